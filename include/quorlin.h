@@ -1,0 +1,48 @@
+/*
+ * Quorlin: verification of scientific and numerical formulas.
+ *
+ * The whole interface is this header: functions prefixed qz_, opaque handles
+ * prefixed QZ_, and the QZ_Status codes. Every handle and string a function
+ * returns belongs to the caller and is released by its own qz_*_free function,
+ * which accepts NULL. Failures never cross this boundary as anything but a NULL
+ * result, a status code or a last-error text stored in a QZ_Context.
+ */
+#ifndef QUORLIN_H
+#define QUORLIN_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define QZ_API __declspec(dllexport)
+#else
+#define QZ_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Version of this interface. */
+#define QZ_ABI_VERSION 1
+
+/* Status codes, held in a 32-bit signed integer. The name of a code is also
+ * the last-error text some failures store. */
+typedef int32_t QZ_Status;
+#define QZ_STATUS_OK 0
+#define QZ_STATUS_EXACT_EQUALITY 1
+#define QZ_STATUS_DIVERGED 2
+#define QZ_STATUS_UNRESOLVED 3
+#define QZ_STATUS_UNSUPPORTED 4
+#define QZ_STATUS_NATIVE_COMPONENT_INCOMPLETE 5
+#define QZ_STATUS_INVALID_ARGUMENT 100
+#define QZ_STATUS_INVALID_JSON 101
+#define QZ_STATUS_PANIC_CONTAINED 102
+
+/* Returns QZ_ABI_VERSION (1). */
+QZ_API int32_t qz_abi_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORLIN_H */

@@ -1,0 +1,23 @@
+// SHA-256 digests as the library prints them: 64 lowercase hexadecimal digits.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace quorlin {
+
+// SHA-256 (FIPS 180-4) of the bytes, in lowercase hexadecimal.
+std::string sha256_hex(std::string_view bytes);
+
+// Digest of a JSON value: SHA-256 of its compact text (keys in ascending order).
+std::string json_digest(const json::Value& value);
+
+// A stable identifier: prefix, separator and the leading `digits` hexadecimal
+// digits of the value's JSON digest, e.g. stable_id("claim", ":", v, 16).
+std::string stable_id(std::string_view prefix, std::string_view separator,
+                      const json::Value& value, std::size_t digits);
+
+}  // namespace quorlin

@@ -1,0 +1,439 @@
+#include <charconv>
+#include <cstring>
+
+#include "json/text.h"
+
+namespace quorlin::json {
+
+namespace {
+
+// Opening brackets allowed before the reader refuses to go deeper: 127 nested
+// containers read, the 128th fails.
+constexpr int kDepthLimit = 128;
+
+constexpr std::string_view kExpectedValue = "expected value";
+constexpr std::string_view kTrailingCharacters = "trailing characters";
+constexpr std::string_view kEofValue = "EOF while parsing a value";
+constexpr std::string_view kEofList = "EOF while parsing a list";
+constexpr std::string_view kEofObject = "EOF while parsing an object";
+constexpr std::string_view kEofString = "EOF while parsing a string";
+constexpr std::string_view kExpectedColon = "expected `:`";
+constexpr std::string_view kExpectedListComma = "expected `,` or `]`";
+constexpr std::string_view kExpectedObjectComma = "expected `,` or `}`";
+constexpr std::string_view kKeyMustBeString = "key must be a string";
+constexpr std::string_view kTrailingComma = "trailing comma";
+constexpr std::string_view kInvalidEscape = "invalid escape";
+constexpr std::string_view kInvalidNumber = "invalid number";
+constexpr std::string_view kNumberOutOfRange = "number out of range";
+constexpr std::string_view kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
+constexpr std::string_view kExpectedIdent = "expected ident";
+constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+
+JsonError positioned(std::string_view text, std::size_t offset, bool at_end, std::string message) {
+  // The column counts the bytes read on the offending line, the offending byte
+  // included; at the end of the text it counts every byte of the last line.
+  std::size_t limit = at_end ? text.size() : offset + 1;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < limit && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return JsonError{std::move(message), line, column};
+}
+
+// Length of the UTF-8 sequence starting at p (0 when invalid), checked for
+// overlong forms, surrogates and the range limit.
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
+  unsigned char c = p[0];
+  std::size_t available = static_cast<std::size_t>(end - p);
+  auto continuation = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, TextLayout* layout)
+      : text_(text), pos_(0), layout_(layout) {}
+
+  Value read_document() {
+    skip_whitespace();
+    Value value = read_value(0);
+    skip_whitespace();
+    if (pos_ < text_.size()) fail_at(pos_, kTrailingCharacters);
+    return value;
+  }
+
+ private:
+  [[noreturn]] void fail_at(std::size_t offset, std::string_view message) const {
+    throw QuorlinError::invalid_json(positioned(text_, offset, false, std::string(message)));
+  }
+  [[noreturn]] void fail_eof(std::string_view message) const {
+    throw QuorlinError::invalid_json(positioned(text_, text_.size(), true, std::string(message)));
+  }
+
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  void skip_whitespace() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++pos_;
+    }
+  }
+
+  void record_end(std::size_t last_byte) {
+    if (layout_) layout_->entries[path_].last_byte = last_byte;
+  }
+
+  Value read_value(int depth) {
+    if (at_end()) fail_eof(kEofValue);
+    char c = peek();
+    switch (c) {
+      case '{': return read_object(depth);
+      case '[': return read_array(depth);
+      case '"': {
+        std::string s = read_string();
+        record_end(pos_ - 1);
+        return Value(std::move(s));
+      }
+      case 't': return read_literal("true", Value(true));
+      case 'f': return read_literal("false", Value(false));
+      case 'n': return read_literal("null", Value());
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          Value number = read_number();
+          record_end(pos_ - 1);
+          return number;
+        }
+        fail_at(pos_, kExpectedValue);
+    }
+  }
+
+  Value read_literal(std::string_view word, Value value) {
+    ++pos_;  // first letter already seen
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      if (at_end()) fail_eof(kEofValue);
+      if (peek() != word[i]) fail_at(pos_, kExpectedIdent);
+      ++pos_;
+    }
+    record_end(pos_ - 1);
+    return value;
+  }
+
+  Value read_number() {
+    std::size_t start = pos_;
+    bool negative = false;
+    if (peek() == '-') {
+      negative = true;
+      ++pos_;
+    }
+    auto expect_digit = [&] {
+      if (at_end()) fail_eof(kEofValue);
+      if (peek() < '0' || peek() > '9') fail_at(pos_, kInvalidNumber);
+    };
+    expect_digit();
+    std::size_t integer_start = pos_;
+    if (peek() == '0') {
+      ++pos_;
+      if (!at_end() && peek() >= '0' && peek() <= '9') fail_at(pos_, kInvalidNumber);
+    } else {
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    }
+    std::size_t integer_end = pos_;
+    bool is_double = false;
+    if (!at_end() && peek() == '.') {
+      is_double = true;
+      ++pos_;
+      expect_digit();
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      is_double = true;
+      ++pos_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+      expect_digit();
+      while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+    }
+    std::string_view literal = text_.substr(start, pos_ - start);
+    if (!is_double) {
+      std::uint64_t magnitude = 0;
+      const char* first = text_.data() + integer_start;
+      const char* last = text_.data() + integer_end;
+      auto [ptr, ec] = std::from_chars(first, last, magnitude);
+      if (ec == std::errc() && ptr == last) {
+        if (!negative) return Value(Number::from_unsigned(magnitude));
+        if (magnitude == 0) return Value(-0.0);  // "-0" reads as the double -0.0
+        if (magnitude <= (std::uint64_t{1} << 63)) {
+          return Value(Number::from_signed(static_cast<std::int64_t>(0 - magnitude)));
+        }
+      }
+      // Too large for a 64-bit integer: read as a double.
+    }
+    return Value(Number::from_double(parse_double(literal, start)));
+  }
+
+  double parse_double(std::string_view literal, std::size_t start) {
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (ec == std::errc() && ptr == literal.data() + literal.size()) return value;
+    // Out of range: overflow (refused) or underflow (a signed zero). The
+    // decimal order of the first significant digit tells which: a value of at
+    // least 1 can only overflow.
+    bool negative = literal.front() == '-';
+    std::size_t exponent_at = literal.find_first_of("eE");
+    std::string_view mantissa = literal.substr(negative ? 1 : 0, exponent_at - (negative ? 1 : 0));
+    std::size_t point = mantissa.find('.');
+    std::size_t integer_digits = point == std::string_view::npos ? mantissa.size() : point;
+    long long order = 0;
+    bool significant = false;
+    for (std::size_t i = 0; i < mantissa.size(); ++i) {
+      if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+      order = i < integer_digits ? static_cast<long long>(integer_digits - 1 - i)
+                                 : -static_cast<long long>(i - integer_digits);
+      significant = true;
+      break;
+    }
+    long long exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+      std::size_t i = exponent_at + 1;
+      bool exponent_negative = false;
+      if (literal[i] == '+' || literal[i] == '-') exponent_negative = literal[i++] == '-';
+      for (; i < literal.size(); ++i) {
+        if (exponent < 1000000000) exponent = exponent * 10 + (literal[i] - '0');
+      }
+      if (exponent_negative) exponent = -exponent;
+    }
+    if (significant && order + exponent >= 0) fail_at(start + literal.size() - 1, kNumberOutOfRange);
+    return negative ? -0.0 : 0.0;
+  }
+
+  std::string read_string() {
+    ++pos_;  // opening quote
+    std::string out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    const std::size_t size = text_.size();
+    while (true) {
+      std::size_t run = pos_;
+      while (run < size) {
+        unsigned char c = bytes[run];
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++run;
+      }
+      out.append(text_.data() + pos_, run - pos_);
+      pos_ = run;
+      if (pos_ >= size) fail_eof(kEofString);
+      unsigned char c = bytes[pos_];
+      if (c == '"') {
+        ++pos_;
+        return out;
+      }
+      if (c < 0x20) fail_at(pos_, kControlCharacter);
+      if (c >= 0x80) {
+        std::size_t length = utf8_sequence_length(bytes + pos_, bytes + size);
+        if (length == 0) fail_at(pos_, kInvalidCodePoint);
+        out.append(text_.data() + pos_, length);
+        pos_ += length;
+        continue;
+      }
+      read_escape(out);
+    }
+  }
+
+  std::uint32_t read_hex4() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) fail_eof(kEofString);
+      int digit = hex_digit(peek());
+      if (digit < 0) fail_at(pos_, kInvalidEscape);
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+      ++pos_;
+    }
+    return value;
+  }
+
+  void read_escape(std::string& out) {
+    ++pos_;  // backslash
+    if (at_end()) fail_eof(kEofString);
+    char c = peek();
+    ++pos_;
+    switch (c) {
+      case '"': out += '"'; return;
+      case '\\': out += '\\'; return;
+      case '/': out += '/'; return;
+      case 'b': out += '\b'; return;
+      case 'f': out += '\f'; return;
+      case 'n': out += '\n'; return;
+      case 'r': out += '\r'; return;
+      case 't': out += '\t'; return;
+      case 'u': break;
+      default: fail_at(pos_ - 1, kInvalidEscape);
+    }
+    std::uint32_t unit = read_hex4();
+    if (unit >= 0xDC00 && unit <= 0xDFFF) fail_at(pos_ - 1, kInvalidCodePoint);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      // A leading surrogate must be followed at once by an escaped trailing one.
+      if (pos_ + 1 >= text_.size()) {
+        if (pos_ >= text_.size() || text_[pos_] == '\\') fail_eof(kEofString);
+        fail_at(pos_, kLoneLeadingSurrogate);
+      }
+      if (text_[pos_] != '\\' || text_[pos_ + 1] != 'u') fail_at(pos_, kLoneLeadingSurrogate);
+      pos_ += 2;
+      std::uint32_t trailing = read_hex4();
+      if (trailing < 0xDC00 || trailing > 0xDFFF) fail_at(pos_ - 1, kLoneLeadingSurrogate);
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00);
+    }
+    append_utf8(out, unit);
+  }
+
+  void enter(int depth) {
+    if (depth + 1 >= kDepthLimit) fail_at(pos_, kRecursionLimit);
+  }
+
+  Value read_array(int depth) {
+    enter(depth);
+    ++pos_;
+    Array elements;
+    skip_whitespace();
+    if (at_end()) fail_eof(kEofList);
+    if (peek() == ']') {
+      ++pos_;
+      record_end(pos_ - 1);
+      return Value(std::move(elements));
+    }
+    while (true) {
+      std::size_t saved = path_.size();
+      if (layout_) path_ += "/" + std::to_string(elements.size());
+      elements.push_back(read_value(depth + 1));
+      path_.resize(saved);
+      skip_whitespace();
+      if (at_end()) fail_eof(kEofList);
+      char c = peek();
+      if (c == ']') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') fail_at(pos_, kExpectedListComma);
+      ++pos_;
+      skip_whitespace();
+      if (at_end()) fail_eof(kEofValue);
+      if (peek() == ']') fail_at(pos_, kTrailingComma);
+    }
+    record_end(pos_ - 1);
+    return Value(std::move(elements));
+  }
+
+  Value read_object(int depth) {
+    enter(depth);
+    ++pos_;
+    std::vector<Member> members;
+    std::vector<TextLayout::Key> keys;
+    skip_whitespace();
+    if (at_end()) fail_eof(kEofObject);
+    if (peek() == '}') {
+      ++pos_;
+      record_end(pos_ - 1);
+      return Value(Object());
+    }
+    while (true) {
+      if (peek() != '"') fail_at(pos_, kKeyMustBeString);
+      std::string key = read_string();
+      if (layout_) keys.push_back({key, pos_ - 1});
+      skip_whitespace();
+      if (at_end()) fail_eof(kEofObject);
+      if (peek() != ':') fail_at(pos_, kExpectedColon);
+      ++pos_;
+      skip_whitespace();
+      std::size_t saved = path_.size();
+      if (layout_) path_ += "/" + key;
+      Value value = read_value(depth + 1);
+      path_.resize(saved);
+      members.push_back(Member{std::move(key), std::move(value)});
+      skip_whitespace();
+      if (at_end()) fail_eof(kEofObject);
+      char c = peek();
+      if (c == '}') {
+        ++pos_;
+        break;
+      }
+      if (c != ',') fail_at(pos_, kExpectedObjectComma);
+      ++pos_;
+      skip_whitespace();
+      if (at_end()) fail_eof(kEofValue);
+      if (peek() == '}') fail_at(pos_, kTrailingComma);
+    }
+    if (layout_) {
+      auto& entry = layout_->entries[path_];
+      entry.last_byte = pos_ - 1;
+      entry.keys = std::move(keys);
+    }
+    return Value(Object::from_unsorted(std::move(members)));
+  }
+
+  std::string_view text_;
+  std::size_t pos_;
+  TextLayout* layout_;
+  std::string path_;
+};
+
+}  // namespace
+
+JsonError TextLayout::error_at(std::size_t offset, std::string message) const {
+  return positioned(text, offset, false, std::move(message));
+}
+
+Value parse(std::string_view text) { return Reader(text, nullptr).read_document(); }
+
+Value parse_with_layout(std::string_view text, TextLayout& layout) {
+  layout.text = std::string(text);
+  layout.entries.clear();
+  return Reader(text, &layout).read_document();
+}
+
+}  // namespace quorlin::json

@@ -1,0 +1,89 @@
+// Reading JSON text into values and writing values back as text.
+//
+// The reader is strict JSON (RFC 8259) over UTF-8: whitespace is space, tab,
+// LF and CR only; no byte-order mark, comments, NaN or trailing commas; at most
+// 127 nested arrays and objects. Every syntax error is reported as
+// "{message} at line {line} column {column}", the column counting the bytes
+// read on that line up to and including the offending byte.
+//
+// The writers fix the bytes of every digest the library takes: compact text has
+// no whitespace, objects are written in ascending key order, strings escape
+// only '"', '\\' and U+0000..U+001F, and doubles take their shortest exact form.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/error.h"
+#include "json/value.h"
+
+namespace quorlin::json {
+
+// Parses one complete JSON value; throws QuorlinError (InvalidJson) whose
+// payload is the message with its position.
+Value parse(std::string_view text);
+
+// Where each value of a parsed text stood, keyed by path ("" for the root,
+// "/name" or "/3" for each step down). Recorded only for texts read straight
+// into records, whose failures name a position and which notice repeated keys.
+struct TextLayout {
+  struct Key {
+    std::string name;
+    std::size_t last_byte;  // offset of the key's closing quote
+  };
+  struct Entry {
+    std::size_t last_byte = 0;  // offset of the value's last byte
+    std::vector<Key> keys;      // for objects: keys in text order, repeats kept
+  };
+  std::string text;  // copy of the text, for turning offsets into positions
+  std::map<std::string, Entry, std::less<>> entries;
+
+  // Line and column of the byte at offset, in the reader's error convention.
+  JsonError error_at(std::size_t offset, std::string message) const;
+};
+
+Value parse_with_layout(std::string_view text, TextLayout& layout);
+
+// Compact text: no whitespace at all.
+std::string to_compact(const Value& value);
+void write_compact(std::string& out, const Value& value);
+
+// Pretty text: two-space indentation, ": " after keys, {} and [] for empty
+// containers, no trailing newline.
+std::string to_pretty(const Value& value);
+
+// A quoted, escaped JSON string.
+void write_string(std::string& out, std::string_view text);
+std::string quote(std::string_view text);
+
+// A double as the writer writes it: shortest text that reads back exactly, in
+// fixed notation with a fraction when 1e-5 <= |x| < 1e16, otherwise mantissa
+// and signed exponent; non-finite values write null.
+void write_double(std::string& out, double value);
+std::string format_double(double value);
+
+// A double in plain decimal notation: shortest digits that read back exactly,
+// never an exponent, no fraction when integral (2, 0.25, 0.0000001). Used in
+// message texts.
+std::string format_double_plain(double value);
+
+// Writes an object's members in the order given rather than sorted, for records
+// written straight to text in their declared member order.
+class RecordTextWriter {
+ public:
+  explicit RecordTextWriter(std::string& out);
+  // Writes the name and separator; the caller appends the member's value.
+  std::string& member(std::string_view name);
+  void member(std::string_view name, const Value& value);
+  void finish();
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace quorlin::json

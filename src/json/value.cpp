@@ -1,0 +1,133 @@
+#include "json/value.h"
+
+#include <algorithm>
+
+namespace quorlin::json {
+
+Number Number::from_unsigned(std::uint64_t value) {
+  Number n;
+  n.kind_ = NumberKind::Unsigned;
+  n.unsigned_ = value;
+  return n;
+}
+
+Number Number::from_signed(std::int64_t value) {
+  if (value >= 0) return from_unsigned(static_cast<std::uint64_t>(value));
+  Number n;
+  n.kind_ = NumberKind::Negative;
+  n.signed_ = value;
+  return n;
+}
+
+Number Number::from_double(double value) {
+  Number n;
+  n.kind_ = NumberKind::Double;
+  n.double_ = value;
+  return n;
+}
+
+double Number::to_double() const {
+  switch (kind_) {
+    case NumberKind::Unsigned: return static_cast<double>(unsigned_);
+    case NumberKind::Negative: return static_cast<double>(signed_);
+    case NumberKind::Double: return double_;
+  }
+  return double_;
+}
+
+bool operator==(const Number& a, const Number& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case NumberKind::Unsigned: return a.unsigned_ == b.unsigned_;
+    case NumberKind::Negative: return a.signed_ == b.signed_;
+    case NumberKind::Double: return a.double_ == b.double_;  // 0.0 == -0.0
+  }
+  return false;
+}
+
+namespace {
+
+bool key_less(const Member& member, std::string_view key) {
+  return std::string_view(member.key) < key;
+}
+
+}  // namespace
+
+Object::Object(std::initializer_list<Member> members)
+    : Object(from_unsorted(std::vector<Member>(members))) {}
+
+std::size_t Object::size() const { return members_.size(); }
+bool Object::empty() const { return members_.empty(); }
+
+const Value* Object::find(std::string_view key) const {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it == members_.end() || it->key != key) return nullptr;
+  return &it->value;
+}
+
+Value* Object::find(std::string_view key) {
+  return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
+}
+
+Value& Object::insert_or_assign(std::string key, Value value) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it != members_.end() && it->key == key) {
+    it->value = std::move(value);
+    return it->value;
+  }
+  return members_.insert(it, Member{std::move(key), std::move(value)})->value;
+}
+
+Value& Object::operator[](std::string_view key) {
+  if (Value* found = find(key)) return *found;
+  return insert_or_assign(std::string(key), Value());
+}
+
+bool Object::erase(std::string_view key) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it == members_.end() || it->key != key) return false;
+  members_.erase(it);
+  return true;
+}
+
+std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+std::vector<Member>::iterator Object::begin() { return members_.begin(); }
+std::vector<Member>::iterator Object::end() { return members_.end(); }
+
+Object Object::from_unsorted(std::vector<Member> members) {
+  Object object;
+  auto strictly_ascending = [](const Member& a, const Member& b) { return a.key < b.key; };
+  if (std::adjacent_find(members.begin(), members.end(), [&](const Member& a, const Member& b) {
+        return !strictly_ascending(a, b);
+      }) == members.end()) {
+    object.members_ = std::move(members);
+    return object;
+  }
+  // Stable sort keeps repeated keys in their original order, so keeping the
+  // last of each run keeps the member that came last.
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  std::vector<Member> unique;
+  unique.reserve(members.size());
+  for (auto& member : members) {
+    if (!unique.empty() && unique.back().key == member.key) {
+      unique.back().value = std::move(member.value);
+    } else {
+      unique.push_back(std::move(member));
+    }
+  }
+  object.members_ = std::move(unique);
+  return object;
+}
+
+bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
+
+const Value* Value::get(std::string_view key) const {
+  const Object* object = if_object();
+  return object ? object->find(key) : nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+
+}  // namespace quorlin::json

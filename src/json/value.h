@@ -1,0 +1,147 @@
+// JSON values: the one tree every request, record and result passes through.
+//
+// Numbers keep three representations apart: a non-negative integer (u64), a
+// negative integer (i64, always < 0) and a finite double. Objects hold their
+// members sorted by key in ascending byte order with unique keys, so every
+// object is written in that order and compares as a set of members.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorlin::json {
+
+class Value;
+struct Member;
+
+using Array = std::vector<Value>;
+
+enum class Kind { Null, Boolean, Number, String, Array, Object };
+enum class NumberKind { Unsigned, Negative, Double };
+
+// A JSON number in one of three representations. Negative integers are stored
+// as Negative only; a non-negative integer is always Unsigned.
+class Number {
+ public:
+  Number() = default;
+  static Number from_unsigned(std::uint64_t value);
+  static Number from_signed(std::int64_t value);
+  static Number from_double(double value);
+
+  NumberKind kind() const { return kind_; }
+  bool is_integer() const { return kind_ != NumberKind::Double; }
+  std::uint64_t as_unsigned() const { return unsigned_; }
+  std::int64_t as_negative() const { return signed_; }
+  double as_double_exact() const { return double_; }
+  // The value converted to the nearest double, whatever its representation.
+  double to_double() const;
+
+  friend bool operator==(const Number& a, const Number& b);
+
+ private:
+  NumberKind kind_ = NumberKind::Unsigned;
+  std::uint64_t unsigned_ = 0;
+  std::int64_t signed_ = 0;
+  double double_ = 0.0;
+};
+
+// Members sorted by key (ascending byte order), keys unique.
+class Object {
+ public:
+  Object() = default;
+  Object(std::initializer_list<Member> members);
+
+  std::size_t size() const;
+  bool empty() const;
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // Inserts or replaces the member named key.
+  Value& insert_or_assign(std::string key, Value value);
+  // The member named key, inserted as null when absent.
+  Value& operator[](std::string_view key);
+  bool erase(std::string_view key);
+
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  std::vector<Member>::iterator begin();
+  std::vector<Member>::iterator end();
+
+  // Builds an object from members in any order; of repeated keys the last one
+  // wins. Used by the reader, which collects members in text order.
+  static Object from_unsorted(std::vector<Member> members);
+
+  friend bool operator==(const Object& a, const Object& b);
+
+ private:
+  std::vector<Member> members_;
+};
+
+class Value {
+ public:
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool value) : data_(value) {}
+  Value(int value) : data_(Number::from_signed(value)) {}
+  Value(long value) : data_(Number::from_signed(value)) {}
+  Value(long long value) : data_(Number::from_signed(value)) {}
+  Value(unsigned value) : data_(Number::from_unsigned(value)) {}
+  Value(unsigned long value) : data_(Number::from_unsigned(value)) {}
+  Value(unsigned long long value) : data_(Number::from_unsigned(value)) {}
+  Value(double value) : data_(Number::from_double(value)) {}
+  Value(Number number) : data_(number) {}
+  Value(std::string value) : data_(std::move(value)) {}
+  Value(std::string_view value) : data_(std::string(value)) {}
+  Value(const char* value) : data_(std::string(value)) {}
+  Value(Array value) : data_(std::move(value)) {}
+  Value(Object value) : data_(std::move(value)) {}
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Boolean; }
+  bool is_number() const { return kind() == Kind::Number; }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
+  bool is_integer() const { return is_number() && as_number().is_integer(); }
+  bool is_double() const { return is_number() && !as_number().is_integer(); }
+
+  // Accessors; calling one on a value of another kind is a programming error
+  // (std::bad_variant_access), never an input error.
+  bool as_bool() const { return std::get<bool>(data_); }
+  const Number& as_number() const { return std::get<Number>(data_); }
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  std::string& as_string() { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const { return std::get<Object>(data_); }
+  Object& as_object() { return std::get<Object>(data_); }
+
+  // Checked lookups that return nullptr when the value is not of that kind.
+  const std::string* if_string() const { return std::get_if<std::string>(&data_); }
+  const Array* if_array() const { return std::get_if<Array>(&data_); }
+  const Object* if_object() const { return std::get_if<Object>(&data_); }
+  Object* if_object() { return std::get_if<Object>(&data_); }
+  const Number* if_number() const { return std::get_if<Number>(&data_); }
+
+  // Member of an object, or nullptr when this is no object or lacks the key.
+  const Value* get(std::string_view key) const;
+
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  friend bool operator==(const Member& a, const Member& b) = default;
+};
+
+}  // namespace quorlin::json
