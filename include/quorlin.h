@@ -38,8 +38,38 @@ typedef int32_t QZ_Status;
 #define QZ_STATUS_INVALID_JSON 101
 #define QZ_STATUS_PANIC_CONTAINED 102
 
+/* Opaque handles. */
+typedef struct QZ_Context QZ_Context;
+
 /* Returns QZ_ABI_VERSION (1). */
 QZ_API int32_t qz_abi_version(void);
+
+/* ---- Contexts and strings ---------------------------------------------- */
+
+/* A new context holding no last error. Release with qz_context_free. */
+QZ_API QZ_Context* qz_context_create(void);
+
+/* Releases the context and its text. NULL is ignored. */
+QZ_API void qz_context_free(QZ_Context* context);
+
+/* A new copy of the context's last-error text, "" when no call with it has
+ * failed, NULL for a NULL context. A successful call never clears the text, so
+ * read it only after a call returned NULL. Release with qz_string_free. */
+QZ_API char* qz_context_last_error(const QZ_Context* context);
+
+/* Releases a string returned by this library. NULL is ignored. */
+QZ_API void qz_string_free(char* text);
+
+/* ---- Kernel requests ----------------------------------------------------- */
+
+/* Runs one JSON kernel request and returns the compact JSON response
+ * {"kernel","operation","result","schema_version"}, owned by the caller.
+ * On failure returns NULL and stores as the context's last error:
+ * "QZ_STATUS_INVALID_ARGUMENT" (request NULL or not UTF-8), "INVALID_JSON: "
+ * followed by the reader's message with its position, the operation's error
+ * text (e.g. "unsupported native component: semantic kernel operation"), or
+ * "PANIC_CONTAINED" for an internal failure. */
+QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 
 #ifdef __cplusplus
 }

@@ -428,6 +428,21 @@ JsonError TextLayout::error_at(std::size_t offset, std::string message) const {
   return positioned(text, offset, false, std::move(message));
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t length = utf8_sequence_length(p, end);
+    if (length == 0) return false;
+    p += length;
+  }
+  return true;
+}
+
 Value parse(std::string_view text) { return Reader(text, nullptr).read_document(); }
 
 Value parse_with_layout(std::string_view text, TextLayout& layout) {

@@ -48,6 +48,10 @@ struct TextLayout {
 
 Value parse_with_layout(std::string_view text, TextLayout& layout);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
 // Compact text: no whitespace at all.
 std::string to_compact(const Value& value);
 void write_compact(std::string& out, const Value& value);

@@ -1,0 +1,47 @@
+#include "boundary.h"
+
+#include <cstring>
+
+#include "json/text.h"
+
+namespace quorlin::c_api {
+
+void set_error(QZ_Context* context, std::string_view text) noexcept {
+  if (!context) return;
+  try {
+    context->last_error = std::string(text);
+    context->static_error = nullptr;
+  } catch (...) {
+    // Out of memory: keep a static text so the failure is still reported.
+    context->last_error.reset();
+    context->static_error = kPanicContained.data();
+  }
+}
+
+char* string_result(std::string_view text) noexcept {
+  std::size_t nuls = 0;
+  for (char c : text) nuls += c == '\0';
+  std::size_t size = text.size() + nuls * 5 + 1;
+  char* out = static_cast<char*>(std::malloc(size));
+  if (!out) return nullptr;
+  char* p = out;
+  for (char c : text) {
+    if (c == '\0') {
+      std::memcpy(p, "\\u0000", 6);
+      p += 6;
+    } else {
+      *p++ = c;
+    }
+  }
+  *p = '\0';
+  return out;
+}
+
+std::optional<std::string_view> argument_text(const char* text) noexcept {
+  if (!text) return std::nullopt;
+  std::string_view view(text);
+  if (!json::is_valid_utf8(view)) return std::nullopt;
+  return view;
+}
+
+}  // namespace quorlin::c_api

@@ -1,0 +1,55 @@
+#include "kernel/dispatcher.h"
+
+#include <string>
+
+#include "kernel/operation_table.h"
+
+namespace quorlin::kernel {
+
+namespace {
+
+constexpr std::string_view kSchemaVersion = "1.0";
+constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";
+constexpr std::string_view kMissingMemberPrefix = "kernel request missing ";
+constexpr std::string_view kUnknownOperation = "semantic kernel operation";
+
+OperationHandler find_handler(const json::Value& kernel, const json::Value& operation) {
+  const std::string* letter = kernel.if_string();
+  const std::string* name = operation.if_string();
+  if (!letter || !name || letter->size() != 1) return nullptr;
+  for (const KernelOperation& row : operation_table()) {
+    if (row.kernel == (*letter)[0] && row.name == *name) return row.handler;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const json::Value& required(const json::Value& request, std::string_view name) {
+  if (const json::Value* member = request.get(name)) return *member;
+  throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(name));
+}
+
+json::Value execute_kernel(const json::Value& request) {
+  // The version is checked first, so a bad version fails before anything else.
+  if (const json::Value* version = request.get("schema_version")) {
+    if (const std::string* text = version->if_string(); text && *text != kSchemaVersion) {
+      throw QuorlinError::invalid_semantic_document(std::string(kSchemaVersionUnsupported));
+    }
+  }
+  // Presence of both is checked before either type.
+  const json::Value& kernel = required(request, "kernel");
+  const json::Value& operation = required(request, "operation");
+  OperationHandler handler = find_handler(kernel, operation);
+  if (!handler) throw QuorlinError::unsupported_native_component(kUnknownOperation);
+
+  json::Value result = handler(request);
+  json::Object response;
+  response.insert_or_assign("kernel", kernel);
+  response.insert_or_assign("operation", operation);
+  response.insert_or_assign("result", std::move(result));
+  response.insert_or_assign("schema_version", json::Value(kSchemaVersion));
+  return response;
+}
+
+}  // namespace quorlin::kernel

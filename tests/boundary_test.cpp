@@ -1,0 +1,55 @@
+// The guard and string plumbing that every export shares.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "boundary.h"
+#include "error/error.h"
+
+namespace quorlin::c_api {
+namespace {
+
+std::string last_error(const QZ_Context& context) {
+  return context.last_error.value_or("");
+}
+
+TEST(Guard, InternalFailuresBecomePanicContained) {
+  QZ_Context context;
+  char* out = guarded<char*>(&context, []() -> char* { throw std::logic_error("broken invariant"); });
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(last_error(context), "PANIC_CONTAINED");
+
+  QZ_Context other;
+  out = guarded<char*>(&other, []() -> char* { throw std::bad_alloc(); });
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(last_error(other), "PANIC_CONTAINED");
+
+  // A QuorlinError that an export failed to handle is a broken invariant too.
+  QZ_Context third;
+  out = guarded<char*>(&third, []() -> char* { throw QuorlinError::invalid_pack("x"); });
+  EXPECT_EQ(last_error(third), "PANIC_CONTAINED");
+
+  EXPECT_EQ(guarded<char*>(nullptr, []() -> char* { throw 1; }), nullptr);
+  EXPECT_EQ(contained<int>([]() -> int { throw 1; }), 0);
+}
+
+TEST(StringResult, NulBytesBecomeEscapes) {
+  char* out = string_result(std::string_view("a\0b", 3));
+  EXPECT_STREQ(out, "a\\u0000b");
+  std::free(out);
+  out = string_result("");
+  EXPECT_STREQ(out, "");
+  std::free(out);
+}
+
+TEST(ArgumentText, NullAndInvalidUtf8AreRefused) {
+  EXPECT_FALSE(argument_text(nullptr).has_value());
+  EXPECT_FALSE(argument_text("\xc3(").has_value());
+  EXPECT_FALSE(argument_text("\xed\xa0\x80").has_value());
+  EXPECT_EQ(argument_text("é€😀").value(), "é€😀");
+}
+
+}  // namespace
+}  // namespace quorlin::c_api
