@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "json/text.h"
 
@@ -339,18 +340,21 @@ class Reader {
   Value read_array(int depth) {
     enter(depth);
     ++pos_;
-    Array elements;
     skip_whitespace();
     if (at_end()) fail_eof(kEofList);
     if (peek() == ']') {
       ++pos_;
       record_end(pos_ - 1);
-      return Value(std::move(elements));
+      return Value(Array());
     }
+    // Elements gather on a scratch stack shared by every level, so each array
+    // is allocated once at its final size.
+    const std::size_t first = element_stack_.size();
     while (true) {
       std::size_t saved = path_.size();
-      if (layout_) path_ += "/" + std::to_string(elements.size());
-      elements.push_back(read_value(depth + 1));
+      if (layout_) path_ += "/" + std::to_string(element_stack_.size() - first);
+      Value element = read_value(depth + 1);
+      element_stack_.push_back(std::move(element));
       path_.resize(saved);
       skip_whitespace();
       if (at_end()) fail_eof(kEofList);
@@ -366,13 +370,15 @@ class Reader {
       if (peek() == ']') fail_at(pos_, kTrailingComma);
     }
     record_end(pos_ - 1);
+    Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
+                   std::make_move_iterator(element_stack_.end()));
+    element_stack_.resize(first);
     return Value(std::move(elements));
   }
 
   Value read_object(int depth) {
     enter(depth);
     ++pos_;
-    std::vector<Member> members;
     std::vector<TextLayout::Key> keys;
     skip_whitespace();
     if (at_end()) fail_eof(kEofObject);
@@ -381,6 +387,8 @@ class Reader {
       record_end(pos_ - 1);
       return Value(Object());
     }
+    std::vector<Member> members;
+    members.reserve(4);
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
       std::string key = read_string();
@@ -420,6 +428,7 @@ class Reader {
   std::size_t pos_;
   TextLayout* layout_;
   std::string path_;
+  std::vector<Value> element_stack_;
 };
 
 }  // namespace
