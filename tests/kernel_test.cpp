@@ -3,25 +3,13 @@
 
 #include <string>
 
+#include "kernel_harness.h"
 #include "quorlin.h"
 
 namespace {
 
-struct Outcome {
-  std::string response;  // empty on failure
-  std::string error;     // last error after the call
-};
-
-Outcome run(const char* request) {
-  QZ_Context* context = qz_context_create();
-  char* response = qz_kernel_execute_json(context, request);
-  char* error = qz_context_last_error(context);
-  Outcome outcome{response ? response : "", error ? error : ""};
-  qz_string_free(response);
-  qz_string_free(error);
-  qz_context_free(context);
-  return outcome;
-}
+using quorlin::testing::KernelOutcome;
+using quorlin::testing::run_kernel;
 
 struct EnvelopeCase {
   const char* request;
@@ -51,15 +39,15 @@ TEST(KernelEnvelope, RefusedRequestsStoreTheirTexts) {
       {R"({"kernel":"B","operation":5})", "unsupported native component: semantic kernel operation"},
   };
   for (const EnvelopeCase& c : cases) {
-    Outcome outcome = run(c.request);
+    KernelOutcome outcome = run_kernel(c.request);
     EXPECT_EQ(outcome.response, "") << c.request;
     EXPECT_EQ(outcome.error, c.error) << c.request;
   }
 }
 
 TEST(KernelEnvelope, ArgumentTextMustBeUtf8) {
-  EXPECT_EQ(run(nullptr).error, "QZ_STATUS_INVALID_ARGUMENT");
-  EXPECT_EQ(run("{\"kernel\":\"\xff\"}").error, "QZ_STATUS_INVALID_ARGUMENT");
+  EXPECT_EQ(run_kernel(nullptr).error, "QZ_STATUS_INVALID_ARGUMENT");
+  EXPECT_EQ(run_kernel("{\"kernel\":\"\xff\"}").error, "QZ_STATUS_INVALID_ARGUMENT");
 }
 
 TEST(KernelEnvelope, NullContextStillReturnsNull) {

@@ -1,0 +1,85 @@
+// How far a numeric claim is backed: verification statuses, error evidence (an
+// absolute error bound with its status, assumptions and provenance), closed
+// intervals of doubles, and the composition of absolute error bounds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.h"
+#include "json/value.h"
+
+namespace quorlin::analysis {
+
+// Outcomes of a numeric verification, from the strongest claim to none.
+enum class VerificationStatus {
+  ExactEquality,
+  CertifiedWithinErrorBound,
+  CertifiedIntervalOverlap,
+  EmpiricallyWithinTolerance,
+  OutsideCertifiedBound,
+  BoundNotAvailable,
+  Unresolved,
+};
+
+// The status's JSON string, e.g. "CERTIFIED_WITHIN_ERROR_BOUND".
+std::string_view verification_status_name(VerificationStatus status);
+json::Value to_json(VerificationStatus status);
+
+// An absolute error bound and how it is backed. A bound read from an integer
+// that has no exact double is rounded up, so it still bounds.
+struct ErrorEvidence {
+  VerificationStatus status = VerificationStatus::ExactEquality;
+  std::optional<double> absolute_bound;
+  std::vector<std::string> assumptions;
+  std::vector<std::string> provenance;
+};
+
+// {"absolute_bound", "assumptions", "provenance", "status"}; no bound is null.
+json::Value to_json(const ErrorEvidence& evidence);
+
+// A closed range of doubles. Nothing relates the ends: lower above upper is
+// kept as it is. Ends read from integers that have no exact double are rounded
+// outward (lower down, upper up), so the range still holds the stated one.
+struct Interval {
+  double lower = 0;
+  double upper = 0;
+};
+
+// {"lower", "upper"}.
+json::Value to_json(const Interval& interval);
+
+// One bound for the sum of the parts' errors. Never claims more than its
+// weakest part:
+// - any UNRESOLVED part: UNRESOLVED, no bound, no assumptions or provenance;
+// - any part without a usable bound (none given, a negative one, or a status
+//   saying the bound is missing or was exceeded): BOUND_NOT_AVAILABLE, no bound;
+// - otherwise the bounds summed in part order from -0.0, each addition rounded
+//   up; a sum that overflows is no bound. The status is the weakest of the
+//   parts', exact parts counting as CERTIFIED_WITHIN_ERROR_BOUND.
+// Outside the UNRESOLVED case the assumptions and provenance are the parts'
+// lists concatenated in part order, kept as they are.
+ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts);
+
+}  // namespace quorlin::analysis
+
+namespace quorlin::json {
+
+template <>
+struct Codec<analysis::VerificationStatus> {
+  static analysis::VerificationStatus read(const Value& value, Decoder& decoder);
+};
+
+template <>
+struct Codec<analysis::ErrorEvidence> {
+  static analysis::ErrorEvidence read(const Value& value, Decoder& decoder);
+};
+
+template <>
+struct Codec<analysis::Interval> {
+  static analysis::Interval read(const Value& value, Decoder& decoder);
+};
+
+}  // namespace quorlin::json

@@ -1,0 +1,23 @@
+#include "analysis/kernel_operations.h"
+
+#include "analysis/evidence.h"
+
+namespace quorlin::analysis {
+
+namespace {
+
+// "parts": a list of error evidence; one part that does not read fails the
+// whole request.
+json::Value compose_absolute_errors_operation(const json::Value& request) {
+  std::vector<ErrorEvidence> parts =
+      kernel::decode<std::vector<ErrorEvidence>>(kernel::required(request, "parts"));
+  return to_json(compose_absolute_errors(parts));
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> analysis_kernel_operations() {
+  return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation}};
+}
+
+}  // namespace quorlin::analysis

@@ -1,0 +1,13 @@
+// The analysis module's rows of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::analysis {
+
+// COMPOSE_ABSOLUTE_ERRORS (kernel "C"): one bound for the request's "parts".
+std::vector<kernel::KernelOperation> analysis_kernel_operations();
+
+}  // namespace quorlin::analysis

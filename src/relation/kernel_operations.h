@@ -1,0 +1,13 @@
+// The relation module's rows of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::relation {
+
+// RELATION_GRAPH (kernel "C"): builds a graph from the request's "edges".
+std::vector<kernel::KernelOperation> relation_kernel_operations();
+
+}  // namespace quorlin::relation

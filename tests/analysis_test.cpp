@@ -1,0 +1,303 @@
+// Error evidence, intervals and verification statuses: the
+// COMPOSE_ABSOLUTE_ERRORS kernel operation through the C interface, the
+// interval record, and the directed rounding that keeps bounds sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "analysis/evidence.h"
+#include "analysis/rounding.h"
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin::analysis {
+namespace {
+
+using testing::kernel_request;
+using testing::kernel_response;
+using testing::run_kernel;
+
+// One COMPOSE_ABSOLUTE_ERRORS request: the "parts" text, and either the
+// result's compact text or the last-error text.
+struct ComposeCase {
+  const char* parts;
+  const char* result;
+  const char* error;
+};
+
+void check(const ComposeCase& c) {
+  std::string members = std::string("\"parts\":") + c.parts;
+  std::string request = kernel_request("C", "COMPOSE_ABSOLUTE_ERRORS", members);
+  testing::KernelOutcome outcome = run_kernel(request.c_str());
+  if (*c.result) {
+    EXPECT_EQ(outcome.response, kernel_response("C", "COMPOSE_ABSOLUTE_ERRORS", c.result)) << c.parts;
+    EXPECT_EQ(outcome.error, "") << c.parts;
+  } else {
+    EXPECT_EQ(outcome.response, "") << c.parts;
+    EXPECT_EQ(outcome.error, c.error) << c.parts;
+  }
+}
+
+TEST(ComposeAbsoluteErrors, SumsCertifiedBoundsInPartOrder) {
+  const ComposeCase cases[] = {
+      // No parts: the sum's starting value, -0.0.
+      {"[]", R"({"absolute_bound":-0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["x > 0"],"provenance":["p1"]},)"
+       R"({"status":"EXACT_EQUALITY","absolute_bound":0.25,"assumptions":["x > 0"],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":["x > 0","x > 0"],"provenance":["p1"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Integer bounds are read as doubles and written with a fraction.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":3.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Lists concatenated part by part, nothing sorted or deduplicated.
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":["b","a"],"provenance":["p"]},)"
+       R"({"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":["a"],"provenance":["p","q"]}])",
+       R"({"absolute_bound":0.0,"assumptions":["b","a","a"],"provenance":["p","p","q"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Signed zeros: all -0.0 stays -0.0, one +0.0 makes +0.0.
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
+       R"({"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":-0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
+       R"({"status":"EXACT_EQUALITY","absolute_bound":0.0,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // The array form of a part, with the status as a single-key map.
+      {R"([[{"CERTIFIED_WITHIN_ERROR_BOUND":null},1.5,["h"],["p"]]])",
+       R"({"absolute_bound":1.5,"assumptions":["h"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Unknown part members are ignored.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2.5,"assumptions":[],"provenance":[],"note":1}])",
+       R"({"absolute_bound":2.5,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+  };
+  for (const ComposeCase& c : cases) check(c);
+}
+
+TEST(ComposeAbsoluteErrors, UnresolvedAndMissingBounds) {
+  const ComposeCase cases[] = {
+      // UNRESOLVED wins over everything, lists dropped, even over a missing bound.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+       R"({"status":"EXACT_EQUALITY","assumptions":["b"],"provenance":["q"]},)"
+       R"({"status":"UNRESOLVED","absolute_bound":1,"assumptions":["c"],"provenance":["r"]}])",
+       R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})", ""},
+      {R"([{"status":{"UNRESOLVED":null},"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})", ""},
+      // An absent or null bound: no bound for the sum, lists still concatenated.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","assumptions":["b"],"provenance":["q"]}])",
+       R"({"absolute_bound":null,"assumptions":["a","b"],"provenance":["p","q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":null,"assumptions":["a"],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["b"],"provenance":["q"]}])",
+       R"({"absolute_bound":null,"assumptions":["a","b"],"provenance":["q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
+  };
+  for (const ComposeCase& c : cases) check(c);
+}
+
+// The sum never claims more than its weakest part, and never less than the
+// real total of the bounds.
+TEST(ComposeAbsoluteErrors, NeverOverclaims) {
+  const ComposeCase cases[] = {
+      // A part that exceeded its bound, or says it has none, leaves the sum without a bound.
+      {R"([{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":["q"]}])",
+       R"({"absolute_bound":null,"assumptions":["a"],"provenance":["p","q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
+      {R"([{"status":"BOUND_NOT_AVAILABLE","absolute_bound":0.5,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
+      // A negative bound bounds no absolute error; summing it would shrink the total.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":-1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
+      // The weakest backing decides the word.
+      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_INTERVAL_OVERLAP"})", ""},
+      {R"([{"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Each addition rounds up: 1 + 1e-20 is above 1, so the bound is the next double.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e-20,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":1.0000000000000002,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Round-to-nearest already lands above the real 0.1 + 0.2: nothing to add.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.2,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.30000000000000004,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // An integer bound without an exact double is read as the next double up.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":9007199254740993,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":9007199254740994.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // A sum that overflows bounds nothing.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":["a"],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":null,"assumptions":["a"],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
+  };
+  for (const ComposeCase& c : cases) check(c);
+}
+
+TEST(ComposeAbsoluteErrors, RefusedRequestsStoreTheReadersText) {
+  const char* kAllStatuses =
+      "one of `EXACT_EQUALITY`, `CERTIFIED_WITHIN_ERROR_BOUND`, `CERTIFIED_INTERVAL_OVERLAP`, "
+      "`EMPIRICALLY_WITHIN_TOLERANCE`, `OUTSIDE_CERTIFIED_BOUND`, `BOUND_NOT_AVAILABLE`, `UNRESOLVED`";
+  const std::string lower_case =
+      std::string("invalid JSON: unknown variant `certified_within_error_bound`, expected ") + kAllStatuses;
+  const ComposeCase cases[] = {
+      {"null", "", "invalid JSON: invalid type: null, expected a sequence"},
+      {"{}", "", "invalid JSON: invalid type: map, expected a sequence"},
+      {"[5]", "", "invalid JSON: invalid type: integer `5`, expected struct ErrorEvidence"},
+      {R"(["x"])", "", "invalid JSON: invalid type: string \"x\", expected struct ErrorEvidence"},
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[]}])", "",
+       "invalid JSON: missing field `provenance`"},
+      {R"([{"absolute_bound":1}])", "", "invalid JSON: missing field `status`"},
+      {R"([{"status":"UNRESOLVED","provenance":[]}])", "", "invalid JSON: missing field `assumptions`"},
+      {R"([{"status":"certified_within_error_bound","assumptions":[],"provenance":[]}])", "",
+       lower_case.c_str()},
+      {R"([{"status":{},"assumptions":[],"provenance":[]}])", "",
+       "invalid JSON: invalid value: map, expected map with a single key"},
+      {R"([{"status":{"UNRESOLVED":null,"EXACT_EQUALITY":null},"assumptions":[],"provenance":[]}])", "",
+       "invalid JSON: invalid value: map, expected map with a single key"},
+      {R"([{"status":3,"assumptions":[],"provenance":[]}])", "",
+       "invalid JSON: invalid type: integer `3`, expected string or map"},
+      {R"([{"status":"UNRESOLVED","absolute_bound":"0.5","assumptions":[],"provenance":[]}])", "",
+       "invalid JSON: invalid type: string \"0.5\", expected f64"},
+      {R"([{"status":"UNRESOLVED","assumptions":null,"provenance":[]}])", "",
+       "invalid JSON: invalid type: null, expected a sequence"},
+      {R"([{"status":"UNRESOLVED","assumptions":[],"provenance":[true]}])", "",
+       "invalid JSON: invalid type: boolean `true`, expected a string"},
+      // The array form: every member present, absolute_bound included.
+      {R"([["UNRESOLVED"]])", "", "invalid JSON: invalid length 1, expected struct ErrorEvidence with 4 elements"},
+      {R"([["UNRESOLVED",null,[]]])", "",
+       "invalid JSON: invalid length 3, expected struct ErrorEvidence with 4 elements"},
+      {R"([["UNRESOLVED",null,[],[],[]]])", "", "invalid JSON: invalid length 5, expected fewer elements in array"},
+  };
+  for (const ComposeCase& c : cases) check(c);
+
+  testing::KernelOutcome missing = run_kernel(kernel_request("C", "COMPOSE_ABSOLUTE_ERRORS", "").c_str());
+  EXPECT_EQ(missing.response, "");
+  EXPECT_EQ(missing.error, "invalid semantic document: kernel request missing parts");
+}
+
+TEST(VerificationStatus, EveryStatusReadsAndWritesItsJsonString) {
+  struct Name {
+    VerificationStatus status;
+    const char* json;
+  };
+  const Name table[] = {
+      {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
+      {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
+      {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
+      {VerificationStatus::EmpiricallyWithinTolerance, "EMPIRICALLY_WITHIN_TOLERANCE"},
+      {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
+      {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
+      {VerificationStatus::Unresolved, "UNRESOLVED"},
+  };
+  for (const Name& name : table) {
+    EXPECT_EQ(verification_status_name(name.status), name.json);
+    EXPECT_EQ(json::to_compact(to_json(name.status)), std::string("\"") + name.json + "\"");
+    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(name.json)), name.status);
+    json::Object single;
+    single.insert_or_assign(name.json, nullptr);
+    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(single)), name.status);
+  }
+}
+
+std::string read_interval(const char* text) {
+  try {
+    return json::to_compact(to_json(json::decode<Interval>(json::parse(text))));
+  } catch (const QuorlinError& error) {
+    return error.display();
+  }
+}
+
+TEST(Interval, ReadsAndWritesBothEnds) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      // Nothing relates the ends.
+      {R"({"lower":2,"upper":1})", R"({"lower":2.0,"upper":1.0})"},
+      {R"({"upper":0.25,"lower":-0.0,"note":"x"})", R"({"lower":-0.0,"upper":0.25})"},
+      {"[1.5,1e300]", R"({"lower":1.5,"upper":1e+300})"},
+      // Integers without an exact double are rounded outward.
+      {R"({"lower":9007199254740993,"upper":9007199254740993})",
+       R"({"lower":9007199254740992.0,"upper":9007199254740994.0})"},
+      {R"({"lower":-9007199254740993,"upper":-9007199254740993})",
+       R"({"lower":-9007199254740994.0,"upper":-9007199254740992.0})"},
+      {R"({"lower":18446744073709551615,"upper":18446744073709551615})",
+       R"({"lower":1.844674407370955e+19,"upper":1.8446744073709552e+19})"},
+      {R"({"lower":-9223372036854775808,"upper":9007199254740992})",
+       R"({"lower":-9.223372036854776e+18,"upper":9007199254740992.0})"},
+      // Failures.
+      {R"({"lower":1})", "invalid JSON: missing field `upper`"},
+      {"{}", "invalid JSON: missing field `lower`"},
+      {R"({"lower":"1","upper":2})", "invalid JSON: invalid type: string \"1\", expected f64"},
+      {R"({"lower":1,"upper":null})", "invalid JSON: invalid type: null, expected f64"},
+      {"[1]", "invalid JSON: invalid length 1, expected struct Interval with 2 elements"},
+      {"[1,2,3]", "invalid JSON: invalid length 3, expected fewer elements in array"},
+      {"\"x\"", "invalid JSON: invalid type: string \"x\", expected struct Interval"},
+      {"null", "invalid JSON: invalid type: null, expected struct Interval"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_interval(c.input), c.output) << c.input;
+}
+
+TEST(ErrorEvidence, WritesEveryMember) {
+  ErrorEvidence evidence{VerificationStatus::EmpiricallyWithinTolerance, std::nullopt, {"a"}, {}};
+  EXPECT_EQ(json::to_compact(to_json(evidence)),
+            R"({"absolute_bound":null,"assumptions":["a"],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})");
+  try {
+    json::read_from_text<ErrorEvidence>("{\"status\":\"UNRESOLVED\",\n\"absolute_bound\":true}");
+    FAIL() << "a boolean bound was accepted";
+  } catch (const QuorlinError& error) {
+    EXPECT_EQ(error.display(), "invalid JSON: invalid type: boolean `true`, expected f64 at line 2 column 21");
+  }
+}
+
+TEST(Rounding, AdditionRoundsUp) {
+  const double max = std::numeric_limits<double>::max();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double a, b, sum;
+  };
+  const Case cases[] = {
+      {1.0, 1e-20, std::nextafter(1.0, 2.0)},
+      {1.0, -1e-20, 1.0},
+      {0x1p53, 1.0, 0x1p53 + 2.0},  // round-to-nearest ties down to even here
+      {0.1, 0.2, 0.1 + 0.2},
+      {tiny, tiny, 2 * tiny},
+      {max, max, inf},
+      {-max, -max, std::numeric_limits<double>::lowest()},
+      {inf, 1.0, inf},
+  };
+  for (const Case& c : cases) EXPECT_EQ(add_rounding_up(c.a, c.b), c.sum) << c.a << " + " << c.b;
+  EXPECT_TRUE(std::signbit(add_rounding_up(-0.0, -0.0)));
+  EXPECT_FALSE(std::signbit(add_rounding_up(-0.0, 0.0)));
+}
+
+// The law: the result is the smallest double not below the real sum. Checked
+// where the real sum fits a long double exactly (operands within 2^10 of each
+// other need at most 64 significant bits).
+TEST(Rounding, AdditionIsTheSmallestDoubleNotBelowTheSum) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    GTEST_SKIP() << "long double cannot hold the exact sums";
+  } else {
+    std::mt19937_64 generator(20240611);
+    std::uniform_real_distribution<double> large(1.0, 2.0);
+    std::uniform_real_distribution<double> small(0x1p-10, 0x1p-9);
+    for (int i = 0; i < 100000; ++i) {
+      double a = large(generator);
+      double b = (i % 2 ? 1 : -1) * small(generator);
+      long double exact = static_cast<long double>(a) + static_cast<long double>(b);
+      double sum = add_rounding_up(a, b);
+      ASSERT_GE(static_cast<long double>(sum), exact) << a << " + " << b;
+      ASSERT_LT(static_cast<long double>(std::nextafter(sum, -1e300)), exact) << a << " + " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::analysis
