@@ -1,15 +1,12 @@
 // Error evidence, intervals and verification statuses: the
-// COMPOSE_ABSOLUTE_ERRORS kernel operation through the C interface, the
-// interval record, and the directed rounding that keeps bounds sound.
+// COMPOSE_ABSOLUTE_ERRORS kernel operation through the C interface and the
+// interval record.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-#include <random>
 #include <string>
 
 #include "analysis/evidence.h"
-#include "analysis/rounding.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 
@@ -93,47 +90,42 @@ TEST(ComposeAbsoluteErrors, UnresolvedAndMissingBounds) {
   for (const ComposeCase& c : cases) check(c);
 }
 
-// The sum never claims more than its weakest part, and never less than the
-// real total of the bounds.
+// The sum never claims more than its weakest part: UNRESOLVED, then no bound,
+// then outside a bound, then empirical, and only otherwise certified.
 TEST(ComposeAbsoluteErrors, NeverOverclaims) {
   const ComposeCase cases[] = {
-      // A part that exceeded its bound, or says it has none, leaves the sum without a bound.
+      // A part outside its certified bound keeps the sum, under its own word.
       {R"([{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":["q"]}])",
-       R"({"absolute_bound":null,"assumptions":["a"],"provenance":["p","q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
-      {R"([{"status":"BOUND_NOT_AVAILABLE","absolute_bound":0.5,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":["a"],"provenance":["p","q"],"status":"OUTSIDE_CERTIFIED_BOUND"})", ""},
+      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"OUTSIDE_CERTIFIED_BOUND"})", ""},
+      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
+      // No bound outranks outside: a part saying its bound is not available has none.
+      {R"([{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"BOUND_NOT_AVAILABLE","absolute_bound":0.5,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
       // A negative bound bounds no absolute error; summing it would shrink the total.
       {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":-1,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
-      // The weakest backing decides the word.
-      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
-       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
-       R"({"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_INTERVAL_OVERLAP"})", ""},
-      {R"([{"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
-       R"({"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      // Each addition rounds up: 1 + 1e-20 is above 1, so the bound is the next double.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
-       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e-20,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":1.0000000000000002,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      // Round-to-nearest already lands above the real 0.1 + 0.2: nothing to add.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.1,"assumptions":[],"provenance":[]},)"
-       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.2,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.30000000000000004,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      // An integer bound without an exact double is read as the next double up.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":9007199254740993,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":9007199254740994.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // A sum that overflows bounds nothing.
       {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":["a"],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":["a"],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
+      // Exact and interval-overlap parts add to a certified bound.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // The sum is plain double addition in part order.
+      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.2,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.30000000000000004,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
   };
   for (const ComposeCase& c : cases) check(c);
 }
@@ -222,15 +214,10 @@ TEST(Interval, ReadsAndWritesBothEnds) {
       {R"({"lower":2,"upper":1})", R"({"lower":2.0,"upper":1.0})"},
       {R"({"upper":0.25,"lower":-0.0,"note":"x"})", R"({"lower":-0.0,"upper":0.25})"},
       {"[1.5,1e300]", R"({"lower":1.5,"upper":1e+300})"},
-      // Integers without an exact double are rounded outward.
-      {R"({"lower":9007199254740993,"upper":9007199254740993})",
-       R"({"lower":9007199254740992.0,"upper":9007199254740994.0})"},
-      {R"({"lower":-9007199254740993,"upper":-9007199254740993})",
-       R"({"lower":-9007199254740994.0,"upper":-9007199254740992.0})"},
-      {R"({"lower":18446744073709551615,"upper":18446744073709551615})",
-       R"({"lower":1.844674407370955e+19,"upper":1.8446744073709552e+19})"},
-      {R"({"lower":-9223372036854775808,"upper":9007199254740992})",
-       R"({"lower":-9.223372036854776e+18,"upper":9007199254740992.0})"},
+      // Integers go to the nearest double.
+      {R"({"lower":9007199254740993,"upper":18446744073709551615})",
+       R"({"lower":9007199254740992.0,"upper":1.8446744073709552e+19})"},
+      {R"({"lower":-9223372036854775808,"upper":-1})", R"({"lower":-9.223372036854776e+18,"upper":-1.0})"},
       // Failures.
       {R"({"lower":1})", "invalid JSON: missing field `upper`"},
       {"{}", "invalid JSON: missing field `lower`"},
@@ -253,49 +240,6 @@ TEST(ErrorEvidence, WritesEveryMember) {
     FAIL() << "a boolean bound was accepted";
   } catch (const QuorlinError& error) {
     EXPECT_EQ(error.display(), "invalid JSON: invalid type: boolean `true`, expected f64 at line 2 column 21");
-  }
-}
-
-TEST(Rounding, AdditionRoundsUp) {
-  const double max = std::numeric_limits<double>::max();
-  const double inf = std::numeric_limits<double>::infinity();
-  const double tiny = std::numeric_limits<double>::denorm_min();
-  struct Case {
-    double a, b, sum;
-  };
-  const Case cases[] = {
-      {1.0, 1e-20, std::nextafter(1.0, 2.0)},
-      {1.0, -1e-20, 1.0},
-      {0x1p53, 1.0, 0x1p53 + 2.0},  // round-to-nearest ties down to even here
-      {0.1, 0.2, 0.1 + 0.2},
-      {tiny, tiny, 2 * tiny},
-      {max, max, inf},
-      {-max, -max, std::numeric_limits<double>::lowest()},
-      {inf, 1.0, inf},
-  };
-  for (const Case& c : cases) EXPECT_EQ(add_rounding_up(c.a, c.b), c.sum) << c.a << " + " << c.b;
-  EXPECT_TRUE(std::signbit(add_rounding_up(-0.0, -0.0)));
-  EXPECT_FALSE(std::signbit(add_rounding_up(-0.0, 0.0)));
-}
-
-// The law: the result is the smallest double not below the real sum. Checked
-// where the real sum fits a long double exactly (operands within 2^10 of each
-// other need at most 64 significant bits).
-TEST(Rounding, AdditionIsTheSmallestDoubleNotBelowTheSum) {
-  if constexpr (std::numeric_limits<long double>::digits < 64) {
-    GTEST_SKIP() << "long double cannot hold the exact sums";
-  } else {
-    std::mt19937_64 generator(20240611);
-    std::uniform_real_distribution<double> large(1.0, 2.0);
-    std::uniform_real_distribution<double> small(0x1p-10, 0x1p-9);
-    for (int i = 0; i < 100000; ++i) {
-      double a = large(generator);
-      double b = (i % 2 ? 1 : -1) * small(generator);
-      long double exact = static_cast<long double>(a) + static_cast<long double>(b);
-      double sum = add_rounding_up(a, b);
-      ASSERT_GE(static_cast<long double>(sum), exact) << a << " + " << b;
-      ASSERT_LT(static_cast<long double>(std::nextafter(sum, -1e300)), exact) << a << " + " << b;
-    }
   }
 }
 

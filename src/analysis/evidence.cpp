@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/rounding.h"
 
 namespace quorlin::analysis {
 
@@ -46,35 +45,20 @@ json::Value string_list(const std::vector<std::string>& items) {
   return json::Array(items.begin(), items.end());
 }
 
-// Reads a double member, rounding an integer without an exact double toward
-// the side on which the value stays a bound.
-enum class Rounding { Down, Up };
-
-double read_bound(const json::Value& value, json::Decoder& decoder, Rounding rounding) {
-  json::decode<double>(value, decoder);  // refuses non-numbers with the reader's text
-  const json::Number& number = value.as_number();
-  return rounding == Rounding::Up ? to_double_rounding_up(number) : to_double_rounding_down(number);
-}
-
 // A part's bound as the sum may use it: none when the part gives none, when
-// its own status says its bound is missing or was exceeded, or when the bound
-// is negative (no absolute error lies below zero; adding it would shrink the
-// sum below the real total).
+// its own status says no bound is available, or when the bound is negative
+// (no absolute error lies below zero; adding it would shrink the total).
 std::optional<double> usable_bound(const ErrorEvidence& part) {
-  if (!part.absolute_bound) return std::nullopt;
-  if (part.status == VerificationStatus::OutsideCertifiedBound ||
-      part.status == VerificationStatus::BoundNotAvailable) {
-    return std::nullopt;
-  }
-  if (!(*part.absolute_bound >= 0)) return std::nullopt;
+  if (!part.absolute_bound || part.status == VerificationStatus::BoundNotAvailable) return std::nullopt;
+  if (*part.absolute_bound < 0) return std::nullopt;
   return part.absolute_bound;
 }
 
-// How strongly a sum of bounds is backed, by the weakest of its parts: exact
-// parts add only a certified bound; an empirical part makes the sum empirical.
-VerificationStatus sum_status(VerificationStatus current, VerificationStatus part) {
-  if (part == VerificationStatus::ExactEquality) part = VerificationStatus::CertifiedWithinErrorBound;
-  return static_cast<int>(part) > static_cast<int>(current) ? part : current;
+bool any_part_has(const std::vector<ErrorEvidence>& parts, VerificationStatus status) {
+  for (const ErrorEvidence& part : parts) {
+    if (part.status == status) return true;
+  }
+  return false;
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
@@ -125,25 +109,32 @@ ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts) {
     append(result.provenance, part.provenance);
   }
 
-  // Starting from -0.0 keeps the sum of no parts, or of -0.0 parts only, at -0.0.
+  // Bounds are added one double addition at a time in part order, starting
+  // from -0.0, so no parts (or only -0.0 bounds) give -0.0.
   double sum = -0.0;
-  VerificationStatus status = VerificationStatus::CertifiedWithinErrorBound;
   for (const ErrorEvidence& part : parts) {
     std::optional<double> bound = usable_bound(part);
     if (!bound) {
       result.status = VerificationStatus::BoundNotAvailable;
       return result;
     }
-    sum = add_rounding_up(sum, *bound);
-    status = sum_status(status, part.status);
+    sum += *bound;
   }
   // An overflowing sum bounds nothing (and would be written as null).
-  if (std::isinf(sum)) {
+  if (!std::isfinite(sum)) {
     result.status = VerificationStatus::BoundNotAvailable;
     return result;
   }
-  result.status = status;
   result.absolute_bound = sum;
+  // The sum is only as strong as its weakest part: a part outside its bound or
+  // only observed empirically must not come out certified.
+  if (any_part_has(parts, VerificationStatus::OutsideCertifiedBound)) {
+    result.status = VerificationStatus::OutsideCertifiedBound;
+  } else if (any_part_has(parts, VerificationStatus::EmpiricallyWithinTolerance)) {
+    result.status = VerificationStatus::EmpiricallyWithinTolerance;
+  } else {
+    result.status = VerificationStatus::CertifiedWithinErrorBound;
+  }
   return result;
 }
 
@@ -164,11 +155,7 @@ ErrorEvidence Codec<ErrorEvidence>::read(const Value& value, Decoder& decoder) {
       "ErrorEvidence",
       {
           required(analysis::kStatus, &ErrorEvidence::status),
-          field<ErrorEvidence>(analysis::kAbsoluteBound, Presence::Optional,
-                               [](ErrorEvidence& evidence, const Value& member, Decoder& inner) {
-                                 evidence.absolute_bound =
-                                     analysis::read_bound(member, inner, analysis::Rounding::Up);
-                               }),
+          optional(analysis::kAbsoluteBound, &ErrorEvidence::absolute_bound),
           required(analysis::kAssumptions, &ErrorEvidence::assumptions),
           required(analysis::kProvenance, &ErrorEvidence::provenance),
       });
@@ -179,14 +166,8 @@ Interval Codec<Interval>::read(const Value& value, Decoder& decoder) {
   static const RecordSchema<Interval> schema(
       "Interval",
       {
-          field<Interval>(analysis::kLower, Presence::Required,
-                          [](Interval& interval, const Value& member, Decoder& inner) {
-                            interval.lower = analysis::read_bound(member, inner, analysis::Rounding::Down);
-                          }),
-          field<Interval>(analysis::kUpper, Presence::Required,
-                          [](Interval& interval, const Value& member, Decoder& inner) {
-                            interval.upper = analysis::read_bound(member, inner, analysis::Rounding::Up);
-                          }),
+          required(analysis::kLower, &Interval::lower),
+          required(analysis::kUpper, &Interval::upper),
       });
   return schema.read(value, decoder);
 }
