@@ -1,0 +1,132 @@
+// Canonicalization, semantic hashing and TeX rendering throughput on generated
+// IR of growing size: wide random expressions and deep chains of sums.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "canonical/canonical.h"
+#include "json/text.h"
+#include "render/tex.h"
+
+namespace {
+
+using quorlin::json::Array;
+using quorlin::json::Object;
+using quorlin::json::Value;
+
+Value node(std::string_view op, Array args) {
+  Object object;
+  object.insert_or_assign("op", Value(op));
+  object.insert_or_assign("args", Value(std::move(args)));
+  return Value(std::move(object));
+}
+
+// Random IR with commutative and ordered operations, variables, constants,
+// finite sums and source locations.
+Value make_expression(std::mt19937_64& random, int depth) {
+  static const char* const kOperations[] = {"Add", "Multiply", "Subtract", "Divide", "BitXor", "LogicalAnd"};
+  static const char* const kNames[] = {"x", "y", "theta", "alpha_1", "n", "sigma"};
+  int choice = static_cast<int>(depth <= 0 ? random() % 3 : random() % 10);
+  if (choice == 0) return Value(Object{{"name", kNames[random() % 6]}, {"op", "FreeVariable"}});
+  if (choice == 1) return Value(Object{{"op", "Constant"}, {"value", static_cast<double>(random() % 1000)}});
+  if (choice == 2) return Value(Object{{"name", "k"}, {"op", "BoundVariable"}, {"line", 12}});
+  if (choice == 3) {
+    Object sum;
+    sum.insert_or_assign("op", "FiniteSum");
+    sum.insert_or_assign("bound_index", "k");
+    sum.insert_or_assign("index_domain", Value(Object{{"lower", 0}, {"upper_exclusive", 10}}));
+    sum.insert_or_assign("body", make_expression(random, depth - 1));
+    return Value(std::move(sum));
+  }
+  Array args;
+  std::size_t count = 2 + random() % 3;
+  for (std::size_t i = 0; i < count; ++i) args.push_back(make_expression(random, depth - 1));
+  Value result = node(kOperations[random() % 6], std::move(args));
+  result.as_object().insert_or_assign("source_span", Value(Object{{"path", "model.py"}, {"start_line", 40}}));
+  return result;
+}
+
+// An array of random expressions of about `bytes` bytes of compact text.
+Value make_document(std::size_t bytes) {
+  std::mt19937_64 random(7);
+  Array expressions;
+  std::size_t written = 0;
+  while (written < bytes) {
+    Value expression = make_expression(random, 6);
+    written += quorlin::json::to_compact(expression).size() + 1;
+    expressions.push_back(std::move(expression));
+  }
+  return Value(std::move(expressions));
+}
+
+// x + c1 + c2 + ... as the TeX parser nests it: Add(Add(Add(x, c1), c2), ...).
+Value make_chain(std::int64_t terms) {
+  Value chain(Object{{"name", "x"}, {"op", "FreeVariable"}});
+  for (std::int64_t i = 0; i < terms; ++i) {
+    Array args;
+    args.push_back(std::move(chain));
+    args.push_back(Value(Object{{"op", "Constant"}, {"value", static_cast<double>(i)}}));
+    chain = node("Add", std::move(args));
+  }
+  return chain;
+}
+
+void BM_Canonicalize(benchmark::State& state) {
+  Value document = make_document(static_cast<std::size_t>(state.range(0)));
+  std::size_t size = quorlin::json::to_compact(document).size();
+  for (auto _ : state) {
+    Value canonical = quorlin::canonicalize(document);
+    benchmark::DoNotOptimize(canonical);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_SemanticHash(benchmark::State& state) {
+  Value document = make_document(static_cast<std::size_t>(state.range(0)));
+  std::size_t size = quorlin::json::to_compact(document).size();
+  for (auto _ : state) {
+    std::string hash = quorlin::semantic_hash(document);
+    benchmark::DoNotOptimize(hash);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_ToTex(benchmark::State& state) {
+  Value document = make_document(static_cast<std::size_t>(state.range(0)));
+  std::size_t size = quorlin::json::to_compact(document).size();
+  for (auto _ : state) {
+    for (const Value& expression : document.as_array()) {
+      std::string tex = quorlin::to_tex(expression);
+      benchmark::DoNotOptimize(tex);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// Each level sorts an operand that holds the whole chain below it.
+void BM_CanonicalizeDeepChain(benchmark::State& state) {
+  Value chain = make_chain(state.range(0));
+  for (auto _ : state) {
+    Value canonical = quorlin::canonicalize(chain);
+    benchmark::DoNotOptimize(canonical);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ToTexDeepChain(benchmark::State& state) {
+  Value chain = make_chain(state.range(0));
+  for (auto _ : state) {
+    std::string tex = quorlin::to_tex(chain);
+    benchmark::DoNotOptimize(tex);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_Canonicalize)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemanticHash)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToTex)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanonicalizeDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToTexDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

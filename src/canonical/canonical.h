@@ -1,0 +1,44 @@
+// Canonical form, semantic hash and semantic equality of IR values.
+//
+// Two formulas are the same when their canonical forms are the same JSON
+// value. The canonical form drops what does not belong to a formula's meaning
+// (where it came from, how it was written down), renames variables so their
+// spelling no longer matters, and puts the operands of commutative operations
+// in a fixed order. Any JSON value is accepted, not only well-formed IR; the
+// rules apply wherever they match and nothing is ever rejected.
+#pragma once
+
+#include <string>
+
+#include "json/value.h"
+
+namespace quorlin {
+
+// Four switches; a default-constructed value has all four on, which is what
+// every comparison and hash uses.
+struct CanonicalOptions {
+  // Drop the members that name where something came from ("line", "source",
+  // "provenance", ...), at every level.
+  bool strip_source_locations = true;
+  // Drop the members that name how something was written ("radix",
+  // "literal_text", ...), at every level.
+  bool strip_representation_details = true;
+  // Bound names become "_b0", "_b1", ... per binder and free names "_v0",
+  // "_v1", ... by first appearance, in the order of the walk.
+  bool rename_variables = true;
+  // Sort the "args" of Add, Multiply, BitAnd, BitOr, BitXor, LogicalAnd and
+  // LogicalOr by the compact text of each operand.
+  bool sort_commutative_arguments = true;
+};
+
+// The canonical form of a value. Whatever the switches, a number that is
+// integral with magnitude at most 2^63 becomes a 64-bit signed integer.
+json::Value canonicalize(const json::Value& value, const CanonicalOptions& options = {});
+
+// SHA-256, in lowercase hexadecimal, of the compact text of the canonical form.
+std::string semantic_hash(const json::Value& value, const CanonicalOptions& options = {});
+
+// Whether the canonical forms (all switches on) are equal JSON values.
+bool semantic_equal(const json::Value& a, const json::Value& b);
+
+}  // namespace quorlin

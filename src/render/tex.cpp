@@ -1,0 +1,374 @@
+#include "render/tex.h"
+
+#include <map>
+
+#include "ir/vocabulary.h"
+#include "json/text.h"
+
+namespace quorlin {
+
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+// Placeholders for missing members.
+constexpr std::string_view kMissing = "?";
+constexpr std::string_view kDefaultVariable = "x";
+constexpr std::string_view kDefaultIndex = "i";
+constexpr std::string_view kDefaultLower = "0";
+constexpr std::string_view kDefaultUpperExclusive = "N";
+constexpr std::string_view kDefaultFunction = "f";
+// A value without a usable "op".
+constexpr std::string_view kUnresolved = "\\operatorname{unresolved}";
+
+constexpr std::string_view kOperatorOpen = "\\operatorname{";
+constexpr std::string_view kCasesOpen = "\\begin{cases} ";
+constexpr std::string_view kCasesClose = " \\end{cases}";
+constexpr std::string_view kCaseSeparator = ", & ";
+constexpr std::string_view kRowSeparator = " \\\\ ";
+constexpr std::string_view kOtherwise = "\\text{otherwise}";
+
+// Function-form operations whose bit width is shown as a subscript.
+constexpr std::string_view kBitPrefix = "Bit";
+constexpr std::string_view kRotatePrefix = "Rotate";
+
+void render(std::string& out, const Value& value);
+
+const Array& operands(const Object& node) {
+  static const Array none;
+  const Value* args = node.find(ir::member::args);
+  return args && args->is_array() ? args->as_array() : none;
+}
+
+// (member m, default d): the TeX of the member when present, else d.
+void render_member(std::string& out, const Object& node, std::string_view key, std::string_view fallback) {
+  if (const Value* member = node.find(key)) {
+    render(out, *member);
+  } else {
+    out += fallback;
+  }
+}
+
+// The member `inner` of the object member `outer`, if both exist.
+const Value* nested_member(const Object& node, std::string_view outer, std::string_view inner) {
+  const Value* container = node.find(outer);
+  return container ? container->get(inner) : nullptr;
+}
+
+// The TeX of node.outer.inner when it exists, else of node.outer when it
+// exists, else the missing placeholder: conditions and predicates may be the
+// node itself or an object holding it under "expression".
+void render_wrapped(std::string& out, const Object& node, std::string_view outer) {
+  if (const Value* inner = nested_member(node, outer, ir::member::expression)) {
+    render(out, *inner);
+  } else {
+    render_member(out, node, outer, kMissing);
+  }
+}
+
+// string member m (default d): inserted verbatim.
+std::string_view string_member(const Object& node, std::string_view key, std::string_view fallback) {
+  const Value* member = node.find(key);
+  return member && member->is_string() ? std::string_view(member->as_string()) : fallback;
+}
+
+void render_joined(std::string& out, const Array& values, std::string_view separator) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += separator;
+    render(out, values[i]);
+  }
+}
+
+void render_operand(std::string& out, const Array& args, std::size_t index) {
+  if (index < args.size()) {
+    render(out, args[index]);
+  } else {
+    out += kMissing;
+  }
+}
+
+// One rendering form per known operation.
+struct Form {
+  void (*render)(std::string& out, const Object& node, std::string_view op, std::string_view separator);
+  std::string_view separator;  // infix operations only
+};
+
+void render_constant(std::string& out, const Object& node, std::string_view, std::string_view) {
+  const Value* value = node.find(ir::member::value);
+  if (!value) {
+    out += kMissing;
+  } else if (value->is_string()) {
+    out += value->as_string();
+  } else {
+    json::write_compact(out, *value);
+  }
+}
+
+void render_variable(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += string_member(node, ir::member::name, kMissing);
+}
+
+void render_indexed(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += string_member(node, ir::member::name, kMissing);
+  out += "_{";
+  if (const Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
+    render_joined(out, indices->as_array(), ",");
+  }
+  out += "}";
+}
+
+void render_call(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\";
+  out += string_member(node, ir::member::name, kDefaultFunction);
+  out += "(";
+  render_joined(out, operands(node), ",");
+  out += ")";
+}
+
+void render_infix(std::string& out, const Object& node, std::string_view, std::string_view separator) {
+  out += "{";
+  render_joined(out, operands(node), separator);
+  out += "}";
+}
+
+void render_divide(std::string& out, const Object& node, std::string_view, std::string_view) {
+  const Array& args = operands(node);
+  out += "\\frac{";
+  render_operand(out, args, 0);
+  out += "}{";
+  render_operand(out, args, 1);
+  out += "}";
+}
+
+void render_negate(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "-";
+  render_operand(out, operands(node), 0);
+}
+
+void render_logical_not(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\neg(";
+  render_operand(out, operands(node), 0);
+  out += ")";
+}
+
+void render_bit_not(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\operatorname{bitnot}(";
+  render_operand(out, operands(node), 0);
+  out += ")";
+}
+
+// \operatorname{Op}_{width}(operands): the operands are "args" when it is an
+// array, else the single "value" when present.
+void render_named(std::string& out, const Object& node, std::string_view op, std::string_view) {
+  out += kOperatorOpen;
+  out += op;
+  out += "}";
+  if (op.starts_with(kBitPrefix) || op.starts_with(kRotatePrefix)) {
+    if (const Value* width = nested_member(node, ir::member::bit_representation, ir::member::width)) {
+      out += "_{";
+      json::write_compact(out, *width);
+      out += "}";
+    }
+  }
+  out += "(";
+  const Value* args = node.find(ir::member::args);
+  if (args && args->is_array()) {
+    render_joined(out, args->as_array(), ",");
+  } else if (const Value* value = node.find(ir::member::value)) {
+    render(out, *value);
+  }
+  out += ")";
+}
+
+void render_select(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += kCasesOpen;
+  render_member(out, node, ir::member::then_branch, kMissing);
+  out += kCaseSeparator;
+  render_wrapped(out, node, ir::member::condition);
+  out += kRowSeparator;
+  render_member(out, node, ir::member::else_branch, kMissing);
+  out += kCaseSeparator;
+  out += kOtherwise;
+  out += kCasesClose;
+}
+
+void render_piecewise(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += kCasesOpen;
+  bool first = true;
+  if (const Value* cases = node.find(ir::member::cases); cases && cases->is_array()) {
+    for (const Value& row : cases->as_array()) {
+      if (!first) out += kRowSeparator;
+      first = false;
+      if (const Object* entry = row.if_object()) {
+        render_member(out, *entry, ir::member::expression, kMissing);
+        out += kCaseSeparator;
+        render_wrapped(out, *entry, ir::member::predicate);
+      } else {
+        out += kMissing;
+        out += kCaseSeparator;
+        out += kMissing;
+      }
+    }
+  }
+  if (const Value* otherwise = node.find(ir::member::otherwise)) {
+    if (!first) out += kRowSeparator;
+    render(out, *otherwise);
+    out += kCaseSeparator;
+    out += kOtherwise;
+  }
+  out += kCasesClose;
+}
+
+void render_predicate(std::string& out, const Object& node, std::string_view, std::string_view) {
+  render_member(out, node, ir::member::expression, kMissing);
+}
+
+void render_finite_sum(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\sum_{";
+  out += string_member(node, ir::member::bound_index, kDefaultIndex);
+  out += "=";
+  if (const Value* lower = nested_member(node, ir::member::index_domain, ir::member::lower)) {
+    render(out, *lower);
+  } else {
+    out += kDefaultLower;
+  }
+  out += "}^{";
+  if (const Value* upper = nested_member(node, ir::member::index_domain, ir::member::upper_exclusive)) {
+    render(out, *upper);
+  } else {
+    out += kDefaultUpperExclusive;
+  }
+  out += "-1} ";
+  render_member(out, node, ir::member::body, kMissing);
+}
+
+// The lower bound of an infinite series is a member of the node itself.
+void render_infinite_series(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\sum_{";
+  out += string_member(node, ir::member::bound_index, kDefaultIndex);
+  out += "=";
+  render_member(out, node, ir::member::lower, kDefaultLower);
+  out += "}^{\\infty} ";
+  render_member(out, node, ir::member::body, kMissing);
+}
+
+void render_integral(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\int_{";
+  render_member(out, node, ir::member::lower, kMissing);
+  out += "}^{";
+  render_member(out, node, ir::member::upper, kMissing);
+  out += "} ";
+  render_member(out, node, ir::member::integrand, kMissing);
+  out += "\\,d";
+  out += string_member(node, ir::member::variable, kDefaultVariable);
+}
+
+void render_limit(std::string& out, const Object& node, std::string_view, std::string_view) {
+  out += "\\lim_{";
+  out += string_member(node, ir::member::variable, kDefaultVariable);
+  out += "\\to";
+  render_member(out, node, ir::member::target, kMissing);
+  out += "} ";
+  render_member(out, node, ir::member::body, kMissing);
+}
+
+const std::map<std::string_view, Form>& forms() {
+  namespace op = ir::op;
+  static const std::map<std::string_view, Form> table = {
+      {op::Constant, {render_constant, {}}},
+      {op::FreeVariable, {render_variable, {}}},
+      {op::BoundVariable, {render_variable, {}}},
+      {op::IndexedValue, {render_indexed, {}}},
+      {op::FunctionCall, {render_call, {}}},
+
+      {op::Add, {render_infix, "+"}},
+      {op::Subtract, {render_infix, "-"}},
+      {op::Multiply, {render_infix, "\\,"}},
+      {op::Power, {render_infix, "^"}},
+      {op::Modulo, {render_infix, "\\bmod"}},
+      {op::FloorDivide, {render_infix, "//"}},
+      {op::BitAnd, {render_infix, "\\mathbin{\\&}"}},
+      {op::BitOr, {render_infix, "\\mathbin{|}"}},
+      {op::BitXor, {render_infix, "\\mathbin{\\oplus}"}},
+      {op::ShiftLeft, {render_infix, "\\ll"}},
+      {op::ShiftRight, {render_infix, "\\gg"}},
+      {op::LogicalAnd, {render_infix, "\\land"}},
+      {op::LogicalOr, {render_infix, "\\lor"}},
+
+      {op::Divide, {render_divide, {}}},
+      {op::Negate, {render_negate, {}}},
+      {op::LogicalNot, {render_logical_not, {}}},
+      {op::BitNot, {render_bit_not, {}}},
+
+      {op::Clamp, {render_named, {}}},
+      {op::DivMod, {render_named, {}}},
+      {op::Indicator, {render_named, {}}},
+      {op::Conjugate, {render_named, {}}},
+      {op::Magnitude, {render_named, {}}},
+      {op::BitFieldInsert, {render_named, {}}},
+      {op::BitFieldExtract, {render_named, {}}},
+      {op::RotateLeft, {render_named, {}}},
+      {op::RotateRight, {render_named, {}}},
+      {op::EncodeBits, {render_named, {}}},
+      {op::DecodeBits, {render_named, {}}},
+      {op::Minimum, {render_named, {}}},
+      {op::Maximum, {render_named, {}}},
+      {op::PopCount, {render_named, {}}},
+      {op::RealPart, {render_named, {}}},
+      {op::ImagPart, {render_named, {}}},
+      {op::Argument, {render_named, {}}},
+      {op::Quotient, {render_named, {}}},
+
+      {op::Select, {render_select, {}}},
+      {op::Piecewise, {render_piecewise, {}}},
+      {op::Predicate, {render_predicate, {}}},
+
+      {op::FiniteSum, {render_finite_sum, {}}},
+      {op::InfiniteSeries, {render_infinite_series, {}}},
+      {op::Integral, {render_integral, {}}},
+      {op::Limit, {render_limit, {}}},
+  };
+  return table;
+}
+
+void render(std::string& out, const Value& value) {
+  const Object* node = value.if_object();
+  const Value* op_member = node ? node->find(ir::member::op) : nullptr;
+  if (!op_member || !op_member->is_string() || op_member->as_string().empty()) {
+    out += kUnresolved;
+    return;
+  }
+  std::string_view op = op_member->as_string();
+  const auto& table = forms();
+  auto form = table.find(op);
+  if (form == table.end()) {
+    // Unknown operations show their name only, never their operands.
+    out += kOperatorOpen;
+    out += op;
+    out += "}";
+    return;
+  }
+  form->second.render(out, *node, op, form->second.separator);
+}
+
+}  // namespace
+
+std::string to_tex(const Value& value) {
+  std::string out;
+  render(out, value);
+  return out;
+}
+
+std::string field_tex(const Value& node, std::string_view key, std::string_view fallback) {
+  std::string out;
+  if (const Object* object = node.if_object()) {
+    render_member(out, *object, key, fallback);
+  } else {
+    out += fallback;
+  }
+  return out;
+}
+
+}  // namespace quorlin

@@ -1,0 +1,225 @@
+// Rendering IR as TeX: every form, its placeholders, and the values it cannot
+// render.
+#include <gtest/gtest.h>
+
+#include "json/text.h"
+#include "render/tex.h"
+
+namespace quorlin {
+namespace {
+
+struct TexCase {
+  const char* ir;
+  const char* tex;
+};
+
+// Shorthands for operands inside the JSON of the cases.
+#define A R"({"op":"FreeVariable","name":"a"})"
+#define B R"({"op":"FreeVariable","name":"b"})"
+#define C R"({"op":"FreeVariable","name":"c"})"
+
+void expect_tex(const TexCase* begin, const TexCase* end) {
+  for (const TexCase* c = begin; c != end; ++c) {
+    try {
+      EXPECT_EQ(to_tex(json::parse(c->ir)), c->tex) << c->ir;
+    } catch (const QuorlinError& error) {
+      ADD_FAILURE() << c->ir << ": " << error.display();
+    }
+  }
+}
+
+TEST(Render, ValuesWithoutUsableOp) {
+  const TexCase cases[] = {
+      {"3", R"(\operatorname{unresolved})"},
+      {R"("x")", R"(\operatorname{unresolved})"},
+      {"[1,2]", R"(\operatorname{unresolved})"},
+      {"null", R"(\operatorname{unresolved})"},
+      {R"({"name":"x"})", R"(\operatorname{unresolved})"},
+      {R"({"op":""})", R"(\operatorname{unresolved})"},
+      {R"({"op":7,"args":[]})", R"(\operatorname{unresolved})"},
+      {R"({"op":"Add","args":[1,)" A "]}", R"({\operatorname{unresolved}+a})"},
+      // Operations outside the known forms lose their operands.
+      {R"({"op":"Sqrt","args":[)" A "]}", R"(\operatorname{Sqrt})"},
+      {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add})"},
+      {R"({"op":"FiniteProduct","bound_index":"k","body":)" A "}", R"(\operatorname{FiniteProduct})"},
+      {R"({"op":"InfiniteProduct"})", R"(\operatorname{InfiniteProduct})"},
+      {R"({"op":"DefiniteIntegral","bound_variable":"t","lower":0.0,"upper":1.0,"body":)" A "}",
+       R"(\operatorname{DefiniteIntegral})"},
+      {R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}", R"(\operatorname{Derivative})"},
+      {R"({"op":"Compare","comparison":"Equal","args":[)" A "," B "]}", R"(\operatorname{Compare})"},
+      {R"({"op":"IfThenElse","condition":)" A "}", R"(\operatorname{IfThenElse})"},
+      {R"({"op":"LeadingZeros","args":[)" A "]}", R"(\operatorname{LeadingZeros})"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, Leaves) {
+  const TexCase cases[] = {
+      {R"({"op":"Constant","value":2.0})", "2.0"},
+      {R"({"op":"Constant","value":2})", "2"},
+      {R"({"op":"Constant","value":-1.5e-7})", "-1.5e-7"},
+      {R"({"op":"Constant","value":"pi"})", "pi"},
+      {R"({"op":"Constant","value":null})", "null"},
+      {R"({"op":"Constant","value":true})", "true"},
+      {R"({"op":"Constant","value":{"b":[1],"a":"\n"}})", R"({"a":"\n","b":[1]})"},
+      {R"({"op":"Constant"})", "?"},
+      {R"({"op":"FreeVariable","name":"x_1"})", "x_1"},
+      {R"({"op":"BoundVariable","name":""})", ""},
+      {R"({"op":"FreeVariable","name":3})", "?"},
+      {R"({"op":"BoundVariable"})", "?"},
+      {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", "x_{i,a}"},
+      {R"({"op":"IndexedValue","name":"x"})", "x_{}"},
+      {R"({"op":"IndexedValue","indices":"i"})", "?_{}"},
+      {R"({"op":"FunctionCall","name":"sin","args":[)" A "]}", R"(\sin(a))"},
+      {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\foo(a,b))"},
+      {R"({"op":"FunctionCall"})", R"(\f())"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, InfixAndFixedArity) {
+  const TexCase cases[] = {
+      {R"({"op":"Add","args":[]})", "{}"},
+      {R"({"op":"Add"})", "{}"},
+      {R"({"op":"Add","args":{"x":1}})", "{}"},
+      {R"({"op":"Add","args":[)" A "]}", "{a}"},
+      {R"({"op":"Add","args":[)" A "," B "]}", "{a+b}"},
+      {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "{{a+b}-c}"},
+      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", R"({a\,b\,c})"},
+      {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "{a^2.0}"},
+      {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmodb})"},
+      {R"({"op":"FloorDivide","args":[)" A "," B "]}", "{a//b}"},
+      {R"({"op":"BitAnd","args":[)" A "," B "]}", R"({a\mathbin{\&}b})"},
+      {R"({"op":"BitOr","args":[)" A "," B "]}", R"({a\mathbin{|}b})"},
+      {R"({"op":"BitXor","args":[)" A "," B "]}", R"({a\mathbin{\oplus}b})"},
+      {R"({"op":"ShiftLeft","args":[)" A "," B "]}", R"({a\llb})"},
+      {R"({"op":"ShiftRight","args":[)" A "," B "]}", R"({a\ggb})"},
+      {R"({"op":"LogicalAnd","args":[)" A "," B "]}", R"({a\landb})"},
+      {R"({"op":"LogicalOr","args":[)" A "," B "]}", R"({a\lorb})"},
+      {R"({"op":"Divide","args":[)" A "," B "]}", R"(\frac{a}{b})"},
+      {R"({"op":"Divide","args":[)" A "]}", R"(\frac{a}{?})"},
+      {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\frac{a}{b})"},
+      {R"({"op":"Negate"})", "-?"},
+      {R"({"op":"Negate","args":[)" A "]}", "-a"},
+      {R"({"op":"LogicalNot","args":[)" A "]}", R"(\neg(a))"},
+      {R"({"op":"LogicalNot","args":"a"})", R"(\neg(?))"},
+      {R"({"op":"BitNot","args":[)" A "]}", R"(\operatorname{bitnot}(a))"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, FunctionForm) {
+  const TexCase cases[] = {
+      {R"({"op":"BitFieldExtract","bit_representation":{"width":8},"args":[)" A
+       R"(,{"op":"Constant","value":0},{"op":"Constant","value":4}]})",
+       R"(\operatorname{BitFieldExtract}_{8}(a,0,4))"},
+      {R"({"op":"BitFieldInsert","bit_representation":{"width":"32"},"args":[)" A "]}",
+       R"(\operatorname{BitFieldInsert}_{"32"}(a))"},
+      {R"({"op":"RotateLeft","bit_representation":{"width":16},"args":[)" A "," B "]}",
+       R"(\operatorname{RotateLeft}_{16}(a,b))"},
+      {R"({"op":"RotateRight","bit_representation":{"bits":16},"args":[)" A "]}", R"(\operatorname{RotateRight}(a))"},
+      {R"({"op":"RotateRight","bit_representation":16,"args":[)" A "]}", R"(\operatorname{RotateRight}(a))"},
+      // No width for operations outside the Bit and Rotate names.
+      {R"({"op":"EncodeBits","bit_representation":{"width":8},"args":[)" A "]}", R"(\operatorname{EncodeBits}(a))"},
+      {R"({"op":"PopCount","bit_representation":{"width":8},"value":)" B "}", R"(\operatorname{PopCount}(b))"},
+      {R"({"op":"PopCount","value":)" B "}", R"(\operatorname{PopCount}(b))"},
+      {R"({"op":"Indicator","value":null})", R"(\operatorname{Indicator}(\operatorname{unresolved}))"},
+      {R"({"op":"Clamp","args":[)" A "," B "," C "]}", R"(\operatorname{Clamp}(a,b,c))"},
+      {R"({"op":"Minimum","args":"x","value":)" A "}", R"(\operatorname{Minimum}(a))"},
+      {R"({"op":"Maximum"})", R"(\operatorname{Maximum}())"},
+      {R"({"op":"DivMod","args":[]})", R"(\operatorname{DivMod}())"},
+      {R"({"op":"Conjugate","args":[)" A "]}", R"(\operatorname{Conjugate}(a))"},
+      {R"({"op":"Magnitude","args":[)" A "]}", R"(\operatorname{Magnitude}(a))"},
+      {R"({"op":"RealPart","args":[)" A "]}", R"(\operatorname{RealPart}(a))"},
+      {R"({"op":"ImagPart","args":[)" A "]}", R"(\operatorname{ImagPart}(a))"},
+      {R"({"op":"Argument","args":[)" A "]}", R"(\operatorname{Argument}(a))"},
+      {R"({"op":"Quotient","args":[)" A "," B "]}", R"(\operatorname{Quotient}(a,b))"},
+      {R"({"op":"DecodeBits","args":[)" A "]}", R"(\operatorname{DecodeBits}(a))"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, ConditionalsAndCases) {
+  const TexCase cases[] = {
+      {R"({"op":"Select","condition":)" A R"(,"then":)" B R"(,"else":)" C "}",
+       R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"expression":)" A R"(},"then":)" B "}",
+       R"(\begin{cases} b, & a \\ ?, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"kind":"x"}})",
+       R"(\begin{cases} ?, & \operatorname{unresolved} \\ ?, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select"})", R"(\begin{cases} ?, & ? \\ ?, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":)" B R"(},{"expression":)" B
+       R"(,"predicate":{"expression":)" C R"(}}],"otherwise":)" C "}",
+       R"(\begin{cases} a, & b \\ b, & c \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"predicate":)" B R"(},{"expression":)" A R"(},7]})",
+       R"(\begin{cases} ?, & b \\ a, & ? \\ ?, & ? \end{cases})"},
+      {R"({"op":"Piecewise","otherwise":)" A "}", R"(\begin{cases} a, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise"})", R"(\begin{cases}  \end{cases})"},
+      {R"({"op":"Piecewise","cases":{}})", R"(\begin{cases}  \end{cases})"},
+      {R"({"op":"Predicate","expression":)" A "}", "a"},
+      {R"({"op":"Predicate"})", "?"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, Binders) {
+  const TexCase cases[] = {
+      {R"({"op":"FiniteSum"})", R"(\sum_{i=0}^{N-1} ?)"},
+      {R"({"op":"FiniteSum","bound_index":"k","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper_exclusive":)" B R"(},"body":{"op":"BoundVariable","name":"k"}})",
+       R"(\sum_{k=1}^{b-1} k)"},
+      // As the TeX parser builds \sum_{i=0}^{n} x_{i}.
+      {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0.0},)"
+       R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1.0}]}},)"
+       R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
+       R"(\sum_{i=0.0}^{{n+1.0}-1} x_{i})"},
+      {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{i=0}^{\operatorname{unresolved}-1} ?)"},
+      {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{i=0}^{N-1} a)"},
+      // An infinite series reads its lower bound from the node itself.
+      {R"({"op":"InfiniteSeries","bound_index":"n","lower":{"op":"Constant","value":1.0},"body":)" A
+       R"(,"convergence_status":"UNRESOLVED"})",
+       R"(\sum_{n=1.0}^{\infty} a)"},
+      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}", R"(\sum_{i=0}^{\infty} ?)"},
+      {R"({"op":"Integral","variable":"t","lower":{"op":"Constant","value":0},"upper":)" B R"(,"integrand":)" A "}",
+       R"(\int_{0}^{b} a\,dt)"},
+      {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,dx)"},
+      {R"({"op":"Limit","variable":"h","target":{"op":"Constant","value":0},"body":)" A "}", R"(\lim_{h\to0} a)"},
+      // As the TeX parser writes it: the variable under "bound_variable" is not read.
+      {R"({"op":"Limit","bound_variable":"n","target":{"op":"Infinity","direction":"POSITIVE"},)"
+       R"("direction":"TWO_SIDED","body":)" A "}",
+       R"(\lim_{x\to\operatorname{Infinity}} a)"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+}
+
+TEST(Render, FieldTex) {
+  json::Value node = json::parse(R"({"op":"Limit","target":null,"body":)" A "}");
+  EXPECT_EQ(field_tex(node, "target", "?"), R"(\operatorname{unresolved})");
+  EXPECT_EQ(field_tex(node, "body", "?"), "a");
+  EXPECT_EQ(field_tex(node, "lower", "L"), "L");
+  EXPECT_EQ(field_tex(json::parse("[1]"), "body", "?"), "?");
+}
+
+TEST(Render, DeepValues) {
+  // A chain far deeper than the JSON reader allows: Negate(Negate(... a)).
+  constexpr int kDepth = 5000;
+  json::Value chain = json::parse(A);
+  for (int i = 0; i < kDepth; ++i) {
+    json::Array args;
+    args.push_back(std::move(chain));
+    json::Object node;
+    node.insert_or_assign("args", std::move(args));
+    node.insert_or_assign("op", "Negate");
+    chain = json::Value(std::move(node));
+  }
+  std::string tex = to_tex(chain);
+  EXPECT_EQ(tex.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(tex.substr(tex.size() - 3), "--a");
+}
+
+#undef A
+#undef B
+#undef C
+
+}  // namespace
+}  // namespace quorlin
