@@ -40,6 +40,9 @@ typedef int32_t QZ_Status;
 
 /* Opaque handles. */
 typedef struct QZ_Context QZ_Context;
+typedef struct QZ_Formula QZ_Formula;
+typedef struct QZ_Result QZ_Result;
+typedef struct QZ_SemanticObject QZ_SemanticObject;
 
 /* Returns QZ_ABI_VERSION (1). */
 QZ_API int32_t qz_abi_version(void);
@@ -59,6 +62,71 @@ QZ_API char* qz_context_last_error(const QZ_Context* context);
 
 /* Releases a string returned by this library. NULL is ignored. */
 QZ_API void qz_string_free(char* text);
+
+/* ---- Formulas and verification ------------------------------------------ */
+
+/* A new formula from a JSON semantic document (or any JSON value, wrapped as
+ * one). On failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text
+ * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (not JSON) or "PANIC_CONTAINED".
+ * Release with qz_formula_free. */
+QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
+
+/* Releases the formula. NULL is ignored. */
+QZ_API void qz_formula_free(QZ_Formula* formula);
+
+/* An unresolved result (status QZ_STATUS_UNRESOLVED) for a lone formula: a
+ * verification needs an independent theory and implementation. NULL for a
+ * NULL formula. The context is not used. Release with qz_result_free. */
+QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
+
+/* Compares a theory with an implementation by canonical equality. The result's
+ * status is QZ_STATUS_EXACT_EQUALITY or QZ_STATUS_DIVERGED. NULL when either
+ * formula is NULL. The context is not used. Release with qz_result_free. */
+QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
+                                 const QZ_Formula* implementation);
+
+/* Reads IR as qz_formula_from_json does (same failure texts) and returns an
+ * unresolved result carrying its TeX: an independent theory is required. */
+QZ_API QZ_Result* qz_audit_ir_json(QZ_Context* context, const char* json);
+
+/* Identical to qz_audit_ir_json. */
+QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json);
+
+/* ---- Results (each returns NULL for a NULL result) ------------------------ */
+
+/* The result's status; QZ_STATUS_INVALID_ARGUMENT (100) for NULL. */
+QZ_API QZ_Status qz_result_status(const QZ_Result* result);
+
+/* The whole verification result as compact JSON, members in declared order. */
+QZ_API char* qz_result_to_json(const QZ_Result* result);
+
+/* Compact JSON arrays of the assumptions, diagnostics and evidence. */
+QZ_API char* qz_result_assumptions_json(const QZ_Result* result);
+QZ_API char* qz_result_diagnostics_json(const QZ_Result* result);
+QZ_API char* qz_result_evidence_json(const QZ_Result* result);
+
+/* Compact JSON of the error and range members; "null" when absent. */
+QZ_API char* qz_result_error_json(const QZ_Result* result);
+QZ_API char* qz_result_range_json(const QZ_Result* result);
+
+/* Copies of the two sides; NULL when absent. Release with
+ * qz_semantic_object_free. */
+QZ_API QZ_SemanticObject* qz_result_theory(const QZ_Result* result);
+QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result);
+
+/* Releases the result. NULL is ignored. */
+QZ_API void qz_result_free(QZ_Result* result);
+
+/* ---- Semantic objects (each returns NULL for a NULL object) --------------- */
+
+/* {"schema_version","ir","semantic_hash"} as compact JSON in that order. */
+QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object);
+
+/* The TeX rendering of the object's IR. */
+QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object);
+
+/* Releases the object. NULL is ignored. */
+QZ_API void qz_semantic_object_free(QZ_SemanticObject* object);
 
 /* ---- Kernel requests ----------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 #include "kernel/operation_table.h"
 
 #include "analysis/kernel_operations.h"
+#include "kernel/canonical_operations.h"
 #include "relation/kernel_operations.h"
 
 namespace quorlin::kernel {
@@ -9,8 +10,12 @@ const std::vector<KernelOperation>& operation_table() {
   // Built once and never changed: each module's rows, in module order.
   static const std::vector<KernelOperation> table = [] {
     std::vector<KernelOperation> rows;
-    for (const KernelOperation& row : relation::relation_kernel_operations()) rows.push_back(row);
-    for (const KernelOperation& row : analysis::analysis_kernel_operations()) rows.push_back(row);
+    auto add = [&rows](const std::vector<KernelOperation>& more) {
+      rows.insert(rows.end(), more.begin(), more.end());
+    };
+    add(analysis::analysis_kernel_operations());
+    add(canonical_kernel_operations());
+    add(relation::relation_kernel_operations());
     return rows;
   }();
   return table;

@@ -1,12 +1,60 @@
 /* Uses the library exactly as a C program does: only the public header. */
 #include <stdio.h>
+#include <string.h>
 
 #include "quorlin.h"
 
-int main(void) {
-  if (qz_abi_version() != QZ_ABI_VERSION || QZ_ABI_VERSION != 1) {
-    fprintf(stderr, "unexpected ABI version %d\n", (int)qz_abi_version());
-    return 1;
+static int failures = 0;
+
+static void expect(int condition, const char* what) {
+  if (!condition) {
+    fprintf(stderr, "failed: %s\n", what);
+    ++failures;
   }
-  return 0;
+}
+
+static void expect_text(char* text, const char* expected, const char* what) {
+  expect(text != NULL && strcmp(text, expected) == 0, what);
+  if (text && strcmp(text, expected) != 0) fprintf(stderr, "  got: %s\n", text);
+  qz_string_free(text);
+}
+
+int main(void) {
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* left;
+  QZ_Formula* right;
+  QZ_Result* result;
+
+  expect(qz_abi_version() == 1, "ABI version is 1");
+  expect_text(qz_context_last_error(context), "", "a fresh context has no error");
+
+  left = qz_formula_from_json(context, "{\"op\":\"FreeVariable\",\"name\":\"x\"}");
+  right = qz_formula_from_json(context, "{\"op\":\"FreeVariable\",\"name\":\"y\"}");
+  result = qz_verify_pair(context, left, right);
+  expect(qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY, "renamed variables are equal");
+  expect_text(qz_result_diagnostics_json(result), "[]", "no diagnostics");
+  qz_result_free(result);
+
+  result = qz_verify(context, left);
+  expect(qz_result_status(result) == QZ_STATUS_UNRESOLVED, "a lone formula is unresolved");
+  qz_result_free(result);
+
+  expect(qz_formula_from_json(context, "{") == NULL, "broken JSON is refused");
+  expect_text(qz_context_last_error(context), "QZ_STATUS_INVALID_JSON", "status name stored");
+
+  expect(qz_kernel_execute_json(context, "{\"kernel\":\"Z\",\"operation\":\"X\"}") == NULL,
+         "unknown kernel is refused");
+  expect_text(qz_context_last_error(context), "unsupported native component: semantic kernel operation",
+              "kernel error text stored");
+
+  expect(qz_result_status(NULL) == QZ_STATUS_INVALID_ARGUMENT, "NULL result status");
+  expect(qz_verify_pair(NULL, NULL, right) == NULL, "NULL theory");
+  qz_formula_free(NULL);
+  qz_result_free(NULL);
+  qz_string_free(NULL);
+
+  qz_formula_free(left);
+  qz_formula_free(right);
+  qz_context_free(context);
+  return failures == 0 ? 0 : 1;
 }

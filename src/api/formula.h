@@ -1,0 +1,89 @@
+// The formula road: formulas, the two sides of a verification and its verdict.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ir/document.h"
+#include "json/record.h"
+#include "json/value.h"
+
+namespace quorlin {
+
+// One side of a verification: the IR as it was read, and the semantic hash of
+// its canonical form.
+struct SemanticObject {
+  std::string schema_version;
+  json::Value ir;
+  std::optional<std::string> semantic_hash;
+
+  // Never fails: a hash that cannot be computed is left absent.
+  static SemanticObject from_document(const SemanticDocument& document);
+  // The TeX rendering of the object's IR.
+  std::string to_tex() const;
+};
+
+// The verdict on one theory/implementation pair.
+struct VerificationResult {
+  std::string schema_version;
+  std::string status;
+  std::string relation;
+  std::optional<std::string> theory_hash;
+  std::optional<std::string> implementation_hash;
+  std::optional<SemanticObject> theory;
+  std::optional<SemanticObject> implementation;
+  std::vector<std::string> assumptions;
+  std::vector<std::string> diagnostics;
+  std::vector<json::Value> evidence;
+  std::optional<json::Value> error;
+  std::optional<json::Value> range;
+  std::optional<json::Value> provenance;
+  std::optional<json::Value> debugger;
+  // The reconstruction record a caller attaches for audits; written as its
+  // JSON value. Never set by the verification itself.
+  std::optional<json::Value> reconstruction;
+  std::string tex;
+};
+
+inline constexpr std::string_view kStatusExactEquality = "EXACT_EQUALITY";
+inline constexpr std::string_view kStatusDiverged = "DIVERGED";
+inline constexpr std::string_view kRelationNotEqual = "NOT_EQUAL";
+inline constexpr std::string_view kStatusUnresolved = "UNRESOLVED";
+inline constexpr std::string_view kDiagnosticSingleFormula =
+    "verification requires an independent theory and implementation";
+inline constexpr std::string_view kDiagnosticAuditOnly =
+    "IR parsed and canonicalized; independent theory is required";
+
+// A formula is one semantic document; its payload is the formula's IR.
+class Formula {
+ public:
+  explicit Formula(SemanticDocument document) : document_(std::move(document)) {}
+
+  // The document in a JSON text; the reader's error passes through unchanged.
+  static Formula from_json(std::string_view text);
+
+  const SemanticDocument& document() const { return document_; }
+
+  // Compares by canonical equality; never fails.
+  static VerificationResult verify_against(const Formula& theory, const Formula& implementation);
+
+ private:
+  SemanticDocument document_;
+};
+
+// The result given when there is only one formula: status and relation
+// "UNRESOLVED", the one diagnostic, and the formula's TeX.
+VerificationResult unresolved_result(std::string message, std::string tex);
+
+// Writers: compact text in declared member order, and the JSON value form
+// (keys in ascending byte order). Absent members are written as null.
+std::string to_json_text(const SemanticObject& object);
+std::string to_json_text(const VerificationResult& result);
+void write_json_text(std::string& out, const SemanticObject& object);
+void write_json_text(std::string& out, const VerificationResult& result);
+json::Value to_json_value(const SemanticObject& object);
+json::Value to_json_value(const VerificationResult& result);
+
+}  // namespace quorlin

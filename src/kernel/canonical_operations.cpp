@@ -1,0 +1,46 @@
+#include "kernel/canonical_operations.h"
+
+#include "canonical/canonical.h"
+#include "render/tex.h"
+
+namespace quorlin::kernel {
+
+namespace {
+
+json::Value single_member(std::string_view name, json::Value value) {
+  json::Object object;
+  object.insert_or_assign(std::string(name), std::move(value));
+  return object;
+}
+
+// The canonical value itself, not wrapped.
+json::Value canonicalize_operation(const json::Value& request) {
+  return canonicalize(required(request, "expression"), CanonicalOptions{});
+}
+
+json::Value semantic_hash_operation(const json::Value& request) {
+  return single_member("semantic_hash", semantic_hash(required(request, "expression")));
+}
+
+json::Value equal_operation(const json::Value& request) {
+  const json::Value& left = required(request, "left");
+  const json::Value& right = required(request, "right");
+  return single_member("equal", semantic_equal(left, right));
+}
+
+json::Value render_tex_operation(const json::Value& request) {
+  return single_member("tex", to_tex(required(request, "expression")));
+}
+
+}  // namespace
+
+std::vector<KernelOperation> canonical_kernel_operations() {
+  return {
+      {'B', "CANONICALIZE", canonicalize_operation},
+      {'B', "SEMANTIC_HASH", semantic_hash_operation},
+      {'B', "EQUAL", equal_operation},
+      {'B', "RENDER_TEX", render_tex_operation},
+  };
+}
+
+}  // namespace quorlin::kernel

@@ -1,0 +1,13 @@
+// Kernel "B" operations that expose the semantic core directly: canonical
+// form, semantic hash, semantic equality and TeX rendering.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::kernel {
+
+std::vector<KernelOperation> canonical_kernel_operations();
+
+}  // namespace quorlin::kernel
