@@ -300,3 +300,17 @@ TEST(JsonRoundTrip, ParseWriteParseIsStable) {
 
 }  // namespace
 }  // namespace quorlin::json
+
+namespace quorlin::json {
+namespace {
+
+TEST(JsonValue, NestingDepthCountsContainers) {
+  EXPECT_EQ(nesting_depth(parse("1")), 0u);
+  EXPECT_EQ(nesting_depth(parse("[]")), 1u);
+  EXPECT_EQ(nesting_depth(parse(R"({"a":[1,{"b":[]}],"c":{}})")), 4u);
+  std::string deepest = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
+  EXPECT_EQ(nesting_depth(parse(deepest)), kMaxDepth);
+}
+
+}  // namespace
+}  // namespace quorlin::json

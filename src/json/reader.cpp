@@ -8,9 +8,9 @@ namespace quorlin::json {
 
 namespace {
 
-// Opening brackets allowed before the reader refuses to go deeper: 127 nested
-// containers read, the 128th fails.
-constexpr int kDepthLimit = 128;
+// 127 nested containers are read (the library's depth policy, kMaxDepth);
+// the 128th opening bracket fails.
+constexpr int kDepthLimit = static_cast<int>(kMaxDepth) + 1;
 
 constexpr std::string_view kExpectedValue = "expected value";
 constexpr std::string_view kTrailingCharacters = "trailing characters";

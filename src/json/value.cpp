@@ -130,4 +130,21 @@ const Value* Value::get(std::string_view key) const {
 
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
+std::size_t nesting_depth(const Value& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (const Array* array = current->if_array()) {
+      deepest = std::max(deepest, depth + 1);
+      for (const Value& element : *array) pending.emplace_back(&element, depth + 1);
+    } else if (const Object* object = current->if_object()) {
+      deepest = std::max(deepest, depth + 1);
+      for (const Member& member : *object) pending.emplace_back(&member.value, depth + 1);
+    }
+  }
+  return deepest;
+}
+
 }  // namespace quorlin::json

@@ -144,4 +144,15 @@ struct Member {
   friend bool operator==(const Member& a, const Member& b) = default;
 };
 
+// The depth policy of the library: no value it holds nests arrays and objects
+// more than kMaxDepth levels deep. The reader refuses deeper text, and every
+// part of the library that builds values from its inputs (the TeX parser,
+// substitution) refuses to build deeper ones, so every walk over a value
+// recurses at most this far and whatever the library writes can be read back.
+inline constexpr std::size_t kMaxDepth = 127;
+
+// Levels of arrays and objects: 0 for a scalar, 1 for [] or [1], 2 for [[1]].
+// Computed without recursion, so any value may be measured.
+std::size_t nesting_depth(const Value& value);
+
 }  // namespace quorlin::json

@@ -18,7 +18,7 @@ OperationHandler find_handler(const json::Value& kernel, const json::Value& oper
   const std::string* name = operation.if_string();
   if (!letter || !name || letter->size() != 1) return nullptr;
   for (const KernelOperation& row : operation_table()) {
-    if (row.kernel == (*letter)[0] && row.name == *name) return row.handler;
+    if (row.kernel == (*letter)[0] && row.name == *name) return row.handler;  // null until built
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
-// The rows each module contributes to the kernel's routing table. Each module
-// defines its function next to its own handlers; the dispatcher joins them.
+// The kernel's routing table: the 59 operations by kernel letter, each with
+// the handler its module provides. Each module defines its rows next to its
+// own handlers; this table joins them.
 #pragma once
 
 #include <vector>
@@ -8,7 +9,11 @@
 
 namespace quorlin::kernel {
 
-// The full routing table, built once from every module's rows.
+// All 59 operations under their letters. An operation whose module provides no
+// handler yet has a null handler and is refused like an unknown one.
 const std::vector<KernelOperation>& operation_table();
+
+// Every row the modules provide, before joining (each must name one of the 59).
+std::vector<KernelOperation> module_operations();
 
 }  // namespace quorlin::kernel

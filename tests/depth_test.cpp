@@ -1,0 +1,80 @@
+// The depth policy: the deepest value the library can hold (kMaxDepth levels,
+// what the reader accepts) goes through every walk on a thread with a 1 MiB
+// stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+#include "canonical/canonical.h"
+#include "json/text.h"
+#include "quorlin.h"
+#include "render/tex.h"
+
+namespace quorlin {
+namespace {
+
+// Runs work on a thread whose stack is 1 MiB.
+void run_on_small_stack(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  auto trampoline = [](void* argument) -> void* {
+    (*static_cast<std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// Add nodes nested until the text reaches exactly kMaxDepth levels: each Add
+// takes two levels (its object and its "args" array), the innermost leaf one.
+std::string deepest_ir() {
+  std::string ir = R"({"op":"FreeVariable","name":"x"})";
+  for (std::size_t depth = 1; depth + 2 <= json::kMaxDepth; depth += 2) {
+    ir = R"({"op":"Add","args":[)" + ir + R"(,{"op":"Constant","value":1}]})";
+  }
+  return ir;
+}
+
+TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
+  std::string text = deepest_ir();
+  run_on_small_stack([&] {
+    json::Value value = json::parse(text);
+    EXPECT_EQ(json::nesting_depth(value), json::kMaxDepth);
+    json::Value canonical = canonicalize(value);
+    EXPECT_EQ(json::nesting_depth(canonical), json::kMaxDepth);
+    EXPECT_EQ(semantic_hash(value).size(), 64u);
+    EXPECT_TRUE(semantic_equal(value, value));
+    EXPECT_TRUE(value == json::parse(json::to_compact(value)));
+    EXPECT_FALSE(to_tex(value).empty());
+    EXPECT_FALSE(json::to_pretty(value).empty());
+
+    // Through the C interface: a result carries the IR two levels deeper.
+    QZ_Formula* formula = qz_formula_from_json(nullptr, text.c_str());
+    ASSERT_NE(formula, nullptr);
+    QZ_Result* result = qz_verify_pair(nullptr, formula, formula);
+    EXPECT_EQ(qz_result_status(result), QZ_STATUS_EXACT_EQUALITY);
+    char* json = qz_result_to_json(result);
+    EXPECT_NE(json, nullptr);
+    qz_string_free(json);
+    qz_result_free(result);
+    qz_formula_free(formula);
+  });
+}
+
+TEST(DepthPolicy, DeeperTextIsRefused) {
+  std::string text = R"({"op":"Negate","args":[)" + deepest_ir() + "]}";
+  QZ_Context* context = qz_context_create();
+  EXPECT_EQ(qz_formula_from_json(context, text.c_str()), nullptr);
+  char* error = qz_context_last_error(context);
+  EXPECT_STREQ(error, "QZ_STATUS_INVALID_JSON");
+  qz_string_free(error);
+  qz_context_free(context);
+}
+
+}  // namespace
+}  // namespace quorlin
