@@ -1,0 +1,329 @@
+#include "surface/tex_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "surface/tex_characters.h"
+#include "surface/tex_internal.h"
+
+namespace quorlin::surface {
+namespace {
+
+constexpr std::string_view kBinderGroupRequired = "TeX binder group required";
+constexpr std::string_view kUnclosedBinderGroup = "unclosed TeX binder group";
+constexpr std::string_view kGroupRequired = "TeX group required";
+constexpr std::string_view kUnclosedGroup = "unclosed TeX group";
+constexpr std::string_view kFunctionApplication = "AMBIGUOUS_NOTATION: function application";
+constexpr std::string_view kDotRole =
+    "AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication";
+constexpr std::string_view kBarRole = "AMBIGUOUS_NOTATION: bar role";
+constexpr std::string_view kOverloadedNotation = "AMBIGUOUS_NOTATION: overloaded notation";
+constexpr std::string_view kStarRole = "AMBIGUOUS_NOTATION: star role";
+constexpr std::string_view kInvalidOperatorName = "invalid operator name";
+constexpr std::string_view kUnresolvedCommand = "UNRESOLVED_TEX_COMMAND";
+constexpr std::string_view kInfiniteComponent = "infinite TeX parser";
+constexpr std::string_view kInvalidNumericLiteral = "invalid numeric literal";
+constexpr std::string_view kUnsupportedToken = "unsupported TeX token";
+
+constexpr char32_t kMiddleDot = 0x00B7;
+
+// Commands written as a function applied to one argument.
+constexpr std::array<std::string_view, 10> kFunctionCommands = {
+    "sin", "cos", "tan", "log", "exp", "abs", "sqrt", "sinh", "cosh", "tanh"};
+
+// Reads a braced group at `position`; shared by the two group readers, which
+// differ only in their failure texts.
+std::string_view read_braced(std::string_view text, std::size_t& position, std::string_view required,
+                             std::string_view unclosed) {
+  if (position >= text.size() || text[position] != '{') throw invalid(required);
+  std::size_t depth = 0;
+  for (std::size_t i = position; i < text.size(); ++i) {
+    if (text[i] == '{') {
+      ++depth;
+    } else if (text[i] == '}' && --depth == 0) {
+      std::string_view content = text.substr(position + 1, i - position - 1);
+      position = i + 1;
+      return content;
+    }
+  }
+  position = text.size();
+  throw invalid(unclosed);
+}
+
+bool is_argument_character(char32_t c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || is_unicode_alphabetic(c) || is_unicode_numeric(c);
+}
+
+// After a function command: an opening parenthesis or brace is left for the
+// walk, a run of letters and digits becomes the parenthesized argument.
+// Returns where the walk continues.
+std::size_t append_function_argument(std::string& out, std::string_view text, std::size_t position) {
+  while (position < text.size()) {
+    const DecodedCharacter c = decode_character(text, position);
+    if (!is_whitespace(c.value)) break;
+    position += c.length;
+  }
+  if (position >= text.size()) throw invalid(kFunctionApplication);
+  if (text[position] == '(' || text[position] == '{') return position;
+  std::size_t end = position;
+  while (end < text.size()) {
+    const DecodedCharacter c = decode_character(text, end);
+    if (!is_argument_character(c.value)) break;
+    end += c.length;
+  }
+  if (end == position) throw invalid(kFunctionApplication);
+  out += '(';
+  out.append(text.substr(position, end - position));
+  out += ')';
+  return end;
+}
+
+// Handles the command named `name` whose name ends at `position`; returns
+// where the walk continues.
+std::size_t normalize_command(std::string& out, std::string_view text, std::string_view name,
+                              std::size_t position, NestingBudget& budget) {
+  if (name.empty()) {
+    // A backslash before a non-letter ("\," or "\\") is a space; the
+    // character after it is handled by the walk like any other.
+    out += ' ';
+    return position;
+  }
+  if (name == "pi") {
+    out += "pi";
+    return position;
+  }
+  if (std::find(kFunctionCommands.begin(), kFunctionCommands.end(), name) != kFunctionCommands.end()) {
+    out.append(name);
+    return append_function_argument(out, text, position);
+  }
+  if (name == "left" || name == "right") return position;
+  if (name == "cdot" || name == "times") throw invalid(kDotRole);
+  if (name == "frac") {
+    const std::string_view numerator = normalize_group(text, position);
+    const std::string_view denominator = normalize_group(text, position);
+    NestingBudget::Level level(budget);
+    out += '(';
+    normalize_tex_into(out, numerator, budget);
+    out += ")/(";
+    normalize_tex_into(out, denominator, budget);
+    out += ')';
+    return position;
+  }
+  if (name == "bar" || name == "overline") throw invalid(kBarRole);
+  if (name == "infty") throw QuorlinError::unsupported_native_component(kInfiniteComponent);
+  if (name == "operatorname") {
+    const std::string_view operator_name = normalize_group(text, position);
+    for (char c : operator_name) {
+      if (!is_ascii_letter(static_cast<unsigned char>(c)) && !is_ascii_digit(static_cast<unsigned char>(c)) &&
+          c != '_') {
+        throw invalid(kInvalidOperatorName);
+      }
+    }
+    out.append(operator_name);
+    return position;
+  }
+  throw invalid(kUnresolvedCommand);
+}
+
+// A literal from the run of digits, '.', 'e', 'E' and exponent signs must match
+//   (digits | digits '.' digits? | '.' digits) ([eE] [+-]? digits)?
+bool is_decimal_literal(std::string_view run) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < run.size() && is_ascii_digit(static_cast<unsigned char>(run[i]))) ++i;
+    return i - start;
+  };
+  std::size_t mantissa_digits = digits();
+  if (i < run.size() && run[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < run.size() && (run[i] == 'e' || run[i] == 'E')) {
+    ++i;
+    if (i < run.size() && (run[i] == '+' || run[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == run.size();
+}
+
+// Whether a valid literal whose conversion left the double range lies above
+// it (rather than below): the decimal exponent of its leading nonzero digit.
+bool literal_overflows(std::string_view run) {
+  const std::size_t exponent_mark = run.find_first_of("eE");
+  const std::string_view mantissa = run.substr(0, exponent_mark);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t leading = mantissa.find_first_of("123456789");
+  if (leading == std::string_view::npos) return false;
+  std::int64_t magnitude = leading < point ? static_cast<std::int64_t>(point - leading) - 1
+                                           : -static_cast<std::int64_t>(leading - point);
+  if (exponent_mark != std::string_view::npos) {
+    std::string_view exponent = run.substr(exponent_mark + 1);
+    bool negative = false;
+    if (exponent.front() == '+' || exponent.front() == '-') {
+      negative = exponent.front() == '-';
+      exponent.remove_prefix(1);
+    }
+    // Saturate: any exponent beyond a billion is far outside the double range.
+    std::int64_t value = 0;
+    for (char c : exponent) value = std::min<std::int64_t>(value * 10 + (c - '0'), 1'000'000'000);
+    magnitude += negative ? -value : value;
+  }
+  return magnitude >= 0;
+}
+
+double convert_literal(std::string_view run) {
+  if (!is_decimal_literal(run)) throw invalid(kInvalidNumericLiteral);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    return literal_overflows(run) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  if (error != std::errc() || end != run.data() + run.size()) throw invalid(kInvalidNumericLiteral);
+  return value;
+}
+
+bool is_identifier_start(char32_t c) { return is_ascii_letter(c) || (c >= 170 && is_unicode_alphabetic(c)); }
+
+bool is_identifier_character(char32_t c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || (c >= 170 && is_unicode_alphabetic(c)) ||
+         (c >= 178 && is_unicode_numeric(c));
+}
+
+}  // namespace
+
+QuorlinError invalid(std::string_view message) {
+  return QuorlinError::invalid_semantic_document(std::string(message));
+}
+
+std::string prepare_tex_source(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t line_start = 0;
+  bool first_line = true;
+  // A final line feed ends the last line without starting an empty one.
+  while (line_start < text.size()) {
+    const std::size_t line_feed = text.find('\n', line_start);
+    const bool has_line_feed = line_feed != std::string_view::npos;
+    std::size_t line_end = has_line_feed ? line_feed : text.size();
+    if (has_line_feed && line_end > line_start && text[line_end - 1] == '\r') --line_end;
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    // A '%' always starts a comment; "\%" is no escape.
+    line = line.substr(0, line.find('%'));
+    if (!first_line) out += ' ';
+    out.append(line);
+    first_line = false;
+    if (!has_line_feed) break;
+    line_start = line_feed + 1;
+  }
+  const std::string_view trimmed = trim_whitespace(out);
+  if (trimmed.size() == out.size()) return out;
+  return std::string(trimmed);
+}
+
+BracedGroup take_braced(std::string_view text, std::size_t start) {
+  std::size_t next = start;
+  const std::string_view content = read_braced(text, next, kBinderGroupRequired, kUnclosedBinderGroup);
+  return {content, next};
+}
+
+std::string_view normalize_group(std::string_view text, std::size_t& position) {
+  return read_braced(text, position, kGroupRequired, kUnclosedGroup);
+}
+
+void normalize_tex_into(std::string& out, std::string_view text, NestingBudget& budget) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char byte = text[i];
+    if (byte == '\\') {
+      std::size_t name_end = i + 1;
+      while (name_end < text.size() && is_ascii_letter(static_cast<unsigned char>(text[name_end]))) ++name_end;
+      const std::string_view name = text.substr(i + 1, name_end - i - 1);
+      i = normalize_command(out, text, name, name_end, budget);
+      continue;
+    }
+    if (byte == '{' || byte == '}') {
+      out += byte == '{' ? '(' : ')';
+      ++i;
+      continue;
+    }
+    const DecodedCharacter c = decode_character(text, i);
+    if (is_whitespace(c.value)) {
+      out += ' ';
+    } else if (c.value == '\'' || c.value == '<' || c.value == '>' || c.value == '|') {
+      throw invalid(kOverloadedNotation);
+    } else if (c.value == '*') {
+      throw invalid(kStarRole);
+    } else {
+      out.append(text.substr(i, c.length));
+    }
+    i += c.length;
+  }
+}
+
+std::string normalize_tex(std::string_view text) {
+  NestingBudget budget;
+  std::string out;
+  out.reserve(text.size() + 8);
+  normalize_tex_into(out, text, budget);
+  return out;
+}
+
+std::vector<Token> tokenize(std::string_view text) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const DecodedCharacter c = decode_character(text, i);
+    if (is_whitespace(c.value)) {
+      i += c.length;
+      continue;
+    }
+    // Numbers come before identifiers, so an 'e' right after digits belongs
+    // to the literal.
+    if (is_ascii_digit(c.value) || c.value == '.') {
+      std::size_t end = i;
+      while (end < text.size()) {
+        const char b = text[end];
+        const bool exponent_sign = (b == '+' || b == '-') && end > i && (text[end - 1] == 'e' || text[end - 1] == 'E');
+        if (!is_ascii_digit(static_cast<unsigned char>(b)) && b != '.' && b != 'e' && b != 'E' && !exponent_sign) break;
+        ++end;
+      }
+      tokens.push_back(Token{TokenKind::Number, convert_literal(text.substr(i, end - i)), {}});
+      i = end;
+      continue;
+    }
+    if (is_identifier_start(c.value)) {
+      std::size_t end = i + c.length;
+      while (end < text.size()) {
+        const DecodedCharacter next = decode_character(text, end);
+        if (!is_identifier_character(next.value)) break;
+        end += next.length;
+      }
+      tokens.push_back(Token{TokenKind::Ident, 0.0, text.substr(i, end - i)});
+      i = end;
+      continue;
+    }
+    TokenKind kind;
+    switch (c.value) {
+      case '(': kind = TokenKind::LParen; break;
+      case ')': kind = TokenKind::RParen; break;
+      case '+': kind = TokenKind::Plus; break;
+      case ',': kind = TokenKind::Comma; break;
+      case '-': kind = TokenKind::Minus; break;
+      case '/': kind = TokenKind::Slash; break;
+      case '^': kind = TokenKind::Caret; break;
+      case kMiddleDot: kind = TokenKind::Dot; break;
+      default: throw invalid(kUnsupportedToken);
+    }
+    tokens.push_back(Token{kind, 0.0, {}});
+    i += c.length;
+  }
+  return tokens;
+}
+
+}  // namespace quorlin::surface

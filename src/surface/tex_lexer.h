@@ -1,0 +1,62 @@
+// The text-level stages of the TeX parser: source preparation, braced groups,
+// command normalization and tokens.
+//
+// The parser accepts a deliberately small surface language and refuses every
+// construct that could be read in more than one way; each refusal is a
+// QuorlinError with a named text, never a guess.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/error.h"
+
+namespace quorlin::surface {
+
+// The ordinary failure of the TeX parser: an invalid semantic document error
+// carrying `message`.
+QuorlinError invalid(std::string_view message);
+
+// First step of every parse: lines split at LF (a CR right before the LF
+// belongs to the line end), each line cut at its first '%', lines joined with
+// one space, whitespace trimmed at both ends. Cannot fail.
+std::string prepare_tex_source(std::string_view text);
+
+// One braced group of raw text: `content` lies strictly inside the braces and
+// `next` is the byte offset just after the closing brace.
+struct BracedGroup {
+  std::string_view content;
+  std::size_t next;
+};
+
+// Reads the group whose '{' is at byte offset `start`, counting every '{' and
+// '}' (no escapes). Fails with "TeX binder group required" or "unclosed TeX
+// binder group".
+BracedGroup take_braced(std::string_view text, std::size_t start);
+
+// Reads the braced group at `position` (no whitespace skipped) and moves
+// `position` past its closing brace. Fails with "TeX group required" or
+// "unclosed TeX group".
+std::string_view normalize_group(std::string_view text, std::size_t& position);
+
+// Rewrites the supported TeX commands into plain operator text ("\frac{a}{b}"
+// becomes "(a)/(b)", "\sin x" becomes "sin(x)", braces become parentheses) and
+// refuses every other command and every ambiguous character.
+std::string normalize_tex(std::string_view text);
+
+enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma };
+
+struct Token {
+  TokenKind kind;
+  double number = 0.0;    // Number: the literal's value
+  std::string_view text;  // Ident: the identifier as written, inside the tokenized text
+};
+
+// Cuts normalized text into tokens, skipping whitespace; the tokens refer to
+// `text`, which must outlive them. Fails with "invalid numeric literal" or
+// "unsupported TeX token".
+std::vector<Token> tokenize(std::string_view text);
+
+}  // namespace quorlin::surface

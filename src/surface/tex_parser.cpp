@@ -1,0 +1,234 @@
+#include "surface/tex_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "surface/ir_names.h"
+#include "surface/tex_characters.h"
+#include "surface/tex_lexer.h"
+#include "surface/tex_internal.h"
+
+namespace quorlin::surface {
+namespace {
+
+constexpr std::string_view kEmptyTex = "EMPTY_TEX";
+constexpr std::string_view kUndeclaredSubscript = "AMBIGUOUS_NOTATION: undeclared subscript role";
+constexpr std::string_view kBinderComponent = "binder TeX parser";
+constexpr std::string_view kTrailingTokens = "AMBIGUOUS_FORMULA_PARSE: trailing tokens";
+constexpr std::string_view kExpressionRequired = "expression required";
+constexpr std::string_view kInvalidPrefixOperator = "invalid prefix operator";
+constexpr std::string_view kUnclosedParenthesis = "unclosed parenthesis";
+constexpr std::string_view kUnclosedFunctionCall = "unclosed function call";
+constexpr std::string_view kMultiLetterSymbol = "AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol";
+constexpr std::string_view kSuperscriptRole =
+    "AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label";
+constexpr std::string_view kNestingTooDeep = "TeX nesting too deep";
+
+// The operand of a prefix minus binds tighter than any infix operator, so
+// -x^2 is the power of the negation.
+constexpr int kPrefixMinusPower = 7;
+
+struct InfixOperator {
+  TokenKind token;
+  const char* op;
+  int left_power;
+  int right_power;
+};
+
+// Addition and subtraction associate to the left, as do multiplication and
+// division one level up; power binds tightest and associates to the right.
+constexpr InfixOperator kInfixOperators[] = {
+    {TokenKind::Plus, ir::kAdd, 1, 2},       {TokenKind::Minus, ir::kSubtract, 1, 2},
+    {TokenKind::Dot, ir::kMultiply, 3, 4},   {TokenKind::Slash, ir::kDivide, 3, 4},
+    {TokenKind::Caret, ir::kPower, 6, 5},
+};
+
+const InfixOperator* find_infix(TokenKind kind) {
+  for (const InfixOperator& infix : kInfixOperators) {
+    if (infix.token == kind) return &infix;
+  }
+  return nullptr;
+}
+
+Node constant(json::Value value) {
+  return make_node(NodeBuilder(2).add(ir::kOp, ir::kConstant).add(ir::kValue, std::move(value)).build(), 1);
+}
+
+// A node of `op` with the operands as "args", and a "name" for calls.
+Node operation(const char* op, json::Array args, int deepest_operand, std::string* name = nullptr) {
+  NodeBuilder node(3);
+  node.add(ir::kArgs, std::move(args));
+  if (name != nullptr) node.add(ir::kName, std::move(*name));
+  node.add(ir::kOp, op);
+  return make_node(node.build(), deepest_operand + 2);
+}
+
+Node unary(const char* op, Node operand) {
+  json::Array args;
+  args.push_back(std::move(operand.value));
+  return operation(op, std::move(args), operand.depth);
+}
+
+Node binary(const char* op, Node left, Node right) {
+  json::Array args;
+  args.reserve(2);
+  args.push_back(std::move(left.value));
+  args.push_back(std::move(right.value));
+  return operation(op, std::move(args), std::max(left.depth, right.depth));
+}
+
+// A power's exponent must be a constant non-negative number: anything else
+// could as well be an inverse, a transpose or a label.
+bool is_constant_exponent(const json::Value& node) {
+  const json::Value* op = node.get(ir::kOp);
+  const json::Value* value = node.get(ir::kValue);
+  return op != nullptr && op->is_string() && op->as_string() == ir::kConstant && value != nullptr &&
+         value->is_number() && value->as_number().to_double() >= 0.0;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, NestingBudget& budget) : tokens_(std::move(tokens)), budget_(budget) {}
+
+  bool at_end() const { return position_ >= tokens_.size(); }
+
+  // The longest expression from here whose infix operators all have a left
+  // power of at least `minimum`.
+  Node expression(int minimum) {
+    NestingBudget::Level level(budget_);
+    Node left = prefix();
+    while (!at_end()) {
+      const InfixOperator* infix = find_infix(tokens_[position_].kind);
+      // Any other token ends the expression unread: two operands side by side
+      // are never joined, and the caller reports the one left over.
+      if (infix == nullptr || infix->left_power < minimum) break;
+      ++position_;
+      Node right = expression(infix->right_power);
+      if (infix->token == TokenKind::Caret && !is_constant_exponent(right.value)) throw invalid(kSuperscriptRole);
+      left = binary(infix->op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+ private:
+  Node prefix() {
+    if (at_end()) throw invalid(kExpressionRequired);
+    const Token& token = tokens_[position_++];
+    switch (token.kind) {
+      case TokenKind::Number:
+        return constant(std::isfinite(token.number) ? json::Value(token.number) : json::Value());
+      case TokenKind::Minus:
+        return unary(ir::kNegate, expression(kPrefixMinusPower));
+      case TokenKind::LParen: {
+        Node inner = expression(0);
+        if (at_end() || tokens_[position_++].kind != TokenKind::RParen) throw invalid(kUnclosedParenthesis);
+        return inner;
+      }
+      case TokenKind::Ident:
+        return identifier(token.text);
+      default:
+        throw invalid(kInvalidPrefixOperator);
+    }
+  }
+
+  Node identifier(std::string_view name) {
+    if (!at_end() && tokens_[position_].kind == TokenKind::LParen) {
+      ++position_;
+      return function_call(std::string(name));
+    }
+    if (name == ir::kPi) return constant(json::Value(ir::kPi));
+    if (character_count(name) != 1) throw invalid(kMultiLetterSymbol);
+    return make_node(NodeBuilder(2).add(ir::kName, json::Value(name)).add(ir::kOp, ir::kFreeVariable).build(), 1);
+  }
+
+  // After the opening parenthesis of a call.
+  Node function_call(std::string name) {
+    json::Array arguments;
+    int deepest = 0;
+    if (!at_end() && tokens_[position_].kind == TokenKind::RParen) {
+      ++position_;
+    } else {
+      while (true) {
+        Node argument = expression(0);
+        deepest = std::max(deepest, argument.depth);
+        arguments.push_back(std::move(argument.value));
+        if (at_end()) throw invalid(kUnclosedFunctionCall);
+        const TokenKind next = tokens_[position_++].kind;
+        if (next == TokenKind::Comma) continue;
+        if (next == TokenKind::RParen) break;
+        throw invalid(kUnclosedFunctionCall);
+      }
+    }
+    return operation(ir::kFunctionCall, std::move(arguments), deepest, &name);
+  }
+
+  // Unicode scalar values in UTF-8 text: every byte but continuation bytes.
+  static std::size_t character_count(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  }
+
+  std::vector<Token> tokens_;
+  std::size_t position_ = 0;
+  NestingBudget& budget_;
+};
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+void fail_nesting_too_deep() { throw invalid(kNestingTooDeep); }
+
+Node make_node(json::Object object, int depth) {
+  if (depth > kMaxNestingDepth) fail_nesting_too_deep();
+  return Node{json::Value(std::move(object)), depth};
+}
+
+Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
+  NestingBudget::Level level(budget);
+  // Text without line ends or comments (every binder piece) only needs its
+  // ends trimmed; no copy is made.
+  std::string prepared;
+  std::string_view source;
+  if (text.find_first_of("\n%") == std::string_view::npos) {
+    source = trim_whitespace(text);
+  } else {
+    prepared = prepare_tex_source(text);
+    source = prepared;
+  }
+  if (source.empty()) throw invalid(kEmptyTex);
+
+  // A binder is recognised only at the very start of its text.
+  if (source.starts_with("\\sum_")) {
+    return parse_indexed_binder(source, 5, ir::kFiniteSum, ir::kInfiniteSeries, budget);
+  }
+  if (source.starts_with("\\prod_")) {
+    return parse_indexed_binder(source, 6, ir::kFiniteProduct, ir::kInfiniteProduct, budget);
+  }
+  if (source.starts_with("\\int_")) return parse_definite_integral(source, budget);
+  if (source.starts_with("\\lim_")) return parse_limit(source, budget);
+  if (source.starts_with("\\frac{d}{d")) return parse_derivative(source, budget);
+
+  if (contains(source, "_") && !contains(source, "\\sum")) throw invalid(kUndeclaredSubscript);
+  if (contains(source, "\\sum") || contains(source, "\\int") || contains(source, "\\lim")) {
+    throw QuorlinError::unsupported_native_component(kBinderComponent);
+  }
+
+  std::string normalized;
+  normalized.reserve(source.size() + 8);
+  normalize_tex_into(normalized, source, budget);
+  Parser parser(tokenize(normalized), budget);
+  Node result = parser.expression(0);
+  if (!parser.at_end()) throw invalid(kTrailingTokens);
+  return result;
+}
+
+json::Value parse_tex(std::string_view text) {
+  NestingBudget budget;
+  return parse_tex_nested(text, budget).value;
+}
+
+}  // namespace quorlin::surface
