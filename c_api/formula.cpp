@@ -64,6 +64,22 @@ QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json) {
   return read_formula(context, json);
 }
 
+QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
+  return guarded<QZ_Formula*>(context, [&]() -> QZ_Formula* {
+    std::optional<std::string_view> text = argument_text(tex);
+    if (!text) {
+      set_error(context, kStatusInvalidArgument);
+      return nullptr;
+    }
+    try {
+      return new QZ_Formula{Formula::from_tex(*text)};
+    } catch (const QuorlinError& error) {
+      set_error(context, error.display());
+      return nullptr;
+    }
+  });
+}
+
 QZ_API void qz_formula_free(QZ_Formula* formula) { delete formula; }
 
 QZ_API QZ_Result* qz_verify(QZ_Context*, const QZ_Formula* formula) {

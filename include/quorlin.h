@@ -71,6 +71,14 @@ QZ_API void qz_string_free(char* text);
  * Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
 
+/* A new formula parsed from TeX, e.g. "\\frac{a}{b} + \\sum_{i=0}^{n} x_i".
+ * The parser is strict and refuses what it cannot read unambiguously. On
+ * failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text NULL or
+ * not UTF-8), the parser's error text (e.g. "invalid semantic document:
+ * AMBIGUOUS_FORMULA_PARSE: trailing tokens") or "PANIC_CONTAINED".
+ * Release with qz_formula_free. */
+QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex);
+
 /* Releases the formula. NULL is ignored. */
 QZ_API void qz_formula_free(QZ_Formula* formula);
 

@@ -3,6 +3,7 @@
 #include "canonical/canonical.h"
 #include "json/text.h"
 #include "render/tex.h"
+#include "surface/tex_parser.h"
 
 namespace quorlin {
 
@@ -64,6 +65,14 @@ std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
 
 Formula Formula::from_json(std::string_view text) {
   return Formula(SemanticDocument::from_json(text));
+}
+
+Formula Formula::from_tex(std::string_view text) {
+  SemanticDocument document;
+  document.schema_version = "1.0";
+  document.kind = kMathematicalIrKind;
+  document.payload = surface::parse_tex(text);
+  return Formula(std::move(document));
 }
 
 VerificationResult Formula::verify_against(const Formula& theory, const Formula& implementation) {

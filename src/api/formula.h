@@ -63,6 +63,9 @@ class Formula {
 
   // The document in a JSON text; the reader's error passes through unchanged.
   static Formula from_json(std::string_view text);
+  // A formula parsed from TeX: a "MATHEMATICAL_IR" document, version "1.0",
+  // without origins. The parser's error passes through unchanged.
+  static Formula from_tex(std::string_view text);
 
   const SemanticDocument& document() const { return document_; }
 

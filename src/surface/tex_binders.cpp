@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "surface/ir_names.h"
+#include "ir/vocabulary.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
 #include "surface/tex_internal.h"
@@ -46,16 +46,16 @@ Node parse_piece(std::string_view text, NestingBudget& budget) {
 }
 
 json::Value bound_variable(std::string_view symbol) {
-  return NodeBuilder(2).add(ir::kName, json::Value(symbol)).add(ir::kOp, ir::kBoundVariable).build();
+  return NodeBuilder(2).add(ir::member::name, json::Value(symbol)).add(ir::member::op, ir::op::BoundVariable).build();
 }
 
 bool has_name(const json::Value& node, std::string_view name) {
-  const json::Value* member = node.get(ir::kName);
+  const json::Value* member = node.get(ir::member::name);
   return member != nullptr && member->is_string() && member->as_string() == name;
 }
 
 bool has_op(const json::Object& node, std::string_view op) {
-  const json::Value* member = node.find(ir::kOp);
+  const json::Value* member = node.find(ir::member::op);
   return member != nullptr && member->is_string() && member->as_string() == op;
 }
 
@@ -71,22 +71,22 @@ int bind_declared_index(json::Value& value, std::string_view symbol) {
   }
   if (!value.is_object()) return 0;
   json::Object& object = value.as_object();
-  if (has_op(object, ir::kFreeVariable) && has_name(value, symbol)) {
+  if (has_op(object, ir::op::FreeVariable) && has_name(value, symbol)) {
     value = bound_variable(symbol);
     return 1;
   }
-  if (has_op(object, ir::kFunctionCall) && has_name(value, kIndexFunction)) {
-    const json::Value* args = object.find(ir::kArgs);
+  if (has_op(object, ir::op::FunctionCall) && has_name(value, kIndexFunction)) {
+    const json::Value* args = object.find(ir::member::args);
     if (args != nullptr && args->is_array() && args->as_array().size() == 2) {
-      const json::Value* base = args->as_array()[0].get(ir::kName);
+      const json::Value* base = args->as_array()[0].get(ir::member::name);
       if (base != nullptr && base->is_string() && has_name(args->as_array()[1], symbol)) {
         json::Array indices;
         indices.push_back(bound_variable(symbol));
         json::Value base_name = *base;
         value = NodeBuilder(3)
-                    .add(ir::kIndices, std::move(indices))
-                    .add(ir::kName, std::move(base_name))
-                    .add(ir::kOp, ir::kIndexedValue)
+                    .add(ir::member::indices, std::move(indices))
+                    .add(ir::member::name, std::move(base_name))
+                    .add(ir::member::op, ir::op::IndexedValue)
                     .build();
         return 3;
       }
@@ -196,13 +196,13 @@ Node parse_bound_body(std::string_view body_text, std::string_view symbol, Nesti
 // bound u gives u+1.
 Node exclusive_upper_bound(Node upper) {
   json::Object* node = upper.value.if_object();
-  if (node != nullptr && has_op(*node, ir::kSubtract)) {
-    json::Value* args = node->find(ir::kArgs);
+  if (node != nullptr && has_op(*node, ir::op::Subtract)) {
+    json::Value* args = node->find(ir::member::args);
     if (args != nullptr && args->is_array() && args->as_array().size() == 2) {
       const json::Value& subtrahend = args->as_array()[1];
-      const json::Value* op = subtrahend.get(ir::kOp);
-      const json::Value* value = subtrahend.get(ir::kValue);
-      if (op != nullptr && op->is_string() && op->as_string() == ir::kConstant && value != nullptr &&
+      const json::Value* op = subtrahend.get(ir::member::op);
+      const json::Value* value = subtrahend.get(ir::member::value);
+      if (op != nullptr && op->is_string() && op->as_string() == ir::op::Constant && value != nullptr &&
           value->is_number() && value->as_number().to_double() == 1.0) {
         // Subtract of a constant is exactly two levels deeper than its minuend.
         return Node{std::move(args->as_array()[0]), upper.depth - 2};
@@ -212,14 +212,14 @@ Node exclusive_upper_bound(Node upper) {
   json::Array args;
   args.reserve(2);
   args.push_back(std::move(upper.value));
-  args.push_back(NodeBuilder(2).add(ir::kOp, ir::kConstant).add(ir::kValue, 1.0).build());
-  return make_node(NodeBuilder(2).add(ir::kArgs, std::move(args)).add(ir::kOp, ir::kAdd).build(), upper.depth + 2);
+  args.push_back(NodeBuilder(2).add(ir::member::op, ir::op::Constant).add(ir::member::value, 1.0).build());
+  return make_node(NodeBuilder(2).add(ir::member::args, std::move(args)).add(ir::member::op, ir::op::Add).build(), upper.depth + 2);
 }
 
 }  // namespace
 
-Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, const char* finite_op,
-                          const char* infinite_op, NestingBudget& budget) {
+Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std::string_view finite_op,
+                          std::string_view infinite_op, NestingBudget& budget) {
   const BracedGroup lower_group = take_braced(text, prefix_length);
   const std::size_t equals = lower_group.content.find('=');
   if (equals == std::string_view::npos) throw invalid(kLowerBoundRequired);
@@ -235,11 +235,11 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, cons
   if (trim_whitespace(upper_group.content) == kInfty) {
     const int depth = std::max(lower.depth, body.depth) + 1;
     return make_node(NodeBuilder(5)
-                         .add(ir::kBody, std::move(body.value))
-                         .add(ir::kBoundIndex, json::Value(symbol))
-                         .add(ir::kConvergenceStatus, ir::kUnresolved)
-                         .add(ir::kLower, std::move(lower.value))
-                         .add(ir::kOp, infinite_op)
+                         .add(ir::member::body, std::move(body.value))
+                         .add(ir::member::bound_index, json::Value(symbol))
+                         .add(ir::member::convergence_status, ir::word::unresolved)
+                         .add(ir::member::lower, std::move(lower.value))
+                         .add(ir::member::op, infinite_op)
                          .build(),
                      depth);
   }
@@ -247,12 +247,12 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, cons
   Node upper = exclusive_upper_bound(parse_piece(upper_group.content, budget));
   const int depth = std::max({lower.depth + 2, upper.depth + 2, body.depth + 1});
   json::Object domain =
-      NodeBuilder(2).add(ir::kLower, std::move(lower.value)).add(ir::kUpperExclusive, std::move(upper.value)).build();
+      NodeBuilder(2).add(ir::member::lower, std::move(lower.value)).add(ir::member::upper_exclusive, std::move(upper.value)).build();
   return make_node(NodeBuilder(4)
-                       .add(ir::kBody, std::move(body.value))
-                       .add(ir::kBoundIndex, json::Value(symbol))
-                       .add(ir::kIndexDomain, std::move(domain))
-                       .add(ir::kOp, finite_op)
+                       .add(ir::member::body, std::move(body.value))
+                       .add(ir::member::bound_index, json::Value(symbol))
+                       .add(ir::member::index_domain, std::move(domain))
+                       .add(ir::member::op, finite_op)
                        .build(),
                    depth);
 }
@@ -296,11 +296,11 @@ Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
 
   const int depth = std::max({lower.depth, upper.depth, body.depth}) + 1;
   return make_node(NodeBuilder(5)
-                       .add(ir::kBody, std::move(body.value))
-                       .add(ir::kBoundVariableMember, json::Value(variable))
-                       .add(ir::kLower, std::move(lower.value))
-                       .add(ir::kOp, ir::kDefiniteIntegral)
-                       .add(ir::kUpper, std::move(upper.value))
+                       .add(ir::member::body, std::move(body.value))
+                       .add(ir::member::bound_variable, json::Value(variable))
+                       .add(ir::member::lower, std::move(lower.value))
+                       .add(ir::member::op, ir::op::DefiniteIntegral)
+                       .add(ir::member::upper, std::move(upper.value))
                        .build(),
                    depth);
 }
@@ -314,7 +314,7 @@ Node parse_limit(std::string_view text, NestingBudget& budget) {
 
   const std::string_view target_text = trim_whitespace(group.content.substr(to + kTo.size()));
   Node target = target_text == kInfty
-                    ? Node{NodeBuilder(2).add(ir::kDirection, ir::kPositive).add(ir::kOp, ir::kInfinity).build(), 1}
+                    ? Node{NodeBuilder(2).add(ir::member::direction, ir::word::positive).add(ir::member::op, ir::op::Infinity).build(), 1}
                     : parse_piece(target_text, budget);
   Node body = parse_piece(text.substr(group.next), budget);
   body.depth = bind_declared_index(body.value, variable);
@@ -322,11 +322,11 @@ Node parse_limit(std::string_view text, NestingBudget& budget) {
   const int depth = std::max(target.depth, body.depth) + 1;
   // Two-sided whatever the target, also at infinity.
   return make_node(NodeBuilder(5)
-                       .add(ir::kBody, std::move(body.value))
-                       .add(ir::kBoundVariableMember, json::Value(variable))
-                       .add(ir::kDirection, ir::kTwoSided)
-                       .add(ir::kOp, ir::kLimit)
-                       .add(ir::kTarget, std::move(target.value))
+                       .add(ir::member::body, std::move(body.value))
+                       .add(ir::member::bound_variable, json::Value(variable))
+                       .add(ir::member::direction, ir::word::two_sided)
+                       .add(ir::member::op, ir::op::Limit)
+                       .add(ir::member::target, std::move(target.value))
                        .build(),
                    depth);
 }
@@ -345,10 +345,10 @@ Node parse_derivative(std::string_view text, NestingBudget& budget) {
 
   const int depth = body.depth + 1;
   return make_node(NodeBuilder(4)
-                       .add(ir::kBody, std::move(body.value))
-                       .add(ir::kBoundVariableMember, json::Value(variable))
-                       .add(ir::kOp, ir::kDerivative)
-                       .add(ir::kOrder, 1)  // an integer: only first derivatives are written
+                       .add(ir::member::body, std::move(body.value))
+                       .add(ir::member::bound_variable, json::Value(variable))
+                       .add(ir::member::op, ir::op::Derivative)
+                       .add(ir::member::order, 1)  // an integer: only first derivatives are written
                        .build(),
                    depth);
 }

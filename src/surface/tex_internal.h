@@ -56,8 +56,8 @@ struct Node {
 class NodeBuilder {
  public:
   explicit NodeBuilder(std::size_t members) { members_.reserve(members); }
-  NodeBuilder& add(const char* key, json::Value value) {
-    members_.push_back(json::Member{key, std::move(value)});
+  NodeBuilder& add(std::string_view key, json::Value value) {
+    members_.push_back(json::Member{std::string(key), std::move(value)});
     return *this;
   }
   json::Object build() { return json::Object::from_unsorted(std::move(members_)); }
@@ -77,8 +77,8 @@ void normalize_tex_into(std::string& out, std::string_view text, NestingBudget& 
 
 // The binder forms. Each receives the whole prepared text starting with its
 // prefix; the indexed binder gets the prefix length and its two op names.
-Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, const char* finite_op,
-                          const char* infinite_op, NestingBudget& budget);
+Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std::string_view finite_op,
+                          std::string_view infinite_op, NestingBudget& budget);
 Node parse_definite_integral(std::string_view text, NestingBudget& budget);
 Node parse_limit(std::string_view text, NestingBudget& budget);
 Node parse_derivative(std::string_view text, NestingBudget& budget);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "surface/ir_names.h"
+#include "ir/vocabulary.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
 #include "surface/tex_internal.h"
@@ -33,7 +33,7 @@ constexpr int kPrefixMinusPower = 7;
 
 struct InfixOperator {
   TokenKind token;
-  const char* op;
+  std::string_view op;
   int left_power;
   int right_power;
 };
@@ -41,9 +41,9 @@ struct InfixOperator {
 // Addition and subtraction associate to the left, as do multiplication and
 // division one level up; power binds tightest and associates to the right.
 constexpr InfixOperator kInfixOperators[] = {
-    {TokenKind::Plus, ir::kAdd, 1, 2},       {TokenKind::Minus, ir::kSubtract, 1, 2},
-    {TokenKind::Dot, ir::kMultiply, 3, 4},   {TokenKind::Slash, ir::kDivide, 3, 4},
-    {TokenKind::Caret, ir::kPower, 6, 5},
+    {TokenKind::Plus, ir::op::Add, 1, 2},       {TokenKind::Minus, ir::op::Subtract, 1, 2},
+    {TokenKind::Dot, ir::op::Multiply, 3, 4},   {TokenKind::Slash, ir::op::Divide, 3, 4},
+    {TokenKind::Caret, ir::op::Power, 6, 5},
 };
 
 const InfixOperator* find_infix(TokenKind kind) {
@@ -54,25 +54,25 @@ const InfixOperator* find_infix(TokenKind kind) {
 }
 
 Node constant(json::Value value) {
-  return make_node(NodeBuilder(2).add(ir::kOp, ir::kConstant).add(ir::kValue, std::move(value)).build(), 1);
+  return make_node(NodeBuilder(2).add(ir::member::op, ir::op::Constant).add(ir::member::value, std::move(value)).build(), 1);
 }
 
 // A node of `op` with the operands as "args", and a "name" for calls.
-Node operation(const char* op, json::Array args, int deepest_operand, std::string* name = nullptr) {
+Node operation(std::string_view op, json::Array args, int deepest_operand, std::string* name = nullptr) {
   NodeBuilder node(3);
-  node.add(ir::kArgs, std::move(args));
-  if (name != nullptr) node.add(ir::kName, std::move(*name));
-  node.add(ir::kOp, op);
+  node.add(ir::member::args, std::move(args));
+  if (name != nullptr) node.add(ir::member::name, std::move(*name));
+  node.add(ir::member::op, op);
   return make_node(node.build(), deepest_operand + 2);
 }
 
-Node unary(const char* op, Node operand) {
+Node unary(std::string_view op, Node operand) {
   json::Array args;
   args.push_back(std::move(operand.value));
   return operation(op, std::move(args), operand.depth);
 }
 
-Node binary(const char* op, Node left, Node right) {
+Node binary(std::string_view op, Node left, Node right) {
   json::Array args;
   args.reserve(2);
   args.push_back(std::move(left.value));
@@ -83,9 +83,9 @@ Node binary(const char* op, Node left, Node right) {
 // A power's exponent must be a constant non-negative number: anything else
 // could as well be an inverse, a transpose or a label.
 bool is_constant_exponent(const json::Value& node) {
-  const json::Value* op = node.get(ir::kOp);
-  const json::Value* value = node.get(ir::kValue);
-  return op != nullptr && op->is_string() && op->as_string() == ir::kConstant && value != nullptr &&
+  const json::Value* op = node.get(ir::member::op);
+  const json::Value* value = node.get(ir::member::value);
+  return op != nullptr && op->is_string() && op->as_string() == ir::op::Constant && value != nullptr &&
          value->is_number() && value->as_number().to_double() >= 0.0;
 }
 
@@ -121,7 +121,7 @@ class Parser {
       case TokenKind::Number:
         return constant(std::isfinite(token.number) ? json::Value(token.number) : json::Value());
       case TokenKind::Minus:
-        return unary(ir::kNegate, expression(kPrefixMinusPower));
+        return unary(ir::op::Negate, expression(kPrefixMinusPower));
       case TokenKind::LParen: {
         Node inner = expression(0);
         if (at_end() || tokens_[position_++].kind != TokenKind::RParen) throw invalid(kUnclosedParenthesis);
@@ -139,9 +139,9 @@ class Parser {
       ++position_;
       return function_call(std::string(name));
     }
-    if (name == ir::kPi) return constant(json::Value(ir::kPi));
+    if (name == ir::word::pi) return constant(json::Value(ir::word::pi));
     if (character_count(name) != 1) throw invalid(kMultiLetterSymbol);
-    return make_node(NodeBuilder(2).add(ir::kName, json::Value(name)).add(ir::kOp, ir::kFreeVariable).build(), 1);
+    return make_node(NodeBuilder(2).add(ir::member::name, json::Value(name)).add(ir::member::op, ir::op::FreeVariable).build(), 1);
   }
 
   // After the opening parenthesis of a call.
@@ -162,7 +162,7 @@ class Parser {
         throw invalid(kUnclosedFunctionCall);
       }
     }
-    return operation(ir::kFunctionCall, std::move(arguments), deepest, &name);
+    return operation(ir::op::FunctionCall, std::move(arguments), deepest, &name);
   }
 
   // Unicode scalar values in UTF-8 text: every byte but continuation bytes.
@@ -203,10 +203,10 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
 
   // A binder is recognised only at the very start of its text.
   if (source.starts_with("\\sum_")) {
-    return parse_indexed_binder(source, 5, ir::kFiniteSum, ir::kInfiniteSeries, budget);
+    return parse_indexed_binder(source, 5, ir::op::FiniteSum, ir::op::InfiniteSeries, budget);
   }
   if (source.starts_with("\\prod_")) {
-    return parse_indexed_binder(source, 6, ir::kFiniteProduct, ir::kInfiniteProduct, budget);
+    return parse_indexed_binder(source, 6, ir::op::FiniteProduct, ir::op::InfiniteProduct, budget);
   }
   if (source.starts_with("\\int_")) return parse_definite_integral(source, budget);
   if (source.starts_with("\\lim_")) return parse_limit(source, budget);

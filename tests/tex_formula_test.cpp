@@ -1,0 +1,92 @@
+// Formulas from TeX through the C interface: the parsed document, refusals
+// with their display texts, and the verified-pair road end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quorlin.h"
+
+namespace {
+
+std::string take(char* text) {
+  if (!text) return "<NULL>";
+  std::string copy(text);
+  qz_string_free(text);
+  return copy;
+}
+
+// The semantic-object text of a formula parsed from TeX, or the stored error.
+std::string parsed(const char* tex) {
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* formula = qz_formula_from_tex(context, tex);
+  std::string out;
+  if (!formula) {
+    out = take(qz_context_last_error(context));
+  } else {
+    QZ_Result* result = qz_verify_pair(context, formula, formula);
+    QZ_SemanticObject* side = qz_result_theory(result);
+    std::string text = take(qz_semantic_object_to_json(side));
+    // Keep the document's version and IR; the hash is checked elsewhere.
+    out = text.substr(0, text.find(",\"semantic_hash\""));
+    qz_semantic_object_free(side);
+    qz_result_free(result);
+    qz_formula_free(formula);
+  }
+  qz_context_free(context);
+  return out;
+}
+
+TEST(TexFormula, ParsedDocumentsAndRefusals) {
+  struct Case {
+    const char* tex;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"x + y",
+       R"({"schema_version":"1.0","ir":{"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Add"})"},
+      {"2", R"({"schema_version":"1.0","ir":{"op":"Constant","value":2.0})"},
+      {"-x^2",
+       R"({"schema_version":"1.0","ir":{"args":[{"args":[{"name":"x","op":"FreeVariable"}],"op":"Negate"},{"op":"Constant","value":2.0}],"op":"Power"})"},
+      {"\\frac{a}{b} % a comment\r\n",
+       R"({"schema_version":"1.0","ir":{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Divide"})"},
+      {"\\sin x", R"({"schema_version":"1.0","ir":{"args":[{"name":"x","op":"FreeVariable"}],"name":"sin","op":"FunctionCall"})"},
+      {"2x", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
+      {"xy", "invalid semantic document: AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol"},
+      {"a\\cdot b", "invalid semantic document: AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication"},
+      {"x + \\infty", "unsupported native component: infinite TeX parser"},
+      {"(x", "invalid semantic document: unclosed parenthesis"},
+      {nullptr, "QZ_STATUS_INVALID_ARGUMENT"},
+      {"x\xff", "QZ_STATUS_INVALID_ARGUMENT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parsed(c.tex), c.outcome) << (c.tex ? c.tex : "NULL");
+}
+
+TEST(TexFormula, TooDeepFormulasAreRefusedClearly) {
+  std::string sum = "x";
+  for (int i = 0; i < 100000; ++i) sum += "+x";
+  EXPECT_EQ(parsed(sum.c_str()), "invalid semantic document: TeX nesting too deep");
+  std::string parentheses = std::string(10000, '(') + "x" + std::string(10000, ')');
+  EXPECT_EQ(parsed(parentheses.c_str()), "invalid semantic document: TeX nesting too deep");
+}
+
+TEST(TexFormula, VerifiedPairRoadEndToEnd) {
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* theory = qz_formula_from_tex(context, "x + y");
+  QZ_Formula* same = qz_formula_from_json(
+      context, R"({"op":"Add","args":[{"op":"FreeVariable","name":"y"},{"op":"FreeVariable","name":"x"}]})");
+  QZ_Formula* different = qz_formula_from_json(
+      context, R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})");
+  ASSERT_TRUE(theory && same && different);
+  QZ_Result* equal = qz_verify_pair(context, theory, same);
+  QZ_Result* diverged = qz_verify_pair(context, theory, different);
+  EXPECT_EQ(qz_result_status(equal), QZ_STATUS_EXACT_EQUALITY);
+  EXPECT_EQ(qz_result_status(diverged), QZ_STATUS_DIVERGED);
+  qz_result_free(equal);
+  qz_result_free(diverged);
+  qz_formula_free(theory);
+  qz_formula_free(same);
+  qz_formula_free(different);
+  qz_context_free(context);
+}
+
+}  // namespace
