@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "analysis/kernel_operations.h"
+#include "constraints/kernel_operations.h"
 #include "kernel/canonical_operations.h"
+#include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
 
 namespace quorlin::kernel {
@@ -49,6 +51,8 @@ std::vector<KernelOperation> module_operations() {
   add(analysis::analysis_kernel_operations());
   add(canonical_kernel_operations());
   add(relation::relation_kernel_operations());
+  add(constraints::constraints_kernel_operations());
+  add(provenance::provenance_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,75 @@
+#include "constraints/kernel_operations.h"
+
+#include <string>
+#include <utility>
+
+#include "constraints/facts.h"
+#include "ir/domain.h"
+
+namespace quorlin::constraints {
+
+namespace {
+
+constexpr std::string_view kFacts = "facts";
+constexpr std::string_view kSubject = "subject";
+constexpr std::string_view kPredicate = "predicate";
+constexpr std::string_view kExpected = "expected";
+constexpr std::string_view kDomain = "domain";
+constexpr std::string_view kStructure = "structure";
+constexpr std::string_view kStructures = "structures";
+constexpr std::string_view kStatus = "status";
+
+json::Value status_result(TruthStatus status) {
+  json::Object result;
+  result.insert_or_assign(std::string(kStatus), to_json(status));
+  return result;
+}
+
+// A subject or predicate of any other JSON kind asks about the empty text
+// rather than failing the request.
+std::string text_or_empty(const json::Value& member) {
+  const std::string* text = member.if_string();
+  return text ? *text : std::string();
+}
+
+// Members in order: facts, subject, predicate, expected. Every fact is
+// asserted in list order before the query; a conflict shows only in the answer.
+json::Value query_facts_operation(const json::Value& request) {
+  std::vector<Fact> facts = kernel::decode<std::vector<Fact>>(kernel::required(request, kFacts));
+  FactEngine engine;
+  for (Fact& fact : facts) (engine.assert)(std::move(fact));
+  std::string subject = text_or_empty(kernel::required(request, kSubject));
+  std::string predicate = text_or_empty(kernel::required(request, kPredicate));
+  const json::Value& expected = kernel::required(request, kExpected);
+  return status_result(engine.query(subject, predicate, expected));
+}
+
+// Any "facts" member is ignored: the answer comes from the fixed table alone.
+json::Value supports_structure_operation(const json::Value& request) {
+  NumericDomain domain = kernel::decode<NumericDomain>(kernel::required(request, kDomain));
+  AlgebraicStructure structure =
+      kernel::decode<AlgebraicStructure>(kernel::required(request, kStructure));
+  return status_result(FactEngine{}.supports_structure(domain, structure));
+}
+
+json::Value structure_closure_operation(const json::Value& request) {
+  std::vector<AlgebraicStructure> structures =
+      kernel::decode<std::vector<AlgebraicStructure>>(kernel::required(request, kStructures));
+  json::Array closed;
+  for (AlgebraicStructure structure : closure(structures)) closed.push_back(to_json_value(structure));
+  json::Object result;
+  result.insert_or_assign(std::string(kStructures), std::move(closed));
+  return result;
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> constraints_kernel_operations() {
+  return {
+      {'A', "QUERY_FACTS", &query_facts_operation},
+      {'A', "SUPPORTS_STRUCTURE", &supports_structure_operation},
+      {'A', "STRUCTURE_CLOSURE", &structure_closure_operation},
+  };
+}
+
+}  // namespace quorlin::constraints

@@ -1,0 +1,15 @@
+// The constraints module's rows of the kernel routing table (kernel "A"):
+// QUERY_FACTS asks a fact store filled by the same request, SUPPORTS_STRUCTURE
+// asks the structure-support table, STRUCTURE_CLOSURE closes a list of
+// algebraic structures under implication.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::constraints {
+
+std::vector<kernel::KernelOperation> constraints_kernel_operations();
+
+}  // namespace quorlin::constraints
