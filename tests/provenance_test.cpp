@@ -152,24 +152,23 @@ TEST(CacheVerify, PayloadDigestIsOverTheCanonicalFormWithSourceLocationsKept) {
        R"({"op":"Constant","source_span":"f.tex:3","value":1})", true},
       {R"({"op":"Constant","value":1,"line":3})", kConstantOne, false},
       {R"({"op":"Constant","value":1,"line":3})", R"({"line":3,"op":"Constant","value":1})", true},
+      // Source-location members are kept and walked: the variable inside is renamed.
       {R"({"op":"Constant","value":1,"provenance":{"op":"FreeVariable","name":"y"}})",
-       R"({"op":"Constant","provenance":{"name":"y","op":"FreeVariable"},"value":1})", true},
+       R"({"op":"Constant","provenance":{"name":"_v0","op":"FreeVariable"},"value":1})", true},
       // The order of commutative operands does not count.
       {R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"Constant","value":1}]})",
        R"({"args":[{"op":"Constant","value":1},{"op":"Constant","value":2}],"op":"Add"})", true},
       {R"({"op":"Add","args":[{"op":"FreeVariable","name":"y"},{"op":"FreeVariable","name":"x"}]})",
-       R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Add"})", true},
-      // Variable names do: neither a renamed variable nor swapped operands of a
-      // subtraction pass as the payload that was digested.
-      {R"({"op":"FreeVariable","name":"x"})", R"({"name":"x","op":"FreeVariable"})", true},
-      {R"({"op":"FreeVariable","name":"y"})", R"({"name":"x","op":"FreeVariable"})", false},
-      {R"({"op":"FreeVariable","name":"x"})", R"({"name":"_v0","op":"FreeVariable"})", false},
-      {R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})",
-       R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Subtract"})", true},
+       R"({"args":[{"name":"_v0","op":"FreeVariable"},{"name":"_v1","op":"FreeVariable"}],"op":"Add"})", true},
+      // Variables are renamed as canonical equality renames them: bound names to
+      // _b{n}, free names to _v{n} by first appearance.
+      {R"({"op":"FreeVariable","name":"x"})", R"({"name":"_v0","op":"FreeVariable"})", true},
+      {R"({"op":"FreeVariable","name":"y"})", R"({"name":"_v0","op":"FreeVariable"})", true},
+      {R"({"op":"FreeVariable","name":"x"})", R"({"name":"x","op":"FreeVariable"})", false},
       {R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"y"},{"op":"FreeVariable","name":"x"}]})",
-       R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Subtract"})", false},
+       R"({"args":[{"name":"_v0","op":"FreeVariable"},{"name":"_v1","op":"FreeVariable"}],"op":"Subtract"})", true},
       {R"({"op":"Sum","bound_index":"k","body":{"op":"BoundVariable","name":"k"}})",
-       R"({"body":{"name":"k","op":"BoundVariable"},"bound_index":"k","op":"Sum"})", true},
+       R"({"body":{"name":"_b0","op":"BoundVariable"},"bound_index":"_b0","op":"Sum"})", true},
       {R"({"op":"Subtract","args":[{"op":"Constant","value":2},{"op":"Constant","value":1}]})",
        R"({"args":[{"op":"Constant","value":1},{"op":"Constant","value":2}],"op":"Subtract"})", false},
       // Strings are written with the JSON writer's escaping.

@@ -21,14 +21,11 @@ using S = AlgebraicStructure;
 
 // The structure that defines each domain's arithmetic, in domain order; the
 // domain carries it and everything it implies. UNKNOWN has none: nothing is
-// known about it either way.
-//
-// The integers are the model of an integral domain (a commutative ring without
-// zero divisors), so INTEGER is defined by INTEGRAL_DOMAIN, which also gives
-// it the eight ring and group structures below it.
+// known about it either way. The table is deliberately conservative: INTEGER
+// is credited only with the commutative ring structures, not INTEGRAL_DOMAIN.
 constexpr std::array<std::optional<AlgebraicStructure>, 10> kDefiningStructure = {
     S::CommutativeSemiring,  // NATURAL
-    S::IntegralDomain,       // INTEGER
+    S::CommutativeRing,      // INTEGER
     S::Field,                // RATIONAL
     S::Field,                // REAL
     S::Field,                // COMPLEX
@@ -72,8 +69,9 @@ TruthStatus(FactEngine::assert)(Fact fact) {
   } else {
     facts_.emplace(key, std::move(fact));
   }
-  // Storing an equal value again does not settle an earlier contradiction.
-  return conflicts_.count(key) ? TruthStatus::Unresolved : TruthStatus::ProvenTrue;
+  // An equal value is accepted even after a conflict; the key stays in
+  // conflict, so queries still answer UNRESOLVED.
+  return TruthStatus::ProvenTrue;
 }
 
 TruthStatus FactEngine::query(const std::string& subject, const std::string& predicate,

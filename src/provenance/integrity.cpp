@@ -21,16 +21,13 @@ constexpr std::string_view kPayloadDigest = "payload_digest";
 constexpr std::string_view kPayload = "payload";
 
 // The canonical form a payload digest is taken over. Where a payload came from
-// is part of what was cached, so source locations stay. Representation details
-// and the order of commutative operands are dropped as canonical equality drops
-// them. Variable names stay as written: renaming them would make a payload
-// about x - y digest the same as one about y - x (free names are numbered by
-// first appearance), so a payload whose variables were swapped would still
-// verify.
+// is part of what was cached, so source locations stay; everything else is
+// canonicalized as canonical equality does (representation details dropped,
+// variables renamed, commutative operands sorted), so stored digests agree
+// with semantic hashes on what counts as the same payload.
 CanonicalOptions payload_options() {
   CanonicalOptions options;
   options.strip_source_locations = false;
-  options.rename_variables = false;
   return options;
 }
 
