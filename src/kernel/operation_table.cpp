@@ -4,9 +4,12 @@
 
 #include "analysis/kernel_operations.h"
 #include "constraints/kernel_operations.h"
+#include "egraph/kernel_operations.h"
 #include "kernel/canonical_operations.h"
+#include "kernel/pattern_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
+#include "unify/kernel_operations.h"
 
 namespace quorlin::kernel {
 
@@ -53,6 +56,10 @@ std::vector<KernelOperation> module_operations() {
   add(relation::relation_kernel_operations());
   add(constraints::constraints_kernel_operations());
   add(provenance::provenance_kernel_operations());
+  add(unify::unify_kernel_operations());
+  add(egraph::egraph_kernel_operations());
+  add(generalization_kernel_operations());
+  add(interval_kernel_operations());
   return rows;
 }
 

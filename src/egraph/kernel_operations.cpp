@@ -1,0 +1,11 @@
+#include "egraph/kernel_operations.h"
+
+#include "egraph/egraph.h"
+
+namespace quorlin::egraph {
+
+std::vector<kernel::KernelOperation> egraph_kernel_operations() {
+  return {{'B', "EGRAPH", &egraph}};
+}
+
+}  // namespace quorlin::egraph

@@ -1,0 +1,13 @@
+// The e-graph module's row of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::egraph {
+
+// EGRAPH (kernel "B"), handed the whole request.
+std::vector<kernel::KernelOperation> egraph_kernel_operations();
+
+}  // namespace quorlin::egraph

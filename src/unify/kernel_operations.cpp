@@ -1,0 +1,32 @@
+#include "unify/kernel_operations.h"
+
+#include "unify/unify.h"
+
+namespace quorlin::unify {
+
+namespace {
+
+json::Value typed_unify_operation(const json::Value& request) {
+  const json::Value& pattern = kernel::required(request, "pattern");
+  const json::Value& candidate = kernel::required(request, "candidate");
+  return to_json(typed_unify(pattern, candidate));
+}
+
+// The mapping is read before "expression" is looked at, so a mapping that is
+// no object fails even when the expression is missing.
+json::Value substitute_operation(const json::Value& request) {
+  json::Object mapping = kernel::decode<json::Object>(kernel::required(request, "mapping"));
+  const json::Value& expression = kernel::required(request, "expression");
+  return substitute(expression, mapping);
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> unify_kernel_operations() {
+  return {
+      {'B', "TYPED_UNIFY", &typed_unify_operation},
+      {'B', "SUBSTITUTE", &substitute_operation},
+  };
+}
+
+}  // namespace quorlin::unify

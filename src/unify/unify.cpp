@@ -1,0 +1,166 @@
+#include "unify/unify.h"
+
+#include "canonical/canonical.h"
+#include "ir/vocabulary.h"
+
+namespace quorlin::unify {
+
+namespace {
+
+constexpr std::string_view kStatus = "status";
+constexpr std::string_view kSubstitution = "substitution";
+constexpr std::string_view kSymbols = "symbols";
+constexpr std::string_view kObligations = "obligations";
+constexpr std::string_view kCaptureAvoiding = "capture_avoiding";
+
+bool is_pattern_variable(const json::Object& node) {
+  const json::Value* op = node.find(ir::member::op);
+  return op && op->is_string() && op->as_string() == ir::op::PatternVariable;
+}
+
+const json::Value* member_of(const json::Value& value, std::string_view key) {
+  const json::Object* object = value.if_object();
+  return object ? object->find(key) : nullptr;
+}
+
+// The constraints of a pattern variable, tested at every occurrence, then its
+// binding. A constraint of the wrong JSON type is ignored rather than failing
+// the match: only a constraint that can be read can be demanded.
+bool unify_pattern_variable(const json::Object& variable, const json::Value& candidate,
+                            json::Object& bindings, std::vector<std::string>& obligations) {
+  const json::Value* name = variable.find(ir::member::name);
+  if (!name || !name->is_string()) return false;
+
+  const json::Value* required_op = variable.find(ir::member::required_op);
+  if (required_op && required_op->is_string()) {
+    const json::Value* op = member_of(candidate, ir::member::op);
+    if (!op || !op->is_string() || op->as_string() != required_op->as_string()) return false;
+  }
+
+  const json::Value* required_rank = variable.find(ir::member::required_rank);
+  if (required_rank && required_rank->is_number() &&
+      required_rank->as_number().kind() == json::NumberKind::Unsigned) {
+    const json::Value* indices = member_of(candidate, ir::member::indices);
+    if (!indices || !indices->is_array() ||
+        indices->as_array().size() != required_rank->as_number().as_unsigned()) {
+      return false;
+    }
+  }
+
+  // Missing dimension evidence does not refute the match; it is owed.
+  const json::Value* required_dimensions = variable.find(ir::member::required_named_dimensions);
+  if (required_dimensions && required_dimensions->is_array()) {
+    const json::Value* dimensions = member_of(candidate, ir::member::named_dimensions);
+    if (!dimensions || !dimensions->is_array() ||
+        dimensions->as_array() != required_dimensions->as_array()) {
+      obligations.emplace_back(kNamedDimensionObligation);
+    }
+  }
+
+  if (const json::Value* bound = bindings.find(name->as_string())) return *bound == candidate;
+  bindings.insert_or_assign(name->as_string(), candidate);
+  return true;
+}
+
+}  // namespace
+
+std::string_view unification_status_name(UnificationStatus status) {
+  switch (status) {
+    case UnificationStatus::NoMatch: return "NO_MATCH";
+    case UnificationStatus::Match: return "MATCH";
+    case UnificationStatus::MatchWithObligations: return "MATCH_WITH_OBLIGATIONS";
+  }
+  return "NO_MATCH";
+}
+
+json::Value to_json(const UnificationResult& result) {
+  const TypedSubstitution& substitution = result.substitution;
+  json::Object written;
+  written.insert_or_assign(std::string(kCaptureAvoiding), substitution.capture_avoiding);
+  written.insert_or_assign(std::string(kObligations),
+                           json::Array(substitution.obligations.begin(), substitution.obligations.end()));
+  written.insert_or_assign(std::string(kSymbols), substitution.symbols);
+  json::Object object;
+  object.insert_or_assign(std::string(kStatus), unification_status_name(result.status));
+  object.insert_or_assign(std::string(kSubstitution), std::move(written));
+  return object;
+}
+
+bool unify_inner(const json::Value& pattern, const json::Value& candidate, json::Object& bindings,
+                 std::vector<std::string>& obligations) {
+  if (const json::Array* elements = pattern.if_array()) {
+    const json::Array* others = candidate.if_array();
+    if (!others || others->size() != elements->size()) return false;
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      if (!unify_inner((*elements)[i], (*others)[i], bindings, obligations)) return false;
+    }
+    return true;
+  }
+  if (const json::Object* node = pattern.if_object()) {
+    if (is_pattern_variable(*node)) return unify_pattern_variable(*node, candidate, bindings, obligations);
+    const json::Object* other = candidate.if_object();
+    if (!other) return false;
+    // Members in ascending key order, so the first occurrence of a pattern
+    // variable in that order is the one that binds.
+    for (const json::Member& member : *node) {
+      const json::Value* value = other->find(member.key);
+      if (!value || !unify_inner(member.value, *value, bindings, obligations)) return false;
+    }
+    return true;
+  }
+  return pattern == candidate;
+}
+
+UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
+  UnificationResult result;
+  TypedSubstitution& substitution = result.substitution;
+  bool matched = unify_inner(canonicalize(pattern), canonicalize(candidate), substitution.symbols,
+                             substitution.obligations);
+  if (!matched) {
+    result.status = UnificationStatus::NoMatch;
+  } else if (substitution.obligations.empty()) {
+    result.status = UnificationStatus::Match;
+  } else {
+    result.status = UnificationStatus::MatchWithObligations;
+  }
+  return result;
+}
+
+json::Value substitute(const json::Value& expression, const json::Object& mapping) {
+  if (const json::Array* elements = expression.if_array()) {
+    json::Array substituted;
+    substituted.reserve(elements->size());
+    for (const json::Value& element : *elements) substituted.push_back(substitute(element, mapping));
+    return substituted;
+  }
+  const json::Object* node = expression.if_object();
+  if (!node) return expression;
+
+  const json::Value* op = node->find(ir::member::op);
+  const json::Value* name = node->find(ir::member::name);
+  const std::string* name_text = name ? name->if_string() : nullptr;
+  if (op && op->is_string() && op->as_string() == ir::op::PatternVariable) {
+    if (name_text) {
+      if (const json::Value* replacement = mapping.find(*name_text)) return *replacement;
+    }
+    return expression;
+  }
+
+  std::vector<json::Member> members;
+  members.reserve(node->size());
+  for (const json::Member& member : *node) members.push_back({member.key, substitute(member.value, mapping)});
+  json::Object substituted = json::Object::from_unsorted(std::move(members));
+
+  // The base of an indexed value takes the name of the variable it maps to,
+  // so a[i] under a -> b becomes b[i].
+  if (op && op->is_string() && op->as_string() == ir::op::IndexedValue && name_text) {
+    const json::Value* replacement = mapping.find(*name_text);
+    const json::Value* new_name = replacement ? replacement->get(ir::member::name) : nullptr;
+    if (new_name && new_name->is_string()) {
+      substituted.insert_or_assign(std::string(ir::member::name), *new_name);
+    }
+  }
+  return substituted;
+}
+
+}  // namespace quorlin::unify

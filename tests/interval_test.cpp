@@ -1,0 +1,390 @@
+// Interval arithmetic: the INTERVAL kernel operation through the C interface,
+// and the outward-rounded operations under it checked against exact
+// arithmetic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/directed_rounding.h"
+#include "kernel/interval.h"
+#include "kernel_harness.h"
+
+namespace quorlin::kernel {
+namespace {
+
+using testing::kernel_request;
+using testing::kernel_response;
+using testing::run_kernel;
+
+struct IntervalCase {
+  const char* members;
+  const char* result;  // empty: the request fails with `error`
+  const char* error;
+};
+
+void check(const IntervalCase& c) {
+  std::string request = kernel_request("C", "INTERVAL", c.members);
+  testing::KernelOutcome outcome = run_kernel(request.c_str());
+  if (*c.result) {
+    EXPECT_EQ(outcome.response, kernel_response("C", "INTERVAL", c.result)) << c.members;
+    EXPECT_EQ(outcome.error, "") << c.members;
+  } else {
+    EXPECT_EQ(outcome.response, "") << c.members;
+    EXPECT_EQ(outcome.error, c.error) << c.members;
+  }
+}
+
+TEST(Interval, ExactOperationsGiveThePlainDoubleResults) {
+  const IntervalCase cases[] = {
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":3,"upper":5},"operator":"ADD")",
+       R"({"interval":{"lower":4.0,"upper":7.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":3,"upper":5},"operator":"SUBTRACT")",
+       R"({"interval":{"lower":-4.0,"upper":-1.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":3,"upper":5},"operator":"MULTIPLY")",
+       R"({"interval":{"lower":3.0,"upper":10.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":-2,"upper":3},"right":{"lower":-1,"upper":4},"operator":"MULTIPLY")",
+       R"({"interval":{"lower":-8.0,"upper":12.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":2,"upper":4},"operator":"DIVIDE")",
+       R"({"interval":{"lower":0.25,"upper":1.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":0.5,"upper":4},"operator":"DIVIDE")",
+       R"({"interval":{"lower":0.25,"upper":4.0},"status":"ENCLOSED"})", ""},
+      // Reversed intervals are computed by the same formulas; [1, -1] is not
+      // taken as containing zero.
+      {R"("left":{"lower":1,"upper":2},"right":{"lower":1,"upper":-1},"operator":"DIVIDE")",
+       R"({"interval":{"lower":-2.0,"upper":2.0},"status":"ENCLOSED"})", ""},
+      {R"("left":{"lower":5,"upper":1},"right":{"lower":1,"upper":2},"operator":"ADD")",
+       R"({"interval":{"lower":6.0,"upper":3.0},"status":"ENCLOSED"})", ""},
+      // Of two zeros the first met stays: -0 * 0 comes before 1 * 0.
+      {R"("left":{"lower":-0.0,"upper":1},"right":{"lower":0,"upper":1},"operator":"MULTIPLY")",
+       R"({"interval":{"lower":-0.0,"upper":1.0},"status":"ENCLOSED"})", ""},
+      // A NaN candidate (0/0) is never kept; 1/0 is an infinite end, written null.
+      {R"("left":{"lower":0,"upper":1},"right":{"lower":0,"upper":-1},"operator":"DIVIDE")",
+       R"({"interval":{"lower":-1.0,"upper":null},"status":"ENCLOSED"})", ""},
+      // The list form of an interval.
+      {R"("left":[1,2],"right":[3,5],"operator":"ADD")",
+       R"({"interval":{"lower":4.0,"upper":7.0},"status":"ENCLOSED"})", ""},
+  };
+  for (const IntervalCase& c : cases) check(c);
+}
+
+TEST(Interval, DivisorContainingZeroIsUnresolved) {
+  const char* unresolved = R"({"diagnostic":"DIVISOR_CONTAINS_ZERO","status":"UNRESOLVED"})";
+  const IntervalCase cases[] = {
+      {R"("left":[1,2],"right":[0,4],"operator":"DIVIDE")", unresolved, ""},
+      {R"("left":[1,2],"right":[-3,0],"operator":"DIVIDE")", unresolved, ""},
+      {R"("left":[1,2],"right":[-1,1],"operator":"DIVIDE")", unresolved, ""},
+      {R"("left":[1,2],"right":[-0.0,-0.0],"operator":"DIVIDE")", unresolved, ""},
+  };
+  for (const IntervalCase& c : cases) check(c);
+}
+
+// Inexact results are rounded outward, so the true result is always inside.
+TEST(Interval, InexactEndsAreRoundedOutward) {
+  const IntervalCase cases[] = {
+      // 0.1 + 0.2 rounds to nearest above the exact sum of the two doubles;
+      // the lower end steps below it.
+      {R"("left":[0.1,0.1],"right":[0.2,0.2],"operator":"ADD")",
+       R"({"interval":{"lower":0.3,"upper":0.30000000000000004},"status":"ENCLOSED"})", ""},
+      {R"("left":[1,1],"right":[3,3],"operator":"DIVIDE")",
+       R"({"interval":{"lower":0.3333333333333333,"upper":0.33333333333333337},"status":"ENCLOSED"})", ""},
+      {R"("left":[0.1,0.1],"right":[0.1,0.1],"operator":"MULTIPLY")",
+       R"({"interval":{"lower":0.01,"upper":0.010000000000000002},"status":"ENCLOSED"})", ""},
+      {R"("left":[1,1],"right":[1e-17,1e-17],"operator":"SUBTRACT")",
+       R"({"interval":{"lower":0.9999999999999999,"upper":1.0},"status":"ENCLOSED"})", ""},
+      // Quotients are taken directly: 0 / 1e-320 is 0, not 0 times an
+      // infinite reciprocal.
+      {R"("left":[0,0],"right":[1e-320,1e-320],"operator":"DIVIDE")",
+       R"({"interval":{"lower":0.0,"upper":0.0},"status":"ENCLOSED"})", ""},
+      {R"("left":[1,1],"right":[1e-320,1e-320],"operator":"DIVIDE")",
+       R"({"interval":{"lower":1.7976931348623157e+308,"upper":null},"status":"ENCLOSED"})", ""},
+      // A finite sum beyond the largest double: the lower end is that double,
+      // the upper end is infinite.
+      {R"("left":[1e308,1e308],"right":[1e308,1e308],"operator":"ADD")",
+       R"({"interval":{"lower":1.7976931348623157e+308,"upper":null},"status":"ENCLOSED"})", ""},
+      {R"("left":[-1e308,-1e308],"right":[1e308,1e308],"operator":"SUBTRACT")",
+       R"({"interval":{"lower":null,"upper":-1.7976931348623157e+308},"status":"ENCLOSED"})", ""},
+  };
+  for (const IntervalCase& c : cases) check(c);
+}
+
+TEST(Interval, MembersAreReadInOrder) {
+  const IntervalCase cases[] = {
+      {"", "", "invalid semantic document: kernel request missing left"},
+      {R"("right":[1,2],"operator":"ADD")", "", "invalid semantic document: kernel request missing left"},
+      {R"("left":null)", "", "invalid JSON: invalid type: null, expected struct Interval"},
+      {R"("left":[1])", "", "invalid JSON: invalid length 1, expected struct Interval with 2 elements"},
+      {R"("left":{"lower":1})", "", "invalid JSON: missing field `upper`"},
+      {R"("left":[1,2])", "", "invalid semantic document: kernel request missing right"},
+      {R"("left":[1,2],"right":"x","operator":7)", "", "invalid JSON: invalid type: string \"x\", expected struct Interval"},
+      {R"("left":[1,2],"right":[1,2])", "", "invalid semantic document: kernel request missing operator"},
+      {R"("left":[1,2],"right":[1,2],"operator":"add")", "", "invalid semantic document: unknown interval operator"},
+      {R"("left":[1,2],"right":[1,2],"operator":7)", "", "invalid semantic document: unknown interval operator"},
+      {R"("left":[1,2],"right":[1,2],"operator":null)", "", "invalid semantic document: unknown interval operator"},
+      {R"("left":[1,2],"right":[1,2],"operator":"ADD ")", "", "invalid semantic document: unknown interval operator"},
+  };
+  for (const IntervalCase& c : cases) check(c);
+}
+
+// An exact dyadic rational, sign * magnitude * 2^kBase, with the magnitude a
+// little-endian big integer wide enough for any product of two doubles.
+class Exact {
+ public:
+  static constexpr int kBase = -2300;
+  static constexpr std::size_t kWords = 140;
+
+  static Exact of(double value) {
+    int exponent = 0;
+    double fraction = std::frexp(value, &exponent);
+    auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+    Exact result;
+    result.sign_ = (mantissa > 0) - (mantissa < 0);
+    result.add_shifted(static_cast<unsigned __int128>(mantissa < 0 ? -mantissa : mantissa), exponent - 53 - kBase);
+    return result;
+  }
+
+  static Exact product(double x, double y) {
+    Exact a = of(x), b = of(y);
+    int ex = 0, ey = 0;
+    auto mx = static_cast<std::int64_t>(std::ldexp(std::frexp(x, &ex), 53));
+    auto my = static_cast<std::int64_t>(std::ldexp(std::frexp(y, &ey), 53));
+    Exact result;
+    result.sign_ = a.sign_ * b.sign_;
+    unsigned __int128 magnitude = static_cast<unsigned __int128>(mx < 0 ? -mx : mx) *
+                                  static_cast<unsigned __int128>(my < 0 ? -my : my);
+    result.add_shifted(magnitude, ex + ey - 106 - kBase);
+    return result;
+  }
+
+  friend Exact operator+(const Exact& a, const Exact& b) {
+    if (a.sign_ == 0) return b;
+    if (b.sign_ == 0) return a;
+    Exact result;
+    if (a.sign_ == b.sign_) {
+      result = a;
+      std::uint64_t carry = 0;
+      for (std::size_t i = 0; i < kWords; ++i) {
+        carry += static_cast<std::uint64_t>(result.words_[i]) + b.words_[i];
+        result.words_[i] = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+      }
+      return result;
+    }
+    int order = compare_magnitude(a, b);
+    if (order == 0) return Exact();
+    const Exact& big = order > 0 ? a : b;
+    const Exact& small = order > 0 ? b : a;
+    result = big;
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      std::int64_t difference = static_cast<std::int64_t>(result.words_[i]) - small.words_[i] - borrow;
+      borrow = difference < 0;
+      result.words_[i] = static_cast<std::uint32_t>(difference + (borrow << 32));
+    }
+    return result;
+  }
+
+  Exact negated() const {
+    Exact result = *this;
+    result.sign_ = -sign_;
+    return result;
+  }
+
+  // The sign of a - b.
+  friend int compare(const Exact& a, const Exact& b) { return (a + b.negated()).sign_; }
+
+ private:
+  Exact() : words_(kWords, 0) {}
+
+  void add_shifted(unsigned __int128 value, int shift) {
+    ASSERT_GE(shift, 0);
+    for (int bit = 0; value != 0; ++bit, value >>= 1) {
+      if (value & 1) {
+        std::size_t position = static_cast<std::size_t>(shift + bit);
+        ASSERT_LT(position / 32, kWords);
+        words_[position / 32] |= std::uint32_t{1} << (position % 32);
+      }
+    }
+  }
+
+  static int compare_magnitude(const Exact& a, const Exact& b) {
+    for (std::size_t i = kWords; i-- > 0;) {
+      if (a.words_[i] != b.words_[i]) return a.words_[i] > b.words_[i] ? 1 : -1;
+    }
+    return 0;
+  }
+
+  int sign_ = 0;
+  std::vector<std::uint32_t> words_;
+};
+
+enum class Operation { Add, Multiply, Divide };
+
+// The sign of z - (x op y), computed exactly; an infinite z lies beyond every
+// finite result.
+int side_of(double z, Operation op, double x, double y) {
+  if (std::isinf(z)) return z > 0 ? 1 : -1;
+  switch (op) {
+    case Operation::Add: return compare(Exact::of(z), Exact::of(x) + Exact::of(y));
+    case Operation::Multiply: return compare(Exact::of(z), Exact::product(x, y));
+    case Operation::Divide:
+      // z - x/y has the sign of (z·y - x) turned by y's sign.
+      return compare(Exact::product(z, y), Exact::of(x)) * (y > 0 ? 1 : -1);
+  }
+  return 0;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void check_rounding(Operation op, double x, double y) {
+  double nearest = 0, down = 0, up = 0;
+  switch (op) {
+    case Operation::Add: nearest = x + y, down = add_down(x, y), up = add_up(x, y); break;
+    case Operation::Multiply: nearest = x * y, down = multiply_down(x, y), up = multiply_up(x, y); break;
+    case Operation::Divide: nearest = x / y, down = divide_down(x, y), up = divide_up(x, y); break;
+  }
+  SCOPED_TRACE(::testing::Message() << std::hexfloat << "op " << static_cast<int>(op) << " x " << x << " y " << y
+                                  << " down " << down << " up " << up);
+  ASSERT_FALSE(std::isnan(down) || std::isnan(up));
+  // Enclosing: down <= exact <= up.
+  EXPECT_LE(side_of(down, op, x, y), 0);
+  EXPECT_GE(side_of(up, op, x, y), 0);
+  // Tight: the next double beyond each end is on the other side of the exact result.
+  if (down != std::numeric_limits<double>::infinity()) {
+    EXPECT_GT(side_of(std::nextafter(down, std::numeric_limits<double>::infinity()), op, x, y), 0);
+  }
+  if (up != -std::numeric_limits<double>::infinity()) {
+    EXPECT_LT(side_of(std::nextafter(up, -std::numeric_limits<double>::infinity()), op, x, y), 0);
+  }
+  // An exact result comes back bit for bit.
+  if (std::isfinite(nearest) && side_of(nearest, op, x, y) == 0) {
+    EXPECT_TRUE(same_bits(down, nearest));
+    EXPECT_TRUE(same_bits(up, nearest));
+  }
+}
+
+// Doubles of every kind: any finite bit pattern, ordinary magnitudes, numbers
+// near the subnormal range and near overflow, and small integers.
+class DoubleMaker {
+ public:
+  explicit DoubleMaker(unsigned seed) : random_(seed) {}
+
+  double make() {
+    switch (random_() % 6) {
+      case 0: {
+        double value;
+        do {
+          std::uint64_t bits = random_();
+          std::memcpy(&value, &bits, sizeof value);
+        } while (!std::isfinite(value));
+        return value;
+      }
+      case 1: return scaled(-40, 40);
+      case 2: return scaled(-1090, -950);
+      case 3: return scaled(950, 1023);
+      case 4: return static_cast<double>(static_cast<int>(random_() % 21) - 10);
+      default: return scaled(-3, 3) * (random_() % 2 ? 1 : 1e-5);
+    }
+  }
+
+  // A partner of x: unrelated, or of nearby magnitude so sums cancel and
+  // quotients and products stay in range.
+  double partner(double x) {
+    if (random_() % 2) return make();
+    double factor = std::ldexp(static_cast<double>(random_() % 2048) + 1, -static_cast<int>(random_() % 24)) *
+                    (random_() % 2 ? 1 : -1);
+    double y = x * factor;
+    return std::isfinite(y) ? y : make();
+  }
+
+ private:
+  double scaled(int low, int high) {
+    std::uniform_int_distribution<int> exponent(low, high);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 53) - 1);
+    double value = std::ldexp(static_cast<double>(mantissa(random_)), exponent(random_) - 53);
+    return random_() % 2 ? value : -value;
+  }
+
+  std::mt19937_64 random_;
+};
+
+TEST(DirectedRounding, EnclosesTheExactResultTightly) {
+  DoubleMaker maker(7);
+  for (int round = 0; round < 20000; ++round) {
+    double x = maker.make();
+    double y = maker.partner(x);
+    check_rounding(Operation::Add, x, y);
+    check_rounding(Operation::Add, x, -y);
+    check_rounding(Operation::Multiply, x, y);
+    if (y != 0) check_rounding(Operation::Divide, x, y);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(DirectedRounding, EdgeOperands) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double largest = std::numeric_limits<double>::max();
+  const double least_normal = std::numeric_limits<double>::min();
+  const double values[] = {0.0, -0.0, tiny, -tiny, least_normal, 3 * tiny, 0.1, 1.0 / 3, 1.0, -1.0, largest, -largest,
+                           std::ldexp(1.0, -600), std::ldexp(1.5, -537), 1e-320, 1e300};
+  for (double x : values) {
+    for (double y : values) {
+      check_rounding(Operation::Add, x, y);
+      check_rounding(Operation::Multiply, x, y);
+      if (y != 0) check_rounding(Operation::Divide, x, y);
+    }
+  }
+  // Non-finite operands and zero divisors keep the IEEE result.
+  const double infinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(add_down(infinity, 1), infinity);
+  EXPECT_EQ(multiply_up(-infinity, 2), -infinity);
+  EXPECT_EQ(divide_down(1, 0.0), infinity);
+  EXPECT_TRUE(std::isnan(divide_up(0.0, 0.0)));
+}
+
+// Every end of the operation's result encloses every exact combination of the
+// intervals' ends.
+TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
+  DoubleMaker maker(99);
+  for (int round = 0; round < 5000; ++round) {
+    analysis::Interval left{maker.make(), 0}, right{0, 0};
+    left.upper = maker.partner(left.lower);
+    right.lower = maker.partner(left.lower);
+    right.upper = maker.partner(right.lower);
+    if (left.lower > left.upper) std::swap(left.lower, left.upper);
+    if (right.lower > right.upper) std::swap(right.lower, right.upper);
+    struct Check {
+      IntervalOperator op;
+      Operation exact;
+    };
+    for (Check c : {Check{IntervalOperator::Add, Operation::Add}, Check{IntervalOperator::Multiply, Operation::Multiply},
+                    Check{IntervalOperator::Divide, Operation::Divide}}) {
+      std::optional<analysis::Interval> result = apply_interval_operator(c.op, left, right);
+      if (!result) {
+        EXPECT_EQ(c.op, IntervalOperator::Divide);
+        EXPECT_TRUE(right.lower <= 0 && right.upper >= 0);
+        continue;
+      }
+      for (double x : {left.lower, left.upper}) {
+        for (double y : {right.lower, right.upper}) {
+          EXPECT_LE(side_of(result->lower, c.exact, x, y), 0) << x << " " << y;
+          EXPECT_GE(side_of(result->upper, c.exact, x, y), 0) << x << " " << y;
+        }
+      }
+    }
+    std::optional<analysis::Interval> difference = apply_interval_operator(IntervalOperator::Subtract, left, right);
+    EXPECT_LE(side_of(difference->lower, Operation::Add, left.lower, -right.upper), 0);
+    EXPECT_GE(side_of(difference->upper, Operation::Add, left.upper, -right.lower), 0);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::kernel
