@@ -130,7 +130,14 @@ QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Fu
     }
     std::optional<json::Object> values = bindings_object(context, *text, kInvalidJson);
     if (!values) return nullptr;
-    return new QZ_Function{function->function.substitute(*values)};
+    try {
+      return new QZ_Function{function->function.substitute(*values)};
+    } catch (const QuorlinError&) {
+      // Bindings that would nest the expression too deep are refused like
+      // unreadable ones.
+      set_error(context, kInvalidJson);
+      return nullptr;
+    }
   });
 }
 

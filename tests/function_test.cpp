@@ -2,11 +2,13 @@
 // free variables, substitution, inspection, and numeric evaluation with its
 // failure texts.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1012,31 +1014,86 @@ std::string nested_arrays(int levels, const std::string& inner) {
          std::string(static_cast<std::size_t>(levels), ']');
 }
 
-TEST(EvaluationDepth, ExpressionsAndValuesAtTheReadersLimitEvaluate) {
-  // 126 named functions, each one level deep through "argument", around x:
-  // 127 levels, the most the reader takes.
+// Runs work on a thread whose stack is 1 MiB, far below the usual 8 MiB.
+void run_on_small_stack(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  auto trampoline = [](void* argument) -> void* {
+    (*static_cast<std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(EvaluationDepth, DeepestFunctionsAndValuesGoThroughEveryOperationOnASmallStack) {
+  run_on_small_stack([] {
+    // 126 named functions, each one level deep through "argument", around x:
+    // 127 levels, the most the reader takes.
+    std::string expression = var("x");
+    for (int i = 0; i < 126; ++i) expression = R"({"op":"Abs","argument":)" + expression + "}";
+    Function function = from_ir(expression);
+    ASSERT_TRUE(function);
+    // The record text is a level deeper than its expression, so the summary
+    // shows the variables.
+    EXPECT_NE(take(qz_function_to_json(function.get())), "");
+    std::string summary = take(qz_function_inspect_json(function.get()));
+    EXPECT_NE(summary.find(R"("variables":["x"])"), std::string::npos) << summary;
+    EXPECT_NE(take(qz_function_to_tex(function.get())), "<NULL>");
+    // x bound to 126 nested arrays: 127 levels with the bindings object.
+    std::string bindings = R"({"x":)" + nested_arrays(126, "-1.5") + "}";
+    EXPECT_EQ(take(qz_function_evaluate_json(nullptr, function.get(), bindings.c_str())),
+              nested_arrays(126, "1.5"));
+
+    // Two-operand arithmetic pairs the deep arrays level by level.
+    std::string sum = var("x");
+    for (int i = 0; i < 62; ++i) sum = call("Add", sum, var("y"));
+    function = from_ir(sum);
+    ASSERT_TRUE(function);
+    std::string pair = R"({"x":)" + nested_arrays(126, "0") + R"(,"y":)" + nested_arrays(126, "0.5") + "}";
+    EXPECT_EQ(take(qz_function_evaluate_json(nullptr, function.get(), pair.c_str())), nested_arrays(126, "31.0"));
+    Function substituted(qz_function_substitute_json(nullptr, function.get(), R"({"y":[[0.5]]})"));
+    EXPECT_EQ(take(qz_function_evaluate_json(nullptr, substituted.get(), R"({"x":1})")), "[[32.0]]");
+  });
+}
+
+TEST(EvaluationDepth, NothingNestedDeeperThanTheReaderTakesIsBuilt) {
+  // x at level 125: 62 Negate nodes of two levels each around it.
   std::string expression = var("x");
-  for (int i = 0; i < 126; ++i) expression = R"({"op":"Abs","argument":)" + expression + "}";
+  for (int i = 0; i < 62; ++i) expression = call("Negate", expression);
   Function function = from_ir(expression);
   ASSERT_TRUE(function);
-  // x bound to 126 nested arrays: 127 levels with the bindings object.
-  std::string bindings = R"({"x":)" + nested_arrays(126, "-1.5") + "}";
-  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, function.get(), bindings.c_str())), nested_arrays(126, "1.5"));
+  // Splicing a value of 3 levels in place of x reaches 127 levels; 4 would
+  // reach 128, and the substitution is refused.
+  Function deepest(qz_function_substitute_json(nullptr, function.get(), R"({"x":[[[1]]]})"));
+  ASSERT_TRUE(deepest);
+  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, deepest.get(), "{}")), nested_arrays(3, "1.0"));
+  Context context(qz_context_create());
+  EXPECT_EQ(qz_function_substitute_json(context.get(), function.get(), R"({"x":[[[[1]]]]})"), nullptr);
+  EXPECT_EQ(last_error(context.get()), "INVALID_JSON");
+  auto record = quorlin::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {},
+                                                               std::nullopt);
+  EXPECT_EQ(quorlin::json::nesting_depth(
+                record.substitute(quorlin::json::parse(R"({"x":[[[1]]]})").as_object()).expression),
+            quorlin::json::kMaxDepth);
+  try {
+    record.substitute(quorlin::json::parse(R"({"x":[[[[1]]]]})").as_object());
+    ADD_FAILURE() << "substitution nested too deep";
+  } catch (const quorlin::QuorlinError& error) {
+    EXPECT_EQ(error.display(), "invalid JSON: substituted expression nests deeper than 127 levels");
+  }
 
-  // Two-operand arithmetic pairs the deep arrays level by level.
-  std::string sum = var("x");
-  for (int i = 0; i < 62; ++i) sum = call("Add", sum, var("y"));
-  function = from_ir(sum);
-  ASSERT_TRUE(function);
-  std::string deep_pair = R"({"x":)" + nested_arrays(126, "0") + R"(,"y":)" + nested_arrays(126, "0.5") + "}";
-  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, function.get(), deep_pair.c_str())), nested_arrays(126, "31.0"));
-
-  // Substitution splices a deep value into a deep expression, deeper than any
-  // text could be; the result still evaluates.
-  Function spliced(qz_function_substitute_json(nullptr, function.get(),
-                                               (R"({"y":)" + nested_arrays(125, "[0.25]") + "}").c_str()));
-  ASSERT_TRUE(spliced);
-  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, spliced.get(), R"({"x":1})")), nested_arrays(126, "16.5"));
+  // Arrays written around a variable nest its array value one level each:
+  // 60 around 67 levels makes 127, around 68 levels 128, which is refused.
+  std::string around = nested_arrays(60, var("x"));
+  std::string fits = R"({"x":)" + nested_arrays(67, "1") + "}";
+  std::string too_deep = R"({"x":)" + nested_arrays(68, "1") + "}";
+  std::string deepest_value = nested_arrays(127, "1");
+  check_evaluation({around, fits.c_str(), deepest_value.c_str()});
+  check_evaluation({around, too_deep.c_str(), "constraint unresolved: value nests deeper than 127 levels"});
 }
 
 // The number of values in a JSON value, containers included.

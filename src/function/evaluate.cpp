@@ -35,6 +35,8 @@ constexpr std::string_view kConstantValueMissing = "constant value missing";
 constexpr std::string_view kFunctionArgumentMissing = "function argument missing";
 constexpr std::string_view kWrongArgumentCount = "wrong argument count";
 constexpr std::string_view kOperatorArgumentsMissing = "operator arguments missing";
+constexpr std::string_view kValueTooDeep = "value nests deeper than 127 levels";
+static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 
 QuorlinError unsupported() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
 QuorlinError invalid(std::string_view text) { return QuorlinError::invalid_semantic_document(std::string(text)); }
@@ -419,7 +421,12 @@ class Evaluator {
 }  // namespace
 
 json::Value evaluate_value(const json::Value& expression, const json::Object& environment) {
-  return Evaluator(environment).evaluate(expression);
+  json::Value result = Evaluator(environment).evaluate(expression);
+  // Arrays written in the expression around a variable's array value nest
+  // deeper than either; such a result could not be read back. The recursion
+  // that built it is bounded by the two depths together.
+  if (json::nesting_depth(result) > json::kMaxDepth) throw unresolved(kValueTooDeep);
+  return result;
 }
 
 json::Value MathematicalFunction::evaluate_json(const json::Object& bindings) const {

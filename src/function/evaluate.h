@@ -16,7 +16,10 @@
 // The interpreter recurses once per nesting level of the expression and of the
 // arrays it combines, and holds at most the operands and the result of each
 // operation on the way, so an elementwise result is never larger than its
-// operands together.
+// operands together. A value found inside an array of the expression nests
+// one level per enclosing array; a result nested deeper than json::kMaxDepth
+// levels, which could not be read back, fails with "value nests deeper than
+// 127 levels" (ConstraintUnresolved).
 #pragma once
 
 #include "json/value.h"

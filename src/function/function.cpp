@@ -16,6 +16,9 @@ namespace member = ir::member;
 
 constexpr std::string_view kRecordName = "MathematicalFunction";
 
+constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
+static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
+
 // Record members, in declared order.
 constexpr std::string_view kSchemaVersion = "schema_version";
 constexpr std::string_view kVariables = "variables";
@@ -153,6 +156,13 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
   MathematicalFunction result;
   result.schema_version = schema_version;
   result.expression = substitute_free_variables(expression, bindings);
+  // Splicing values into an expression can nest it deeper than any text the
+  // reader accepts; such an expression is refused rather than held, so every
+  // later walk over it stays within the library's depth limit. Both parts
+  // are at most that deep, so building the value first is safe.
+  if (json::nesting_depth(result.expression) > json::kMaxDepth) {
+    throw QuorlinError::invalid_json(JsonError{std::string(kSubstitutionTooDeep), std::nullopt, std::nullopt});
+  }
   result.parameters = parameters;
   for (const json::Member& binding : bindings) result.parameters.insert_or_assign(binding.key, binding.value);
   // A bound name leaves the list unless a bound value brings it back; the free

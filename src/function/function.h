@@ -56,7 +56,8 @@ struct MathematicalFunction {
 
   // A new function with the bound names replaced in the expression and added
   // to the parameters (replacing parameters of the same name); its variables
-  // are the free variables of the new expression. Never fails.
+  // are the free variables of the new expression. Fails (InvalidJson) only
+  // when the new expression would nest deeper than json::kMaxDepth levels.
   MathematicalFunction substitute(const json::Object& bindings) const;
 
   // A summary object: signature names, metadata and the semantic hash of the
