@@ -16,3 +16,7 @@ struct QZ_Result {
 struct QZ_SemanticObject {
   quorlin::SemanticObject object;
 };
+
+struct QZ_Function {
+  quorlin::MathematicalFunction function;
+};

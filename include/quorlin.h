@@ -43,6 +43,7 @@ typedef struct QZ_Context QZ_Context;
 typedef struct QZ_Formula QZ_Formula;
 typedef struct QZ_Result QZ_Result;
 typedef struct QZ_SemanticObject QZ_SemanticObject;
+typedef struct QZ_Function QZ_Function;
 
 /* Returns QZ_ABI_VERSION (1). */
 QZ_API int32_t qz_abi_version(void);
@@ -135,6 +136,69 @@ QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object);
 
 /* Releases the object. NULL is ignored. */
 QZ_API void qz_semantic_object_free(QZ_SemanticObject* object);
+
+/* ---- Function objects --------------------------------------------------- */
+
+/* A new function read from its JSON record (an object, or an array of the
+ * members in order); a member named twice is refused. On failure returns NULL
+ * and stores "INVALID_ARGUMENT" (text NULL or not UTF-8) or "INVALID_JSON: "
+ * followed by the reader's message with its position. Release with
+ * qz_function_free. */
+QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json);
+
+/* A new function of the free variables of a JSON IR expression. The optional
+ * metadata (NULL for none) may carry "assumptions" (a list of strings),
+ * "evidence" (used when a list) and "provenance" (any value). On failure
+ * returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (a text not UTF-8, or
+ * the expression NULL), "QZ_STATUS_INVALID_JSON" (a text not JSON, or
+ * "assumptions" not a list of strings) or "PANIC_CONTAINED". Release with
+ * qz_function_free. */
+QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression,
+                                             const char* metadata);
+
+/* Evaluates the function with the values of a JSON object of bindings (name
+ * to number, array or other value) added to its parameters, and returns the
+ * value as new compact JSON text. On failure returns NULL and stores
+ * "INVALID_ARGUMENT" (function NULL), "QZ_STATUS_INVALID_ARGUMENT" (bindings
+ * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (bindings not a JSON object),
+ * "QZ_STATUS_UNRESOLVED" (the evaluation failed: a missing value, a domain
+ * error such as division by zero, an unsupported node, a value nested deeper
+ * than 127 levels) or "PANIC_CONTAINED".
+ * Release with qz_string_free. */
+QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function,
+                                       const char* bindings);
+
+/* A new function with the bound names of a JSON object replaced in the
+ * expression and added to the parameters; the argument is unchanged. On
+ * failure returns NULL and stores "INVALID_ARGUMENT" (function NULL, bindings
+ * NULL or not UTF-8) or "INVALID_JSON" (bindings not a JSON object, or values
+ * that would nest the expression deeper than 127 levels). Release with
+ * qz_function_free. */
+QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
+                                                const char* bindings);
+
+/* A summary of the function as compact JSON: assumptions, codomain, domain,
+ * dtype, evidence, numeric_domain, parameters, provenance, semantic_hash,
+ * shape, units and variables. NULL for NULL or when the expression cannot be
+ * hashed; nothing is stored. Release with qz_string_free. */
+QZ_API char* qz_function_inspect_json(const QZ_Function* function);
+
+/* The function's record as compact JSON, members in declared order; "" if
+ * writing fails; NULL for NULL. Release with qz_string_free. */
+QZ_API char* qz_function_to_json(const QZ_Function* function);
+
+/* The TeX rendering of the function's expression; NULL for NULL. Release with
+ * qz_string_free. */
+QZ_API char* qz_function_to_tex(const QZ_Function* function);
+
+/* Releases the function. NULL is ignored. */
+QZ_API void qz_function_free(QZ_Function* function);
+
+/* New functions of a result's theory and implementation, carrying the
+ * result's assumptions, evidence and provenance. NULL for a NULL result or an
+ * absent side; nothing is stored. Release with qz_function_free. */
+QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result);
+QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result);
 
 /* ---- Kernel requests ----------------------------------------------------- */
 

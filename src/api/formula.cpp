@@ -63,6 +63,17 @@ SemanticObject SemanticObject::from_document(const SemanticDocument& document) {
 
 std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
 
+MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions,
+                                                 std::vector<json::Value> evidence,
+                                                 std::optional<json::Value> provenance) const {
+  return MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
+                                               std::move(provenance));
+}
+
+MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
+  return side.as_function(result.assumptions, result.evidence, result.provenance);
+}
+
 Formula Formula::from_json(std::string_view text) {
   return Formula(SemanticDocument::from_json(text));
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "function/function.h"
 #include "ir/document.h"
 #include "json/record.h"
 #include "json/value.h"
@@ -23,6 +24,10 @@ struct SemanticObject {
   static SemanticObject from_document(const SemanticDocument& document);
   // The TeX rendering of the object's IR.
   std::string to_tex() const;
+  // A function of a copy of the object's IR carrying the given metadata.
+  // Never fails.
+  MathematicalFunction as_function(std::vector<std::string> assumptions, std::vector<json::Value> evidence,
+                                   std::optional<json::Value> provenance) const;
 };
 
 // The verdict on one theory/implementation pair.
@@ -75,6 +80,10 @@ class Formula {
  private:
   SemanticDocument document_;
 };
+
+// The function of one side of a result (its theory or its implementation),
+// carrying copies of the result's assumptions, evidence and provenance.
+MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side);
 
 // The result given when there is only one formula: status and relation
 // "UNRESOLVED", the one diagnostic, and the formula's TeX.

@@ -1,0 +1,176 @@
+// Function-object exports: building functions from records, IR and result
+// sides, and substituting, evaluating, inspecting and writing them.
+#include "boundary.h"
+#include "handles.h"
+#include "json/record.h"
+#include "json/text.h"
+
+using namespace quorlin;
+using namespace quorlin::c_api;
+
+namespace {
+
+// A parsed JSON argument, or nothing when the text is not one JSON value.
+std::optional<json::Value> parsed(std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const QuorlinError&) {
+    return std::nullopt;
+  }
+}
+
+// Reads a bindings text that must be a JSON object, storing `unreadable` when
+// it is not JSON or not an object.
+std::optional<json::Object> bindings_object(QZ_Context* context, std::string_view text,
+                                            std::string_view unreadable) {
+  std::optional<json::Value> value = parsed(text);
+  if (!value || !value->is_object()) {
+    set_error(context, unreadable);
+    return std::nullopt;
+  }
+  return std::move(value->as_object());
+}
+
+QZ_Function* side_function(const QZ_Result* result, const std::optional<SemanticObject>& side) {
+  if (!side) return nullptr;
+  return contained<QZ_Function*>([&] { return new QZ_Function{result_function(result->result, *side)}; });
+}
+
+}  // namespace
+
+extern "C" {
+
+QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json) {
+  return contained<QZ_Function*>([&]() -> QZ_Function* {
+    std::optional<std::string_view> text = argument_text(json);
+    if (!text) {
+      set_error(context, kInvalidArgument);
+      return nullptr;
+    }
+    try {
+      return new QZ_Function{json::read_from_text<MathematicalFunction>(*text)};
+    } catch (const QuorlinError& error) {
+      set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
+      return nullptr;
+    }
+  });
+}
+
+QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression, const char* metadata) {
+  return guarded<QZ_Function*>(context, [&]() -> QZ_Function* {
+    std::optional<std::string_view> expression_text = argument_text(expression);
+    if (!expression_text) {
+      set_error(context, kStatusInvalidArgument);
+      return nullptr;
+    }
+    std::optional<json::Value> expression_value = parsed(*expression_text);
+    if (!expression_value) {
+      set_error(context, kStatusInvalidJson);
+      return nullptr;
+    }
+    json::Value metadata_value = json::Object();
+    if (metadata) {
+      std::optional<std::string_view> metadata_text = argument_text(metadata);
+      if (!metadata_text) {
+        set_error(context, kStatusInvalidArgument);
+        return nullptr;
+      }
+      std::optional<json::Value> read = parsed(*metadata_text);
+      if (!read) {
+        set_error(context, kStatusInvalidJson);
+        return nullptr;
+      }
+      metadata_value = std::move(*read);
+    }
+    try {
+      return new QZ_Function{MathematicalFunction::from_ir(std::move(*expression_value), metadata_value)};
+    } catch (const QuorlinError&) {
+      // Only ill-typed assumptions fail here; the reader's message is dropped.
+      set_error(context, kStatusInvalidJson);
+      return nullptr;
+    }
+  });
+}
+
+QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function, const char* bindings) {
+  return guarded<char*>(context, [&]() -> char* {
+    if (!function) {
+      set_error(context, kInvalidArgument);
+      return nullptr;
+    }
+    std::optional<std::string_view> text = argument_text(bindings);
+    if (!text) {
+      set_error(context, kStatusInvalidArgument);
+      return nullptr;
+    }
+    std::optional<json::Object> values = bindings_object(context, *text, kStatusInvalidJson);
+    if (!values) return nullptr;
+    json::Value result;
+    try {
+      result = function->function.evaluate_json(*values);
+    } catch (const QuorlinError&) {
+      // Every evaluation failure is reported by this one status; the
+      // evaluator's own text is dropped.
+      set_error(context, c_api::kStatusUnresolved);
+      return nullptr;
+    }
+    char* out = string_result(json::to_compact(result));
+    if (!out) set_error(context, kPanicContained);
+    return out;
+  });
+}
+
+QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
+                                                const char* bindings) {
+  return contained<QZ_Function*>([&]() -> QZ_Function* {
+    std::optional<std::string_view> text = argument_text(bindings);
+    if (!function || !text) {
+      set_error(context, kInvalidArgument);
+      return nullptr;
+    }
+    std::optional<json::Object> values = bindings_object(context, *text, kInvalidJson);
+    if (!values) return nullptr;
+    try {
+      return new QZ_Function{function->function.substitute(*values)};
+    } catch (const QuorlinError&) {
+      // Bindings that would nest the expression too deep are refused like
+      // unreadable ones.
+      set_error(context, kInvalidJson);
+      return nullptr;
+    }
+  });
+}
+
+QZ_API char* qz_function_inspect_json(const QZ_Function* function) {
+  if (!function) return nullptr;
+  return contained<char*>([&]() -> char* {
+    try {
+      return string_result(json::to_compact(function->function.inspect()));
+    } catch (const QuorlinError&) {
+      return nullptr;
+    }
+  });
+}
+
+QZ_API char* qz_function_to_json(const QZ_Function* function) {
+  if (!function) return nullptr;
+  char* text = contained<char*>([&] { return string_result(to_json_text(function->function)); });
+  return text ? text : string_result("");
+}
+
+QZ_API char* qz_function_to_tex(const QZ_Function* function) {
+  if (!function) return nullptr;
+  return contained<char*>([&] { return string_result(function->function.to_tex()); });
+}
+
+QZ_API void qz_function_free(QZ_Function* function) { delete function; }
+
+QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result) {
+  return result ? side_function(result, result->result.theory) : nullptr;
+}
+
+QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result) {
+  return result ? side_function(result, result->result.implementation) : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,443 @@
+#include "function/evaluate.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/error.h"
+#include "function/function.h"
+#include "ir/vocabulary.h"
+
+namespace quorlin {
+
+namespace {
+
+namespace member = ir::member;
+
+// Failure texts.
+constexpr std::string_view kUnsupportedOperator = "function evaluator operator";
+constexpr std::string_view kVariableValueMissing = "variable value missing";
+constexpr std::string_view kNamedVariableValueMissing = "variable value missing: ";
+constexpr std::string_view kDivisionByZero = "division by zero";
+constexpr std::string_view kPowerOutsideDomain = "power outside real domain";
+constexpr std::string_view kSqrtOutsideDomain = "sqrt outside real domain";
+constexpr std::string_view kLogOutsideDomain = "log outside real domain";
+constexpr std::string_view kShapeMismatch = "shape mismatch";
+constexpr std::string_view kNumericOperandRequired = "numeric operand required";
+constexpr std::string_view kScalarComparisonRequired = "scalar comparison required";
+constexpr std::string_view kUnknownComparison = "unknown comparison";
+constexpr std::string_view kBooleanConditionRequired = "boolean condition required";
+constexpr std::string_view kConditionMissing = "condition missing";
+constexpr std::string_view kBranchMissing = "branch missing";
+constexpr std::string_view kConstantValueMissing = "constant value missing";
+constexpr std::string_view kFunctionArgumentMissing = "function argument missing";
+constexpr std::string_view kWrongArgumentCount = "wrong argument count";
+constexpr std::string_view kOperatorArgumentsMissing = "operator arguments missing";
+constexpr std::string_view kValueTooDeep = "value nests deeper than 127 levels";
+static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
+
+QuorlinError unsupported() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
+QuorlinError invalid(std::string_view text) { return QuorlinError::invalid_semantic_document(std::string(text)); }
+QuorlinError unresolved(std::string_view text) { return QuorlinError::constraint_unresolved(std::string(text)); }
+
+// The operations the evaluator knows; every other node is unsupported.
+enum class Operation {
+  Constant,
+  FreeVariable,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Power,
+  Minimum,
+  Maximum,
+  Negate,
+  Abs,
+  Sqrt,
+  Exp,
+  Log,
+  Sin,
+  Cos,
+  Tan,
+  Sinh,
+  Cosh,
+  Tanh,
+  Floor,
+  Ceil,
+  Compare,
+  Select,
+  IfThenElse,
+  FunctionCall,
+};
+
+struct OperationName {
+  std::string_view name;
+  Operation operation;
+};
+
+const std::array<OperationName, 26> kOperations = {{
+    {ir::op::Constant, Operation::Constant},
+    {ir::op::FreeVariable, Operation::FreeVariable},
+    {ir::op::Add, Operation::Add},
+    {ir::op::Subtract, Operation::Subtract},
+    {ir::op::Multiply, Operation::Multiply},
+    {ir::op::Divide, Operation::Divide},
+    {ir::op::Power, Operation::Power},
+    {ir::op::Minimum, Operation::Minimum},
+    {ir::op::Maximum, Operation::Maximum},
+    {ir::op::Negate, Operation::Negate},
+    {ir::op::Abs, Operation::Abs},
+    {ir::op::Sqrt, Operation::Sqrt},
+    {ir::op::Exp, Operation::Exp},
+    {ir::op::Log, Operation::Log},
+    {ir::op::Sin, Operation::Sin},
+    {ir::op::Cos, Operation::Cos},
+    {ir::op::Tan, Operation::Tan},
+    {ir::op::Sinh, Operation::Sinh},
+    {ir::op::Cosh, Operation::Cosh},
+    {ir::op::Tanh, Operation::Tanh},
+    {ir::op::Floor, Operation::Floor},
+    {ir::op::Ceil, Operation::Ceil},
+    {ir::op::Compare, Operation::Compare},
+    {ir::op::Select, Operation::Select},
+    {ir::op::IfThenElse, Operation::IfThenElse},
+    {ir::op::FunctionCall, Operation::FunctionCall},
+}};
+
+// The lower-case names a FunctionCall may carry, and the operation each one
+// is evaluated as.
+const std::array<OperationName, 12> kCallableFunctions = {{
+    {"abs", Operation::Abs},
+    {"sqrt", Operation::Sqrt},
+    {"exp", Operation::Exp},
+    {"log", Operation::Log},
+    {"sin", Operation::Sin},
+    {"cos", Operation::Cos},
+    {"tan", Operation::Tan},
+    {"sinh", Operation::Sinh},
+    {"cosh", Operation::Cosh},
+    {"tanh", Operation::Tanh},
+    {"floor", Operation::Floor},
+    {"ceil", Operation::Ceil},
+}};
+
+enum class Comparison { Equal, NotEqual, LessThan, LessEqual, GreaterThan, GreaterEqual };
+
+struct ComparisonName {
+  std::string_view name;
+  Comparison comparison;
+};
+
+const std::array<ComparisonName, 6> kComparisons = {{
+    {ir::word::Equal, Comparison::Equal},
+    {ir::word::NotEqual, Comparison::NotEqual},
+    {ir::word::LessThan, Comparison::LessThan},
+    {ir::word::LessEqual, Comparison::LessEqual},
+    {ir::word::GreaterThan, Comparison::GreaterThan},
+    {ir::word::GreaterEqual, Comparison::GreaterEqual},
+}};
+
+template <std::size_t N>
+std::optional<Operation> lookup(const std::array<OperationName, N>& table, std::string_view name) {
+  for (const OperationName& entry : table) {
+    if (entry.name == name) return entry.operation;
+  }
+  return std::nullopt;
+}
+
+std::optional<Comparison> lookup_comparison(std::string_view name) {
+  for (const ComparisonName& entry : kComparisons) {
+    if (entry.name == name) return entry.comparison;
+  }
+  return std::nullopt;
+}
+
+bool is_two_operand(Operation operation) {
+  switch (operation) {
+    case Operation::Add:
+    case Operation::Subtract:
+    case Operation::Multiply:
+    case Operation::Divide:
+    case Operation::Power:
+    case Operation::Minimum:
+    case Operation::Maximum: return true;
+    default: return false;
+  }
+}
+
+bool is_named_function(Operation operation) {
+  switch (operation) {
+    case Operation::Abs:
+    case Operation::Sqrt:
+    case Operation::Exp:
+    case Operation::Log:
+    case Operation::Sin:
+    case Operation::Cos:
+    case Operation::Tan:
+    case Operation::Sinh:
+    case Operation::Cosh:
+    case Operation::Tanh:
+    case Operation::Floor:
+    case Operation::Ceil: return true;
+    default: return false;
+  }
+}
+
+// Arithmetic results are doubles; infinities and NaN have no JSON number and
+// become null.
+json::Value number_or_null(double result) {
+  if (!std::isfinite(result)) return json::Value();
+  return json::Value(json::Number::from_double(result));
+}
+
+double one_operand_arithmetic(Operation operation, double x) {
+  switch (operation) {
+    case Operation::Negate: return -x;
+    case Operation::Abs: return std::fabs(x);
+    case Operation::Sqrt:
+      // -0.0 compares equal to zero and passes, giving -0.0.
+      if (!(x >= 0.0)) throw unresolved(kSqrtOutsideDomain);
+      return std::sqrt(x);
+    case Operation::Log:
+      if (!(x > 0.0)) throw unresolved(kLogOutsideDomain);
+      return std::log(x);
+    case Operation::Exp: return std::exp(x);
+    case Operation::Sin: return std::sin(x);
+    case Operation::Cos: return std::cos(x);
+    case Operation::Tan: return std::tan(x);
+    case Operation::Sinh: return std::sinh(x);
+    case Operation::Cosh: return std::cosh(x);
+    case Operation::Tanh: return std::tanh(x);
+    case Operation::Floor: return std::floor(x);
+    case Operation::Ceil: return std::ceil(x);
+    default: throw unsupported();
+  }
+}
+
+double two_operand_arithmetic(Operation operation, double x, double y) {
+  switch (operation) {
+    case Operation::Add: return x + y;
+    case Operation::Subtract: return x - y;
+    case Operation::Multiply: return x * y;
+    case Operation::Divide:
+      if (y == 0.0) throw unresolved(kDivisionByZero);
+      return x / y;
+    case Operation::Power: {
+      double result = std::pow(x, y);
+      // Negative bases with fractional exponents, zero to a negative power and
+      // overflow have no real double value.
+      if (!std::isfinite(result)) throw unresolved(kPowerOutsideDomain);
+      return result;
+    }
+    // Operands that compare equal give the right one, so the sign of a zero
+    // comes from the right operand.
+    case Operation::Minimum: return x < y ? x : y;
+    case Operation::Maximum: return x > y ? x : y;
+    default: throw unsupported();
+  }
+}
+
+// Applies a one-operand operation to a value the caller owns, elementwise over
+// nested arrays, replacing each number by its result.
+void apply_one_operand(Operation operation, json::Value& value) {
+  if (value.is_array()) {
+    for (json::Value& element : value.as_array()) apply_one_operand(operation, element);
+    return;
+  }
+  const json::Number* number = value.if_number();
+  if (!number) throw invalid(kNumericOperandRequired);
+  value = number_or_null(one_operand_arithmetic(operation, number->to_double()));
+}
+
+// Applies a two-operand operation elementwise. Arrays pair position by
+// position; a non-array operand meets every element of an array operand. The
+// operands are only read, so a large non-array operand is never copied, and
+// the result has at most as many elements as the operands together.
+json::Value apply_two_operand(Operation operation, const json::Value& left, const json::Value& right) {
+  const json::Array* left_array = left.if_array();
+  const json::Array* right_array = right.if_array();
+  if (left_array || right_array) {
+    if (left_array && right_array && left_array->size() != right_array->size()) {
+      throw unresolved(kShapeMismatch);
+    }
+    std::size_t size = left_array ? left_array->size() : right_array->size();
+    json::Array result;
+    result.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const json::Value& x = left_array ? (*left_array)[i] : left;
+      const json::Value& y = right_array ? (*right_array)[i] : right;
+      result.push_back(apply_two_operand(operation, x, y));
+    }
+    return result;
+  }
+  const json::Number* x = left.if_number();
+  if (!x) throw invalid(kNumericOperandRequired);
+  const json::Number* y = right.if_number();
+  if (!y) throw invalid(kNumericOperandRequired);
+  return number_or_null(two_operand_arithmetic(operation, x->to_double(), y->to_double()));
+}
+
+bool compare(Comparison comparison, double x, double y) {
+  switch (comparison) {
+    case Comparison::Equal: return x == y;
+    case Comparison::NotEqual: return x != y;
+    case Comparison::LessThan: return x < y;
+    case Comparison::LessEqual: return x <= y;
+    case Comparison::GreaterThan: return x > y;
+    case Comparison::GreaterEqual: return x >= y;
+  }
+  return false;
+}
+
+class Evaluator {
+ public:
+  explicit Evaluator(const json::Object& environment) : environment_(environment) {}
+
+  json::Value evaluate(const json::Value& value) {
+    switch (value.kind()) {
+      case json::Kind::Boolean:
+      case json::Kind::Number: return value;
+      case json::Kind::Array: {
+        const json::Array& elements = value.as_array();
+        json::Array result;
+        result.reserve(elements.size());
+        for (const json::Value& element : elements) result.push_back(evaluate(element));
+        return result;
+      }
+      case json::Kind::Object: break;
+      default: throw unsupported();
+    }
+    const json::Object& node = value.as_object();
+    const json::Value* op = node.find(member::op);
+    const std::string* name = op ? op->if_string() : nullptr;
+    std::optional<Operation> operation = name ? lookup(kOperations, *name) : std::nullopt;
+    if (!operation) throw unsupported();
+    return evaluate_node(node, *operation);
+  }
+
+ private:
+  json::Value evaluate_node(const json::Object& node, Operation operation) {
+    if (is_two_operand(operation)) {
+      const json::Array& operands = exact_operands(node, 2);
+      json::Value left = evaluate(operands[0]);
+      json::Value right = evaluate(operands[1]);
+      return apply_two_operand(operation, left, right);
+    }
+    if (operation == Operation::Negate) {
+      json::Value operand = evaluate(exact_operands(node, 1)[0]);
+      apply_one_operand(operation, operand);
+      return operand;
+    }
+    if (is_named_function(operation)) {
+      json::Value operand = evaluate(function_operand(node));
+      apply_one_operand(operation, operand);
+      return operand;
+    }
+    switch (operation) {
+      case Operation::Constant: {
+        const json::Value* constant = node.find(member::value);
+        if (!constant) throw invalid(kConstantValueMissing);
+        return *constant;
+      }
+      case Operation::FreeVariable: {
+        const json::Value* name = node.find(member::name);
+        const json::Value* bound =
+            name && name->is_string() ? environment_.find(name->as_string()) : nullptr;
+        if (!bound) throw unresolved(kVariableValueMissing);
+        return *bound;
+      }
+      case Operation::Compare: return evaluate_compare(node);
+      case Operation::Select:
+      case Operation::IfThenElse: return evaluate_conditional(node);
+      case Operation::FunctionCall: {
+        // The node itself is evaluated as the named function: its "args" or
+        // "argument" are read in place rather than from a rewritten copy.
+        const json::Value* name = node.find(member::name);
+        std::optional<Operation> named =
+            name && name->is_string() ? lookup(kCallableFunctions, name->as_string()) : std::nullopt;
+        if (!named) throw unsupported();
+        return evaluate_node(node, *named);
+      }
+      default: throw unsupported();
+    }
+  }
+
+  // The operand list of a node that takes exactly `count` operands.
+  static const json::Array& exact_operands(const json::Object& node, std::size_t count) {
+    const json::Value* args = node.find(member::args);
+    const json::Array* operands = args ? args->if_array() : nullptr;
+    if (!operands) throw invalid(kOperatorArgumentsMissing);
+    if (operands->size() != count) throw invalid(kWrongArgumentCount);
+    return *operands;
+  }
+
+  // A named function's operand: the first of a non-empty "args" (the rest are
+  // ignored), else "argument".
+  static const json::Value& function_operand(const json::Object& node) {
+    if (const json::Value* args = node.find(member::args)) {
+      const json::Array* operands = args->if_array();
+      if (operands && !operands->empty()) return operands->front();
+    }
+    if (const json::Value* argument = node.find(member::argument)) return *argument;
+    throw invalid(kFunctionArgumentMissing);
+  }
+
+  double scalar_operand(const json::Value& operand) {
+    json::Value value = evaluate(operand);
+    const json::Number* number = value.if_number();
+    if (!number) throw invalid(kScalarComparisonRequired);
+    return number->to_double();
+  }
+
+  json::Value evaluate_compare(const json::Object& node) {
+    const json::Array& operands = exact_operands(node, 2);
+    double x = scalar_operand(operands[0]);
+    double y = scalar_operand(operands[1]);
+    const json::Value* word = node.find(member::comparison);
+    std::optional<Comparison> comparison =
+        word && word->is_string() ? lookup_comparison(word->as_string()) : std::nullopt;
+    if (!comparison) throw invalid(kUnknownComparison);
+    return compare(*comparison, x, y);
+  }
+
+  // Only the chosen branch is evaluated, so a failure in the other one is
+  // never raised.
+  json::Value evaluate_conditional(const json::Object& node) {
+    const json::Value* condition = node.find(member::condition);
+    if (!condition) throw invalid(kConditionMissing);
+    const json::Value* wrapped = condition->get(member::expression);
+    json::Value decided = evaluate(wrapped ? *wrapped : *condition);
+    if (!decided.is_bool()) throw invalid(kBooleanConditionRequired);
+    const json::Value* branch = node.find(decided.as_bool() ? member::then_branch : member::else_branch);
+    if (!branch) throw invalid(kBranchMissing);
+    return evaluate(*branch);
+  }
+
+  const json::Object& environment_;
+};
+
+}  // namespace
+
+json::Value evaluate_value(const json::Value& expression, const json::Object& environment) {
+  json::Value result = Evaluator(environment).evaluate(expression);
+  // Arrays written in the expression around a variable's array value nest
+  // deeper than either; such a result could not be read back. The recursion
+  // that built it is bounded by the two depths together.
+  if (json::nesting_depth(result) > json::kMaxDepth) throw unresolved(kValueTooDeep);
+  return result;
+}
+
+json::Value MathematicalFunction::evaluate_json(const json::Object& bindings) const {
+  json::Object environment = parameters;
+  for (const json::Member& binding : bindings) environment.insert_or_assign(binding.key, binding.value);
+  for (const std::string& name : variables) {
+    if (!environment.contains(name)) {
+      throw unresolved(std::string(kNamedVariableValueMissing) + name);
+    }
+  }
+  return evaluate_value(expression, environment);
+}
+
+}  // namespace quorlin
