@@ -9,8 +9,11 @@
 
 #include "canonical/canonical.h"
 #include "json/text.h"
+#include "kernel/semantic_diff.h"
 #include "quorlin.h"
 #include "render/tex.h"
+#include "structural/isomorphism.h"
+#include "structural/quotient.h"
 
 namespace quorlin {
 namespace {
@@ -52,6 +55,24 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
     EXPECT_TRUE(value == json::parse(json::to_compact(value)));
     EXPECT_FALSE(to_tex(value).empty());
     EXPECT_FALSE(json::to_pretty(value).empty());
+
+    // Structural comparison against the same value with its innermost symbol
+    // renamed, so the comparison goes all the way down.
+    std::string renamed_text = text;
+    renamed_text.replace(renamed_text.find(R"("name":"x")"), 10, R"("name":"y")");
+    json::Value renamed = json::parse(renamed_text);
+    structural::StructuralFacts facts;
+    facts.symbol_types = {{"x", "real"}, {"y", "real"}};
+    EXPECT_EQ(structural::quotient_normalize(value, facts).status,
+              structural::NormalizationStatus::StructurallyIdentical);
+    EXPECT_EQ(structural::structural_isomorphism(value, renamed, facts).status,
+              structural::IsomorphismStatus::StructurallyIsomorphicUnderFacts);
+    EXPECT_EQ(structural::structural_isomorphism(value, value, facts).status,
+              structural::IsomorphismStatus::StructurallyIdentical);
+    facts.associative_operators = {"Add"};
+    EXPECT_EQ(json::nesting_depth(structural::quotient_normalize(value, facts).representative), 3u);
+    EXPECT_EQ(json::to_compact(kernel::semantic_diff(value, renamed)),
+              R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})");
 
     // Through the C interface: a result carries the IR two levels deeper.
     QZ_Formula* formula = qz_formula_from_json(nullptr, text.c_str());

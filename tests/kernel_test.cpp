@@ -1,4 +1,5 @@
-// The kernel road through the C interface: envelope checks and failure texts.
+// The kernel road through the C interface: envelope checks and failure texts,
+// and the kernel's own SEMANTIC_DIFF.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,6 +145,82 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   // The hash above is the digest of the canonical text of one free variable.
   EXPECT_EQ(quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
+}
+
+// SEMANTIC_DIFF: the members, and the result's compact text or the last error.
+struct DiffCase {
+  const char* members;
+  const char* result;
+  const char* error;
+};
+
+TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
+  const DiffCase cases[] = {
+      // Free names take the same canonical spelling; spans are stripped.
+      {R"("left":{"op":"FreeVariable","name":"x"},"right":{"op":"FreeVariable","name":"y","source_span":{"line":2}})",
+       R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})", ""},
+      {R"("left":null,"right":null)", R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})", ""},
+      {R"("left":{"op":"Constant","value":1},"right":{"op":"Constant","value":2})",
+       R"({"changes":[{"after":2,"before":1,"path":"/value"}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      // A member on one side only; null against absent is still a change.
+      {R"("left":{"op":"Constant","value":1,"unit":"m"},"right":{"op":"Constant","value":1})",
+       R"({"changes":[{"after":null,"before":"m","path":"/unit"}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      {R"("left":{"op":"Constant","value":1},"right":{"op":"Constant","value":1,"unit":null})",
+       R"({"changes":[{"after":null,"before":null,"path":"/unit"}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      // Whole values that are not both objects: one change at the empty path.
+      {R"("left":1,"right":2)", R"({"changes":[{"after":2,"before":1,"path":""}],"status":"SEMANTIC_DIVERGENCE"})",
+       ""},
+      {R"("left":[1,2],"right":[1,3])",
+       R"({"changes":[{"after":[1,3],"before":[1,2],"path":""}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      {R"("left":{"op":"Constant"},"right":[1])",
+       R"({"changes":[{"after":[1],"before":{"op":"Constant"},"path":""}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      // Lists are not entered: both whole operand lists, in canonical form
+      // (names renamed, 2.0 written 2, operands sorted).
+      {R"("left":{"op":"Add","args":[{"op":"Constant","value":1},{"op":"FreeVariable","name":"x"}]},)"
+       R"("right":{"op":"Add","args":[{"op":"FreeVariable","name":"y"},{"op":"Constant","value":2.0}]})",
+       R"({"changes":[{"after":[{"name":"_v0","op":"FreeVariable"},{"op":"Constant","value":2}],)"
+       R"("before":[{"name":"_v0","op":"FreeVariable"},{"op":"Constant","value":1}],"path":"/args"}],)"
+       R"("status":"SEMANTIC_DIVERGENCE"})",
+       ""},
+      {R"("left":{"op":"Add","args":[{"op":"FreeVariable","name":"x"}]},)"
+       R"("right":{"op":"Multiply","args":[{"op":"FreeVariable","name":"x"}]})",
+       R"({"changes":[{"after":"Multiply","before":"Add","path":"/op"}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      // An object against a scalar at one key.
+      {R"("left":{"op":"F","value":{"a":1}},"right":{"op":"F","value":3})",
+       R"({"changes":[{"after":3,"before":{"a":1},"path":"/value"}],"status":"SEMANTIC_DIVERGENCE"})", ""},
+      // Depth first, keys of both sides in ascending order; keys go into
+      // paths unescaped.
+      {R"("left":{"op":"F","b":3,"a":{"y":2,"x":1},"p/q":"s"},"right":{"op":"F","p/q":[1],"b":4,"a":{"z":true,"x":2}})",
+       R"({"changes":[{"after":2,"before":1,"path":"/a/x"},{"after":null,"before":2,"path":"/a/y"},)"
+       R"({"after":true,"before":null,"path":"/a/z"},{"after":4,"before":3,"path":"/b"},)"
+       R"({"after":[1],"before":"s","path":"/p/q"}],"status":"SEMANTIC_DIVERGENCE"})",
+       ""},
+      // Bound names in their canonical spelling.
+      {R"("left":{"op":"FiniteSum","bound_index":"i","body":{"op":"Multiply","args":[{"op":"Constant","value":2},)"
+       R"({"op":"BoundVariable","name":"i"}]}},"right":{"op":"FiniteSum","bound_index":"j","body":{"op":"Multiply",)"
+       R"("args":[{"op":"BoundVariable","name":"j"},{"op":"Constant","value":3}]}})",
+       R"({"changes":[{"after":[{"name":"_b0","op":"BoundVariable"},{"op":"Constant","value":3}],)"
+       R"("before":[{"name":"_b0","op":"BoundVariable"},{"op":"Constant","value":2}],"path":"/body/args"}],)"
+       R"("status":"SEMANTIC_DIVERGENCE"})",
+       ""},
+      {R"("right":1)", "", "invalid semantic document: kernel request missing left"},
+      {"", "", "invalid semantic document: kernel request missing left"},
+      {R"("left":1)", "", "invalid semantic document: kernel request missing right"},
+  };
+  for (const DiffCase& c : cases) {
+    std::string request = kernel_request("E", "SEMANTIC_DIFF", c.members);
+    KernelOutcome outcome = run_kernel(request.c_str());
+    if (*c.result) {
+      EXPECT_EQ(outcome.response, kernel_response("E", "SEMANTIC_DIFF", c.result)) << c.members;
+      EXPECT_EQ(outcome.error, "") << c.members;
+    } else {
+      EXPECT_EQ(outcome.response, "") << c.members;
+      EXPECT_EQ(outcome.error, c.error) << c.members;
+    }
+  }
+  // Found only under its own letter.
+  EXPECT_EQ(run_kernel(kernel_request("B", "SEMANTIC_DIFF", R"("left":1,"right":1)").c_str()).error,
+            "unsupported native component: semantic kernel operation");
 }
 
 }  // namespace

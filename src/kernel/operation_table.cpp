@@ -7,8 +7,10 @@
 #include "egraph/kernel_operations.h"
 #include "kernel/canonical_operations.h"
 #include "kernel/pattern_operations.h"
+#include "kernel/semantic_diff.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
+#include "structural/kernel_operations.h"
 #include "unify/kernel_operations.h"
 
 namespace quorlin::kernel {
@@ -60,6 +62,8 @@ std::vector<KernelOperation> module_operations() {
   add(egraph::egraph_kernel_operations());
   add(generalization_kernel_operations());
   add(interval_kernel_operations());
+  add(semantic_diff_kernel_operations());
+  add(structural::structural_kernel_operations());
   return rows;
 }
 

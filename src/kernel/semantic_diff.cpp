@@ -1,0 +1,92 @@
+#include "kernel/semantic_diff.h"
+
+#include <string>
+#include <utility>
+
+#include "canonical/canonical.h"
+
+namespace quorlin::kernel {
+
+namespace {
+
+constexpr std::string_view kChanges = "changes";
+constexpr std::string_view kStatus = "status";
+constexpr std::string_view kAfter = "after";
+constexpr std::string_view kBefore = "before";
+constexpr std::string_view kPath = "path";
+constexpr std::string_view kSemanticallyEqual = "SEMANTICALLY_EQUAL";
+constexpr std::string_view kSemanticDivergence = "SEMANTIC_DIVERGENCE";
+
+json::Value change(const json::Value* before, const json::Value* after, const std::string& path) {
+  std::vector<json::Member> members;
+  members.push_back({std::string(kAfter), after ? *after : json::Value()});
+  members.push_back({std::string(kBefore), before ? *before : json::Value()});
+  members.push_back({std::string(kPath), path});
+  return json::Object::from_unsorted(std::move(members));
+}
+
+// Records the places where `before` and `after` differ; either may be missing
+// (nullptr). Two objects are entered member by member, the keys of both in
+// ascending byte order; anything else that differs is one change.
+void walk(std::string& path, const json::Value* before, const json::Value* after, json::Array& changes) {
+  if (before && after && *before == *after) return;
+  const json::Object* left = before ? before->if_object() : nullptr;
+  const json::Object* right = after ? after->if_object() : nullptr;
+  if (!left || !right) {
+    changes.push_back(change(before, after, path));
+    return;
+  }
+  // Both member lists are sorted by key: merge them.
+  auto l = left->begin();
+  auto r = right->begin();
+  while (l != left->end() || r != right->end()) {
+    const json::Value* left_member = nullptr;
+    const json::Value* right_member = nullptr;
+    const std::string* key = nullptr;
+    if (r == right->end() || (l != left->end() && l->key < r->key)) {
+      key = &l->key;
+      left_member = &(l++)->value;
+    } else if (l == left->end() || r->key < l->key) {
+      key = &r->key;
+      right_member = &(r++)->value;
+    } else {
+      key = &l->key;
+      left_member = &(l++)->value;
+      right_member = &(r++)->value;
+    }
+    const std::size_t saved = path.size();
+    path += '/';
+    path += *key;
+    walk(path, left_member, right_member, changes);
+    path.resize(saved);
+  }
+}
+
+json::Value semantic_diff_operation(const json::Value& request) {
+  const json::Value& left = required(request, "left");
+  const json::Value& right = required(request, "right");
+  return semantic_diff(left, right);
+}
+
+}  // namespace
+
+json::Value semantic_diff(const json::Value& left, const json::Value& right) {
+  const json::Value before = canonicalize(left, CanonicalOptions{});
+  const json::Value after = canonicalize(right, CanonicalOptions{});
+  json::Array changes;
+  if (!(before == after)) {
+    std::string path;
+    walk(path, &before, &after, changes);
+  }
+  std::vector<json::Member> members;
+  members.push_back({std::string(kChanges), std::move(changes)});
+  const std::string_view status = before == after ? kSemanticallyEqual : kSemanticDivergence;
+  members.push_back({std::string(kStatus), json::Value(status)});
+  return json::Object::from_unsorted(std::move(members));
+}
+
+std::vector<KernelOperation> semantic_diff_kernel_operations() {
+  return {{'E', "SEMANTIC_DIFF", &semantic_diff_operation}};
+}
+
+}  // namespace quorlin::kernel

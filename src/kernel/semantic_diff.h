@@ -1,0 +1,24 @@
+// Semantic diff: whether two IR values mean the same after canonicalization
+// and, when they do not, every place where their canonical forms differ.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+#include "json/value.h"
+
+namespace quorlin::kernel {
+
+// {"changes": [...], "status": "SEMANTICALLY_EQUAL" | "SEMANTIC_DIVERGENCE"}.
+// Each change is {"after", "before", "path"}: the right and left canonical
+// values at the path, null where a side has nothing there. Paths name object
+// members only ("" for the whole value, "/value", "/body/name", ...); lists are
+// compared whole, so a difference inside one is reported at the list's path.
+// Changes come depth first, members in ascending key order. Never fails;
+// recursion follows the object nesting of the canonical forms.
+json::Value semantic_diff(const json::Value& left, const json::Value& right);
+
+// SEMANTIC_DIFF (kernel "E"): "left" and "right", both required.
+std::vector<KernelOperation> semantic_diff_kernel_operations();
+
+}  // namespace quorlin::kernel

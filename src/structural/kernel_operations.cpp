@@ -1,0 +1,39 @@
+#include "structural/kernel_operations.h"
+
+#include "structural/isomorphism.h"
+#include "structural/quotient.h"
+
+namespace quorlin::structural {
+
+namespace {
+
+// "facts", when present (null included), read as StructuralFacts; absent, no
+// facts at all.
+StructuralFacts request_facts(const json::Value& request) {
+  const json::Value* facts = request.get("facts");
+  return facts ? kernel::decode<StructuralFacts>(*facts) : StructuralFacts{};
+}
+
+json::Value quotient_normalize_operation(const json::Value& request) {
+  StructuralFacts facts = request_facts(request);
+  const json::Value& expression = kernel::required(request, "expression");
+  return to_json(quotient_normalize(expression, facts));
+}
+
+json::Value structural_isomorphism_operation(const json::Value& request) {
+  StructuralFacts facts = request_facts(request);
+  const json::Value& left = kernel::required(request, "left");
+  const json::Value& right = kernel::required(request, "right");
+  return to_json(structural_isomorphism(left, right, facts));
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> structural_kernel_operations() {
+  return {
+      {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation},
+      {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation},
+  };
+}
+
+}  // namespace quorlin::structural

@@ -1,0 +1,15 @@
+// The structural module's rows of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::structural {
+
+// QUOTIENT_NORMALIZE and STRUCTURAL_ISOMORPHISM (kernel "B"). Both read an
+// optional "facts" first, so an unreadable one is reported before a missing
+// expression.
+std::vector<kernel::KernelOperation> structural_kernel_operations();
+
+}  // namespace quorlin::structural
