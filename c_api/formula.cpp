@@ -152,6 +152,11 @@ QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result) {
   return result ? object_copy(result->result.implementation) : nullptr;
 }
 
+QZ_API char* qz_result_to_tex(const QZ_Result* result) {
+  if (!result) return nullptr;
+  return contained<char*>([&] { return string_result(result->result.to_tex()); });
+}
+
 QZ_API void qz_result_free(QZ_Result* result) { delete result; }
 
 QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object) {

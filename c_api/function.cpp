@@ -36,6 +36,15 @@ QZ_Function* side_function(const QZ_Result* result, const std::optional<Semantic
   return contained<QZ_Function*>([&] { return new QZ_Function{result_function(result->result, *side)}; });
 }
 
+QZ_Function* view_function(std::optional<MathematicalFunction> (VerificationResult::*view)() const,
+                           const QZ_Result* result) {
+  if (!result) return nullptr;
+  return contained<QZ_Function*>([&]() -> QZ_Function* {
+    std::optional<MathematicalFunction> function = (result->result.*view)();
+    return function ? new QZ_Function{std::move(*function)} : nullptr;
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -171,6 +180,18 @@ QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result) {
 
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result) {
   return result ? side_function(result, result->result.implementation) : nullptr;
+}
+
+QZ_API QZ_Function* qz_result_error_function(const QZ_Result* result) {
+  return view_function(&VerificationResult::error_function, result);
+}
+
+QZ_API QZ_Function* qz_result_range_lower_function(const QZ_Result* result) {
+  return view_function(&VerificationResult::range_lower_function, result);
+}
+
+QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result) {
+  return view_function(&VerificationResult::range_upper_function, result);
 }
 
 }  // extern "C"

@@ -123,6 +123,13 @@ QZ_API char* qz_result_range_json(const QZ_Result* result);
 QZ_API QZ_SemanticObject* qz_result_theory(const QZ_Result* result);
 QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result);
 
+/* The result's LaTeX verification certificate: a fragment without preamble
+ * listing the verdict, both formulas, the reconstruction, assumptions, error
+ * evidence, range, evidence levels and provenance, lines ending in LF. Texts
+ * taken from the result are escaped, so it may be typeset whatever the result
+ * holds. Release with qz_string_free. */
+QZ_API char* qz_result_to_tex(const QZ_Result* result);
+
 /* Releases the result. NULL is ignored. */
 QZ_API void qz_result_free(QZ_Result* result);
 
@@ -199,6 +206,41 @@ QZ_API void qz_function_free(QZ_Function* function);
  * absent side; nothing is stored. Release with qz_function_free. */
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result);
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result);
+
+/* A new function of the IR object a result's error member holds under
+ * "expression", "symbolic_expression" or "error_expression" (the first key
+ * present decides), only when the error's "status" is one of the bound
+ * statuses (SYMBOLIC_BOUND, INTERVAL_BOUND, COMPOSED_BOUND, EXACT_ZERO_BOUND,
+ * KERNEL_VERIFIED_BOUND, REFERENCE_CONTRACT_BOUND,
+ * CERTIFIED_WITHIN_ERROR_BOUND, KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS). It
+ * carries the result's assumptions, evidence and provenance. NULL for a NULL
+ * result or when there is no such function; nothing is stored. Release with
+ * qz_function_free. */
+QZ_API QZ_Function* qz_result_error_function(const QZ_Result* result);
+
+/* New functions of the IR objects a result's range holds under "lower" (else
+ * "lower_bound") and "upper" (else "upper_bound"), as for the error function.
+ * NULL for a NULL result or when there is no such object. Release with
+ * qz_function_free. */
+QZ_API QZ_Function* qz_result_range_lower_function(const QZ_Result* result);
+QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result);
+
+/* ---- Audit bundles -------------------------------------------------------- */
+
+/* The result sealed as an audit bundle: compact JSON with schema_version,
+ * result, the sections source_context, environment and artifact_lineage (each
+ * a JSON text, NULL for the empty object), the six other sections at their
+ * defaults, reconstruction (null) and payload_hash last. payload_hash is the
+ * SHA-256 of the compact text, keys sorted at every level, of every member but
+ * itself, the result in its sorted form. On failure returns NULL and stores
+ * "INVALID_ARGUMENT" (result NULL), "QZ_STATUS_INVALID_ARGUMENT" (a text not
+ * UTF-8), "INVALID_JSON: " followed by the reader's message (a text not one
+ * JSON value; later texts are not read), the error's text (e.g. "invalid
+ * semantic document: AUDIT_BUNDLE_HASH_MISMATCH") or "PANIC_CONTAINED".
+ * Release with qz_string_free. */
+QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
+                                            const char* source_context, const char* environment,
+                                            const char* artifact_lineage);
 
 /* ---- Kernel requests ----------------------------------------------------- */
 

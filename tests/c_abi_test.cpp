@@ -32,6 +32,9 @@ TEST(CAbi, ExportsOnlyQzFunctions) {
   for (const std::string& name : names) {
     EXPECT_EQ(name.rfind("qz_", 0), 0u) << "unexpected export " << name;
   }
+  // The whole interface: contexts, strings, formulas, verification, results,
+  // semantic objects, functions, certificates, audit bundles and the kernel.
+  EXPECT_EQ(names.size(), 41u);
 }
 
 TEST(CAbi, AbiVersionIsOne) {

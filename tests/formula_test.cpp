@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "api/formula.h"
 #include "digest/digest.h"
+#include "json/text.h"
 #include "quorlin.h"
 
 namespace {
@@ -165,6 +167,10 @@ TEST(NullHandles, EveryReaderAndFreeAcceptsNull) {
   EXPECT_EQ(qz_result_range_json(nullptr), nullptr);
   EXPECT_EQ(qz_result_theory(nullptr), nullptr);
   EXPECT_EQ(qz_result_implementation(nullptr), nullptr);
+  EXPECT_EQ(qz_result_to_tex(nullptr), nullptr);
+  EXPECT_EQ(qz_result_error_function(nullptr), nullptr);
+  EXPECT_EQ(qz_result_range_lower_function(nullptr), nullptr);
+  EXPECT_EQ(qz_result_range_upper_function(nullptr), nullptr);
   EXPECT_EQ(qz_semantic_object_to_json(nullptr), nullptr);
   EXPECT_EQ(qz_semantic_object_to_tex(nullptr), nullptr);
   qz_result_free(nullptr);
@@ -181,6 +187,135 @@ TEST(StringResults, NulBytesComeBackEscaped) {
   QZ_SemanticObject* side = qz_result_implementation(result.get());
   EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "a\\u0000b");
   qz_semantic_object_free(side);
+}
+
+// ---------------------------------------------------------------------------
+// Reading results and semantic objects back from JSON values.
+
+// The reader's failure text for a JSON text, or "" when it reads.
+template <class T>
+std::string read_failure(const std::string& text) {
+  try {
+    quorlin::json::decode<T>(quorlin::json::parse(text));
+    return "";
+  } catch (const quorlin::QuorlinError& error) {
+    return error.display();
+  }
+}
+
+TEST(VerificationResultReader, WrittenReadAndWrittenAgainGivesTheSameText) {
+  Context context(qz_context_create());
+  Formula theory(qz_formula_from_json(context.get(), kXPlusY));
+  Formula implementation(qz_formula_from_json(context.get(), kXMinusY));
+  Result pair(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+  Result alone(qz_verify(context.get(), theory.get()));
+  // A result carrying every member, a reconstruction among them.
+  const std::string full =
+      R"({"schema_version":"1.0","status":"S","relation":"R","theory_hash":"t","implementation_hash":null,)"
+      R"("theory":{"schema_version":"1.0","ir":null,"semantic_hash":null},"implementation":null,)"
+      R"("assumptions":["a"],"diagnostics":["d"],"evidence":[1,{"a":1,"b":2}],"error":{"e":1},"range":[0,1],)"
+      R"("provenance":"p","debugger":false,)"
+      R"("reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":{"a":1},)"
+      R"("reconstructed_theory":null,"structural_witness":null,"binder_index_witness":null,)"
+      R"("algorithm_reconstruction":null,"provider_projection":null,)"
+      R"("relation_chain":[{"kind":"TRUNCATED_TO","assumptions":[],"provenance":[],"error_evidence":null}],)"
+      R"("assumptions":[],"proof_obligations":[],"error":null,"range":null,"evidence":[],"provenance":null,)"
+      R"("unresolved_reason":null,"temporary_mapping":{}},"tex":"x"})";
+  const std::string texts[] = {take(qz_result_to_json(pair.get())), take(qz_result_to_json(alone.get())), full};
+  for (const std::string& text : texts) {
+    quorlin::VerificationResult result =
+        quorlin::json::decode<quorlin::VerificationResult>(quorlin::json::parse(text));
+    std::string written = quorlin::to_json_text(result);
+    EXPECT_EQ(written, text);
+    // The value form reads back to the same result.
+    quorlin::VerificationResult again = quorlin::json::decode<quorlin::VerificationResult>(quorlin::to_json_value(result));
+    EXPECT_EQ(quorlin::to_json_text(again), text);
+  }
+  // The value form: keys sorted, the reconstruction in its own value form.
+  quorlin::VerificationResult result = quorlin::json::decode<quorlin::VerificationResult>(quorlin::json::parse(full));
+  EXPECT_EQ(quorlin::json::to_compact(quorlin::to_json_value(result)),
+            R"({"assumptions":["a"],"debugger":false,"diagnostics":["d"],"error":{"e":1},"evidence":[1,{"a":1,"b":2}],)"
+            R"("implementation":null,"implementation_hash":null,"provenance":"p","range":[0,1],)"
+            R"("reconstruction":{"algorithm_reconstruction":null,"assumptions":[],"binder_index_witness":null,)"
+            R"("error":null,"evidence":[],"original_theory":{"a":1},"proof_obligations":[],"provenance":null,)"
+            R"("provider_projection":null,"range":null,"reconstructed_theory":null,)"
+            R"("relation_chain":[{"assumptions":[],"error_evidence":null,"kind":"TRUNCATED_TO","provenance":[]}],)"
+            R"("schema_version":"1.0","status":"EXACT","structural_witness":null,"temporary_mapping":{},)"
+            R"("unresolved_reason":null},"relation":"R","schema_version":"1.0","status":"S","tex":"x",)"
+            R"("theory":{"ir":null,"schema_version":"1.0","semantic_hash":null},"theory_hash":"t"})");
+}
+
+TEST(VerificationResultReader, ObjectAndArrayForms) {
+  using quorlin::SemanticObject;
+  using quorlin::VerificationResult;
+  const std::string minimal = R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","other":[1]})";
+  EXPECT_EQ(quorlin::to_json_text(quorlin::json::decode<VerificationResult>(quorlin::json::parse(minimal))),
+            R"({"schema_version":"1.0","status":"S","relation":"R","theory_hash":null,"implementation_hash":null,)"
+            R"("theory":null,"implementation":null,"assumptions":[],"diagnostics":[],"evidence":[],"error":null,)"
+            R"("range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":""})");
+
+  // An array of n elements: "1.0", "S", "R", then nulls and lists in place.
+  auto array_of = [](std::size_t n) {
+    const char* elements[] = {R"("1.0")", R"("S")", R"("R")", "null", "null", "null", "null", "[]", "[]",
+                              "[]",       "null",   "null",   "null", "null", "null", R"("tex")", "0"};
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string(elements[i]);
+    return text + "]";
+  };
+  struct LengthCase {
+    std::size_t length;
+    const char* failure;
+  };
+  const LengthCase lengths[] = {
+      {7, "invalid JSON: invalid length 10, expected struct VerificationResult with 16 elements"},
+      {10, "invalid JSON: invalid length 10, expected struct VerificationResult with 16 elements"},
+      {13, "invalid JSON: invalid length 13, expected struct VerificationResult with 16 elements"},
+      {14, "invalid JSON: invalid length 15, expected struct VerificationResult with 16 elements"},
+      {15, "invalid JSON: invalid length 15, expected struct VerificationResult with 16 elements"},
+      {16, ""},
+      {17, "invalid JSON: invalid length 17, expected fewer elements in array"},
+  };
+  for (const LengthCase& c : lengths) {
+    EXPECT_EQ(read_failure<VerificationResult>(array_of(c.length)), c.failure) << c.length;
+  }
+  // Seven elements: the three lists are defaulted, the error member is not.
+  const std::string seven = R"(["1.0","S","R",null,null,null,null])";
+  EXPECT_EQ(read_failure<VerificationResult>(seven),
+            "invalid JSON: invalid length 10, expected struct VerificationResult with 16 elements");
+
+  struct FailureCase {
+    const char* text;
+    const char* failure;
+  };
+  const FailureCase failures[] = {
+      {R"({"schema_version":"1.0","status":"S","relation":"R"})", "invalid JSON: missing field `tex`"},
+      {R"({"tex":""})", "invalid JSON: missing field `schema_version`"},
+      {R"({"schema_version":"1.0","status":3,"relation":"R","tex":""})",
+       "invalid JSON: invalid type: integer `3`, expected a string"},
+      {R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","evidence":null})",
+       "invalid JSON: invalid type: null, expected a sequence"},
+      {"true", "invalid JSON: invalid type: boolean `true`, expected struct VerificationResult"},
+      {R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","theory":["1.0",null]})",
+       "invalid JSON: invalid length 2, expected struct SemanticObject with 3 elements"},
+      {R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","theory":{"schema_version":"1.0"}})",
+       "invalid JSON: missing field `ir`"},
+      // The reconstruction reader's failures pass through unchanged.
+      {R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":{}})",
+       "invalid JSON: missing field `schema_version`"},
+      {R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":[]})",
+       "invalid JSON: invalid length 0, expected struct ReconstructionResult with 17 elements"},
+  };
+  for (const FailureCase& c : failures) {
+    EXPECT_EQ(read_failure<VerificationResult>(c.text), c.failure) << c.text;
+  }
+  EXPECT_EQ(read_failure<SemanticObject>(R"(["1.0",null])"),
+            "invalid JSON: invalid length 2, expected struct SemanticObject with 3 elements");
+  EXPECT_EQ(read_failure<SemanticObject>("[1]"), "invalid JSON: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(read_failure<SemanticObject>("null"), "invalid JSON: invalid type: null, expected struct SemanticObject");
+  // A null reconstruction is none.
+  VerificationResult result = quorlin::json::decode<VerificationResult>(
+      quorlin::json::parse(R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":null})"));
+  EXPECT_FALSE(result.reconstruction.has_value());
 }
 
 }  // namespace

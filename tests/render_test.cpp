@@ -217,6 +217,59 @@ TEST(Render, DeepValues) {
   EXPECT_EQ(tex.substr(tex.size() - 3), "--a");
 }
 
+// The escaped rendering used where the TeX is typeset from untrusted IR.
+TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
+  // Ordinary formulas render exactly as before.
+  const char* ordinary[] = {
+      R"({"op":"Add","args":[)" A "," B R"(,{"op":"Constant","value":2.5}]})",
+      R"({"op":"Divide","args":[{"op":"FunctionCall","name":"sin","args":[)" A R"(]},{"op":"Constant","value":"pi"}]})",
+      R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":)" B
+      R"(},"body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
+      R"({"op":"Integral","variable":"t","lower":{"op":"Constant","value":0},"upper":)" A R"(,"integrand":)" C "}",
+      R"({"op":"Limit","variable":"h","target":{"op":"Constant","value":0},"body":)" A "}",
+      R"({"op":"BitFieldExtract","bit_representation":{"width":8},"args":[)" A "]}",
+      R"({"op":"Select","condition":{"expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
+      R"({"op":"Sqrt","args":[)" A "]}",
+  };
+  for (const char* ir : ordinary) {
+    json::Value value = json::parse(ir);
+    EXPECT_EQ(to_escaped_tex(value), to_tex(value)) << ir;
+  }
+
+  const TexCase hostile[] = {
+      // Names and constant strings are escaped.
+      {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\textbackslash{}input\{/etc/passwd\})"},
+      {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\textbackslash{}write18\{rm -rf /\})"},
+      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\%})"},
+      {R"({"op":"FiniteSum","bound_index":"$","body":)" A "}", R"(\sum_{\$=0}^{N-1} a)"},
+      {R"({"op":"Integral","variable":"#","lower":1,"upper":2,"integrand":)" A "}",
+       R"(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,d\#)"},
+      {R"({"op":"Limit","variable":"}","target":1,"body":)" A "}", R"(\lim_{\}\to\operatorname{unresolved}} a)"},
+      // Only TeX's standard operators stay commands.
+      {R"({"op":"FunctionCall","name":"input","args":[)" A "]}", R"(\operatorname{input}(a))"},
+      {R"({"op":"FunctionCall","name":"write","args":[]})", R"(\operatorname{write}())"},
+      {R"({"op":"FunctionCall","name":"f","args":[)" A "]}", R"(\operatorname{f}(a))"},
+      {R"({"op":"FunctionCall","args":[)" A "]}", R"(\operatorname{f}(a))"},
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\operatorname{sqrt}(a))"},
+      {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
+      // Unknown operation names and JSON inside the formula are escaped too.
+      {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}})"},
+      {R"({"op":"Constant","value":{"\\x":[1]}})", R"(\{"\textbackslash{}\textbackslash{}x":[1]\})"},
+      {R"({"op":"RotateLeft","bit_representation":{"width":"\\x"},"args":[]})",
+       R"(\operatorname{RotateLeft}_{"\textbackslash{}\textbackslash{}x"}())"},
+  };
+  for (const TexCase& c : hostile) {
+    EXPECT_EQ(to_escaped_tex(json::parse(c.ir)), c.tex) << c.ir;
+  }
+  // The plain rendering stays as it is.
+  EXPECT_EQ(to_tex(json::parse(R"({"op":"FunctionCall","name":"input","args":[)" A "]}")), R"(\input(a))");
+}
+
+TEST(Render, Escaping) {
+  EXPECT_EQ(escaped(R"(\ & % $ # _ { } ~ ^ é)"), R"(\textbackslash{} \& \% \$ \# \_ \{ \} ~ ^ é)");
+  EXPECT_EQ(escaped(""), "");
+}
+
 #undef A
 #undef B
 #undef C

@@ -9,6 +9,28 @@ namespace quorlin {
 
 namespace {
 
+// Member names of the two records, shared by the writers and the readers.
+namespace field {
+constexpr const char* schema_version = "schema_version";
+constexpr const char* status = "status";
+constexpr const char* relation = "relation";
+constexpr const char* theory_hash = "theory_hash";
+constexpr const char* implementation_hash = "implementation_hash";
+constexpr const char* theory = "theory";
+constexpr const char* implementation = "implementation";
+constexpr const char* assumptions = "assumptions";
+constexpr const char* diagnostics = "diagnostics";
+constexpr const char* evidence = "evidence";
+constexpr const char* error = "error";
+constexpr const char* range = "range";
+constexpr const char* provenance = "provenance";
+constexpr const char* debugger = "debugger";
+constexpr const char* reconstruction = "reconstruction";
+constexpr const char* tex = "tex";
+constexpr const char* ir = "ir";
+constexpr const char* semantic_hash = "semantic_hash";
+}  // namespace field
+
 // Hashes that cannot be computed are left absent rather than failing the call.
 std::optional<std::string> hash_or_none(const json::Value& payload) {
   try {
@@ -119,40 +141,45 @@ VerificationResult unresolved_result(std::string message, std::string tex) {
 
 void write_json_text(std::string& out, const SemanticObject& object) {
   json::RecordTextWriter writer(out);
-  writer.member("schema_version", json::Value(object.schema_version));
-  writer.member("ir", object.ir);
-  write_optional_text(writer.member("semantic_hash"), object.semantic_hash);
+  writer.member(field::schema_version, json::Value(object.schema_version));
+  writer.member(field::ir, object.ir);
+  write_optional_text(writer.member(field::semantic_hash), object.semantic_hash);
   writer.finish();
 }
 
 void write_json_text(std::string& out, const VerificationResult& result) {
   json::RecordTextWriter writer(out);
-  writer.member("schema_version", json::Value(result.schema_version));
-  writer.member("status", json::Value(result.status));
-  writer.member("relation", json::Value(result.relation));
-  write_optional_text(writer.member("theory_hash"), result.theory_hash);
-  write_optional_text(writer.member("implementation_hash"), result.implementation_hash);
-  std::string& theory = writer.member("theory");
+  writer.member(field::schema_version, json::Value(result.schema_version));
+  writer.member(field::status, json::Value(result.status));
+  writer.member(field::relation, json::Value(result.relation));
+  write_optional_text(writer.member(field::theory_hash), result.theory_hash);
+  write_optional_text(writer.member(field::implementation_hash), result.implementation_hash);
+  std::string& theory = writer.member(field::theory);
   if (result.theory) {
     write_json_text(theory, *result.theory);
   } else {
     theory += "null";
   }
-  std::string& implementation = writer.member("implementation");
+  std::string& implementation = writer.member(field::implementation);
   if (result.implementation) {
     write_json_text(implementation, *result.implementation);
   } else {
     implementation += "null";
   }
-  writer.member("assumptions", string_list(result.assumptions));
-  writer.member("diagnostics", string_list(result.diagnostics));
-  writer.member("evidence", json::Value(json::Array(result.evidence)));
-  write_optional_value(writer.member("error"), result.error);
-  write_optional_value(writer.member("range"), result.range);
-  write_optional_value(writer.member("provenance"), result.provenance);
-  write_optional_value(writer.member("debugger"), result.debugger);
-  write_optional_value(writer.member("reconstruction"), result.reconstruction);
-  writer.member("tex", json::Value(result.tex));
+  writer.member(field::assumptions, string_list(result.assumptions));
+  writer.member(field::diagnostics, string_list(result.diagnostics));
+  writer.member(field::evidence, json::Value(json::Array(result.evidence)));
+  write_optional_value(writer.member(field::error), result.error);
+  write_optional_value(writer.member(field::range), result.range);
+  write_optional_value(writer.member(field::provenance), result.provenance);
+  write_optional_value(writer.member(field::debugger), result.debugger);
+  std::string& record_text = writer.member(field::reconstruction);
+  if (result.reconstruction) {
+    reconstruction::write_json_text(record_text, *result.reconstruction);
+  } else {
+    record_text += "null";
+  }
+  writer.member(field::tex, json::Value(result.tex));
   writer.finish();
 }
 
@@ -170,32 +197,73 @@ std::string to_json_text(const VerificationResult& result) {
 
 json::Value to_json_value(const SemanticObject& object) {
   json::Object value;
-  value.insert_or_assign("schema_version", object.schema_version);
-  value.insert_or_assign("ir", object.ir);
-  value.insert_or_assign("semantic_hash", optional_value(object.semantic_hash));
+  value.insert_or_assign(field::schema_version, object.schema_version);
+  value.insert_or_assign(field::ir, object.ir);
+  value.insert_or_assign(field::semantic_hash, optional_value(object.semantic_hash));
   return value;
 }
 
 json::Value to_json_value(const VerificationResult& result) {
   json::Object value;
-  value.insert_or_assign("schema_version", result.schema_version);
-  value.insert_or_assign("status", result.status);
-  value.insert_or_assign("relation", result.relation);
-  value.insert_or_assign("theory_hash", optional_value(result.theory_hash));
-  value.insert_or_assign("implementation_hash", optional_value(result.implementation_hash));
-  value.insert_or_assign("theory", result.theory ? to_json_value(*result.theory) : json::Value());
-  value.insert_or_assign("implementation",
+  value.insert_or_assign(field::schema_version, result.schema_version);
+  value.insert_or_assign(field::status, result.status);
+  value.insert_or_assign(field::relation, result.relation);
+  value.insert_or_assign(field::theory_hash, optional_value(result.theory_hash));
+  value.insert_or_assign(field::implementation_hash, optional_value(result.implementation_hash));
+  value.insert_or_assign(field::theory, result.theory ? to_json_value(*result.theory) : json::Value());
+  value.insert_or_assign(field::implementation,
                          result.implementation ? to_json_value(*result.implementation) : json::Value());
-  value.insert_or_assign("assumptions", string_list(result.assumptions));
-  value.insert_or_assign("diagnostics", string_list(result.diagnostics));
-  value.insert_or_assign("evidence", json::Array(result.evidence));
-  value.insert_or_assign("error", optional_value(result.error));
-  value.insert_or_assign("range", optional_value(result.range));
-  value.insert_or_assign("provenance", optional_value(result.provenance));
-  value.insert_or_assign("debugger", optional_value(result.debugger));
-  value.insert_or_assign("reconstruction", optional_value(result.reconstruction));
-  value.insert_or_assign("tex", result.tex);
+  value.insert_or_assign(field::assumptions, string_list(result.assumptions));
+  value.insert_or_assign(field::diagnostics, string_list(result.diagnostics));
+  value.insert_or_assign(field::evidence, json::Array(result.evidence));
+  value.insert_or_assign(field::error, optional_value(result.error));
+  value.insert_or_assign(field::range, optional_value(result.range));
+  value.insert_or_assign(field::provenance, optional_value(result.provenance));
+  value.insert_or_assign(field::debugger, optional_value(result.debugger));
+  value.insert_or_assign(field::reconstruction, result.reconstruction
+                                              ? reconstruction::to_json_value(*result.reconstruction)
+                                              : json::Value());
+  value.insert_or_assign(field::tex, result.tex);
   return value;
 }
 
 }  // namespace quorlin
+
+namespace quorlin::json {
+
+SemanticObject Codec<SemanticObject>::read(const Value& value, Decoder& decoder) {
+  static const RecordSchema<SemanticObject> schema(
+      "SemanticObject", {
+                            required(field::schema_version, &SemanticObject::schema_version),
+                            required(field::ir, &SemanticObject::ir),
+                            optional(field::semantic_hash, &SemanticObject::semantic_hash),
+                        });
+  return schema.read(value, decoder);
+}
+
+// The four list-like members may be left off the end of the array form; the
+// other optional members must be present there, null allowed.
+VerificationResult Codec<VerificationResult>::read(const Value& value, Decoder& decoder) {
+  static const RecordSchema<VerificationResult> schema(
+      "VerificationResult", {
+                                required(field::schema_version, &VerificationResult::schema_version),
+                                required(field::status, &VerificationResult::status),
+                                required(field::relation, &VerificationResult::relation),
+                                optional(field::theory_hash, &VerificationResult::theory_hash),
+                                optional(field::implementation_hash, &VerificationResult::implementation_hash),
+                                optional(field::theory, &VerificationResult::theory),
+                                optional(field::implementation, &VerificationResult::implementation),
+                                defaulted(field::assumptions, &VerificationResult::assumptions),
+                                defaulted(field::diagnostics, &VerificationResult::diagnostics),
+                                defaulted(field::evidence, &VerificationResult::evidence),
+                                optional(field::error, &VerificationResult::error),
+                                optional(field::range, &VerificationResult::range),
+                                optional(field::provenance, &VerificationResult::provenance),
+                                optional(field::debugger, &VerificationResult::debugger),
+                                optional_omittable(field::reconstruction, &VerificationResult::reconstruction),
+                                required(field::tex, &VerificationResult::tex),
+                            });
+  return schema.read(value, decoder);
+}
+
+}  // namespace quorlin::json

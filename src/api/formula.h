@@ -1,6 +1,7 @@
 // The formula road: formulas, the two sides of a verification and its verdict.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "ir/document.h"
 #include "json/record.h"
 #include "json/value.h"
+#include "reconstruction/records.h"
 
 namespace quorlin {
 
@@ -46,10 +48,30 @@ struct VerificationResult {
   std::optional<json::Value> range;
   std::optional<json::Value> provenance;
   std::optional<json::Value> debugger;
-  // The reconstruction record a caller attaches for audits; written as its
-  // JSON value. Never set by the verification itself.
-  std::optional<json::Value> reconstruction;
+  // The reconstruction record a caller attaches for audits. Never set by the
+  // verification itself.
+  std::optional<::quorlin::reconstruction::ReconstructionResult> reconstruction;
   std::string tex;
+
+  // The LaTeX certificate: a fragment without preamble listing the verdict,
+  // both formulas, the reconstruction, assumptions, error evidence, range,
+  // evidence levels and provenance. Every text taken from the result is
+  // escaped, so the certificate can be typeset whatever the result holds.
+  std::string to_tex() const;
+
+  // The function views: the error's symbolic bound (only for the error
+  // statuses that admit one) and the two ends of the range, each carrying
+  // the result's assumptions, evidence and provenance. None when the member
+  // holds no IR object under the keys looked for.
+  std::optional<MathematicalFunction> error_function() const;
+  std::optional<MathematicalFunction> range_lower_function() const;
+  std::optional<MathematicalFunction> range_upper_function() const;
+
+  // The common step of the views: the first of `keys` that `member` has
+  // decides; its value must be an object, which becomes the function's
+  // expression.
+  std::optional<MathematicalFunction> projected_function(const json::Value& member,
+                                                         std::initializer_list<std::string_view> keys) const;
 };
 
 inline constexpr std::string_view kStatusExactEquality = "EXACT_EQUALITY";
@@ -99,3 +121,18 @@ json::Value to_json_value(const SemanticObject& object);
 json::Value to_json_value(const VerificationResult& result);
 
 }  // namespace quorlin
+
+namespace quorlin::json {
+
+// Read from an object (members by name, unknown names skipped) or from an
+// array of the members in declared order.
+template <>
+struct Codec<SemanticObject> {
+  static SemanticObject read(const Value& value, Decoder& decoder);
+};
+template <>
+struct Codec<VerificationResult> {
+  static VerificationResult read(const Value& value, Decoder& decoder);
+};
+
+}  // namespace quorlin::json

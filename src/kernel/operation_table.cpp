@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/kernel_operations.h"
+#include "bundle/kernel_operations.h"
 #include "constraints/kernel_operations.h"
 #include "egraph/kernel_operations.h"
 #include "kernel/canonical_operations.h"
@@ -64,6 +65,7 @@ std::vector<KernelOperation> module_operations() {
   add(interval_kernel_operations());
   add(semantic_diff_kernel_operations());
   add(structural::structural_kernel_operations());
+  add(bundle::bundle_kernel_operations());
   return rows;
 }
 

@@ -34,7 +34,66 @@ constexpr std::string_view kOtherwise = "\\text{otherwise}";
 constexpr std::string_view kBitPrefix = "Bit";
 constexpr std::string_view kRotatePrefix = "Rotate";
 
-void render(std::string& out, const Value& value);
+// TeX's standard math-operator commands: the only function names written as a
+// command of their own when texts are escaped.
+constexpr std::string_view kStandardOperators[] = {
+    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg",
+    "det",    "dim",    "exp",    "gcd", "hom", "inf",  "ker", "lg",   "ln",  "log",
+    "max",    "min",    "sec",    "sin", "sinh", "sup", "tan", "tanh",
+};
+
+bool is_standard_operator(std::string_view name) {
+  for (std::string_view known : kStandardOperators) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\textbackslash{}"; break;
+      case '&': out += "\\&"; break;
+      case '%': out += "\\%"; break;
+      case '$': out += "\\$"; break;
+      case '#': out += "\\#"; break;
+      case '_': out += "\\_"; break;
+      case '{': out += "\\{"; break;
+      case '}': out += "\\}"; break;
+      default: out += c; break;
+    }
+  }
+}
+
+// Where rendering writes. Fixed TeX is appended as it stands; texts taken from
+// the value (names, strings, JSON written inside the formula) go through
+// put_text, which escapes them when the output must be safe to typeset from
+// untrusted IR.
+struct Output {
+  std::string& text;
+  bool escape_texts;
+
+  Output& operator+=(std::string_view fixed) {
+    text += fixed;
+    return *this;
+  }
+  void put_text(std::string_view from_value) {
+    if (escape_texts) {
+      append_escaped(text, from_value);
+    } else {
+      text += from_value;
+    }
+  }
+  void put_compact(const Value& value) {
+    if (escape_texts) {
+      append_escaped(text, json::to_compact(value));
+    } else {
+      json::write_compact(text, value);
+    }
+  }
+};
+
+void render(Output& out, const Value& value);
 
 const Array& operands(const Object& node) {
   static const Array none;
@@ -43,7 +102,7 @@ const Array& operands(const Object& node) {
 }
 
 // (member m, default d): the TeX of the member when present, else d.
-void render_member(std::string& out, const Object& node, std::string_view key, std::string_view fallback) {
+void render_member(Output& out, const Object& node, std::string_view key, std::string_view fallback) {
   if (const Value* member = node.find(key)) {
     render(out, *member);
   } else {
@@ -60,7 +119,7 @@ const Value* nested_member(const Object& node, std::string_view outer, std::stri
 // The TeX of node.outer.inner when it exists, else of node.outer when it
 // exists, else the missing placeholder: conditions and predicates may be the
 // node itself or an object holding it under "expression".
-void render_wrapped(std::string& out, const Object& node, std::string_view outer) {
+void render_wrapped(Output& out, const Object& node, std::string_view outer) {
   if (const Value* inner = nested_member(node, outer, ir::member::expression)) {
     render(out, *inner);
   } else {
@@ -74,14 +133,14 @@ std::string_view string_member(const Object& node, std::string_view key, std::st
   return member && member->is_string() ? std::string_view(member->as_string()) : fallback;
 }
 
-void render_joined(std::string& out, const Array& values, std::string_view separator) {
+void render_joined(Output& out, const Array& values, std::string_view separator) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += separator;
     render(out, values[i]);
   }
 }
 
-void render_operand(std::string& out, const Array& args, std::size_t index) {
+void render_operand(Output& out, const Array& args, std::size_t index) {
   if (index < args.size()) {
     render(out, args[index]);
   } else {
@@ -91,27 +150,27 @@ void render_operand(std::string& out, const Array& args, std::size_t index) {
 
 // One rendering form per known operation.
 struct Form {
-  void (*render)(std::string& out, const Object& node, std::string_view op, std::string_view separator);
+  void (*render)(Output& out, const Object& node, std::string_view op, std::string_view separator);
   std::string_view separator;  // infix operations only
 };
 
-void render_constant(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_constant(Output& out, const Object& node, std::string_view, std::string_view) {
   const Value* value = node.find(ir::member::value);
   if (!value) {
     out += kMissing;
   } else if (value->is_string()) {
-    out += value->as_string();
+    out.put_text(value->as_string());
   } else {
-    json::write_compact(out, *value);
+    out.put_compact(*value);
   }
 }
 
-void render_variable(std::string& out, const Object& node, std::string_view, std::string_view) {
-  out += string_member(node, ir::member::name, kMissing);
+void render_variable(Output& out, const Object& node, std::string_view, std::string_view) {
+  out.put_text(string_member(node, ir::member::name, kMissing));
 }
 
-void render_indexed(std::string& out, const Object& node, std::string_view, std::string_view) {
-  out += string_member(node, ir::member::name, kMissing);
+void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
+  out.put_text(string_member(node, ir::member::name, kMissing));
   out += "_{";
   if (const Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
     render_joined(out, indices->as_array(), ",");
@@ -119,21 +178,31 @@ void render_indexed(std::string& out, const Object& node, std::string_view, std:
   out += "}";
 }
 
-void render_call(std::string& out, const Object& node, std::string_view, std::string_view) {
-  out += "\\";
-  out += string_member(node, ir::member::name, kDefaultFunction);
+// A call is written as the command of its name; when texts are escaped, only
+// TeX's standard operators are, and any other name goes inside
+// \operatorname, so no name from the value can become a command.
+void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
+  std::string_view name = string_member(node, ir::member::name, kDefaultFunction);
+  if (!out.escape_texts || is_standard_operator(name)) {
+    out += "\\";
+    out += name;
+  } else {
+    out += kOperatorOpen;
+    out.put_text(name);
+    out += "}";
+  }
   out += "(";
   render_joined(out, operands(node), ",");
   out += ")";
 }
 
-void render_infix(std::string& out, const Object& node, std::string_view, std::string_view separator) {
+void render_infix(Output& out, const Object& node, std::string_view, std::string_view separator) {
   out += "{";
   render_joined(out, operands(node), separator);
   out += "}";
 }
 
-void render_divide(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_divide(Output& out, const Object& node, std::string_view, std::string_view) {
   const Array& args = operands(node);
   out += "\\frac{";
   render_operand(out, args, 0);
@@ -142,18 +211,18 @@ void render_divide(std::string& out, const Object& node, std::string_view, std::
   out += "}";
 }
 
-void render_negate(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_negate(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "-";
   render_operand(out, operands(node), 0);
 }
 
-void render_logical_not(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_logical_not(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\neg(";
   render_operand(out, operands(node), 0);
   out += ")";
 }
 
-void render_bit_not(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_bit_not(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\operatorname{bitnot}(";
   render_operand(out, operands(node), 0);
   out += ")";
@@ -161,14 +230,14 @@ void render_bit_not(std::string& out, const Object& node, std::string_view, std:
 
 // \operatorname{Op}_{width}(operands): the operands are "args" when it is an
 // array, else the single "value" when present.
-void render_named(std::string& out, const Object& node, std::string_view op, std::string_view) {
+void render_named(Output& out, const Object& node, std::string_view op, std::string_view) {
   out += kOperatorOpen;
   out += op;
   out += "}";
   if (op.starts_with(kBitPrefix) || op.starts_with(kRotatePrefix)) {
     if (const Value* width = nested_member(node, ir::member::bit_representation, ir::member::width)) {
       out += "_{";
-      json::write_compact(out, *width);
+      out.put_compact(*width);
       out += "}";
     }
   }
@@ -182,7 +251,7 @@ void render_named(std::string& out, const Object& node, std::string_view op, std
   out += ")";
 }
 
-void render_select(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_select(Output& out, const Object& node, std::string_view, std::string_view) {
   out += kCasesOpen;
   render_member(out, node, ir::member::then_branch, kMissing);
   out += kCaseSeparator;
@@ -194,7 +263,7 @@ void render_select(std::string& out, const Object& node, std::string_view, std::
   out += kCasesClose;
 }
 
-void render_piecewise(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_piecewise(Output& out, const Object& node, std::string_view, std::string_view) {
   out += kCasesOpen;
   bool first = true;
   if (const Value* cases = node.find(ir::member::cases); cases && cases->is_array()) {
@@ -221,13 +290,13 @@ void render_piecewise(std::string& out, const Object& node, std::string_view, st
   out += kCasesClose;
 }
 
-void render_predicate(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_predicate(Output& out, const Object& node, std::string_view, std::string_view) {
   render_member(out, node, ir::member::expression, kMissing);
 }
 
-void render_finite_sum(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_finite_sum(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\sum_{";
-  out += string_member(node, ir::member::bound_index, kDefaultIndex);
+  out.put_text(string_member(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   if (const Value* lower = nested_member(node, ir::member::index_domain, ir::member::lower)) {
     render(out, *lower);
@@ -245,16 +314,16 @@ void render_finite_sum(std::string& out, const Object& node, std::string_view, s
 }
 
 // The lower bound of an infinite series is a member of the node itself.
-void render_infinite_series(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_infinite_series(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\sum_{";
-  out += string_member(node, ir::member::bound_index, kDefaultIndex);
+  out.put_text(string_member(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   render_member(out, node, ir::member::lower, kDefaultLower);
   out += "}^{\\infty} ";
   render_member(out, node, ir::member::body, kMissing);
 }
 
-void render_integral(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_integral(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\int_{";
   render_member(out, node, ir::member::lower, kMissing);
   out += "}^{";
@@ -262,12 +331,12 @@ void render_integral(std::string& out, const Object& node, std::string_view, std
   out += "} ";
   render_member(out, node, ir::member::integrand, kMissing);
   out += "\\,d";
-  out += string_member(node, ir::member::variable, kDefaultVariable);
+  out.put_text(string_member(node, ir::member::variable, kDefaultVariable));
 }
 
-void render_limit(std::string& out, const Object& node, std::string_view, std::string_view) {
+void render_limit(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\lim_{";
-  out += string_member(node, ir::member::variable, kDefaultVariable);
+  out.put_text(string_member(node, ir::member::variable, kDefaultVariable));
   out += "\\to";
   render_member(out, node, ir::member::target, kMissing);
   out += "} ";
@@ -333,7 +402,7 @@ const std::map<std::string_view, Form>& forms() {
   return table;
 }
 
-void render(std::string& out, const Value& value) {
+void render(Output& out, const Value& value) {
   const Object* node = value.if_object();
   const Value* op_member = node ? node->find(ir::member::op) : nullptr;
   if (!op_member || !op_member->is_string() || op_member->as_string().empty()) {
@@ -346,7 +415,7 @@ void render(std::string& out, const Value& value) {
   if (form == table.end()) {
     // Unknown operations show their name only, never their operands.
     out += kOperatorOpen;
-    out += op;
+    out.put_text(op);
     out += "}";
     return;
   }
@@ -356,18 +425,34 @@ void render(std::string& out, const Value& value) {
 }  // namespace
 
 std::string to_tex(const Value& value) {
-  std::string out;
+  std::string text;
+  Output out{text, false};
   render(out, value);
-  return out;
+  return text;
+}
+
+std::string to_escaped_tex(const Value& value) {
+  std::string text;
+  Output out{text, true};
+  render(out, value);
+  return text;
 }
 
 std::string field_tex(const Value& node, std::string_view key, std::string_view fallback) {
-  std::string out;
+  std::string text;
+  Output out{text, false};
   if (const Object* object = node.if_object()) {
     render_member(out, *object, key, fallback);
   } else {
     out += fallback;
   }
+  return text;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
   return out;
 }
 

@@ -16,6 +16,20 @@ namespace quorlin {
 // The TeX text of a value (normally an IR node).
 std::string to_tex(const json::Value& value);
 
+// The TeX of a value for documents typeset from untrusted IR: as to_tex, but
+// every text taken from the value (names, constant strings, unknown operation
+// names, JSON written inside the formula) is escaped, and a function call is
+// written as a command only when its name is one of TeX's standard math
+// operators (\sin, \log, ...), otherwise as \operatorname{name}. No text of
+// the value can become a TeX command. Values whose names hold no TeX special
+// character and whose calls are standard operators render exactly as with
+// to_tex.
+std::string to_escaped_tex(const json::Value& value);
+
+// TeX's escaping of free text: \ & % $ # _ { } become \textbackslash{} \& \%
+// \$ \# \_ \{ \}; every other character, non-ASCII included, is copied.
+std::string escaped(std::string_view text);
+
 // When `node` is an object with a member `key` (whatever its value, null
 // included), the TeX of that member; otherwise `fallback`.
 std::string field_tex(const json::Value& node, std::string_view key, std::string_view fallback);

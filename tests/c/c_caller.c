@@ -33,6 +33,21 @@ int main(void) {
   result = qz_verify_pair(context, left, right);
   expect(qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY, "renamed variables are equal");
   expect_text(qz_result_diagnostics_json(result), "[]", "no diagnostics");
+  {
+    const char* bundle_start = "{\"schema_version\":\"1.0\",\"result\":{";
+    char* certificate = qz_result_to_tex(result);
+    char* bundle = qz_result_to_audit_bundle_json(context, result, NULL, "{\"os\":\"linux\"}", NULL);
+    expect(certificate != NULL && strstr(certificate, "\\item[Status] \\texttt{EXACT\\_EQUALITY}\n") != NULL,
+           "certificate shows the escaped status");
+    expect(bundle != NULL && strncmp(bundle, bundle_start, strlen(bundle_start)) == 0,
+           "audit bundle starts with its version and result");
+    expect(bundle != NULL && strstr(bundle, ",\"environment\":{\"os\":\"linux\"},") != NULL,
+           "audit bundle carries the environment");
+    qz_string_free(certificate);
+    qz_string_free(bundle);
+  }
+  expect(qz_result_to_audit_bundle_json(context, NULL, NULL, NULL, NULL) == NULL, "NULL result has no bundle");
+  expect_text(qz_context_last_error(context), "INVALID_ARGUMENT", "bundle of NULL result");
   qz_result_free(result);
 
   result = qz_verify(context, left);

@@ -1,0 +1,59 @@
+// The audit-bundle export: a result sealed with three caller sections.
+#include "boundary.h"
+#include "bundle/audit_bundle.h"
+#include "handles.h"
+#include "json/text.h"
+
+using namespace quorlin;
+using namespace quorlin::c_api;
+
+namespace {
+
+// One section text: NULL is the empty object. Stores the export's failure
+// text and gives nothing when the text is not UTF-8 or not one JSON value.
+std::optional<json::Value> section_value(QZ_Context* context, const char* text) {
+  if (!text) return json::Value(json::Object());
+  std::optional<std::string_view> argument = argument_text(text);
+  if (!argument) {
+    set_error(context, kStatusInvalidArgument);
+    return std::nullopt;
+  }
+  try {
+    return json::parse(*argument);
+  } catch (const QuorlinError& error) {
+    set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
+                                                      const char* source_context, const char* environment,
+                                                      const char* artifact_lineage) {
+  return guarded<char*>(context, [&]() -> char* {
+    if (!result) {
+      set_error(context, kInvalidArgument);
+      return nullptr;
+    }
+    // Read in argument order; the first failure ends the call.
+    std::optional<json::Value> source = section_value(context, source_context);
+    if (!source) return nullptr;
+    std::optional<json::Value> environment_value = section_value(context, environment);
+    if (!environment_value) return nullptr;
+    std::optional<json::Value> lineage = section_value(context, artifact_lineage);
+    if (!lineage) return nullptr;
+    std::string text;
+    try {
+      bundle::AuditBundle sealed = bundle::to_audit_bundle(result->result, std::move(*source),
+                                                           std::move(*environment_value), std::move(*lineage));
+      text = sealed.to_json();
+    } catch (const QuorlinError& error) {
+      set_error(context, error.display());
+      return nullptr;
+    }
+    char* out = string_result(text);
+    if (!out) set_error(context, kPanicContained);
+    return out;
+  });
+}

@@ -1,0 +1,13 @@
+// The bundle module's rows of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "kernel/dispatcher.h"
+
+namespace quorlin::bundle {
+
+// AUDIT_BUNDLE and PROJECT_AUDIT_BUNDLE (kernel "F").
+std::vector<kernel::KernelOperation> bundle_kernel_operations();
+
+}  // namespace quorlin::bundle
