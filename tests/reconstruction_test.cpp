@@ -181,5 +181,56 @@ TEST(ReconstructionRecords, NestedRecordReaders) {
   EXPECT_EQ(json::decode<TemporaryAssignment>(json::parse(R"({"name":"t","expression":1})")).uses, 0u);
 }
 
+TEST(ReconstructionRequest, ReadsWithDefaultsAndFailsWithTheMemberText) {
+  ReconstructionRequest smallest =
+      json::decode<ReconstructionRequest>(json::parse(R"({"original_theory":null,"comment":"ignored"})"));
+  EXPECT_TRUE(smallest.original_theory.is_null());
+  EXPECT_FALSE(smallest.reconstructed_theory || smallest.result_expression || smallest.algorithm_ir ||
+               smallest.provider_projection || smallest.error || smallest.range || smallest.provenance);
+  EXPECT_TRUE(smallest.structural_facts.commutative_operators.empty() &&
+              smallest.structural_facts.symbol_types.empty());
+  EXPECT_TRUE(smallest.temporaries.empty() && smallest.relation_chain.empty() && smallest.assumptions.empty() &&
+              smallest.proof_obligations.empty());
+  EXPECT_FALSE(smallest.safety.mutation || smallest.safety.unknown_call_effects || smallest.exact_egraph_verified);
+
+  ReconstructionRequest full = json::decode<ReconstructionRequest>(json::parse(
+      R"({"original_theory":1,"structural_facts":{"commutative_operators":["Add"],"explicit_symbol_mapping":{"a":"b"}},)"
+      R"("temporaries":[{"name":"t","expression":2,"uses":3}],"safety":{"aliasing":true},)"
+      R"("provider_projection":null,"exact_egraph_verified":true,"relation_chain":[["SAMPLED_AS",[],[],null]]})"));
+  EXPECT_EQ(full.structural_facts.commutative_operators.count("Add"), 1u);
+  EXPECT_EQ(full.structural_facts.explicit_symbol_mapping.at("a"), "b");
+  ASSERT_EQ(full.temporaries.size(), 1u);
+  EXPECT_EQ(full.temporaries[0].uses, 3u);
+  EXPECT_TRUE(full.safety.aliasing);
+  EXPECT_FALSE(full.safety.mutation);
+  EXPECT_TRUE(full.exact_egraph_verified);
+  ASSERT_EQ(full.relation_chain.size(), 1u);
+  EXPECT_EQ(full.relation_chain[0].kind, relation::RelationKind::SampledAs);
+
+  const FailureCase cases[] = {
+      {"{}", "invalid JSON: missing field `original_theory`"},
+      {R"({"original_theory":1,"assumptions":null})", "invalid JSON: invalid type: null, expected a sequence"},
+      // A present member that fails is reported before a missing one.
+      {R"({"safety":1})", "invalid JSON: invalid type: integer `1`, expected struct ReconstructionSafety"},
+      {R"({"original_theory":1,"safety":null})", "invalid JSON: invalid type: null, expected struct ReconstructionSafety"},
+      {R"({"original_theory":1,"structural_facts":null})",
+       "invalid JSON: invalid type: null, expected struct StructuralFacts"},
+      {R"({"original_theory":1,"relation_chain":[{"kind":"EXACT_EQUALITY"},{"assumptions":[]}]})",
+       "invalid JSON: missing field `kind`"},
+      {R"({"original_theory":1,"exact_egraph_verified":"yes"})",
+       "invalid JSON: invalid type: string \"yes\", expected a boolean"},
+      {R"({"original_theory":1,"temporaries":[{"name":"t","expression":1,"uses":-1}]})",
+       "invalid JSON: invalid value: integer `-1`, expected u64"},
+      {"[1]", "invalid JSON: invalid length 1, expected struct ReconstructionRequest with 15 elements"},
+      {"[1,null,{},[],null,{},null,null,[],[],[],false,null,null]",
+       "invalid JSON: invalid length 14, expected struct ReconstructionRequest with 15 elements"},
+      {"[1,null,{},[],null,{},null,null,[],[],[],false,null,null,null]", ""},
+      {R"("theory")", "invalid JSON: invalid type: string \"theory\", expected struct ReconstructionRequest"},
+  };
+  for (const FailureCase& c : cases) {
+    EXPECT_EQ(read_failure<ReconstructionRequest>(c.text), c.failure) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quorlin::reconstruction

@@ -79,6 +79,12 @@ constexpr const char* side_effects = "side_effects";
 constexpr const char* exceptions = "exceptions";
 constexpr const char* evaluation_order_sensitive = "evaluation_order_sensitive";
 constexpr const char* unknown_call_effects = "unknown_call_effects";
+constexpr const char* structural_facts = "structural_facts";
+constexpr const char* temporaries = "temporaries";
+constexpr const char* result_expression = "result_expression";
+constexpr const char* safety = "safety";
+constexpr const char* algorithm_ir = "algorithm_ir";
+constexpr const char* exact_egraph_verified = "exact_egraph_verified";
 }  // namespace member
 
 json::Value string_list(const std::vector<std::string>& items) {
@@ -287,6 +293,29 @@ ReconstructionSafety Codec<ReconstructionSafety>::read(const Value& value, Decod
           defaulted(member::exceptions, &ReconstructionSafety::exceptions),
           defaulted(member::evaluation_order_sensitive, &ReconstructionSafety::evaluation_order_sensitive),
           defaulted(member::unknown_call_effects, &ReconstructionSafety::unknown_call_effects),
+      });
+  return schema.read(value, decoder);
+}
+
+ReconstructionRequest Codec<ReconstructionRequest>::read(const Value& value, Decoder& decoder) {
+  static const RecordSchema<ReconstructionRequest> schema(
+      "ReconstructionRequest",
+      {
+          required(member::original_theory, &ReconstructionRequest::original_theory),
+          optional(member::reconstructed_theory, &ReconstructionRequest::reconstructed_theory),
+          defaulted(member::structural_facts, &ReconstructionRequest::structural_facts),
+          defaulted(member::temporaries, &ReconstructionRequest::temporaries),
+          optional(member::result_expression, &ReconstructionRequest::result_expression),
+          defaulted(member::safety, &ReconstructionRequest::safety),
+          optional(member::algorithm_ir, &ReconstructionRequest::algorithm_ir),
+          optional(member::provider_projection, &ReconstructionRequest::provider_projection),
+          defaulted(member::relation_chain, &ReconstructionRequest::relation_chain),
+          defaulted(member::assumptions, &ReconstructionRequest::assumptions),
+          defaulted(member::proof_obligations, &ReconstructionRequest::proof_obligations),
+          defaulted(member::exact_egraph_verified, &ReconstructionRequest::exact_egraph_verified),
+          optional(member::error, &ReconstructionRequest::error),
+          optional(member::range, &ReconstructionRequest::range),
+          optional(member::provenance, &ReconstructionRequest::provenance),
       });
   return schema.read(value, decoder);
 }

@@ -18,6 +18,7 @@
 #include "json/record.h"
 #include "json/value.h"
 #include "relation/relation.h"
+#include "structural/witness.h"
 
 namespace quorlin::reconstruction {
 
@@ -82,6 +83,27 @@ struct ReconstructionSafety {
   bool unknown_call_effects = false;
 };
 
+// What a reconstruction is asked: the theory, the implementation's pieces
+// (temporaries and the result expression, an algorithm, a provider call) and
+// what the caller already knows of them.
+struct ReconstructionRequest {
+  json::Value original_theory;
+  std::optional<json::Value> reconstructed_theory;
+  structural::StructuralFacts structural_facts;
+  std::vector<TemporaryAssignment> temporaries;
+  std::optional<json::Value> result_expression;
+  ReconstructionSafety safety;
+  std::optional<json::Value> algorithm_ir;
+  std::optional<ProviderProjection> provider_projection;
+  std::vector<ReconstructionRelation> relation_chain;
+  std::vector<std::string> assumptions;
+  std::vector<std::string> proof_obligations;
+  bool exact_egraph_verified = false;
+  std::optional<json::Value> error;
+  std::optional<json::Value> range;
+  std::optional<json::Value> provenance;
+};
+
 // The reconstruction record of an implementation. The JSON-valued members are
 // kept as they are, never interpreted here.
 struct ReconstructionResult {
@@ -138,6 +160,10 @@ struct Codec<reconstruction::TemporaryAssignment> {
 template <>
 struct Codec<reconstruction::ReconstructionSafety> {
   static reconstruction::ReconstructionSafety read(const Value& value, Decoder& decoder);
+};
+template <>
+struct Codec<reconstruction::ReconstructionRequest> {
+  static reconstruction::ReconstructionRequest read(const Value& value, Decoder& decoder);
 };
 template <>
 struct Codec<reconstruction::ReconstructionResult> {
