@@ -53,7 +53,15 @@ class Number {
 // Members sorted by key (ascending byte order), keys unique.
 class Object {
  public:
-  Object() = default;
+  // The special members are defined below Member: a vector of an incomplete
+  // type may be declared but not yet copied or destroyed, and clang checks
+  // this where the definitions stand.
+  Object();
+  Object(const Object& other);
+  Object(Object&& other) noexcept;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&& other) noexcept;
+  ~Object();
   Object(std::initializer_list<Member> members);
 
   std::size_t size() const;
@@ -143,6 +151,13 @@ struct Member {
   Value value;
   friend bool operator==(const Member& a, const Member& b) = default;
 };
+
+inline Object::Object() = default;
+inline Object::Object(const Object& other) = default;
+inline Object::Object(Object&& other) noexcept = default;
+inline Object& Object::operator=(const Object& other) = default;
+inline Object& Object::operator=(Object&& other) noexcept = default;
+inline Object::~Object() = default;
 
 // The depth policy of the library: no value it holds nests arrays and objects
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every
