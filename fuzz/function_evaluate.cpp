@@ -1,9 +1,10 @@
-// Function objects through the C interface. The input is a function record's
-// text, a newline, and a bindings text (without a newline the bindings are
-// "{}"). The record either fails with a clear last-error text or reads; a
-// read function writes a record that reads back to the same text, and its
-// evaluation, substitution, inspection and TeX each give UTF-8 (JSON where
-// JSON is due) or fail with a clear last-error text.
+// Function objects through the C interface. The input is a text, a newline,
+// and a bindings text (without a newline the bindings are "{}"). The text is
+// read both as a function record and as a bare IR expression; each either
+// fails with a clear last-error text or gives a function that writes a record
+// reading back to the same text, and whose evaluation, substitution,
+// inspection and TeX each give UTF-8 (JSON where JSON is due) or fail with a
+// clear last-error text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,15 +42,9 @@ void check_readers(const QZ_Function* function) {
   fuzz::take_string(qz_function_to_tex(function), "qz_function_to_tex");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto [record, bindings] = fuzz::split_first_line(fuzz::c_text(data, size));
-  if (bindings.empty()) bindings = "{}";
-
-  QZ_Function* function = read_function(record);
-  if (!function) return 0;
-
+// Everything a caller can do with a function: write it and read it back,
+// inspect and render it, evaluate it, substitute into it and evaluate that.
+void check_function(QZ_Function* function, const std::string& bindings) {
   const std::string written = fuzz::take_json(qz_function_to_json(function), "qz_function_to_json");
   QZ_Function* reread = read_function(written);
   fuzz::require(reread != nullptr, "a written record reads back", written);
@@ -72,5 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   qz_context_free(context);
   qz_function_free(function);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto [record, bindings] = fuzz::split_first_line(fuzz::c_text(data, size));
+  if (bindings.empty()) bindings = "{}";
+
+  if (QZ_Function* function = read_function(record)) check_function(function, bindings);
+
+  // The same text as a bare IR expression: the short road to the evaluator.
+  QZ_Context* context = qz_context_create();
+  QZ_Function* function = qz_function_from_ir_json(context, record.c_str(), nullptr);
+  if (function) {
+    check_function(function, bindings);
+  } else {
+    fuzz::require_failure_text(context, "qz_function_from_ir_json failure text");
+  }
+  qz_context_free(context);
   return 0;
 }
