@@ -2,6 +2,8 @@
 // and the kernel's own SEMANTIC_DIFF.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "digest/digest.h"
@@ -90,6 +92,17 @@ TEST(KernelTable, KnowsTheFiftyNineOperationsAndEveryModuleRowIsOneOfThem) {
     bool known = false;
     for (const auto& entry : table) known = known || (entry.kernel == row.kernel && entry.name == row.name);
     EXPECT_TRUE(known) << row.kernel << " " << row.name;
+  }
+}
+
+// The kernel fuzzer's dictionary names every operation, so new operations
+// are reached by the fuzzer from its first run.
+TEST(KernelTable, FuzzDictionaryNamesEveryOperation) {
+  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/fuzz/kernel_request.dict");
+  ASSERT_TRUE(file) << "fuzz/kernel_request.dict";
+  const std::string dictionary((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const auto& entry : quorlin::kernel::operation_table()) {
+    EXPECT_NE(dictionary.find("\"\\\"" + std::string(entry.name) + "\\\"\"\n"), std::string::npos) << entry.name;
   }
 }
 
