@@ -34,6 +34,17 @@ std::string check_result_readers(const QZ_Result* result) {
   check_semantic_object(qz_result_implementation(result));
   check_function(qz_result_theory_function(result));
   check_function(qz_result_implementation_function(result));
+  check_function(qz_result_error_function(result));
+  check_function(qz_result_range_lower_function(result));
+  check_function(qz_result_range_upper_function(result));
+  take_string(qz_result_to_tex(result), "qz_result_to_tex");
+
+  // A result sealed with its default sections always makes a bundle.
+  QZ_Context* context = qz_context_create();
+  char* bundle = qz_result_to_audit_bundle_json(context, result, nullptr, nullptr, nullptr);
+  if (!bundle) require_failure_text(context, "qz_result_to_audit_bundle_json failure text");
+  take_json(bundle, "qz_result_to_audit_bundle_json");
+  qz_context_free(context);
   return text;
 }
 
