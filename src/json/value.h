@@ -163,7 +163,9 @@ inline Object::~Object() = default;
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every
 // part of the library that builds values from its inputs (the TeX parser,
 // substitution) refuses to build deeper ones, so every walk over a value
-// recurses at most this far and whatever the library writes can be read back.
+// recurses at most about this far. Texts that wrap such a value in a record
+// (a verification result around a formula's IR) nest a few levels deeper and
+// may exceed what the reader accepts back.
 inline constexpr std::size_t kMaxDepth = 127;
 
 // Levels of arrays and objects: 0 for a scalar, 1 for [] or [1], 2 for [[1]].
