@@ -2,6 +2,8 @@
 // what the reader accepts) goes through every walk on a thread with a 1 MiB
 // stack.
 #include <gtest/gtest.h>
+
+#include "small_stack.h"
 #include <pthread.h>
 
 #include <functional>
@@ -18,20 +20,7 @@
 namespace quorlin {
 namespace {
 
-// Runs work on a thread whose stack is 1 MiB.
-void run_on_small_stack(std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 1 << 20);
-  pthread_t thread;
-  auto trampoline = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+using quorlin::testing::run_on_small_stack;
 
 // Add nodes nested until the text reaches exactly kMaxDepth levels: each Add
 // takes two levels (its object and its "args" array), the innermost leaf one.

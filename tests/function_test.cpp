@@ -2,6 +2,8 @@
 // free variables, substitution, inspection, and numeric evaluation with its
 // failure texts.
 #include <gtest/gtest.h>
+
+#include "small_stack.h"
 #include <pthread.h>
 
 #include <algorithm>
@@ -1014,20 +1016,7 @@ std::string nested_arrays(int levels, const std::string& inner) {
          std::string(static_cast<std::size_t>(levels), ']');
 }
 
-// Runs work on a thread whose stack is 1 MiB, far below the usual 8 MiB.
-void run_on_small_stack(std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 1 << 20);
-  pthread_t thread;
-  auto trampoline = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+using quorlin::testing::run_on_small_stack;
 
 TEST(EvaluationDepth, DeepestFunctionsAndValuesGoThroughEveryOperationOnASmallStack) {
   run_on_small_stack([] {
