@@ -12,7 +12,7 @@
 
 namespace {
 
-using quorlin::testing::KernelOutcome;
+using quorlin::testing::expect_outcome;
 using quorlin::testing::run_kernel;
 
 struct EnvelopeCase {
@@ -42,11 +42,7 @@ TEST(KernelEnvelope, RefusedRequestsStoreTheirTexts) {
       {R"({"kernel":"A","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
       {R"({"kernel":"B","operation":5})", "unsupported native component: semantic kernel operation"},
   };
-  for (const EnvelopeCase& c : cases) {
-    KernelOutcome outcome = run_kernel(c.request);
-    EXPECT_EQ(outcome.response, "") << c.request;
-    EXPECT_EQ(outcome.error, c.error) << c.request;
-  }
+  for (const EnvelopeCase& c : cases) expect_outcome(c.request, "", c.error, c.request);
 }
 
 TEST(KernelEnvelope, ArgumentTextMustBeUtf8) {
@@ -82,8 +78,12 @@ TEST(Context, LastErrorIsKeptUntilTheNextFailure) {
 
 namespace {
 
+using quorlin::testing::expect_kernel;
+using quorlin::testing::expect_outcome;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
+using quorlin::testing::KernelCase;
+using quorlin::testing::kUnsupportedOperation;
 
 TEST(KernelTable, KnowsTheFiftyNineOperationsAndEveryModuleRowIsOneOfThem) {
   const auto& table = quorlin::kernel::operation_table();
@@ -106,30 +106,24 @@ TEST(KernelTable, FuzzDictionaryNamesEveryOperation) {
   }
 }
 
-struct OperationCase {
+// A whole request text, and the result's compact text or the last error.
+struct RequestCase {
   const char* request;
-  const char* result;  // compact result text, or nothing when the request fails
+  const char* result;
   const char* error;
 };
 
-void check(const OperationCase& c) {
-  KernelOutcome outcome = run_kernel(c.request);
-  if (*c.result) {
-    EXPECT_EQ(outcome.error, "") << c.request;
-    // The envelope echoes kernel and operation; its version is always 1.0.
-    std::string request(c.request);
-    std::string operation = request.substr(request.find("\"operation\":\"") + 13);
-    operation = operation.substr(0, operation.find('"'));
-    EXPECT_EQ(outcome.response, kernel_response("B", operation, c.result)) << c.request;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.request;
-    EXPECT_EQ(outcome.error, c.error) << c.request;
-  }
+// The envelope echoes kernel and operation; its version is always 1.0.
+void check(const RequestCase& c) {
+  std::string request(c.request);
+  std::string operation = request.substr(request.find("\"operation\":\"") + 13);
+  operation = operation.substr(0, operation.find('"'));
+  expect_outcome(request, *c.result ? kernel_response("B", operation, c.result) : "", c.error, request);
 }
 
 TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   const std::string x = R"({"op":"FreeVariable","name":"x"})";
-  const OperationCase cases[] = {
+  const RequestCase cases[] = {
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":3})", "3", ""},
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":2.0})", "2", ""},
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":null})", "null", ""},
@@ -154,21 +148,14 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       // Known but not served by this build: refused like an unknown operation.
       {R"({"kernel":"A","operation":"LOGIC","action":"X"})", "", "unsupported native component: semantic kernel operation"},
   };
-  for (const OperationCase& c : cases) check(c);
+  for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.
   EXPECT_EQ(quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
 }
 
-// SEMANTIC_DIFF: the members, and the result's compact text or the last error.
-struct DiffCase {
-  const char* members;
-  const char* result;
-  const char* error;
-};
-
 TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
-  const DiffCase cases[] = {
+  const KernelCase cases[] = {
       // Free names take the same canonical spelling; spans are stripped.
       {R"("left":{"op":"FreeVariable","name":"x"},"right":{"op":"FreeVariable","name":"y","source_span":{"line":2}})",
        R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})", ""},
@@ -220,20 +207,10 @@ TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
       {"", "", "invalid semantic document: kernel request missing left"},
       {R"("left":1)", "", "invalid semantic document: kernel request missing right"},
   };
-  for (const DiffCase& c : cases) {
-    std::string request = kernel_request("E", "SEMANTIC_DIFF", c.members);
-    KernelOutcome outcome = run_kernel(request.c_str());
-    if (*c.result) {
-      EXPECT_EQ(outcome.response, kernel_response("E", "SEMANTIC_DIFF", c.result)) << c.members;
-      EXPECT_EQ(outcome.error, "") << c.members;
-    } else {
-      EXPECT_EQ(outcome.response, "") << c.members;
-      EXPECT_EQ(outcome.error, c.error) << c.members;
-    }
-  }
+  for (const KernelCase& c : cases) expect_kernel("E", "SEMANTIC_DIFF", c);
   // Found only under its own letter.
   EXPECT_EQ(run_kernel(kernel_request("B", "SEMANTIC_DIFF", R"("left":1,"right":1)").c_str()).error,
-            "unsupported native component: semantic kernel operation");
+            kUnsupportedOperation);
 }
 
 }  // namespace
