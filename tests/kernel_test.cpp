@@ -4,7 +4,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "digest/digest.h"
 #include "kernel_harness.h"
@@ -79,28 +82,87 @@ TEST(Context, LastErrorIsKeptUntilTheNextFailure) {
 namespace {
 
 using quorlin::testing::expect_kernel;
-using quorlin::testing::expect_outcome;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
+using quorlin::testing::KernelOutcome;
 using quorlin::testing::kUnsupportedOperation;
 
-TEST(KernelTable, KnowsTheFiftyNineOperationsAndEveryModuleRowIsOneOfThem) {
-  const auto& table = quorlin::kernel::operation_table();
-  EXPECT_EQ(table.size(), 59u);
-  for (const auto& row : quorlin::kernel::module_operations()) {
-    bool known = false;
-    for (const auto& entry : table) known = known || (entry.kernel == row.kernel && entry.name == row.name);
-    EXPECT_TRUE(known) << row.kernel << " " << row.name;
+// The operations this build serves. README.md names the same ones in "What
+// it does not do"; every other operation is refused.
+const std::set<std::string> kServedOperations = {
+    "ANTI_UNIFY",        "AUDIT_BUNDLE",       "CACHE_VERIFY",           "CANONICALIZE",
+    "COMPOSE_ABSOLUTE_ERRORS",                 "EGRAPH",                 "EQUAL",
+    "GENERALIZE",        "INTERVAL",           "LOCALIZE",               "PROJECT_AUDIT_BUNDLE",
+    "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
+    "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",
+    "SUBSTITUTE",        "SUPPORTS_STRUCTURE", "TYPED_UNIFY",
+};
+
+// Whether a bare request naming the operation under the letter is served: a
+// served operation answers or refuses its missing members; one not served is
+// refused exactly like an unknown operation.
+bool served(char kernel, std::string_view operation) {
+  KernelOutcome outcome = run_kernel(kernel_request(std::string(1, kernel), operation, "").c_str());
+  return !outcome.response.empty() || outcome.error != kUnsupportedOperation;
+}
+
+std::string read_source_file(const std::string& name) {
+  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/" + name);
+  EXPECT_TRUE(file) << name;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// README.md's section "What it does not do", its lines joined by single
+// spaces so wrapping does not matter.
+std::string readme_limits() {
+  const std::string readme = read_source_file("README.md");
+  const std::size_t start = readme.find("## What it does not do");
+  if (start == std::string::npos) return "";
+  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+  return std::regex_replace(section, std::regex("\\s+"), " ");
+}
+
+TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
+  std::set<std::string> served_operations;
+  for (const auto& entry : quorlin::kernel::operation_table()) {
+    if (!served(entry.kernel, entry.name)) continue;
+    served_operations.insert(std::string(entry.name));
+    for (char other = 'A'; other <= 'F'; ++other) {
+      if (other == entry.kernel) continue;
+      EXPECT_FALSE(served(other, entry.name)) << other << " " << entry.name;
+    }
   }
+  EXPECT_EQ(served_operations, kServedOperations);
+  // Every operation a module provides is served under the letter it gives.
+  for (const auto& row : quorlin::kernel::module_operations()) {
+    EXPECT_TRUE(served(row.kernel, row.name)) << row.kernel << " " << row.name;
+  }
+}
+
+TEST(KernelTable, ReadmeNamesTheServedOperationsAndTheirCount) {
+  const std::string limits = readme_limits();
+  const std::size_t served_from = limits.find("Served:");
+  const std::size_t served_to = limits.find("The others", served_from);
+  ASSERT_NE(served_from, std::string::npos) << "README.md names no served operations";
+  ASSERT_NE(served_to, std::string::npos);
+  const std::string served_text = limits.substr(served_from, served_to - served_from);
+  std::set<std::string> named;
+  const std::regex operation_name("\\b[A-Z][A-Z0-9_]*[A-Z0-9]\\b");
+  for (auto match = std::sregex_iterator(served_text.begin(), served_text.end(), operation_name);
+       match != std::sregex_iterator(); ++match) {
+    named.insert(match->str());
+  }
+  EXPECT_EQ(named, kServedOperations) << served_text;
+  // A request may name 59 operations, and the README says how many.
+  EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
+  EXPECT_NE(limits.find("Not all 59 kernel operations"), std::string::npos) << limits;
 }
 
 // The kernel fuzzer's dictionary names every operation, so new operations
 // are reached by the fuzzer from its first run.
 TEST(KernelTable, FuzzDictionaryNamesEveryOperation) {
-  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/fuzz/kernel_request.dict");
-  ASSERT_TRUE(file) << "fuzz/kernel_request.dict";
-  const std::string dictionary((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string dictionary = read_source_file("fuzz/kernel_request.dict");
   for (const auto& entry : quorlin::kernel::operation_table()) {
     EXPECT_NE(dictionary.find("\"\\\"" + std::string(entry.name) + "\\\"\"\n"), std::string::npos) << entry.name;
   }
