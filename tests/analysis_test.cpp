@@ -151,27 +151,33 @@ TEST(ComposeAbsoluteErrors, RefusedRequestsStoreTheReadersText) {
   for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }
 
-TEST(VerificationStatus, EveryStatusReadsAndWritesItsJsonString) {
-  struct Name {
-    VerificationStatus status;
-    const char* json;
+// Every status is read in both spellings, a string or a single-key map, and
+// a lone part's status decides the sum's.
+TEST(VerificationStatus, EveryStatusIsReadInBothSpellingsAndRankedInTheSum) {
+  struct Ranked {
+    const char* status;
+    const char* sum;  // the compact result for one part of that status
   };
-  const Name table[] = {
-      {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
-      {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
-      {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
-      {VerificationStatus::EmpiricallyWithinTolerance, "EMPIRICALLY_WITHIN_TOLERANCE"},
-      {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
-      {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
-      {VerificationStatus::Unresolved, "UNRESOLVED"},
+  const Ranked table[] = {
+      {"EXACT_EQUALITY", R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"CERTIFIED_WITHIN_ERROR_BOUND",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"CERTIFIED_INTERVAL_OVERLAP",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"EMPIRICALLY_WITHIN_TOLERANCE",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})"},
+      {"OUTSIDE_CERTIFIED_BOUND",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"OUTSIDE_CERTIFIED_BOUND"})"},
+      {"BOUND_NOT_AVAILABLE", R"({"absolute_bound":null,"assumptions":["a"],"provenance":["p"],"status":"BOUND_NOT_AVAILABLE"})"},
+      {"UNRESOLVED", R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})"},
   };
-  for (const Name& name : table) {
-    EXPECT_EQ(verification_status_name(name.status), name.json);
-    EXPECT_EQ(json::to_compact(to_json(name.status)), std::string("\"") + name.json + "\"");
-    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(name.json)), name.status);
-    json::Object single;
-    single.insert_or_assign(name.json, nullptr);
-    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(single)), name.status);
+  for (const Ranked& r : table) {
+    const std::string quoted = std::string("\"") + r.status + "\"";
+    for (const std::string& spelling : {quoted, "{" + quoted + ":null}"}) {
+      expect_kernel("C", kCompose,
+                    {R"("parts":[{"status":)" + spelling + R"(,"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]}])",
+                     r.sum, ""});
+    }
   }
 }
 

@@ -220,10 +220,14 @@ TEST(FactEngine, AssertAcceptsEqualValuesAndQueriesStayUnresolvedAfterAConflict)
   EXPECT_EQ(engine.query("x", "parity", json::Value("odd")), TruthStatus::ProvenFalse);
 }
 
-TEST(TruthStatus, WrittenAsItsJsonString) {
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::ProvenTrue)), "\"PROVEN_TRUE\"");
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::ProvenFalse)), "\"PROVEN_FALSE\"");
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::Unresolved)), "\"UNRESOLVED\"");
+TEST(TruthStatus, EachStatusIsAnAnswer) {
+  const std::string fact = R"("facts":[["x","sign","positive","a"]],"subject":"x","predicate":"sign",)";
+  const KernelCase cases[] = {
+      {fact + R"("expected":"positive")", R"({"status":"PROVEN_TRUE"})", ""},
+      {fact + R"("expected":"negative")", R"({"status":"PROVEN_FALSE"})", ""},
+      {R"("facts":[],"subject":"x","predicate":"sign","expected":"positive")", R"({"status":"UNRESOLVED"})", ""},
+  };
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 // ---------------------------------------------------------------------------

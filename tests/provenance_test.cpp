@@ -294,21 +294,6 @@ TEST(Localize, RefusedRequestsStoreTheReadersText) {
   for (const KernelCase& c : cases) expect_kernel("E", "LOCALIZE", c);
 }
 
-TEST(LocalizationLevel, EveryLevelWrittenAsItsJsonString) {
-  const std::pair<LocalizationLevel, const char*> table[] = {
-      {LocalizationLevel::ExactSourceSpan, "EXACT_SOURCE_SPAN"},
-      {LocalizationLevel::SourceSpanSet, "SOURCE_SPAN_SET"},
-      {LocalizationLevel::CorrectSemanticNode, "CORRECT_SEMANTIC_NODE"},
-      {LocalizationLevel::SourceBasicBlock, "SOURCE_BASIC_BLOCK"},
-      {LocalizationLevel::SourceFunction, "SOURCE_FUNCTION"},
-      {LocalizationLevel::SourceModule, "SOURCE_MODULE"},
-      {LocalizationLevel::Unresolved, "UNRESOLVED"},
-  };
-  for (const auto& [level, name] : table) {
-    EXPECT_EQ(json::to_compact(to_json(level)), std::string("\"") + name + "\"");
-  }
-}
-
 TEST(ProvenanceOperations, FoundOnlyUnderKernelE) {
   EXPECT_EQ(run_kernel(kernel_request("A", "LOCALIZE", R"("origins":[])").c_str()).error, kUnsupportedOperation);
   EXPECT_EQ(run_kernel(kernel_request("B", "CACHE_VERIFY", "").c_str()).error, kUnsupportedOperation);

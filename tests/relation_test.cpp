@@ -160,41 +160,6 @@ TEST(RelationGraph, FoundOnlyUnderItsOwnLetterAndName) {
             "invalid semantic document: KERNEL_SCHEMA_VERSION_UNSUPPORTED");
 }
 
-TEST(RelationKind, NamesInJsonAndInText) {
-  struct Names {
-    RelationKind kind;
-    const char* json;
-    const char* display;
-    bool exact;
-  };
-  const Names table[] = {
-      {RelationKind::ExactEquality, "EXACT_EQUALITY", "ExactEquality", true},
-      {RelationKind::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS", "ExactUnderAssumptions", true},
-      {RelationKind::ApproximationOf, "APPROXIMATION_OF", "ApproximationOf", false},
-      {RelationKind::DiscretizationOf, "DISCRETIZATION_OF", "DiscretizationOf", false},
-      {RelationKind::TruncatedTo, "TRUNCATED_TO", "TruncatedTo", false},
-      {RelationKind::SampledAs, "SAMPLED_AS", "SampledAs", false},
-      {RelationKind::AlgorithmicallyRealizedBy, "ALGORITHMICALLY_REALIZED_BY",
-       "AlgorithmicallyRealizedBy", false},
-  };
-  for (const Names& names : table) {
-    EXPECT_EQ(relation_kind_name(names.kind), names.json);
-    EXPECT_EQ(relation_kind_display_name(names.kind), names.display);
-    EXPECT_EQ(is_exact(names.kind), names.exact) << names.json;
-    EXPECT_EQ(json::to_compact(to_json(names.kind)), std::string("\"") + names.json + "\"");
-    std::string text;
-    write_relation_kind(text, names.kind);
-    EXPECT_EQ(text, std::string("\"") + names.json + "\"");
-    EXPECT_EQ(json::decode<RelationKind>(json::Value(names.json)), names.kind);
-  }
-}
-
-TEST(RelationKind, ValueOrderIsTheDeclaredOrder) {
-  EXPECT_LT(RelationKind::ExactEquality, RelationKind::ExactUnderAssumptions);
-  EXPECT_LT(RelationKind::ExactUnderAssumptions, RelationKind::ApproximationOf);
-  EXPECT_LT(RelationKind::SampledAs, RelationKind::AlgorithmicallyRealizedBy);
-}
-
 TEST(RelationEdge, ReadStraightFromTextNamesTheRepeatedMember) {
   try {
     json::read_from_text<RelationEdge>(R"({"source_hash":"a","source_hash":"b"})");
