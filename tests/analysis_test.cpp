@@ -13,121 +13,103 @@
 namespace quorlin::analysis {
 namespace {
 
-using testing::kernel_request;
-using testing::kernel_response;
-using testing::run_kernel;
+using testing::expect_kernel;
+using testing::KernelCase;
 
-// One COMPOSE_ABSOLUTE_ERRORS request: the "parts" text, and either the
+// COMPOSE_ABSOLUTE_ERRORS requests: the "parts" member, and either the
 // result's compact text or the last-error text.
-struct ComposeCase {
-  const char* parts;
-  const char* result;
-  const char* error;
-};
-
-void check(const ComposeCase& c) {
-  std::string members = std::string("\"parts\":") + c.parts;
-  std::string request = kernel_request("C", "COMPOSE_ABSOLUTE_ERRORS", members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (*c.result) {
-    EXPECT_EQ(outcome.response, kernel_response("C", "COMPOSE_ABSOLUTE_ERRORS", c.result)) << c.parts;
-    EXPECT_EQ(outcome.error, "") << c.parts;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.parts;
-    EXPECT_EQ(outcome.error, c.error) << c.parts;
-  }
-}
+constexpr const char* kCompose = "COMPOSE_ABSOLUTE_ERRORS";
 
 TEST(ComposeAbsoluteErrors, SumsCertifiedBoundsInPartOrder) {
-  const ComposeCase cases[] = {
+  const KernelCase cases[] = {
       // No parts: the sum's starting value, -0.0.
-      {"[]", R"({"absolute_bound":-0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["x > 0"],"provenance":["p1"]},)"
+      {R"("parts":[])", R"({"absolute_bound":-0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["x > 0"],"provenance":["p1"]},)"
        R"({"status":"EXACT_EQUALITY","absolute_bound":0.25,"assumptions":["x > 0"],"provenance":[]}])",
        R"({"absolute_bound":0.75,"assumptions":["x > 0","x > 0"],"provenance":["p1"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // Integer bounds are read as doubles and written with a fraction.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":3.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // Lists concatenated part by part, nothing sorted or deduplicated.
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":["b","a"],"provenance":["p"]},)"
+      {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":["b","a"],"provenance":["p"]},)"
        R"({"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":["a"],"provenance":["p","q"]}])",
        R"({"absolute_bound":0.0,"assumptions":["b","a","a"],"provenance":["p","p","q"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // Signed zeros: all -0.0 stays -0.0, one +0.0 makes +0.0.
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
        R"({"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":-0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":-0.0,"assumptions":[],"provenance":[]},)"
        R"({"status":"EXACT_EQUALITY","absolute_bound":0.0,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // The array form of a part, with the status as a single-key map.
-      {R"([[{"CERTIFIED_WITHIN_ERROR_BOUND":null},1.5,["h"],["p"]]])",
+      {R"("parts":[[{"CERTIFIED_WITHIN_ERROR_BOUND":null},1.5,["h"],["p"]]])",
        R"({"absolute_bound":1.5,"assumptions":["h"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // Unknown part members are ignored.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2.5,"assumptions":[],"provenance":[],"note":1}])",
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2.5,"assumptions":[],"provenance":[],"note":1}])",
        R"({"absolute_bound":2.5,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
   };
-  for (const ComposeCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }
 
 TEST(ComposeAbsoluteErrors, UnresolvedAndMissingBounds) {
-  const ComposeCase cases[] = {
+  const KernelCase cases[] = {
       // UNRESOLVED wins over everything, lists dropped, even over a missing bound.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
        R"({"status":"EXACT_EQUALITY","assumptions":["b"],"provenance":["q"]},)"
        R"({"status":"UNRESOLVED","absolute_bound":1,"assumptions":["c"],"provenance":["r"]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})", ""},
-      {R"([{"status":{"UNRESOLVED":null},"assumptions":[],"provenance":[]}])",
+      {R"("parts":[{"status":{"UNRESOLVED":null},"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})", ""},
       // An absent or null bound: no bound for the sum, lists still concatenated.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","assumptions":["b"],"provenance":["q"]}])",
        R"({"absolute_bound":null,"assumptions":["a","b"],"provenance":["p","q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":null,"assumptions":["a"],"provenance":[]},)"
+      {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":null,"assumptions":["a"],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":["b"],"provenance":["q"]}])",
        R"({"absolute_bound":null,"assumptions":["a","b"],"provenance":["q"],"status":"BOUND_NOT_AVAILABLE"})", ""},
   };
-  for (const ComposeCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }
 
 // The sum never claims more than its weakest part: UNRESOLVED, then no bound,
 // then outside a bound, then empirical, and only otherwise certified.
 TEST(ComposeAbsoluteErrors, NeverOverclaims) {
-  const ComposeCase cases[] = {
+  const KernelCase cases[] = {
       // A part outside its certified bound keeps the sum, under its own word.
-      {R"([{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
+      {R"("parts":[{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":["q"]}])",
        R"({"absolute_bound":0.75,"assumptions":["a"],"provenance":["p","q"],"status":"OUTSIDE_CERTIFIED_BOUND"})", ""},
-      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
        R"({"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"OUTSIDE_CERTIFIED_BOUND"})", ""},
-      {R"([{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
       // No bound outranks outside: a part saying its bound is not available has none.
-      {R"([{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"OUTSIDE_CERTIFIED_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
        R"({"status":"BOUND_NOT_AVAILABLE","absolute_bound":0.5,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
       // A negative bound bounds no absolute error; summing it would shrink the total.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":-1,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":-1,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
       // A sum that overflows bounds nothing.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":["a"],"provenance":[]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":["a"],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":["a"],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
       // Exact and interval-overlap parts add to a certified bound.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
-      {R"([{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
+      {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // The sum is plain double addition in part order.
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.1,"assumptions":[],"provenance":[]},)"
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.1,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.2,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.30000000000000004,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
   };
-  for (const ComposeCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }
 
 TEST(ComposeAbsoluteErrors, RefusedRequestsStoreTheReadersText) {
@@ -136,63 +118,66 @@ TEST(ComposeAbsoluteErrors, RefusedRequestsStoreTheReadersText) {
       "`EMPIRICALLY_WITHIN_TOLERANCE`, `OUTSIDE_CERTIFIED_BOUND`, `BOUND_NOT_AVAILABLE`, `UNRESOLVED`";
   const std::string lower_case =
       std::string("invalid JSON: unknown variant `certified_within_error_bound`, expected ") + kAllStatuses;
-  const ComposeCase cases[] = {
-      {"null", "", "invalid JSON: invalid type: null, expected a sequence"},
-      {"{}", "", "invalid JSON: invalid type: map, expected a sequence"},
-      {"[5]", "", "invalid JSON: invalid type: integer `5`, expected struct ErrorEvidence"},
-      {R"(["x"])", "", "invalid JSON: invalid type: string \"x\", expected struct ErrorEvidence"},
-      {R"([{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[]}])", "",
+  const KernelCase cases[] = {
+      {R"("parts":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
+      {R"("parts":{})", "", "invalid JSON: invalid type: map, expected a sequence"},
+      {R"("parts":[5])", "", "invalid JSON: invalid type: integer `5`, expected struct ErrorEvidence"},
+      {R"("parts":["x"])", "", "invalid JSON: invalid type: string \"x\", expected struct ErrorEvidence"},
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[]}])", "",
        "invalid JSON: missing field `provenance`"},
-      {R"([{"absolute_bound":1}])", "", "invalid JSON: missing field `status`"},
-      {R"([{"status":"UNRESOLVED","provenance":[]}])", "", "invalid JSON: missing field `assumptions`"},
-      {R"([{"status":"certified_within_error_bound","assumptions":[],"provenance":[]}])", "",
+      {R"("parts":[{"absolute_bound":1}])", "", "invalid JSON: missing field `status`"},
+      {R"("parts":[{"status":"UNRESOLVED","provenance":[]}])", "", "invalid JSON: missing field `assumptions`"},
+      {R"("parts":[{"status":"certified_within_error_bound","assumptions":[],"provenance":[]}])", "",
        lower_case.c_str()},
-      {R"([{"status":{},"assumptions":[],"provenance":[]}])", "",
+      {R"("parts":[{"status":{},"assumptions":[],"provenance":[]}])", "",
        "invalid JSON: invalid value: map, expected map with a single key"},
-      {R"([{"status":{"UNRESOLVED":null,"EXACT_EQUALITY":null},"assumptions":[],"provenance":[]}])", "",
+      {R"("parts":[{"status":{"UNRESOLVED":null,"EXACT_EQUALITY":null},"assumptions":[],"provenance":[]}])", "",
        "invalid JSON: invalid value: map, expected map with a single key"},
-      {R"([{"status":3,"assumptions":[],"provenance":[]}])", "",
+      {R"("parts":[{"status":3,"assumptions":[],"provenance":[]}])", "",
        "invalid JSON: invalid type: integer `3`, expected string or map"},
-      {R"([{"status":"UNRESOLVED","absolute_bound":"0.5","assumptions":[],"provenance":[]}])", "",
+      {R"("parts":[{"status":"UNRESOLVED","absolute_bound":"0.5","assumptions":[],"provenance":[]}])", "",
        "invalid JSON: invalid type: string \"0.5\", expected f64"},
-      {R"([{"status":"UNRESOLVED","assumptions":null,"provenance":[]}])", "",
+      {R"("parts":[{"status":"UNRESOLVED","assumptions":null,"provenance":[]}])", "",
        "invalid JSON: invalid type: null, expected a sequence"},
-      {R"([{"status":"UNRESOLVED","assumptions":[],"provenance":[true]}])", "",
+      {R"("parts":[{"status":"UNRESOLVED","assumptions":[],"provenance":[true]}])", "",
        "invalid JSON: invalid type: boolean `true`, expected a string"},
       // The array form: every member present, absolute_bound included.
-      {R"([["UNRESOLVED"]])", "", "invalid JSON: invalid length 1, expected struct ErrorEvidence with 4 elements"},
-      {R"([["UNRESOLVED",null,[]]])", "",
+      {R"("parts":[["UNRESOLVED"]])", "", "invalid JSON: invalid length 1, expected struct ErrorEvidence with 4 elements"},
+      {R"("parts":[["UNRESOLVED",null,[]]])", "",
        "invalid JSON: invalid length 3, expected struct ErrorEvidence with 4 elements"},
-      {R"([["UNRESOLVED",null,[],[],[]]])", "", "invalid JSON: invalid length 5, expected fewer elements in array"},
+      {R"("parts":[["UNRESOLVED",null,[],[],[]]])", "", "invalid JSON: invalid length 5, expected fewer elements in array"},
+      {"", "", "invalid semantic document: kernel request missing parts"},
   };
-  for (const ComposeCase& c : cases) check(c);
-
-  testing::KernelOutcome missing = run_kernel(kernel_request("C", "COMPOSE_ABSOLUTE_ERRORS", "").c_str());
-  EXPECT_EQ(missing.response, "");
-  EXPECT_EQ(missing.error, "invalid semantic document: kernel request missing parts");
+  for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }
 
-TEST(VerificationStatus, EveryStatusReadsAndWritesItsJsonString) {
-  struct Name {
-    VerificationStatus status;
-    const char* json;
+// Every status is read in both spellings, a string or a single-key map, and
+// a lone part's status decides the sum's.
+TEST(VerificationStatus, EveryStatusIsReadInBothSpellingsAndRankedInTheSum) {
+  struct Ranked {
+    const char* status;
+    const char* sum;  // the compact result for one part of that status
   };
-  const Name table[] = {
-      {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
-      {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
-      {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
-      {VerificationStatus::EmpiricallyWithinTolerance, "EMPIRICALLY_WITHIN_TOLERANCE"},
-      {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
-      {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
-      {VerificationStatus::Unresolved, "UNRESOLVED"},
+  const Ranked table[] = {
+      {"EXACT_EQUALITY", R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"CERTIFIED_WITHIN_ERROR_BOUND",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"CERTIFIED_INTERVAL_OVERLAP",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+      {"EMPIRICALLY_WITHIN_TOLERANCE",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})"},
+      {"OUTSIDE_CERTIFIED_BOUND",
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"OUTSIDE_CERTIFIED_BOUND"})"},
+      {"BOUND_NOT_AVAILABLE", R"({"absolute_bound":null,"assumptions":["a"],"provenance":["p"],"status":"BOUND_NOT_AVAILABLE"})"},
+      {"UNRESOLVED", R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"UNRESOLVED"})"},
   };
-  for (const Name& name : table) {
-    EXPECT_EQ(verification_status_name(name.status), name.json);
-    EXPECT_EQ(json::to_compact(to_json(name.status)), std::string("\"") + name.json + "\"");
-    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(name.json)), name.status);
-    json::Object single;
-    single.insert_or_assign(name.json, nullptr);
-    EXPECT_EQ(json::decode<VerificationStatus>(json::Value(single)), name.status);
+  for (const Ranked& r : table) {
+    const std::string quoted = std::string("\"") + r.status + "\"";
+    for (const std::string& spelling : {quoted, "{" + quoted + ":null}"}) {
+      expect_kernel("C", kCompose,
+                    {R"("parts":[{"status":)" + spelling + R"(,"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"]}])",
+                     r.sum, ""});
+    }
   }
 }
 

@@ -17,13 +17,7 @@ namespace {
 using testing::kernel_request;
 using testing::kernel_response;
 using testing::run_kernel;
-
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
+using testing::take;
 
 // A verified pair and its JSON text, shared by the bundle tests.
 class BundleTest : public ::testing::Test {

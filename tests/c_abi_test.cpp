@@ -68,9 +68,11 @@ std::string answer(QZ_Context* context, char* text) {
   return out;
 }
 
-std::string verify_json(QZ_Context* context, const char* theory_json, const char* implementation_json) {
-  QZ_Formula* theory = qz_formula_from_json(context, theory_json);
-  QZ_Formula* implementation = qz_formula_from_json(context, implementation_json);
+// Verifies a pair of formulas read by `read` (from JSON or from TeX).
+std::string verify(QZ_Context* context, QZ_Formula* (*read)(QZ_Context*, const char*), const char* theory_text,
+                   const char* implementation_text) {
+  QZ_Formula* theory = read(context, theory_text);
+  QZ_Formula* implementation = read(context, implementation_text);
   QZ_Result* result = qz_verify_pair(context, theory, implementation);
   std::string out = std::to_string(qz_result_status(result)) + " " + answer(context, qz_result_to_json(result));
   qz_result_free(result);
@@ -79,15 +81,12 @@ std::string verify_json(QZ_Context* context, const char* theory_json, const char
   return out;
 }
 
+std::string verify_json(QZ_Context* context, const char* theory_json, const char* implementation_json) {
+  return verify(context, qz_formula_from_json, theory_json, implementation_json);
+}
+
 std::string verify_tex(QZ_Context* context, const char* theory_tex, const char* implementation_tex) {
-  QZ_Formula* theory = qz_formula_from_tex(context, theory_tex);
-  QZ_Formula* implementation = qz_formula_from_tex(context, implementation_tex);
-  QZ_Result* result = qz_verify_pair(context, theory, implementation);
-  std::string out = std::to_string(qz_result_status(result)) + " " + answer(context, qz_result_to_json(result));
-  qz_result_free(result);
-  qz_formula_free(implementation);
-  qz_formula_free(theory);
-  return out;
+  return verify(context, qz_formula_from_tex, theory_tex, implementation_tex);
 }
 
 std::string evaluate(QZ_Context* context, const char* expression, const char* bindings) {

@@ -7,18 +7,14 @@
 #include <string>
 
 #include "api/formula.h"
+#include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
 
 namespace quorlin {
 namespace {
 
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
+using testing::take;
 
 VerificationResult read_result(const std::string& text) {
   return json::decode<VerificationResult>(json::parse(text));

@@ -14,29 +14,11 @@
 namespace quorlin::constraints {
 namespace {
 
+using testing::expect_kernel;
 using testing::kernel_request;
-using testing::kernel_response;
+using testing::KernelCase;
+using testing::kUnsupportedOperation;
 using testing::run_kernel;
-
-// One request of an operation: its members, and either the result's compact
-// text or the last-error text.
-struct Case {
-  const char* members;
-  std::string result;
-  std::string error;
-};
-
-void check(const char* operation, const Case& c) {
-  std::string request = kernel_request("A", operation, c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (!c.result.empty()) {
-    EXPECT_EQ(outcome.response, kernel_response("A", operation, c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
 
 const std::string kTrue = R"({"status":"PROVEN_TRUE"})";
 const std::string kFalse = R"({"status":"PROVEN_FALSE"})";
@@ -54,7 +36,7 @@ TEST(QueryFacts, AnswersFromTheFactsOfTheSameRequest) {
       std::string(kSign) + R"("subject":"y","predicate":"sign","expected":"positive")";
   const std::string other_predicate =
       std::string(kSign) + R"("subject":"x","predicate":"parity","expected":"positive")";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("facts":[],"subject":"x","predicate":"sign","expected":"positive")", kUnresolved, ""},
       {R"("facts":[],"subject":null,"predicate":null,"expected":null)", kUnresolved, ""},
       {positive.c_str(), kTrue, ""},
@@ -72,11 +54,11 @@ TEST(QueryFacts, AnswersFromTheFactsOfTheSameRequest) {
        R"("subject":"x","predicate":"p","expected":1,"extra":[])",
        kTrue, ""},
   };
-  for (const Case& c : cases) check("QUERY_FACTS", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 TEST(QueryFacts, ConflictingAssertionsLeaveTheKeyUnresolved) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("facts":[["x","sign","positive","a"],["x","sign","negative","b"]],)"
        R"("subject":"x","predicate":"sign","expected":"positive")",
        kUnresolved, ""},
@@ -95,7 +77,7 @@ TEST(QueryFacts, ConflictingAssertionsLeaveTheKeyUnresolved) {
       {R"("facts":[["n","value",1,"a"],["n","value",1,"b"]],"subject":"n","predicate":"value","expected":1)",
        kTrue, ""},
   };
-  for (const Case& c : cases) check("QUERY_FACTS", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 TEST(QueryFacts, ValuesCompareByJsonValueEquality) {
@@ -127,19 +109,21 @@ TEST(QueryFacts, ValuesCompareByJsonValueEquality) {
   for (const Values& v : table) {
     std::string members = std::string(R"("facts":[["s","p",)") + v.stored +
                           R"(,"e"]],"subject":"s","predicate":"p","expected":)" + v.expected;
-    check("QUERY_FACTS", {members.c_str(), v.result, ""});
+    expect_kernel("A", "QUERY_FACTS", {members.c_str(), v.result, ""});
   }
 
   // Asserted first as 1 and then as 1.0, the key conflicts.
-  check("QUERY_FACTS", {R"("facts":[["n","v",1,"a"],["n","v",1.0,"b"]],"subject":"n","predicate":"v","expected":1)",
-                        kUnresolved, ""});
-  check("QUERY_FACTS", {R"("facts":[["n","v",{"a":1,"b":2},"a"],["n","v",{"b":2,"a":1},"b"]],)"
-                        R"("subject":"n","predicate":"v","expected":{"a":1,"b":2})",
-                        kTrue, ""});
+  expect_kernel(
+      "A", "QUERY_FACTS",
+      {R"("facts":[["n","v",1,"a"],["n","v",1.0,"b"]],"subject":"n","predicate":"v","expected":1)", kUnresolved, ""});
+  expect_kernel("A", "QUERY_FACTS",
+                {R"("facts":[["n","v",{"a":1,"b":2},"a"],["n","v",{"b":2,"a":1},"b"]],)"
+                 R"("subject":"n","predicate":"v","expected":{"a":1,"b":2})",
+                 kTrue, ""});
 }
 
 TEST(QueryFacts, ASubjectOrPredicateThatIsNoStringAsksAboutTheEmptyText) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("facts":[["","sign","positive","a"]],"subject":3,"predicate":"sign","expected":"positive")",
        kTrue, ""},
       {R"("facts":[["","sign","positive","a"]],"subject":null,"predicate":"sign","expected":"positive")",
@@ -152,12 +136,12 @@ TEST(QueryFacts, ASubjectOrPredicateThatIsNoStringAsksAboutTheEmptyText) {
       {R"("facts":[["","sign","positive","a"]],"subject":"sign","predicate":"sign","expected":"positive")",
        kUnresolved, ""},
   };
-  for (const Case& c : cases) check("QUERY_FACTS", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 TEST(QueryFacts, RefusedRequestsStoreTheReadersText) {
   const std::string missing = "invalid semantic document: kernel request missing ";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "", missing + "facts"},
       // Members are looked for in order: facts, subject, predicate, expected.
       {R"("subject":"x","predicate":"p","expected":1)", "", missing + "facts"},
@@ -202,14 +186,16 @@ TEST(QueryFacts, RefusedRequestsStoreTheReadersText) {
       {R"("facts":[["x","p",1,"a"],["x","p",1]],"subject":"x","predicate":"p","expected":1)", "",
        "invalid JSON: invalid length 3, expected struct Fact with 4 elements"},
   };
-  for (const Case& c : cases) check("QUERY_FACTS", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 TEST(QueryFacts, ANullValueIsStoredAndAsked) {
-  check("QUERY_FACTS", {R"("facts":[{"subject":"x","predicate":"p","value":null,"evidence":"a"}],)"
-                        R"("subject":"x","predicate":"p","expected":null)",
-                        kTrue, ""});
-  check("QUERY_FACTS", {R"("facts":[["x","p",null,"a"]],"subject":"x","predicate":"p","expected":0)", kFalse, ""});
+  expect_kernel("A", "QUERY_FACTS",
+                {R"("facts":[{"subject":"x","predicate":"p","value":null,"evidence":"a"}],)"
+                 R"("subject":"x","predicate":"p","expected":null)",
+                 kTrue, ""});
+  expect_kernel("A", "QUERY_FACTS",
+                {R"("facts":[["x","p",null,"a"]],"subject":"x","predicate":"p","expected":0)", kFalse, ""});
 }
 
 // ---------------------------------------------------------------------------
@@ -234,10 +220,14 @@ TEST(FactEngine, AssertAcceptsEqualValuesAndQueriesStayUnresolvedAfterAConflict)
   EXPECT_EQ(engine.query("x", "parity", json::Value("odd")), TruthStatus::ProvenFalse);
 }
 
-TEST(TruthStatus, WrittenAsItsJsonString) {
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::ProvenTrue)), "\"PROVEN_TRUE\"");
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::ProvenFalse)), "\"PROVEN_FALSE\"");
-  EXPECT_EQ(json::to_compact(to_json(TruthStatus::Unresolved)), "\"UNRESOLVED\"");
+TEST(TruthStatus, EachStatusIsAnAnswer) {
+  const std::string fact = R"("facts":[["x","sign","positive","a"]],"subject":"x","predicate":"sign",)";
+  const KernelCase cases[] = {
+      {fact + R"("expected":"positive")", R"({"status":"PROVEN_TRUE"})", ""},
+      {fact + R"("expected":"negative")", R"({"status":"PROVEN_FALSE"})", ""},
+      {R"("facts":[],"subject":"x","predicate":"sign","expected":"positive")", R"({"status":"UNRESOLVED"})", ""},
+  };
+  for (const KernelCase& c : cases) expect_kernel("A", "QUERY_FACTS", c);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,13 +272,13 @@ TEST(SupportsStructure, AnswersTheWholeTable) {
       const std::string& expected = d == std::size(kDomains) - 1 ? kUnresolved
                                     : yes.count(structure)      ? kTrue
                                                                 : kFalse;
-      check("SUPPORTS_STRUCTURE", {members.c_str(), expected, ""});
+      expect_kernel("A", "SUPPORTS_STRUCTURE", {members.c_str(), expected, ""});
     }
   }
 }
 
 TEST(SupportsStructure, ReadsBothSpellingsAndIgnoresFacts) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("domain":"INTEGER","structure":"COMMUTATIVE_RING")", kTrue, ""},
       {R"("domain":{"INTEGER":null},"structure":{"FIELD":null})", kFalse, ""},
       {R"("domain":"BIT_VECTOR","structure":"BIT_VECTOR_ALGEBRA")", kTrue, ""},
@@ -297,7 +287,7 @@ TEST(SupportsStructure, ReadsBothSpellingsAndIgnoresFacts) {
       {R"("domain":"NATURAL","structure":"GROUP","facts":[["NATURAL","GROUP",true,"x"]])", kFalse, ""},
       {R"("domain":"NATURAL","structure":"MONOID","facts":3)", kTrue, ""},
   };
-  for (const Case& c : cases) check("SUPPORTS_STRUCTURE", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "SUPPORTS_STRUCTURE", c);
 }
 
 TEST(SupportsStructure, RefusedRequestsStoreTheReadersText) {
@@ -309,7 +299,7 @@ TEST(SupportsStructure, RefusedRequestsStoreTheReadersText) {
       "`RING`, `COMMUTATIVE_RING`, `INTEGRAL_DOMAIN`, `FIELD`, `BOOLEAN_ALGEBRA`, `VECTOR_SPACE`, "
       "`MATRIX_ALGEBRA`, `MODULAR_RING`, `FINITE_FIELD`, `BITVECTOR_ALGEBRA`, `BIT_VECTOR_ALGEBRA`";
   const std::string missing = "invalid semantic document: kernel request missing ";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "", missing + "domain"},
       {R"("structure":"FIELD")", "", missing + "domain"},
       {R"("domain":"REAL")", "", missing + "structure"},
@@ -327,14 +317,14 @@ TEST(SupportsStructure, RefusedRequestsStoreTheReadersText) {
        "invalid JSON: invalid value: map, expected map with a single key"},
       {R"("domain":"REAL","structure":{"FIELD":1})", "", "invalid JSON: invalid type: integer `1`, expected unit"},
   };
-  for (const Case& c : cases) check("SUPPORTS_STRUCTURE", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "SUPPORTS_STRUCTURE", c);
 }
 
 // ---------------------------------------------------------------------------
 // STRUCTURE_CLOSURE
 
 TEST(StructureClosure, AnswersTheSortedClosure) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("structures":["FIELD"])",
        R"({"structures":["COMMUTATIVE_GROUP","COMMUTATIVE_RING","COMMUTATIVE_SEMIRING","FIELD","GROUP",)"
        R"("INTEGRAL_DOMAIN","MONOID","RING","SEMIGROUP","SEMIRING"]})",
@@ -349,11 +339,11 @@ TEST(StructureClosure, AnswersTheSortedClosure) {
        R"("MODULAR_RING","MONOID","RING","SEMIGROUP","SEMIRING"]})",
        ""},
   };
-  for (const Case& c : cases) check("STRUCTURE_CLOSURE", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "STRUCTURE_CLOSURE", c);
 }
 
 TEST(StructureClosure, RefusedRequestsStoreTheReadersText) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "", "invalid semantic document: kernel request missing structures"},
       {R"("structure":["FIELD"])", "", "invalid semantic document: kernel request missing structures"},
       {R"("structures":"FIELD")", "", "invalid JSON: invalid type: string \"FIELD\", expected a sequence"},
@@ -361,14 +351,13 @@ TEST(StructureClosure, RefusedRequestsStoreTheReadersText) {
       {R"("structures":{"FIELD":null})", "", "invalid JSON: invalid type: map, expected a sequence"},
       {R"("structures":["FIELD",7])", "", "invalid JSON: invalid type: integer `7`, expected string or map"},
   };
-  for (const Case& c : cases) check("STRUCTURE_CLOSURE", c);
+  for (const KernelCase& c : cases) expect_kernel("A", "STRUCTURE_CLOSURE", c);
 }
 
 TEST(StructureOperations, FoundOnlyUnderKernelA) {
-  const char* kUnknown = "unsupported native component: semantic kernel operation";
-  EXPECT_EQ(run_kernel(kernel_request("B", "QUERY_FACTS", R"("facts":[])").c_str()).error, kUnknown);
-  EXPECT_EQ(run_kernel(kernel_request("E", "SUPPORTS_STRUCTURE", "").c_str()).error, kUnknown);
-  EXPECT_EQ(run_kernel(kernel_request("A", "structure_closure", R"("structures":[])").c_str()).error, kUnknown);
+  EXPECT_EQ(run_kernel(kernel_request("B", "QUERY_FACTS", R"("facts":[])").c_str()).error, kUnsupportedOperation);
+  EXPECT_EQ(run_kernel(kernel_request("E", "SUPPORTS_STRUCTURE", "").c_str()).error, kUnsupportedOperation);
+  EXPECT_EQ(run_kernel(kernel_request("A", "structure_closure", R"("structures":[])").c_str()).error, kUnsupportedOperation);
 }
 
 }  // namespace

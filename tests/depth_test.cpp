@@ -3,13 +3,10 @@
 // stack.
 #include <gtest/gtest.h>
 
-#include "small_stack.h"
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 #include "canonical/canonical.h"
+#include "harness.h"
 #include "json/text.h"
 #include "kernel/semantic_diff.h"
 #include "quorlin.h"
@@ -78,12 +75,9 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
 
 TEST(DepthPolicy, DeeperTextIsRefused) {
   std::string text = R"({"op":"Negate","args":[)" + deepest_ir() + "]}";
-  QZ_Context* context = qz_context_create();
-  EXPECT_EQ(qz_formula_from_json(context, text.c_str()), nullptr);
-  char* error = qz_context_last_error(context);
-  EXPECT_STREQ(error, "QZ_STATUS_INVALID_JSON");
-  qz_string_free(error);
-  qz_context_free(context);
+  testing::Context context(qz_context_create());
+  EXPECT_EQ(qz_formula_from_json(context.get(), text.c_str()), nullptr);
+  EXPECT_EQ(testing::last_error(context.get()), "QZ_STATUS_INVALID_JSON");
 }
 
 }  // namespace

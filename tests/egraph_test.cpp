@@ -15,27 +15,10 @@
 namespace quorlin::egraph {
 namespace {
 
+using testing::expect_kernel;
 using testing::kernel_request;
-using testing::kernel_response;
+using testing::KernelCase;
 using testing::run_kernel;
-
-struct EGraphCase {
-  std::string members;
-  std::string result;  // empty: the request fails with `error`
-  std::string error;
-};
-
-void check(const EGraphCase& c) {
-  std::string request = kernel_request("B", "EGRAPH", c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (!c.result.empty()) {
-    EXPECT_EQ(outcome.response, kernel_response("B", "EGRAPH", c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
 
 std::string hash_of(const std::string& value_text) { return semantic_hash(json::parse(value_text)); }
 
@@ -66,7 +49,7 @@ std::string values(const std::vector<std::string>& items) {
 }
 
 TEST(EGraph, NodesAreDistinctCanonicalForms) {
-  const EGraphCase cases[] = {
+  const KernelCase cases[] = {
       {R"("values":[])", result(0, "[]", 0, "[]"), ""},
       // Equal after canonicalization: one node, equivalent without a merge.
       {R"("values":[{"op":"Add","args":[)" + kX + "," + kTwo + R"(]},{"op":"Add","args":[)" + kTwo + "," + kX +
@@ -80,11 +63,11 @@ TEST(EGraph, NodesAreDistinctCanonicalForms) {
       // Anything but a list of merges or queries is none.
       {values({kTwo, kThree}) + R"(,"merges":{"left":0},"queries":"all")", result(2, "[]", 2, "[]"), ""},
   };
-  for (const EGraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }
 
 TEST(EGraph, RefusesValuesThatAreNoConcreteNodes) {
-  const EGraphCase cases[] = {
+  const KernelCase cases[] = {
       {"", "", "invalid semantic document: kernel request missing values"},
       {R"("values":{"op":"F"})", "", "invalid semantic document: values must be an array"},
       {R"("values":null)", "", "invalid semantic document: values must be an array"},
@@ -105,12 +88,12 @@ TEST(EGraph, RefusesValuesThatAreNoConcreteNodes) {
       {R"("values":[1,{"op":"BoundVariable"},{"value":1}])", "",
        "invalid semantic document: bound variable requires a capture-safe name"},
   };
-  for (const EGraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }
 
 TEST(EGraph, MergesJoinClassesAndAreTraced) {
   const std::string two_three = values({kTwo, kThree});
-  const EGraphCase cases[] = {
+  const KernelCase cases[] = {
       {two_three + R"(,"merges":[{"left":0,"right":1,"relation":"EXACT_EQUALITY"}],"queries":[[0,1],[1,0]])",
        result(1, "[true,true]", 2, "[" + entry("anonymous", kTwo, kThree) + "]"), ""},
       // A second merge of the same pair is traced again; the class count stays.
@@ -141,7 +124,7 @@ TEST(EGraph, MergesJoinClassesAndAreTraced) {
                           R"({"op":"Constant","value":3,"numeric_domain":"UNKNOWN"})") + "]"),
        ""},
   };
-  for (const EGraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }
 
 TEST(EGraph, RefusedMergesEndTheCall) {
@@ -150,7 +133,7 @@ TEST(EGraph, RefusedMergesEndTheCall) {
   const std::string all_kinds =
       "one of `EXACT_EQUALITY`, `EXACT_UNDER_ASSUMPTIONS`, `APPROXIMATION_OF`, `DISCRETIZATION_OF`, "
       "`TRUNCATED_TO`, `SAMPLED_AS`, `ALGORITHMICALLY_REALIZED_BY`";
-  const EGraphCase cases[] = {
+  const KernelCase cases[] = {
       // Only the exact relations merge.
       {merge(R"({"left":0,"right":1,"relation":"APPROXIMATION_OF"})"), "",
        "non-exact relation cannot merge an exact e-class: ApproximationOf"},
@@ -209,12 +192,14 @@ TEST(EGraph, RefusedMergesEndTheCall) {
       {merge(R"({"left":0,"right":1,"relation":"EXACT_EQUALITY"},{"left":0,"right":5,"relation":"EXACT_EQUALITY"})"), "",
        "invalid semantic document: merge right required"},
   };
-  for (const EGraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }
 
 TEST(EGraph, QueriesNeverFail) {
-  check({values({kTwo, kThree, kFour}) + R"(,"queries":[[0],[0,"1"],[-1,0],[0,3],[0.0,1],{"a":1},[],null,[1,1,7],[2,2]])",
-         result(3, "[false,false,false,false,false,false,false,false,true,true]", 3, "[]"), ""});
+  expect_kernel(
+      "B", "EGRAPH",
+      {values({kTwo, kThree, kFour}) + R"(,"queries":[[0],[0,"1"],[-1,0],[0,3],[0.0,1],{"a":1},[],null,[1,1,7],[2,2]])",
+       result(3, "[false,false,false,false,false,false,false,false,true,true]", 3, "[]"), ""});
 }
 
 TEST(ExactEGraph, LeftClassRootStaysTheRoot) {

@@ -2,38 +2,21 @@
 // and semantic objects.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "api/formula.h"
 #include "digest/digest.h"
+#include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
 
 namespace {
 
-// Takes ownership of a returned string.
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
-
-std::string last_error(const QZ_Context* context) { return take(qz_context_last_error(context)); }
-
-struct ContextDeleter {
-  void operator()(QZ_Context* context) const { qz_context_free(context); }
-};
-struct FormulaDeleter {
-  void operator()(QZ_Formula* formula) const { qz_formula_free(formula); }
-};
-struct ResultDeleter {
-  void operator()(QZ_Result* result) const { qz_result_free(result); }
-};
-using Context = std::unique_ptr<QZ_Context, ContextDeleter>;
-using Formula = std::unique_ptr<QZ_Formula, FormulaDeleter>;
-using Result = std::unique_ptr<QZ_Result, ResultDeleter>;
+using quorlin::testing::Context;
+using quorlin::testing::Formula;
+using quorlin::testing::last_error;
+using quorlin::testing::Result;
+using quorlin::testing::take;
 
 constexpr const char* kXPlusY =
     R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})";

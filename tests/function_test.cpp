@@ -3,15 +3,10 @@
 // failure texts.
 #include <gtest/gtest.h>
 
-#include "small_stack.h"
-#include <pthread.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -22,29 +17,16 @@
 #include "function/evaluate.h"
 #include "function/function.h"
 #include "api/formula.h"
+#include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
 
 namespace {
 
-// Takes ownership of a returned string.
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
-
-std::string last_error(const QZ_Context* context) { return take(qz_context_last_error(context)); }
-
-struct ContextDeleter {
-  void operator()(QZ_Context* context) const { qz_context_free(context); }
-};
-struct FunctionDeleter {
-  void operator()(QZ_Function* function) const { qz_function_free(function); }
-};
-using Context = std::unique_ptr<QZ_Context, ContextDeleter>;
-using Function = std::unique_ptr<QZ_Function, FunctionDeleter>;
+using quorlin::testing::Context;
+using quorlin::testing::Function;
+using quorlin::testing::last_error;
+using quorlin::testing::take;
 
 Function from_ir(const std::string& expression, const char* metadata = nullptr) {
   return Function(qz_function_from_ir_json(nullptr, expression.c_str(), metadata));

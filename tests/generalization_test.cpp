@@ -13,28 +13,8 @@
 namespace quorlin::kernel {
 namespace {
 
-using testing::kernel_request;
-using testing::kernel_response;
-using testing::run_kernel;
-
-struct KernelCase {
-  const char* operation;
-  std::string members;
-  std::string result;  // empty: the request fails with `error`
-  std::string error;
-};
-
-void check(const KernelCase& c) {
-  std::string request = kernel_request("B", c.operation, c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (!c.result.empty()) {
-    EXPECT_EQ(outcome.response, kernel_response("B", c.operation, c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
+using testing::expect_kernel;
+using testing::OperationCase;
 
 std::string free_variable(const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; }
 std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
@@ -56,7 +36,7 @@ std::string rejected(const std::string& left_substitution = "{}", const std::str
 
 TEST(AntiUnify, DifferingTextsBecomePatternVariables) {
   const std::string x = free_variable("x"), y = free_variable("y");
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"ANTI_UNIFY", pair(add(x, constant("2")), add(x, constant("2"))),
        anti_unified("{}", R"({"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":2}],"op":"Add"})", "{}"),
        ""},
@@ -82,12 +62,12 @@ TEST(AntiUnify, DifferingTextsBecomePatternVariables) {
                     R"({"$g0":"m","$g1":"n","$g10":"w","$g11":"x","$g2":"o","$g3":"p","$g4":"q","$g5":"r","$g6":"s","$g7":"t","$g8":"u","$g9":"v"})"),
        ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(AntiUnify, OtherDifferencesReject) {
   const std::string x = free_variable("x"), y = free_variable("y");
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"ANTI_UNIFY", pair(constant("2"), constant("3")), rejected(), ""},
       // Two different Constants never generalize, even when only a text differs.
       {"ANTI_UNIFY", pair(R"({"op":"Constant","value":"pi"})", R"({"op":"Constant","value":"e"})"), rejected(), ""},
@@ -115,7 +95,7 @@ TEST(AntiUnify, OtherDifferencesReject) {
       {"ANTI_UNIFY", R"("left":1)", "", "invalid semantic document: kernel request missing right"},
       {"ANTI_UNIFY", R"("left":null,"right":null)", anti_unified("{}", "null", "{}"), ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 // The default declaration record of a metavariable.
@@ -134,7 +114,7 @@ std::string sum(const std::string& index, const std::string& body) {
 
 TEST(Generalize, FreeSymbolsBecomeMetavariables) {
   const std::string x = free_variable("x");
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"GENERALIZE", expression(x),
        generalized(R"({"$v0":)" + declaration("x") + "}", R"({"name":"$v0","op":"FreeVariable"})"), ""},
       {"GENERALIZE", expression(add(x, x)),
@@ -175,7 +155,7 @@ TEST(Generalize, FreeSymbolsBecomeMetavariables) {
       {"GENERALIZE", R"("declarations":{})", "", "invalid semantic document: kernel request missing expression"},
       {"GENERALIZE", expression("null"), generalized("{}", "null"), ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(Generalize, MetavariablesAreNumberedByFirstOccurrence) {
@@ -193,14 +173,14 @@ TEST(Generalize, MetavariablesAreNumberedByFirstOccurrence) {
   for (int n = 0; n < 11; ++n) {
     pattern_args += std::string(n ? "," : "") + R"({"name":"$v)" + std::to_string(n) + R"(","op":"FreeVariable"})";
   }
-  check({"GENERALIZE", expression(R"({"op":"F","args":[)" + args + "]}"),
-         generalized("{" + metavariables + "}", R"({"args":[)" + pattern_args + R"(],"op":"F"})"), ""});
+  expect_kernel("B", {"GENERALIZE", expression(R"({"op":"F","args":[)" + args + "]}"),
+                      generalized("{" + metavariables + "}", R"({"args":[)" + pattern_args + R"(],"op":"F"})"), ""});
 }
 
 TEST(Generalize, BoundIndicesBecomeIndexVariablesByDepth) {
   const std::string a_i = R"({"op":"IndexedValue","name":"a","indices":[)" + bound("i") + "]}";
   const std::string i_times_j = R"({"op":"Multiply","args":[)" + bound("i") + "," + bound("j") + "]}";
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"GENERALIZE",
        expression(R"({"op":"FiniteSum","bound_index":"i","lower":0,"upper":)" + free_variable("n") + R"(,"body":)" + a_i + "}"),
        generalized(R"({"$v0":)" + declaration("a", "tensor", "[null]") + R"(,"$v1":)" + declaration("n") + "}",
@@ -235,18 +215,22 @@ TEST(Generalize, BoundIndicesBecomeIndexVariablesByDepth) {
                    R"({"body":{"indices":[],"name":"$v0","op":"IndexedValue"},"bound_index":"$i0","op":"FiniteSum"})"),
        ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(Generalize, RepresentationMembersAreDropped) {
-  check({"GENERALIZE",
-         expression(R"({"op":"Add","source_span":{"line":1},"args":[{"op":"Constant","value":2.0,"numeral_representation":"2.0",)"
-                    R"("lowered_from":"x"},{"op":"FreeVariable","name":"x","source_spans":[],"type":{"source_span":1}}],)"
-                    R"("meta":{"reduction_order":"left","keep":true}})"),
-         generalized(R"({"$v0":)" + declaration("x") + "}",
-                     R"({"args":[{"op":"Constant","value":2.0},{"name":"$v0","op":"FreeVariable","type":{"source_span":1}}],)"
-                     R"("meta":{"keep":true},"op":"Add"})"),
-         ""});
+  expect_kernel(
+      "B",
+      {"GENERALIZE",
+       expression(
+           R"({"op":"Add","source_span":{"line":1},"args":[{"op":"Constant","value":2.0,"numeral_representation":"2.0",)"
+           R"("lowered_from":"x"},{"op":"FreeVariable","name":"x","source_spans":[],"type":{"source_span":1}}],)"
+           R"("meta":{"reduction_order":"left","keep":true}})"),
+       generalized(
+           R"({"$v0":)" + declaration("x") + "}",
+           R"({"args":[{"op":"Constant","value":2.0},{"name":"$v0","op":"FreeVariable","type":{"source_span":1}}],)"
+           R"("meta":{"keep":true},"op":"Add"})"),
+       ""});
   EXPECT_TRUE(ignored_generalization_field("alignment_constraints"));
   EXPECT_TRUE(ignored_generalization_field("source_node_ids"));
   EXPECT_FALSE(ignored_generalization_field("line"));

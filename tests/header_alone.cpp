@@ -1,3 +1,3 @@
-// The public header compiles alone as C++ (this file includes nothing else
-// first); tests/c compiles it alone as pedantic C99.
+// The public header compiles alone as C++: this file includes nothing else,
+// and the build treats every pedantic warning as an error.
 #include "quorlin.h"

@@ -20,30 +20,11 @@
 namespace quorlin::kernel {
 namespace {
 
-using testing::kernel_request;
-using testing::kernel_response;
-using testing::run_kernel;
-
-struct IntervalCase {
-  const char* members;
-  const char* result;  // empty: the request fails with `error`
-  const char* error;
-};
-
-void check(const IntervalCase& c) {
-  std::string request = kernel_request("C", "INTERVAL", c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (*c.result) {
-    EXPECT_EQ(outcome.response, kernel_response("C", "INTERVAL", c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
+using testing::expect_kernel;
+using testing::KernelCase;
 
 TEST(Interval, ExactOperationsGiveThePlainDoubleResults) {
-  const IntervalCase cases[] = {
+  const KernelCase cases[] = {
       {R"("left":{"lower":1,"upper":2},"right":{"lower":3,"upper":5},"operator":"ADD")",
        R"({"interval":{"lower":4.0,"upper":7.0},"status":"ENCLOSED"})", ""},
       {R"("left":{"lower":1,"upper":2},"right":{"lower":3,"upper":5},"operator":"SUBTRACT")",
@@ -72,23 +53,23 @@ TEST(Interval, ExactOperationsGiveThePlainDoubleResults) {
       {R"("left":[1,2],"right":[3,5],"operator":"ADD")",
        R"({"interval":{"lower":4.0,"upper":7.0},"status":"ENCLOSED"})", ""},
   };
-  for (const IntervalCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }
 
 TEST(Interval, DivisorContainingZeroIsUnresolved) {
   const char* unresolved = R"({"diagnostic":"DIVISOR_CONTAINS_ZERO","status":"UNRESOLVED"})";
-  const IntervalCase cases[] = {
+  const KernelCase cases[] = {
       {R"("left":[1,2],"right":[0,4],"operator":"DIVIDE")", unresolved, ""},
       {R"("left":[1,2],"right":[-3,0],"operator":"DIVIDE")", unresolved, ""},
       {R"("left":[1,2],"right":[-1,1],"operator":"DIVIDE")", unresolved, ""},
       {R"("left":[1,2],"right":[-0.0,-0.0],"operator":"DIVIDE")", unresolved, ""},
   };
-  for (const IntervalCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }
 
 // Inexact results are rounded outward, so the true result is always inside.
 TEST(Interval, InexactEndsAreRoundedOutward) {
-  const IntervalCase cases[] = {
+  const KernelCase cases[] = {
       // 0.1 + 0.2 rounds to nearest above the exact sum of the two doubles;
       // the lower end steps below it.
       {R"("left":[0.1,0.1],"right":[0.2,0.2],"operator":"ADD")",
@@ -112,11 +93,11 @@ TEST(Interval, InexactEndsAreRoundedOutward) {
       {R"("left":[-1e308,-1e308],"right":[1e308,1e308],"operator":"SUBTRACT")",
        R"({"interval":{"lower":null,"upper":-1.7976931348623157e+308},"status":"ENCLOSED"})", ""},
   };
-  for (const IntervalCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }
 
 TEST(Interval, MembersAreReadInOrder) {
-  const IntervalCase cases[] = {
+  const KernelCase cases[] = {
       {"", "", "invalid semantic document: kernel request missing left"},
       {R"("right":[1,2],"operator":"ADD")", "", "invalid semantic document: kernel request missing left"},
       {R"("left":null)", "", "invalid JSON: invalid type: null, expected struct Interval"},
@@ -130,7 +111,7 @@ TEST(Interval, MembersAreReadInOrder) {
       {R"("left":[1,2],"right":[1,2],"operator":null)", "", "invalid semantic document: unknown interval operator"},
       {R"("left":[1,2],"right":[1,2],"operator":"ADD ")", "", "invalid semantic document: unknown interval operator"},
   };
-  for (const IntervalCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }
 
 // An exact dyadic rational, sign * magnitude * 2^kBase, with the magnitude a

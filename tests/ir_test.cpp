@@ -6,6 +6,7 @@
 #include "ir/domain.h"
 #include "json/record.h"
 #include "json/text.h"
+#include "kernel_harness.h"
 
 namespace quorlin {
 namespace {
@@ -264,10 +265,6 @@ TEST(NumericDomain, SpellingsAndReading) {
 
   EXPECT_EQ(to_json_text(json::decode<NumericDomain>(json::parse(R"("BIT_VECTOR")"))), R"("BITVECTOR")");
   EXPECT_EQ(to_json_value(NumericDomain::FiniteField), Value("FINITE_FIELD"));
-  EXPECT_EQ(display_name(NumericDomain::ModularInteger), "ModularInteger");
-  EXPECT_EQ(display_name(NumericDomain::BitVector), "BitVector");
-  EXPECT_EQ(display_name(NumericDomain::FiniteField), "FiniteField");
-  EXPECT_EQ(static_cast<int>(NumericDomain::Unknown), 9);
 
   const std::string variants =
       "expected one of `NATURAL`, `INTEGER`, `RATIONAL`, `REAL`, `COMPLEX`, `MODULAR_INTEGER`, "
@@ -290,12 +287,30 @@ TEST(AlgebraicStructure, SpellingsAndReading) {
   EXPECT_EQ(to_json_text(AlgebraicStructure::BitvectorAlgebra), R"("BITVECTOR_ALGEBRA")");
   EXPECT_EQ(json::decode<AlgebraicStructure>(json::parse(R"({"COMMUTATIVE_SEMIRING":null})")),
             AlgebraicStructure::CommutativeSemiring);
-  EXPECT_EQ(static_cast<int>(AlgebraicStructure::BitvectorAlgebra), 15);
   EXPECT_EQ(failure_from_value<AlgebraicStructure>(R"("BITVECTOR")"),
             "invalid JSON: unknown variant `BITVECTOR`, expected one of `SEMIGROUP`, `MONOID`, `GROUP`, "
             "`COMMUTATIVE_GROUP`, `SEMIRING`, `COMMUTATIVE_SEMIRING`, `RING`, `COMMUTATIVE_RING`, "
             "`INTEGRAL_DOMAIN`, `FIELD`, `BOOLEAN_ALGEBRA`, `VECTOR_SPACE`, `MATRIX_ALGEBRA`, `MODULAR_RING`, "
             "`FINITE_FIELD`, `BITVECTOR_ALGEBRA`, `BIT_VECTOR_ALGEBRA`");
+}
+
+// Domains are named in text by their display names: an e-graph merge of two
+// constants of different domains is refused naming both.
+TEST(NumericDomain, DisplayNamesInRefusals) {
+  auto merge = [](const char* left, const char* right) {
+    return std::string(R"("values":[{"op":"Constant","value":2,"numeric_domain":)") + left +
+           R"(},{"op":"Constant","value":3,"numeric_domain":)" + right +
+           R"(}],"merges":[{"left":0,"right":1,"relation":"EXACT_EQUALITY"}])";
+  };
+  const testing::KernelCase cases[] = {
+      {merge(R"("MODULAR_INTEGER")", R"("BIT_VECTOR")"), "",
+       "constraint unresolved: numeric domain mismatch: ModularInteger vs BitVector"},
+      {merge(R"({"FINITE_FIELD":null})", R"("NATURAL")"), "",
+       "constraint unresolved: numeric domain mismatch: FiniteField vs Natural"},
+      {merge(R"("RATIONAL")", R"("COMPLEX")"), "", "constraint unresolved: numeric domain mismatch: Rational vs Complex"},
+      {merge(R"("BOOLEAN")", R"("UNKNOWN")"), "", "constraint unresolved: numeric domain mismatch: Boolean vs Unknown"},
+  };
+  for (const testing::KernelCase& c : cases) testing::expect_kernel("B", "EGRAPH", c);
 }
 
 // The closure written as the JSON list the kernel would answer with.

@@ -4,7 +4,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "digest/digest.h"
 #include "kernel_harness.h"
@@ -12,7 +15,7 @@
 
 namespace {
 
-using quorlin::testing::KernelOutcome;
+using quorlin::testing::expect_outcome;
 using quorlin::testing::run_kernel;
 
 struct EnvelopeCase {
@@ -42,11 +45,7 @@ TEST(KernelEnvelope, RefusedRequestsStoreTheirTexts) {
       {R"({"kernel":"A","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
       {R"({"kernel":"B","operation":5})", "unsupported native component: semantic kernel operation"},
   };
-  for (const EnvelopeCase& c : cases) {
-    KernelOutcome outcome = run_kernel(c.request);
-    EXPECT_EQ(outcome.response, "") << c.request;
-    EXPECT_EQ(outcome.error, c.error) << c.request;
-  }
+  for (const EnvelopeCase& c : cases) expect_outcome(c.request, "", c.error, c.request);
 }
 
 TEST(KernelEnvelope, ArgumentTextMustBeUtf8) {
@@ -82,54 +81,111 @@ TEST(Context, LastErrorIsKeptUntilTheNextFailure) {
 
 namespace {
 
+using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
+using quorlin::testing::KernelCase;
+using quorlin::testing::KernelOutcome;
+using quorlin::testing::kUnsupportedOperation;
 
-TEST(KernelTable, KnowsTheFiftyNineOperationsAndEveryModuleRowIsOneOfThem) {
-  const auto& table = quorlin::kernel::operation_table();
-  EXPECT_EQ(table.size(), 59u);
-  for (const auto& row : quorlin::kernel::module_operations()) {
-    bool known = false;
-    for (const auto& entry : table) known = known || (entry.kernel == row.kernel && entry.name == row.name);
-    EXPECT_TRUE(known) << row.kernel << " " << row.name;
+// The operations this build serves. README.md names the same ones in "What
+// it does not do"; every other operation is refused.
+const std::set<std::string> kServedOperations = {
+    "ANTI_UNIFY",        "AUDIT_BUNDLE",       "CACHE_VERIFY",           "CANONICALIZE",
+    "COMPOSE_ABSOLUTE_ERRORS",                 "EGRAPH",                 "EQUAL",
+    "GENERALIZE",        "INTERVAL",           "LOCALIZE",               "PROJECT_AUDIT_BUNDLE",
+    "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
+    "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",
+    "SUBSTITUTE",        "SUPPORTS_STRUCTURE", "TYPED_UNIFY",
+};
+
+// Whether a bare request naming the operation under the letter is served: a
+// served operation answers or refuses its missing members; one not served is
+// refused exactly like an unknown operation.
+bool served(char kernel, std::string_view operation) {
+  KernelOutcome outcome = run_kernel(kernel_request(std::string(1, kernel), operation, "").c_str());
+  return !outcome.response.empty() || outcome.error != kUnsupportedOperation;
+}
+
+std::string read_source_file(const std::string& name) {
+  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/" + name);
+  EXPECT_TRUE(file) << name;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// README.md's section "What it does not do", its lines joined by single
+// spaces so wrapping does not matter.
+std::string readme_limits() {
+  const std::string readme = read_source_file("README.md");
+  const std::size_t start = readme.find("## What it does not do");
+  if (start == std::string::npos) return "";
+  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+  return std::regex_replace(section, std::regex("\\s+"), " ");
+}
+
+TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
+  std::set<std::string> served_operations;
+  for (const auto& entry : quorlin::kernel::operation_table()) {
+    if (!served(entry.kernel, entry.name)) continue;
+    served_operations.insert(std::string(entry.name));
+    for (char other = 'A'; other <= 'F'; ++other) {
+      if (other == entry.kernel) continue;
+      EXPECT_FALSE(served(other, entry.name)) << other << " " << entry.name;
+    }
   }
+  EXPECT_EQ(served_operations, kServedOperations);
+  // Every operation a module provides is served under the letter it gives.
+  for (const auto& row : quorlin::kernel::module_operations()) {
+    EXPECT_TRUE(served(row.kernel, row.name)) << row.kernel << " " << row.name;
+  }
+}
+
+TEST(KernelTable, ReadmeNamesTheServedOperationsAndTheirCount) {
+  const std::string limits = readme_limits();
+  const std::size_t served_from = limits.find("Served:");
+  const std::size_t served_to = limits.find("The others", served_from);
+  ASSERT_NE(served_from, std::string::npos) << "README.md names no served operations";
+  ASSERT_NE(served_to, std::string::npos);
+  const std::string served_text = limits.substr(served_from, served_to - served_from);
+  std::set<std::string> named;
+  const std::regex operation_name("\\b[A-Z][A-Z0-9_]*[A-Z0-9]\\b");
+  for (auto match = std::sregex_iterator(served_text.begin(), served_text.end(), operation_name);
+       match != std::sregex_iterator(); ++match) {
+    named.insert(match->str());
+  }
+  EXPECT_EQ(named, kServedOperations) << served_text;
+  // A request may name 59 operations, and the README says how many.
+  EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
+  EXPECT_NE(limits.find("Not all 59 kernel operations"), std::string::npos) << limits;
 }
 
 // The kernel fuzzer's dictionary names every operation, so new operations
 // are reached by the fuzzer from its first run.
 TEST(KernelTable, FuzzDictionaryNamesEveryOperation) {
-  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/fuzz/kernel_request.dict");
-  ASSERT_TRUE(file) << "fuzz/kernel_request.dict";
-  const std::string dictionary((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string dictionary = read_source_file("fuzz/kernel_request.dict");
   for (const auto& entry : quorlin::kernel::operation_table()) {
     EXPECT_NE(dictionary.find("\"\\\"" + std::string(entry.name) + "\\\"\"\n"), std::string::npos) << entry.name;
   }
 }
 
-struct OperationCase {
+// A whole request text, and the result's compact text or the last error.
+struct RequestCase {
   const char* request;
-  const char* result;  // compact result text, or nothing when the request fails
+  const char* result;
   const char* error;
 };
 
-void check(const OperationCase& c) {
-  KernelOutcome outcome = run_kernel(c.request);
-  if (*c.result) {
-    EXPECT_EQ(outcome.error, "") << c.request;
-    // The envelope echoes kernel and operation; its version is always 1.0.
-    std::string request(c.request);
-    std::string operation = request.substr(request.find("\"operation\":\"") + 13);
-    operation = operation.substr(0, operation.find('"'));
-    EXPECT_EQ(outcome.response, kernel_response("B", operation, c.result)) << c.request;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.request;
-    EXPECT_EQ(outcome.error, c.error) << c.request;
-  }
+// The envelope echoes kernel and operation; its version is always 1.0.
+void check(const RequestCase& c) {
+  std::string request(c.request);
+  std::string operation = request.substr(request.find("\"operation\":\"") + 13);
+  operation = operation.substr(0, operation.find('"'));
+  expect_outcome(request, *c.result ? kernel_response("B", operation, c.result) : "", c.error, request);
 }
 
 TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   const std::string x = R"({"op":"FreeVariable","name":"x"})";
-  const OperationCase cases[] = {
+  const RequestCase cases[] = {
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":3})", "3", ""},
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":2.0})", "2", ""},
       {R"({"kernel":"B","operation":"CANONICALIZE","expression":null})", "null", ""},
@@ -154,21 +210,14 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       // Known but not served by this build: refused like an unknown operation.
       {R"({"kernel":"A","operation":"LOGIC","action":"X"})", "", "unsupported native component: semantic kernel operation"},
   };
-  for (const OperationCase& c : cases) check(c);
+  for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.
   EXPECT_EQ(quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
 }
 
-// SEMANTIC_DIFF: the members, and the result's compact text or the last error.
-struct DiffCase {
-  const char* members;
-  const char* result;
-  const char* error;
-};
-
 TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
-  const DiffCase cases[] = {
+  const KernelCase cases[] = {
       // Free names take the same canonical spelling; spans are stripped.
       {R"("left":{"op":"FreeVariable","name":"x"},"right":{"op":"FreeVariable","name":"y","source_span":{"line":2}})",
        R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})", ""},
@@ -220,20 +269,10 @@ TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
       {"", "", "invalid semantic document: kernel request missing left"},
       {R"("left":1)", "", "invalid semantic document: kernel request missing right"},
   };
-  for (const DiffCase& c : cases) {
-    std::string request = kernel_request("E", "SEMANTIC_DIFF", c.members);
-    KernelOutcome outcome = run_kernel(request.c_str());
-    if (*c.result) {
-      EXPECT_EQ(outcome.response, kernel_response("E", "SEMANTIC_DIFF", c.result)) << c.members;
-      EXPECT_EQ(outcome.error, "") << c.members;
-    } else {
-      EXPECT_EQ(outcome.response, "") << c.members;
-      EXPECT_EQ(outcome.error, c.error) << c.members;
-    }
-  }
+  for (const KernelCase& c : cases) expect_kernel("E", "SEMANTIC_DIFF", c);
   // Found only under its own letter.
   EXPECT_EQ(run_kernel(kernel_request("B", "SEMANTIC_DIFF", R"("left":1,"right":1)").c_str()).error,
-            "unsupported native component: semantic kernel operation");
+            kUnsupportedOperation);
 }
 
 }  // namespace

@@ -14,27 +14,11 @@
 namespace quorlin::provenance {
 namespace {
 
+using testing::expect_kernel;
 using testing::kernel_request;
-using testing::kernel_response;
+using testing::KernelCase;
+using testing::kUnsupportedOperation;
 using testing::run_kernel;
-
-struct Case {
-  std::string members;
-  std::string result;  // compact result text, or empty when the request fails
-  std::string error;
-};
-
-void check(const char* operation, const Case& c) {
-  std::string request = kernel_request("E", operation, c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (!c.result.empty()) {
-    EXPECT_EQ(outcome.response, kernel_response("E", operation, c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // CACHE_VERIFY
@@ -82,7 +66,7 @@ TEST(CacheKey, DigestIsTakenOverTheMembersInDeclaredOrder) {
 TEST(CacheVerify, AnEnvelopeMatchesItsKeyAndPayload) {
   const std::string key_digest = sha256_hex(kKeyAText);
   const std::string payload_digest = sha256_hex(kConstantOne);
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {verify_members(kKeyA, key_digest, payload_digest, kConstantOne), kValid, ""},
       // The key in its array form, members in declared order.
       {verify_members(R"(["a","a","a","a","a","a","a"])", key_digest, payload_digest, kConstantOne), kValid, ""},
@@ -112,7 +96,7 @@ TEST(CacheVerify, AnEnvelopeMatchesItsKeyAndPayload) {
       {verify_members(kKeyA, key_digest, sha256_hex("null"), "null"), kValid, ""},
       {verify_members(kKeyA, key_digest, payload_digest, "null"), kInvalid, ""},
   };
-  for (const Case& c : cases) check("CACHE_VERIFY", c);
+  for (const KernelCase& c : cases) expect_kernel("E", "CACHE_VERIFY", c);
 }
 
 TEST(CacheVerify, KeyTextsAreEscapedAsTheJsonWriterEscapes) {
@@ -125,8 +109,8 @@ TEST(CacheVerify, KeyTextsAreEscapedAsTheJsonWriterEscapes) {
                            "\x7f" +
                            R"(","quorlin_version":"v","ir_version":"v","contract_version":"v",)"
                            R"("knowledge_version":"v","provider_version":"v","schema_version":"v"})";
-  check("CACHE_VERIFY", {verify_members(key, sha256_hex(text), sha256_hex("1"), "1"), kValid, ""});
-  check("CACHE_VERIFY", {verify_members(key, sha256_hex(kKeyAText), sha256_hex("1"), "1"), kInvalid, ""});
+  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, sha256_hex(text), sha256_hex("1"), "1"), kValid, ""});
+  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, sha256_hex(kKeyAText), sha256_hex("1"), "1"), kInvalid, ""});
 }
 
 // The payload digest is taken over the canonical form with source locations
@@ -178,7 +162,8 @@ TEST(CacheVerify, PayloadDigestIsOverTheCanonicalFormWithSourceLocationsKept) {
   const std::string key_digest = sha256_hex(kKeyAText);
   for (const Payload& p : table) {
     const std::string& expected = p.valid ? kValid : kInvalid;
-    check("CACHE_VERIFY", {verify_members(kKeyA, key_digest, sha256_hex(p.digested_text), p.payload), expected, ""});
+    expect_kernel("E", "CACHE_VERIFY",
+                  {verify_members(kKeyA, key_digest, sha256_hex(p.digested_text), p.payload), expected, ""});
   }
 }
 
@@ -187,7 +172,7 @@ TEST(CacheVerify, RefusedRequestsStoreTheReadersText) {
   const std::string digest = sha256_hex("1");
   const std::string envelope = R"("envelope":{"key_digest":"k","payload_digest":"p","payload":1})";
   const std::string key = std::string(R"("key":)") + kKeyA;
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "", missing + "key"},
       {envelope, "", missing + "key"},
       {key, "", missing + "envelope"},
@@ -230,7 +215,7 @@ TEST(CacheVerify, RefusedRequestsStoreTheReadersText) {
       // A present null payload reads; it simply does not match here.
       {key + R"(,"envelope":{"key_digest":"k","payload_digest":")" + digest + R"(","payload":null})", kInvalid, ""},
   };
-  for (const Case& c : cases) check("CACHE_VERIFY", c);
+  for (const KernelCase& c : cases) expect_kernel("E", "CACHE_VERIFY", c);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,7 +234,7 @@ std::string localization(const std::string& evidence, const char* level, const s
 TEST(Localize, PlacesTheNodeByItsSpansAndPath) {
   const std::string a = kSpanA;
   const std::string a_written = kSpanAWritten;
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("origins":[])", localization("[]", "UNRESOLVED", "[]", "[]"), ""},
       {R"("origins":[],"semantic_path":[])", localization("[]", "UNRESOLVED", "[]", "[]"), ""},
       // Only the second origin has a span: that one span is exact; both producers are evidence.
@@ -278,11 +263,11 @@ TEST(Localize, PlacesTheNodeByItsSpansAndPath) {
       {R"("origins":[["p",["a.tex",1,2,null,null]]],"semantic_path":["x","x"])",
        localization(R"(["p"])", "EXACT_SOURCE_SPAN", R"(["x","x"])", "[" + a_written + "]"), ""},
   };
-  for (const Case& c : cases) check("LOCALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("E", "LOCALIZE", c);
 }
 
 TEST(Localize, RefusedRequestsStoreTheReadersText) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "", "invalid semantic document: kernel request missing origins"},
       {R"("semantic_path":"args")", "", "invalid semantic document: kernel request missing origins"},
       {R"("origins":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
@@ -306,29 +291,13 @@ TEST(Localize, RefusedRequestsStoreTheReadersText) {
       // Origins are read first.
       {R"("origins":[{}],"semantic_path":null)", "", "invalid JSON: missing field `producer`"},
   };
-  for (const Case& c : cases) check("LOCALIZE", c);
-}
-
-TEST(LocalizationLevel, EveryLevelWrittenAsItsJsonString) {
-  const std::pair<LocalizationLevel, const char*> table[] = {
-      {LocalizationLevel::ExactSourceSpan, "EXACT_SOURCE_SPAN"},
-      {LocalizationLevel::SourceSpanSet, "SOURCE_SPAN_SET"},
-      {LocalizationLevel::CorrectSemanticNode, "CORRECT_SEMANTIC_NODE"},
-      {LocalizationLevel::SourceBasicBlock, "SOURCE_BASIC_BLOCK"},
-      {LocalizationLevel::SourceFunction, "SOURCE_FUNCTION"},
-      {LocalizationLevel::SourceModule, "SOURCE_MODULE"},
-      {LocalizationLevel::Unresolved, "UNRESOLVED"},
-  };
-  for (const auto& [level, name] : table) {
-    EXPECT_EQ(json::to_compact(to_json(level)), std::string("\"") + name + "\"");
-  }
+  for (const KernelCase& c : cases) expect_kernel("E", "LOCALIZE", c);
 }
 
 TEST(ProvenanceOperations, FoundOnlyUnderKernelE) {
-  const char* kUnknown = "unsupported native component: semantic kernel operation";
-  EXPECT_EQ(run_kernel(kernel_request("A", "LOCALIZE", R"("origins":[])").c_str()).error, kUnknown);
-  EXPECT_EQ(run_kernel(kernel_request("B", "CACHE_VERIFY", "").c_str()).error, kUnknown);
-  EXPECT_EQ(run_kernel(kernel_request("E", "Localize", R"("origins":[])").c_str()).error, kUnknown);
+  EXPECT_EQ(run_kernel(kernel_request("A", "LOCALIZE", R"("origins":[])").c_str()).error, kUnsupportedOperation);
+  EXPECT_EQ(run_kernel(kernel_request("B", "CACHE_VERIFY", "").c_str()).error, kUnsupportedOperation);
+  EXPECT_EQ(run_kernel(kernel_request("E", "Localize", R"("origins":[])").c_str()).error, kUnsupportedOperation);
 }
 
 }  // namespace

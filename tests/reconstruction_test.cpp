@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/text.h"
+#include "kernel_harness.h"
 #include "reconstruction/records.h"
 
 namespace quorlin::reconstruction {
@@ -74,14 +75,33 @@ TEST(ReconstructionResult, SmallestRecordWritesEveryMemberWithNoneAsNull) {
   EXPECT_EQ(to_json_text(from_array), to_json_text(result));
 }
 
-TEST(ReconstructionResult, StatusNamesAndDisplayNames) {
-  EXPECT_EQ(reconstruction_status_name(ReconstructionStatus::EquivalentUnderAssumptions),
-            "EQUIVALENT_UNDER_ASSUMPTIONS");
-  EXPECT_EQ(reconstruction_status_display_name(ReconstructionStatus::EquivalentUnderAssumptions),
-            "EquivalentUnderAssumptions");
-  EXPECT_EQ(reconstruction_status_display_name(ReconstructionStatus::AlgorithmicRealizationReconstructed),
-            "AlgorithmicRealizationReconstructed");
-  EXPECT_EQ(reconstruction_status_name(ReconstructionStatus::FalseAcceptance), "FALSE_ACCEPTANCE");
+// Every status spelling read from a result handed to AUDIT_BUNDLE is written
+// back unchanged in the bundle. (The certificate shows their display words.)
+TEST(ReconstructionResult, EveryStatusReadAndWrittenThroughAnAuditBundle) {
+  const char* const statuses[] = {
+      "EXACT",
+      "EQUIVALENT_UNDER_ASSUMPTIONS",
+      "APPROXIMATION_RECONSTRUCTED",
+      "DISCRETIZATION_RECONSTRUCTED",
+      "TRUNCATION_RECONSTRUCTED",
+      "SAMPLING_RECONSTRUCTED",
+      "ALGORITHMIC_REALIZATION_RECONSTRUCTED",
+      "COMPOSITE_RELATION_RECONSTRUCTED",
+      "CORRECTLY_UNRESOLVED",
+      "FALSE_ACCEPTANCE",
+  };
+  for (const char* status : statuses) {
+    const std::string reconstruction =
+        std::string(R"({"schema_version":"1.0","status":")") + status + R"(","original_theory":1})";
+    const std::string request = testing::kernel_request(
+        "F", "AUDIT_BUNDLE",
+        R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":)" +
+            reconstruction + "}");
+    const testing::KernelOutcome outcome = testing::run_kernel(request.c_str());
+    ASSERT_EQ(outcome.error, "") << status;
+    const json::Value written = *json::parse(outcome.response).get("result")->get("result")->get("reconstruction");
+    EXPECT_EQ(*written.get("status"), json::Value(status));
+  }
 }
 
 struct FailureCase {

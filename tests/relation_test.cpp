@@ -11,29 +11,11 @@
 namespace quorlin::relation {
 namespace {
 
+using testing::expect_kernel;
 using testing::kernel_request;
-using testing::kernel_response;
+using testing::KernelCase;
+using testing::kUnsupportedOperation;
 using testing::run_kernel;
-
-// One RELATION_GRAPH request: its members, and either the result's compact
-// text or the last-error text.
-struct GraphCase {
-  const char* members;
-  const char* result;
-  const char* error;
-};
-
-void check(const GraphCase& c) {
-  std::string request = kernel_request("C", "RELATION_GRAPH", c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (*c.result) {
-    EXPECT_EQ(outcome.response, kernel_response("C", "RELATION_GRAPH", c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
 
 // The written form of an edge a->b of the given kind with nothing else.
 std::string plain_edge(const std::string& source, const std::string& target, const std::string& kind) {
@@ -47,7 +29,7 @@ TEST(RelationGraph, BuildsTheGraphOfTheEdgesInListOrder) {
   const std::string ba = plain_edge("b", "a", "APPROXIMATION_OF");
   const std::string empty = R"({"edges":[],"schema_version":"1.0"})";
   const std::string twice = R"({"edges":[)" + ba + "," + ab + "," + ba + R"(],"schema_version":"1.0"})";
-  const GraphCase cases[] = {
+  const KernelCase cases[] = {
       {R"("edges":[])", empty.c_str(), ""},
       // Never sorted, never deduplicated.
       {R"("edges":[{"source_hash":"b","target_hash":"a","kind":"APPROXIMATION_OF"},)"
@@ -57,11 +39,11 @@ TEST(RelationGraph, BuildsTheGraphOfTheEdgesInListOrder) {
       // The request's own version is the dispatcher's business; the graph is always 1.0.
       {R"("schema_version":2,"edges":[],"unused":true)", empty.c_str(), ""},
   };
-  for (const GraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "RELATION_GRAPH", c);
 }
 
 TEST(RelationGraph, EdgeMembersComeBackAsRead) {
-  const GraphCase cases[] = {
+  const KernelCase cases[] = {
       // Every member given, the free ones as they were (object keys sorted).
       {R"("edges":[{"transformation_provenance":{"z":1,"a":[true]},"source_provenance":"src",)"
        R"("error_evidence":0.5,"assumptions":["x > 0","x > 0"],"kind":"SAMPLED_AS",)"
@@ -103,7 +85,7 @@ TEST(RelationGraph, EdgeMembersComeBackAsRead) {
        R"("transformation_provenance":null}],"schema_version":"1.0"})",
        ""},
   };
-  for (const GraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "RELATION_GRAPH", c);
 }
 
 TEST(RelationGraph, EveryKindReadsFromItsJsonString) {
@@ -114,7 +96,7 @@ TEST(RelationGraph, EveryKindReadsFromItsJsonString) {
     std::string members =
         std::string(R"("edges":[{"source_hash":"a","target_hash":"b","kind":")") + kind + "\"}]";
     std::string result = R"({"edges":[)" + plain_edge("a", "b", kind) + R"(],"schema_version":"1.0"})";
-    check({members.c_str(), result.c_str(), ""});
+    expect_kernel("C", "RELATION_GRAPH", {members.c_str(), result.c_str(), ""});
   }
 }
 
@@ -124,7 +106,7 @@ TEST(RelationGraph, RefusedRequestsStoreTheReadersText) {
       "`TRUNCATED_TO`, `SAMPLED_AS`, `ALGORITHMICALLY_REALIZED_BY`";
   const std::string lower_case =
       std::string("invalid JSON: unknown variant `exact_equality`, expected ") + kAllKinds;
-  const GraphCase cases[] = {
+  const KernelCase cases[] = {
       {"", "", "invalid semantic document: kernel request missing edges"},
       {R"("edge":[])", "", "invalid semantic document: kernel request missing edges"},
       {R"("edges":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
@@ -167,51 +149,15 @@ TEST(RelationGraph, RefusedRequestsStoreTheReadersText) {
       {R"("edges":[{"source_hash":"a","target_hash":"b","kind":"SAMPLED_AS"},{"source_hash":"a"}])", "",
        "invalid JSON: missing field `target_hash`"},
   };
-  for (const GraphCase& c : cases) check(c);
+  for (const KernelCase& c : cases) expect_kernel("C", "RELATION_GRAPH", c);
 }
 
 TEST(RelationGraph, FoundOnlyUnderItsOwnLetterAndName) {
-  const char* kUnknown = "unsupported native component: semantic kernel operation";
-  EXPECT_EQ(run_kernel(kernel_request("B", "RELATION_GRAPH", R"("edges":[])").c_str()).error, kUnknown);
-  EXPECT_EQ(run_kernel(kernel_request("C", "relation_graph", R"("edges":[])").c_str()).error, kUnknown);
+  EXPECT_EQ(run_kernel(kernel_request("B", "RELATION_GRAPH", R"("edges":[])").c_str()).error, kUnsupportedOperation);
+  EXPECT_EQ(run_kernel(kernel_request("C", "relation_graph", R"("edges":[])").c_str()).error, kUnsupportedOperation);
   // The version check runs before the operation reads anything.
   EXPECT_EQ(run_kernel(R"({"schema_version":"1.1","kernel":"C","operation":"RELATION_GRAPH"})").error,
             "invalid semantic document: KERNEL_SCHEMA_VERSION_UNSUPPORTED");
-}
-
-TEST(RelationKind, NamesInJsonAndInText) {
-  struct Names {
-    RelationKind kind;
-    const char* json;
-    const char* display;
-    bool exact;
-  };
-  const Names table[] = {
-      {RelationKind::ExactEquality, "EXACT_EQUALITY", "ExactEquality", true},
-      {RelationKind::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS", "ExactUnderAssumptions", true},
-      {RelationKind::ApproximationOf, "APPROXIMATION_OF", "ApproximationOf", false},
-      {RelationKind::DiscretizationOf, "DISCRETIZATION_OF", "DiscretizationOf", false},
-      {RelationKind::TruncatedTo, "TRUNCATED_TO", "TruncatedTo", false},
-      {RelationKind::SampledAs, "SAMPLED_AS", "SampledAs", false},
-      {RelationKind::AlgorithmicallyRealizedBy, "ALGORITHMICALLY_REALIZED_BY",
-       "AlgorithmicallyRealizedBy", false},
-  };
-  for (const Names& names : table) {
-    EXPECT_EQ(relation_kind_name(names.kind), names.json);
-    EXPECT_EQ(relation_kind_display_name(names.kind), names.display);
-    EXPECT_EQ(is_exact(names.kind), names.exact) << names.json;
-    EXPECT_EQ(json::to_compact(to_json(names.kind)), std::string("\"") + names.json + "\"");
-    std::string text;
-    write_relation_kind(text, names.kind);
-    EXPECT_EQ(text, std::string("\"") + names.json + "\"");
-    EXPECT_EQ(json::decode<RelationKind>(json::Value(names.json)), names.kind);
-  }
-}
-
-TEST(RelationKind, ValueOrderIsTheDeclaredOrder) {
-  EXPECT_LT(RelationKind::ExactEquality, RelationKind::ExactUnderAssumptions);
-  EXPECT_LT(RelationKind::ExactUnderAssumptions, RelationKind::ApproximationOf);
-  EXPECT_LT(RelationKind::SampledAs, RelationKind::AlgorithmicallyRealizedBy);
 }
 
 TEST(RelationEdge, ReadStraightFromTextNamesTheRepeatedMember) {

@@ -23,9 +23,8 @@
 namespace quorlin::structural {
 namespace {
 
-using testing::kernel_request;
-using testing::kernel_response;
-using testing::run_kernel;
+using testing::expect_kernel;
+using testing::KernelCase;
 
 // ---------------------------------------------------------------------------
 // Texts of IR nodes and results, written with keys in ascending order so the
@@ -96,26 +95,6 @@ std::string isomorphism(std::string_view status, const std::string& left, const 
          R"(","witness":)" + witness_text + "}";
 }
 
-// One request: its members, and either the result's compact text or the
-// last-error text.
-struct KernelCase {
-  std::string members;
-  std::string result;
-  std::string error;
-};
-
-void check(std::string_view operation, const KernelCase& c) {
-  std::string request = kernel_request("B", operation, c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (c.error.empty()) {
-    EXPECT_EQ(outcome.response, kernel_response("B", operation, c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
-
 std::string expression(const std::string& text) { return R"("expression":)" + text; }
 
 // ---------------------------------------------------------------------------
@@ -131,7 +110,7 @@ TEST(QuotientNormalize, PlainValuesComeBackIdentical) {
       {expression("null"), normalized("null", "STRUCTURALLY_IDENTICAL", witness()), ""},
       {expression(R"("text")"), normalized(R"("text")", "STRUCTURALLY_IDENTICAL", witness()), ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, IntegralNumbersBecomeIntegers) {
@@ -147,7 +126,7 @@ TEST(QuotientNormalize, IntegralNumbersBecomeIntegers) {
       {expression("[18446744073709551615,-9223372036854775808,1.5]"),
        normalized("[18446744073709551615,-9223372036854775808,1.5]", "STRUCTURALLY_IDENTICAL", witness()), ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, BoundNamesBecomePositional) {
@@ -187,7 +166,7 @@ TEST(QuotientNormalize, BoundNamesBecomePositional) {
                   witness({{"binder_mapping", R"({"n":"#b0"})"}, {"index_mapping", R"({"n":"#b0"})"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, BinderMembers) {
@@ -218,7 +197,7 @@ TEST(QuotientNormalize, BinderMembers) {
                   witness({{"binder_mapping", R"({"i":"#b0"})"}, {"index_mapping", R"({"i":"#b0"})"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, RepresentationMembersAreDroppedExceptOnBoundOccurrences) {
@@ -245,7 +224,7 @@ TEST(QuotientNormalize, RepresentationMembersAreDroppedExceptOnBoundOccurrences)
                   witness({{"ignored_representation_metadata", R"(["source_span"])"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, AssociativeOperandsAreFlattened) {
@@ -270,7 +249,7 @@ TEST(QuotientNormalize, AssociativeOperandsAreFlattened) {
       {associative + expression(apply("Add", {a, apply("Multiply", {b, c})})),
        normalized(apply("Add", {a, apply("Multiply", {b, c})}), "STRUCTURALLY_IDENTICAL", witness()), ""},
   };
-  for (const KernelCase& k : cases) check("QUOTIENT_NORMALIZE", k);
+  for (const KernelCase& k : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", k);
 }
 
 TEST(QuotientNormalize, CommutativeOperandsAreOrdered) {
@@ -302,7 +281,7 @@ TEST(QuotientNormalize, CommutativeOperandsAreOrdered) {
                            {"required_facts", R"(["associative:Add","commutative:Add"])"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 TEST(QuotientNormalize, FactsAreReadBeforeTheExpression) {
@@ -335,7 +314,7 @@ TEST(QuotientNormalize, FactsAreReadBeforeTheExpression) {
       // A member repeated in the text keeps its last value.
       {expression("null") + R"(,"facts":{"commutative_operators":["Multiply"]},"expression":)" + plain, ordered, ""},
   };
-  for (const KernelCase& c : cases) check("QUOTIENT_NORMALIZE", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +409,7 @@ TEST(StructuralIsomorphism, StatusesAndWitnesses) {
                             {"required_facts", R"(["typed_symbol_correspondence:a:b"])"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("STRUCTURAL_ISOMORPHISM", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "STRUCTURAL_ISOMORPHISM", c);
 }
 
 TEST(StructuralIsomorphism, StructuralDifferences) {
@@ -474,7 +453,7 @@ TEST(StructuralIsomorphism, StructuralDifferences) {
                    witness({{"blocked_reasons", R"(["SYMBOL_TYPE_UNRESOLVED:x:y"])"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("STRUCTURAL_ISOMORPHISM", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "STRUCTURAL_ISOMORPHISM", c);
 }
 
 // A symbol that meets itself holds its name: no second left symbol may map
@@ -521,7 +500,7 @@ TEST(StructuralIsomorphism, IdenticalSymbolsStayOneToOne) {
                             {"required_facts", R"(["typed_symbol_correspondence:y:z"])"}})),
        ""},
   };
-  for (const KernelCase& c : cases) check("STRUCTURAL_ISOMORPHISM", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "STRUCTURAL_ISOMORPHISM", c);
 }
 
 TEST(StructuralIsomorphism, MembersAreReadFactsLeftRight) {
@@ -535,7 +514,7 @@ TEST(StructuralIsomorphism, MembersAreReadFactsLeftRight) {
       {R"("left":null,"right":null)",
        isomorphism("STRUCTURALLY_IDENTICAL", "null", "null", witness({{"node_mapping", R"({"":""})"}})), ""},
   };
-  for (const KernelCase& c : cases) check("STRUCTURAL_ISOMORPHISM", c);
+  for (const KernelCase& c : cases) expect_kernel("B", "STRUCTURAL_ISOMORPHISM", c);
 }
 
 // ---------------------------------------------------------------------------

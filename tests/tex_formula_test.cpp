@@ -4,16 +4,12 @@
 
 #include <string>
 
+#include "harness.h"
 #include "quorlin.h"
 
 namespace {
 
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
+using quorlin::testing::take;
 
 // The semantic-object text of a formula parsed from TeX, or the stored error.
 std::string parsed(const char* tex) {

@@ -13,37 +13,15 @@
 namespace quorlin::unify {
 namespace {
 
-using testing::kernel_request;
-using testing::kernel_response;
-using testing::run_kernel;
-
-// One request: operation, members, and either the result's compact text or
-// the last-error text.
-struct KernelCase {
-  const char* operation;
-  const char* members;
-  const char* result;
-  const char* error;
-};
-
-void check(const KernelCase& c) {
-  std::string request = kernel_request("B", c.operation, c.members);
-  testing::KernelOutcome outcome = run_kernel(request.c_str());
-  if (*c.result) {
-    EXPECT_EQ(outcome.response, kernel_response("B", c.operation, c.result)) << c.members;
-    EXPECT_EQ(outcome.error, "") << c.members;
-  } else {
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
-}
+using testing::expect_kernel;
+using testing::OperationCase;
 
 // Pattern variable texts used throughout.
 #define PV(name) R"({"op":"PatternVariable","name":")" name R"("})"
 #define CONST(n) R"({"op":"Constant","value":)" n "}"
 
 TEST(TypedUnify, PatternVariablesBindCanonicalSubExpressions) {
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       // A bare pattern variable binds the whole candidate, in canonical form.
       {"TYPED_UNIFY", R"("pattern":)" PV("a") R"(,"candidate":{"op":"FreeVariable","name":"x","line":3})",
        R"({"status":"MATCH","substitution":{"capture_avoiding":true,"obligations":[],)"
@@ -74,14 +52,14 @@ TEST(TypedUnify, PatternVariablesBindCanonicalSubExpressions) {
       {"TYPED_UNIFY", R"("pattern":{"op":"PatternVariable","name":1},"candidate":1)",
        R"({"status":"NO_MATCH","substitution":{"capture_avoiding":true,"obligations":[],"symbols":{}}})", ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(TypedUnify, VariablesPairUpByOrderOfFirstAppearance) {
   const char* match = R"({"status":"MATCH","substitution":{"capture_avoiding":true,"obligations":[],"symbols":{}}})";
   const char* no_match =
       R"({"status":"NO_MATCH","substitution":{"capture_avoiding":true,"obligations":[],"symbols":{}}})";
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"TYPED_UNIFY",
        R"("pattern":{"op":"Negate","args":[{"op":"FreeVariable","name":"x"}]},)"
        R"("candidate":{"op":"Negate","args":[{"op":"FreeVariable","name":"y"}]})",
@@ -105,12 +83,12 @@ TEST(TypedUnify, VariablesPairUpByOrderOfFirstAppearance) {
       {"TYPED_UNIFY", R"("pattern":"x","candidate":"x")", match, ""},
       {"TYPED_UNIFY", R"("pattern":1,"candidate":"1")", no_match, ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(TypedUnify, ConstraintsRefuteOrOweEvidence) {
   const std::string bound_a = R"({"a":{"op":"FreeVariable","name":"_v0"}})";
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"TYPED_UNIFY",
        R"("pattern":{"op":"PatternVariable","name":"a","required_op":"Constant"},"candidate":{"op":"FreeVariable","name":"x"})",
        R"({"status":"NO_MATCH","substitution":{"capture_avoiding":true,"obligations":[],"symbols":{}}})", ""},
@@ -173,11 +151,11 @@ TEST(TypedUnify, ConstraintsRefuteOrOweEvidence) {
        R"("symbols":{"a":1}}})",
        ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(Substitute, ReplacesPatternVariablesOnly) {
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"SUBSTITUTE",
        R"("mapping":{"p":)" CONST("2") R"(},"expression":{"op":"Add","args":[)" PV("p") R"(,{"op":"FreeVariable","name":"p"}]})",
        R"({"args":[{"op":"Constant","value":2},{"name":"p","op":"FreeVariable"}],"op":"Add"})", ""},
@@ -201,11 +179,11 @@ TEST(Substitute, ReplacesPatternVariablesOnly) {
        R"({"body":{"name":"i","op":"BoundVariable"},"bound_index":"i","op":"FiniteSum"})", ""},
       {"SUBSTITUTE", R"("mapping":{"p":1},"expression":"p")", R"("p")", ""},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 TEST(UnifyOperations, RequestMembersAreCheckedInOrder) {
-  const KernelCase cases[] = {
+  const OperationCase cases[] = {
       {"TYPED_UNIFY", "", "", "invalid semantic document: kernel request missing pattern"},
       {"TYPED_UNIFY", R"("candidate":1)", "", "invalid semantic document: kernel request missing pattern"},
       {"TYPED_UNIFY", R"("pattern":1)", "", "invalid semantic document: kernel request missing candidate"},
@@ -216,7 +194,7 @@ TEST(UnifyOperations, RequestMembersAreCheckedInOrder) {
       {"SUBSTITUTE", R"("mapping":null,"expression":1)", "", "invalid JSON: invalid type: null, expected a map"},
       {"SUBSTITUTE", R"("mapping":{})", "", "invalid semantic document: kernel request missing expression"},
   };
-  for (const KernelCase& c : cases) check(c);
+  for (const OperationCase& c : cases) expect_kernel("B", c);
 }
 
 // The C++ entry points give the same record the kernel writes.

@@ -1,23 +1,7 @@
 /* Function objects used exactly as a C program does: only the public header. */
-#include <stdio.h>
-#include <string.h>
-
 #include "quorlin.h"
 
-static int failures = 0;
-
-static void expect(int condition, const char* what) {
-  if (!condition) {
-    fprintf(stderr, "failed: %s\n", what);
-    ++failures;
-  }
-}
-
-static void expect_text(char* text, const char* expected, const char* what) {
-  expect(text != NULL && strcmp(text, expected) == 0, what);
-  if (text && strcmp(text, expected) != 0) fprintf(stderr, "  got: %s\n", text);
-  qz_string_free(text);
-}
+#include "expect.h"
 
 int main(void) {
   QZ_Context* context = qz_context_create();

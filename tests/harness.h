@@ -1,0 +1,58 @@
+// Calling the library through its C interface as a caller does: taking the
+// strings it returns, owning its handles, and running work on a small stack.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "quorlin.h"
+
+namespace quorlin::testing {
+
+// Takes ownership of a returned string: its text, or "<NULL>" when the call
+// returned nothing.
+inline std::string take(char* text) {
+  if (!text) return "<NULL>";
+  std::string copy(text);
+  qz_string_free(text);
+  return copy;
+}
+
+// The context's last-error text ("<NULL>" for no context).
+inline std::string last_error(const QZ_Context* context) { return take(qz_context_last_error(context)); }
+
+// Frees each handle with its own function.
+struct HandleFree {
+  void operator()(QZ_Context* context) const { qz_context_free(context); }
+  void operator()(QZ_Formula* formula) const { qz_formula_free(formula); }
+  void operator()(QZ_Result* result) const { qz_result_free(result); }
+  void operator()(QZ_SemanticObject* object) const { qz_semantic_object_free(object); }
+  void operator()(QZ_Function* function) const { qz_function_free(function); }
+};
+using Context = std::unique_ptr<QZ_Context, HandleFree>;
+using Formula = std::unique_ptr<QZ_Formula, HandleFree>;
+using Result = std::unique_ptr<QZ_Result, HandleFree>;
+using SemanticObject = std::unique_ptr<QZ_SemanticObject, HandleFree>;
+using Function = std::unique_ptr<QZ_Function, HandleFree>;
+
+// Runs work on a thread whose stack is 1 MiB, far below the usual 8 MiB, to
+// show that walks over the deepest values the library holds stay within it.
+inline void run_on_small_stack(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 1 << 20);
+  pthread_t thread;
+  auto trampoline = [](void* argument) -> void* {
+    (*static_cast<std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, trampoline, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+}  // namespace quorlin::testing
