@@ -8,11 +8,11 @@
 #include "canonical/canonical.h"
 #include "harness.h"
 #include "json/text.h"
-#include "kernel/semantic_diff.h"
 #include "quorlin.h"
 #include "render/tex.h"
 #include "structural/isomorphism.h"
 #include "structural/quotient.h"
+#include "structural/semantic_diff.h"
 
 namespace quorlin {
 namespace {

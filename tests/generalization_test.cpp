@@ -7,8 +7,8 @@
 #include <string>
 
 #include "json/text.h"
-#include "kernel/generalization.h"
 #include "kernel_harness.h"
+#include "unify/generalization.h"
 
 namespace quorlin::kernel {
 namespace {

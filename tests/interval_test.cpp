@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/directed_rounding.h"
-#include "kernel/interval.h"
+#include "interval/directed_rounding.h"
+#include "interval/interval.h"
 #include "kernel_harness.h"
 
 namespace quorlin::kernel {

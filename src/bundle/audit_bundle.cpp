@@ -5,7 +5,7 @@
 
 #include "digest/digest.h"
 #include "json/text.h"
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::bundle {
 

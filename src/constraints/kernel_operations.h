@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::constraints {
 

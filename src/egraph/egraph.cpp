@@ -6,7 +6,7 @@
 #include "canonical/canonical.h"
 #include "error/error.h"
 #include "ir/vocabulary.h"
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::egraph {
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kSchemaVersion = "1.0";
 constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";
-constexpr std::string_view kMissingMemberPrefix = "kernel request missing ";
 constexpr std::string_view kUnknownOperation = "semantic kernel operation";
 
 OperationHandler find_handler(const json::Value& kernel, const json::Value& operation) {
@@ -24,11 +23,6 @@ OperationHandler find_handler(const json::Value& kernel, const json::Value& oper
 }
 
 }  // namespace
-
-const json::Value& required(const json::Value& request, std::string_view name) {
-  if (const json::Value* member = request.get(name)) return *member;
-  throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(name));
-}
 
 json::Value execute_kernel(const json::Value& request) {
   // The version is checked first, so a bad version fails before anything else.

@@ -4,11 +4,10 @@
 
 #include "analysis/kernel_operations.h"
 #include "bundle/kernel_operations.h"
+#include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
 #include "egraph/kernel_operations.h"
-#include "kernel/canonical_operations.h"
-#include "kernel/pattern_operations.h"
-#include "kernel/semantic_diff.h"
+#include "interval/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
 #include "structural/kernel_operations.h"
@@ -61,9 +60,7 @@ std::vector<KernelOperation> module_operations() {
   add(provenance::provenance_kernel_operations());
   add(unify::unify_kernel_operations());
   add(egraph::egraph_kernel_operations());
-  add(generalization_kernel_operations());
   add(interval_kernel_operations());
-  add(semantic_diff_kernel_operations());
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
   return rows;

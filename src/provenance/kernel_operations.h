@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::provenance {
 

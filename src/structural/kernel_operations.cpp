@@ -2,6 +2,7 @@
 
 #include "structural/isomorphism.h"
 #include "structural/quotient.h"
+#include "structural/semantic_diff.h"
 
 namespace quorlin::structural {
 
@@ -27,12 +28,19 @@ json::Value structural_isomorphism_operation(const json::Value& request) {
   return to_json(structural_isomorphism(left, right, facts));
 }
 
+json::Value semantic_diff_operation(const json::Value& request) {
+  const json::Value& left = kernel::required(request, "left");
+  const json::Value& right = kernel::required(request, "right");
+  return kernel::semantic_diff(left, right);
+}
+
 }  // namespace
 
 std::vector<kernel::KernelOperation> structural_kernel_operations() {
   return {
       {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation},
       {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation},
+      {'E', "SEMANTIC_DIFF", &semantic_diff_operation},
   };
 }
 

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::structural {
 
 // QUOTIENT_NORMALIZE and STRUCTURAL_ISOMORPHISM (kernel "B"). Both read an
 // optional "facts" first, so an unreadable one is reported before a missing
-// expression.
+// expression. SEMANTIC_DIFF (kernel "E"): "left" and "right", both required.
 std::vector<kernel::KernelOperation> structural_kernel_operations();
 
 }  // namespace quorlin::structural

@@ -1,5 +1,6 @@
 #include "unify/kernel_operations.h"
 
+#include "unify/generalization.h"
 #include "unify/unify.h"
 
 namespace quorlin::unify {
@@ -20,12 +21,26 @@ json::Value substitute_operation(const json::Value& request) {
   return substitute(expression, mapping);
 }
 
+json::Value anti_unify_operation(const json::Value& request) {
+  const json::Value& left = kernel::required(request, "left");
+  const json::Value& right = kernel::required(request, "right");
+  return kernel::anti_unify_expression(left, right);
+}
+
+json::Value generalize_operation(const json::Value& request) {
+  const json::Value& expression = kernel::required(request, "expression");
+  const json::Value* declarations = request.get("declarations");
+  return kernel::generalize_expression(expression, declarations ? *declarations : json::Value());
+}
+
 }  // namespace
 
 std::vector<kernel::KernelOperation> unify_kernel_operations() {
   return {
       {'B', "TYPED_UNIFY", &typed_unify_operation},
       {'B', "SUBSTITUTE", &substitute_operation},
+      {'B', "ANTI_UNIFY", &anti_unify_operation},
+      {'B', "GENERALIZE", &generalize_operation},
   };
 }
 

@@ -3,12 +3,14 @@
 
 #include <vector>
 
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::unify {
 
-// TYPED_UNIFY ("pattern", then "candidate") and SUBSTITUTE ("mapping", read as
-// an object, then "expression"), both under kernel "B".
+// TYPED_UNIFY ("pattern", then "candidate"), SUBSTITUTE ("mapping", read as
+// an object, then "expression"), and the patterns built from concrete
+// expressions: ANTI_UNIFY ("left", "right") and GENERALIZE ("expression", an
+// optional "declarations"), all under kernel "B".
 std::vector<kernel::KernelOperation> unify_kernel_operations();
 
 }  // namespace quorlin::unify

@@ -1,7 +1,8 @@
-#include "kernel/semantic_diff.h"
+#include "structural/semantic_diff.h"
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "canonical/canonical.h"
 
@@ -62,12 +63,6 @@ void walk(std::string& path, const json::Value* before, const json::Value* after
   }
 }
 
-json::Value semantic_diff_operation(const json::Value& request) {
-  const json::Value& left = required(request, "left");
-  const json::Value& right = required(request, "right");
-  return semantic_diff(left, right);
-}
-
 }  // namespace
 
 json::Value semantic_diff(const json::Value& left, const json::Value& right) {
@@ -83,10 +78,6 @@ json::Value semantic_diff(const json::Value& left, const json::Value& right) {
   const std::string_view status = before == after ? kSemanticallyEqual : kSemanticDivergence;
   members.push_back({std::string(kStatus), json::Value(status)});
   return json::Object::from_unsorted(std::move(members));
-}
-
-std::vector<KernelOperation> semantic_diff_kernel_operations() {
-  return {{'E', "SEMANTIC_DIFF", &semantic_diff_operation}};
 }
 
 }  // namespace quorlin::kernel

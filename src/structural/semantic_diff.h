@@ -2,9 +2,6 @@
 // and, when they do not, every place where their canonical forms differ.
 #pragma once
 
-#include <vector>
-
-#include "kernel/dispatcher.h"
 #include "json/value.h"
 
 namespace quorlin::kernel {
@@ -17,8 +14,5 @@ namespace quorlin::kernel {
 // Changes come depth first, members in ascending key order. Never fails;
 // recursion follows the object nesting of the canonical forms.
 json::Value semantic_diff(const json::Value& left, const json::Value& right);
-
-// SEMANTIC_DIFF (kernel "E"): "left" and "right", both required.
-std::vector<KernelOperation> semantic_diff_kernel_operations();
 
 }  // namespace quorlin::kernel

@@ -1,12 +1,12 @@
-#include "kernel/interval.h"
+#include "interval/interval.h"
 
 #include <array>
 #include <limits>
 #include <string>
 
 #include "error/error.h"
-#include "kernel/directed_rounding.h"
-#include "kernel/dispatcher.h"
+#include "interval/directed_rounding.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::kernel {
 

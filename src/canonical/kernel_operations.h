@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kernel/dispatcher.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/canonical_operations.h"
+#include "canonical/kernel_operations.h"
 
 #include "canonical/canonical.h"
 #include "render/tex.h"

@@ -1,4 +1,4 @@
-#include "kernel/generalization.h"
+#include "unify/generalization.h"
 
 #include <algorithm>
 #include <array>

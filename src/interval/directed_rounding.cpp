@@ -1,4 +1,4 @@
-#include "kernel/directed_rounding.h"
+#include "interval/directed_rounding.h"
 
 #include <algorithm>
 #include <cmath>

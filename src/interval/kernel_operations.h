@@ -1,0 +1,12 @@
+// The interval module's row of the kernel routing table: INTERVAL (kernel "C").
+#pragma once
+
+#include <vector>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::kernel {
+
+std::vector<KernelOperation> interval_kernel_operations();
+
+}  // namespace quorlin::kernel
