@@ -122,6 +122,10 @@ TEST(TexReading, AnOperatorNameKeepsItsArgumentsSuperscript) {
       {"\\cosh{x}^2", kFunctionApplication},
       {"\\tanh 2^2", kFunctionApplication},
       {"\\frac{\\sin x^2}{2}", kFunctionApplication},
+      {"\\operatorname{sin}{x}^2", kFunctionApplication},
+      {"\\operatorname{sin} {x}^2", kFunctionApplication},
+      {"\\operatorname{sin}(x)^2", op("Power", call("sin", x), two)},
+      {"\\operatorname{sin}{x}", call("sin", x)},
       // Parenthesized, the argument is closed before the superscript.
       {"\\sin(x)^2", op("Power", call("sin", x), two)},
       {"\\sin (x)^{2}", op("Power", call("sin", x), two)},
@@ -151,28 +155,42 @@ TEST(TexReading, NoEmptyApplication) {
   });
 }
 
-TEST(TexReading, SquaredFractionNoLongerEqualsDividingByTheSquare) {
+// The status of a theory in TeX verified against an implementation in IR.
+QZ_Status verdict(const char* theory_tex, const char* implementation_ir) {
   QZ_Context* context = qz_context_create();
-  QZ_Formula* theory = qz_formula_from_tex(context, "\\frac{a}{b}^{2}");
-  QZ_Formula* implementation = qz_formula_from_json(
-      context,
-      R"({"op":"Divide","args":[{"op":"FreeVariable","name":"a"},)"
-      R"({"op":"Power","args":[{"op":"FreeVariable","name":"b"},{"op":"Constant","value":2.0}]}]})");
-  QZ_Formula* squared_quotient = qz_formula_from_json(
-      context,
-      R"({"op":"Power","args":[{"op":"Divide","args":[{"op":"FreeVariable","name":"a"},)"
-      R"({"op":"FreeVariable","name":"b"}]},{"op":"Constant","value":2.0}]})");
-  ASSERT_TRUE(theory && implementation && squared_quotient);
-  QZ_Result* diverged = qz_verify_pair(context, theory, implementation);
-  QZ_Result* equal = qz_verify_pair(context, theory, squared_quotient);
-  EXPECT_EQ(qz_result_status(diverged), QZ_STATUS_DIVERGED);
-  EXPECT_EQ(qz_result_status(equal), QZ_STATUS_EXACT_EQUALITY);
-  qz_result_free(equal);
-  qz_result_free(diverged);
-  qz_formula_free(squared_quotient);
+  QZ_Formula* theory = qz_formula_from_tex(context, theory_tex);
+  QZ_Formula* implementation = qz_formula_from_json(context, implementation_ir);
+  QZ_Result* result = qz_verify_pair(context, theory, implementation);
+  const QZ_Status status = result ? qz_result_status(result) : QZ_STATUS_INVALID_ARGUMENT;
+  qz_result_free(result);
   qz_formula_free(implementation);
   qz_formula_free(theory);
   qz_context_free(context);
+  return status;
+}
+
+TEST(TexReading, VerdictsFollowTheFormulaAsWritten) {
+  const std::string var_a = R"({"op":"FreeVariable","name":"a"})";
+  const std::string var_b = R"({"op":"FreeVariable","name":"b"})";
+  const std::string var_c = R"({"op":"FreeVariable","name":"c"})";
+  const std::string constant_two = R"({"op":"Constant","value":2.0})";
+  const auto node = [](const char* name, const std::string& left, const std::string& right) {
+    return R"({"op":")" + std::string(name) + R"(","args":[)" + left + "," + right + "]}";
+  };
+  struct Row {
+    const char* theory;
+    std::string implementation;
+    QZ_Status status;
+  };
+  const Row rows[] = {
+      {"\\frac{a}{b}^{2}", node("Divide", var_a, node("Power", var_b, constant_two)), QZ_STATUS_DIVERGED},
+      {"\\frac{a}{b}^{2}", node("Power", node("Divide", var_a, var_b), constant_two), QZ_STATUS_EXACT_EQUALITY},
+      {"a/\\frac{b}{c}", node("Divide", node("Divide", var_a, var_b), var_c), QZ_STATUS_DIVERGED},
+      {"a/\\frac{b}{c}", node("Divide", var_a, node("Divide", var_b, var_c)), QZ_STATUS_EXACT_EQUALITY},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(verdict(row.theory, row.implementation.c_str()), row.status) << row.theory << " vs " << row.implementation;
+  }
 }
 
 // ---- Property: a parsed formula computes what its TeX says ----------------

@@ -250,6 +250,12 @@ class Normalizer {
         }
       }
       out_.append(operator_name);
+      // \operatorname{sin}{x}^2 is set as \sin{x}^2 is.
+      const std::size_t argument = skip_whitespace(text_, position);
+      if (is_operator_name(operator_name) && argument < text_.size() && text_[argument] == '{') {
+        open_group(true);
+        return argument + 1;
+      }
       return position;
     }
     throw invalid(kUnresolvedCommand);
