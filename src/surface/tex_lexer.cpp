@@ -69,6 +69,14 @@ bool is_argument_character(char32_t c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || is_unicode_alphabetic(c) || is_unicode_numeric(c);
 }
 
+// The end of the command name after the backslash at `backslash`: the longest
+// run of ASCII letters, possibly empty.
+std::size_t command_name_end(std::string_view text, std::size_t backslash) {
+  std::size_t end = backslash + 1;
+  while (end < text.size() && is_ascii_letter(static_cast<unsigned char>(text[end]))) ++end;
+  return end;
+}
+
 std::size_t skip_whitespace(std::string_view text, std::size_t position) {
   while (position < text.size()) {
     const DecodedCharacter c = decode_character(text, position);
@@ -89,8 +97,7 @@ bool superscript_follows(std::string_view text, std::size_t position) {
 bool argument_group_is_empty(std::string_view text, std::size_t position) {
   while (position < text.size()) {
     if (text[position] == '\\') {
-      std::size_t name_end = position + 1;
-      while (name_end < text.size() && is_ascii_letter(static_cast<unsigned char>(text[name_end]))) ++name_end;
+      const std::size_t name_end = command_name_end(text, position);
       const std::string_view name = text.substr(position + 1, name_end - position - 1);
       if (!name.empty() && name != "left" && name != "right") return false;
       position = name_end;
@@ -134,17 +141,16 @@ class Normalizer {
     while (i < text_.size()) {
       const char byte = text_[i];
       if (byte == '\\') {
-        std::size_t name_end = i + 1;
-        while (name_end < text_.size() && is_ascii_letter(static_cast<unsigned char>(text_[name_end]))) ++name_end;
+        const std::size_t name_end = command_name_end(text_, i);
         i = command(text_.substr(i + 1, name_end - i - 1), name_end);
         continue;
       }
-      if (byte == '{') {
-        open_group(false);
-      } else if (byte == '}') {
-        close_group(i + 1);
-      }
       if (byte == '{' || byte == '}') {
+        if (byte == '{') {
+          open_group(false);
+        } else {
+          close_group(i + 1);
+        }
         ++i;
         continue;
       }
