@@ -416,7 +416,8 @@ TEST(TexReading, ParsedFormulasComputeWhatTheirTexSays) {
     FormulaWriter writer(tree_random, point);
     const Written written = writer.formula(1 + formula_index % 4);
     const std::string ir = parsed_ir(context, written.tex);
-    ASSERT_EQ(ir.find("invalid semantic document"), std::string::npos) << written.tex << " -> " << ir;
+    // Every generated form is one the parser accepts.
+    ASSERT_EQ(ir.front(), '{') << written.tex << " -> " << ir;
     if (!std::isfinite(written.value)) continue;
     const double value = evaluate(context, ir, point);
     EXPECT_NEAR(value, written.value, 1e-9 * std::max(1.0, std::fabs(written.value)))
