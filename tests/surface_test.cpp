@@ -147,8 +147,8 @@ TEST(TexSource, TakeBracedReadsOneGroupWithoutEscapes) {
 TEST(TexNormalize, RewritesSupportedCommands) {
   expect_cases(
       {
-          {"\\frac{a+b}{c}", "(a+b)/(c)"},
-          {"\\frac{\\frac{1}{2}}{3}", "((1)/(2))/(3)"},
+          {"\\frac{a+b}{c}", "((a+b)/(c))"},
+          {"\\frac{\\frac{1}{2}}{3}", "((((1)/(2)))/(3))"},
           {"\\left(x\\right)", "(x)"},
           {"\\{x\\}", " (x )"},
           {"\\sin{x}", "sin(x)"},
@@ -160,7 +160,6 @@ TEST(TexNormalize, RewritesSupportedCommands) {
           {"\\log \xC2\xB2", "log(\xC2\xB2)"},  // ² is Unicode numeric
           {"\\operatorname{erf}(x)", "erf(x)"},
           {"\\operatorname{log_2}(x)", "log_2(x)"},
-          {"\\operatorname{}x", "x"},
           {"x^{2}", "x^(2)"},
           {"\\pi", "pi"},
           {"\\,", " ,"},  // the character after the backslash is handled next
@@ -192,6 +191,7 @@ TEST(TexNormalize, RefusesAmbiguousAndUnknownNotation) {
           {"\\infty", kInfinite},
           {"\\operatorname{e-1}", invalid_text("invalid operator name")},
           {"\\operatorname{\xC3\xA9}", invalid_text("invalid operator name")},
+          {"\\operatorname{}x", invalid_text("invalid operator name")},
           {"\\operatorname {erf}", invalid_text("TeX group required")},
           {"a*b", invalid_text("AMBIGUOUS_NOTATION: star role")},
           {"a\\cdot b", kDotRole},
@@ -291,7 +291,6 @@ TEST(TexParse, ExpressionsBecomeIr) {
           {"f()", R"({"args":[],"name":"f","op":"FunctionCall"})"},
           {"foo(x)", call("foo", x)},
           {"\\sin x + 1", op("Add", call("sin", x), num("1.0"))},
-          {"\\sin x^2", op("Power", call("sin", x), two)},
           {"\\frac{1}{2}", op("Divide", num("1.0"), two)},
           {"\\sqrt{x^2+1}", call("sqrt", op("Add", op("Power", x, two), num("1.0")))},
           {"\\operatorname{erf}(x)", call("erf", x)},
@@ -325,6 +324,7 @@ TEST(TexParse, RefusesWhatCouldBeReadTwoWays) {
           {"f(x", invalid_text("unclosed function call")},
           {"f(x y)", invalid_text("unclosed function call")},
           {"\\sin 2x", invalid_text("unclosed function call")},
+          {"\\sin x^2", kFunctionApplication},
           {"f(x,", invalid_text("expression required")},
           {"f(x,)", invalid_text("invalid prefix operator")},
           {"(x", invalid_text("unclosed parenthesis")},

@@ -19,6 +19,10 @@ namespace quorlin::surface {
 // or a kernel request still reads back.
 inline constexpr int kMaxNestingDepth = 126;
 
+// Refusal of a parenthesis left open, by the expression parser or by a
+// fraction group that does not balance its own parentheses.
+inline constexpr std::string_view kUnclosedParenthesis = "unclosed parenthesis";
+
 [[noreturn]] void fail_nesting_too_deep();
 
 // The recursion depth of one parse_tex call, shared by every nested stage

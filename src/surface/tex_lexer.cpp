@@ -35,6 +35,17 @@ constexpr char32_t kMiddleDot = 0x00B7;
 constexpr std::array<std::string_view, 10> kFunctionCommands = {
     "sin", "cos", "tan", "log", "exp", "abs", "sqrt", "sinh", "cosh", "tanh"};
 
+// Operator names that TeX sets in front of an argument they do not take: in
+// "\sin x^2" and "\sin{x}^2" the superscript belongs to x, so TeX means
+// sin(x^2), while this language would apply the power to the call. Such a
+// superscript is refused unless the argument is written in parentheses.
+constexpr std::array<std::string_view, 8> kOperatorNames = {"sin",  "cos",  "tan",  "log",
+                                                            "exp",  "sinh", "cosh", "tanh"};
+
+bool is_operator_name(std::string_view name) {
+  return std::find(kOperatorNames.begin(), kOperatorNames.end(), name) != kOperatorNames.end();
+}
+
 // Reads a braced group at `position`; shared by the two group readers, which
 // differ only in their failure texts.
 std::string_view read_braced(std::string_view text, std::size_t& position, std::string_view required,
@@ -58,76 +69,209 @@ bool is_argument_character(char32_t c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || is_unicode_alphabetic(c) || is_unicode_numeric(c);
 }
 
-// After a function command: an opening parenthesis or brace is left for the
-// walk, a run of letters and digits becomes the parenthesized argument.
-// Returns where the walk continues.
-std::size_t append_function_argument(std::string& out, std::string_view text, std::size_t position) {
+// The end of the command name after the backslash at `backslash`: the longest
+// run of ASCII letters, possibly empty.
+std::size_t command_name_end(std::string_view text, std::size_t backslash) {
+  std::size_t end = backslash + 1;
+  while (end < text.size() && is_ascii_letter(static_cast<unsigned char>(text[end]))) ++end;
+  return end;
+}
+
+std::size_t skip_whitespace(std::string_view text, std::size_t position) {
   while (position < text.size()) {
     const DecodedCharacter c = decode_character(text, position);
     if (!is_whitespace(c.value)) break;
     position += c.length;
   }
-  if (position >= text.size()) throw invalid(kFunctionApplication);
-  if (text[position] == '(' || text[position] == '{') return position;
-  std::size_t end = position;
-  while (end < text.size()) {
-    const DecodedCharacter c = decode_character(text, end);
-    if (!is_argument_character(c.value)) break;
-    end += c.length;
-  }
-  if (end == position) throw invalid(kFunctionApplication);
-  out += '(';
-  out.append(text.substr(position, end - position));
-  out += ')';
-  return end;
+  return position;
 }
 
-// Handles the command named `name` whose name ends at `position`; returns
-// where the walk continues.
-std::size_t normalize_command(std::string& out, std::string_view text, std::string_view name,
-                              std::size_t position, NestingBudget& budget) {
-  if (name.empty()) {
-    // A backslash before a non-letter ("\," or "\\") is a space; the
-    // character after it is handled by the walk like any other.
-    out += ' ';
-    return position;
-  }
-  if (name == "pi") {
-    out += "pi";
-    return position;
-  }
-  if (std::find(kFunctionCommands.begin(), kFunctionCommands.end(), name) != kFunctionCommands.end()) {
-    out.append(name);
-    return append_function_argument(out, text, position);
-  }
-  if (name == "left" || name == "right") return position;
-  if (name == "cdot" || name == "times") throw invalid(kDotRole);
-  if (name == "frac") {
-    const std::string_view numerator = normalize_group(text, position);
-    const std::string_view denominator = normalize_group(text, position);
-    NestingBudget::Level level(budget);
-    out += '(';
-    normalize_tex_into(out, numerator, budget);
-    out += ")/(";
-    normalize_tex_into(out, denominator, budget);
-    out += ')';
-    return position;
-  }
-  if (name == "bar" || name == "overline") throw invalid(kBarRole);
-  if (name == "infty") throw QuorlinError::unsupported_native_component(kInfiniteComponent);
-  if (name == "operatorname") {
-    const std::string_view operator_name = normalize_group(text, position);
-    for (char c : operator_name) {
-      if (!is_ascii_letter(static_cast<unsigned char>(c)) && !is_ascii_digit(static_cast<unsigned char>(c)) &&
-          c != '_') {
-        throw invalid(kInvalidOperatorName);
-      }
-    }
-    out.append(operator_name);
-    return position;
-  }
-  throw invalid(kUnresolvedCommand);
+bool superscript_follows(std::string_view text, std::size_t position) {
+  position = skip_whitespace(text, position);
+  return position < text.size() && text[position] == '^';
 }
+
+// Whether the group opened just before `position` normalizes to blanks only:
+// what stands before its closing ')' or '}' is whitespace, "\left", "\right"
+// and backslashes before a non-letter, which all normalize to spaces or nothing.
+bool argument_group_is_empty(std::string_view text, std::size_t position) {
+  while (position < text.size()) {
+    if (text[position] == '\\') {
+      const std::size_t name_end = command_name_end(text, position);
+      const std::string_view name = text.substr(position + 1, name_end - position - 1);
+      if (!name.empty() && name != "left" && name != "right") return false;
+      position = name_end;
+      continue;
+    }
+    const DecodedCharacter c = decode_character(text, position);
+    if (!is_whitespace(c.value)) break;
+    position += c.length;
+  }
+  return position < text.size() && (text[position] == ')' || text[position] == '}');
+}
+
+// Appends the normalized text of a group that must balance its parentheses on
+// its own: braces and parentheses are alike once normalized, so "(2 + x" in
+// one fraction group would otherwise close in the next.
+void append_balanced_group(std::string& out, std::string_view group, NestingBudget& budget) {
+  const std::size_t start = out.size();
+  normalize_tex_into(out, group, budget);
+  std::size_t depth = 0;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    if (out[i] == '(') {
+      ++depth;
+    } else if (out[i] == ')') {
+      if (depth == 0) throw invalid(kUnclosedParenthesis);
+      --depth;
+    }
+  }
+  if (depth != 0) throw invalid(kUnclosedParenthesis);
+}
+
+// The walk of normalize_tex over one text. Each braced group the walk opens
+// is remembered until it closes, marked when it is the braced argument of an
+// operator name, so that a superscript after it can be refused.
+class Normalizer {
+ public:
+  Normalizer(std::string& out, std::string_view text, NestingBudget& budget)
+      : out_(out), text_(text), budget_(budget) {}
+
+  void run() {
+    std::size_t i = 0;
+    while (i < text_.size()) {
+      const char byte = text_[i];
+      if (byte == '\\') {
+        const std::size_t name_end = command_name_end(text_, i);
+        i = command(text_.substr(i + 1, name_end - i - 1), name_end);
+        continue;
+      }
+      if (byte == '{' || byte == '}') {
+        if (byte == '{') {
+          open_group(false);
+        } else {
+          close_group(i + 1);
+        }
+        ++i;
+        continue;
+      }
+      const DecodedCharacter c = decode_character(text_, i);
+      if (is_whitespace(c.value)) {
+        out_ += ' ';
+      } else if (c.value == '\'' || c.value == '<' || c.value == '>' || c.value == '|') {
+        throw invalid(kOverloadedNotation);
+      } else if (c.value == '*') {
+        throw invalid(kStarRole);
+      } else {
+        out_.append(text_.substr(i, c.length));
+      }
+      i += c.length;
+    }
+  }
+
+ private:
+  void open_group(bool operator_argument) {
+    out_ += '(';
+    open_groups_.push_back(operator_argument);
+  }
+
+  // A '}' without its '{' is a plain closing parenthesis, refused later.
+  void close_group(std::size_t after) {
+    out_ += ')';
+    if (open_groups_.empty()) return;
+    const bool operator_argument = open_groups_.back();
+    open_groups_.pop_back();
+    if (operator_argument && superscript_follows(text_, after)) throw invalid(kFunctionApplication);
+  }
+
+  // After a function command: a parenthesized argument is left for the walk,
+  // a braced one is opened here, a run of letters and digits becomes the
+  // parenthesized argument. Returns where the walk continues.
+  std::size_t function_argument(std::string_view name, std::size_t position) {
+    position = skip_whitespace(text_, position);
+    if (position >= text_.size()) throw invalid(kFunctionApplication);
+    const char opening = text_[position];
+    if (opening == '(' || opening == '{') {
+      if (argument_group_is_empty(text_, position + 1)) throw invalid(kFunctionApplication);
+      if (opening == '(') return position;
+      open_group(is_operator_name(name));
+      return position + 1;
+    }
+    std::size_t end = position;
+    while (end < text_.size()) {
+      const DecodedCharacter c = decode_character(text_, end);
+      if (!is_argument_character(c.value)) break;
+      end += c.length;
+    }
+    if (end == position) throw invalid(kFunctionApplication);
+    if (is_operator_name(name) && superscript_follows(text_, end)) throw invalid(kFunctionApplication);
+    out_ += '(';
+    out_.append(text_.substr(position, end - position));
+    out_ += ')';
+    return end;
+  }
+
+  // Handles the command named `name` whose name ends at `position`; returns
+  // where the walk continues.
+  std::size_t command(std::string_view name, std::size_t position) {
+    if (name.empty()) {
+      // A backslash before a non-letter ("\," or "\\") is a space; the
+      // character after it is handled by the walk like any other.
+      out_ += ' ';
+      return position;
+    }
+    if (name == "pi") {
+      out_ += "pi";
+      return position;
+    }
+    if (std::find(kFunctionCommands.begin(), kFunctionCommands.end(), name) != kFunctionCommands.end()) {
+      out_.append(name);
+      return function_argument(name, position);
+    }
+    if (name == "left" || name == "right") return position;
+    if (name == "cdot" || name == "times") throw invalid(kDotRole);
+    if (name == "frac") {
+      const std::string_view numerator = normalize_group(text_, position);
+      const std::string_view denominator = normalize_group(text_, position);
+      NestingBudget::Level level(budget_);
+      // The whole fraction is one operand, as TeX sets it: a superscript, a
+      // divisor or a minus around it applies to the quotient.
+      out_ += "((";
+      append_balanced_group(out_, numerator, budget_);
+      out_ += ")/(";
+      append_balanced_group(out_, denominator, budget_);
+      out_ += "))";
+      return position;
+    }
+    if (name == "bar" || name == "overline") throw invalid(kBarRole);
+    if (name == "infty") throw QuorlinError::unsupported_native_component(kInfiniteComponent);
+    if (name == "operatorname") {
+      const std::string_view operator_name = normalize_group(text_, position);
+      // An empty name would leave its argument standing alone as a plain
+      // parenthesized operand.
+      if (operator_name.empty()) throw invalid(kInvalidOperatorName);
+      for (char c : operator_name) {
+        if (!is_ascii_letter(static_cast<unsigned char>(c)) && !is_ascii_digit(static_cast<unsigned char>(c)) &&
+            c != '_') {
+          throw invalid(kInvalidOperatorName);
+        }
+      }
+      out_.append(operator_name);
+      // \operatorname{sin}{x}^2 is set as \sin{x}^2 is.
+      const std::size_t argument = skip_whitespace(text_, position);
+      if (is_operator_name(operator_name) && argument < text_.size() && text_[argument] == '{') {
+        open_group(true);
+        return argument + 1;
+      }
+      return position;
+    }
+    throw invalid(kUnresolvedCommand);
+  }
+
+  std::string& out_;
+  std::string_view text_;
+  NestingBudget& budget_;
+  std::vector<bool> open_groups_;
+};
 
 // A literal from the run of digits, '.', 'e', 'E' and exponent signs must match
 //   (digits | digits '.' digits? | '.' digits) ([eE] [+-]? digits)?
@@ -237,33 +381,7 @@ std::string_view normalize_group(std::string_view text, std::size_t& position) {
 }
 
 void normalize_tex_into(std::string& out, std::string_view text, NestingBudget& budget) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char byte = text[i];
-    if (byte == '\\') {
-      std::size_t name_end = i + 1;
-      while (name_end < text.size() && is_ascii_letter(static_cast<unsigned char>(text[name_end]))) ++name_end;
-      const std::string_view name = text.substr(i + 1, name_end - i - 1);
-      i = normalize_command(out, text, name, name_end, budget);
-      continue;
-    }
-    if (byte == '{' || byte == '}') {
-      out += byte == '{' ? '(' : ')';
-      ++i;
-      continue;
-    }
-    const DecodedCharacter c = decode_character(text, i);
-    if (is_whitespace(c.value)) {
-      out += ' ';
-    } else if (c.value == '\'' || c.value == '<' || c.value == '>' || c.value == '|') {
-      throw invalid(kOverloadedNotation);
-    } else if (c.value == '*') {
-      throw invalid(kStarRole);
-    } else {
-      out.append(text.substr(i, c.length));
-    }
-    i += c.length;
-  }
+  Normalizer(out, text, budget).run();
 }
 
 std::string normalize_tex(std::string_view text) {

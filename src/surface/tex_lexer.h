@@ -42,8 +42,10 @@ BracedGroup take_braced(std::string_view text, std::size_t start);
 std::string_view normalize_group(std::string_view text, std::size_t& position);
 
 // Rewrites the supported TeX commands into plain operator text ("\frac{a}{b}"
-// becomes "(a)/(b)", "\sin x" becomes "sin(x)", braces become parentheses) and
-// refuses every other command and every ambiguous character.
+// becomes "((a)/(b))", "\sin x" becomes "sin(x)", braces become parentheses)
+// and refuses every other command, every ambiguous character, an empty
+// function argument and a superscript that TeX would set on an operator's
+// argument rather than on the call.
 std::string normalize_tex(std::string_view text);
 
 enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma };

@@ -20,7 +20,6 @@ constexpr std::string_view kBinderComponent = "binder TeX parser";
 constexpr std::string_view kTrailingTokens = "AMBIGUOUS_FORMULA_PARSE: trailing tokens";
 constexpr std::string_view kExpressionRequired = "expression required";
 constexpr std::string_view kInvalidPrefixOperator = "invalid prefix operator";
-constexpr std::string_view kUnclosedParenthesis = "unclosed parenthesis";
 constexpr std::string_view kUnclosedFunctionCall = "unclosed function call";
 constexpr std::string_view kMultiLetterSymbol = "AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol";
 constexpr std::string_view kSuperscriptRole =

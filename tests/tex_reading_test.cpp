@@ -1,0 +1,432 @@
+// TeX formulas are read as TeX sets them: a fraction is one operand, a
+// fraction group balances its own parentheses, an operator name's superscript
+// is not moved onto the call, and an empty application is refused. Checked
+// through the C interface by exact IR text, end to end through a verified
+// pair, and by a property: generated formulas evaluate, once parsed, to the
+// value of the formula as it was written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorlin.h"
+
+namespace {
+
+std::string take(char* text) {
+  if (!text) return "<NULL>";
+  std::string copy(text);
+  qz_string_free(text);
+  return copy;
+}
+
+// The IR of a formula parsed from TeX, read back through a verification of
+// the formula against itself, or the stored error text.
+std::string parsed_ir(QZ_Context* context, const std::string& tex) {
+  QZ_Formula* formula = qz_formula_from_tex(context, tex.c_str());
+  if (!formula) return take(qz_context_last_error(context));
+  QZ_Result* result = qz_verify_pair(context, formula, formula);
+  QZ_SemanticObject* theory = qz_result_theory(result);
+  const std::string text = take(qz_semantic_object_to_json(theory));
+  qz_semantic_object_free(theory);
+  qz_result_free(result);
+  qz_formula_free(formula);
+  const std::string ir_key = "\"ir\":";
+  const std::size_t start = text.find(ir_key) + ir_key.size();
+  return text.substr(start, text.find(",\"semantic_hash\"") - start);
+}
+
+std::string parsed_ir(const std::string& tex) {
+  QZ_Context* context = qz_context_create();
+  std::string out = parsed_ir(context, tex);
+  qz_context_free(context);
+  return out;
+}
+
+// Compact IR text of the common nodes.
+std::string var(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
+std::string num(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+std::string op(const std::string& name, const std::string& a) { return R"({"args":[)" + a + R"(],"op":")" + name + R"("})"; }
+std::string op(const std::string& name, const std::string& a, const std::string& b) {
+  return R"({"args":[)" + a + "," + b + R"(],"op":")" + name + R"("})";
+}
+std::string call(const std::string& name, const std::string& args) {
+  return R"({"args":[)" + args + R"(],"name":")" + name + R"(","op":"FunctionCall"})";
+}
+
+const std::string kSuperscript =
+    "invalid semantic document: AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label";
+const std::string kFunctionApplication = "invalid semantic document: AMBIGUOUS_NOTATION: function application";
+const std::string kUnclosedParenthesis = "invalid semantic document: unclosed parenthesis";
+const std::string kInvalidOperatorName = "invalid semantic document: invalid operator name";
+
+struct Case {
+  std::string tex;
+  std::string outcome;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(parsed_ir(c.tex), c.outcome) << "TeX: " << c.tex;
+}
+
+const std::string a = var("a"), b = var("b"), c = var("c"), x = var("x"), two = num("2.0");
+
+TEST(TexReading, AFractionIsOneOperand) {
+  expect_cases({
+      {"\\frac{a}{b}^{2}", op("Power", op("Divide", a, b), two)},
+      {"\\frac{a}{b}^2", op("Power", op("Divide", a, b), two)},
+      {"a/\\frac{b}{c}", op("Divide", a, op("Divide", b, c))},
+      {"-\\frac{a}{b}", op("Negate", op("Divide", a, b))},
+      {"\\frac{a}{b}\xC2\xB7" "c", op("Multiply", op("Divide", a, b), c)},
+      {"x^\\frac{1}{2}", kSuperscript},
+      {"x^{\\frac{1}{2}}", kSuperscript},
+      {"x^{1/2}", kSuperscript},
+      // Forms whose reading does not change.
+      {"\\frac{1}{2}", op("Divide", num("1.0"), two)},
+      {"\\frac{a+b}{c}", op("Divide", op("Add", a, b), c)},
+      {"\\frac{\\frac{a}{b}}{c}", op("Divide", op("Divide", a, b), c)},
+      {"\\frac{a}{b} + c", op("Add", op("Divide", a, b), c)},
+      {"\\left(\\frac{a}{b}\\right)^{2}", op("Power", op("Divide", a, b), two)},
+  });
+}
+
+TEST(TexReading, AFractionGroupBalancesOnItsOwn) {
+  expect_cases({
+      {"\\frac{(2 + x}{1 - x)}", kUnclosedParenthesis},
+      {"\\frac{a)}{(b}", kUnclosedParenthesis},
+      {"\\frac{a}{(b}", kUnclosedParenthesis},
+      {"\\frac{\\left(a}{b\\right)}", kUnclosedParenthesis},
+      {"\\frac{(2 + x)}{(1 - x)}", op("Divide", op("Add", two, x), op("Subtract", num("1.0"), x))},
+      {"\\frac{\\sin(a)}{\\left(b\\right)}", op("Divide", call("sin", a), b)},
+  });
+}
+
+TEST(TexReading, AnOperatorNameKeepsItsArgumentsSuperscript) {
+  expect_cases({
+      {"\\sin x^2", kFunctionApplication},
+      {"\\sin{x}^2", kFunctionApplication},
+      {"\\sin x ^ {2}", kFunctionApplication},
+      {"\\sin{x} ^2", kFunctionApplication},
+      {"\\sin{(x)}^2", kFunctionApplication},
+      {"\\cos{x}^{2}", kFunctionApplication},
+      {"\\tan x^2", kFunctionApplication},
+      {"\\log x^2", kFunctionApplication},
+      {"\\exp{x}^2", kFunctionApplication},
+      {"\\sinh x^2", kFunctionApplication},
+      {"\\cosh{x}^2", kFunctionApplication},
+      {"\\tanh 2^2", kFunctionApplication},
+      {"\\frac{\\sin x^2}{2}", kFunctionApplication},
+      {"\\operatorname{sin}{x}^2", kFunctionApplication},
+      {"\\operatorname{sin} {x}^2", kFunctionApplication},
+      {"\\operatorname{sin}(x)^2", op("Power", call("sin", x), two)},
+      {"\\operatorname{sin}{x}", call("sin", x)},
+      // Parenthesized, the argument is closed before the superscript.
+      {"\\sin(x)^2", op("Power", call("sin", x), two)},
+      {"\\sin (x)^{2}", op("Power", call("sin", x), two)},
+      // A macro that takes its argument is squared as a whole.
+      {"\\sqrt{x}^2", op("Power", call("sqrt", x), two)},
+      {"\\sqrt x^2", op("Power", call("sqrt", x), two)},
+      // No superscript after the argument.
+      {"\\sin{x^2}", call("sin", op("Power", x, two))},
+      {"\\sin x + 1", op("Add", call("sin", x), num("1.0"))},
+      {"\\sin{a^{2}} + b^2", op("Add", call("sin", op("Power", a, two)), op("Power", b, two))},
+  });
+}
+
+TEST(TexReading, NoEmptyApplication) {
+  expect_cases({
+      {"\\sqrt{}", kFunctionApplication},
+      {"\\sin{}", kFunctionApplication},
+      {"\\sin{ }", kFunctionApplication},
+      {"\\sin()", kFunctionApplication},
+      {"\\exp{\\left\\right}", kFunctionApplication},
+      {"\\sqrt{} + 1", kFunctionApplication},
+      {"\\operatorname{}(x)", kInvalidOperatorName},
+      {"\\operatorname{}x", kInvalidOperatorName},
+      // A call written without a command keeps its empty argument list.
+      {"f()", R"({"args":[],"name":"f","op":"FunctionCall"})"},
+      {"\\operatorname{erf}(x)", call("erf", x)},
+  });
+}
+
+// The status of a theory in TeX verified against an implementation in IR.
+QZ_Status verdict(const char* theory_tex, const char* implementation_ir) {
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* theory = qz_formula_from_tex(context, theory_tex);
+  QZ_Formula* implementation = qz_formula_from_json(context, implementation_ir);
+  QZ_Result* result = qz_verify_pair(context, theory, implementation);
+  const QZ_Status status = result ? qz_result_status(result) : QZ_STATUS_INVALID_ARGUMENT;
+  qz_result_free(result);
+  qz_formula_free(implementation);
+  qz_formula_free(theory);
+  qz_context_free(context);
+  return status;
+}
+
+TEST(TexReading, VerdictsFollowTheFormulaAsWritten) {
+  const std::string var_a = R"({"op":"FreeVariable","name":"a"})";
+  const std::string var_b = R"({"op":"FreeVariable","name":"b"})";
+  const std::string var_c = R"({"op":"FreeVariable","name":"c"})";
+  const std::string constant_two = R"({"op":"Constant","value":2.0})";
+  const auto node = [](const char* name, const std::string& left, const std::string& right) {
+    return R"({"op":")" + std::string(name) + R"(","args":[)" + left + "," + right + "]}";
+  };
+  struct Row {
+    const char* theory;
+    std::string implementation;
+    QZ_Status status;
+  };
+  const Row rows[] = {
+      {"\\frac{a}{b}^{2}", node("Divide", var_a, node("Power", var_b, constant_two)), QZ_STATUS_DIVERGED},
+      {"\\frac{a}{b}^{2}", node("Power", node("Divide", var_a, var_b), constant_two), QZ_STATUS_EXACT_EQUALITY},
+      {"a/\\frac{b}{c}", node("Divide", node("Divide", var_a, var_b), var_c), QZ_STATUS_DIVERGED},
+      {"a/\\frac{b}{c}", node("Divide", var_a, node("Divide", var_b, var_c)), QZ_STATUS_EXACT_EQUALITY},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(verdict(row.theory, row.implementation.c_str()), row.status) << row.theory << " vs " << row.implementation;
+  }
+}
+
+// ---- Property: a parsed formula computes what its TeX says ----------------
+
+// A small deterministic generator (SplitMix64), so the formulas are the same
+// on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+  double uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(next() >> 11) / 9007199254740992.0;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// How tightly a written form holds together, so a parent knows when its
+// operand needs parentheses: a sum, a product or quotient, a prefix minus,
+// or an atom (a variable, a number, a fraction, a call, a parenthesized group
+// or a power of an atom).
+enum class Binding { Sum, Product, Negation, Atom };
+
+struct Written {
+  std::string tex;
+  Binding binding;
+  // The value of the formula as written; NaN once any step is undefined.
+  double value;
+  // Whether a superscript may follow the text as it stands: not after a
+  // power, nor after an operator name's braced or bare argument.
+  bool raisable = true;
+};
+
+constexpr const char* kVariables[] = {"x", "y", "z"};
+
+double defined(double value) { return std::isfinite(value) ? value : NAN; }
+
+class FormulaWriter {
+ public:
+  FormulaWriter(Random& random, const double* point) : random_(random), point_(point) {}
+
+  Written formula(int depth) {
+    if (depth == 0) return leaf();
+    switch (random_.below(9)) {
+      case 0: return sum(depth, true);
+      case 1: return sum(depth, false);
+      case 2: return product(depth);
+      case 3: return quotient(depth);
+      case 4: return fraction(depth);
+      case 5: return power(depth);
+      case 6: return negation(depth);
+      case 7: return call(depth);
+      default: return leaf();
+    }
+  }
+
+ private:
+  // A variable or a number; a bare operator argument takes no decimal point.
+  Written leaf(bool integers_only = false) {
+    if (random_.below(3) == 0) {
+      const int digits = 1 + random_.below(9);
+      if (integers_only || random_.below(2) == 0) {
+        return {std::to_string(digits), Binding::Atom, static_cast<double>(digits)};
+      }
+      return {std::to_string(digits) + ".5", Binding::Atom, digits + 0.5};
+    }
+    const int index = random_.below(3);
+    return {kVariables[index], Binding::Atom, point_[index]};
+  }
+
+  static std::string grouped(const Written& operand, Binding least) {
+    if (operand.binding >= least) return operand.tex;
+    return "\\left(" + operand.tex + "\\right)";
+  }
+
+  // An operand that a superscript or a prefix minus applies to as a whole:
+  // a^{2}^{3}, -x^{2} and \sin{x}^{2} are not written.
+  static std::string as_base(const Written& operand) {
+    return operand.binding == Binding::Atom && operand.raisable ? operand.tex : "\\left(" + operand.tex + "\\right)";
+  }
+
+  Written sum(int depth, bool add) {
+    const Written left = formula(depth - 1);
+    const Written right = formula(depth - 1);
+    // The right operand of a difference is grouped unless it binds tighter
+    // than a sum, as a - (b + c) must be written.
+    const std::string tex = left.tex + (add ? " + " : " - ") + grouped(right, Binding::Product);
+    return {tex, Binding::Sum, defined(add ? left.value + right.value : left.value - right.value)};
+  }
+
+  Written product(int depth) {
+    const Written left = formula(depth - 1);
+    const Written right = formula(depth - 1);
+    const std::string tex = grouped(left, Binding::Product) + "\xC2\xB7" + grouped(right, Binding::Negation);
+    return {tex, Binding::Product, defined(left.value * right.value)};
+  }
+
+  // a / b with the slash: a fraction written bare on either side stays whole.
+  Written quotient(int depth) {
+    const Written left = formula(depth - 1);
+    const Written right = random_.below(2) == 0 ? fraction(depth - 1) : formula(depth - 1);
+    const std::string tex = grouped(left, Binding::Product) + " / " + grouped(right, Binding::Negation);
+    return {tex, Binding::Product, right.value == 0.0 ? NAN : defined(left.value / right.value)};
+  }
+
+  Written fraction(int depth) {
+    const Written numerator = formula(depth > 0 ? depth - 1 : 0);
+    const Written denominator = formula(depth > 0 ? depth - 1 : 0);
+    const std::string tex = "\\frac{" + numerator.tex + "}{" + denominator.tex + "}";
+    return {tex, Binding::Atom, denominator.value == 0.0 ? NAN : defined(numerator.value / denominator.value)};
+  }
+
+  // A power of an atom with a small integer exponent; a fraction, a
+  // parenthesized call or a square root takes the superscript as a whole.
+  Written power(int depth) {
+    Written base;
+    switch (random_.below(4)) {
+      case 0: base = fraction(depth - 1); break;
+      case 1: base = parenthesized_call(depth - 1); break;
+      case 2: base = square_root(depth - 1, false); break;
+      default: base = formula(depth - 1); break;
+    }
+    const int exponent = random_.below(4);
+    const std::string exponent_tex = random_.below(2) == 0 ? "{" + std::to_string(exponent) + "}" : std::to_string(exponent);
+    // pow(NaN, 0) is 1, but an undefined base leaves the power undefined.
+    const double value = std::isnan(base.value) ? NAN : defined(std::pow(base.value, exponent));
+    return {as_base(base) + "^" + exponent_tex, Binding::Atom, value, false};
+  }
+
+  Written negation(int depth) {
+    const Written operand = random_.below(2) == 0 ? fraction(depth - 1) : formula(depth - 1);
+    // A prefix minus binds tighter than a power here (-x^2 is the square of
+    // -x), so the negation of a power is written with its parentheses.
+    return {"-" + as_base(operand), Binding::Negation, defined(-operand.value)};
+  }
+
+  struct Function {
+    const char* name;
+    double (*apply)(double);
+  };
+
+  static double square_root_of(double v) { return v < 0.0 ? NAN : std::sqrt(v); }
+  static double logarithm_of(double v) { return v <= 0.0 ? NAN : std::log(v); }
+
+  static constexpr Function kFunctions[] = {
+      {"sin", [](double v) { return std::sin(v); }},   {"cos", [](double v) { return std::cos(v); }},
+      {"tan", [](double v) { return std::tan(v); }},   {"exp", [](double v) { return std::exp(v); }},
+      {"log", logarithm_of},                           {"sinh", [](double v) { return std::sinh(v); }},
+      {"cosh", [](double v) { return std::cosh(v); }}, {"tanh", [](double v) { return std::tanh(v); }},
+  };
+
+  static Written apply(const Function& function, const Written& argument, const std::string& tex,
+                       bool raisable = true) {
+    return {tex, Binding::Atom, defined(function.apply(argument.value)), raisable};
+  }
+
+  Written parenthesized_call(int depth) {
+    const Function& function = kFunctions[random_.below(8)];
+    const Written argument = formula(depth > 0 ? depth - 1 : 0);
+    const std::string name = random_.below(4) == 0 ? "\\operatorname{" + std::string(function.name) + "}"
+                                                   : "\\" + std::string(function.name);
+    return apply(function, argument, name + "(" + argument.tex + ")");
+  }
+
+  // An operator name applied to a braced group, or to a bare variable or
+  // number; no superscript may follow these, so the caller never raises them.
+  Written call(int depth) {
+    if (random_.below(3) == 0) return parenthesized_call(depth);
+    if (random_.below(3) == 0) return square_root(depth, true);
+    const Function& function = kFunctions[random_.below(8)];
+    if (random_.below(2) == 0) {
+      const Written argument = leaf(true);
+      return apply(function, argument, "\\" + std::string(function.name) + " " + argument.tex + " ", false);
+    }
+    const Written argument = formula(depth - 1);
+    return apply(function, argument, "\\" + std::string(function.name) + "{" + argument.tex + "}", false);
+  }
+
+  Written square_root(int depth, bool bare_allowed) {
+    const Function root{"sqrt", square_root_of};
+    if (bare_allowed && random_.below(2) == 0) {
+      const Written argument = leaf(true);
+      return apply(root, argument, "\\sqrt " + argument.tex + " ");
+    }
+    const Written argument = formula(depth > 0 ? depth - 1 : 0);
+    return apply(root, argument, "\\sqrt{" + argument.tex + "}");
+  }
+
+  Random& random_;
+  const double* point_;
+};
+
+// The library's value of an IR expression at the point, or NaN when the
+// evaluation is refused.
+double evaluate(QZ_Context* context, const std::string& ir, const double* point) {
+  QZ_Function* function = qz_function_from_ir_json(context, ir.c_str(), nullptr);
+  if (!function) return NAN;
+  char bindings[160];
+  std::snprintf(bindings, sizeof bindings, R"({"x":%.17g,"y":%.17g,"z":%.17g})", point[0], point[1], point[2]);
+  const std::string answer = take(qz_function_evaluate_json(context, function, bindings));
+  qz_function_free(function);
+  char* end = nullptr;
+  const double value = std::strtod(answer.c_str(), &end);
+  return end != answer.c_str() && *end == '\0' ? value : NAN;
+}
+
+TEST(TexReading, ParsedFormulasComputeWhatTheirTexSays) {
+  QZ_Context* context = qz_context_create();
+  Random random(20240611);
+  int compared = 0;
+  for (int formula_index = 0; formula_index < 400; ++formula_index) {
+    const double point[3] = {random.uniform(-2.0, 2.0), random.uniform(0.1, 3.0), random.uniform(-3.0, -0.1)};
+    // One generator per formula, so the tree and its value are drawn from the
+    // same sequence and a failure names a reproducible formula.
+    Random tree_random(random.next());
+    FormulaWriter writer(tree_random, point);
+    const Written written = writer.formula(1 + formula_index % 4);
+    const std::string ir = parsed_ir(context, written.tex);
+    // Every generated form is one the parser accepts.
+    ASSERT_EQ(ir.front(), '{') << written.tex << " -> " << ir;
+    if (!std::isfinite(written.value)) continue;
+    const double value = evaluate(context, ir, point);
+    EXPECT_NEAR(value, written.value, 1e-9 * std::max(1.0, std::fabs(written.value)))
+        << "TeX: " << written.tex << "\nIR: " << ir << "\nat x=" << point[0] << " y=" << point[1] << " z=" << point[2];
+    ++compared;
+  }
+  // Most formulas are defined at their point; the property is not vacuous.
+  EXPECT_GT(compared, 250);
+  qz_context_free(context);
+}
+
+}  // namespace
