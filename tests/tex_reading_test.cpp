@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "quorlin.h"
 
 namespace {
 
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
+using quorlin::testing::take;
 
 // The IR of a formula parsed from TeX, read back through a verification of
 // the formula against itself, or the stored error text.
