@@ -5,6 +5,10 @@
 // here, small, and shaped so its result grows quadratically or by copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "quorlin.h"
+#include "structural/quotient.h"
 
 namespace {
 
@@ -194,6 +199,73 @@ TEST(ResultBudget, FlattenedOperandsMergeIntoTheSortedOrder) {
             kernel_response("B", "QUOTIENT_NORMALIZE",
                             R"({"representative":)" + representative +
                                 R"(,"status":"QUOTIENT_NORMALIZED","witness":)" + witness + "}"));
+}
+
+// What sorting every operand list in full gives, for trees of "Add"
+// (associative and commutative) and "Multiply" (commutative) over numbers:
+// the representative, the association changes and the permutations.
+struct SortedInFull {
+  std::vector<std::string> association_changes;
+  std::vector<quorlin::structural::OperandPermutation> permutations;
+};
+
+quorlin::json::Value sort_in_full(const quorlin::json::Value& value, const std::string& path, SortedInFull& record) {
+  const quorlin::json::Object* node = value.if_object();
+  if (!node) return value;
+  const std::string& op = node->find("op")->as_string();
+  const quorlin::json::Array& args = node->find("args")->as_array();
+  quorlin::json::Array operands;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    quorlin::json::Value operand = sort_in_full(args[i], path + "/args/" + std::to_string(i), record);
+    const quorlin::json::Value* inner_op = operand.get("op");
+    if (op == "Add" && inner_op && inner_op->as_string() == "Add") {
+      for (const quorlin::json::Value& spliced : operand.get("args")->as_array()) operands.push_back(spliced);
+    } else {
+      operands.push_back(operand);
+    }
+  }
+  if (operands.size() != args.size()) record.association_changes.push_back(path);
+  std::vector<std::uint64_t> order(operands.size());
+  std::iota(order.begin(), order.end(), std::uint64_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return quorlin::json::to_compact(operands[a]) < quorlin::json::to_compact(operands[b]);
+  });
+  quorlin::json::Array sorted;
+  for (std::uint64_t position : order) sorted.push_back(operands[position]);
+  if (!std::is_sorted(order.begin(), order.end())) {
+    std::vector<std::uint64_t> original(order.size());
+    std::iota(original.begin(), original.end(), std::uint64_t{0});
+    record.permutations.push_back({path, original, order});
+  }
+  return quorlin::json::Object{{"args", std::move(sorted)}, {"op", op}};
+}
+
+quorlin::json::Value random_sum_tree(std::mt19937_64& random, int depth) {
+  if (depth == 0 || random() % 4 == 0) return static_cast<std::int64_t>(random() % 12);
+  quorlin::json::Array operands(1 + random() % 5);
+  for (quorlin::json::Value& operand : operands) operand = random_sum_tree(random, depth - 1);
+  return quorlin::json::Object{{"args", std::move(operands)}, {"op", random() % 3 == 0 ? "Multiply" : "Add"}};
+}
+
+TEST(ResultBudget, MergedRunsAgreeWithSortingInFull) {
+  quorlin::structural::StructuralFacts facts;
+  facts.associative_operators = {"Add"};
+  facts.commutative_operators = {"Add", "Multiply"};
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 300; ++round) {
+    quorlin::json::Value tree = random_sum_tree(random, 6);
+    SortedInFull expected;
+    quorlin::json::Value representative = sort_in_full(tree, "", expected);
+    auto result = quorlin::structural::quotient_normalize(tree, facts);
+    ASSERT_EQ(result.representative, representative) << quorlin::json::to_compact(tree);
+    EXPECT_EQ(result.witness.association_changes, expected.association_changes) << quorlin::json::to_compact(tree);
+    ASSERT_EQ(result.witness.operand_permutations.size(), expected.permutations.size());
+    for (std::size_t i = 0; i < expected.permutations.size(); ++i) {
+      EXPECT_EQ(result.witness.operand_permutations[i].path, expected.permutations[i].path);
+      EXPECT_EQ(result.witness.operand_permutations[i].normalized_order, expected.permutations[i].normalized_order)
+          << quorlin::json::to_compact(tree);
+    }
+  }
 }
 
 quorlin::MathematicalFunction function_of(std::string_view expression) {
