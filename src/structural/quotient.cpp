@@ -185,21 +185,36 @@ class QuotientNormalizer {
   // each run of the new list starts: a spliced operand list is one run, any
   // other operand a run of its own.
   std::vector<std::size_t> flatten(std::string_view operation, json::Array& args) {
-    json::Array flat;
-    flat.reserve(args.size());
-    std::vector<std::size_t> runs;
-    runs.reserve(args.size());
-    for (json::Value& operand : args) {
-      runs.push_back(flat.size());
-      json::Object* inner = operand.if_object();
+    // The operand list of each operand that applies the same operation.
+    std::vector<json::Array*> spliced(args.size(), nullptr);
+    std::size_t flat_size = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      json::Object* inner = args[i].if_object();
       const std::string* inner_op = inner ? string_member(*inner, ir::member::op) : nullptr;
       json::Value* inner_args = inner_op && *inner_op == operation ? inner->find(ir::member::args) : nullptr;
-      if (inner_args && inner_args->is_array()) {
-        for (json::Value& spliced : inner_args->as_array()) flat.push_back(std::move(spliced));
+      if (inner_args && inner_args->is_array()) spliced[i] = &inner_args->as_array();
+      flat_size += spliced[i] ? spliced[i]->size() : 1;
+    }
+    // A chain nested through its first operand, as a + b + c parses, hands
+    // its whole list up: taking it over costs nothing per operand beneath.
+    json::Array flat;
+    std::vector<std::size_t> runs;
+    runs.reserve(args.size());
+    std::size_t first = 0;
+    if (!args.empty() && spliced[0]) {
+      flat = std::move(*spliced[0]);
+      if (!flat.empty()) runs.push_back(0);
+      first = 1;
+    }
+    flat.reserve(flat_size);
+    for (std::size_t i = first; i < args.size(); ++i) {
+      if (!spliced[i]) {
+        runs.push_back(flat.size());
+        flat.push_back(std::move(args[i]));
+      } else if (!spliced[i]->empty()) {
         // An application without operands adds nothing, so no run.
-        if (runs.back() == flat.size()) runs.pop_back();
-      } else {
-        flat.push_back(std::move(operand));
+        runs.push_back(flat.size());
+        for (json::Value& operand : *spliced[i]) flat.push_back(std::move(operand));
       }
     }
     if (flat.size() != args.size()) {
