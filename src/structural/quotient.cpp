@@ -48,6 +48,13 @@ constexpr std::array<std::string_view, 3> kVariableBinders = {
     ir::op::Lambda, ir::op::Derivative, ir::op::Integral,
 };
 
+// Run starts of a list in which each operand is a run of its own.
+std::vector<std::size_t> one_run_each(std::size_t operands) {
+  std::vector<std::size_t> runs(operands);
+  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  return runs;
+}
+
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -152,12 +159,16 @@ class QuotientNormalizer {
 
     if (json::Value* args = args_array(members)) {
       json::Array& operands = args->as_array();
+      const bool commutative = facts_.commutative_operators.contains(operation);
       // Each operand starts a run of operands known to be in order, unless
       // flattening splices in a run that was ordered below.
-      std::vector<std::size_t> runs(operands.size());
-      std::iota(runs.begin(), runs.end(), std::size_t{0});
-      if (facts_.associative_operators.contains(operation)) runs = flatten(operation, operands);
-      if (facts_.commutative_operators.contains(operation)) order_operands(operation, operands, runs);
+      std::vector<std::size_t> runs;
+      if (facts_.associative_operators.contains(operation)) {
+        runs = flatten(operation, operands);
+      } else if (commutative) {
+        runs = one_run_each(operands.size());
+      }
+      if (commutative) order_operands(operation, operands, runs);
     }
     // Members were visited in ascending key order, so they stay sorted.
     return json::Object::from_unsorted(std::move(members));
@@ -226,10 +237,7 @@ class QuotientNormalizer {
     // A spliced list is in order when this operation is commutative too: it
     // was ordered when its own node was normalized. A bound occurrence is
     // copied without normalizing, so for that operation nothing is known.
-    if (operation == ir::op::BoundVariable) {
-      runs.resize(args.size());
-      std::iota(runs.begin(), runs.end(), std::size_t{0});
-    }
+    if (operation == ir::op::BoundVariable) return one_run_each(args.size());
     return runs;
   }
 
