@@ -142,8 +142,8 @@ QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Fu
     try {
       return new QZ_Function{function->function.substitute(*values)};
     } catch (const QuorlinError&) {
-      // Bindings that would nest the expression too deep are refused like
-      // unreadable ones.
+      // Bindings that would nest the expression too deep, or copy more into
+      // it than the result budget allows, are refused like unreadable ones.
       set_error(context, kInvalidJson);
       return nullptr;
     }

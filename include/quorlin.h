@@ -170,7 +170,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
  * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (bindings not a JSON object),
  * "QZ_STATUS_UNRESOLVED" (the evaluation failed: a missing value, a domain
  * error such as division by zero, an unsupported node, a value nested deeper
- * than 127 levels) or "PANIC_CONTAINED".
+ * than 127 levels, more values built than the result budget of 2097152) or
+ * "PANIC_CONTAINED".
  * Release with qz_string_free. */
 QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function,
                                        const char* bindings);
@@ -179,7 +180,8 @@ QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* f
  * expression and added to the parameters; the argument is unchanged. On
  * failure returns NULL and stores "INVALID_ARGUMENT" (function NULL, bindings
  * NULL or not UTF-8) or "INVALID_JSON" (bindings not a JSON object, or values
- * that would nest the expression deeper than 127 levels). Release with
+ * that would nest the expression deeper than 127 levels or copy more than the
+ * result budget of 2097152 values and text bytes into it). Release with
  * qz_function_free. */
 QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
                                                 const char* bindings);

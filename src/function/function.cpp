@@ -5,6 +5,7 @@
 
 #include "canonical/canonical.h"
 #include "ir/vocabulary.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
 
@@ -16,8 +17,7 @@ namespace member = ir::member;
 
 constexpr std::string_view kRecordName = "MathematicalFunction";
 
-constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
-static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
+constexpr std::string_view kSubstitution = "substitution";
 
 // Record members, in declared order.
 constexpr std::string_view kSchemaVersion = "schema_version";
@@ -99,28 +99,50 @@ std::set<std::string> free_variables(const json::Value& expression) {
   return names;
 }
 
-json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
+namespace {
+
+// Every value built is paid for from the budget before it is built, a bound
+// value in full at each of its references.
+json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings,
+                                      json::ResultBudget& budget) {
   if (const json::Array* elements = value.if_array()) {
+    budget.spend(1);
     json::Array result;
     result.reserve(elements->size());
-    for (const json::Value& element : *elements) result.push_back(substitute_free_variables(element, bindings));
+    for (const json::Value& element : *elements) {
+      result.push_back(substitute_free_variables(element, bindings, budget));
+    }
     return result;
   }
   const json::Object* node = value.if_object();
-  if (!node) return value;
+  if (!node) {
+    budget.spend_on_copy(value);
+    return value;
+  }
   if (is_op(*node, ir::op::FreeVariable)) {
     const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      // The bound value is spliced in as it is, not walked again.
-      if (const json::Value* bound = bindings.find(name->as_string())) return *bound;
+    // The bound value is spliced in as it is, not walked again.
+    const json::Value* bound = name && name->is_string() ? bindings.find(name->as_string()) : nullptr;
+    if (bound) {
+      budget.spend_on_copy(*bound);
+      return *bound;
     }
   }
+  budget.spend(1);
   std::vector<json::Member> members;
   members.reserve(node->size());
   for (const json::Member& child : *node) {
-    members.push_back(json::Member{child.key, substitute_free_variables(child.value, bindings)});
+    budget.spend(child.key.size());
+    members.push_back(json::Member{child.key, substitute_free_variables(child.value, bindings, budget)});
   }
   return json::Object::from_unsorted(std::move(members));
+}
+
+}  // namespace
+
+json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
+  json::ResultBudget budget(kSubstitution);
+  return substitute_free_variables(value, bindings, budget);
 }
 
 MathematicalFunction MathematicalFunction::from_expression(json::Value expression,
@@ -157,12 +179,8 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
   result.schema_version = schema_version;
   result.expression = substitute_free_variables(expression, bindings);
   // Splicing values into an expression can nest it deeper than any text the
-  // reader accepts; such an expression is refused rather than held, so every
-  // later walk over it stays within the library's depth limit. Both parts
-  // are at most that deep, so building the value first is safe.
-  if (json::nesting_depth(result.expression) > json::kMaxDepth) {
-    throw QuorlinError::invalid_json(JsonError{std::string(kSubstitutionTooDeep), std::nullopt, std::nullopt});
-  }
+  // reader accepts; such an expression is refused rather than held.
+  json::require_substitution_depth(result.expression);
   result.parameters = parameters;
   for (const json::Member& binding : bindings) result.parameters.insert_or_assign(binding.key, binding.value);
   // A bound name leaves the list unless a bound value brings it back; the free

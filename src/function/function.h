@@ -56,8 +56,9 @@ struct MathematicalFunction {
 
   // A new function with the bound names replaced in the expression and added
   // to the parameters (replacing parameters of the same name); its variables
-  // are the free variables of the new expression. Fails (InvalidJson) only
-  // when the new expression would nest deeper than json::kMaxDepth levels.
+  // are the free variables of the new expression. Fails (InvalidJson) when
+  // the new expression would nest deeper than json::kMaxDepth levels, and
+  // (InvalidSemanticDocument) when building it would pass the result budget.
   MathematicalFunction substitute(const json::Object& bindings) const;
 
   // A summary object: signature names, metadata and the semantic hash of the
@@ -81,7 +82,8 @@ std::set<std::string> free_variables(const json::Value& expression);
 
 // A copy of `value` in which every FreeVariable node whose name is bound is
 // replaced by a copy of its bound value, at any depth and regardless of
-// binders. Bound values are not walked again.
+// binders. Bound values are not walked again. Fails when the copy would pass
+// the result budget (json/limits.h).
 json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings);
 
 // The record as compact JSON text, members in declared order, absent members
