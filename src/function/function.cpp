@@ -16,8 +16,9 @@ namespace member = ir::member;
 
 constexpr std::string_view kRecordName = "MathematicalFunction";
 
-constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
-static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
+constexpr std::string_view kExpressionTooDeep = "function expression nests deeper than 126 levels";
+constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 126 levels";
+static_assert(kMaxExpressionDepth == 126, "the depth named in the failure texts");
 
 // Record members, in declared order.
 constexpr std::string_view kSchemaVersion = "schema_version";
@@ -127,6 +128,11 @@ MathematicalFunction MathematicalFunction::from_expression(json::Value expressio
                                                            std::vector<std::string> assumptions,
                                                            std::vector<json::Value> evidence,
                                                            std::optional<json::Value> provenance) {
+  // Refused where the record is built, so that every function the library
+  // holds writes a record that reads back.
+  if (json::nesting_depth(expression) > kMaxExpressionDepth) {
+    throw QuorlinError::invalid_semantic_document(std::string(kExpressionTooDeep));
+  }
   MathematicalFunction function;
   function.schema_version = kFunctionSchemaVersion;
   function.variables = variable_list(expression);
@@ -158,9 +164,10 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
   result.expression = substitute_free_variables(expression, bindings);
   // Splicing values into an expression can nest it deeper than any text the
   // reader accepts; such an expression is refused rather than held, so every
-  // later walk over it stays within the library's depth limit. Both parts
-  // are at most that deep, so building the value first is safe.
-  if (json::nesting_depth(result.expression) > json::kMaxDepth) {
+  // later walk over it stays within the library's depth limit and the record
+  // reads back. Both parts are at most that deep, so building the value first
+  // is safe.
+  if (json::nesting_depth(result.expression) > kMaxExpressionDepth) {
     throw QuorlinError::invalid_json(JsonError{std::string(kSubstitutionTooDeep), std::nullopt, std::nullopt});
   }
   result.parameters = parameters;
