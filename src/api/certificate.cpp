@@ -3,8 +3,9 @@
 //
 // Results may come from third parties (kernel requests, IR of extracted code),
 // so nothing a result holds may reach the certificate as TeX: free texts are
-// escaped, formulas are rendered with their names escaped, and JSON shown in
-// verbatim blocks cannot close its block.
+// escaped (^, ~ and control characters included), formulas are rendered with
+// their names escaped, and JSON shown in verbatim blocks cannot close its
+// block or carry a ^^ character code or a DEL.
 #include <cctype>
 
 #include "api/formula.h"

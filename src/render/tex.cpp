@@ -49,12 +49,12 @@ bool is_standard_operator(std::string_view name) {
   return false;
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // Whether the text ends in a control word (a backslash and letters), which a
 // letter written next would lengthen into another command: \to followed by
 // "ks" reads as \toks. Only the renderer's fixed TeX ends in one, and its
 // longest command is short, so a longer run of letters is never a command.
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool ends_in_control_word(std::string_view text) {
   constexpr std::size_t kLongestFixedCommand = 32;
   std::size_t letters = 0;
