@@ -94,7 +94,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
     try {
       return new QZ_Function{MathematicalFunction::from_ir(std::move(*expression_value), metadata_value)};
     } catch (const QuorlinError&) {
-      // Only ill-typed assumptions fail here; the reader's message is dropped.
+      // Only ill-typed assumptions and an expression too deep for its record
+      // fail here; the message is dropped.
       set_error(context, kStatusInvalidJson);
       return nullptr;
     }

@@ -106,7 +106,12 @@ QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json
 /* The result's status; QZ_STATUS_INVALID_ARGUMENT (100) for NULL. */
 QZ_API QZ_Status qz_result_status(const QZ_Result* result);
 
-/* The whole verification result as compact JSON, members in declared order. */
+/* The whole verification result as compact JSON, members in declared order.
+ * Its "tex" member is the raw TeX rendering of the implementation: names and
+ * strings of the IR are copied into it unescaped, so it is NOT safe to typeset
+ * when the IR comes from an untrusted source (neither is the kernel's
+ * RENDER_TEX answer, nor qz_semantic_object_to_tex or qz_function_to_tex).
+ * Typeset qz_result_to_tex's certificate instead. */
 QZ_API char* qz_result_to_json(const QZ_Result* result);
 
 /* Compact JSON arrays of the assumptions, diagnostics and evidence. */
@@ -126,8 +131,12 @@ QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result);
 /* The result's LaTeX verification certificate: a fragment without preamble
  * listing the verdict, both formulas, the reconstruction, assumptions, error
  * evidence, range, evidence levels and provenance, lines ending in LF. Texts
- * taken from the result are escaped, so it may be typeset whatever the result
- * holds. Release with qz_string_free. */
+ * taken from the result are escaped (TeX's special characters, ^ and ~
+ * included, and control characters shown by their codes) and formulas are
+ * rendered anew with their names escaped, so it may be typeset whatever the
+ * result holds. It is the only TeX output of the library that is: the
+ * result's "tex" member and the other TeX renderings are raw. Release with
+ * qz_string_free. */
 QZ_API char* qz_result_to_tex(const QZ_Result* result);
 
 /* Releases the result. NULL is ignored. */
@@ -138,7 +147,8 @@ QZ_API void qz_result_free(QZ_Result* result);
 /* {"schema_version","ir","semantic_hash"} as compact JSON in that order. */
 QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object);
 
-/* The TeX rendering of the object's IR. */
+/* The raw TeX rendering of the object's IR: not safe to typeset from
+ * untrusted IR (see qz_result_to_json). */
 QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object);
 
 /* Releases the object. NULL is ignored. */
@@ -157,9 +167,10 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
  * metadata (NULL for none) may carry "assumptions" (a list of strings),
  * "evidence" (used when a list) and "provenance" (any value). On failure
  * returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (a text not UTF-8, or
- * the expression NULL), "QZ_STATUS_INVALID_JSON" (a text not JSON, or
- * "assumptions" not a list of strings) or "PANIC_CONTAINED". Release with
- * qz_function_free. */
+ * the expression NULL), "QZ_STATUS_INVALID_JSON" (a text not JSON,
+ * "assumptions" not a list of strings, or an expression nesting deeper than
+ * 126 levels, whose record could not be read back) or "PANIC_CONTAINED".
+ * Release with qz_function_free. */
 QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression,
                                              const char* metadata);
 
@@ -180,7 +191,7 @@ QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* f
  * expression and added to the parameters; the argument is unchanged. On
  * failure returns NULL and stores "INVALID_ARGUMENT" (function NULL, bindings
  * NULL or not UTF-8) or "INVALID_JSON" (bindings not a JSON object, or values
- * that would nest the expression deeper than 127 levels or copy more than the
+ * that would nest the expression deeper than 126 levels or copy more than the
  * result budget of 2097152 values and text bytes into it). Release with
  * qz_function_free. */
 QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
@@ -196,7 +207,8 @@ QZ_API char* qz_function_inspect_json(const QZ_Function* function);
  * writing fails; NULL for NULL. Release with qz_string_free. */
 QZ_API char* qz_function_to_json(const QZ_Function* function);
 
-/* The TeX rendering of the function's expression; NULL for NULL. Release with
+/* The raw TeX rendering of the function's expression, not safe to typeset
+ * from untrusted IR (see qz_result_to_json); NULL for NULL. Release with
  * qz_string_free. */
 QZ_API char* qz_function_to_tex(const QZ_Function* function);
 
@@ -204,8 +216,10 @@ QZ_API char* qz_function_to_tex(const QZ_Function* function);
 QZ_API void qz_function_free(QZ_Function* function);
 
 /* New functions of a result's theory and implementation, carrying the
- * result's assumptions, evidence and provenance. NULL for a NULL result or an
- * absent side; nothing is stored. Release with qz_function_free. */
+ * result's assumptions, evidence and provenance. NULL for a NULL result, an
+ * absent side, or a side whose IR nests deeper than 126 levels (a function's
+ * record adds a level and must read back); nothing is stored. Release with
+ * qz_function_free. */
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result);
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result);
 
@@ -252,7 +266,8 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * "QZ_STATUS_INVALID_ARGUMENT" (request NULL or not UTF-8), "INVALID_JSON: "
  * followed by the reader's message with its position, the operation's error
  * text (e.g. "unsupported native component: semantic kernel operation"), or
- * "PANIC_CONTAINED" for an internal failure. */
+ * "PANIC_CONTAINED" for an internal failure. The RENDER_TEX operation answers
+ * the raw TeX rendering, not safe to typeset from untrusted IR. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 
 #ifdef __cplusplus

@@ -120,11 +120,11 @@ TEST(ResultBudget, KernelOperationsRefuseResultsBeyondTheBudget) {
       {"a 125-level value spliced 126 levels down", "SUBSTITUTE",
        R"("mapping":{"p":)" + std::string(125, '[') + std::string(125, ']') + R"(},"expression":)" +
            std::string(125, '[') + std::string(kPatternVariableP) + std::string(125, ']'),
-       "invalid JSON: substituted expression nests deeper than 127 levels"},
-      {"64 levels around a 64-level value: 128 levels", "SUBSTITUTE",
-       R"("mapping":{"p":)" + std::string(64, '[') + std::string(64, ']') + R"(},"expression":)" +
+       "invalid JSON: substituted expression nests deeper than 126 levels"},
+      {"64 levels around a 63-level value: 127 levels, one more than a response can wrap", "SUBSTITUTE",
+       R"("mapping":{"p":)" + std::string(63, '[') + std::string(63, ']') + R"(},"expression":)" +
            std::string(64, '[') + std::string(kPatternVariableP) + std::string(64, ']'),
-       "invalid JSON: substituted expression nests deeper than 127 levels"},
+       "invalid JSON: substituted expression nests deeper than 126 levels"},
   };
   for (const KernelCase& c : cases) {
     const char* kernel = c.operation == "SEMANTIC_DIFF" ? "E" : "B";
@@ -151,10 +151,11 @@ TEST(ResultBudget, ResultsWithinTheBudgetAreComplete) {
                 .response,
             kernel_response("E", "SEMANTIC_DIFF", R"({"changes":[)" + changes + R"(],"status":"SEMANTIC_DIVERGENCE"})"));
 
-  // 64 levels around a 63-level value make 127, the deepest value allowed.
-  std::string deepest = std::string(127, '[') + std::string(127, ']');
+  // 64 levels around a 62-level value make 126, the deepest value a response
+  // can wrap and still be read back.
+  std::string deepest = std::string(126, '[') + std::string(126, ']');
   EXPECT_EQ(run_kernel(kernel_request("B", "SUBSTITUTE",
-                                      R"("mapping":{"p":)" + std::string(63, '[') + std::string(63, ']') +
+                                      R"("mapping":{"p":)" + std::string(62, '[') + std::string(62, ']') +
                                           R"(},"expression":)" + std::string(64, '[') +
                                           std::string(kPatternVariableP) + std::string(64, ']'))
                            .c_str())

@@ -18,6 +18,8 @@ namespace member = ir::member;
 constexpr std::string_view kRecordName = "MathematicalFunction";
 
 constexpr std::string_view kSubstitution = "substitution";
+constexpr std::string_view kExpressionTooDeep = "function expression nests deeper than 126 levels";
+static_assert(kMaxExpressionDepth == 126, "the depth named in the failure texts");
 
 // Record members, in declared order.
 constexpr std::string_view kSchemaVersion = "schema_version";
@@ -149,6 +151,11 @@ MathematicalFunction MathematicalFunction::from_expression(json::Value expressio
                                                            std::vector<std::string> assumptions,
                                                            std::vector<json::Value> evidence,
                                                            std::optional<json::Value> provenance) {
+  // Refused where the record is built, so that every function the library
+  // holds writes a record that reads back.
+  if (json::nesting_depth(expression) > kMaxExpressionDepth) {
+    throw QuorlinError::invalid_semantic_document(std::string(kExpressionTooDeep));
+  }
   MathematicalFunction function;
   function.schema_version = kFunctionSchemaVersion;
   function.variables = variable_list(expression);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ir/document.h"
+#include "json/limits.h"
 #include "json/record.h"
 #include "json/value.h"
 
@@ -21,6 +22,11 @@ namespace quorlin {
 
 // The schema version every record built here carries.
 inline constexpr std::string_view kFunctionSchemaVersion = "1.0";
+
+// The deepest expression a function may hold: its record wraps the expression
+// in one more level, and a record the library writes must read back within
+// the reader's json::kMaxDepth.
+inline constexpr std::size_t kMaxExpressionDepth = json::kMaxWrappedDepth;
 
 struct MathematicalFunction {
   std::string schema_version;
@@ -41,7 +47,10 @@ struct MathematicalFunction {
   std::optional<json::Value> provenance;
 
   // A function of the free variables of `expression`, with an unknown
-  // signature and no parameters. Never fails: any JSON value is an expression.
+  // signature and no parameters. Any JSON value is an expression, but one
+  // nesting deeper than kMaxExpressionDepth levels is refused
+  // (InvalidSemanticDocument): the record written around it could not be read
+  // back.
   static MathematicalFunction from_expression(json::Value expression, std::vector<std::string> assumptions,
                                               std::vector<json::Value> evidence,
                                               std::optional<json::Value> provenance);
@@ -57,7 +66,7 @@ struct MathematicalFunction {
   // A new function with the bound names replaced in the expression and added
   // to the parameters (replacing parameters of the same name); its variables
   // are the free variables of the new expression. Fails (InvalidJson) when
-  // the new expression would nest deeper than json::kMaxDepth levels, and
+  // the new expression would nest deeper than kMaxExpressionDepth levels, and
   // (InvalidSemanticDocument) when building it would pass the result budget.
   MathematicalFunction substitute(const json::Object& bindings) const;
 

@@ -13,8 +13,8 @@ constexpr std::string_view kBudgetExceeded = "result budget exceeded: ";
 constexpr std::string_view kBudgetLimit = " builds more than 2097152 JSON values and text bytes";
 static_assert(kResultBudget == 2'097'152, "the budget named in the refusal text");
 
-constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
-static_assert(kMaxDepth == 127, "the depth named in the refusal text");
+constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 126 levels";
+static_assert(kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void ResultBudget::refuse() const {
 }
 
 void require_substitution_depth(const Value& substituted) {
-  if (nesting_depth(substituted) > kMaxDepth) {
+  if (nesting_depth(substituted) > kMaxWrappedDepth) {
     throw QuorlinError::invalid_json(JsonError{std::string(kSubstitutionTooDeep), std::nullopt, std::nullopt});
   }
 }

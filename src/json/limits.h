@@ -49,10 +49,15 @@ class ResultBudget {
   std::size_t spent_ = 0;
 };
 
+// The deepest value that a record or a kernel response may wrap: the wrapper
+// adds one level, and every text the library writes must read back within
+// kMaxDepth.
+inline constexpr std::size_t kMaxWrappedDepth = kMaxDepth - 1;
+
 // A substitution splices values into an expression and can nest it deeper
-// than any text the reader accepts; such a result is refused with invalid JSON
-// "substituted expression nests deeper than 127 levels", so every later walk
-// over it stays within the depth policy. Both parts are at most kMaxDepth
+// than any text the reader accepts back inside its record or response; such a
+// result is refused with invalid JSON "substituted expression nests deeper
+// than 126 levels", so every later walk over it stays within the depth policy. Both parts are at most kMaxDepth
 // deep, so the result may be built before it is measured.
 void require_substitution_depth(const Value& substituted);
 

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -220,39 +221,26 @@ class Reader {
     return Value(Number::from_double(parse_double(literal, start)));
   }
 
+  // A literal whose nearest double is infinite or zero while its digits are
+  // not all zero is refused: reading 1e400 as infinity or 1e-400 as 0 would
+  // answer for a different number. Subnormal values that round to a non-zero
+  // double read as that double.
   double parse_double(std::string_view literal, std::size_t start) {
+    if (!has_nonzero_digit(literal)) return literal.front() == '-' ? -0.0 : 0.0;
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (ec == std::errc() && ptr == literal.data() + literal.size()) return value;
-    // Out of range: overflow (refused) or underflow (a signed zero). The
-    // decimal order of the first significant digit tells which: a value of at
-    // least 1 can only overflow.
-    bool negative = literal.front() == '-';
-    std::size_t exponent_at = literal.find_first_of("eE");
-    std::string_view mantissa = literal.substr(negative ? 1 : 0, exponent_at - (negative ? 1 : 0));
-    std::size_t point = mantissa.find('.');
-    std::size_t integer_digits = point == std::string_view::npos ? mantissa.size() : point;
-    long long order = 0;
-    bool significant = false;
-    for (std::size_t i = 0; i < mantissa.size(); ++i) {
-      if (mantissa[i] == '.' || mantissa[i] == '0') continue;
-      order = i < integer_digits ? static_cast<long long>(integer_digits - 1 - i)
-                                 : -static_cast<long long>(i - integer_digits);
-      significant = true;
-      break;
+    const bool read = ec == std::errc() && ptr == literal.data() + literal.size();
+    if (read && value != 0.0 && std::isfinite(value)) return value;
+    fail_at(start + literal.size() - 1, kNumberOutOfRange);
+  }
+
+  // Whether the mantissa (the digits before any exponent) has a digit other
+  // than zero.
+  static bool has_nonzero_digit(std::string_view literal) {
+    for (char c : literal.substr(0, literal.find_first_of("eE"))) {
+      if (c >= '1' && c <= '9') return true;
     }
-    long long exponent = 0;
-    if (exponent_at != std::string_view::npos) {
-      std::size_t i = exponent_at + 1;
-      bool exponent_negative = false;
-      if (literal[i] == '+' || literal[i] == '-') exponent_negative = literal[i++] == '-';
-      for (; i < literal.size(); ++i) {
-        if (exponent < 1000000000) exponent = exponent * 10 + (literal[i] - '0');
-      }
-      if (exponent_negative) exponent = -exponent;
-    }
-    if (significant && order + exponent >= 0) fail_at(start + literal.size() - 1, kNumberOutOfRange);
-    return negative ? -0.0 : 0.0;
+    return false;
   }
 
   std::string read_string() {
