@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "canonical/compact_order.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "structural/path.h"
 
@@ -39,26 +38,9 @@ constexpr std::array<std::string_view, 18> kRepresentationMembers = {
     "condition_span",  "source_node_ids", "numeral_representation",
 };
 
-// Operations on which "variable" names the bound variable when there is no
-// "bound_index".
-constexpr std::array<std::string_view, 3> kVariableBinders = {
-    ir::op::Lambda, ir::op::Derivative, ir::op::Integral,
-};
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// An integral number of magnitude at most 2^63 becomes the integer of its
-// nearest double (2^63 itself saturating to 2^63 - 1), so 2, 2.0 and -0.0
-// agree with 2 and 0; anything else stays exactly as it came.
-json::Number integral_number(const json::Number& number) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  double d = number.to_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
-  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
-  return json::Number::from_signed(static_cast<std::int64_t>(d));
 }
 
 // The string value of a member, or nothing.
@@ -84,7 +66,7 @@ class QuotientNormalizer {
 
   json::Value normalize(const json::Value& value) {
     switch (value.kind()) {
-      case json::Kind::Number: return json::Value(integral_number(value.as_number()));
+      case json::Kind::Number: return json::Value(ir::integral_number(value.as_number()));
       case json::Kind::Array: return normalize_array(value.as_array());
       case json::Kind::Object: return normalize_object(value.as_object());
       default: return value;
@@ -110,12 +92,7 @@ class QuotientNormalizer {
     }
     const std::string_view operation = op ? std::string_view(*op) : std::string_view();
 
-    std::string_view binder_key;
-    if (node.contains(ir::member::bound_index)) {
-      binder_key = ir::member::bound_index;
-    } else if (listed(kVariableBinders, operation) && node.contains(ir::member::variable)) {
-      binder_key = ir::member::variable;
-    }
+    const std::string_view binder_key = ir::binder_member(node, operation);
 
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it, and its
