@@ -62,13 +62,11 @@ std::string operator_of(const json::Value& value) {
 // Only the two exact kinds may join classes, and EXACT_UNDER_ASSUMPTIONS only
 // with the assumptions it rests on.
 void check_relation(relation::RelationKind relation, const std::vector<std::string>& assumptions) {
-  switch (relation) {
-    case relation::RelationKind::ExactEquality: return;
-    case relation::RelationKind::ExactUnderAssumptions:
-      if (assumptions.empty()) throw QuorlinError::constraint_unresolved(std::string(kAssumptionsRequired));
-      return;
-    default:
-      throw QuorlinError::non_exact_merge(std::string(relation::relation_kind_display_name(relation)));
+  if (!relation::is_exact(relation)) {
+    throw QuorlinError::non_exact_merge(std::string(relation::relation_kind_display_name(relation)));
+  }
+  if (relation == relation::RelationKind::ExactUnderAssumptions && assumptions.empty()) {
+    throw QuorlinError::constraint_unresolved(std::string(kAssumptionsRequired));
   }
 }
 
