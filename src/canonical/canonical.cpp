@@ -161,8 +161,7 @@ class Canonicalizer {
   // them: body, bounds and index domain alike.
   NodeFacts enter(const json::Object& node) {
     NodeFacts facts;
-    const json::Value* op = node.find(ir::member::op);
-    if (op && op->is_string()) facts.op = op->as_string();
+    facts.op = ir::operation_of(node);
     facts.binder_key = ir::binder_member(node, facts.op);
     if (!options_.rename_variables) return facts;
 

@@ -142,14 +142,11 @@ void validate(const json::Value& value, bool is_root) {
   }
   const json::Object* node = value.if_object();
   if (!node) return;
-  const json::Value* op = node->find(ir::member::op);
-  if (op && op->is_string()) {
-    if (op->as_string() == ir::op::BoundVariable) {
-      const json::Value* name = node->find(ir::member::name);
-      if (!name || !name->is_string()) {
-        throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));
-      }
-    } else if (op->as_string() == ir::op::PatternVariable) {
+  const std::string* op = node->find_string(ir::member::op);
+  if (op) {
+    if (*op == ir::op::BoundVariable && !node->find_string(ir::member::name)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));
+    } else if (*op == ir::op::PatternVariable) {
       throw QuorlinError::invalid_semantic_document(std::string(kWildcardNode));
     }
   } else if (is_root) {

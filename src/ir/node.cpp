@@ -18,6 +18,18 @@ constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::In
 
 }  // namespace
 
+std::string_view operation_of(const json::Object& node) {
+  const std::string* op = node.find_string(member::op);
+  return op ? std::string_view(*op) : std::string_view();
+}
+
+std::optional<double> constant_value(const json::Value& value) {
+  const json::Object* node = value.if_object();
+  const json::Value* number = node ? node->find(member::value) : nullptr;
+  if (!number || !number->is_number() || operation_of(*node) != op::Constant) return std::nullopt;
+  return number->as_number().to_double();
+}
+
 std::string_view binder_member(const json::Object& node, std::string_view operation) {
   if (node.contains(member::bound_index)) return member::bound_index;
   const bool binds_variable =

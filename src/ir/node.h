@@ -2,11 +2,19 @@
 // quotient normalization both read binders and numbers through these.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "json/value.h"
 
 namespace quorlin::ir {
+
+// The node's operation: its "op" member when that is a string, else empty.
+std::string_view operation_of(const json::Object& node);
+
+// The number a Constant node holds, as a double; none for any other value
+// (a bare number included).
+std::optional<double> constant_value(const json::Value& value);
 
 // The member naming the variable a node binds: "bound_index" on any node,
 // otherwise "variable" on Lambda, Integral and Derivative; empty when the node

@@ -43,12 +43,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view name) 
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// The string value of a member, or nothing.
-const std::string* string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value ? value->if_string() : nullptr;
-}
-
 json::Value* args_array(std::vector<json::Member>& members) {
   for (json::Member& member : members) {
     if (member.key == ir::member::args) return member.value.is_array() ? &member.value : nullptr;
@@ -85,19 +79,18 @@ class QuotientNormalizer {
   }
 
   json::Value normalize_object(const json::Object& node) {
-    const std::string* op = string_member(node, ir::member::op);
-    const std::string* name = string_member(node, ir::member::name);
-    if (op && *op == ir::op::BoundVariable && name) {
+    const std::string_view operation = ir::operation_of(node);
+    const std::string* name = node.find_string(ir::member::name);
+    if (operation == ir::op::BoundVariable && name) {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
-    const std::string_view operation = op ? std::string_view(*op) : std::string_view();
 
     const std::string_view binder_key = ir::binder_member(node, operation);
 
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it, and its
     // new name is in force for every member.
-    const std::string* declared = binder_key.empty() ? nullptr : string_member(node, binder_key);
+    const std::string* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
@@ -156,7 +149,7 @@ class QuotientNormalizer {
     flat.reserve(args.size());
     for (json::Value& operand : args) {
       json::Object* inner = operand.if_object();
-      const std::string* inner_op = inner ? string_member(*inner, ir::member::op) : nullptr;
+      const std::string* inner_op = inner ? inner->find_string(ir::member::op) : nullptr;
       json::Value* inner_args = inner_op && *inner_op == operation ? inner->find(ir::member::args) : nullptr;
       if (inner_args && inner_args->is_array()) {
         for (json::Value& spliced : inner_args->as_array()) flat.push_back(std::move(spliced));
