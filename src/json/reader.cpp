@@ -315,6 +315,25 @@ class Reader {
     if (depth + 1 >= kDepthLimit) fail_at(pos_, kRecursionLimit);
   }
 
+  // After an element of an array or object: true when the closing bracket
+  // follows (and is consumed), false after a comma that another element must
+  // follow.
+  bool closed(char close, std::string_view eof_message, std::string_view comma_message) {
+    skip_whitespace();
+    if (at_end()) fail_eof(eof_message);
+    const char c = peek();
+    if (c == close) {
+      ++pos_;
+      return true;
+    }
+    if (c != ',') fail_at(pos_, comma_message);
+    ++pos_;
+    skip_whitespace();
+    if (at_end()) fail_eof(kEofValue);
+    if (peek() == close) fail_at(pos_, kTrailingComma);
+    return false;
+  }
+
   Value read_array(int depth) {
     enter(depth);
     ++pos_;
@@ -334,18 +353,7 @@ class Reader {
       Value element = read_value(depth + 1);
       element_stack_.push_back(std::move(element));
       path_.resize(saved);
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofList);
-      char c = peek();
-      if (c == ']') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedListComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == ']') fail_at(pos_, kTrailingComma);
+      if (closed(']', kEofList, kExpectedListComma)) break;
     }
     record_end(pos_ - 1);
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
@@ -381,18 +389,7 @@ class Reader {
       Value value = read_value(depth + 1);
       path_.resize(saved);
       members.push_back(Member{std::move(key), std::move(value)});
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofObject);
-      char c = peek();
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedObjectComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == '}') fail_at(pos_, kTrailingComma);
+      if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
     if (layout_) {
       auto& entry = layout_->entries[path_];

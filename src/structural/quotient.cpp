@@ -38,11 +38,6 @@ constexpr std::array<std::string_view, 18> kRepresentationMembers = {
     "condition_span",  "source_node_ids", "numeral_representation",
 };
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
 json::Value* args_array(std::vector<json::Member>& members) {
   for (json::Member& member : members) {
     if (member.key == ir::member::args) return member.value.is_array() ? &member.value : nullptr;
@@ -101,7 +96,7 @@ class QuotientNormalizer {
     std::vector<json::Member> members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
-      if (listed(kRepresentationMembers, member.key)) {
+      if (std::ranges::find(kRepresentationMembers, member.key) != kRepresentationMembers.end()) {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
