@@ -167,14 +167,11 @@ class Canonicalizer {
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
-    const json::Value* name = node.find(ir::member::name);
-    if (facts.op == ir::op::BoundVariable && name && name->is_string()) {
-      facts.bound_variable_name = bound_name(name->as_string());
-    }
+    const std::string* name = node.find_string(ir::member::name);
+    if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
     if (!facts.binder_key.empty()) {
-      const json::Value* bound = node.find(facts.binder_key);
-      if (bound->is_string()) {
-        facts.bound_name = &bound->as_string();
+      facts.bound_name = node.find_string(facts.binder_key);
+      if (facts.bound_name) {
         facts.bound_number = bound_counter_++;
         bound_scope_[*facts.bound_name].push_back(numbered(kBoundPrefix, facts.bound_number));
       }

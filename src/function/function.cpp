@@ -59,13 +59,11 @@ void collect_free_variables(const json::Value& value, std::vector<const std::str
   if (!node) return;
   const std::string* bound = binder_name(*node);
   if (bound) binders.push_back(bound);
-  if (ir::operation_of(*node) == ir::op::FreeVariable) {
-    const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      bool shadowed = std::any_of(binders.begin(), binders.end(),
-                                  [&](const std::string* binder) { return *binder == name->as_string(); });
-      if (!shadowed) names.insert(name->as_string());
-    }
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+    bool shadowed =
+        std::any_of(binders.begin(), binders.end(), [&](const std::string* binder) { return *binder == *name; });
+    if (!shadowed) names.insert(*name);
   }
   // Every member is walked, bounds included, so a binder shadows its own
   // bounds as well as its body.
@@ -103,12 +101,10 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
   }
   const json::Object* node = value.if_object();
   if (!node) return value;
-  if (ir::operation_of(*node) == ir::op::FreeVariable) {
-    const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      // The bound value is spliced in as it is, not walked again.
-      if (const json::Value* bound = bindings.find(name->as_string())) return *bound;
-    }
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+    // The bound value is spliced in as it is, not walked again.
+    if (const json::Value* bound = bindings.find(*name)) return *bound;
   }
   std::vector<json::Member> members;
   members.reserve(node->size());
