@@ -146,9 +146,8 @@ void validate(const json::Value& value, bool is_root) {
   if (op) {
     if (*op == ir::op::BoundVariable && !node->find_string(ir::member::name)) {
       throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));
-    } else if (*op == ir::op::PatternVariable) {
-      throw QuorlinError::invalid_semantic_document(std::string(kWildcardNode));
     }
+    if (*op == ir::op::PatternVariable) throw QuorlinError::invalid_semantic_document(std::string(kWildcardNode));
   } else if (is_root) {
     throw QuorlinError::invalid_semantic_document(std::string(kRootRequiresOp));
   }

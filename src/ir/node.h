@@ -1,5 +1,6 @@
-// Rules that every walk normalizing IR nodes applies alike: canonical form and
-// quotient normalization both read binders and numbers through these.
+// Readings of IR nodes shared by the walks over them. Canonical form and
+// quotient normalization take binders and numbers by the same rules here, so
+// their results agree.
 #pragma once
 
 #include <optional>
