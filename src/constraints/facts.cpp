@@ -57,7 +57,7 @@ std::string_view truth_status_name(TruthStatus status) {
 
 json::Value to_json(TruthStatus status) { return json::Value(truth_status_name(status)); }
 
-TruthStatus(FactEngine::assert)(Fact fact) {
+TruthStatus FactEngine::assert_fact(Fact fact) {
   Key key{fact.subject, fact.predicate};
   auto stored = facts_.find(key);
   if (stored != facts_.end() && stored->second.value != fact.value) {

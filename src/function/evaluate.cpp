@@ -8,6 +8,7 @@
 
 #include "error/error.h"
 #include "function/function.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
 
@@ -321,9 +322,7 @@ class Evaluator {
       default: throw unsupported();
     }
     const json::Object& node = value.as_object();
-    const json::Value* op = node.find(member::op);
-    const std::string* name = op ? op->if_string() : nullptr;
-    std::optional<Operation> operation = name ? lookup(kOperations, *name) : std::nullopt;
+    std::optional<Operation> operation = lookup(kOperations, ir::operation_of(node));
     if (!operation) throw unsupported();
     return evaluate_node(node, *operation);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "canonical/canonical.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
 #include "json/text.h"
@@ -40,19 +41,13 @@ constexpr std::string_view kDomain = "domain";
 constexpr std::string_view kNumericDomain = "numeric_domain";
 constexpr std::string_view kSemanticHash = "semantic_hash";
 
-bool is_op(const json::Object& node, std::string_view op) {
-  const json::Value* value = node.find(member::op);
-  return value && value->is_string() && value->as_string() == op;
-}
-
 // The name a node binds for its whole extent, or nullptr. A "bound_index"
 // member decides on its own: a string binds it, anything else binds nothing.
 // Without one, only a Lambda or an Integral binds, by its string "variable".
 const std::string* binder_name(const json::Object& node) {
   if (const json::Value* index = node.find(member::bound_index)) return index->if_string();
-  if (is_op(node, ir::op::Lambda) || is_op(node, ir::op::Integral)) {
-    if (const json::Value* variable = node.find(member::variable)) return variable->if_string();
-  }
+  const std::string_view operation = ir::operation_of(node);
+  if (operation == ir::op::Lambda || operation == ir::op::Integral) return node.find_string(member::variable);
   return nullptr;
 }
 
@@ -66,13 +61,11 @@ void collect_free_variables(const json::Value& value, std::vector<const std::str
   if (!node) return;
   const std::string* bound = binder_name(*node);
   if (bound) binders.push_back(bound);
-  if (is_op(*node, ir::op::FreeVariable)) {
-    const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      bool shadowed = std::any_of(binders.begin(), binders.end(),
-                                  [&](const std::string* binder) { return *binder == name->as_string(); });
-      if (!shadowed) names.insert(name->as_string());
-    }
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+    bool shadowed =
+        std::any_of(binders.begin(), binders.end(), [&](const std::string* binder) { return *binder == *name; });
+    if (!shadowed) names.insert(*name);
   }
   // Every member is walked, bounds included, so a binder shadows its own
   // bounds as well as its body.
@@ -121,11 +114,10 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
     budget.spend_on_copy(value);
     return value;
   }
-  if (is_op(*node, ir::op::FreeVariable)) {
-    const json::Value* name = node->find(member::name);
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
     // The bound value is spliced in as it is, not walked again.
-    const json::Value* bound = name && name->is_string() ? bindings.find(name->as_string()) : nullptr;
-    if (bound) {
+    if (const json::Value* bound = bindings.find(*name)) {
       budget.spend_on_copy(*bound);
       return *bound;
     }

@@ -51,28 +51,6 @@ JsonError positioned(std::string_view text, std::size_t offset, bool at_end, std
   return JsonError{std::move(message), line, column};
 }
 
-// Length of the UTF-8 sequence starting at p (0 when invalid), checked for
-// overlong forms, surrogates and the range limit.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = p[0];
-  std::size_t available = static_cast<std::size_t>(end - p);
-  auto continuation = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
@@ -265,7 +243,7 @@ class Reader {
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
-        std::size_t length = utf8_sequence_length(bytes + pos_, bytes + size);
+        std::size_t length = decode_utf8(text_, pos_).length;
         if (length == 0) fail_at(pos_, kInvalidCodePoint);
         out.append(text_.data() + pos_, length);
         pos_ += length;
@@ -325,6 +303,25 @@ class Reader {
     if (depth + 1 >= kDepthLimit) fail_at(pos_, kRecursionLimit);
   }
 
+  // After an element of an array or object: true when the closing bracket
+  // follows (and is consumed), false after a comma that another element must
+  // follow.
+  bool closed(char close, std::string_view eof_message, std::string_view comma_message) {
+    skip_whitespace();
+    if (at_end()) fail_eof(eof_message);
+    const char c = peek();
+    if (c == close) {
+      ++pos_;
+      return true;
+    }
+    if (c != ',') fail_at(pos_, comma_message);
+    ++pos_;
+    skip_whitespace();
+    if (at_end()) fail_eof(kEofValue);
+    if (peek() == close) fail_at(pos_, kTrailingComma);
+    return false;
+  }
+
   Value read_array(int depth) {
     enter(depth);
     ++pos_;
@@ -344,18 +341,7 @@ class Reader {
       Value element = read_value(depth + 1);
       element_stack_.push_back(std::move(element));
       path_.resize(saved);
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofList);
-      char c = peek();
-      if (c == ']') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedListComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == ']') fail_at(pos_, kTrailingComma);
+      if (closed(']', kEofList, kExpectedListComma)) break;
     }
     record_end(pos_ - 1);
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
@@ -391,18 +377,7 @@ class Reader {
       Value value = read_value(depth + 1);
       path_.resize(saved);
       members.push_back(Member{std::move(key), std::move(value)});
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofObject);
-      char c = peek();
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedObjectComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == '}') fail_at(pos_, kTrailingComma);
+      if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
     if (layout_) {
       auto& entry = layout_->entries[path_];
@@ -425,17 +400,51 @@ JsonError TextLayout::error_at(std::size_t offset, std::string message) const {
   return positioned(text, offset, false, std::move(message));
 }
 
+Utf8Character decode_utf8(std::string_view bytes, std::size_t position) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[position + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+
+  // Well-formed sequences as Unicode's table of UTF-8 byte sequences lists them:
+  // the second byte's range depends on the lead, which rules out overlong forms,
+  // surrogates and values above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
+  } else {
+    return {0, 0};
+  }
+  if (bytes.size() - position < length) return {0, 0};
+  const unsigned char second = byte(1);
+  if (second < second_low || second > second_high) return {0, 0};
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length};
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length = utf8_sequence_length(p, end);
+  for (std::size_t position = 0; position < bytes.size();) {
+    const std::size_t length = decode_utf8(bytes, position).length;
     if (length == 0) return false;
-    p += length;
+    position += length;
   }
   return true;
 }

@@ -48,8 +48,17 @@ struct TextLayout {
 
 Value parse_with_layout(std::string_view text, TextLayout& layout);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF).
+// The character whose UTF-8 sequence starts at byte `position` (which must be
+// inside `bytes`) and the number of bytes it occupies; length 0 when no
+// well-formed sequence starts there (an overlong form, a surrogate, a code
+// point above U+10FFFF, a stray or cut-off byte).
+struct Utf8Character {
+  char32_t value;
+  std::size_t length;
+};
+Utf8Character decode_utf8(std::string_view bytes, std::size_t position);
+
+// Whether the bytes are well-formed UTF-8, as decode_utf8 reads it.
 bool is_valid_utf8(std::string_view bytes);
 
 // Compact text: no whitespace at all.

@@ -65,6 +65,11 @@ const Value* Object::find(std::string_view key) const {
   return &it->value;
 }
 
+const std::string* Object::find_string(std::string_view key) const {
+  const Value* value = find(key);
+  return value ? value->if_string() : nullptr;
+}
+
 Value* Object::find(std::string_view key) {
   return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
 }

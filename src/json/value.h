@@ -69,6 +69,8 @@ class Object {
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // The member's text, or nullptr when the key is absent or holds no string.
+  const std::string* find_string(std::string_view key) const;
   // Inserts or replaces the member named key.
   Value& insert_or_assign(std::string key, Value value);
   // The member named key, inserted as null when absent.

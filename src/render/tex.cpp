@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
 
@@ -458,12 +459,11 @@ const std::map<std::string_view, Form>& forms() {
 
 void render(Output& out, const Value& value) {
   const Object* node = value.if_object();
-  const Value* op_member = node ? node->find(ir::member::op) : nullptr;
-  if (!op_member || !op_member->is_string() || op_member->as_string().empty()) {
+  const std::string_view op = node ? ir::operation_of(*node) : std::string_view();
+  if (op.empty()) {
     out += kUnresolved;
     return;
   }
-  std::string_view op = op_member->as_string();
   const auto& table = forms();
   auto form = table.find(op);
   if (form == table.end()) {

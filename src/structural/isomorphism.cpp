@@ -43,11 +43,6 @@ std::string pair_text(std::string_view prefix, const std::string& left, const st
   return text;
 }
 
-const std::string* string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value ? value->if_string() : nullptr;
-}
-
 // The nodes whose "name" is a symbol that may correspond to another.
 bool is_symbol_operation(std::string_view operation) {
   return operation == ir::op::FreeVariable || operation == ir::op::IndexedValue;
@@ -55,7 +50,7 @@ bool is_symbol_operation(std::string_view operation) {
 
 // A symbol's name: the string value of "name", else the empty text.
 std::string symbol_name(const json::Object& node) {
-  const std::string* name = string_member(node, ir::member::name);
+  const std::string* name = node.find_string(ir::member::name);
   return name ? *name : std::string();
 }
 
@@ -118,8 +113,8 @@ class Comparison {
   Outcome compare_nodes(const json::Object& left, const json::Object& right) {
     // Two non-string "op" values count as no operation here and are compared
     // below as ordinary members.
-    const std::string* left_op = string_member(left, ir::member::op);
-    const std::string* right_op = string_member(right, ir::member::op);
+    const std::string* left_op = left.find_string(ir::member::op);
+    const std::string* right_op = right.find_string(ir::member::op);
     if (right_op ? !left_op || *left_op != *right_op : left_op != nullptr) return Outcome::NotIsomorphic;
 
     const bool symbol = right_op && is_symbol_operation(*right_op);
@@ -211,7 +206,7 @@ class Comparison {
     }
     const json::Object* node = value.if_object();
     if (!node) return Outcome::Isomorphic;
-    const std::string* op = string_member(*node, ir::member::op);
+    const std::string* op = node->find_string(ir::member::op);
     const bool symbol = op && is_symbol_operation(*op);
     if (symbol) {
       std::string name = symbol_name(*node);

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "canonical/compact_order.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
 #include "structural/path.h"
@@ -42,39 +41,11 @@ constexpr std::array<std::string_view, 18> kRepresentationMembers = {
     "condition_span",  "source_node_ids", "numeral_representation",
 };
 
-// Operations on which "variable" names the bound variable when there is no
-// "bound_index".
-constexpr std::array<std::string_view, 3> kVariableBinders = {
-    ir::op::Lambda, ir::op::Derivative, ir::op::Integral,
-};
-
 // Run starts of a list in which each operand is a run of its own.
 std::vector<std::size_t> one_run_each(std::size_t operands) {
   std::vector<std::size_t> runs(operands);
   std::iota(runs.begin(), runs.end(), std::size_t{0});
   return runs;
-}
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// An integral number of magnitude at most 2^63 becomes the integer of its
-// nearest double (2^63 itself saturating to 2^63 - 1), so 2, 2.0 and -0.0
-// agree with 2 and 0; anything else stays exactly as it came.
-json::Number integral_number(const json::Number& number) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  double d = number.to_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
-  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
-  return json::Number::from_signed(static_cast<std::int64_t>(d));
-}
-
-// The string value of a member, or nothing.
-const std::string* string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value ? value->if_string() : nullptr;
 }
 
 json::Value* args_array(std::vector<json::Member>& members) {
@@ -94,7 +65,7 @@ class QuotientNormalizer {
 
   json::Value normalize(const json::Value& value) {
     switch (value.kind()) {
-      case json::Kind::Number: return json::Value(integral_number(value.as_number()));
+      case json::Kind::Number: return json::Value(ir::integral_number(value.as_number()));
       case json::Kind::Array: return normalize_array(value.as_array());
       case json::Kind::Object: return normalize_object(value.as_object());
       default: return value;
@@ -113,24 +84,18 @@ class QuotientNormalizer {
   }
 
   json::Value normalize_object(const json::Object& node) {
-    const std::string* op = string_member(node, ir::member::op);
-    const std::string* name = string_member(node, ir::member::name);
-    if (op && *op == ir::op::BoundVariable && name) {
+    const std::string_view operation = ir::operation_of(node);
+    const std::string* name = node.find_string(ir::member::name);
+    if (operation == ir::op::BoundVariable && name) {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
-    const std::string_view operation = op ? std::string_view(*op) : std::string_view();
 
-    std::string_view binder_key;
-    if (node.contains(ir::member::bound_index)) {
-      binder_key = ir::member::bound_index;
-    } else if (listed(kVariableBinders, operation) && node.contains(ir::member::variable)) {
-      binder_key = ir::member::variable;
-    }
+    const std::string_view binder_key = ir::binder_member(node, operation);
 
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it, and its
     // new name is in force for every member.
-    const std::string* declared = binder_key.empty() ? nullptr : string_member(node, binder_key);
+    const std::string* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
@@ -141,7 +106,7 @@ class QuotientNormalizer {
     std::vector<json::Member> members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
-      if (listed(kRepresentationMembers, member.key)) {
+      if (std::ranges::find(kRepresentationMembers, member.key) != kRepresentationMembers.end()) {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
@@ -201,7 +166,7 @@ class QuotientNormalizer {
     std::size_t flat_size = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       json::Object* inner = args[i].if_object();
-      const std::string* inner_op = inner ? string_member(*inner, ir::member::op) : nullptr;
+      const std::string* inner_op = inner ? inner->find_string(ir::member::op) : nullptr;
       json::Value* inner_args = inner_op && *inner_op == operation ? inner->find(ir::member::args) : nullptr;
       if (inner_args && inner_args->is_array()) spliced[i] = &inner_args->as_array();
       flat_size += spliced[i] ? spliced[i]->size() : 1;

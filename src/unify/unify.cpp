@@ -1,6 +1,7 @@
 #include "unify/unify.h"
 
 #include "canonical/canonical.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
 
@@ -13,11 +14,6 @@ constexpr std::string_view kSubstitution = "substitution";
 constexpr std::string_view kSymbols = "symbols";
 constexpr std::string_view kObligations = "obligations";
 constexpr std::string_view kCaptureAvoiding = "capture_avoiding";
-
-bool is_pattern_variable(const json::Object& node) {
-  const json::Value* op = node.find(ir::member::op);
-  return op && op->is_string() && op->as_string() == ir::op::PatternVariable;
-}
 
 const json::Value* member_of(const json::Value& value, std::string_view key) {
   const json::Object* object = value.if_object();
@@ -98,7 +94,7 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
     return true;
   }
   if (const json::Object* node = pattern.if_object()) {
-    if (is_pattern_variable(*node)) return unify_pattern_variable(*node, candidate, bindings, obligations);
+    if (ir::operation_of(*node) == ir::op::PatternVariable) return unify_pattern_variable(*node, candidate, bindings, obligations);
     const json::Object* other = candidate.if_object();
     if (!other) return false;
     // Members in ascending key order, so the first occurrence of a pattern
@@ -147,10 +143,9 @@ json::Value substitute_inner(const json::Value& expression, const json::Object& 
     return expression;
   }
 
-  const json::Value* op = node->find(ir::member::op);
-  const json::Value* name = node->find(ir::member::name);
-  const std::string* name_text = name ? name->if_string() : nullptr;
-  if (op && op->is_string() && op->as_string() == ir::op::PatternVariable) {
+  const std::string_view operation = ir::operation_of(*node);
+  const std::string* name_text = node->find_string(ir::member::name);
+  if (operation == ir::op::PatternVariable) {
     const json::Value* replacement = name_text ? mapping.find(*name_text) : nullptr;
     const json::Value& result = replacement ? *replacement : expression;
     budget.spend_on_copy(result);
@@ -168,7 +163,7 @@ json::Value substitute_inner(const json::Value& expression, const json::Object& 
 
   // The base of an indexed value takes the name of the variable it maps to,
   // so a[i] under a -> b becomes b[i].
-  if (op && op->is_string() && op->as_string() == ir::op::IndexedValue && name_text) {
+  if (operation == ir::op::IndexedValue && name_text) {
     const json::Value* replacement = mapping.find(*name_text);
     const json::Value* new_name = replacement ? replacement->get(ir::member::name) : nullptr;
     if (new_name && new_name->is_string()) {
