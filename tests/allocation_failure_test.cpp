@@ -151,32 +151,31 @@ TEST_F(AllocationFailure, VerificationNeverTouchesItsContext) {
             (std::set<std::string>{std::string("NULL, stored ") + kEarlierError, "text"}));
 }
 
-// The writers without a context: the whole result falls back to
-// {"status":"UNRESOLVED"} and the function record to "", as the interface
-// fixes for a write that fails.
-TEST_F(AllocationFailure, ContextlessWritersFallBackToTheirFixedTexts) {
-  const std::string full_result = take(qz_result_to_json(result_));
+// The answers of a writer without a context while memory runs out: "full"
+// for the whole text, else what it returned instead.
+std::set<std::string> writer_answers(const std::function<char*()>& write, const std::string& full) {
   std::set<std::string> seen;
   for (long n = 0; n < kSweepLimit; ++n) {
     allocations_left = n;
-    char* text = qz_result_to_json(result_);
+    char* text = write();
     allocations_left = -1;
     std::string answer = take(text);
-    seen.insert(answer == full_result ? "full" : answer);
-    if (answer == full_result) break;
+    seen.insert(answer == full ? "full" : answer);
+    if (answer == full) return seen;
   }
-  EXPECT_EQ(seen, (std::set<std::string>{"full", R"({"status":"UNRESOLVED"})"}));
+  ADD_FAILURE() << "the writer never succeeded";
+  return seen;
+}
 
-  seen.clear();
-  for (long n = 0; n < kSweepLimit; ++n) {
-    allocations_left = n;
-    char* text = qz_function_to_json(function_);
-    allocations_left = -1;
-    std::string answer = take(text);
-    seen.insert(answer == function_record_ ? "full" : answer);
-    if (answer == function_record_) break;
-  }
-  EXPECT_EQ(seen, (std::set<std::string>{"full", ""}));
+// The whole result falls back to {"status":"UNRESOLVED"} and the function
+// record to "", as the interface fixes for a write that fails.
+TEST_F(AllocationFailure, ContextlessWritersFallBackToTheirFixedTexts) {
+  QZ_Result* result = result_;
+  QZ_Function* function = function_;
+  EXPECT_EQ(writer_answers([&] { return qz_result_to_json(result); }, take(qz_result_to_json(result_))),
+            (std::set<std::string>{"full", R"({"status":"UNRESOLVED"})"}));
+  EXPECT_EQ(writer_answers([&] { return qz_function_to_json(function); }, function_record_),
+            (std::set<std::string>{"full", ""}));
 }
 
 TEST(AllocationFailureContext, CreatingAContextGivesNull) {
