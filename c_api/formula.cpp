@@ -47,7 +47,7 @@ std::string optional_value_text(const std::optional<json::Value>& member) {
   return member ? json::to_compact(*member) : "null";
 }
 
-QZ_SemanticObject* object_copy(const QZ_Result* result, const std::optional<SemanticObject> VerificationResult::*side) {
+QZ_SemanticObject* object_copy(const QZ_Result* result, ResultSide side) {
   if (!is_valid_handle(result)) return nullptr;
   const std::optional<SemanticObject>& object = result->result.*side;
   if (!object) return nullptr;

@@ -33,7 +33,7 @@ std::optional<json::Object> bindings_object(QZ_Context* context, std::string_vie
 
 // The result readers that make functions have no context: a wrong or NULL
 // handle, an absent side and an internal failure all give NULL.
-QZ_Function* side_function(const QZ_Result* result, const std::optional<SemanticObject> VerificationResult::*side) {
+QZ_Function* side_function(const QZ_Result* result, ResultSide side) {
   if (!is_valid_handle(result)) return nullptr;
   const std::optional<SemanticObject>& object = result->result.*side;
   if (!object) return nullptr;
@@ -97,7 +97,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
       metadata_value = std::move(*read);
     }
     try {
-      return new QZ_Function{.function = MathematicalFunction::from_ir(std::move(*expression_value), metadata_value)};
+      MathematicalFunction function = MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
+      return new QZ_Function{.function = std::move(function)};
     } catch (const QuorlinError&) {
       // Only ill-typed assumptions fail here; the reader's message is dropped.
       set_error(context, kStatusInvalidJson);

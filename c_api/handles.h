@@ -30,3 +30,10 @@ struct QZ_Function {
   quorlin::c_api::HandleTag tag{kind};
   quorlin::MathematicalFunction function;
 };
+
+namespace quorlin::c_api {
+
+// One side of a result: &VerificationResult::theory or ::implementation.
+using ResultSide = std::optional<SemanticObject> VerificationResult::*;
+
+}  // namespace quorlin::c_api
