@@ -82,7 +82,12 @@ Decoder::Step::Step(Decoder& decoder, std::size_t index)
 Decoder::Step::~Step() {
   // The innermost step left by a failure remembers where the failure arose.
   if (std::uncaught_exceptions() > exceptions_ && !decoder_.failure_path_) {
-    decoder_.failure_path_ = decoder_.path_;
+    // Copying the path can run out of memory while that very failure is
+    // unwinding; a destructor must not throw, so the position is then lost.
+    try {
+      decoder_.failure_path_ = decoder_.path_;
+    } catch (...) {
+    }
   }
   decoder_.path_.resize(saved_);
 }
