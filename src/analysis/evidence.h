@@ -68,18 +68,18 @@ ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts);
 namespace quorlin::json {
 
 template <>
-struct Codec<analysis::VerificationStatus> {
-  static analysis::VerificationStatus read(const Value& value, Decoder& decoder);
+struct Codec<analysis::VerificationStatus> : EnumCodec<analysis::VerificationStatus> {
+  static const EnumSchema<analysis::VerificationStatus>& schema();
 };
 
 template <>
-struct Codec<analysis::ErrorEvidence> {
-  static analysis::ErrorEvidence read(const Value& value, Decoder& decoder);
+struct Codec<analysis::ErrorEvidence> : RecordCodec<analysis::ErrorEvidence> {
+  static const RecordSchema<analysis::ErrorEvidence>& schema();
 };
 
 template <>
-struct Codec<analysis::Interval> {
-  static analysis::Interval read(const Value& value, Decoder& decoder);
+struct Codec<analysis::Interval> : RecordCodec<analysis::Interval> {
+  static const RecordSchema<analysis::Interval>& schema();
 };
 
 }  // namespace quorlin::json

@@ -127,12 +127,12 @@ namespace quorlin::json {
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order.
 template <>
-struct Codec<SemanticObject> {
-  static SemanticObject read(const Value& value, Decoder& decoder);
+struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
+  static const RecordSchema<SemanticObject>& schema();
 };
 template <>
-struct Codec<VerificationResult> {
-  static VerificationResult read(const Value& value, Decoder& decoder);
+struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
+  static const RecordSchema<VerificationResult>& schema();
 };
 
 }  // namespace quorlin::json

@@ -14,29 +14,22 @@ namespace {
 
 namespace member = ir::member;
 
-constexpr std::string_view kRecordName = "MathematicalFunction";
-
 constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
 static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 
-// Record members, in declared order.
-constexpr std::string_view kSchemaVersion = "schema_version";
-constexpr std::string_view kVariables = "variables";
-constexpr std::string_view kParameters = "parameters";
-constexpr std::string_view kExpression = "expression";
-constexpr std::string_view kFunctionType = "function_type";
-constexpr std::string_view kDtype = "dtype";
-constexpr std::string_view kShape = "shape";
-constexpr std::string_view kUnits = "units";
+// Members of the metadata and of the inspection summary.
 constexpr std::string_view kAssumptions = "assumptions";
-constexpr std::string_view kEvidence = "evidence";
-constexpr std::string_view kProvenance = "provenance";
-
-// Members of the inspection summary that are not record members.
 constexpr std::string_view kCodomain = "codomain";
 constexpr std::string_view kDomain = "domain";
+constexpr std::string_view kDtype = "dtype";
+constexpr std::string_view kEvidence = "evidence";
 constexpr std::string_view kNumericDomain = "numeric_domain";
+constexpr std::string_view kParameters = "parameters";
+constexpr std::string_view kProvenance = "provenance";
 constexpr std::string_view kSemanticHash = "semantic_hash";
+constexpr std::string_view kShape = "shape";
+constexpr std::string_view kUnits = "units";
+constexpr std::string_view kVariables = "variables";
 
 bool is_op(const json::Object& node, std::string_view op) {
   const json::Value* value = node.find(member::op);
@@ -83,13 +76,6 @@ std::vector<std::string> variable_list(const json::Value& expression) {
   return std::vector<std::string>(names.begin(), names.end());
 }
 
-json::Value string_list(const std::vector<std::string>& items) {
-  json::Array array;
-  array.reserve(items.size());
-  for (const std::string& item : items) array.emplace_back(item);
-  return array;
-}
-
 }  // namespace
 
 std::set<std::string> free_variables(const json::Value& expression) {
@@ -128,7 +114,7 @@ MathematicalFunction MathematicalFunction::from_expression(json::Value expressio
                                                            std::vector<json::Value> evidence,
                                                            std::optional<json::Value> provenance) {
   MathematicalFunction function;
-  function.schema_version = kFunctionSchemaVersion;
+  function.schema_version = json::kSchemaVersion;
   function.variables = variable_list(expression);
   function.expression = std::move(expression);
   function.assumptions = std::move(assumptions);
@@ -182,79 +168,47 @@ json::Value MathematicalFunction::inspect() const {
   // The hash comes first: when it fails, nothing is built.
   std::string hash = semantic_hash(expression);
   json::Object summary;
-  summary.insert_or_assign(std::string(kAssumptions), string_list(assumptions));
+  summary.insert_or_assign(std::string(kAssumptions), json::sequence_value(assumptions));
   summary.insert_or_assign(std::string(kCodomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kDomain), to_json_value(function_type.domain));
-  summary.insert_or_assign(std::string(kDtype), dtype ? json::Value(*dtype) : json::Value());
+  summary.insert_or_assign(std::string(kDtype), json::Codec<std::optional<std::string>>::to_value(dtype));
   summary.insert_or_assign(std::string(kEvidence), json::Array(evidence));
   summary.insert_or_assign(std::string(kNumericDomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kParameters), parameters);
   summary.insert_or_assign(std::string(kProvenance), provenance ? *provenance : json::Value());
   summary.insert_or_assign(std::string(kSemanticHash), std::move(hash));
-  summary.insert_or_assign(std::string(kShape), shape ? to_json_value(*shape) : json::Value());
-  summary.insert_or_assign(std::string(kUnits), string_list(units));
-  summary.insert_or_assign(std::string(kVariables), string_list(variables));
+  summary.insert_or_assign(std::string(kShape), json::Codec<std::optional<Shape>>::to_value(shape));
+  summary.insert_or_assign(std::string(kUnits), json::sequence_value(units));
+  summary.insert_or_assign(std::string(kVariables), json::sequence_value(variables));
   return summary;
 }
 
 std::string MathematicalFunction::to_tex() const { return quorlin::to_tex(expression); }
 
 void write_json_text(std::string& out, const MathematicalFunction& function) {
-  json::RecordTextWriter writer(out);
-  writer.member(kSchemaVersion, json::Value(function.schema_version));
-  writer.member(kVariables, string_list(function.variables));
-  writer.member(kParameters, function.parameters);
-  writer.member(kExpression, function.expression);
-  write_json_text(writer.member(kFunctionType), function.function_type);
-  writer.member(kDtype, function.dtype ? json::Value(*function.dtype) : json::Value());
-  std::string& shape = writer.member(kShape);
-  if (function.shape) {
-    write_json_text(shape, *function.shape);
-  } else {
-    shape += "null";
-  }
-  writer.member(kUnits, string_list(function.units));
-  writer.member(kAssumptions, string_list(function.assumptions));
-  std::string& evidence = writer.member(kEvidence);
-  evidence += '[';
-  for (std::size_t i = 0; i < function.evidence.size(); ++i) {
-    if (i > 0) evidence += ',';
-    json::write_compact(evidence, function.evidence[i]);
-  }
-  evidence += ']';
-  std::string& provenance = writer.member(kProvenance);
-  if (function.provenance) {
-    json::write_compact(provenance, *function.provenance);
-  } else {
-    provenance += "null";
-  }
-  writer.finish();
+  json::Codec<MathematicalFunction>::write(out, function);
 }
 
-std::string to_json_text(const MathematicalFunction& function) {
-  std::string out;
-  write_json_text(out, function);
-  return out;
-}
+std::string to_json_text(const MathematicalFunction& function) { return json::to_text(function); }
 
 namespace json {
 
-MathematicalFunction Codec<MathematicalFunction>::read(const Value& value, Decoder& decoder) {
+const RecordSchema<MathematicalFunction>& Codec<MathematicalFunction>::schema() {
   using F = MathematicalFunction;
-  static const RecordSchema<F> schema(kRecordName, {
-      required(kSchemaVersion, &F::schema_version),
-      required(kVariables, &F::variables),
-      defaulted(kParameters, &F::parameters),
-      required(kExpression, &F::expression),
-      required(kFunctionType, &F::function_type),
-      optional_omittable(kDtype, &F::dtype),
-      optional_omittable(kShape, &F::shape),
-      defaulted(kUnits, &F::units),
-      defaulted(kAssumptions, &F::assumptions),
-      defaulted(kEvidence, &F::evidence),
-      optional_omittable(kProvenance, &F::provenance),
+  static const RecordSchema<F> schema("MathematicalFunction", {
+      required("schema_version", &F::schema_version),
+      required("variables", &F::variables),
+      defaulted("parameters", &F::parameters),
+      required("expression", &F::expression),
+      required("function_type", &F::function_type),
+      optional_omittable("dtype", &F::dtype),
+      optional_omittable("shape", &F::shape),
+      defaulted("units", &F::units),
+      defaulted("assumptions", &F::assumptions),
+      defaulted("evidence", &F::evidence),
+      optional_omittable("provenance", &F::provenance),
   });
-  return schema.read(value, decoder);
+  return schema;
 }
 
 }  // namespace json

@@ -19,9 +19,6 @@
 
 namespace quorlin {
 
-// The schema version every record built here carries.
-inline constexpr std::string_view kFunctionSchemaVersion = "1.0";
-
 struct MathematicalFunction {
   std::string schema_version;
   // Names the function is called with, in calling order. A record read from
@@ -95,8 +92,8 @@ namespace json {
 // array of the members in declared order. Read straight from text with
 // read_from_text, a member named twice is refused.
 template <>
-struct Codec<MathematicalFunction> {
-  static MathematicalFunction read(const Value& value, Decoder& decoder);
+struct Codec<MathematicalFunction> : RecordCodec<MathematicalFunction> {
+  static const RecordSchema<MathematicalFunction>& schema();
 };
 
 }  // namespace json

@@ -96,24 +96,24 @@ std::string to_json_text(const FunctionType& type);
 namespace json {
 
 template <>
-struct Codec<SourceSpan> {
-  static SourceSpan read(const Value& value, Decoder& decoder);
+struct Codec<SourceSpan> : RecordCodec<SourceSpan> {
+  static const RecordSchema<SourceSpan>& schema();
 };
 template <>
-struct Codec<SourceOrigin> {
-  static SourceOrigin read(const Value& value, Decoder& decoder);
+struct Codec<SourceOrigin> : RecordCodec<SourceOrigin> {
+  static const RecordSchema<SourceOrigin>& schema();
 };
 template <>
-struct Codec<Shape> {
-  static Shape read(const Value& value, Decoder& decoder);
+struct Codec<Shape> : RecordCodec<Shape> {
+  static const RecordSchema<Shape>& schema();
 };
 template <>
-struct Codec<FunctionType> {
-  static FunctionType read(const Value& value, Decoder& decoder);
+struct Codec<FunctionType> : RecordCodec<FunctionType> {
+  static const RecordSchema<FunctionType>& schema();
 };
 template <>
-struct Codec<SemanticDocument> {
-  static SemanticDocument read(const Value& value, Decoder& decoder);
+struct Codec<SemanticDocument> : RecordCodec<SemanticDocument> {
+  static const RecordSchema<SemanticDocument>& schema();
 };
 
 }  // namespace json

@@ -69,13 +69,13 @@ namespace json {
 // "BIT_VECTOR" reads as BITVECTOR and "BIT_VECTOR_ALGEBRA" as
 // BITVECTOR_ALGEBRA; writers never use these spellings.
 template <>
-struct Codec<NumericDomain> {
+struct Codec<NumericDomain> : EnumCodec<NumericDomain> {
   static const EnumSchema<NumericDomain>& schema();
   static NumericDomain read(const Value& value, Decoder& decoder);
 };
 
 template <>
-struct Codec<AlgebraicStructure> {
+struct Codec<AlgebraicStructure> : EnumCodec<AlgebraicStructure> {
   static const EnumSchema<AlgebraicStructure>& schema();
   static AlgebraicStructure read(const Value& value, Decoder& decoder);
 };
