@@ -90,8 +90,8 @@ using analysis::VerificationStatus;
 
 // In the order of the type, which is also the order the unknown-variant
 // message lists the accepted strings in.
-const EnumSchema<VerificationStatus>& Codec<VerificationStatus>::schema() {
-  static const EnumSchema<VerificationStatus> schema({
+EnumSchema<VerificationStatus> Codec<VerificationStatus>::describe() {
+  return {
       {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
       {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
       {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
@@ -99,26 +99,23 @@ const EnumSchema<VerificationStatus>& Codec<VerificationStatus>::schema() {
       {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
       {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
       {VerificationStatus::Unresolved, "UNRESOLVED"},
-  });
-  return schema;
+  };
 }
 
-const RecordSchema<ErrorEvidence>& Codec<ErrorEvidence>::schema() {
-  static const RecordSchema<ErrorEvidence> schema("ErrorEvidence", {
+RecordSchema<ErrorEvidence> Codec<ErrorEvidence>::describe() {
+  return {"ErrorEvidence", {
       required("status", &ErrorEvidence::status),
       optional("absolute_bound", &ErrorEvidence::absolute_bound),
       required("assumptions", &ErrorEvidence::assumptions),
       required("provenance", &ErrorEvidence::provenance),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<Interval>& Codec<Interval>::schema() {
-  static const RecordSchema<Interval> schema("Interval", {
+RecordSchema<Interval> Codec<Interval>::describe() {
+  return {"Interval", {
       required("lower", &Interval::lower),
       required("upper", &Interval::upper),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

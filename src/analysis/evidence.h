@@ -69,17 +69,17 @@ namespace quorlin::json {
 
 template <>
 struct Codec<analysis::VerificationStatus> : EnumCodec<analysis::VerificationStatus> {
-  static const EnumSchema<analysis::VerificationStatus>& schema();
+  static EnumSchema<analysis::VerificationStatus> describe();
 };
 
 template <>
 struct Codec<analysis::ErrorEvidence> : RecordCodec<analysis::ErrorEvidence> {
-  static const RecordSchema<analysis::ErrorEvidence>& schema();
+  static RecordSchema<analysis::ErrorEvidence> describe();
 };
 
 template <>
 struct Codec<analysis::Interval> : RecordCodec<analysis::Interval> {
-  static const RecordSchema<analysis::Interval>& schema();
+  static RecordSchema<analysis::Interval> describe();
 };
 
 }  // namespace quorlin::json

@@ -107,20 +107,19 @@ json::Value to_json_value(const VerificationResult& result) {
 
 namespace quorlin::json {
 
-const RecordSchema<SemanticObject>& Codec<SemanticObject>::schema() {
-  static const RecordSchema<SemanticObject> schema("SemanticObject", {
+RecordSchema<SemanticObject> Codec<SemanticObject>::describe() {
+  return {"SemanticObject", {
       required("schema_version", &SemanticObject::schema_version),
       required("ir", &SemanticObject::ir),
       optional("semantic_hash", &SemanticObject::semantic_hash),
-  });
-  return schema;
+  }};
 }
 
 // The four list-like members may be left off the end of the array form; the
 // other optional members must be present there, null allowed.
-const RecordSchema<VerificationResult>& Codec<VerificationResult>::schema() {
+RecordSchema<VerificationResult> Codec<VerificationResult>::describe() {
   using R = VerificationResult;
-  static const RecordSchema<R> schema("VerificationResult", {
+  return {"VerificationResult", {
       required("schema_version", &R::schema_version),
       required("status", &R::status),
       required("relation", &R::relation),
@@ -137,8 +136,7 @@ const RecordSchema<VerificationResult>& Codec<VerificationResult>::schema() {
       optional("debugger", &R::debugger),
       optional_omittable("reconstruction", &R::reconstruction),
       required("tex", &R::tex),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

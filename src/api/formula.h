@@ -128,11 +128,11 @@ namespace quorlin::json {
 // array of the members in declared order.
 template <>
 struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
-  static const RecordSchema<SemanticObject>& schema();
+  static RecordSchema<SemanticObject> describe();
 };
 template <>
 struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
-  static const RecordSchema<VerificationResult>& schema();
+  static RecordSchema<VerificationResult> describe();
 };
 
 }  // namespace quorlin::json

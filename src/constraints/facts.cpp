@@ -91,14 +91,13 @@ namespace quorlin::json {
 
 using constraints::Fact;
 
-const RecordSchema<Fact>& Codec<Fact>::schema() {
-  static const RecordSchema<Fact> schema("Fact", {
+RecordSchema<Fact> Codec<Fact>::describe() {
+  return {"Fact", {
       required("subject", &Fact::subject),
       required("predicate", &Fact::predicate),
       required("value", &Fact::value),
       required("evidence", &Fact::evidence),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

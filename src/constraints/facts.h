@@ -79,7 +79,7 @@ namespace quorlin::json {
 // the four in that order.
 template <>
 struct Codec<constraints::Fact> : RecordCodec<constraints::Fact> {
-  static const RecordSchema<constraints::Fact>& schema();
+  static RecordSchema<constraints::Fact> describe();
 };
 
 }  // namespace quorlin::json

@@ -193,9 +193,9 @@ std::string to_json_text(const MathematicalFunction& function) { return json::to
 
 namespace json {
 
-const RecordSchema<MathematicalFunction>& Codec<MathematicalFunction>::schema() {
+RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   using F = MathematicalFunction;
-  static const RecordSchema<F> schema("MathematicalFunction", {
+  return {"MathematicalFunction", {
       required("schema_version", &F::schema_version),
       required("variables", &F::variables),
       defaulted("parameters", &F::parameters),
@@ -207,8 +207,7 @@ const RecordSchema<MathematicalFunction>& Codec<MathematicalFunction>::schema() 
       defaulted("assumptions", &F::assumptions),
       defaulted("evidence", &F::evidence),
       optional_omittable("provenance", &F::provenance),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace json

@@ -93,7 +93,7 @@ namespace json {
 // read_from_text, a member named twice is refused.
 template <>
 struct Codec<MathematicalFunction> : RecordCodec<MathematicalFunction> {
-  static const RecordSchema<MathematicalFunction>& schema();
+  static RecordSchema<MathematicalFunction> describe();
 };
 
 }  // namespace json

@@ -35,53 +35,48 @@ SemanticDocument SemanticDocument::from_value(json::Value value) {
 
 namespace json {
 
-const RecordSchema<SourceSpan>& Codec<SourceSpan>::schema() {
-  static const RecordSchema<SourceSpan> schema("SourceSpan", {
+RecordSchema<SourceSpan> Codec<SourceSpan>::describe() {
+  return {"SourceSpan", {
       required("path", &SourceSpan::path),
       required("start_line", &SourceSpan::start_line),
       required("start_column", &SourceSpan::start_column),
       optional("end_line", &SourceSpan::end_line),
       optional("end_column", &SourceSpan::end_column),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<SourceOrigin>& Codec<SourceOrigin>::schema() {
-  static const RecordSchema<SourceOrigin> schema("SourceOrigin", {
+RecordSchema<SourceOrigin> Codec<SourceOrigin>::describe() {
+  return {"SourceOrigin", {
       required("producer", &SourceOrigin::producer),
       optional("span", &SourceOrigin::span),
       defaulted("semantic_path", &SourceOrigin::semantic_path),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<Shape>& Codec<Shape>::schema() {
-  static const RecordSchema<Shape> schema("Shape", {
+RecordSchema<Shape> Codec<Shape>::describe() {
+  return {"Shape", {
       defaulted("extents", &Shape::extents),
       defaulted("named_dimensions", &Shape::named_dimensions),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<FunctionType>& Codec<FunctionType>::schema() {
-  static const RecordSchema<FunctionType> schema("FunctionType", {
+RecordSchema<FunctionType> Codec<FunctionType>::describe() {
+  return {"FunctionType", {
       required("domain", &FunctionType::domain),
       required("codomain", &FunctionType::codomain),
       optional("input_shape", &FunctionType::input_shape),
       optional("output_shape", &FunctionType::output_shape),
       defaulted("units", &FunctionType::units),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<SemanticDocument>& Codec<SemanticDocument>::schema() {
-  static const RecordSchema<SemanticDocument> schema("SemanticDocument", {
+RecordSchema<SemanticDocument> Codec<SemanticDocument>::describe() {
+  return {"SemanticDocument", {
       required("schema_version", &SemanticDocument::schema_version),
       required("kind", &SemanticDocument::kind),
       required("payload", &SemanticDocument::payload),
       defaulted("origins", &SemanticDocument::origins),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace json

@@ -97,23 +97,23 @@ namespace json {
 
 template <>
 struct Codec<SourceSpan> : RecordCodec<SourceSpan> {
-  static const RecordSchema<SourceSpan>& schema();
+  static RecordSchema<SourceSpan> describe();
 };
 template <>
 struct Codec<SourceOrigin> : RecordCodec<SourceOrigin> {
-  static const RecordSchema<SourceOrigin>& schema();
+  static RecordSchema<SourceOrigin> describe();
 };
 template <>
 struct Codec<Shape> : RecordCodec<Shape> {
-  static const RecordSchema<Shape>& schema();
+  static RecordSchema<Shape> describe();
 };
 template <>
 struct Codec<FunctionType> : RecordCodec<FunctionType> {
-  static const RecordSchema<FunctionType>& schema();
+  static RecordSchema<FunctionType> describe();
 };
 template <>
 struct Codec<SemanticDocument> : RecordCodec<SemanticDocument> {
-  static const RecordSchema<SemanticDocument>& schema();
+  static RecordSchema<SemanticDocument> describe();
 };
 
 }  // namespace json

@@ -100,9 +100,9 @@ std::vector<AlgebraicStructure> closure(const std::vector<AlgebraicStructure>& s
 namespace json {
 
 // In position order; "BIT_VECTOR" is accepted for BITVECTOR but never written.
-const EnumSchema<NumericDomain>& Codec<NumericDomain>::schema() {
+EnumSchema<NumericDomain> Codec<NumericDomain>::describe() {
   using D = NumericDomain;
-  static const EnumSchema<D> schema({
+  return {
       {D::Natural, "NATURAL", "Natural"},
       {D::Integer, "INTEGER", "Integer"},
       {D::Rational, "RATIONAL", "Rational"},
@@ -114,8 +114,7 @@ const EnumSchema<NumericDomain>& Codec<NumericDomain>::schema() {
       {D::BitVector, "BITVECTOR", "BitVector"},
       {D::BitVector, "BIT_VECTOR"},
       {D::Unknown, "UNKNOWN", "Unknown"},
-  });
-  return schema;
+  };
 }
 
 NumericDomain Codec<NumericDomain>::read(const Value& value, Decoder& decoder) {
@@ -124,8 +123,8 @@ NumericDomain Codec<NumericDomain>::read(const Value& value, Decoder& decoder) {
 
 // In position order; "BIT_VECTOR_ALGEBRA" is accepted for BITVECTOR_ALGEBRA
 // but never written.
-const EnumSchema<AlgebraicStructure>& Codec<AlgebraicStructure>::schema() {
-  static const EnumSchema<S> schema({
+EnumSchema<AlgebraicStructure> Codec<AlgebraicStructure>::describe() {
+  return {
       {S::Semigroup, "SEMIGROUP"},
       {S::Monoid, "MONOID"},
       {S::Group, "GROUP"},
@@ -143,8 +142,7 @@ const EnumSchema<AlgebraicStructure>& Codec<AlgebraicStructure>::schema() {
       {S::FiniteField, "FINITE_FIELD"},
       {S::BitvectorAlgebra, "BITVECTOR_ALGEBRA"},
       {S::BitvectorAlgebra, "BIT_VECTOR_ALGEBRA"},
-  });
-  return schema;
+  };
 }
 
 AlgebraicStructure Codec<AlgebraicStructure>::read(const Value& value, Decoder& decoder) {

@@ -70,13 +70,13 @@ namespace json {
 // BITVECTOR_ALGEBRA; writers never use these spellings.
 template <>
 struct Codec<NumericDomain> : EnumCodec<NumericDomain> {
-  static const EnumSchema<NumericDomain>& schema();
+  static EnumSchema<NumericDomain> describe();
   static NumericDomain read(const Value& value, Decoder& decoder);
 };
 
 template <>
 struct Codec<AlgebraicStructure> : EnumCodec<AlgebraicStructure> {
-  static const EnumSchema<AlgebraicStructure>& schema();
+  static EnumSchema<AlgebraicStructure> describe();
   static AlgebraicStructure read(const Value& value, Decoder& decoder);
 };
 

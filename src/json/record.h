@@ -10,18 +10,21 @@
 // as a JSON value (keys in ascending byte order); a member that is none is
 // written as null, never left out.
 //
-// Declaring a record (the header declares the codec, the source its table):
+// Declaring a record: the header declares its codec, the source its one
+// table of members, from which the codec reads, writes and builds values.
 //
 //   template <> struct Codec<Interval> : RecordCodec<Interval> {
-//     static const RecordSchema<Interval>& schema();
+//     static RecordSchema<Interval> describe();
 //   };
-//   const RecordSchema<Interval>& Codec<Interval>::schema() {
-//     static const RecordSchema<Interval> schema("Interval", {
+//   RecordSchema<Interval> Codec<Interval>::describe() {
+//     return {"Interval", {
 //         required("lower", &Interval::lower),
 //         required("upper", &Interval::upper),
-//     });
-//     return schema;
+//     }};
 //   }
+//
+// Enumerations likewise: EnumCodec<E> and a describe() returning the rows
+// {value, "JSON_NAME", "DisplayName"}.
 #pragma once
 
 #include <cstdint>
@@ -455,9 +458,14 @@ class RecordSchema {
   std::vector<FieldSpec<T>> fields_;
 };
 
-// The codec of a record T whose Codec<T> provides `schema()`.
+// The codec of a record T whose Codec<T> provides `describe()`, the record's
+// table, built once.
 template <class T>
 struct RecordCodec {
+  static const RecordSchema<T>& schema() {
+    static const RecordSchema<T> schema = Codec<T>::describe();
+    return schema;
+  }
   static T read(const Value& value, Decoder& decoder) { return Codec<T>::schema().read(value, decoder); }
   static void write(std::string& out, const T& record) { Codec<T>::schema().write(out, record); }
   static Value to_value(const T& record) { return Codec<T>::schema().to_value(record); }
@@ -526,9 +534,14 @@ class EnumSchema {
   std::vector<std::string_view> expected_;
 };
 
-// The codec of an enumeration E whose Codec<E> provides `schema()`.
+// The codec of an enumeration E whose Codec<E> provides `describe()`, the
+// enumeration's rows, built once.
 template <class E>
 struct EnumCodec {
+  static const EnumSchema<E>& schema() {
+    static const EnumSchema<E> schema = Codec<E>::describe();
+    return schema;
+  }
   static E read(const Value& value, Decoder& decoder) { return Codec<E>::schema().read(value, decoder); }
   static void write(std::string& out, E value) { write_string(out, Codec<E>::schema().name(value)); }
   static Value to_value(E value) { return Value(Codec<E>::schema().name(value)); }

@@ -39,8 +39,8 @@ namespace quorlin::json {
 using provenance::CacheKey;
 using provenance::IntegrityEnvelope;
 
-const RecordSchema<CacheKey>& Codec<CacheKey>::schema() {
-  static const RecordSchema<CacheKey> schema("CacheKey", {
+RecordSchema<CacheKey> Codec<CacheKey>::describe() {
+  return {"CacheKey", {
       required("source_hash", &CacheKey::source_hash),
       required("quorlin_version", &CacheKey::quorlin_version),
       required("ir_version", &CacheKey::ir_version),
@@ -48,17 +48,15 @@ const RecordSchema<CacheKey>& Codec<CacheKey>::schema() {
       required("knowledge_version", &CacheKey::knowledge_version),
       required("provider_version", &CacheKey::provider_version),
       required("schema_version", &CacheKey::schema_version),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<IntegrityEnvelope>& Codec<IntegrityEnvelope>::schema() {
-  static const RecordSchema<IntegrityEnvelope> schema("IntegrityEnvelope", {
+RecordSchema<IntegrityEnvelope> Codec<IntegrityEnvelope>::describe() {
+  return {"IntegrityEnvelope", {
       required("key_digest", &IntegrityEnvelope::key_digest),
       required("payload_digest", &IntegrityEnvelope::payload_digest),
       required("payload", &IntegrityEnvelope::payload),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

@@ -56,12 +56,12 @@ namespace quorlin::json {
 
 template <>
 struct Codec<provenance::CacheKey> : RecordCodec<provenance::CacheKey> {
-  static const RecordSchema<provenance::CacheKey>& schema();
+  static RecordSchema<provenance::CacheKey> describe();
 };
 
 template <>
 struct Codec<provenance::IntegrityEnvelope> : RecordCodec<provenance::IntegrityEnvelope> {
-  static const RecordSchema<provenance::IntegrityEnvelope>& schema();
+  static RecordSchema<provenance::IntegrityEnvelope> describe();
 };
 
 }  // namespace quorlin::json

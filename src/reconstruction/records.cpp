@@ -46,9 +46,9 @@ using namespace reconstruction;
 
 // In the order of the type, which is also the order the unknown-variant
 // message lists the accepted strings in.
-const EnumSchema<ReconstructionStatus>& Codec<ReconstructionStatus>::schema() {
+EnumSchema<ReconstructionStatus> Codec<ReconstructionStatus>::describe() {
   using S = ReconstructionStatus;
-  static const EnumSchema<S> schema({
+  return {
       {S::Exact, "EXACT", "Exact"},
       {S::EquivalentUnderAssumptions, "EQUIVALENT_UNDER_ASSUMPTIONS", "EquivalentUnderAssumptions"},
       {S::ApproximationReconstructed, "APPROXIMATION_RECONSTRUCTED", "ApproximationReconstructed"},
@@ -60,24 +60,22 @@ const EnumSchema<ReconstructionStatus>& Codec<ReconstructionStatus>::schema() {
       {S::CompositeRelationReconstructed, "COMPOSITE_RELATION_RECONSTRUCTED", "CompositeRelationReconstructed"},
       {S::CorrectlyUnresolved, "CORRECTLY_UNRESOLVED", "CorrectlyUnresolved"},
       {S::FalseAcceptance, "FALSE_ACCEPTANCE", "FalseAcceptance"},
-  });
-  return schema;
+  };
 }
 
-const RecordSchema<ReconstructionRelation>& Codec<ReconstructionRelation>::schema() {
+RecordSchema<ReconstructionRelation> Codec<ReconstructionRelation>::describe() {
   using R = ReconstructionRelation;
-  static const RecordSchema<R> schema("ReconstructionRelation", {
+  return {"ReconstructionRelation", {
       required("kind", &R::kind),
       defaulted("assumptions", &R::assumptions),
       defaulted("provenance", &R::provenance),
       optional("error_evidence", &R::error_evidence),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<ProviderProjection>& Codec<ProviderProjection>::schema() {
+RecordSchema<ProviderProjection> Codec<ProviderProjection>::describe() {
   using P = ProviderProjection;
-  static const RecordSchema<P> schema("ProviderProjection", {
+  return {"ProviderProjection", {
       required("provider_id", &P::provider_id),
       optional("version", &P::version),
       optional("language", &P::language),
@@ -88,36 +86,33 @@ const RecordSchema<ProviderProjection>& Codec<ProviderProjection>::schema() {
       defaulted("obligations", &P::obligations),
       optional("error_model", &P::error_model),
       defaulted("provenance", &P::provenance),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<TemporaryAssignment>& Codec<TemporaryAssignment>::schema() {
+RecordSchema<TemporaryAssignment> Codec<TemporaryAssignment>::describe() {
   using T = TemporaryAssignment;
-  static const RecordSchema<T> schema("TemporaryAssignment", {
+  return {"TemporaryAssignment", {
       required("name", &T::name),
       required("expression", &T::expression),
       defaulted("uses", &T::uses),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<ReconstructionSafety>& Codec<ReconstructionSafety>::schema() {
+RecordSchema<ReconstructionSafety> Codec<ReconstructionSafety>::describe() {
   using S = ReconstructionSafety;
-  static const RecordSchema<S> schema("ReconstructionSafety", {
+  return {"ReconstructionSafety", {
       defaulted("mutation", &S::mutation),
       defaulted("aliasing", &S::aliasing),
       defaulted("side_effects", &S::side_effects),
       defaulted("exceptions", &S::exceptions),
       defaulted("evaluation_order_sensitive", &S::evaluation_order_sensitive),
       defaulted("unknown_call_effects", &S::unknown_call_effects),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<ReconstructionRequest>& Codec<ReconstructionRequest>::schema() {
+RecordSchema<ReconstructionRequest> Codec<ReconstructionRequest>::describe() {
   using R = ReconstructionRequest;
-  static const RecordSchema<R> schema("ReconstructionRequest", {
+  return {"ReconstructionRequest", {
       required("original_theory", &R::original_theory),
       optional("reconstructed_theory", &R::reconstructed_theory),
       defaulted("structural_facts", &R::structural_facts),
@@ -133,13 +128,12 @@ const RecordSchema<ReconstructionRequest>& Codec<ReconstructionRequest>::schema(
       optional("error", &R::error),
       optional("range", &R::range),
       optional("provenance", &R::provenance),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<ReconstructionResult>& Codec<ReconstructionResult>::schema() {
+RecordSchema<ReconstructionResult> Codec<ReconstructionResult>::describe() {
   using R = ReconstructionResult;
-  static const RecordSchema<R> schema("ReconstructionResult", {
+  return {"ReconstructionResult", {
       required("schema_version", &R::schema_version),
       required("status", &R::status),
       required("original_theory", &R::original_theory),
@@ -157,8 +151,7 @@ const RecordSchema<ReconstructionResult>& Codec<ReconstructionResult>::schema() 
       optional("provenance", &R::provenance),
       optional("unresolved_reason", &R::unresolved_reason),
       defaulted("temporary_mapping", &R::temporary_mapping),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

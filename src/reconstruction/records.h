@@ -143,31 +143,31 @@ namespace quorlin::json {
 
 template <>
 struct Codec<reconstruction::ReconstructionStatus> : EnumCodec<reconstruction::ReconstructionStatus> {
-  static const EnumSchema<reconstruction::ReconstructionStatus>& schema();
+  static EnumSchema<reconstruction::ReconstructionStatus> describe();
 };
 template <>
 struct Codec<reconstruction::ReconstructionRelation> : RecordCodec<reconstruction::ReconstructionRelation> {
-  static const RecordSchema<reconstruction::ReconstructionRelation>& schema();
+  static RecordSchema<reconstruction::ReconstructionRelation> describe();
 };
 template <>
 struct Codec<reconstruction::ProviderProjection> : RecordCodec<reconstruction::ProviderProjection> {
-  static const RecordSchema<reconstruction::ProviderProjection>& schema();
+  static RecordSchema<reconstruction::ProviderProjection> describe();
 };
 template <>
 struct Codec<reconstruction::TemporaryAssignment> : RecordCodec<reconstruction::TemporaryAssignment> {
-  static const RecordSchema<reconstruction::TemporaryAssignment>& schema();
+  static RecordSchema<reconstruction::TemporaryAssignment> describe();
 };
 template <>
 struct Codec<reconstruction::ReconstructionSafety> : RecordCodec<reconstruction::ReconstructionSafety> {
-  static const RecordSchema<reconstruction::ReconstructionSafety>& schema();
+  static RecordSchema<reconstruction::ReconstructionSafety> describe();
 };
 template <>
 struct Codec<reconstruction::ReconstructionRequest> : RecordCodec<reconstruction::ReconstructionRequest> {
-  static const RecordSchema<reconstruction::ReconstructionRequest>& schema();
+  static RecordSchema<reconstruction::ReconstructionRequest> describe();
 };
 template <>
 struct Codec<reconstruction::ReconstructionResult> : RecordCodec<reconstruction::ReconstructionResult> {
-  static const RecordSchema<reconstruction::ReconstructionResult>& schema();
+  static RecordSchema<reconstruction::ReconstructionResult> describe();
 };
 
 }  // namespace quorlin::json

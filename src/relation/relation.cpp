@@ -36,8 +36,8 @@ using relation::RelationKind;
 
 // In the order of the type, which is also the order the unknown-variant
 // message lists the accepted strings in.
-const EnumSchema<RelationKind>& Codec<RelationKind>::schema() {
-  static const EnumSchema<RelationKind> schema({
+EnumSchema<RelationKind> Codec<RelationKind>::describe() {
+  return {
       {RelationKind::ExactEquality, "EXACT_EQUALITY", "ExactEquality"},
       {RelationKind::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS", "ExactUnderAssumptions"},
       {RelationKind::ApproximationOf, "APPROXIMATION_OF", "ApproximationOf"},
@@ -45,12 +45,11 @@ const EnumSchema<RelationKind>& Codec<RelationKind>::schema() {
       {RelationKind::TruncatedTo, "TRUNCATED_TO", "TruncatedTo"},
       {RelationKind::SampledAs, "SAMPLED_AS", "SampledAs"},
       {RelationKind::AlgorithmicallyRealizedBy, "ALGORITHMICALLY_REALIZED_BY", "AlgorithmicallyRealizedBy"},
-  });
-  return schema;
+  };
 }
 
-const RecordSchema<RelationEdge>& Codec<RelationEdge>::schema() {
-  static const RecordSchema<RelationEdge> schema("RelationEdge", {
+RecordSchema<RelationEdge> Codec<RelationEdge>::describe() {
+  return {"RelationEdge", {
       required("source_hash", &RelationEdge::source_hash),
       required("target_hash", &RelationEdge::target_hash),
       required("kind", &RelationEdge::kind),
@@ -58,16 +57,14 @@ const RecordSchema<RelationEdge>& Codec<RelationEdge>::schema() {
       optional("error_evidence", &RelationEdge::error_evidence),
       optional("source_provenance", &RelationEdge::source_provenance),
       optional("transformation_provenance", &RelationEdge::transformation_provenance),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<RelationGraph>& Codec<RelationGraph>::schema() {
-  static const RecordSchema<RelationGraph> schema("RelationGraph", {
+RecordSchema<RelationGraph> Codec<RelationGraph>::describe() {
+  return {"RelationGraph", {
       required("schema_version", &RelationGraph::schema_version),
       defaulted("edges", &RelationGraph::edges),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

@@ -79,17 +79,17 @@ namespace quorlin::json {
 
 template <>
 struct Codec<relation::RelationKind> : EnumCodec<relation::RelationKind> {
-  static const EnumSchema<relation::RelationKind>& schema();
+  static EnumSchema<relation::RelationKind> describe();
 };
 
 template <>
 struct Codec<relation::RelationEdge> : RecordCodec<relation::RelationEdge> {
-  static const RecordSchema<relation::RelationEdge>& schema();
+  static RecordSchema<relation::RelationEdge> describe();
 };
 
 template <>
 struct Codec<relation::RelationGraph> : RecordCodec<relation::RelationGraph> {
-  static const RecordSchema<relation::RelationGraph>& schema();
+  static RecordSchema<relation::RelationGraph> describe();
 };
 
 }  // namespace quorlin::json

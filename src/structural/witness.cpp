@@ -52,30 +52,28 @@ using structural::IsomorphismWitness;
 using structural::OperandPermutation;
 using structural::StructuralFacts;
 
-const RecordSchema<StructuralFacts>& Codec<StructuralFacts>::schema() {
+RecordSchema<StructuralFacts> Codec<StructuralFacts>::describe() {
   using F = StructuralFacts;
-  static const RecordSchema<F> schema("StructuralFacts", {
+  return {"StructuralFacts", {
       defaulted("commutative_operators", &F::commutative_operators),
       defaulted("associative_operators", &F::associative_operators),
       defaulted("symbol_types", &F::symbol_types),
       defaulted("explicit_symbol_mapping", &F::explicit_symbol_mapping),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<OperandPermutation>& Codec<OperandPermutation>::schema() {
+RecordSchema<OperandPermutation> Codec<OperandPermutation>::describe() {
   using P = OperandPermutation;
-  static const RecordSchema<P> schema("OperandPermutation", {
+  return {"OperandPermutation", {
       required("path", &P::path),
       required("original_order", &P::original_order),
       required("normalized_order", &P::normalized_order),
-  });
-  return schema;
+  }};
 }
 
-const RecordSchema<IsomorphismWitness>& Codec<IsomorphismWitness>::schema() {
+RecordSchema<IsomorphismWitness> Codec<IsomorphismWitness>::describe() {
   using W = IsomorphismWitness;
-  static const RecordSchema<W> schema("IsomorphismWitness", {
+  return {"IsomorphismWitness", {
       defaulted("mapping", &W::mapping),
       defaulted("binder_mapping", &W::binder_mapping),
       defaulted("index_mapping", &W::index_mapping),
@@ -89,8 +87,7 @@ const RecordSchema<IsomorphismWitness>& Codec<IsomorphismWitness>::schema() {
       defaulted("provenance", &W::provenance),
       required("evidence_level", &W::evidence_level),
       required("proof_authority", &W::proof_authority),
-  });
-  return schema;
+  }};
 }
 
 }  // namespace quorlin::json

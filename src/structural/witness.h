@@ -102,17 +102,17 @@ namespace quorlin::json {
 // be absent (empty); "evidence_level" and "proof_authority" are required.
 template <>
 struct Codec<structural::StructuralFacts> : RecordCodec<structural::StructuralFacts> {
-  static const RecordSchema<structural::StructuralFacts>& schema();
+  static RecordSchema<structural::StructuralFacts> describe();
 };
 
 template <>
 struct Codec<structural::OperandPermutation> : RecordCodec<structural::OperandPermutation> {
-  static const RecordSchema<structural::OperandPermutation>& schema();
+  static RecordSchema<structural::OperandPermutation> describe();
 };
 
 template <>
 struct Codec<structural::IsomorphismWitness> : RecordCodec<structural::IsomorphismWitness> {
-  static const RecordSchema<structural::IsomorphismWitness>& schema();
+  static RecordSchema<structural::IsomorphismWitness> describe();
 };
 
 }  // namespace quorlin::json
