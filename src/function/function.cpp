@@ -17,7 +17,7 @@ namespace member = ir::member;
 constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
 static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 
-// Members of the metadata and of the inspection summary.
+// Member names shared by the record, its metadata and its inspection summary.
 constexpr std::string_view kAssumptions = "assumptions";
 constexpr std::string_view kCodomain = "codomain";
 constexpr std::string_view kDomain = "domain";
@@ -197,16 +197,16 @@ RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   using F = MathematicalFunction;
   return {"MathematicalFunction", {
       required("schema_version", &F::schema_version),
-      required("variables", &F::variables),
-      defaulted("parameters", &F::parameters),
+      required(kVariables, &F::variables),
+      defaulted(kParameters, &F::parameters),
       required("expression", &F::expression),
       required("function_type", &F::function_type),
-      optional_omittable("dtype", &F::dtype),
-      optional_omittable("shape", &F::shape),
-      defaulted("units", &F::units),
-      defaulted("assumptions", &F::assumptions),
-      defaulted("evidence", &F::evidence),
-      optional_omittable("provenance", &F::provenance),
+      optional_omittable(kDtype, &F::dtype),
+      optional_omittable(kShape, &F::shape),
+      defaulted(kUnits, &F::units),
+      defaulted(kAssumptions, &F::assumptions),
+      defaulted(kEvidence, &F::evidence),
+      optional_omittable(kProvenance, &F::provenance),
   }};
 }
 
