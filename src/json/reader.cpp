@@ -104,7 +104,9 @@ class Reader {
 
   Value read_document() {
     skip_whitespace();
-    Value value = read_value(0);
+    std::size_t entry = open_entry();
+    Value value = read_value(0, entry);
+    close_entry(entry);
     skip_whitespace();
     if (pos_ < text_.size()) fail_at(pos_, kTrailingCharacters);
     return value;
@@ -129,17 +131,19 @@ class Reader {
     }
   }
 
-  // Reads one value, noting where it stands when recording a layout.
-  Value read_value(int depth) {
-    if (!layout_) return read_token(depth, 0);
-    std::size_t entry = layout_->entries.size();
+  // With a layout, every value read has an entry, opened where the value
+  // starts and closed after its last byte. The callers of read_value do this
+  // rather than read_value itself, so nesting costs no extra stack frame.
+  [[gnu::noinline]] std::size_t open_entry() {
+    if (!layout_) return 0;
     layout_->entries.push_back(TextLayout::Entry{pos_, pos_, 0, 0, 0, 0});
-    Value value = read_token(depth, entry);
-    layout_->entries[entry].last_byte = pos_ - 1;
-    return value;
+    return layout_->entries.size() - 1;
+  }
+  void close_entry(std::size_t entry) {
+    if (layout_) layout_->entries[entry].last_byte = pos_ - 1;
   }
 
-  Value read_token(int depth, std::size_t entry) {
+  Value read_value(int depth, std::size_t entry) {
     if (at_end()) fail_eof(kEofValue);
     char c = peek();
     switch (c) {
@@ -347,9 +351,10 @@ class Reader {
     // every level, so each array is allocated once at its final size.
     const std::size_t first = element_stack_.size();
     while (true) {
-      if (layout_) entry_stack_.push_back(layout_->entries.size());
-      Value element = read_value(depth + 1);
-      element_stack_.push_back(std::move(element));
+      std::size_t element_entry = open_entry();
+      if (layout_) entry_stack_.push_back(element_entry);
+      element_stack_.push_back(read_value(depth + 1, element_entry));
+      close_entry(element_entry);
       skip_whitespace();
       if (at_end()) fail_eof(kEofList);
       char c = peek();
@@ -366,15 +371,19 @@ class Reader {
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(element_stack_.end()));
     element_stack_.resize(first);
-    if (layout_) {
-      TextLayout::Entry& recorded = layout_->entries[entry];
-      recorded.first_child = layout_->children.size();
-      recorded.child_count = elements.size();
-      auto entries_begin = entry_stack_.end() - static_cast<std::ptrdiff_t>(elements.size());
-      layout_->children.insert(layout_->children.end(), entries_begin, entry_stack_.end());
-      entry_stack_.erase(entries_begin, entry_stack_.end());
-    }
+    if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
+  }
+
+  // The layout bookkeeping stays out of the recursive functions (noinline), so
+  // it adds nothing to the stack each level of nesting takes.
+  [[gnu::noinline]] void record_array(std::size_t entry, std::size_t size) {
+    TextLayout::Entry& recorded = layout_->entries[entry];
+    recorded.first_child = layout_->children.size();
+    recorded.child_count = size;
+    auto entries_begin = entry_stack_.end() - static_cast<std::ptrdiff_t>(size);
+    layout_->children.insert(layout_->children.end(), entries_begin, entry_stack_.end());
+    entry_stack_.erase(entries_begin, entry_stack_.end());
   }
 
   Value read_object(int depth, std::size_t entry) {
@@ -399,8 +408,10 @@ class Reader {
       if (peek() != ':') fail_at(pos_, kExpectedColon);
       ++pos_;
       skip_whitespace();
-      if (layout_) keys.back().second = layout_->entries.size();
-      Value value = read_value(depth + 1);
+      std::size_t value_entry = open_entry();
+      if (layout_) keys.back().second = value_entry;
+      Value value = read_value(depth + 1, value_entry);
+      close_entry(value_entry);
       members.push_back(Member{std::move(key), std::move(value)});
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
@@ -416,6 +427,12 @@ class Reader {
       if (peek() == '}') fail_at(pos_, kTrailingComma);
     }
     if (!layout_) return Value(Object::from_unsorted(std::move(members)));
+    return record_object(entry, std::move(members), keys);
+  }
+
+  // Builds the object and records which entry each of its members leads to.
+  [[gnu::noinline]] Value record_object(std::size_t entry, std::vector<Member> members,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     std::vector<std::size_t> positions;
     Object object = Object::from_unsorted(std::move(members), &positions);
     TextLayout::Entry& recorded = layout_->entries[entry];
