@@ -129,12 +129,12 @@ namespace quorlin::json {
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order.
 template <>
-struct Codec<SemanticObject> {
-  static SemanticObject read(const Value& value, Decoder& decoder);
+struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
+  static RecordSchema<SemanticObject> describe();
 };
 template <>
-struct Codec<VerificationResult> {
-  static VerificationResult read(const Value& value, Decoder& decoder);
+struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
+  static RecordSchema<VerificationResult> describe();
 };
 
 }  // namespace quorlin::json

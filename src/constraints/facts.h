@@ -74,8 +74,8 @@ namespace quorlin::json {
 // {"subject", "predicate", "value", "evidence"}, all required; or an array of
 // the four in that order.
 template <>
-struct Codec<constraints::Fact> {
-  static constraints::Fact read(const Value& value, Decoder& decoder);
+struct Codec<constraints::Fact> : RecordCodec<constraints::Fact> {
+  static RecordSchema<constraints::Fact> describe();
 };
 
 }  // namespace quorlin::json

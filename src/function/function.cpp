@@ -16,30 +16,23 @@ namespace {
 
 namespace member = ir::member;
 
-constexpr std::string_view kRecordName = "MathematicalFunction";
-
 constexpr std::string_view kSubstitution = "substitution";
 constexpr std::string_view kExpressionTooDeep = "function expression nests deeper than 126 levels";
 static_assert(kMaxExpressionDepth == 126, "the depth named in the failure texts");
 
-// Record members, in declared order.
-constexpr std::string_view kSchemaVersion = "schema_version";
-constexpr std::string_view kVariables = "variables";
-constexpr std::string_view kParameters = "parameters";
-constexpr std::string_view kExpression = "expression";
-constexpr std::string_view kFunctionType = "function_type";
-constexpr std::string_view kDtype = "dtype";
-constexpr std::string_view kShape = "shape";
-constexpr std::string_view kUnits = "units";
+// Member names shared by the record, its metadata and its inspection summary.
 constexpr std::string_view kAssumptions = "assumptions";
-constexpr std::string_view kEvidence = "evidence";
-constexpr std::string_view kProvenance = "provenance";
-
-// Members of the inspection summary that are not record members.
 constexpr std::string_view kCodomain = "codomain";
 constexpr std::string_view kDomain = "domain";
+constexpr std::string_view kDtype = "dtype";
+constexpr std::string_view kEvidence = "evidence";
 constexpr std::string_view kNumericDomain = "numeric_domain";
+constexpr std::string_view kParameters = "parameters";
+constexpr std::string_view kProvenance = "provenance";
 constexpr std::string_view kSemanticHash = "semantic_hash";
+constexpr std::string_view kShape = "shape";
+constexpr std::string_view kUnits = "units";
+constexpr std::string_view kVariables = "variables";
 
 // The name a node binds for its whole extent, or nullptr. A "bound_index"
 // member decides on its own: a string binds it, anything else binds nothing.
@@ -76,13 +69,6 @@ void collect_free_variables(const json::Value& value, std::vector<const std::str
 std::vector<std::string> variable_list(const json::Value& expression) {
   std::set<std::string> names = free_variables(expression);
   return std::vector<std::string>(names.begin(), names.end());
-}
-
-json::Value string_list(const std::vector<std::string>& items) {
-  json::Array array;
-  array.reserve(items.size());
-  for (const std::string& item : items) array.emplace_back(item);
-  return array;
 }
 
 }  // namespace
@@ -149,7 +135,7 @@ MathematicalFunction MathematicalFunction::from_expression(json::Value expressio
     throw QuorlinError::invalid_semantic_document(std::string(kExpressionTooDeep));
   }
   MathematicalFunction function;
-  function.schema_version = kFunctionSchemaVersion;
+  function.schema_version = json::kSchemaVersion;
   function.variables = variable_list(expression);
   function.expression = std::move(expression);
   function.assumptions = std::move(assumptions);
@@ -199,79 +185,46 @@ json::Value MathematicalFunction::inspect() const {
   // The hash comes first: when it fails, nothing is built.
   std::string hash = semantic_hash(expression);
   json::Object summary;
-  summary.insert_or_assign(std::string(kAssumptions), string_list(assumptions));
+  summary.insert_or_assign(std::string(kAssumptions), json::sequence_value(assumptions));
   summary.insert_or_assign(std::string(kCodomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kDomain), to_json_value(function_type.domain));
-  summary.insert_or_assign(std::string(kDtype), dtype ? json::Value(*dtype) : json::Value());
+  summary.insert_or_assign(std::string(kDtype), json::Codec<std::optional<std::string>>::to_value(dtype));
   summary.insert_or_assign(std::string(kEvidence), json::Array(evidence));
   summary.insert_or_assign(std::string(kNumericDomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kParameters), parameters);
   summary.insert_or_assign(std::string(kProvenance), provenance ? *provenance : json::Value());
   summary.insert_or_assign(std::string(kSemanticHash), std::move(hash));
-  summary.insert_or_assign(std::string(kShape), shape ? to_json_value(*shape) : json::Value());
-  summary.insert_or_assign(std::string(kUnits), string_list(units));
-  summary.insert_or_assign(std::string(kVariables), string_list(variables));
+  summary.insert_or_assign(std::string(kShape), json::Codec<std::optional<Shape>>::to_value(shape));
+  summary.insert_or_assign(std::string(kUnits), json::sequence_value(units));
+  summary.insert_or_assign(std::string(kVariables), json::sequence_value(variables));
   return summary;
 }
 
 std::string MathematicalFunction::to_tex() const { return quorlin::to_tex(expression); }
 
 void write_json_text(std::string& out, const MathematicalFunction& function) {
-  json::RecordTextWriter writer(out);
-  writer.member(kSchemaVersion, json::Value(function.schema_version));
-  writer.member(kVariables, string_list(function.variables));
-  writer.member(kParameters, function.parameters);
-  writer.member(kExpression, function.expression);
-  write_json_text(writer.member(kFunctionType), function.function_type);
-  writer.member(kDtype, function.dtype ? json::Value(*function.dtype) : json::Value());
-  std::string& shape = writer.member(kShape);
-  if (function.shape) {
-    write_json_text(shape, *function.shape);
-  } else {
-    shape += "null";
-  }
-  writer.member(kUnits, string_list(function.units));
-  writer.member(kAssumptions, string_list(function.assumptions));
-  std::string& evidence = writer.member(kEvidence);
-  evidence += '[';
-  for (std::size_t i = 0; i < function.evidence.size(); ++i) {
-    if (i > 0) evidence += ',';
-    json::write_compact(evidence, function.evidence[i]);
-  }
-  evidence += ']';
-  std::string& provenance = writer.member(kProvenance);
-  if (function.provenance) {
-    json::write_compact(provenance, *function.provenance);
-  } else {
-    provenance += "null";
-  }
-  writer.finish();
+  json::Codec<MathematicalFunction>::write(out, function);
 }
 
-std::string to_json_text(const MathematicalFunction& function) {
-  std::string out;
-  write_json_text(out, function);
-  return out;
-}
+std::string to_json_text(const MathematicalFunction& function) { return json::to_text(function); }
 
 namespace json {
 
-MathematicalFunction Codec<MathematicalFunction>::read(const Value& value, Decoder& decoder) {
+RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   using F = MathematicalFunction;
-  static const RecordSchema<F> schema(kRecordName, {
-      required(kSchemaVersion, &F::schema_version),
+  return {"MathematicalFunction", {
+      required("schema_version", &F::schema_version),
       required(kVariables, &F::variables),
       defaulted(kParameters, &F::parameters),
-      required(kExpression, &F::expression),
-      required(kFunctionType, &F::function_type),
+      required("expression", &F::expression),
+      required("function_type", &F::function_type),
       optional_omittable(kDtype, &F::dtype),
       optional_omittable(kShape, &F::shape),
       defaulted(kUnits, &F::units),
       defaulted(kAssumptions, &F::assumptions),
       defaulted(kEvidence, &F::evidence),
       optional_omittable(kProvenance, &F::provenance),
-  });
-  return schema.read(value, decoder);
+  }};
 }
 
 }  // namespace json

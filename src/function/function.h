@@ -20,9 +20,6 @@
 
 namespace quorlin {
 
-// The schema version every record built here carries.
-inline constexpr std::string_view kFunctionSchemaVersion = "1.0";
-
 // The deepest expression a function may hold: its record wraps the expression
 // in one more level, and a record the library writes must read back within
 // the reader's json::kMaxDepth.
@@ -106,8 +103,8 @@ namespace json {
 // array of the members in declared order. Read straight from text with
 // read_from_text, a member named twice is refused.
 template <>
-struct Codec<MathematicalFunction> {
-  static MathematicalFunction read(const Value& value, Decoder& decoder);
+struct Codec<MathematicalFunction> : RecordCodec<MathematicalFunction> {
+  static RecordSchema<MathematicalFunction> describe();
 };
 
 }  // namespace json

@@ -83,7 +83,9 @@ class Reader {
 
   Value read_document() {
     skip_whitespace();
-    Value value = read_value(0);
+    std::size_t entry = open_entry();
+    Value value = read_value(0, entry);
+    close_entry(entry);
     skip_whitespace();
     if (pos_ < text_.size()) fail_at(pos_, kTrailingCharacters);
     return value;
@@ -108,30 +110,30 @@ class Reader {
     }
   }
 
-  void record_end(std::size_t last_byte) {
-    if (layout_) layout_->entries[path_].last_byte = last_byte;
+  // With a layout, every value read has an entry, opened where the value
+  // starts and closed after its last byte. The callers of read_value do this
+  // rather than read_value itself, so nesting costs no extra stack frame.
+  [[gnu::noinline]] std::size_t open_entry() {
+    if (!layout_) return 0;
+    layout_->entries.push_back(TextLayout::Entry{pos_, pos_, 0, 0, 0, 0});
+    return layout_->entries.size() - 1;
+  }
+  void close_entry(std::size_t entry) {
+    if (layout_) layout_->entries[entry].last_byte = pos_ - 1;
   }
 
-  Value read_value(int depth) {
+  Value read_value(int depth, std::size_t entry) {
     if (at_end()) fail_eof(kEofValue);
     char c = peek();
     switch (c) {
-      case '{': return read_object(depth);
-      case '[': return read_array(depth);
-      case '"': {
-        std::string s = read_string();
-        record_end(pos_ - 1);
-        return Value(std::move(s));
-      }
+      case '{': return read_object(depth, entry);
+      case '[': return read_array(depth, entry);
+      case '"': return Value(read_string());
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
       case 'n': return read_literal("null", Value());
       default:
-        if (c == '-' || (c >= '0' && c <= '9')) {
-          Value number = read_number();
-          record_end(pos_ - 1);
-          return number;
-        }
+        if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         fail_at(pos_, kExpectedValue);
     }
   }
@@ -143,7 +145,6 @@ class Reader {
       if (peek() != word[i]) fail_at(pos_, kExpectedIdent);
       ++pos_;
     }
-    record_end(pos_ - 1);
     return value;
   }
 
@@ -322,43 +323,52 @@ class Reader {
     return false;
   }
 
-  Value read_array(int depth) {
+  Value read_array(int depth, std::size_t entry) {
     enter(depth);
     ++pos_;
     skip_whitespace();
     if (at_end()) fail_eof(kEofList);
     if (peek() == ']') {
       ++pos_;
-      record_end(pos_ - 1);
       return Value(Array());
     }
-    // Elements gather on a scratch stack shared by every level, so each array
-    // is allocated once at its final size.
+    // Elements (and their layout entries) gather on scratch stacks shared by
+    // every level, so each array is allocated once at its final size.
     const std::size_t first = element_stack_.size();
     while (true) {
-      std::size_t saved = path_.size();
-      if (layout_) path_ += "/" + std::to_string(element_stack_.size() - first);
-      Value element = read_value(depth + 1);
-      element_stack_.push_back(std::move(element));
-      path_.resize(saved);
+      std::size_t element_entry = open_entry();
+      if (layout_) entry_stack_.push_back(element_entry);
+      element_stack_.push_back(read_value(depth + 1, element_entry));
+      close_entry(element_entry);
       if (closed(']', kEofList, kExpectedListComma)) break;
     }
-    record_end(pos_ - 1);
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(element_stack_.end()));
     element_stack_.resize(first);
+    if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
   }
 
-  Value read_object(int depth) {
+  // The layout bookkeeping stays out of the recursive functions (noinline), so
+  // it adds nothing to the stack each level of nesting takes.
+  [[gnu::noinline]] void record_array(std::size_t entry, std::size_t size) {
+    TextLayout::Entry& recorded = layout_->entries[entry];
+    recorded.first_child = layout_->children.size();
+    recorded.child_count = size;
+    auto entries_begin = entry_stack_.end() - static_cast<std::ptrdiff_t>(size);
+    layout_->children.insert(layout_->children.end(), entries_begin, entry_stack_.end());
+    entry_stack_.erase(entries_begin, entry_stack_.end());
+  }
+
+  Value read_object(int depth, std::size_t entry) {
     enter(depth);
     ++pos_;
-    std::vector<TextLayout::Key> keys;
+    // With a layout: each member's key end and value entry, in text order.
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
     skip_whitespace();
     if (at_end()) fail_eof(kEofObject);
     if (peek() == '}') {
       ++pos_;
-      record_end(pos_ - 1);
       return Value(Object());
     }
     std::vector<Member> members;
@@ -366,32 +376,47 @@ class Reader {
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
       std::string key = read_string();
-      if (layout_) keys.push_back({key, pos_ - 1});
+      if (layout_) keys.emplace_back(pos_ - 1, 0);
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
       if (peek() != ':') fail_at(pos_, kExpectedColon);
       ++pos_;
       skip_whitespace();
-      std::size_t saved = path_.size();
-      if (layout_) path_ += "/" + key;
-      Value value = read_value(depth + 1);
-      path_.resize(saved);
+      std::size_t value_entry = open_entry();
+      if (layout_) keys.back().second = value_entry;
+      Value value = read_value(depth + 1, value_entry);
+      close_entry(value_entry);
       members.push_back(Member{std::move(key), std::move(value)});
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
-    if (layout_) {
-      auto& entry = layout_->entries[path_];
-      entry.last_byte = pos_ - 1;
-      entry.keys = std::move(keys);
+    if (!layout_) return Value(Object::from_unsorted(std::move(members)));
+    return record_object(entry, std::move(members), keys);
+  }
+
+  // Builds the object and records which entry each of its members leads to.
+  [[gnu::noinline]] Value record_object(std::size_t entry, std::vector<Member> members,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
+    std::vector<std::size_t> positions;
+    Object object = Object::from_unsorted(std::move(members), &positions);
+    TextLayout::Entry& recorded = layout_->entries[entry];
+    recorded.first_child = layout_->children.size();
+    recorded.child_count = object.size();
+    recorded.first_key = layout_->keys.size();
+    recorded.key_count = keys.size();
+    layout_->children.resize(layout_->children.size() + object.size());
+    // In text order, so a repeated key leads to the value kept, the last.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      layout_->children[recorded.first_child + positions[i]] = keys[i].second;
+      layout_->keys.push_back(TextLayout::Key{positions[i], keys[i].first});
     }
-    return Value(Object::from_unsorted(std::move(members)));
+    return Value(std::move(object));
   }
 
   std::string_view text_;
   std::size_t pos_;
   TextLayout* layout_;
-  std::string path_;
   std::vector<Value> element_stack_;
+  std::vector<std::size_t> entry_stack_;
 };
 
 }  // namespace
@@ -454,6 +479,8 @@ Value parse(std::string_view text) { return Reader(text, nullptr).read_document(
 Value parse_with_layout(std::string_view text, TextLayout& layout) {
   layout.text = std::string(text);
   layout.entries.clear();
+  layout.children.clear();
+  layout.keys.clear();
   return Reader(text, &layout).read_document();
 }
 
