@@ -438,3 +438,143 @@ TEST(NumericTypes, BooleanResultsAreVectorizedOnlyOnTrue) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string with_cast(const std::string& type, std::string_view cast) {
+  return R"({"cast":)" + std::string(cast) + R"(,"status":"RESOLVED","type":)" + type + "}";
+}
+
+std::string cast(std::string_view source, std::string_view target, std::string_view exact) {
+  return R"({"exact":")" + std::string(exact) + R"(","explicit":true,"source":")" + std::string(source) +
+         R"(","target":")" + std::string(target) + "\"}";
+}
+
+std::string without_cast(const std::string& type) { return R"({"status":"RESOLVED","type":)" + type + "}"; }
+
+std::string call_unresolved(std::string_view name) {
+  return R"({"code":"CALL_DTYPE_UNRESOLVED","message":"dtype contract unavailable for )" + std::string(name) +
+         R"(","status":"UNRESOLVED","type":)" + record(kUnknown, "python.scalar", "CALL_DTYPE_UNRESOLVED") + "}";
+}
+
+constexpr std::string_view kInt64Array =
+    R"({"dtype":"int64","kind":"integer","bits":64,"signed":true,"container":"numpy.ndarray","shape":[4]})";
+constexpr std::string_view kInt16Data = R"({"dtype":"int16","kind":"integer","shape":[5],"note":"kept"})";
+constexpr std::string_view kRounding = "ROUNDING_OR_RANGE_CONDITIONS_REQUIRED";
+constexpr std::string_view kInRange = "EXACT_IF_IN_RANGE";
+
+std::string call(std::string_view members) { return R"("action":"CALL_RESULT",)" + std::string(members); }
+
+TEST(NumericTypes, CallResultsFollowTheFirstRuleThatApplies) {
+  const std::string int64_args = R"("args":[)" + std::string(kInt64Array) + "]";
+  const std::string constructor = "explicit constructor cast";
+  const KernelCase cases[] = {
+      // Constructor casts: integral sources convert exactly when in range.
+      {call(R"("short":"float32",)" + int64_args),
+       with_cast(record(kFloat32, "numpy.ndarray", constructor, "[4]"), cast("int64", "float32", kRounding)), ""},
+      {call(R"("short":"int32",)" + int64_args),
+       with_cast(record(kInt32, "numpy.ndarray", constructor, "[4]"), cast("int64", "int32", kInRange)), ""},
+      {call(R"("short":"int","receiver":{"dtype":"float64"},)" + int64_args),
+       with_cast(record(kPythonInt, "numpy.ndarray", constructor, "[4]"), cast("int64", "python.int", kInRange)), ""},
+      {call(R"("short":"bool",)" + int64_args),
+       with_cast(record(kBool, "numpy.ndarray", constructor, "[4]"), cast("int64", "bool", kRounding)), ""},
+      // A float truncated to an integer is not exact merely by being in
+      // range; nor is a source of unknown kind.
+      {call(R"("short":"int32","args":[)" + std::string(kFloat64Array) + "]"),
+       with_cast(record(kInt32, "numpy.ndarray", constructor, "[2,3]"), cast("float64", "int32", kRounding)), ""},
+      {call(R"("short":"int64","args":[7])"),
+       with_cast(record(kInt64, "python.scalar", constructor), cast("unknown", "int64", kRounding)), ""},
+      {call(R"("short":"float64")"), call_unresolved("float64"), ""},
+      {call(R"("short":"float64","args":{},"receiver":{"dtype":"int8"})"), call_unresolved("float64"), ""},
+      // astype.
+      {call(R"("short":"astype","name":"x.astype","dtype":"float32","receiver":)" + std::string(kFloat64Array)),
+       with_cast(record(kFloat32, "numpy.ndarray", "explicit astype cast", "[2,3]"),
+                 cast("float64", "float32", kRounding)),
+       ""},
+      {call(R"("short":"astype","receiver":{"dtype":"float64"})"),
+       with_cast(record(kUnknown, "python.scalar", "explicit astype cast"), cast("float64", "unknown", kRounding)), ""},
+      {call(R"("short":"astype","name":"x.astype","dtype":"float32")"), call_unresolved("x.astype"), ""},
+      {call(R"("short":"astype","receiver":null,"args":[{}])"), call_unresolved("astype"), ""},
+      // Array constructors with a dtype cast only when the dtype changes.
+      {call(R"("short":"array","dtype":"float32","dimensions":["t"],"args":[{"dtype":"float32","shape":[3]}])"),
+       with_cast(record(kFloat32, "numpy.ndarray", "array constructor dtype", "[3]", R"(["t"])"), "null"), ""},
+      {call(R"("short":"asarray","dtype":"float32","args":[)" + std::string(kInt64Array) + "]"),
+       with_cast(record(kFloat32, "numpy.ndarray", "array constructor dtype", "[4]"), cast("int64", "float32", kRounding)),
+       ""},
+      // Without one the data's record is kept and only relocated.
+      {call(R"("short":"array","args":[)" + std::string(kInt16Data) + "]"),
+       with_cast(R"({"container":"numpy.ndarray","dimensions":null,"dtype":"int16","kind":"integer","note":"kept","shape":[5]})",
+                 "null"),
+       ""},
+      {call(R"("short":"DataArray","dimensions":["x","y"],"args":[)" + std::string(kInt16Data) + "]"),
+       with_cast(R"({"container":"xarray.DataArray","dimensions":["x","y"],"dtype":"int16","kind":"integer","note":"kept","shape":[5]})",
+                 "null"),
+       ""},
+      {call(R"("short":"from_array","args":[null])"),
+       with_cast(R"({"container":"dask.array.Array","dimensions":null})", "null"), ""},
+      // Data that is no record has no type to keep.
+      {call(R"("short":"array","name":"np.array","args":[[1,2,3]])"), call_unresolved("np.array"), ""},
+      {call(R"("short":"asarray","args":[3.5])"), call_unresolved("asarray"), ""},
+      {call(R"("short":"array","args":[])"), call_unresolved("array"), ""},
+      // Array creation.
+      {call(R"("short":"zeros","name":"dask.array.zeros","literal_shape":[2,2])"),
+       without_cast(record(kFloat64, "dask.array.Array", "array creation rule", "[2,2]")), ""},
+      {call(R"("short":"ones","name":"da.ones","dtype":"int8")"),
+       without_cast(record(kInt8, "dask.array.Array", "array creation rule")), ""},
+      {call(R"("short":"empty","name":"np.empty","dtype":5,"args":7)"),
+       without_cast(record(kFloat64, "numpy.ndarray", "array creation rule")), ""},
+      {call(R"("short":"full","name":"dask.full")"),
+       without_cast(record(kFloat64, "numpy.ndarray", "array creation rule")), ""},
+      // Dtype-preserving calls keep the first operand as it is.
+      {call(R"("short":"sum","receiver":{"dtype":"int8","kind":"integer","bits":8})"),
+       without_cast(R"({"bits":8,"dtype":"int8","kind":"integer"})"), ""},
+      {call(R"("short":"sqrt","args":["anything"])"), without_cast(R"("anything")"), ""},
+      {call(R"("short":"where","args":[{"dtype":"bool"},)" + std::string(kInt32Array) + "," +
+            std::string(kFloat64Array) + "]"),
+       resolved(kFloat, record(kFloat64, "numpy.ndarray", "promotion rule", "[2,3]")), ""},
+      {call(R"("short":"where","receiver":{"dtype":"bool"},"args":[{"dtype":"int8"},{}])"),
+       unresolved_promotion("int8", "unknown"), ""},
+      {call(R"("short":"where","args":[)" + std::string(kInt32Array) + "," + std::string(kFloat64Array) + "]"),
+       without_cast(R"({"bits":32,"container":"numpy.ndarray","dtype":"int32","kind":"integer","shape":[2,3],"signed":true})"),
+       ""},
+      {call(R"("short":"sum")"), call_unresolved("sum"), ""},
+      // Mean widens integers to float64 and keeps floating types.
+      {call(R"("short":"mean","args":[)" + std::string(kInt32Array) + "]"),
+       without_cast(record(kFloat64, "numpy.ndarray", "mean accumulator/result rule", "[2,3]")), ""},
+      {call(R"("short":"mean","args":[)" + std::string(kFloat32Record) + "]"),
+       without_cast(R"({"bits":32,"dtype":"float32","kind":"float","signed":true})"), ""},
+      {call(R"("short":"mean","args":[])"), call_unresolved("mean"), ""},
+      // Anything else.
+      {call(R"("short":"norm","name":"np.linalg.norm","args":[{}])"), call_unresolved("np.linalg.norm"), ""},
+      {call(R"("short":7,"name":["x"])"), call_unresolved(""), ""},
+  };
+  for (const KernelCase& c : cases) expect_numeric(c);
+}
+
+std::string summary(std::string_view status, std::string_view domains) {
+  return R"({"mathematical_domain":{"category":"symbolic_numeric","domains":)" + std::string(domains) +
+         R"(,"separation":"execution dtype is metadata and does not replace Mathematical Expression IR"},"status":")" +
+         std::string(status) + "\"}";
+}
+
+TEST(NumericTypes, SummariesResolveOnlyWithOutputsAndNoDiagnostics) {
+  const std::string domains = R"("domains":["Real","Unknown",3,"Integer","Real",null,3])";
+  const std::string cleaned = R"([3,null,3,"Integer","Real"])";
+  const KernelCase cases[] = {
+      {R"("action":"ANALYSIS_SUMMARY","outputs":{"y":{}},"diagnostics":[],)" + domains,
+       summary("TYPE_RESOLVED", cleaned), ""},
+      {R"("action":"ANALYSIS_SUMMARY","outputs":{"y":{}},)" + domains, summary("TYPE_UNRESOLVED", cleaned), ""},
+      {R"("action":"ANALYSIS_SUMMARY","outputs":{},"diagnostics":[],)" + domains, summary("TYPE_UNRESOLVED", cleaned), ""},
+      {R"("action":"ANALYSIS_SUMMARY","outputs":{"y":{}},"diagnostics":[{"code":"X"}])",
+       summary("TYPE_UNRESOLVED", "[]"), ""},
+      {R"("action":"ANALYSIS_SUMMARY","outputs":["y"],"diagnostics":[])", summary("TYPE_UNRESOLVED", "[]"), ""},
+      {R"("action":"ANALYSIS_SUMMARY","outputs":{"y":1},"diagnostics":{})", summary("TYPE_UNRESOLVED", "[]"), ""},
+      // Strings sort by bytes; 1 and 1.0 are different values and both stay.
+      {R"("action":"ANALYSIS_SUMMARY","domains":["b","B","unknown","Unknown",1,1.0,1,"a","b"])",
+       summary("TYPE_UNRESOLVED", R"([1,1.0,1,"B","a","b","unknown"])"), ""},
+      {R"("action":"ANALYSIS_SUMMARY","domains":"Real")", summary("TYPE_UNRESOLVED", "[]"), ""},
+  };
+  for (const KernelCase& c : cases) expect_numeric(c);
+}
+
+}  // namespace
