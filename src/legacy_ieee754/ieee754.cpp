@@ -6,10 +6,14 @@
 #include <utility>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_ieee754 {
 
 namespace {
+
+using kernel::member_or_null;
+using kernel::string_member;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_IEEE754_ACTION:";
 constexpr std::string_view kOutputPrefix = "output:";
@@ -71,14 +75,8 @@ json::Value list_or_empty(const json::Value& request, std::string_view name) {
   return member && member->is_array() ? *member : json::Value(json::Array{});
 }
 
-json::Value member_or_null(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  return member ? *member : json::Value();
-}
-
 json::Value classify_value(const json::Value& request) {
-  const json::Value* kind_member = request.get("kind");
-  const std::string* kind = kind_member ? kind_member->if_string() : nullptr;
+  const std::string* kind = string_member(request, "kind");
   std::string_view status = "FLOATING_SEMANTICS_UNRESOLVED";
   if (kind) {
     if (*kind == "NaN") {
@@ -120,8 +118,8 @@ json::Object recognized_formats(const json::Value& request) {
 
 bool has_reordering_risk(const json::Array& risks) {
   for (const json::Value& risk : risks) {
-    const json::Value* code = risk.get("code");
-    if (code && code->is_string() && code->as_string() == kReorderingRisk) return true;
+    const std::string* code = string_member(risk, "code");
+    if (code && *code == kReorderingRisk) return true;
   }
   return false;
 }
@@ -138,8 +136,7 @@ json::Value analyze(const json::Value& request) {
   json::Value risks = list_or_empty(request, "risks");
   const json::Value implementation_shape = member_or_null(request, "implementation_shape");
   const json::Value theory_shape = member_or_null(request, "theory_shape");
-  const json::Value* match = request.get("mathematical_match");
-  const bool mathematical_match = match && match->is_bool() && match->as_bool();
+  const bool mathematical_match = kernel::is_true(request, "mathematical_match");
 
   // Real-algebra equivalence says nothing about floating execution when the
   // two sides group their operations differently.
@@ -167,9 +164,8 @@ json::Value analyze(const json::Value& request) {
     }
   }
 
-  const json::Value* mode_member = request.get("rounding_mode");
-  const std::string mode = mode_member && mode_member->is_string() ? mode_member->as_string()
-                                                                   : std::string(kUnknownRoundingMode);
+  const std::string* mode_member = string_member(request, "rounding_mode");
+  const std::string mode = mode_member ? *mode_member : std::string(kUnknownRoundingMode);
   const bool rounding_unresolved = !formats.empty() && mode == kUnknownRoundingMode;
   json::Array diagnostics;
   if (rounding_unresolved) {
@@ -214,8 +210,8 @@ json::Value analyze(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_ieee754_operation(const json::Value& request) {
-  const json::Value* action_member = request.get("action");
-  const std::string action = action_member && action_member->is_string() ? action_member->as_string() : "";
+  const std::string* action_member = string_member(request, "action");
+  const std::string action = action_member ? *action_member : "";
   if (action == "CLASSIFY_VALUE") return classify_value(request);
   if (action == "ANALYZE") return analyze(request);
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + action);

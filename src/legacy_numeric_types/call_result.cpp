@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "legacy_numeric_types/numeric_type.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_numeric_types {
 
 namespace {
+
+using kernel::member_or_null;
 
 constexpr std::string_view kRoundingOrRange = "ROUNDING_OR_RANGE_CONDITIONS_REQUIRED";
 constexpr std::string_view kExactIfInRange = "EXACT_IF_IN_RANGE";
@@ -64,14 +67,8 @@ struct Call {
 };
 
 std::optional<std::string> string_member(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  if (member && member->is_string()) return member->as_string();
-  return std::nullopt;
-}
-
-json::Value member_or_null(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member ? *member : json::Value();
+  const std::string* member = kernel::string_member(value, name);
+  return member ? std::optional<std::string>(*member) : std::nullopt;
 }
 
 Call read_call(const json::Value& request) {

@@ -4,9 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "operation/kernel_operation.h"
+
 namespace quorlin::legacy_numeric_types {
 
 namespace {
+
+using kernel::string_member;
 
 constexpr std::string_view kPythonPrefix = "python.";
 
@@ -74,11 +78,6 @@ const DtypeRow& dtype_row(std::string_view name) {
     if (row.dtype == name) return row;
   }
   return kUnknownRow;
-}
-
-const std::string* string_member(const json::Value& record, std::string_view name) {
-  const json::Value* member = record.get(name);
-  return member ? member->if_string() : nullptr;
 }
 
 std::optional<bool> signedness(const json::Value& record) {

@@ -7,10 +7,14 @@
 #include "error/error.h"
 #include "legacy_numeric_types/call_result.h"
 #include "legacy_numeric_types/numeric_type.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_numeric_types {
 
 namespace {
+
+using kernel::is_true;
+using kernel::member_or_null;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:";
 
@@ -21,18 +25,8 @@ const json::Value& present(const json::Value& request, std::string_view key, std
 }
 
 std::string string_or(const json::Value& value, std::string_view name, std::string_view fallback) {
-  const json::Value* member = value.get(name);
-  return member && member->is_string() ? member->as_string() : std::string(fallback);
-}
-
-json::Value member_or_null(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member ? *member : json::Value();
-}
-
-bool is_true(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member && member->is_bool() && member->as_bool();
+  const std::string* member = kernel::string_member(value, name);
+  return member ? *member : std::string(fallback);
 }
 
 json::Value promote_operands(const json::Value& request) {

@@ -9,10 +9,13 @@
 #include <utility>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::parallel {
 
 namespace {
+
+using kernel::is_true;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_PARALLEL_ACTION";
 constexpr std::string_view kCallsRequired = "PARALLEL_CALLS_REQUIRED";
@@ -66,14 +69,10 @@ bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// The member when a string, else the empty text.
 std::string_view string_member(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member && member->is_string() ? std::string_view(member->as_string()) : std::string_view();
-}
-
-bool is_true(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member && member->is_bool() && member->as_bool();
+  const std::string* member = kernel::string_member(value, name);
+  return member ? std::string_view(*member) : std::string_view();
 }
 
 // The string elements of a list member; anything else reads as empty.
