@@ -93,7 +93,8 @@ using quorlin::testing::kUnsupportedOperation;
 const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY",        "AUDIT_BUNDLE",       "CACHE_VERIFY",           "CANONICALIZE",
     "COMPOSE_ABSOLUTE_ERRORS",                 "EGRAPH",                 "EQUAL",
-    "GENERALIZE",        "INTERVAL",           "LOCALIZE",               "PROJECT_AUDIT_BUNDLE",
+    "GENERALIZE",        "INTERVAL",           "LEGACY_IEEE754",         "LEGACY_NUMERIC_TYPES",
+    "LOCALIZE",          "PARALLEL_ANALYZE",   "PROJECT_AUDIT_BUNDLE",
     "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
     "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",
     "SUBSTITUTE",        "SUPPORTS_STRUCTURE", "TYPED_UNIFY",

@@ -8,6 +8,9 @@
 #include "constraints/kernel_operations.h"
 #include "egraph/kernel_operations.h"
 #include "interval/kernel_operations.h"
+#include "legacy_ieee754/kernel_operations.h"
+#include "legacy_numeric_types/kernel_operations.h"
+#include "parallel/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
 #include "structural/kernel_operations.h"
@@ -63,6 +66,9 @@ std::vector<KernelOperation> module_operations() {
   add(interval_kernel_operations());
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
+  add(legacy_ieee754::legacy_ieee754_kernel_operations());
+  add(legacy_numeric_types::legacy_numeric_types_kernel_operations());
+  add(parallel::parallel_kernel_operations());
   return rows;
 }
 

@@ -11,4 +11,19 @@ const json::Value& required(const json::Value& request, std::string_view name) {
   throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(name));
 }
 
+const std::string* string_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? member->if_string() : nullptr;
+}
+
+json::Value member_or_null(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? *member : json::Value();
+}
+
+bool is_true(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member && member->is_bool() && member->as_bool();
+}
+
 }  // namespace quorlin::kernel

@@ -4,6 +4,7 @@
 // rows in its own kernel_operations.h; kernel/operation_table.h joins them.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct KernelOperation {
 // The request member `name`, present (null included), else InvalidSemanticDocument
 // "kernel request missing {name}".
 const json::Value& required(const json::Value& request, std::string_view name);
+
+// Lenient readers for handlers that read their own members: a member of
+// another JSON kind counts as absent. The member when it is a string, else
+// nullptr.
+const std::string* string_member(const json::Value& value, std::string_view name);
+// A copy of the member, null when absent.
+json::Value member_or_null(const json::Value& value, std::string_view name);
+// Whether the member is the JSON literal true; "true", 1 and null are not.
+bool is_true(const json::Value& value, std::string_view name);
 
 // Decodes a request member into the record an operation needs; a reader's
 // failure is InvalidJson with the reader's message and no position.

@@ -1,0 +1,11 @@
+#include "legacy_ieee754/kernel_operations.h"
+
+#include "legacy_ieee754/ieee754.h"
+
+namespace quorlin::legacy_ieee754 {
+
+std::vector<kernel::KernelOperation> legacy_ieee754_kernel_operations() {
+  return {{'A', "LEGACY_IEEE754", &legacy_ieee754_operation}};
+}
+
+}  // namespace quorlin::legacy_ieee754
