@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/kernel_operations.h"
+#include "bitvector/kernel_operations.h"
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
@@ -10,6 +11,7 @@
 #include "interval/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
+#include "representations/kernel_operations.h"
 #include "structural/kernel_operations.h"
 #include "unify/kernel_operations.h"
 
@@ -63,6 +65,8 @@ std::vector<KernelOperation> module_operations() {
   add(interval_kernel_operations());
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
+  add(bitvector::bitvector_kernel_operations());
+  add(representations::representations_kernel_operations());
   return rows;
 }
 
