@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/kernel_operations.h"
+#include "bitvector/kernel_operations.h"
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
@@ -13,6 +14,7 @@
 #include "parallel/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
+#include "representations/kernel_operations.h"
 #include "structural/kernel_operations.h"
 #include "unify/kernel_operations.h"
 
@@ -69,6 +71,8 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_ieee754::legacy_ieee754_kernel_operations());
   add(legacy_numeric_types::legacy_numeric_types_kernel_operations());
   add(parallel::parallel_kernel_operations());
+  add(bitvector::bitvector_kernel_operations());
+  add(representations::representations_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,11 @@
+#include "representations/kernel_operations.h"
+
+#include "representations/representations.h"
+
+namespace quorlin::representations {
+
+std::vector<kernel::KernelOperation> representations_kernel_operations() {
+  return {{'D', "REPRESENTATION", &representation_operation}};
+}
+
+}  // namespace quorlin::representations
