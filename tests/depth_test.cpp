@@ -57,7 +57,7 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
               structural::IsomorphismStatus::StructurallyIdentical);
     facts.associative_operators = {"Add"};
     EXPECT_EQ(json::nesting_depth(structural::quotient_normalize(value, facts).representative), 3u);
-    EXPECT_EQ(json::to_compact(kernel::semantic_diff(value, renamed)),
+    EXPECT_EQ(json::to_compact(structural::semantic_diff(value, renamed)),
               R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})");
 
     // Through the C interface: a result carries the IR two levels deeper.

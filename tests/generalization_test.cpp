@@ -10,7 +10,7 @@
 #include "kernel_harness.h"
 #include "unify/generalization.h"
 
-namespace quorlin::kernel {
+namespace quorlin::unify {
 namespace {
 
 using testing::expect_kernel;
@@ -339,4 +339,4 @@ TEST(AntiUnifyLaw, SubstitutionsGiveBackBothSides) {
 }
 
 }  // namespace
-}  // namespace quorlin::kernel
+}  // namespace quorlin::unify

@@ -18,7 +18,7 @@
 #include "interval/interval.h"
 #include "kernel_harness.h"
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 namespace {
 
 using testing::expect_kernel;
@@ -367,4 +367,4 @@ TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
 }
 
 }  // namespace
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

@@ -6,8 +6,8 @@
 
 #include "operation/kernel_operation.h"
 
-namespace quorlin::kernel {
+namespace quorlin {
 
-std::vector<KernelOperation> canonical_kernel_operations();
+std::vector<kernel::KernelOperation> canonical_kernel_operations();
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
 namespace {
 
@@ -100,4 +100,4 @@ double multiply_up(double a, double b) { return directed_multiply(a, b, Directio
 double divide_down(double a, double b) { return directed_divide(a, b, Direction::Down); }
 double divide_up(double a, double b) { return directed_divide(a, b, Direction::Up); }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

@@ -13,7 +13,7 @@
 // returned unchanged.
 #pragma once
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
 // The largest double not above the exact result, and the smallest not below.
 double add_down(double a, double b);
@@ -23,4 +23,4 @@ double multiply_up(double a, double b);
 double divide_down(double a, double b);
 double divide_up(double a, double b);
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

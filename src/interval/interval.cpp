@@ -9,7 +9,7 @@
 #include "interval/directed_rounding.h"
 #include "operation/kernel_operation.h"
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
 namespace {
 
@@ -93,9 +93,9 @@ std::optional<analysis::Interval> apply_interval_operator(IntervalOperator op, c
 }
 
 json::Value interval(const json::Value& request) {
-  auto left = kernel::decode<analysis::Interval>(required(request, "left"));
-  auto right = kernel::decode<analysis::Interval>(required(request, "right"));
-  const json::Value& name = required(request, "operator");
+  auto left = kernel::decode<analysis::Interval>(kernel::required(request, "left"));
+  auto right = kernel::decode<analysis::Interval>(kernel::required(request, "right"));
+  const json::Value& name = kernel::required(request, "operator");
   std::optional<IntervalOperator> op = name.is_string() ? interval_operator(name.as_string()) : std::nullopt;
   if (!op) throw QuorlinError::invalid_semantic_document(std::string(kUnknownOperator));
 
@@ -104,4 +104,4 @@ json::Value interval(const json::Value& request) {
   return status_result(kInterval, analysis::to_json(*result), kEnclosed);
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

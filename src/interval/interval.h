@@ -13,7 +13,7 @@
 #include "analysis/evidence.h"
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
 enum class IntervalOperator { Add, Subtract, Multiply, Divide };
 
@@ -35,4 +35,4 @@ std::optional<analysis::Interval> apply_interval_operator(IntervalOperator op, c
 // {"diagnostic": "DIVISOR_CONTAINS_ZERO", "status": "UNRESOLVED"}.
 json::Value interval(const json::Value& request);
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

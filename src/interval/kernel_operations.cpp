@@ -2,10 +2,10 @@
 
 #include "interval/interval.h"
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
-std::vector<KernelOperation> interval_kernel_operations() {
+std::vector<kernel::KernelOperation> interval_kernel_operations() {
   return {{'C', "INTERVAL", &interval}};
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

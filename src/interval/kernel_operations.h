@@ -5,8 +5,8 @@
 
 #include "operation/kernel_operation.h"
 
-namespace quorlin::kernel {
+namespace quorlin::interval {
 
-std::vector<KernelOperation> interval_kernel_operations();
+std::vector<kernel::KernelOperation> interval_kernel_operations();
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::interval

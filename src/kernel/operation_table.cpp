@@ -65,7 +65,7 @@ std::vector<KernelOperation> module_operations() {
   add(provenance::provenance_kernel_operations());
   add(unify::unify_kernel_operations());
   add(egraph::egraph_kernel_operations());
-  add(interval_kernel_operations());
+  add(interval::interval_kernel_operations());
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
   add(legacy_ieee754::legacy_ieee754_kernel_operations());

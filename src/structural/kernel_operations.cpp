@@ -31,7 +31,7 @@ json::Value structural_isomorphism_operation(const json::Value& request) {
 json::Value semantic_diff_operation(const json::Value& request) {
   const json::Value& left = kernel::required(request, "left");
   const json::Value& right = kernel::required(request, "right");
-  return kernel::semantic_diff(left, right);
+  return semantic_diff(left, right);
 }
 
 }  // namespace

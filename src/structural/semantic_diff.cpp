@@ -7,7 +7,7 @@
 #include "canonical/canonical.h"
 #include "json/limits.h"
 
-namespace quorlin::kernel {
+namespace quorlin::structural {
 
 namespace {
 
@@ -91,4 +91,4 @@ json::Value semantic_diff(const json::Value& left, const json::Value& right) {
   return json::Object::from_unsorted(std::move(members));
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::structural

@@ -4,7 +4,7 @@
 
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::structural {
 
 // {"changes": [...], "status": "SEMANTICALLY_EQUAL" | "SEMANTIC_DIVERGENCE"}.
 // Each change is {"after", "before", "path"}: the right and left canonical
@@ -16,4 +16,4 @@ namespace quorlin::kernel {
 // pass the result budget (json/limits.h).
 json::Value semantic_diff(const json::Value& left, const json::Value& right);
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::structural

@@ -11,7 +11,7 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 
-namespace quorlin::kernel {
+namespace quorlin::unify {
 
 namespace {
 
@@ -302,4 +302,4 @@ json::Value generalize_expression(const json::Value& expression, const json::Val
   return Generalizer(declarations).run(expression);
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::unify

@@ -21,7 +21,7 @@
 
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::unify {
 
 // {"left_substitution", "pattern", "right_substitution", "status"}: status
 // "ANTI_UNIFICATION_SUCCEEDED", or "ANTI_UNIFICATION_REJECTED" with a null
@@ -36,4 +36,4 @@ json::Value generalize_expression(const json::Value& expression, const json::Val
 // Whether generalization drops a member of this name at every level.
 bool ignored_generalization_field(std::string_view name);
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::unify

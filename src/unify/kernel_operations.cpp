@@ -24,13 +24,13 @@ json::Value substitute_operation(const json::Value& request) {
 json::Value anti_unify_operation(const json::Value& request) {
   const json::Value& left = kernel::required(request, "left");
   const json::Value& right = kernel::required(request, "right");
-  return kernel::anti_unify_expression(left, right);
+  return anti_unify_expression(left, right);
 }
 
 json::Value generalize_operation(const json::Value& request) {
   const json::Value& expression = kernel::required(request, "expression");
   const json::Value* declarations = request.get("declarations");
-  return kernel::generalize_expression(expression, declarations ? *declarations : json::Value());
+  return generalize_expression(expression, declarations ? *declarations : json::Value());
 }
 
 }  // namespace
