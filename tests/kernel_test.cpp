@@ -93,6 +93,7 @@ using quorlin::testing::kUnsupportedOperation;
 const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY",        "AUDIT_BUNDLE",       "CACHE_VERIFY",           "CANONICALIZE",
     "COMPOSE_ABSOLUTE_ERRORS",                 "EGRAPH",                 "EQUAL",
+    "EVALUATE_ERROR_BUDGET",
     "GENERALIZE",        "INTERVAL",           "LOCALIZE",               "PROJECT_AUDIT_BUNDLE",
     "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
     "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",

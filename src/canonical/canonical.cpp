@@ -54,17 +54,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-// An integral number of magnitude at most 2^63 becomes the 64-bit signed
-// integer of its nearest double (2^63 itself saturating to 2^63 - 1), so that
-// 1, 1.0 and 1e0 agree; anything else stays as it is.
-json::Number canonical_number(const json::Number& number) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  double d = number.to_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
-  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
-  return json::Number::from_signed(static_cast<std::int64_t>(d));
-}
-
 // Walks the value depth first with an explicit stack rather than by
 // recursion, so values nested deeper than the call stack could hold (built in
 // code, such as a long sum parsed from TeX) are canonicalized all the same.
@@ -272,6 +261,14 @@ class Canonicalizer {
 };
 
 }  // namespace
+
+json::Number canonical_number(const json::Number& number) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  double d = number.to_double();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
+  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
+  return json::Number::from_signed(static_cast<std::int64_t>(d));
+}
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
   return Canonicalizer(options).walk(value);

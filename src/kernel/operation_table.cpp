@@ -7,6 +7,7 @@
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
 #include "egraph/kernel_operations.h"
+#include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "relation/kernel_operations.h"
@@ -63,6 +64,7 @@ std::vector<KernelOperation> module_operations() {
   add(interval_kernel_operations());
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
+  add(error_semantics::error_semantics_kernel_operations());
   return rows;
 }
 
