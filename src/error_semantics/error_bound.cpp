@@ -80,23 +80,24 @@ json::Value to_json(const ErrorBound& bound) {
     if (!member) return json::Value();
     return json::Value(*member);
   };
-  json::Array assumptions(bound.assumptions.begin(), bound.assumptions.end());
-  return json::Object{
-      {"status", bound.status},
-      {"metric", bound.metric},
-      {"expression", optional(bound.expression)},
-      {"exact_value", optional(bound.exact_value)},
-      {"theorem_reference", optional(bound.theorem_reference)},
-      {"assumptions", std::move(assumptions)},
-      {"bound_id", bound.bound_id},
-      {"lower_bound", optional(bound.lower_bound)},
-      {"upper_bound", optional(bound.upper_bound)},
-      {"symmetric_bound", optional(bound.symmetric_bound)},
-      {"symbolic_expression", optional(bound.symbolic_expression)},
-      {"parameters", bound.parameters},
-      {"domain", optional(bound.domain)},
-      {"proof_evidence", bound.proof_evidence},
-  };
+  // Members pushed one by one: an initializer list would copy every value twice.
+  std::vector<json::Member> members;
+  members.reserve(14);
+  members.push_back({"status", bound.status});
+  members.push_back({"metric", bound.metric});
+  members.push_back({"expression", optional(bound.expression)});
+  members.push_back({"exact_value", optional(bound.exact_value)});
+  members.push_back({"theorem_reference", optional(bound.theorem_reference)});
+  members.push_back({"assumptions", json::Array(bound.assumptions.begin(), bound.assumptions.end())});
+  members.push_back({"bound_id", bound.bound_id});
+  members.push_back({"lower_bound", optional(bound.lower_bound)});
+  members.push_back({"upper_bound", optional(bound.upper_bound)});
+  members.push_back({"symmetric_bound", optional(bound.symmetric_bound)});
+  members.push_back({"symbolic_expression", optional(bound.symbolic_expression)});
+  members.push_back({"parameters", bound.parameters});
+  members.push_back({"domain", optional(bound.domain)});
+  members.push_back({"proof_evidence", bound.proof_evidence});
+  return json::Object::from_unsorted(std::move(members));
 }
 
 }  // namespace quorlin::error_semantics
