@@ -34,6 +34,14 @@ std::optional<double> finite(double x) {
   return x;
 }
 
+json::Value binary(std::string_view op, json::Value a, json::Value b) {
+  json::Array args;
+  args.reserve(2);
+  args.push_back(std::move(a));
+  args.push_back(std::move(b));
+  return node(op, std::move(args));
+}
+
 // A bare number becomes a "Constant" node; anything else is kept.
 json::Value as_operand(json::Value v) {
   if (const json::Number* n = v.if_number()) return constant(n->to_double());
@@ -99,11 +107,7 @@ json::Value mul(json::Value a, json::Value b) {
   if (x && *x == 1.0) return b;
   if (y && *y == 1.0) return a;
   if (x && y) return constant(*x * *y);
-  json::Array args;
-  args.reserve(2);
-  args.push_back(std::move(a));
-  args.push_back(std::move(b));
-  return node(kMultiplyBoundsOp, std::move(args));
+  return binary(kMultiplyBoundsOp, std::move(a), std::move(b));
 }
 
 json::Value divide(json::Value a, json::Value b) {
@@ -111,21 +115,13 @@ json::Value divide(json::Value a, json::Value b) {
   b = as_operand(std::move(b));
   std::optional<double> denominator = numeric(b);
   if (denominator && *denominator == 0.0) throw invalid(std::string(kDenominatorMayCrossZero));
-  json::Array args;
-  args.reserve(2);
-  args.push_back(std::move(a));
-  args.push_back(std::move(b));
-  return node(kDivideBoundsOp, std::move(args));
+  return binary(kDivideBoundsOp, std::move(a), std::move(b));
 }
 
 json::Value power(json::Value base, std::int64_t n) {
   if (n == 0) return constant(1.0);
   if (n == 1) return base;
-  json::Array args;
-  args.reserve(2);
-  args.push_back(std::move(base));
-  args.push_back(constant(static_cast<double>(n)));
-  return node(kPowerBoundOp, std::move(args));
+  return binary(kPowerBoundOp, std::move(base), constant(static_cast<double>(n)));
 }
 
 QuorlinError invalid(std::string text) { return QuorlinError::invalid_semantic_document(std::move(text)); }

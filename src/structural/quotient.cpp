@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "canonical/canonical.h"
 #include "canonical/compact_order.h"
 #include "ir/vocabulary.h"
 #include "structural/path.h"
@@ -50,17 +49,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view name) 
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// An integral number of magnitude at most 2^63 becomes the integer of its
-// nearest double (2^63 itself saturating to 2^63 - 1), so 2, 2.0 and -0.0
-// agree with 2 and 0; anything else stays exactly as it came.
-json::Number integral_number(const json::Number& number) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  double d = number.to_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
-  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
-  return json::Number::from_signed(static_cast<std::int64_t>(d));
-}
-
 // The string value of a member, or nothing.
 const std::string* string_member(const json::Object& node, std::string_view key) {
   const json::Value* value = node.find(key);
@@ -84,7 +72,7 @@ class QuotientNormalizer {
 
   json::Value normalize(const json::Value& value) {
     switch (value.kind()) {
-      case json::Kind::Number: return json::Value(integral_number(value.as_number()));
+      case json::Kind::Number: return json::Value(canonical_number(value.as_number()));
       case json::Kind::Array: return normalize_array(value.as_array());
       case json::Kind::Object: return normalize_object(value.as_object());
       default: return value;
