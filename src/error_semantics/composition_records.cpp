@@ -81,30 +81,32 @@ namespace quorlin::json {
 
 using error_semantics::CompositionRequest;
 
+// No member is required: absent ones keep the default request's values.
+RecordSchema<CompositionRequest> Codec<CompositionRequest>::describe() {
+  return RecordSchema<CompositionRequest>("CompositionRequest", {
+      defaulted("components", &CompositionRequest::components),
+      defaulted("error_operation", &CompositionRequest::error_operation),
+      optional_omittable("coefficients", &CompositionRequest::coefficients),
+      optional_omittable("output_metric", &CompositionRequest::output_metric),
+      defaulted("value_bounds", &CompositionRequest::value_bounds),
+      optional_omittable("denominator_lower_bound", &CompositionRequest::denominator_lower_bound),
+      optional_omittable("exponent", &CompositionRequest::exponent),
+      optional_omittable("dimension", &CompositionRequest::dimension),
+      optional_omittable("operator_norm", &CompositionRequest::operator_norm),
+      optional_omittable("sensitivity", &CompositionRequest::sensitivity),
+      optional_omittable("count", &CompositionRequest::count),
+      defaulted("assumptions", &CompositionRequest::assumptions),
+      optional_omittable("vector_length", &CompositionRequest::vector_length),
+      optional_omittable("expected_coefficients", &CompositionRequest::expected_coefficients),
+      defaulted("allow_exact_cancellation", &CompositionRequest::allow_exact_cancellation),
+      defaulted("dependence", &CompositionRequest::dependence),
+      defaulted("independence_proven", &CompositionRequest::independence_proven),
+      defaulted("kernel_checked", &CompositionRequest::kernel_checked),
+  });
+}
+
 CompositionRequest Codec<CompositionRequest>::read(const Value& value, Decoder& decoder) {
-  // No member is required: absent ones keep the default request's values.
-  static const RecordSchema<CompositionRequest> schema(
-      "CompositionRequest",
-      {
-          defaulted("components", &CompositionRequest::components),
-          defaulted("error_operation", &CompositionRequest::error_operation),
-          optional_omittable("coefficients", &CompositionRequest::coefficients),
-          optional_omittable("output_metric", &CompositionRequest::output_metric),
-          defaulted("value_bounds", &CompositionRequest::value_bounds),
-          optional_omittable("denominator_lower_bound", &CompositionRequest::denominator_lower_bound),
-          optional_omittable("exponent", &CompositionRequest::exponent),
-          optional_omittable("dimension", &CompositionRequest::dimension),
-          optional_omittable("operator_norm", &CompositionRequest::operator_norm),
-          optional_omittable("sensitivity", &CompositionRequest::sensitivity),
-          optional_omittable("count", &CompositionRequest::count),
-          defaulted("assumptions", &CompositionRequest::assumptions),
-          optional_omittable("vector_length", &CompositionRequest::vector_length),
-          optional_omittable("expected_coefficients", &CompositionRequest::expected_coefficients),
-          defaulted("allow_exact_cancellation", &CompositionRequest::allow_exact_cancellation),
-          defaulted("dependence", &CompositionRequest::dependence),
-          defaulted("independence_proven", &CompositionRequest::independence_proven),
-          defaulted("kernel_checked", &CompositionRequest::kernel_checked),
-      });
+  static const RecordSchema<CompositionRequest> schema = describe();
   return schema.read(value, decoder);
 }
 

@@ -100,6 +100,7 @@ namespace quorlin::json {
 
 template <>
 struct Codec<error_semantics::CompositionRequest> {
+  static RecordSchema<error_semantics::CompositionRequest> describe();
   static error_semantics::CompositionRequest read(const Value& value, Decoder& decoder);
 };
 

@@ -106,26 +106,29 @@ namespace quorlin::json {
 
 using error_semantics::ErrorBound;
 
+// The expression must stand in the array form, though it may be null; the
+// members after it may be left off its end.
+RecordSchema<ErrorBound> Codec<ErrorBound>::describe() {
+  return RecordSchema<ErrorBound>("ErrorBound", {
+      required("status", &ErrorBound::status),
+      required("metric", &ErrorBound::metric),
+      optional("expression", &ErrorBound::expression),
+      optional_omittable("exact_value", &ErrorBound::exact_value),
+      optional_omittable("theorem_reference", &ErrorBound::theorem_reference),
+      defaulted("assumptions", &ErrorBound::assumptions),
+      defaulted("bound_id", &ErrorBound::bound_id),
+      optional_omittable("lower_bound", &ErrorBound::lower_bound),
+      optional_omittable("upper_bound", &ErrorBound::upper_bound),
+      optional_omittable("symmetric_bound", &ErrorBound::symmetric_bound),
+      optional_omittable("symbolic_expression", &ErrorBound::symbolic_expression),
+      defaulted("parameters", &ErrorBound::parameters),
+      optional_omittable("domain", &ErrorBound::domain),
+      defaulted("proof_evidence", &ErrorBound::proof_evidence),
+  });
+}
+
 ErrorBound Codec<ErrorBound>::read(const Value& value, Decoder& decoder) {
-  // The expression must stand in the array form, though it may be null; the
-  // members after it may be left off its end.
-  static const RecordSchema<ErrorBound> schema(
-      "ErrorBound", {
-                        required("status", &ErrorBound::status),
-                        required("metric", &ErrorBound::metric),
-                        optional("expression", &ErrorBound::expression),
-                        optional_omittable("exact_value", &ErrorBound::exact_value),
-                        optional_omittable("theorem_reference", &ErrorBound::theorem_reference),
-                        defaulted("assumptions", &ErrorBound::assumptions),
-                        defaulted("bound_id", &ErrorBound::bound_id),
-                        optional_omittable("lower_bound", &ErrorBound::lower_bound),
-                        optional_omittable("upper_bound", &ErrorBound::upper_bound),
-                        optional_omittable("symmetric_bound", &ErrorBound::symmetric_bound),
-                        optional_omittable("symbolic_expression", &ErrorBound::symbolic_expression),
-                        defaulted("parameters", &ErrorBound::parameters),
-                        optional_omittable("domain", &ErrorBound::domain),
-                        defaulted("proof_evidence", &ErrorBound::proof_evidence),
-                    });
+  static const RecordSchema<ErrorBound> schema = describe();
   return schema.read(value, decoder);
 }
 

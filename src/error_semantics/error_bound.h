@@ -60,6 +60,7 @@ namespace quorlin::json {
 
 template <>
 struct Codec<error_semantics::ErrorBound> {
+  static RecordSchema<error_semantics::ErrorBound> describe();
   static error_semantics::ErrorBound read(const Value& value, Decoder& decoder);
 };
 

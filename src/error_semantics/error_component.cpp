@@ -31,37 +31,42 @@ namespace quorlin::json {
 using error_semantics::ErrorComponent;
 using error_semantics::FunctionSensitivityContract;
 
+RecordSchema<ErrorComponent> Codec<ErrorComponent>::describe() {
+  return RecordSchema<ErrorComponent>("ErrorComponent", {
+      required("component_id", &ErrorComponent::component_id),
+      required("source", &ErrorComponent::source),
+      required("expression", &ErrorComponent::expression),
+      required("metric", &ErrorComponent::metric),
+      required("bound", &ErrorComponent::bound),
+      required("proof_status", &ErrorComponent::proof_status),
+      defaulted("provenance", &ErrorComponent::provenance),
+      required("origin_id", &ErrorComponent::origin_id),
+      required("semantic_cause_id", &ErrorComponent::semantic_cause_id),
+      defaulted("assumptions", &ErrorComponent::assumptions),
+      defaulted("dependencies", &ErrorComponent::dependencies),
+  });
+}
+
 ErrorComponent Codec<ErrorComponent>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<ErrorComponent> schema(
-      "ErrorComponent", {
-                            required("component_id", &ErrorComponent::component_id),
-                            required("source", &ErrorComponent::source),
-                            required("expression", &ErrorComponent::expression),
-                            required("metric", &ErrorComponent::metric),
-                            required("bound", &ErrorComponent::bound),
-                            required("proof_status", &ErrorComponent::proof_status),
-                            defaulted("provenance", &ErrorComponent::provenance),
-                            required("origin_id", &ErrorComponent::origin_id),
-                            required("semantic_cause_id", &ErrorComponent::semantic_cause_id),
-                            defaulted("assumptions", &ErrorComponent::assumptions),
-                            defaulted("dependencies", &ErrorComponent::dependencies),
-                        });
+  static const RecordSchema<ErrorComponent> schema = describe();
   return schema.read(value, decoder);
 }
 
+RecordSchema<FunctionSensitivityContract> Codec<FunctionSensitivityContract>::describe() {
+  return RecordSchema<FunctionSensitivityContract>("FunctionSensitivityContract", {
+      required("function", &FunctionSensitivityContract::function),
+      required("metric", &FunctionSensitivityContract::metric),
+      required("lipschitz_bound", &FunctionSensitivityContract::lipschitz_bound),
+      required("domain", &FunctionSensitivityContract::domain),
+      defaulted("assumptions", &FunctionSensitivityContract::assumptions),
+      required("proof_status", &FunctionSensitivityContract::proof_status),
+      optional_omittable("theorem_reference", &FunctionSensitivityContract::theorem_reference),
+      defaulted("provenance", &FunctionSensitivityContract::provenance),
+  });
+}
+
 FunctionSensitivityContract Codec<FunctionSensitivityContract>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<FunctionSensitivityContract> schema(
-      "FunctionSensitivityContract",
-      {
-          required("function", &FunctionSensitivityContract::function),
-          required("metric", &FunctionSensitivityContract::metric),
-          required("lipschitz_bound", &FunctionSensitivityContract::lipschitz_bound),
-          required("domain", &FunctionSensitivityContract::domain),
-          defaulted("assumptions", &FunctionSensitivityContract::assumptions),
-          required("proof_status", &FunctionSensitivityContract::proof_status),
-          optional_omittable("theorem_reference", &FunctionSensitivityContract::theorem_reference),
-          defaulted("provenance", &FunctionSensitivityContract::provenance),
-      });
+  static const RecordSchema<FunctionSensitivityContract> schema = describe();
   return schema.read(value, decoder);
 }
 

@@ -59,11 +59,13 @@ namespace quorlin::json {
 
 template <>
 struct Codec<error_semantics::ErrorComponent> {
+  static RecordSchema<error_semantics::ErrorComponent> describe();
   static error_semantics::ErrorComponent read(const Value& value, Decoder& decoder);
 };
 
 template <>
 struct Codec<error_semantics::FunctionSensitivityContract> {
+  static RecordSchema<error_semantics::FunctionSensitivityContract> describe();
   static error_semantics::FunctionSensitivityContract read(const Value& value, Decoder& decoder);
 };
 
