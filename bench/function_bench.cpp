@@ -60,7 +60,19 @@ void BM_EvaluateExpressionSize(benchmark::State& state) {
   run(state, balanced(depth), R"({"x":1.0000001})", nodes);
 }
 
+// An array expression of 100 references to x: the value of x is copied at
+// every reference, so the work grows with the result, 100 times x's length
+// (at most 1,000,000 values here, within the result budget). Items are
+// result elements.
+void BM_EvaluateRepeatedReferences(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  std::string expression = "[";
+  for (int i = 0; i < 100; ++i) expression += std::string(i > 0 ? "," : "") + R"({"op":"FreeVariable","name":"x"})";
+  run(state, expression + "]", R"({"x":)" + points(count) + "}", 100L * count);
+}
+
 BENCHMARK(BM_EvaluateElementwise)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_EvaluateExpressionSize)->Arg(3)->Arg(7)->Arg(10)->Arg(13);
+BENCHMARK(BM_EvaluateRepeatedReferences)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace

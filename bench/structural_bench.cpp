@@ -181,8 +181,42 @@ void BM_CopyAndCompare(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A chain of "Add" applications 60 deep, each with `width` operands of its
+// own that sort after every operand below it. With "Add" associative and
+// commutative, every level flattens everything beneath it and finds it
+// already in order: the representative is one flat list and the witness lists
+// no permutation, so the work should grow with the operands, not with the
+// operands times the depth.
+Value ordered_add_chain(int levels, int width) {
+  Value inner;
+  for (int level = levels - 1; level >= 0; --level) {
+    Array operands;
+    if (level + 1 < levels) operands.push_back(std::move(inner));
+    for (int i = 0; i < width; ++i) operands.push_back(static_cast<std::int64_t>(199 - level));
+    std::vector<Member> members;
+    members.push_back({"args", std::move(operands)});
+    members.push_back({"op", "Add"});
+    inner = object(std::move(members));
+  }
+  return inner;
+}
+
+void BM_QuotientNormalizeOrderedChain(benchmark::State& state) {
+  constexpr int kLevels = 60;
+  Value chain = ordered_add_chain(kLevels, static_cast<int>(state.range(0)));
+  StructuralFacts facts;
+  facts.commutative_operators = {"Add"};
+  facts.associative_operators = {"Add"};
+  for (auto _ : state) {
+    auto result = quorlin::structural::quotient_normalize(chain, facts);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations() * kLevels * state.range(0));
+}
+
 BENCHMARK(BM_CopyAndCompare)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotientNormalize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructuralIsomorphism)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotientNormalizeOrderedChain)->Arg(10)->Arg(100)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

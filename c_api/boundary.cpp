@@ -7,15 +7,20 @@
 namespace quorlin::c_api {
 
 void set_error(QZ_Context* context, std::string_view text) noexcept {
-  if (!context) return;
+  if (!is_valid_handle(context)) return;
   try {
     context->last_error = std::string(text);
     context->static_error = nullptr;
   } catch (...) {
-    // Out of memory: keep a static text so the failure is still reported.
-    context->last_error.reset();
-    context->static_error = kPanicContained.data();
+    // The copy ran out of memory: report that instead, without allocating.
+    set_internal_failure(context);
   }
+}
+
+void set_internal_failure(QZ_Context* context) noexcept {
+  if (!is_valid_handle(context)) return;
+  context->last_error.reset();
+  context->static_error = kPanicContained.data();
 }
 
 char* string_result(std::string_view text) noexcept {
@@ -34,6 +39,12 @@ char* string_result(std::string_view text) noexcept {
     }
   }
   *p = '\0';
+  return out;
+}
+
+char* reported_string_result(std::string_view text) {
+  char* out = string_result(text);
+  if (!out) throw std::bad_alloc();
   return out;
 }
 

@@ -1,8 +1,11 @@
-// Plumbing shared by every export: the context's last error, returned
-// strings, argument texts and the guard that keeps failures inside.
+// Plumbing shared by every export: handle kinds, the context's last error,
+// returned strings, argument texts and the two guards that keep failures
+// inside the library.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -10,11 +13,72 @@
 
 #include "quorlin.h"
 
+namespace quorlin::c_api {
+
+// The first member of every handle names its kind, so that a handle of one
+// kind passed where another is expected is refused instead of read as the
+// wrong type. The values are arbitrary 32-bit patterns unlikely to open any
+// other object; `released` is written when a handle is freed.
+enum class HandleKind : std::uint32_t {
+  released = 0,
+  context = 0x7a634a51,
+  formula = 0x7a664a51,
+  result = 0x7a724a51,
+  semantic_object = 0x7a734a51,
+  function = 0x7a754a51,
+};
+
+class HandleTag {
+ public:
+  explicit constexpr HandleTag(HandleKind kind) noexcept : kind_(kind) {}
+  HandleTag(const HandleTag&) = delete;
+  HandleTag& operator=(const HandleTag&) = delete;
+  // A volatile store, so the compiler cannot drop it as a write to memory
+  // that is about to be freed: a handle freed twice, while its memory is not
+  // reused yet, then reads as no handle at all.
+  ~HandleTag() { *static_cast<volatile HandleKind*>(&kind_) = HandleKind::released; }
+
+ private:
+  HandleKind kind_;
+};
+
+// True when `handle` is not NULL and its leading tag names Handle's kind.
+// The tag is the first member of a class without bases or virtual functions,
+// so it sits at offset 0 whatever kind the pointer really is; it is read as
+// bytes, never through the wrong type. A freed handle or a pointer that is no
+// handle at all cannot be told apart reliably: the header leaves both
+// undefined.
+template <class Handle>
+bool is_valid_handle(const Handle* handle) noexcept {
+  if (!handle) return false;
+  HandleKind found;
+  std::memcpy(&found, static_cast<const void*>(handle), sizeof found);
+  return found == Handle::kind;
+}
+
+// The free functions: a NULL handle, or one of another kind, is ignored.
+template <class Handle>
+void release(Handle* handle) noexcept {
+  if (is_valid_handle(handle)) delete handle;
+}
+
+}  // namespace quorlin::c_api
+
 struct QZ_Context {
+  static constexpr quorlin::c_api::HandleKind kind = quorlin::c_api::HandleKind::context;
+  quorlin::c_api::HandleTag tag{kind};
   // The last failure's text; none until a call fails.
   std::optional<std::string> last_error;
-  // Set instead when storing the text itself ran out of memory.
+  // Set instead of last_error for a text that must be stored without
+  // allocating: an internal failure (which may be memory running out), or a
+  // text whose copy could not be made.
   const char* static_error = nullptr;
+
+  // The stored text; empty when no call has failed.
+  std::string_view error_text() const noexcept {
+    if (static_error) return static_error;
+    return last_error ? std::string_view(*last_error) : std::string_view();
+  }
 };
 
 namespace quorlin::c_api {
@@ -27,36 +91,58 @@ constexpr std::string_view kInvalidArgument = "INVALID_ARGUMENT";
 constexpr std::string_view kInvalidJson = "INVALID_JSON";
 constexpr std::string_view kInvalidJsonPrefix = "INVALID_JSON: ";
 
-// Replaces the context's last error; with a NULL context the text is dropped.
+// Replaces the context's last error. With a NULL context, or a pointer of
+// another kind given as one, the text is dropped.
 void set_error(QZ_Context* context, std::string_view text) noexcept;
+
+// Stores "PANIC_CONTAINED" from static storage: reporting an internal
+// failure never allocates, so it works when memory has run out.
+void set_internal_failure(QZ_Context* context) noexcept;
 
 // A new caller-owned copy of text, NUL bytes written as the six characters
 // \u0000 so the string never ends early. NULL only when memory runs out.
 char* string_result(std::string_view text) noexcept;
 
+// string_result for exports under `guarded_reporting`: running out of memory
+// throws std::bad_alloc, which the guard reports as an internal failure.
+char* reported_string_result(std::string_view text);
+
 // The argument text, or nothing when it is NULL or not valid UTF-8.
 std::optional<std::string_view> argument_text(const char* text) noexcept;
 
-// Runs an export's work. Known failures are handled inside `work`, which
-// stores their texts itself; anything else thrown is an internal failure:
-// guarded exports store "PANIC_CONTAINED", and no export lets it escape.
+// The guard of every export that takes a context. Known failures are handled
+// inside `work`, which stores their texts itself; anything else thrown (a
+// broken invariant, memory running out) is an internal failure: it stores
+// "PANIC_CONTAINED" in the context and the export returns NULL.
 template <class Result, class Work>
-Result guarded(QZ_Context* context, Work&& work) noexcept {
+Result guarded_reporting(QZ_Context* context, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
-    set_error(context, kPanicContained);
+    set_internal_failure(context);
     return Result{};
   }
 }
 
+// The guard of exports that have no context to report to (and of qz_verify
+// and qz_verify_pair, which never use theirs): an internal failure gives
+// Result{} (NULL) and nothing is stored anywhere.
 template <class Result, class Work>
-Result contained(Work&& work) noexcept {
+Result guarded_silent(Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
     return Result{};
   }
+}
+
+// A text written by a context-less export, or `fallback` when writing it
+// fails. The fallback is itself a new string, so it is NULL only when not
+// even that can be allocated.
+template <class Write>
+char* text_or_fallback(std::string_view fallback, Write&& write) noexcept {
+  char* text = guarded_silent<char*>([&] { return string_result(write()); });
+  return text ? text : string_result(fallback);
 }
 
 }  // namespace quorlin::c_api

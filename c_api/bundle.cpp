@@ -31,8 +31,8 @@ std::optional<json::Value> section_value(QZ_Context* context, const char* text) 
 extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
                                                       const char* source_context, const char* environment,
                                                       const char* artifact_lineage) {
-  return guarded<char*>(context, [&]() -> char* {
-    if (!result) {
+  return guarded_reporting<char*>(context, [&]() -> char* {
+    if (!is_valid_handle(result)) {
       set_error(context, kInvalidArgument);
       return nullptr;
     }
@@ -52,8 +52,6 @@ extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, cons
       set_error(context, error.display());
       return nullptr;
     }
-    char* out = string_result(text);
-    if (!out) set_error(context, kPanicContained);
-    return out;
+    return reported_string_result(text);
   });
 }

@@ -10,50 +10,48 @@ using namespace quorlin::c_api;
 namespace {
 
 // Reads a formula from JSON text, storing the export's failure texts.
-QZ_Formula* read_formula(QZ_Context* context, const char* json) {
-  return guarded<QZ_Formula*>(context, [&]() -> QZ_Formula* {
-    std::optional<std::string_view> text = argument_text(json);
-    if (!text) {
-      set_error(context, kStatusInvalidArgument);
-      return nullptr;
-    }
-    try {
-      return new QZ_Formula{Formula::from_json(*text)};
-    } catch (const QuorlinError&) {
-      // The reader's message is dropped: this export reports the status name only.
-      set_error(context, kStatusInvalidJson);
-      return nullptr;
-    }
-  });
+std::optional<Formula> read_formula(QZ_Context* context, const char* json) {
+  std::optional<std::string_view> text = argument_text(json);
+  if (!text) {
+    set_error(context, kStatusInvalidArgument);
+    return std::nullopt;
+  }
+  try {
+    return Formula::from_json(*text);
+  } catch (const QuorlinError&) {
+    // The reader's message is dropped: this export reports the status name only.
+    set_error(context, kStatusInvalidJson);
+    return std::nullopt;
+  }
 }
 
 QZ_Result* unresolved_for(const Formula& formula, std::string_view message) {
   std::string tex = to_tex(formula.document().payload);
-  return new QZ_Result{unresolved_result(std::string(message), std::move(tex)), QZ_STATUS_UNRESOLVED};
+  return new QZ_Result{.result = unresolved_result(std::string(message), std::move(tex)),
+                       .status = QZ_STATUS_UNRESOLVED};
 }
 
 QZ_Result* audit(QZ_Context* context, const char* json) {
-  QZ_Formula* formula = read_formula(context, json);
-  if (!formula) return nullptr;
-  QZ_Result* result = contained<QZ_Result*>([&] { return unresolved_for(formula->formula, kDiagnosticAuditOnly); });
-  delete formula;
-  return result;
-}
-
-char* json_array_text(const std::vector<std::string>& items) {
-  return contained<char*>([&] {
-    json::Array array(items.begin(), items.end());
-    return string_result(json::to_compact(array));
+  return guarded_reporting<QZ_Result*>(context, [&]() -> QZ_Result* {
+    std::optional<Formula> formula = read_formula(context, json);
+    return formula ? unresolved_for(*formula, kDiagnosticAuditOnly) : nullptr;
   });
 }
 
-char* optional_value_text(const std::optional<json::Value>& member) {
-  return contained<char*>([&] { return string_result(member ? json::to_compact(*member) : "null"); });
+std::string json_array_text(const std::vector<std::string>& items) {
+  json::Array array(items.begin(), items.end());
+  return json::to_compact(array);
 }
 
-QZ_SemanticObject* object_copy(const std::optional<SemanticObject>& side) {
-  if (!side) return nullptr;
-  return contained<QZ_SemanticObject*>([&] { return new QZ_SemanticObject{*side}; });
+std::string optional_value_text(const std::optional<json::Value>& member) {
+  return member ? json::to_compact(*member) : "null";
+}
+
+QZ_SemanticObject* object_copy(const QZ_Result* result, ResultSide side) {
+  if (!is_valid_handle(result)) return nullptr;
+  const std::optional<SemanticObject>& object = result->result.*side;
+  if (!object) return nullptr;
+  return guarded_silent<QZ_SemanticObject*>([&] { return new QZ_SemanticObject{.object = *object}; });
 }
 
 }  // namespace
@@ -61,18 +59,21 @@ QZ_SemanticObject* object_copy(const std::optional<SemanticObject>& side) {
 extern "C" {
 
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json) {
-  return read_formula(context, json);
+  return guarded_reporting<QZ_Formula*>(context, [&]() -> QZ_Formula* {
+    std::optional<Formula> formula = read_formula(context, json);
+    return formula ? new QZ_Formula{.formula = std::move(*formula)} : nullptr;
+  });
 }
 
 QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
-  return guarded<QZ_Formula*>(context, [&]() -> QZ_Formula* {
+  return guarded_reporting<QZ_Formula*>(context, [&]() -> QZ_Formula* {
     std::optional<std::string_view> text = argument_text(tex);
     if (!text) {
       set_error(context, kStatusInvalidArgument);
       return nullptr;
     }
     try {
-      return new QZ_Formula{Formula::from_tex(*text)};
+      return new QZ_Formula{.formula = Formula::from_tex(*text)};
     } catch (const QuorlinError& error) {
       set_error(context, error.display());
       return nullptr;
@@ -80,19 +81,21 @@ QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
   });
 }
 
-QZ_API void qz_formula_free(QZ_Formula* formula) { delete formula; }
+QZ_API void qz_formula_free(QZ_Formula* formula) { release(formula); }
 
+// The two verification exports never use their context: a missing formula
+// and an internal failure alike give NULL with nothing stored.
 QZ_API QZ_Result* qz_verify(QZ_Context*, const QZ_Formula* formula) {
-  if (!formula) return nullptr;
-  return contained<QZ_Result*>([&] { return unresolved_for(formula->formula, kDiagnosticSingleFormula); });
+  if (!is_valid_handle(formula)) return nullptr;
+  return guarded_silent<QZ_Result*>([&] { return unresolved_for(formula->formula, kDiagnosticSingleFormula); });
 }
 
 QZ_API QZ_Result* qz_verify_pair(QZ_Context*, const QZ_Formula* theory, const QZ_Formula* implementation) {
-  if (!theory || !implementation) return nullptr;
-  return contained<QZ_Result*>([&] {
+  if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
+  return guarded_silent<QZ_Result*>([&] {
     VerificationResult result = Formula::verify_against(theory->formula, implementation->formula);
     QZ_Status status = result.status == kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY : QZ_STATUS_DIVERGED;
-    return new QZ_Result{std::move(result), status};
+    return new QZ_Result{.result = std::move(result), .status = status};
   });
 }
 
@@ -103,73 +106,71 @@ QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json
 }
 
 QZ_API QZ_Status qz_result_status(const QZ_Result* result) {
-  return result ? result->status : QZ_STATUS_INVALID_ARGUMENT;
+  return is_valid_handle(result) ? result->status : QZ_STATUS_INVALID_ARGUMENT;
 }
 
+// The readers below have no context. Where writing a text can fail, the
+// interface fixes what is returned instead: {"status":"UNRESOLVED"} for the
+// whole result, "" for the list and member texts; the certificate and the
+// semantic-object copies have no such text and give NULL.
+
 QZ_API char* qz_result_to_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = contained<char*>([&] { return string_result(to_json_text(result->result)); });
-  return text ? text : string_result("{\"status\":\"UNRESOLVED\"}");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback(R"({"status":"UNRESOLVED"})", [&] { return to_json_text(result->result); });
 }
 
 QZ_API char* qz_result_assumptions_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = json_array_text(result->result.assumptions);
-  return text ? text : string_result("");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback("", [&] { return json_array_text(result->result.assumptions); });
 }
 
 QZ_API char* qz_result_diagnostics_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = json_array_text(result->result.diagnostics);
-  return text ? text : string_result("");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback("", [&] { return json_array_text(result->result.diagnostics); });
 }
 
 QZ_API char* qz_result_evidence_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = contained<char*>([&] {
-    return string_result(json::to_compact(json::Array(result->result.evidence)));
-  });
-  return text ? text : string_result("");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback("", [&] { return json::to_compact(json::Array(result->result.evidence)); });
 }
 
 QZ_API char* qz_result_error_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = optional_value_text(result->result.error);
-  return text ? text : string_result("");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback("", [&] { return optional_value_text(result->result.error); });
 }
 
 QZ_API char* qz_result_range_json(const QZ_Result* result) {
-  if (!result) return nullptr;
-  char* text = optional_value_text(result->result.range);
-  return text ? text : string_result("");
+  if (!is_valid_handle(result)) return nullptr;
+  return text_or_fallback("", [&] { return optional_value_text(result->result.range); });
 }
 
 QZ_API QZ_SemanticObject* qz_result_theory(const QZ_Result* result) {
-  return result ? object_copy(result->result.theory) : nullptr;
+  return object_copy(result, &VerificationResult::theory);
 }
 
 QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result) {
-  return result ? object_copy(result->result.implementation) : nullptr;
+  return object_copy(result, &VerificationResult::implementation);
 }
 
 QZ_API char* qz_result_to_tex(const QZ_Result* result) {
-  if (!result) return nullptr;
-  return contained<char*>([&] { return string_result(result->result.to_tex()); });
+  if (!is_valid_handle(result)) return nullptr;
+  return guarded_silent<char*>([&] { return string_result(result->result.to_tex()); });
 }
 
-QZ_API void qz_result_free(QZ_Result* result) { delete result; }
+QZ_API void qz_result_free(QZ_Result* result) { release(result); }
 
+// The semantic-object text falls back to "" when writing fails; its TeX has
+// no fallback and gives NULL.
 QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object) {
-  if (!object) return nullptr;
-  char* text = contained<char*>([&] { return string_result(to_json_text(object->object)); });
-  return text ? text : string_result("");
+  if (!is_valid_handle(object)) return nullptr;
+  return text_or_fallback("", [&] { return to_json_text(object->object); });
 }
 
 QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object) {
-  if (!object) return nullptr;
-  return contained<char*>([&] { return string_result(object->object.to_tex()); });
+  if (!is_valid_handle(object)) return nullptr;
+  return guarded_silent<char*>([&] { return string_result(object->object.to_tex()); });
 }
 
-QZ_API void qz_semantic_object_free(QZ_SemanticObject* object) { delete object; }
+QZ_API void qz_semantic_object_free(QZ_SemanticObject* object) { release(object); }
 
 }  // extern "C"

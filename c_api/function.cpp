@@ -31,17 +31,22 @@ std::optional<json::Object> bindings_object(QZ_Context* context, std::string_vie
   return std::move(value->as_object());
 }
 
-QZ_Function* side_function(const QZ_Result* result, const std::optional<SemanticObject>& side) {
-  if (!side) return nullptr;
-  return contained<QZ_Function*>([&] { return new QZ_Function{result_function(result->result, *side)}; });
+// The result readers that make functions have no context: a wrong or NULL
+// handle, an absent side and an internal failure all give NULL.
+QZ_Function* side_function(const QZ_Result* result, ResultSide side) {
+  if (!is_valid_handle(result)) return nullptr;
+  const std::optional<SemanticObject>& object = result->result.*side;
+  if (!object) return nullptr;
+  return guarded_silent<QZ_Function*>(
+      [&] { return new QZ_Function{.function = result_function(result->result, *object)}; });
 }
 
 QZ_Function* view_function(std::optional<MathematicalFunction> (VerificationResult::*view)() const,
                            const QZ_Result* result) {
-  if (!result) return nullptr;
-  return contained<QZ_Function*>([&]() -> QZ_Function* {
+  if (!is_valid_handle(result)) return nullptr;
+  return guarded_silent<QZ_Function*>([&]() -> QZ_Function* {
     std::optional<MathematicalFunction> function = (result->result.*view)();
-    return function ? new QZ_Function{std::move(*function)} : nullptr;
+    return function ? new QZ_Function{.function = std::move(*function)} : nullptr;
   });
 }
 
@@ -50,14 +55,14 @@ QZ_Function* view_function(std::optional<MathematicalFunction> (VerificationResu
 extern "C" {
 
 QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json) {
-  return contained<QZ_Function*>([&]() -> QZ_Function* {
+  return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
     std::optional<std::string_view> text = argument_text(json);
     if (!text) {
       set_error(context, kInvalidArgument);
       return nullptr;
     }
     try {
-      return new QZ_Function{json::read_from_text<MathematicalFunction>(*text)};
+      return new QZ_Function{.function = json::read_from_text<MathematicalFunction>(*text)};
     } catch (const QuorlinError& error) {
       set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
       return nullptr;
@@ -66,7 +71,7 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
 }
 
 QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression, const char* metadata) {
-  return guarded<QZ_Function*>(context, [&]() -> QZ_Function* {
+  return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
     std::optional<std::string_view> expression_text = argument_text(expression);
     if (!expression_text) {
       set_error(context, kStatusInvalidArgument);
@@ -92,9 +97,11 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
       metadata_value = std::move(*read);
     }
     try {
-      return new QZ_Function{MathematicalFunction::from_ir(std::move(*expression_value), metadata_value)};
+      MathematicalFunction function = MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
+      return new QZ_Function{.function = std::move(function)};
     } catch (const QuorlinError&) {
-      // Only ill-typed assumptions fail here; the reader's message is dropped.
+      // Only ill-typed assumptions and an expression too deep for its record
+      // fail here; the message is dropped.
       set_error(context, kStatusInvalidJson);
       return nullptr;
     }
@@ -102,8 +109,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
 }
 
 QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function, const char* bindings) {
-  return guarded<char*>(context, [&]() -> char* {
-    if (!function) {
+  return guarded_reporting<char*>(context, [&]() -> char* {
+    if (!is_valid_handle(function)) {
       set_error(context, kInvalidArgument);
       return nullptr;
     }
@@ -123,36 +130,37 @@ QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* f
       set_error(context, c_api::kStatusUnresolved);
       return nullptr;
     }
-    char* out = string_result(json::to_compact(result));
-    if (!out) set_error(context, kPanicContained);
-    return out;
+    return reported_string_result(json::to_compact(result));
   });
 }
 
 QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
                                                 const char* bindings) {
-  return contained<QZ_Function*>([&]() -> QZ_Function* {
+  return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
     std::optional<std::string_view> text = argument_text(bindings);
-    if (!function || !text) {
+    if (!is_valid_handle(function) || !text) {
       set_error(context, kInvalidArgument);
       return nullptr;
     }
     std::optional<json::Object> values = bindings_object(context, *text, kInvalidJson);
     if (!values) return nullptr;
     try {
-      return new QZ_Function{function->function.substitute(*values)};
+      return new QZ_Function{.function = function->function.substitute(*values)};
     } catch (const QuorlinError&) {
-      // Bindings that would nest the expression too deep are refused like
-      // unreadable ones.
+      // Bindings that would nest the expression too deep, or copy more into
+      // it than the result budget allows, are refused like unreadable ones.
       set_error(context, kInvalidJson);
       return nullptr;
     }
   });
 }
 
+// The function readers have no context. A failed inspection gives NULL, as
+// the interface fixes; the record text falls back to "" when writing fails;
+// the TeX has no fallback and gives NULL.
 QZ_API char* qz_function_inspect_json(const QZ_Function* function) {
-  if (!function) return nullptr;
-  return contained<char*>([&]() -> char* {
+  if (!is_valid_handle(function)) return nullptr;
+  return guarded_silent<char*>([&]() -> char* {
     try {
       return string_result(json::to_compact(function->function.inspect()));
     } catch (const QuorlinError&) {
@@ -162,24 +170,23 @@ QZ_API char* qz_function_inspect_json(const QZ_Function* function) {
 }
 
 QZ_API char* qz_function_to_json(const QZ_Function* function) {
-  if (!function) return nullptr;
-  char* text = contained<char*>([&] { return string_result(to_json_text(function->function)); });
-  return text ? text : string_result("");
+  if (!is_valid_handle(function)) return nullptr;
+  return text_or_fallback("", [&] { return to_json_text(function->function); });
 }
 
 QZ_API char* qz_function_to_tex(const QZ_Function* function) {
-  if (!function) return nullptr;
-  return contained<char*>([&] { return string_result(function->function.to_tex()); });
+  if (!is_valid_handle(function)) return nullptr;
+  return guarded_silent<char*>([&] { return string_result(function->function.to_tex()); });
 }
 
-QZ_API void qz_function_free(QZ_Function* function) { delete function; }
+QZ_API void qz_function_free(QZ_Function* function) { release(function); }
 
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result) {
-  return result ? side_function(result, result->result.theory) : nullptr;
+  return side_function(result, &VerificationResult::theory);
 }
 
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result) {
-  return result ? side_function(result, result->result.implementation) : nullptr;
+  return side_function(result, &VerificationResult::implementation);
 }
 
 QZ_API QZ_Function* qz_result_error_function(const QZ_Result* result) {

@@ -7,7 +7,7 @@ using namespace quorlin;
 using namespace quorlin::c_api;
 
 extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request) {
-  return guarded<char*>(context, [&]() -> char* {
+  return guarded_reporting<char*>(context, [&]() -> char* {
     std::optional<std::string_view> text = argument_text(request);
     if (!text) {
       set_error(context, kStatusInvalidArgument);
@@ -27,8 +27,6 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
       set_error(context, error.display());
       return nullptr;
     }
-    char* out = string_result(json::to_compact(response));
-    if (!out) set_error(context, kPanicContained);
-    return out;
+    return reported_string_result(json::to_compact(response));
   });
 }

@@ -6,6 +6,35 @@
  * returns belongs to the caller and is released by its own qz_*_free function,
  * which accepts NULL. Failures never cross this boundary as anything but a NULL
  * result, a status code or a last-error text stored in a QZ_Context.
+ *
+ * Handles of the wrong kind. Every handle records its kind, and every export
+ * checks it before use: a handle of one kind passed where another is expected
+ * (a QZ_Formula given to qz_result_status, a QZ_Result given to
+ * qz_formula_free) gets the answer the export documents for NULL. A handle of
+ * another kind given as the context is treated as a NULL context: the call
+ * runs and stores nothing. Still undefined: using a handle after it has been
+ * freed (freeing clears its kind, which often but not always catches it), and
+ * passing a pointer that is no handle of this library at all.
+ *
+ * Internal failures (memory running out, a broken invariant) never escape.
+ * Every export that takes a context and uses it stores "PANIC_CONTAINED" there
+ * and returns NULL; the text is kept in static storage, so reporting never
+ * allocates. The exports without a context, and qz_verify and qz_verify_pair,
+ * which never use theirs, return NULL and store nothing, except the writers
+ * that have a fixed fallback text: qz_result_to_json gives
+ * {"status":"UNRESOLVED"}; qz_result_assumptions_json, _diagnostics_json,
+ * _evidence_json, _error_json, _range_json, qz_semantic_object_to_json and
+ * qz_function_to_json give "" (NULL only if not even that can be allocated).
+ * qz_context_create returns NULL, and qz_context_last_error returns NULL when
+ * its copy cannot be allocated.
+ *
+ * Threads. The library starts no threads and takes no locks. A context
+ * belongs to one thread at a time: a failing call writes its last-error text,
+ * so two threads sharing one context corrupt it. Formula, result, function and
+ * semantic-object handles are never changed after creation (no export writes
+ * to them, and they cache nothing), so one such handle may be read by several
+ * threads at once, each with its own context; only freeing it must wait until
+ * no other thread uses it.
  */
 #ifndef QUORLIN_H
 #define QUORLIN_H
@@ -50,15 +79,18 @@ QZ_API int32_t qz_abi_version(void);
 
 /* ---- Contexts and strings ---------------------------------------------- */
 
-/* A new context holding no last error. Release with qz_context_free. */
+/* A new context holding no last error; NULL when memory runs out. Release
+ * with qz_context_free. */
 QZ_API QZ_Context* qz_context_create(void);
 
-/* Releases the context and its text. NULL is ignored. */
+/* Releases the context and its text. NULL (or a handle of another kind) is
+ * ignored. */
 QZ_API void qz_context_free(QZ_Context* context);
 
 /* A new copy of the context's last-error text, "" when no call with it has
- * failed, NULL for a NULL context. A successful call never clears the text, so
- * read it only after a call returned NULL. Release with qz_string_free. */
+ * failed, NULL for a NULL context (or a handle of another kind) and when the
+ * copy cannot be allocated. A successful call never clears the text, so read
+ * it only after a call returned NULL. Release with qz_string_free. */
 QZ_API char* qz_context_last_error(const QZ_Context* context);
 
 /* Releases a string returned by this library. NULL is ignored. */
@@ -80,33 +112,41 @@ QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
  * Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex);
 
-/* Releases the formula. NULL is ignored. */
+/* Releases the formula. NULL (or a handle of another kind) is ignored. */
 QZ_API void qz_formula_free(QZ_Formula* formula);
 
 /* An unresolved result (status QZ_STATUS_UNRESOLVED) for a lone formula: a
  * verification needs an independent theory and implementation. NULL for a
- * NULL formula. The context is not used. Release with qz_result_free. */
+ * NULL formula and on an internal failure. The context is not used: nothing is
+ * ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
 
 /* Compares a theory with an implementation by canonical equality. The result's
  * status is QZ_STATUS_EXACT_EQUALITY or QZ_STATUS_DIVERGED. NULL when either
- * formula is NULL. The context is not used. Release with qz_result_free. */
+ * formula is NULL and on an internal failure. The context is not used:
+ * nothing is ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 
 /* Reads IR as qz_formula_from_json does (same failure texts) and returns an
- * unresolved result carrying its TeX: an independent theory is required. */
+ * unresolved result carrying its TeX: an independent theory is required. An
+ * internal failure after the reading also stores "PANIC_CONTAINED". */
 QZ_API QZ_Result* qz_audit_ir_json(QZ_Context* context, const char* json);
 
 /* Identical to qz_audit_ir_json. */
 QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json);
 
-/* ---- Results (each returns NULL for a NULL result) ------------------------ */
+/* ---- Results (each returns NULL for a NULL result; no context) ----------- */
 
 /* The result's status; QZ_STATUS_INVALID_ARGUMENT (100) for NULL. */
 QZ_API QZ_Status qz_result_status(const QZ_Result* result);
 
-/* The whole verification result as compact JSON, members in declared order. */
+/* The whole verification result as compact JSON, members in declared order.
+ * Its "tex" member is the raw TeX rendering of the implementation: names and
+ * strings of the IR are copied into it unescaped, so it is NOT safe to typeset
+ * when the IR comes from an untrusted source (neither is the kernel's
+ * RENDER_TEX answer, nor qz_semantic_object_to_tex or qz_function_to_tex).
+ * Typeset qz_result_to_tex's certificate instead. */
 QZ_API char* qz_result_to_json(const QZ_Result* result);
 
 /* Compact JSON arrays of the assumptions, diagnostics and evidence. */
@@ -126,40 +166,46 @@ QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result);
 /* The result's LaTeX verification certificate: a fragment without preamble
  * listing the verdict, both formulas, the reconstruction, assumptions, error
  * evidence, range, evidence levels and provenance, lines ending in LF. Texts
- * taken from the result are escaped, so it may be typeset whatever the result
- * holds. Release with qz_string_free. */
+ * taken from the result are escaped (TeX's special characters, ^ and ~
+ * included, and control characters shown by their codes) and formulas are
+ * rendered anew with their names escaped, so it may be typeset whatever the
+ * result holds. It is the only TeX output of the library that is: the
+ * result's "tex" member and the other TeX renderings are raw. Release with
+ * qz_string_free. */
 QZ_API char* qz_result_to_tex(const QZ_Result* result);
 
-/* Releases the result. NULL is ignored. */
+/* Releases the result. NULL (or a handle of another kind) is ignored. */
 QZ_API void qz_result_free(QZ_Result* result);
 
-/* ---- Semantic objects (each returns NULL for a NULL object) --------------- */
+/* ---- Semantic objects (each returns NULL for a NULL object; no context) -- */
 
 /* {"schema_version","ir","semantic_hash"} as compact JSON in that order. */
 QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object);
 
-/* The TeX rendering of the object's IR. */
+/* The raw TeX rendering of the object's IR: not safe to typeset from
+ * untrusted IR (see qz_result_to_json). */
 QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object);
 
-/* Releases the object. NULL is ignored. */
+/* Releases the object. NULL (or a handle of another kind) is ignored. */
 QZ_API void qz_semantic_object_free(QZ_SemanticObject* object);
 
 /* ---- Function objects --------------------------------------------------- */
 
 /* A new function read from its JSON record (an object, or an array of the
  * members in order); a member named twice is refused. On failure returns NULL
- * and stores "INVALID_ARGUMENT" (text NULL or not UTF-8) or "INVALID_JSON: "
- * followed by the reader's message with its position. Release with
- * qz_function_free. */
+ * and stores "INVALID_ARGUMENT" (text NULL or not UTF-8), "INVALID_JSON: "
+ * followed by the reader's message with its position, or "PANIC_CONTAINED".
+ * Release with qz_function_free. */
 QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json);
 
 /* A new function of the free variables of a JSON IR expression. The optional
  * metadata (NULL for none) may carry "assumptions" (a list of strings),
  * "evidence" (used when a list) and "provenance" (any value). On failure
  * returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (a text not UTF-8, or
- * the expression NULL), "QZ_STATUS_INVALID_JSON" (a text not JSON, or
- * "assumptions" not a list of strings) or "PANIC_CONTAINED". Release with
- * qz_function_free. */
+ * the expression NULL), "QZ_STATUS_INVALID_JSON" (a text not JSON,
+ * "assumptions" not a list of strings, or an expression nesting deeper than
+ * 126 levels, whose record could not be read back) or "PANIC_CONTAINED".
+ * Release with qz_function_free. */
 QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression,
                                              const char* metadata);
 
@@ -170,7 +216,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
  * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (bindings not a JSON object),
  * "QZ_STATUS_UNRESOLVED" (the evaluation failed: a missing value, a domain
  * error such as division by zero, an unsupported node, a value nested deeper
- * than 127 levels) or "PANIC_CONTAINED".
+ * than 127 levels, more values built than the result budget of 2097152) or
+ * "PANIC_CONTAINED".
  * Release with qz_string_free. */
 QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function,
                                        const char* bindings);
@@ -178,9 +225,10 @@ QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* f
 /* A new function with the bound names of a JSON object replaced in the
  * expression and added to the parameters; the argument is unchanged. On
  * failure returns NULL and stores "INVALID_ARGUMENT" (function NULL, bindings
- * NULL or not UTF-8) or "INVALID_JSON" (bindings not a JSON object, or values
- * that would nest the expression deeper than 127 levels). Release with
- * qz_function_free. */
+ * NULL or not UTF-8), "INVALID_JSON" (bindings not a JSON object, or values
+ * that would nest the expression deeper than 126 levels or copy more than the
+ * result budget of 2097152 values and text bytes into it) or
+ * "PANIC_CONTAINED". Release with qz_function_free. */
 QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
                                                 const char* bindings);
 
@@ -194,16 +242,19 @@ QZ_API char* qz_function_inspect_json(const QZ_Function* function);
  * writing fails; NULL for NULL. Release with qz_string_free. */
 QZ_API char* qz_function_to_json(const QZ_Function* function);
 
-/* The TeX rendering of the function's expression; NULL for NULL. Release with
+/* The raw TeX rendering of the function's expression, not safe to typeset
+ * from untrusted IR (see qz_result_to_json); NULL for NULL. Release with
  * qz_string_free. */
 QZ_API char* qz_function_to_tex(const QZ_Function* function);
 
-/* Releases the function. NULL is ignored. */
+/* Releases the function. NULL (or a handle of another kind) is ignored. */
 QZ_API void qz_function_free(QZ_Function* function);
 
 /* New functions of a result's theory and implementation, carrying the
- * result's assumptions, evidence and provenance. NULL for a NULL result or an
- * absent side; nothing is stored. Release with qz_function_free. */
+ * result's assumptions, evidence and provenance. NULL for a NULL result, an
+ * absent side, or a side whose IR nests deeper than 126 levels (a function's
+ * record adds a level and must read back); nothing is stored. Release with
+ * qz_function_free. */
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result);
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result);
 
@@ -250,7 +301,8 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * "QZ_STATUS_INVALID_ARGUMENT" (request NULL or not UTF-8), "INVALID_JSON: "
  * followed by the reader's message with its position, the operation's error
  * text (e.g. "unsupported native component: semantic kernel operation"), or
- * "PANIC_CONTAINED" for an internal failure. */
+ * "PANIC_CONTAINED" for an internal failure. The RENDER_TEX operation answers
+ * the raw TeX rendering, not safe to typeset from untrusted IR. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 
 #ifdef __cplusplus

@@ -12,27 +12,27 @@ namespace quorlin::c_api {
 namespace {
 
 std::string last_error(const QZ_Context& context) {
-  return context.last_error.value_or("");
+  return std::string(context.error_text());
 }
 
 TEST(Guard, InternalFailuresBecomePanicContained) {
   QZ_Context context;
-  char* out = guarded<char*>(&context, []() -> char* { throw std::logic_error("broken invariant"); });
+  char* out = guarded_reporting<char*>(&context, []() -> char* { throw std::logic_error("broken invariant"); });
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(last_error(context), "PANIC_CONTAINED");
 
   QZ_Context other;
-  out = guarded<char*>(&other, []() -> char* { throw std::bad_alloc(); });
+  out = guarded_reporting<char*>(&other, []() -> char* { throw std::bad_alloc(); });
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(last_error(other), "PANIC_CONTAINED");
 
   // A QuorlinError that an export failed to handle is a broken invariant too.
   QZ_Context third;
-  out = guarded<char*>(&third, []() -> char* { throw QuorlinError::invalid_pack("x"); });
+  out = guarded_reporting<char*>(&third, []() -> char* { throw QuorlinError::invalid_pack("x"); });
   EXPECT_EQ(last_error(third), "PANIC_CONTAINED");
 
-  EXPECT_EQ(guarded<char*>(nullptr, []() -> char* { throw 1; }), nullptr);
-  EXPECT_EQ(contained<int>([]() -> int { throw 1; }), 0);
+  EXPECT_EQ(guarded_reporting<char*>(nullptr, []() -> char* { throw 1; }), nullptr);
+  EXPECT_EQ(guarded_silent<int>([]() -> int { throw 1; }), 0);
 }
 
 TEST(StringResult, NulBytesBecomeEscapes) {

@@ -145,7 +145,7 @@ TEST(Certificate, EverySectionInOrder) {
             "\\begin{itemize}\n"
             "\\item x\\_1 > 0 \\& y\n"
             "\\item a\\textbackslash{}b\n"
-            "\\item ~^ kept\n"
+            "\\item \\textasciitilde{}\\textasciicircum{} kept\n"
             "\\item 100\\% \\#1 \\$5 \\{\\}\n"
             "\\end{itemize}\n"
             "\\subsection*{Error Evidence}\n"

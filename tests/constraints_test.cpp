@@ -206,16 +206,16 @@ TEST(FactEngine, AssertAcceptsEqualValuesAndQueriesStayUnresolvedAfterAConflict)
   auto fact = [](const char* value, const char* evidence) {
     return Fact{"x", "sign", json::Value(value), evidence};
   };
-  EXPECT_EQ((engine.assert)(fact("positive", "a")), TruthStatus::ProvenTrue);
-  EXPECT_EQ((engine.assert)(fact("positive", "b")), TruthStatus::ProvenTrue);
-  EXPECT_EQ((engine.assert)(fact("negative", "c")), TruthStatus::Unresolved);
+  EXPECT_EQ(engine.assert_fact(fact("positive", "a")), TruthStatus::ProvenTrue);
+  EXPECT_EQ(engine.assert_fact(fact("positive", "b")), TruthStatus::ProvenTrue);
+  EXPECT_EQ(engine.assert_fact(fact("negative", "c")), TruthStatus::Unresolved);
   // Asserting the first value again is accepted, but the key stays contested.
-  EXPECT_EQ((engine.assert)(fact("positive", "d")), TruthStatus::ProvenTrue);
+  EXPECT_EQ(engine.assert_fact(fact("positive", "d")), TruthStatus::ProvenTrue);
   EXPECT_EQ(engine.query("x", "sign", json::Value("positive")), TruthStatus::Unresolved);
   EXPECT_EQ(engine.query("x", "sign", json::Value("negative")), TruthStatus::Unresolved);
 
   // Another key is untouched.
-  EXPECT_EQ((engine.assert)(Fact{"x", "parity", json::Value("even"), "e"}), TruthStatus::ProvenTrue);
+  EXPECT_EQ(engine.assert_fact(Fact{"x", "parity", json::Value("even"), "e"}), TruthStatus::ProvenTrue);
   EXPECT_EQ(engine.query("x", "parity", json::Value("even")), TruthStatus::ProvenTrue);
   EXPECT_EQ(engine.query("x", "parity", json::Value("odd")), TruthStatus::ProvenFalse);
 }

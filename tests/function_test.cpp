@@ -1002,15 +1002,18 @@ using quorlin::testing::run_on_small_stack;
 
 TEST(EvaluationDepth, DeepestFunctionsAndValuesGoThroughEveryOperationOnASmallStack) {
   run_on_small_stack([] {
-    // 126 named functions, each one level deep through "argument", around x:
-    // 127 levels, the most the reader takes.
+    // 125 named functions, each one level deep through "argument", around x:
+    // 126 levels, the most a function record holds.
     std::string expression = var("x");
-    for (int i = 0; i < 126; ++i) expression = R"({"op":"Abs","argument":)" + expression + "}";
+    for (int i = 0; i < 125; ++i) expression = R"({"op":"Abs","argument":)" + expression + "}";
     Function function = from_ir(expression);
     ASSERT_TRUE(function);
-    // The record text is a level deeper than its expression, so the summary
-    // shows the variables.
-    EXPECT_NE(take(qz_function_to_json(function.get())), "");
+    // The record text is a level deeper than its expression: 127 levels, the
+    // most the reader takes, so it reads back.
+    std::string record = take(qz_function_to_json(function.get()));
+    Function reread(qz_function_from_json(nullptr, record.c_str()));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(take(qz_function_to_json(reread.get())), record);
     std::string summary = take(qz_function_inspect_json(function.get()));
     EXPECT_NE(summary.find(R"("variables":["x"])"), std::string::npos) << summary;
     EXPECT_NE(take(qz_function_to_tex(function.get())), "<NULL>");
@@ -1037,24 +1040,25 @@ TEST(EvaluationDepth, NothingNestedDeeperThanTheReaderTakesIsBuilt) {
   for (int i = 0; i < 62; ++i) expression = call("Negate", expression);
   Function function = from_ir(expression);
   ASSERT_TRUE(function);
-  // Splicing a value of 3 levels in place of x reaches 127 levels; 4 would
-  // reach 128, and the substitution is refused.
-  Function deepest(qz_function_substitute_json(nullptr, function.get(), R"({"x":[[[1]]]})"));
+  // Splicing a value of 2 levels in place of x reaches 126 levels, the most a
+  // function record holds (the record itself is 127 levels deep); 3 would
+  // reach 127, and the substitution is refused.
+  Function deepest(qz_function_substitute_json(nullptr, function.get(), R"({"x":[[1]]})"));
   ASSERT_TRUE(deepest);
-  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, deepest.get(), "{}")), nested_arrays(3, "1.0"));
+  EXPECT_EQ(take(qz_function_evaluate_json(nullptr, deepest.get(), "{}")), nested_arrays(2, "1.0"));
   Context context(qz_context_create());
-  EXPECT_EQ(qz_function_substitute_json(context.get(), function.get(), R"({"x":[[[[1]]]]})"), nullptr);
+  EXPECT_EQ(qz_function_substitute_json(context.get(), function.get(), R"({"x":[[[1]]]})"), nullptr);
   EXPECT_EQ(last_error(context.get()), "INVALID_JSON");
   auto record = quorlin::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {},
                                                                std::nullopt);
   EXPECT_EQ(quorlin::json::nesting_depth(
-                record.substitute(quorlin::json::parse(R"({"x":[[[1]]]})").as_object()).expression),
-            quorlin::json::kMaxDepth);
+                record.substitute(quorlin::json::parse(R"({"x":[[1]]})").as_object()).expression),
+            quorlin::kMaxExpressionDepth);
   try {
-    record.substitute(quorlin::json::parse(R"({"x":[[[[1]]]]})").as_object());
+    record.substitute(quorlin::json::parse(R"({"x":[[[1]]]})").as_object());
     ADD_FAILURE() << "substitution nested too deep";
   } catch (const quorlin::QuorlinError& error) {
-    EXPECT_EQ(error.display(), "invalid JSON: substituted expression nests deeper than 127 levels");
+    EXPECT_EQ(error.display(), "invalid JSON: substituted expression nests deeper than 126 levels");
   }
 
   // Arrays written around a variable nest its array value one level each:

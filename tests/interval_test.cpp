@@ -3,6 +3,7 @@
 // arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,18 +38,12 @@ TEST(Interval, ExactOperationsGiveThePlainDoubleResults) {
        R"({"interval":{"lower":0.25,"upper":1.0},"status":"ENCLOSED"})", ""},
       {R"("left":{"lower":1,"upper":2},"right":{"lower":0.5,"upper":4},"operator":"DIVIDE")",
        R"({"interval":{"lower":0.25,"upper":4.0},"status":"ENCLOSED"})", ""},
-      // Reversed intervals are computed by the same formulas; [1, -1] is not
-      // taken as containing zero.
-      {R"("left":{"lower":1,"upper":2},"right":{"lower":1,"upper":-1},"operator":"DIVIDE")",
-       R"({"interval":{"lower":-2.0,"upper":2.0},"status":"ENCLOSED"})", ""},
+      // Reversed intervals are computed by the same formulas.
       {R"("left":{"lower":5,"upper":1},"right":{"lower":1,"upper":2},"operator":"ADD")",
        R"({"interval":{"lower":6.0,"upper":3.0},"status":"ENCLOSED"})", ""},
       // Of two zeros the first met stays: -0 * 0 comes before 1 * 0.
       {R"("left":{"lower":-0.0,"upper":1},"right":{"lower":0,"upper":1},"operator":"MULTIPLY")",
        R"({"interval":{"lower":-0.0,"upper":1.0},"status":"ENCLOSED"})", ""},
-      // A NaN candidate (0/0) is never kept; 1/0 is an infinite end, written null.
-      {R"("left":{"lower":0,"upper":1},"right":{"lower":0,"upper":-1},"operator":"DIVIDE")",
-       R"({"interval":{"lower":-1.0,"upper":null},"status":"ENCLOSED"})", ""},
       // The list form of an interval.
       {R"("left":[1,2],"right":[3,5],"operator":"ADD")",
        R"({"interval":{"lower":4.0,"upper":7.0},"status":"ENCLOSED"})", ""},
@@ -63,6 +58,10 @@ TEST(Interval, DivisorContainingZeroIsUnresolved) {
       {R"("left":[1,2],"right":[-3,0],"operator":"DIVIDE")", unresolved, ""},
       {R"("left":[1,2],"right":[-1,1],"operator":"DIVIDE")", unresolved, ""},
       {R"("left":[1,2],"right":[-0.0,-0.0],"operator":"DIVIDE")", unresolved, ""},
+      // Zero between the ends in either order: a reversed [1, -1] holds it
+      // too, and so does [0, -1], whose 0/0 and 1/0 would make no enclosure.
+      {R"("left":[1,2],"right":[1,-1],"operator":"DIVIDE")", unresolved, ""},
+      {R"("left":[0,1],"right":[0,-1],"operator":"DIVIDE")", unresolved, ""},
   };
   for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }
@@ -350,7 +349,7 @@ TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
       std::optional<analysis::Interval> result = apply_interval_operator(c.op, left, right);
       if (!result) {
         EXPECT_EQ(c.op, IntervalOperator::Divide);
-        EXPECT_TRUE(right.lower <= 0 && right.upper >= 0);
+        EXPECT_TRUE(std::min(right.lower, right.upper) <= 0 && std::max(right.lower, right.upper) >= 0);
         continue;
       }
       for (double x : {left.lower, left.upper}) {

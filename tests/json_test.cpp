@@ -120,9 +120,9 @@ TEST(JsonReader, NumbersKeepTheirRepresentation) {
       {"1.0", "1.0", NumberKind::Double},
       {"1e2", "100.0", NumberKind::Double},
       {"1E+2", "100.0", NumberKind::Double},
-      {"1e-400", "0.0", NumberKind::Double},
-      {"-1e-400", "-0.0", NumberKind::Double},
-      {"0.000000000000000000000000000000000001e-300", "0.0", NumberKind::Double},
+      {"0e-400", "0.0", NumberKind::Double},
+      {"-0.0e-400", "-0.0", NumberKind::Double},
+      {"2.5e-324", "5e-324", NumberKind::Double},
       {"0.1", "0.1", NumberKind::Double},
       {"2.2250738585072014e-308", "2.2250738585072014e-308", NumberKind::Double},
   };
@@ -133,7 +133,7 @@ TEST(JsonReader, NumbersKeepTheirRepresentation) {
     EXPECT_EQ(to_compact(value), c.written) << c.text;
   }
   EXPECT_TRUE(std::signbit(parse("-0").as_number().as_double_exact()));
-  EXPECT_TRUE(std::signbit(parse("-1e-400").as_number().as_double_exact()));
+  EXPECT_TRUE(std::signbit(parse("-0.0e-400").as_number().as_double_exact()));
 }
 
 struct ErrorCase {
@@ -169,6 +169,12 @@ TEST(JsonReader, SyntaxErrorsNameMessageAndPosition) {
       {"-", "EOF while parsing a value at line 1 column 1"},
       {"1e400", "number out of range at line 1 column 5"},
       {"-1.5e99999999999999999999", "number out of range at line 1 column 25"},
+      // A non-zero literal whose nearest double is zero is refused like one
+      // whose nearest is infinite.
+      {"1e-400", "number out of range at line 1 column 6"},
+      {"-1e-400", "number out of range at line 1 column 7"},
+      {"[2e-324]", "number out of range at line 1 column 7"},
+      {"0.000000000000000000000000000000000001e-300", "number out of range at line 1 column 43"},
       {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 8"},
       {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},

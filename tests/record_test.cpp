@@ -28,17 +28,16 @@ struct Holder {
 };
 
 template <>
-struct Codec<Color> {
+struct Codec<Color> : EnumCodec<Color> {
   static const EnumSchema<Color>& schema() {
-    static const EnumSchema<Color> schema({{"RED", Color::Red}, {"GREEN", Color::Green}, {"BLUE", Color::Blue}});
+    static const EnumSchema<Color> schema({{Color::Red, "RED"}, {Color::Green, "GREEN"}, {Color::Blue, "BLUE"}});
     return schema;
   }
-  static Color read(const Value& value, Decoder& decoder) { return schema().read(value, decoder); }
 };
 
 template <>
-struct Codec<Sample> {
-  static Sample read(const Value& value, Decoder& decoder) {
+struct Codec<Sample> : RecordCodec<Sample> {
+  static const RecordSchema<Sample>& schema() {
     static const RecordSchema<Sample> schema("Sample", {
         required("name", &Sample::name),
         required("count", &Sample::count),
@@ -47,13 +46,13 @@ struct Codec<Sample> {
         required("payload", &Sample::payload),
         optional_omittable("color", &Sample::color),
     });
-    return schema.read(value, decoder);
+    return schema;
   }
 };
 
 template <>
-struct Codec<Holder> {
-  static Holder read(const Value& value, Decoder& decoder) {
+struct Codec<Holder> : RecordCodec<Holder> {
+  static const RecordSchema<Holder>& schema() {
     static const RecordSchema<Holder> schema("Holder", {
         required("inner", &Holder::inner),
         defaulted("small", &Holder::small),
@@ -62,7 +61,7 @@ struct Codec<Holder> {
         defaulted("flag", &Holder::flag),
         defaulted("extra", &Holder::extra),
     });
-    return schema.read(value, decoder);
+    return schema;
   }
 };
 

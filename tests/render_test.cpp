@@ -254,7 +254,7 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
       {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
       // Unknown operation names and JSON inside the formula are escaped too.
       {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}})"},
-      {R"({"op":"Constant","value":{"\\x":[1]}})", R"(\{"\textbackslash{}\textbackslash{}x":[1]\})"},
+      {R"({"op":"Constant","value":{"\\x":[1]}})", R"(\{"\textbackslash{}\textbackslash{}x":{[}1{]}\})"},
       {R"({"op":"RotateLeft","bit_representation":{"width":"\\x"},"args":[]})",
        R"(\operatorname{RotateLeft}_{"\textbackslash{}\textbackslash{}x"}())"},
   };
@@ -266,7 +266,9 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
 }
 
 TEST(Render, Escaping) {
-  EXPECT_EQ(escaped(R"(\ & % $ # _ { } ~ ^ é)"), R"(\textbackslash{} \& \% \$ \# \_ \{ \} ~ ^ é)");
+  EXPECT_EQ(escaped(R"(\ & % $ # _ { } ~ ^ [ ] é)"),
+            R"(\textbackslash{} \& \% \$ \# \_ \{ \} \textasciitilde{} \textasciicircum{} {[} {]} é)");
+  EXPECT_EQ(escaped("a\tb\x7f\x01"), R"(a\textbackslash{}u0009b\textbackslash{}u007f\textbackslash{}u0001)");
   EXPECT_EQ(escaped(""), "");
 }
 

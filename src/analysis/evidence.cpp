@@ -8,43 +8,6 @@ namespace quorlin::analysis {
 
 namespace {
 
-constexpr std::string_view kStatus = "status";
-constexpr std::string_view kAbsoluteBound = "absolute_bound";
-constexpr std::string_view kAssumptions = "assumptions";
-constexpr std::string_view kProvenance = "provenance";
-constexpr std::string_view kLower = "lower";
-constexpr std::string_view kUpper = "upper";
-
-struct StatusName {
-  VerificationStatus status;
-  std::string_view json;
-};
-
-// In the order of the type, which is also the order the unknown-variant
-// message lists the accepted strings in.
-constexpr StatusName kStatusNames[] = {
-    {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
-    {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
-    {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
-    {VerificationStatus::EmpiricallyWithinTolerance, "EMPIRICALLY_WITHIN_TOLERANCE"},
-    {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
-    {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
-    {VerificationStatus::Unresolved, "UNRESOLVED"},
-};
-
-const json::EnumSchema<VerificationStatus>& status_schema() {
-  static const json::EnumSchema<VerificationStatus> schema = [] {
-    std::vector<json::EnumSchema<VerificationStatus>::Spelling> spellings;
-    for (const StatusName& name : kStatusNames) spellings.push_back({name.json, name.status});
-    return json::EnumSchema<VerificationStatus>(std::move(spellings));
-  }();
-  return schema;
-}
-
-json::Value string_list(const std::vector<std::string>& items) {
-  return json::Array(items.begin(), items.end());
-}
-
 // A part's bound as the sum may use it: none when the part gives none, when
 // its own status says no bound is available, or when the bound is negative
 // (no absolute error lies below zero; adding it would shrink the total).
@@ -68,33 +31,12 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 }  // namespace
 
 std::string_view verification_status_name(VerificationStatus status) {
-  for (const StatusName& name : kStatusNames) {
-    if (name.status == status) return name.json;
-  }
-  return kStatusNames[0].json;  // unreachable: every status has a row
+  return json::Codec<VerificationStatus>::schema().name(status);
 }
 
-json::Value to_json(VerificationStatus status) { return json::Value(verification_status_name(status)); }
-
-json::Value to_json(const ErrorEvidence& evidence) {
-  // Listed in ascending key order, the order the object keeps them in.
-  std::vector<json::Member> members;
-  members.reserve(4);
-  members.push_back({std::string(kAbsoluteBound), evidence.absolute_bound
-                                                      ? json::Value(*evidence.absolute_bound)
-                                                      : json::Value(nullptr)});
-  members.push_back({std::string(kAssumptions), string_list(evidence.assumptions)});
-  members.push_back({std::string(kProvenance), string_list(evidence.provenance)});
-  members.push_back({std::string(kStatus), to_json(evidence.status)});
-  return json::Object::from_unsorted(std::move(members));
-}
-
-json::Value to_json(const Interval& interval) {
-  std::vector<json::Member> members;
-  members.push_back({std::string(kLower), json::Value(interval.lower)});
-  members.push_back({std::string(kUpper), json::Value(interval.upper)});
-  return json::Object::from_unsorted(std::move(members));
-}
+json::Value to_json(VerificationStatus status) { return json::Codec<VerificationStatus>::to_value(status); }
+json::Value to_json(const ErrorEvidence& evidence) { return json::Codec<ErrorEvidence>::to_value(evidence); }
+json::Value to_json(const Interval& interval) { return json::Codec<Interval>::to_value(interval); }
 
 ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts) {
   for (const ErrorEvidence& part : parts) {
@@ -146,30 +88,34 @@ using analysis::ErrorEvidence;
 using analysis::Interval;
 using analysis::VerificationStatus;
 
-VerificationStatus Codec<VerificationStatus>::read(const Value& value, Decoder& decoder) {
-  return analysis::status_schema().read(value, decoder);
+// In the order of the type, which is also the order the unknown-variant
+// message lists the accepted strings in.
+EnumSchema<VerificationStatus> Codec<VerificationStatus>::describe() {
+  return {
+      {VerificationStatus::ExactEquality, "EXACT_EQUALITY"},
+      {VerificationStatus::CertifiedWithinErrorBound, "CERTIFIED_WITHIN_ERROR_BOUND"},
+      {VerificationStatus::CertifiedIntervalOverlap, "CERTIFIED_INTERVAL_OVERLAP"},
+      {VerificationStatus::EmpiricallyWithinTolerance, "EMPIRICALLY_WITHIN_TOLERANCE"},
+      {VerificationStatus::OutsideCertifiedBound, "OUTSIDE_CERTIFIED_BOUND"},
+      {VerificationStatus::BoundNotAvailable, "BOUND_NOT_AVAILABLE"},
+      {VerificationStatus::Unresolved, "UNRESOLVED"},
+  };
 }
 
-ErrorEvidence Codec<ErrorEvidence>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<ErrorEvidence> schema(
-      "ErrorEvidence",
-      {
-          required(analysis::kStatus, &ErrorEvidence::status),
-          optional(analysis::kAbsoluteBound, &ErrorEvidence::absolute_bound),
-          required(analysis::kAssumptions, &ErrorEvidence::assumptions),
-          required(analysis::kProvenance, &ErrorEvidence::provenance),
-      });
-  return schema.read(value, decoder);
+RecordSchema<ErrorEvidence> Codec<ErrorEvidence>::describe() {
+  return {"ErrorEvidence", {
+      required("status", &ErrorEvidence::status),
+      optional("absolute_bound", &ErrorEvidence::absolute_bound),
+      required("assumptions", &ErrorEvidence::assumptions),
+      required("provenance", &ErrorEvidence::provenance),
+  }};
 }
 
-Interval Codec<Interval>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<Interval> schema(
-      "Interval",
-      {
-          required(analysis::kLower, &Interval::lower),
-          required(analysis::kUpper, &Interval::upper),
-      });
-  return schema.read(value, decoder);
+RecordSchema<Interval> Codec<Interval>::describe() {
+  return {"Interval", {
+      required("lower", &Interval::lower),
+      required("upper", &Interval::upper),
+  }};
 }
 
 }  // namespace quorlin::json

@@ -68,18 +68,18 @@ ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts);
 namespace quorlin::json {
 
 template <>
-struct Codec<analysis::VerificationStatus> {
-  static analysis::VerificationStatus read(const Value& value, Decoder& decoder);
+struct Codec<analysis::VerificationStatus> : EnumCodec<analysis::VerificationStatus> {
+  static EnumSchema<analysis::VerificationStatus> describe();
 };
 
 template <>
-struct Codec<analysis::ErrorEvidence> {
-  static analysis::ErrorEvidence read(const Value& value, Decoder& decoder);
+struct Codec<analysis::ErrorEvidence> : RecordCodec<analysis::ErrorEvidence> {
+  static RecordSchema<analysis::ErrorEvidence> describe();
 };
 
 template <>
-struct Codec<analysis::Interval> {
-  static analysis::Interval read(const Value& value, Decoder& decoder);
+struct Codec<analysis::Interval> : RecordCodec<analysis::Interval> {
+  static RecordSchema<analysis::Interval> describe();
 };
 
 }  // namespace quorlin::json

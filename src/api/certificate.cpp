@@ -3,8 +3,9 @@
 //
 // Results may come from third parties (kernel requests, IR of extracted code),
 // so nothing a result holds may reach the certificate as TeX: free texts are
-// escaped, formulas are rendered with their names escaped, and JSON shown in
-// verbatim blocks cannot close its block.
+// escaped (^, ~ and control characters included), formulas are rendered with
+// their names escaped, and JSON shown in verbatim blocks cannot close its
+// block or carry a ^^ character code or a DEL.
 #include <cctype>
 
 #include "api/formula.h"
@@ -76,11 +77,21 @@ class Certificate {
   // The pretty JSON with every backslash of its strings written as \u005c:
   // the same JSON value, and no text of it can end the verbatim block. In JSON
   // text a backslash only ever opens an escape inside a string, so each one is
-  // read with the character it escapes.
+  // read with the character it escapes. The circumflex (^^5c is TeX's code
+  // for a backslash) and DEL (which TeX refuses as invalid) can only stand
+  // inside strings too, and are written as \u005e and \u007f.
   void write_verbatim_json(const json::Value& value) {
     std::string pretty = json::to_pretty(value);
     for (std::size_t i = 0; i < pretty.size(); ++i) {
       char c = pretty[i];
+      if (c == '^') {
+        out_ += "\\u005e";
+        continue;
+      }
+      if (c == '\x7f') {
+        out_ += "\\u007f";
+        continue;
+      }
       if (c != '\\' || i + 1 >= pretty.size()) {
         out_ += c;
         continue;
@@ -204,8 +215,9 @@ std::optional<MathematicalFunction> VerificationResult::projected_function(
   for (std::string_view key : keys) {
     const json::Value* found = object->find(key);
     if (!found) continue;
-    // The first key present decides, even when its value is no expression.
-    if (!found->is_object()) return std::nullopt;
+    // The first key present decides, even when its value is no expression;
+    // one too deep for a function record gives no view.
+    if (!found->is_object() || json::nesting_depth(*found) > kMaxExpressionDepth) return std::nullopt;
     return MathematicalFunction::from_expression(*found, assumptions, evidence, provenance);
   }
   return std::nullopt;

@@ -9,28 +9,6 @@ namespace quorlin {
 
 namespace {
 
-// Member names of the two records, shared by the writers and the readers.
-namespace field {
-constexpr const char* schema_version = "schema_version";
-constexpr const char* status = "status";
-constexpr const char* relation = "relation";
-constexpr const char* theory_hash = "theory_hash";
-constexpr const char* implementation_hash = "implementation_hash";
-constexpr const char* theory = "theory";
-constexpr const char* implementation = "implementation";
-constexpr const char* assumptions = "assumptions";
-constexpr const char* diagnostics = "diagnostics";
-constexpr const char* evidence = "evidence";
-constexpr const char* error = "error";
-constexpr const char* range = "range";
-constexpr const char* provenance = "provenance";
-constexpr const char* debugger = "debugger";
-constexpr const char* reconstruction = "reconstruction";
-constexpr const char* tex = "tex";
-constexpr const char* ir = "ir";
-constexpr const char* semantic_hash = "semantic_hash";
-}  // namespace field
-
 // Hashes that cannot be computed are left absent rather than failing the call.
 std::optional<std::string> hash_or_none(const json::Value& payload) {
   try {
@@ -46,35 +24,6 @@ json::Value comparison_evidence() {
   record.insert_or_assign("kind", "NATIVE_SEMANTIC_COMPARISON");
   record.insert_or_assign("level", "FORMALLY_DERIVED");
   return record;
-}
-
-template <class T>
-json::Value optional_value(const std::optional<T>& member) {
-  if (!member) return json::Value();
-  return json::Value(*member);
-}
-
-json::Value string_list(const std::vector<std::string>& items) {
-  json::Array array;
-  array.reserve(items.size());
-  for (const std::string& item : items) array.emplace_back(item);
-  return array;
-}
-
-void write_optional_text(std::string& out, const std::optional<std::string>& member) {
-  if (member) {
-    json::write_string(out, *member);
-  } else {
-    out += "null";
-  }
-}
-
-void write_optional_value(std::string& out, const std::optional<json::Value>& member) {
-  if (member) {
-    json::write_compact(out, *member);
-  } else {
-    out += "null";
-  }
 }
 
 }  // namespace
@@ -102,7 +51,7 @@ Formula Formula::from_json(std::string_view text) {
 
 Formula Formula::from_tex(std::string_view text) {
   SemanticDocument document;
-  document.schema_version = "1.0";
+  document.schema_version = json::kSchemaVersion;
   document.kind = kMathematicalIrKind;
   document.payload = surface::parse_tex(text);
   return Formula(std::move(document));
@@ -114,7 +63,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   bool equal = semantic_equal(theory_payload, implementation_payload);
 
   VerificationResult result;
-  result.schema_version = "1.0";
+  result.schema_version = json::kSchemaVersion;
   result.status = equal ? kStatusExactEquality : kStatusDiverged;
   result.relation = equal ? kStatusExactEquality : kRelationNotEqual;
   result.theory = SemanticObject::from_document(theory.document());
@@ -131,7 +80,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
 
 VerificationResult unresolved_result(std::string message, std::string tex) {
   VerificationResult result;
-  result.schema_version = "1.0";
+  result.schema_version = json::kSchemaVersion;
   result.status = kStatusUnresolved;
   result.relation = kStatusUnresolved;
   result.diagnostics.push_back(std::move(message));
@@ -139,131 +88,55 @@ VerificationResult unresolved_result(std::string message, std::string tex) {
   return result;
 }
 
-void write_json_text(std::string& out, const SemanticObject& object) {
-  json::RecordTextWriter writer(out);
-  writer.member(field::schema_version, json::Value(object.schema_version));
-  writer.member(field::ir, object.ir);
-  write_optional_text(writer.member(field::semantic_hash), object.semantic_hash);
-  writer.finish();
-}
+void write_json_text(std::string& out, const SemanticObject& object) { json::Codec<SemanticObject>::write(out, object); }
 
 void write_json_text(std::string& out, const VerificationResult& result) {
-  json::RecordTextWriter writer(out);
-  writer.member(field::schema_version, json::Value(result.schema_version));
-  writer.member(field::status, json::Value(result.status));
-  writer.member(field::relation, json::Value(result.relation));
-  write_optional_text(writer.member(field::theory_hash), result.theory_hash);
-  write_optional_text(writer.member(field::implementation_hash), result.implementation_hash);
-  std::string& theory = writer.member(field::theory);
-  if (result.theory) {
-    write_json_text(theory, *result.theory);
-  } else {
-    theory += "null";
-  }
-  std::string& implementation = writer.member(field::implementation);
-  if (result.implementation) {
-    write_json_text(implementation, *result.implementation);
-  } else {
-    implementation += "null";
-  }
-  writer.member(field::assumptions, string_list(result.assumptions));
-  writer.member(field::diagnostics, string_list(result.diagnostics));
-  writer.member(field::evidence, json::Value(json::Array(result.evidence)));
-  write_optional_value(writer.member(field::error), result.error);
-  write_optional_value(writer.member(field::range), result.range);
-  write_optional_value(writer.member(field::provenance), result.provenance);
-  write_optional_value(writer.member(field::debugger), result.debugger);
-  std::string& record_text = writer.member(field::reconstruction);
-  if (result.reconstruction) {
-    reconstruction::write_json_text(record_text, *result.reconstruction);
-  } else {
-    record_text += "null";
-  }
-  writer.member(field::tex, json::Value(result.tex));
-  writer.finish();
+  json::Codec<VerificationResult>::write(out, result);
 }
 
-std::string to_json_text(const SemanticObject& object) {
-  std::string out;
-  write_json_text(out, object);
-  return out;
-}
+std::string to_json_text(const SemanticObject& object) { return json::to_text(object); }
+std::string to_json_text(const VerificationResult& result) { return json::to_text(result); }
 
-std::string to_json_text(const VerificationResult& result) {
-  std::string out;
-  write_json_text(out, result);
-  return out;
-}
-
-json::Value to_json_value(const SemanticObject& object) {
-  json::Object value;
-  value.insert_or_assign(field::schema_version, object.schema_version);
-  value.insert_or_assign(field::ir, object.ir);
-  value.insert_or_assign(field::semantic_hash, optional_value(object.semantic_hash));
-  return value;
-}
+json::Value to_json_value(const SemanticObject& object) { return json::Codec<SemanticObject>::to_value(object); }
 
 json::Value to_json_value(const VerificationResult& result) {
-  json::Object value;
-  value.insert_or_assign(field::schema_version, result.schema_version);
-  value.insert_or_assign(field::status, result.status);
-  value.insert_or_assign(field::relation, result.relation);
-  value.insert_or_assign(field::theory_hash, optional_value(result.theory_hash));
-  value.insert_or_assign(field::implementation_hash, optional_value(result.implementation_hash));
-  value.insert_or_assign(field::theory, result.theory ? to_json_value(*result.theory) : json::Value());
-  value.insert_or_assign(field::implementation,
-                         result.implementation ? to_json_value(*result.implementation) : json::Value());
-  value.insert_or_assign(field::assumptions, string_list(result.assumptions));
-  value.insert_or_assign(field::diagnostics, string_list(result.diagnostics));
-  value.insert_or_assign(field::evidence, json::Array(result.evidence));
-  value.insert_or_assign(field::error, optional_value(result.error));
-  value.insert_or_assign(field::range, optional_value(result.range));
-  value.insert_or_assign(field::provenance, optional_value(result.provenance));
-  value.insert_or_assign(field::debugger, optional_value(result.debugger));
-  value.insert_or_assign(field::reconstruction, result.reconstruction
-                                              ? reconstruction::to_json_value(*result.reconstruction)
-                                              : json::Value());
-  value.insert_or_assign(field::tex, result.tex);
-  return value;
+  return json::Codec<VerificationResult>::to_value(result);
 }
 
 }  // namespace quorlin
 
 namespace quorlin::json {
 
-SemanticObject Codec<SemanticObject>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<SemanticObject> schema(
-      "SemanticObject", {
-                            required(field::schema_version, &SemanticObject::schema_version),
-                            required(field::ir, &SemanticObject::ir),
-                            optional(field::semantic_hash, &SemanticObject::semantic_hash),
-                        });
-  return schema.read(value, decoder);
+RecordSchema<SemanticObject> Codec<SemanticObject>::describe() {
+  return {"SemanticObject", {
+      required("schema_version", &SemanticObject::schema_version),
+      required("ir", &SemanticObject::ir),
+      optional("semantic_hash", &SemanticObject::semantic_hash),
+  }};
 }
 
 // The four list-like members may be left off the end of the array form; the
 // other optional members must be present there, null allowed.
-VerificationResult Codec<VerificationResult>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<VerificationResult> schema(
-      "VerificationResult", {
-                                required(field::schema_version, &VerificationResult::schema_version),
-                                required(field::status, &VerificationResult::status),
-                                required(field::relation, &VerificationResult::relation),
-                                optional(field::theory_hash, &VerificationResult::theory_hash),
-                                optional(field::implementation_hash, &VerificationResult::implementation_hash),
-                                optional(field::theory, &VerificationResult::theory),
-                                optional(field::implementation, &VerificationResult::implementation),
-                                defaulted(field::assumptions, &VerificationResult::assumptions),
-                                defaulted(field::diagnostics, &VerificationResult::diagnostics),
-                                defaulted(field::evidence, &VerificationResult::evidence),
-                                optional(field::error, &VerificationResult::error),
-                                optional(field::range, &VerificationResult::range),
-                                optional(field::provenance, &VerificationResult::provenance),
-                                optional(field::debugger, &VerificationResult::debugger),
-                                optional_omittable(field::reconstruction, &VerificationResult::reconstruction),
-                                required(field::tex, &VerificationResult::tex),
-                            });
-  return schema.read(value, decoder);
+RecordSchema<VerificationResult> Codec<VerificationResult>::describe() {
+  using R = VerificationResult;
+  return {"VerificationResult", {
+      required("schema_version", &R::schema_version),
+      required("status", &R::status),
+      required("relation", &R::relation),
+      optional("theory_hash", &R::theory_hash),
+      optional("implementation_hash", &R::implementation_hash),
+      optional("theory", &R::theory),
+      optional("implementation", &R::implementation),
+      defaulted("assumptions", &R::assumptions),
+      defaulted("diagnostics", &R::diagnostics),
+      defaulted("evidence", &R::evidence),
+      optional("error", &R::error),
+      optional("range", &R::range),
+      optional("provenance", &R::provenance),
+      optional("debugger", &R::debugger),
+      optional_omittable("reconstruction", &R::reconstruction),
+      required("tex", &R::tex),
+  }};
 }
 
 }  // namespace quorlin::json

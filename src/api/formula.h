@@ -27,7 +27,8 @@ struct SemanticObject {
   // The TeX rendering of the object's IR.
   std::string to_tex() const;
   // A function of a copy of the object's IR carrying the given metadata.
-  // Never fails.
+  // Fails (InvalidSemanticDocument) only when the IR nests deeper than a
+  // function record can hold (kMaxExpressionDepth levels).
   MathematicalFunction as_function(std::vector<std::string> assumptions, std::vector<json::Value> evidence,
                                    std::optional<json::Value> provenance) const;
 };
@@ -62,7 +63,8 @@ struct VerificationResult {
   // The function views: the error's symbolic bound (only for the error
   // statuses that admit one) and the two ends of the range, each carrying
   // the result's assumptions, evidence and provenance. None when the member
-  // holds no IR object under the keys looked for.
+  // holds no IR object under the keys looked for, or one nesting deeper than
+  // a function record can hold.
   std::optional<MathematicalFunction> error_function() const;
   std::optional<MathematicalFunction> range_lower_function() const;
   std::optional<MathematicalFunction> range_upper_function() const;
@@ -127,12 +129,12 @@ namespace quorlin::json {
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order.
 template <>
-struct Codec<SemanticObject> {
-  static SemanticObject read(const Value& value, Decoder& decoder);
+struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
+  static RecordSchema<SemanticObject> describe();
 };
 template <>
-struct Codec<VerificationResult> {
-  static VerificationResult read(const Value& value, Decoder& decoder);
+struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
+  static RecordSchema<VerificationResult> describe();
 };
 
 }  // namespace quorlin::json

@@ -11,8 +11,6 @@ namespace quorlin::bundle {
 
 namespace {
 
-constexpr const char* kSchemaVersion1 = "1.0";
-
 // Member names of a bundle, in declared order.
 namespace field {
 constexpr const char* schema_version = "schema_version";
@@ -63,7 +61,7 @@ json::Object sealed_members(const AuditBundle& bundle) {
 }  // namespace
 
 AuditBundle AuditBundle::new_with_structural(VerificationResult result, AuditSections sections) {
-  AuditBundle bundle{std::string(kSchemaVersion1), std::move(result), std::move(sections), json::Value(), {}};
+  AuditBundle bundle{std::string(json::kSchemaVersion), std::move(result), std::move(sections), json::Value(), {}};
   bundle.payload_hash = bundle.compute_hash();
   return bundle;
 }
@@ -216,7 +214,7 @@ json::Value project_audit_bundle(const json::Value& request) {
       outputs_member && outputs_member->is_array() ? outputs_member->as_array() : kNoOutputs;
 
   json::Object payload;
-  payload.insert_or_assign(field::schema_version, kSchemaVersion1);
+  payload.insert_or_assign(field::schema_version, json::kSchemaVersion);
   for (const PathSource& source : kProjectSources) {
     payload.insert_or_assign(source.payload_name, lookup(project, source));
   }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -12,6 +10,7 @@
 
 #include "canonical/compact_order.h"
 #include "digest/digest.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
 
@@ -38,12 +37,6 @@ constexpr std::array<std::string_view, 10> kRepresentationKeys = {
 constexpr std::array<std::string_view, 7> kCommutativeOperations = {
     ir::op::Add,      ir::op::BitOr,     ir::op::BitAnd,    ir::op::BitXor,
     ir::op::Multiply, ir::op::LogicalOr, ir::op::LogicalAnd,
-};
-
-// Operations on which "variable" names the bound variable (when there is no
-// "bound_index").
-constexpr std::array<std::string_view, 3> kVariableBinders = {
-    ir::op::Lambda, ir::op::Integral, ir::op::Derivative,
 };
 
 constexpr std::string_view kBoundPrefix = "_b";
@@ -112,7 +105,7 @@ class Canonicalizer {
   // or object by pushing its frame and returns true.
   bool open(const json::Value& value, std::optional<json::Value>& leaf) {
     switch (value.kind()) {
-      case json::Kind::Number: leaf = json::Value(canonical_number(value.as_number())); return false;
+      case json::Kind::Number: leaf = json::Value(ir::integral_number(value.as_number())); return false;
       case json::Kind::Array:
         stack_.emplace_back(value);
         stack_.back().elements.reserve(value.as_array().size());
@@ -168,25 +161,17 @@ class Canonicalizer {
   // them: body, bounds and index domain alike.
   NodeFacts enter(const json::Object& node) {
     NodeFacts facts;
-    const json::Value* op = node.find(ir::member::op);
-    if (op && op->is_string()) facts.op = op->as_string();
-    if (node.contains(ir::member::bound_index)) {
-      facts.binder_key = ir::member::bound_index;
-    } else if (listed(kVariableBinders, facts.op) && node.contains(ir::member::variable)) {
-      facts.binder_key = ir::member::variable;
-    }
+    facts.op = ir::operation_of(node);
+    facts.binder_key = ir::binder_member(node, facts.op);
     if (!options_.rename_variables) return facts;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
-    const json::Value* name = node.find(ir::member::name);
-    if (facts.op == ir::op::BoundVariable && name && name->is_string()) {
-      facts.bound_variable_name = bound_name(name->as_string());
-    }
+    const std::string* name = node.find_string(ir::member::name);
+    if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
     if (!facts.binder_key.empty()) {
-      const json::Value* bound = node.find(facts.binder_key);
-      if (bound->is_string()) {
-        facts.bound_name = &bound->as_string();
+      facts.bound_name = node.find_string(facts.binder_key);
+      if (facts.bound_name) {
         facts.bound_number = bound_counter_++;
         bound_scope_[*facts.bound_name].push_back(numbered(kBoundPrefix, facts.bound_number));
       }
@@ -261,14 +246,6 @@ class Canonicalizer {
 };
 
 }  // namespace
-
-json::Number canonical_number(const json::Number& number) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  double d = number.to_double();
-  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
-  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
-  return json::Number::from_signed(static_cast<std::int64_t>(d));
-}
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
   return Canonicalizer(options).walk(value);

@@ -31,12 +31,6 @@ struct CanonicalOptions {
   bool sort_commutative_arguments = true;
 };
 
-// The number rule of canonical forms: an integral number of magnitude at most
-// 2^63 becomes the 64-bit signed integer of its nearest double (2^63 itself
-// saturating to 2^63 - 1, -0.0 becoming 0), so that 1, 1.0 and 1e0 agree;
-// anything else, non-finite doubles included, stays as it is.
-json::Number canonical_number(const json::Number& number);
-
 // The canonical form of a value. Whatever the switches, a number that is
 // integral with magnitude at most 2^63 becomes a 64-bit signed integer.
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options = {});

@@ -9,11 +9,6 @@ namespace quorlin::constraints {
 
 namespace {
 
-constexpr std::string_view kSubject = "subject";
-constexpr std::string_view kPredicate = "predicate";
-constexpr std::string_view kValue = "value";
-constexpr std::string_view kEvidence = "evidence";
-
 // In the order of the type.
 constexpr std::array<std::string_view, 3> kStatusNames = {"PROVEN_TRUE", "PROVEN_FALSE", "UNRESOLVED"};
 
@@ -57,7 +52,7 @@ std::string_view truth_status_name(TruthStatus status) {
 
 json::Value to_json(TruthStatus status) { return json::Value(truth_status_name(status)); }
 
-TruthStatus(FactEngine::assert)(Fact fact) {
+TruthStatus FactEngine::assert_fact(Fact fact) {
   Key key{fact.subject, fact.predicate};
   auto stored = facts_.find(key);
   if (stored != facts_.end() && stored->second.value != fact.value) {
@@ -96,14 +91,13 @@ namespace quorlin::json {
 
 using constraints::Fact;
 
-Fact Codec<Fact>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<Fact> schema("Fact", {
-                                                     required(constraints::kSubject, &Fact::subject),
-                                                     required(constraints::kPredicate, &Fact::predicate),
-                                                     required(constraints::kValue, &Fact::value),
-                                                     required(constraints::kEvidence, &Fact::evidence),
-                                                 });
-  return schema.read(value, decoder);
+RecordSchema<Fact> Codec<Fact>::describe() {
+  return {"Fact", {
+      required("subject", &Fact::subject),
+      required("predicate", &Fact::predicate),
+      required("value", &Fact::value),
+      required("evidence", &Fact::evidence),
+  }};
 }
 
 }  // namespace quorlin::json

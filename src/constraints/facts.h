@@ -49,11 +49,7 @@ class FactEngine {
   // Answers PROVEN_TRUE only when the key now holds exactly this value with no
   // conflict; a key that has ever conflicted answers UNRESOLVED. Never
   // PROVEN_FALSE.
-  //
-  // The name is parenthesized so that the standard `assert` macro, wherever
-  // <cassert> is included, does not expand it; call it as
-  // `(engine.assert)(fact)`.
-  TruthStatus(assert)(Fact fact);
+  TruthStatus assert_fact(Fact fact);
 
   // Whether the stored value for the key equals `expected` (JSON value
   // equality): PROVEN_TRUE or PROVEN_FALSE; UNRESOLVED when nothing is stored
@@ -78,8 +74,8 @@ namespace quorlin::json {
 // {"subject", "predicate", "value", "evidence"}, all required; or an array of
 // the four in that order.
 template <>
-struct Codec<constraints::Fact> {
-  static constraints::Fact read(const Value& value, Decoder& decoder);
+struct Codec<constraints::Fact> : RecordCodec<constraints::Fact> {
+  static RecordSchema<constraints::Fact> describe();
 };
 
 }  // namespace quorlin::json

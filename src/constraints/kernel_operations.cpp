@@ -37,7 +37,7 @@ std::string text_or_empty(const json::Value& member) {
 json::Value query_facts_operation(const json::Value& request) {
   std::vector<Fact> facts = kernel::decode<std::vector<Fact>>(kernel::required(request, kFacts));
   FactEngine engine;
-  for (Fact& fact : facts) (engine.assert)(std::move(fact));
+  for (Fact& fact : facts) engine.assert_fact(std::move(fact));
   std::string subject = text_or_empty(kernel::required(request, kSubject));
   std::string predicate = text_or_empty(kernel::required(request, kPredicate));
   const json::Value& expected = kernel::required(request, kExpected);

@@ -1,5 +1,6 @@
 #include "digest/digest.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -13,6 +14,8 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     // Only an allocation failure inside libcrypto gets here: an internal failure.
+    // The thread's error queue is emptied so that nothing of it outlives the call.
+    ERR_clear_error();
     throw std::runtime_error("SHA-256 digest failed");
   }
   static constexpr char kHex[] = "0123456789abcdef";

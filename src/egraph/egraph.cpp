@@ -62,13 +62,11 @@ std::string operator_of(const json::Value& value) {
 // Only the two exact kinds may join classes, and EXACT_UNDER_ASSUMPTIONS only
 // with the assumptions it rests on.
 void check_relation(relation::RelationKind relation, const std::vector<std::string>& assumptions) {
-  switch (relation) {
-    case relation::RelationKind::ExactEquality: return;
-    case relation::RelationKind::ExactUnderAssumptions:
-      if (assumptions.empty()) throw QuorlinError::constraint_unresolved(std::string(kAssumptionsRequired));
-      return;
-    default:
-      throw QuorlinError::non_exact_merge(std::string(relation::relation_kind_display_name(relation)));
+  if (!relation::is_exact(relation)) {
+    throw QuorlinError::non_exact_merge(std::string(relation::relation_kind_display_name(relation)));
+  }
+  if (relation == relation::RelationKind::ExactUnderAssumptions && assumptions.empty()) {
+    throw QuorlinError::constraint_unresolved(std::string(kAssumptionsRequired));
   }
 }
 
@@ -144,16 +142,12 @@ void validate(const json::Value& value, bool is_root) {
   }
   const json::Object* node = value.if_object();
   if (!node) return;
-  const json::Value* op = node->find(ir::member::op);
-  if (op && op->is_string()) {
-    if (op->as_string() == ir::op::BoundVariable) {
-      const json::Value* name = node->find(ir::member::name);
-      if (!name || !name->is_string()) {
-        throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));
-      }
-    } else if (op->as_string() == ir::op::PatternVariable) {
-      throw QuorlinError::invalid_semantic_document(std::string(kWildcardNode));
+  const std::string* op = node->find_string(ir::member::op);
+  if (op) {
+    if (*op == ir::op::BoundVariable && !node->find_string(ir::member::name)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));
     }
+    if (*op == ir::op::PatternVariable) throw QuorlinError::invalid_semantic_document(std::string(kWildcardNode));
   } else if (is_root) {
     throw QuorlinError::invalid_semantic_document(std::string(kRootRequiresOp));
   }

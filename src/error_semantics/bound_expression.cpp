@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "canonical/canonical.h"
 #include "digest/digest.h"
+#include "ir/node.h"
 #include "json/text.h"
 
 namespace quorlin::error_semantics {
@@ -25,8 +25,8 @@ json::Value node(std::string_view op, json::Array args) {
 }
 
 bool has_op(const json::Value& v, std::string_view op) {
-  const json::Value* name = v.get(kOp);
-  return name && name->is_string() && name->as_string() == op;
+  const json::Object* object = v.if_object();
+  return object && ir::operation_of(*object) == op;
 }
 
 std::optional<double> finite(double x) {
@@ -52,7 +52,7 @@ json::Value as_operand(json::Value v) {
 
 json::Value number(double x) {
   if (!std::isfinite(x)) return json::Value();
-  return json::Value(canonical_number(json::Number::from_double(x)));
+  return json::Value(ir::integral_number(json::Number::from_double(x)));
 }
 
 std::optional<double> numeric(const json::Value& v) {
@@ -68,10 +68,8 @@ json::Value constant(double x) {
 }
 
 std::optional<double> constant_value(const json::Value& v) {
-  if (!has_op(v, kConstantOp)) return std::nullopt;
-  const json::Value* value = v.get(kValue);
-  if (!value || !value->is_number()) return std::nullopt;
-  return finite(value->as_number().to_double());
+  std::optional<double> value = ir::constant_value(v);
+  return value ? finite(*value) : std::nullopt;
 }
 
 json::Value add(std::vector<json::Value> terms) {

@@ -1,85 +1,23 @@
 #include "error_semantics/composition_records.h"
 
-#include <utility>
-
 namespace quorlin::error_semantics {
 
-namespace {
-
-json::Value strings(const std::vector<std::string>& items) { return json::Array(items.begin(), items.end()); }
-
-template <class T>
-json::Value optional(const std::optional<T>& member) {
-  if (!member) return json::Value();
-  return json::Value(*member);
-}
-
-json::Value optional(const std::optional<ErrorBound>& member) {
-  if (!member) return json::Value();
-  return to_json(*member);
-}
-
-template <class T>
-json::Value list(const std::vector<T>& items) {
-  json::Array array;
-  array.reserve(items.size());
-  for (const T& item : items) array.push_back(to_json(item));
-  return array;
-}
-
-}  // namespace
-
-json::Value to_json(const ProofObligation& obligation) {
-  return json::Object{
-      {"obligation_id", obligation.obligation_id},
-      {"kind", obligation.kind},
-      {"description", obligation.description},
-      {"status", obligation.status},
-      {"component_id", optional(obligation.component_id)},
-      {"required_evidence", strings(obligation.required_evidence)},
-      {"origin_id", optional(obligation.origin_id)},
-      {"semantic_cause_id", optional(obligation.semantic_cause_id)},
-      {"source_component", optional(obligation.source_component)},
-  };
-}
+json::Value to_json(const ProofObligation& obligation) { return json::Codec<ProofObligation>::to_value(obligation); }
 
 json::Value to_json(const ErrorComposition& composition) {
-  return json::Object{
-      {"rule", composition.rule},
-      {"status", composition.status},
-      {"component_ids", strings(composition.component_ids)},
-      {"cancellation_assumed", composition.cancellation_assumed},
-      {"kind", composition.kind},
-      {"composition_id", composition.composition_id},
-      {"operation", composition.operation},
-      {"input_components", strings(composition.input_components)},
-      {"input_bounds", list(composition.input_bounds)},
-      {"output_metric", optional(composition.output_metric)},
-      {"output_bound", optional(composition.output_bound)},
-      {"assumptions", strings(composition.assumptions)},
-      {"proof_rule", optional(composition.proof_rule)},
-      {"proof_evidence", composition.proof_evidence},
-      {"provenance", composition.provenance},
-      {"dependency_status", composition.dependency_status},
-  };
+  return json::Codec<ErrorComposition>::to_value(composition);
 }
 
-json::Value to_json(const CompositionResult& result) {
-  return json::Object{
-      {"composition", to_json(result.composition)},
-      {"known_bound", to_json(result.known_bound)},
-      {"total_status", result.total_status},
-      {"obligations", list(result.obligations)},
-      {"propagation_trace", json::Array(result.propagation_trace.begin(), result.propagation_trace.end())},
-      {"invalidated", result.invalidated},
-  };
-}
+json::Value to_json(const CompositionResult& result) { return json::Codec<CompositionResult>::to_value(result); }
 
 }  // namespace quorlin::error_semantics
 
 namespace quorlin::json {
 
 using error_semantics::CompositionRequest;
+using error_semantics::CompositionResult;
+using error_semantics::ErrorComposition;
+using error_semantics::ProofObligation;
 
 // No member is required: absent ones keep the default request's values.
 RecordSchema<CompositionRequest> Codec<CompositionRequest>::describe() {
@@ -105,9 +43,51 @@ RecordSchema<CompositionRequest> Codec<CompositionRequest>::describe() {
   });
 }
 
-CompositionRequest Codec<CompositionRequest>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<CompositionRequest> schema = describe();
-  return schema.read(value, decoder);
+// The results are only written; their tables name every member.
+RecordSchema<ProofObligation> Codec<ProofObligation>::describe() {
+  return RecordSchema<ProofObligation>("ProofObligation", {
+      required("obligation_id", &ProofObligation::obligation_id),
+      required("kind", &ProofObligation::kind),
+      required("description", &ProofObligation::description),
+      required("status", &ProofObligation::status),
+      optional("component_id", &ProofObligation::component_id),
+      required("required_evidence", &ProofObligation::required_evidence),
+      optional("origin_id", &ProofObligation::origin_id),
+      optional("semantic_cause_id", &ProofObligation::semantic_cause_id),
+      optional("source_component", &ProofObligation::source_component),
+  });
+}
+
+RecordSchema<ErrorComposition> Codec<ErrorComposition>::describe() {
+  return RecordSchema<ErrorComposition>("ErrorComposition", {
+      required("rule", &ErrorComposition::rule),
+      required("status", &ErrorComposition::status),
+      required("component_ids", &ErrorComposition::component_ids),
+      required("cancellation_assumed", &ErrorComposition::cancellation_assumed),
+      required("kind", &ErrorComposition::kind),
+      required("composition_id", &ErrorComposition::composition_id),
+      required("operation", &ErrorComposition::operation),
+      required("input_components", &ErrorComposition::input_components),
+      required("input_bounds", &ErrorComposition::input_bounds),
+      optional("output_metric", &ErrorComposition::output_metric),
+      optional("output_bound", &ErrorComposition::output_bound),
+      required("assumptions", &ErrorComposition::assumptions),
+      optional("proof_rule", &ErrorComposition::proof_rule),
+      required("proof_evidence", &ErrorComposition::proof_evidence),
+      required("provenance", &ErrorComposition::provenance),
+      required("dependency_status", &ErrorComposition::dependency_status),
+  });
+}
+
+RecordSchema<CompositionResult> Codec<CompositionResult>::describe() {
+  return RecordSchema<CompositionResult>("CompositionResult", {
+      required("composition", &CompositionResult::composition),
+      required("known_bound", &CompositionResult::known_bound),
+      required("total_status", &CompositionResult::total_status),
+      required("obligations", &CompositionResult::obligations),
+      required("propagation_trace", &CompositionResult::propagation_trace),
+      required("invalidated", &CompositionResult::invalidated),
+  });
 }
 
 }  // namespace quorlin::json

@@ -99,9 +99,23 @@ json::Value to_json(const CompositionResult& result);
 namespace quorlin::json {
 
 template <>
-struct Codec<error_semantics::CompositionRequest> {
+struct Codec<error_semantics::CompositionRequest> : RecordCodec<error_semantics::CompositionRequest> {
   static RecordSchema<error_semantics::CompositionRequest> describe();
-  static error_semantics::CompositionRequest read(const Value& value, Decoder& decoder);
+};
+
+template <>
+struct Codec<error_semantics::ProofObligation> : RecordCodec<error_semantics::ProofObligation> {
+  static RecordSchema<error_semantics::ProofObligation> describe();
+};
+
+template <>
+struct Codec<error_semantics::ErrorComposition> : RecordCodec<error_semantics::ErrorComposition> {
+  static RecordSchema<error_semantics::ErrorComposition> describe();
+};
+
+template <>
+struct Codec<error_semantics::CompositionResult> : RecordCodec<error_semantics::CompositionResult> {
+  static RecordSchema<error_semantics::CompositionResult> describe();
 };
 
 }  // namespace quorlin::json

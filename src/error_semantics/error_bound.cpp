@@ -75,30 +75,7 @@ ErrorBound ErrorBound::normalize(ErrorBound bound) {
   return bound;
 }
 
-json::Value to_json(const ErrorBound& bound) {
-  auto optional = [](const auto& member) -> json::Value {
-    if (!member) return json::Value();
-    return json::Value(*member);
-  };
-  // Members pushed one by one: an initializer list would copy every value twice.
-  std::vector<json::Member> members;
-  members.reserve(14);
-  members.push_back({"status", bound.status});
-  members.push_back({"metric", bound.metric});
-  members.push_back({"expression", optional(bound.expression)});
-  members.push_back({"exact_value", optional(bound.exact_value)});
-  members.push_back({"theorem_reference", optional(bound.theorem_reference)});
-  members.push_back({"assumptions", json::Array(bound.assumptions.begin(), bound.assumptions.end())});
-  members.push_back({"bound_id", bound.bound_id});
-  members.push_back({"lower_bound", optional(bound.lower_bound)});
-  members.push_back({"upper_bound", optional(bound.upper_bound)});
-  members.push_back({"symmetric_bound", optional(bound.symmetric_bound)});
-  members.push_back({"symbolic_expression", optional(bound.symbolic_expression)});
-  members.push_back({"parameters", bound.parameters});
-  members.push_back({"domain", optional(bound.domain)});
-  members.push_back({"proof_evidence", bound.proof_evidence});
-  return json::Object::from_unsorted(std::move(members));
-}
+json::Value to_json(const ErrorBound& bound) { return json::Codec<ErrorBound>::to_value(bound); }
 
 }  // namespace quorlin::error_semantics
 
@@ -125,11 +102,6 @@ RecordSchema<ErrorBound> Codec<ErrorBound>::describe() {
       optional_omittable("domain", &ErrorBound::domain),
       defaulted("proof_evidence", &ErrorBound::proof_evidence),
   });
-}
-
-ErrorBound Codec<ErrorBound>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<ErrorBound> schema = describe();
-  return schema.read(value, decoder);
 }
 
 }  // namespace quorlin::json

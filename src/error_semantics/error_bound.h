@@ -59,9 +59,8 @@ json::Value to_json(const ErrorBound& bound);
 namespace quorlin::json {
 
 template <>
-struct Codec<error_semantics::ErrorBound> {
+struct Codec<error_semantics::ErrorBound> : RecordCodec<error_semantics::ErrorBound> {
   static RecordSchema<error_semantics::ErrorBound> describe();
-  static error_semantics::ErrorBound read(const Value& value, Decoder& decoder);
 };
 
 }  // namespace quorlin::json

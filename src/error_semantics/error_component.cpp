@@ -2,21 +2,7 @@
 
 namespace quorlin::error_semantics {
 
-json::Value to_json(const ErrorComponent& component) {
-  return json::Object{
-      {"component_id", component.component_id},
-      {"source", component.source},
-      {"expression", component.expression},
-      {"metric", component.metric},
-      {"bound", to_json(component.bound)},
-      {"proof_status", component.proof_status},
-      {"provenance", component.provenance},
-      {"origin_id", component.origin_id},
-      {"semantic_cause_id", component.semantic_cause_id},
-      {"assumptions", json::Array(component.assumptions.begin(), component.assumptions.end())},
-      {"dependencies", json::Array(component.dependencies.begin(), component.dependencies.end())},
-  };
-}
+json::Value to_json(const ErrorComponent& component) { return json::Codec<ErrorComponent>::to_value(component); }
 
 json::Value bound_expression(const ErrorComponent& component) {
   if (component.bound.symbolic_expression) return *component.bound.symbolic_expression;
@@ -47,11 +33,6 @@ RecordSchema<ErrorComponent> Codec<ErrorComponent>::describe() {
   });
 }
 
-ErrorComponent Codec<ErrorComponent>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<ErrorComponent> schema = describe();
-  return schema.read(value, decoder);
-}
-
 RecordSchema<FunctionSensitivityContract> Codec<FunctionSensitivityContract>::describe() {
   return RecordSchema<FunctionSensitivityContract>("FunctionSensitivityContract", {
       required("function", &FunctionSensitivityContract::function),
@@ -63,11 +44,6 @@ RecordSchema<FunctionSensitivityContract> Codec<FunctionSensitivityContract>::de
       optional_omittable("theorem_reference", &FunctionSensitivityContract::theorem_reference),
       defaulted("provenance", &FunctionSensitivityContract::provenance),
   });
-}
-
-FunctionSensitivityContract Codec<FunctionSensitivityContract>::read(const Value& value, Decoder& decoder) {
-  static const RecordSchema<FunctionSensitivityContract> schema = describe();
-  return schema.read(value, decoder);
 }
 
 }  // namespace quorlin::json

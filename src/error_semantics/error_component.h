@@ -58,15 +58,13 @@ struct FunctionSensitivityContract {
 namespace quorlin::json {
 
 template <>
-struct Codec<error_semantics::ErrorComponent> {
+struct Codec<error_semantics::ErrorComponent> : RecordCodec<error_semantics::ErrorComponent> {
   static RecordSchema<error_semantics::ErrorComponent> describe();
-  static error_semantics::ErrorComponent read(const Value& value, Decoder& decoder);
 };
 
 template <>
-struct Codec<error_semantics::FunctionSensitivityContract> {
+struct Codec<error_semantics::FunctionSensitivityContract> : RecordCodec<error_semantics::FunctionSensitivityContract> {
   static RecordSchema<error_semantics::FunctionSensitivityContract> describe();
-  static error_semantics::FunctionSensitivityContract read(const Value& value, Decoder& decoder);
 };
 
 }  // namespace quorlin::json

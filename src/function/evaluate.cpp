@@ -8,7 +8,9 @@
 
 #include "error/error.h"
 #include "function/function.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "json/limits.h"
 
 namespace quorlin {
 
@@ -37,6 +39,8 @@ constexpr std::string_view kWrongArgumentCount = "wrong argument count";
 constexpr std::string_view kOperatorArgumentsMissing = "operator arguments missing";
 constexpr std::string_view kValueTooDeep = "value nests deeper than 127 levels";
 static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
+
+constexpr std::string_view kEvaluation = "evaluation";
 
 QuorlinError unsupported() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
 QuorlinError invalid(std::string_view text) { return QuorlinError::invalid_semantic_document(std::string(text)); }
@@ -240,14 +244,16 @@ double two_operand_arithmetic(Operation operation, double x, double y) {
 }
 
 // Applies a one-operand operation to a value the caller owns, elementwise over
-// nested arrays, replacing each number by its result.
-void apply_one_operand(Operation operation, json::Value& value) {
+// nested arrays, replacing each number by its result (paid for like a new
+// value, so chains of operations on a large array stay within the budget).
+void apply_one_operand(Operation operation, json::Value& value, json::ResultBudget& budget) {
   if (value.is_array()) {
-    for (json::Value& element : value.as_array()) apply_one_operand(operation, element);
+    for (json::Value& element : value.as_array()) apply_one_operand(operation, element, budget);
     return;
   }
   const json::Number* number = value.if_number();
   if (!number) throw invalid(kNumericOperandRequired);
+  budget.spend(1);
   value = number_or_null(one_operand_arithmetic(operation, number->to_double()));
 }
 
@@ -255,7 +261,9 @@ void apply_one_operand(Operation operation, json::Value& value) {
 // position; a non-array operand meets every element of an array operand. The
 // operands are only read, so a large non-array operand is never copied, and
 // the result has at most as many elements as the operands together.
-json::Value apply_two_operand(Operation operation, const json::Value& left, const json::Value& right) {
+json::Value apply_two_operand(Operation operation, const json::Value& left, const json::Value& right,
+                              json::ResultBudget& budget) {
+  budget.spend(1);
   const json::Array* left_array = left.if_array();
   const json::Array* right_array = right.if_array();
   if (left_array || right_array) {
@@ -268,7 +276,7 @@ json::Value apply_two_operand(Operation operation, const json::Value& left, cons
     for (std::size_t i = 0; i < size; ++i) {
       const json::Value& x = left_array ? (*left_array)[i] : left;
       const json::Value& y = right_array ? (*right_array)[i] : right;
-      result.push_back(apply_two_operand(operation, x, y));
+      result.push_back(apply_two_operand(operation, x, y, budget));
     }
     return result;
   }
@@ -295,11 +303,15 @@ class Evaluator {
  public:
   explicit Evaluator(const json::Object& environment) : environment_(environment) {}
 
+  // Every value the evaluation builds is paid for from one budget, a
+  // variable's value in full at each reference: an array value used at many
+  // places is copied at each.
   json::Value evaluate(const json::Value& value) {
     switch (value.kind()) {
       case json::Kind::Boolean:
-      case json::Kind::Number: return value;
+      case json::Kind::Number: budget_.spend(1); return value;
       case json::Kind::Array: {
+        budget_.spend(1);
         const json::Array& elements = value.as_array();
         json::Array result;
         result.reserve(elements.size());
@@ -310,9 +322,7 @@ class Evaluator {
       default: throw unsupported();
     }
     const json::Object& node = value.as_object();
-    const json::Value* op = node.find(member::op);
-    const std::string* name = op ? op->if_string() : nullptr;
-    std::optional<Operation> operation = name ? lookup(kOperations, *name) : std::nullopt;
+    std::optional<Operation> operation = lookup(kOperations, ir::operation_of(node));
     if (!operation) throw unsupported();
     return evaluate_node(node, *operation);
   }
@@ -323,22 +333,23 @@ class Evaluator {
       const json::Array& operands = exact_operands(node, 2);
       json::Value left = evaluate(operands[0]);
       json::Value right = evaluate(operands[1]);
-      return apply_two_operand(operation, left, right);
+      return apply_two_operand(operation, left, right, budget_);
     }
     if (operation == Operation::Negate) {
       json::Value operand = evaluate(exact_operands(node, 1)[0]);
-      apply_one_operand(operation, operand);
+      apply_one_operand(operation, operand, budget_);
       return operand;
     }
     if (is_named_function(operation)) {
       json::Value operand = evaluate(function_operand(node));
-      apply_one_operand(operation, operand);
+      apply_one_operand(operation, operand, budget_);
       return operand;
     }
     switch (operation) {
       case Operation::Constant: {
         const json::Value* constant = node.find(member::value);
         if (!constant) throw invalid(kConstantValueMissing);
+        budget_.spend_on_copy(*constant);
         return *constant;
       }
       case Operation::FreeVariable: {
@@ -346,6 +357,7 @@ class Evaluator {
         const json::Value* bound =
             name && name->is_string() ? environment_.find(name->as_string()) : nullptr;
         if (!bound) throw unresolved(kVariableValueMissing);
+        budget_.spend_on_copy(*bound);
         return *bound;
       }
       case Operation::Compare: return evaluate_compare(node);
@@ -416,6 +428,7 @@ class Evaluator {
   }
 
   const json::Object& environment_;
+  json::ResultBudget budget_{kEvaluation};
 };
 
 }  // namespace

@@ -27,7 +27,9 @@
 namespace quorlin {
 
 // The value of `expression` with the names of `environment` in scope. Throws
-// QuorlinError at the first failure; nothing partial is returned.
+// QuorlinError at the first failure; nothing partial is returned. Among the
+// failures: building more than the result budget allows (json/limits.h),
+// counting every value built along the way.
 json::Value evaluate_value(const json::Value& expression, const json::Object& environment);
 
 }  // namespace quorlin

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "canonical/canonical.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
 
@@ -14,43 +16,31 @@ namespace {
 
 namespace member = ir::member;
 
-constexpr std::string_view kRecordName = "MathematicalFunction";
+constexpr std::string_view kSubstitution = "substitution";
+constexpr std::string_view kExpressionTooDeep = "function expression nests deeper than 126 levels";
+static_assert(kMaxExpressionDepth == 126, "the depth named in the failure texts");
 
-constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 127 levels";
-static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
-
-// Record members, in declared order.
-constexpr std::string_view kSchemaVersion = "schema_version";
-constexpr std::string_view kVariables = "variables";
-constexpr std::string_view kParameters = "parameters";
-constexpr std::string_view kExpression = "expression";
-constexpr std::string_view kFunctionType = "function_type";
-constexpr std::string_view kDtype = "dtype";
-constexpr std::string_view kShape = "shape";
-constexpr std::string_view kUnits = "units";
+// Member names shared by the record, its metadata and its inspection summary.
 constexpr std::string_view kAssumptions = "assumptions";
-constexpr std::string_view kEvidence = "evidence";
-constexpr std::string_view kProvenance = "provenance";
-
-// Members of the inspection summary that are not record members.
 constexpr std::string_view kCodomain = "codomain";
 constexpr std::string_view kDomain = "domain";
+constexpr std::string_view kDtype = "dtype";
+constexpr std::string_view kEvidence = "evidence";
 constexpr std::string_view kNumericDomain = "numeric_domain";
+constexpr std::string_view kParameters = "parameters";
+constexpr std::string_view kProvenance = "provenance";
 constexpr std::string_view kSemanticHash = "semantic_hash";
-
-bool is_op(const json::Object& node, std::string_view op) {
-  const json::Value* value = node.find(member::op);
-  return value && value->is_string() && value->as_string() == op;
-}
+constexpr std::string_view kShape = "shape";
+constexpr std::string_view kUnits = "units";
+constexpr std::string_view kVariables = "variables";
 
 // The name a node binds for its whole extent, or nullptr. A "bound_index"
 // member decides on its own: a string binds it, anything else binds nothing.
 // Without one, only a Lambda or an Integral binds, by its string "variable".
 const std::string* binder_name(const json::Object& node) {
   if (const json::Value* index = node.find(member::bound_index)) return index->if_string();
-  if (is_op(node, ir::op::Lambda) || is_op(node, ir::op::Integral)) {
-    if (const json::Value* variable = node.find(member::variable)) return variable->if_string();
-  }
+  const std::string_view operation = ir::operation_of(node);
+  if (operation == ir::op::Lambda || operation == ir::op::Integral) return node.find_string(member::variable);
   return nullptr;
 }
 
@@ -64,13 +54,11 @@ void collect_free_variables(const json::Value& value, std::vector<const std::str
   if (!node) return;
   const std::string* bound = binder_name(*node);
   if (bound) binders.push_back(bound);
-  if (is_op(*node, ir::op::FreeVariable)) {
-    const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      bool shadowed = std::any_of(binders.begin(), binders.end(),
-                                  [&](const std::string* binder) { return *binder == name->as_string(); });
-      if (!shadowed) names.insert(name->as_string());
-    }
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+    bool shadowed =
+        std::any_of(binders.begin(), binders.end(), [&](const std::string* binder) { return *binder == *name; });
+    if (!shadowed) names.insert(*name);
   }
   // Every member is walked, bounds included, so a binder shadows its own
   // bounds as well as its body.
@@ -83,13 +71,6 @@ std::vector<std::string> variable_list(const json::Value& expression) {
   return std::vector<std::string>(names.begin(), names.end());
 }
 
-json::Value string_list(const std::vector<std::string>& items) {
-  json::Array array;
-  array.reserve(items.size());
-  for (const std::string& item : items) array.emplace_back(item);
-  return array;
-}
-
 }  // namespace
 
 std::set<std::string> free_variables(const json::Value& expression) {
@@ -99,36 +80,62 @@ std::set<std::string> free_variables(const json::Value& expression) {
   return names;
 }
 
-json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
+namespace {
+
+// Every value built is paid for from the budget before it is built, a bound
+// value in full at each of its references.
+json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings,
+                                      json::ResultBudget& budget) {
   if (const json::Array* elements = value.if_array()) {
+    budget.spend(1);
     json::Array result;
     result.reserve(elements->size());
-    for (const json::Value& element : *elements) result.push_back(substitute_free_variables(element, bindings));
+    for (const json::Value& element : *elements) {
+      result.push_back(substitute_free_variables(element, bindings, budget));
+    }
     return result;
   }
   const json::Object* node = value.if_object();
-  if (!node) return value;
-  if (is_op(*node, ir::op::FreeVariable)) {
-    const json::Value* name = node->find(member::name);
-    if (name && name->is_string()) {
-      // The bound value is spliced in as it is, not walked again.
-      if (const json::Value* bound = bindings.find(name->as_string())) return *bound;
+  if (!node) {
+    budget.spend_on_copy(value);
+    return value;
+  }
+  const std::string* name = node->find_string(member::name);
+  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+    // The bound value is spliced in as it is, not walked again.
+    if (const json::Value* bound = bindings.find(*name)) {
+      budget.spend_on_copy(*bound);
+      return *bound;
     }
   }
+  budget.spend(1);
   std::vector<json::Member> members;
   members.reserve(node->size());
   for (const json::Member& child : *node) {
-    members.push_back(json::Member{child.key, substitute_free_variables(child.value, bindings)});
+    budget.spend(child.key.size());
+    members.push_back(json::Member{child.key, substitute_free_variables(child.value, bindings, budget)});
   }
   return json::Object::from_unsorted(std::move(members));
+}
+
+}  // namespace
+
+json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
+  json::ResultBudget budget(kSubstitution);
+  return substitute_free_variables(value, bindings, budget);
 }
 
 MathematicalFunction MathematicalFunction::from_expression(json::Value expression,
                                                            std::vector<std::string> assumptions,
                                                            std::vector<json::Value> evidence,
                                                            std::optional<json::Value> provenance) {
+  // Refused where the record is built, so that every function the library
+  // holds writes a record that reads back.
+  if (json::nesting_depth(expression) > kMaxExpressionDepth) {
+    throw QuorlinError::invalid_semantic_document(std::string(kExpressionTooDeep));
+  }
   MathematicalFunction function;
-  function.schema_version = kFunctionSchemaVersion;
+  function.schema_version = json::kSchemaVersion;
   function.variables = variable_list(expression);
   function.expression = std::move(expression);
   function.assumptions = std::move(assumptions);
@@ -157,12 +164,8 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
   result.schema_version = schema_version;
   result.expression = substitute_free_variables(expression, bindings);
   // Splicing values into an expression can nest it deeper than any text the
-  // reader accepts; such an expression is refused rather than held, so every
-  // later walk over it stays within the library's depth limit. Both parts
-  // are at most that deep, so building the value first is safe.
-  if (json::nesting_depth(result.expression) > json::kMaxDepth) {
-    throw QuorlinError::invalid_json(JsonError{std::string(kSubstitutionTooDeep), std::nullopt, std::nullopt});
-  }
+  // reader accepts; such an expression is refused rather than held.
+  json::require_substitution_depth(result.expression);
   result.parameters = parameters;
   for (const json::Member& binding : bindings) result.parameters.insert_or_assign(binding.key, binding.value);
   // A bound name leaves the list unless a bound value brings it back; the free
@@ -182,79 +185,46 @@ json::Value MathematicalFunction::inspect() const {
   // The hash comes first: when it fails, nothing is built.
   std::string hash = semantic_hash(expression);
   json::Object summary;
-  summary.insert_or_assign(std::string(kAssumptions), string_list(assumptions));
+  summary.insert_or_assign(std::string(kAssumptions), json::sequence_value(assumptions));
   summary.insert_or_assign(std::string(kCodomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kDomain), to_json_value(function_type.domain));
-  summary.insert_or_assign(std::string(kDtype), dtype ? json::Value(*dtype) : json::Value());
+  summary.insert_or_assign(std::string(kDtype), json::Codec<std::optional<std::string>>::to_value(dtype));
   summary.insert_or_assign(std::string(kEvidence), json::Array(evidence));
   summary.insert_or_assign(std::string(kNumericDomain), to_json_value(function_type.codomain));
   summary.insert_or_assign(std::string(kParameters), parameters);
   summary.insert_or_assign(std::string(kProvenance), provenance ? *provenance : json::Value());
   summary.insert_or_assign(std::string(kSemanticHash), std::move(hash));
-  summary.insert_or_assign(std::string(kShape), shape ? to_json_value(*shape) : json::Value());
-  summary.insert_or_assign(std::string(kUnits), string_list(units));
-  summary.insert_or_assign(std::string(kVariables), string_list(variables));
+  summary.insert_or_assign(std::string(kShape), json::Codec<std::optional<Shape>>::to_value(shape));
+  summary.insert_or_assign(std::string(kUnits), json::sequence_value(units));
+  summary.insert_or_assign(std::string(kVariables), json::sequence_value(variables));
   return summary;
 }
 
 std::string MathematicalFunction::to_tex() const { return quorlin::to_tex(expression); }
 
 void write_json_text(std::string& out, const MathematicalFunction& function) {
-  json::RecordTextWriter writer(out);
-  writer.member(kSchemaVersion, json::Value(function.schema_version));
-  writer.member(kVariables, string_list(function.variables));
-  writer.member(kParameters, function.parameters);
-  writer.member(kExpression, function.expression);
-  write_json_text(writer.member(kFunctionType), function.function_type);
-  writer.member(kDtype, function.dtype ? json::Value(*function.dtype) : json::Value());
-  std::string& shape = writer.member(kShape);
-  if (function.shape) {
-    write_json_text(shape, *function.shape);
-  } else {
-    shape += "null";
-  }
-  writer.member(kUnits, string_list(function.units));
-  writer.member(kAssumptions, string_list(function.assumptions));
-  std::string& evidence = writer.member(kEvidence);
-  evidence += '[';
-  for (std::size_t i = 0; i < function.evidence.size(); ++i) {
-    if (i > 0) evidence += ',';
-    json::write_compact(evidence, function.evidence[i]);
-  }
-  evidence += ']';
-  std::string& provenance = writer.member(kProvenance);
-  if (function.provenance) {
-    json::write_compact(provenance, *function.provenance);
-  } else {
-    provenance += "null";
-  }
-  writer.finish();
+  json::Codec<MathematicalFunction>::write(out, function);
 }
 
-std::string to_json_text(const MathematicalFunction& function) {
-  std::string out;
-  write_json_text(out, function);
-  return out;
-}
+std::string to_json_text(const MathematicalFunction& function) { return json::to_text(function); }
 
 namespace json {
 
-MathematicalFunction Codec<MathematicalFunction>::read(const Value& value, Decoder& decoder) {
+RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   using F = MathematicalFunction;
-  static const RecordSchema<F> schema(kRecordName, {
-      required(kSchemaVersion, &F::schema_version),
+  return {"MathematicalFunction", {
+      required("schema_version", &F::schema_version),
       required(kVariables, &F::variables),
       defaulted(kParameters, &F::parameters),
-      required(kExpression, &F::expression),
-      required(kFunctionType, &F::function_type),
+      required("expression", &F::expression),
+      required("function_type", &F::function_type),
       optional_omittable(kDtype, &F::dtype),
       optional_omittable(kShape, &F::shape),
       defaulted(kUnits, &F::units),
       defaulted(kAssumptions, &F::assumptions),
       defaulted(kEvidence, &F::evidence),
       optional_omittable(kProvenance, &F::provenance),
-  });
-  return schema.read(value, decoder);
+  }};
 }
 
 }  // namespace json

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "ir/document.h"
+#include "json/limits.h"
 #include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin {
 
-// The schema version every record built here carries.
-inline constexpr std::string_view kFunctionSchemaVersion = "1.0";
+// The deepest expression a function may hold: its record wraps the expression
+// in one more level, and a record the library writes must read back within
+// the reader's json::kMaxDepth.
+inline constexpr std::size_t kMaxExpressionDepth = json::kMaxWrappedDepth;
 
 struct MathematicalFunction {
   std::string schema_version;
@@ -41,7 +44,10 @@ struct MathematicalFunction {
   std::optional<json::Value> provenance;
 
   // A function of the free variables of `expression`, with an unknown
-  // signature and no parameters. Never fails: any JSON value is an expression.
+  // signature and no parameters. Any JSON value is an expression, but one
+  // nesting deeper than kMaxExpressionDepth levels is refused
+  // (InvalidSemanticDocument): the record written around it could not be read
+  // back.
   static MathematicalFunction from_expression(json::Value expression, std::vector<std::string> assumptions,
                                               std::vector<json::Value> evidence,
                                               std::optional<json::Value> provenance);
@@ -56,8 +62,9 @@ struct MathematicalFunction {
 
   // A new function with the bound names replaced in the expression and added
   // to the parameters (replacing parameters of the same name); its variables
-  // are the free variables of the new expression. Fails (InvalidJson) only
-  // when the new expression would nest deeper than json::kMaxDepth levels.
+  // are the free variables of the new expression. Fails (InvalidJson) when
+  // the new expression would nest deeper than kMaxExpressionDepth levels, and
+  // (InvalidSemanticDocument) when building it would pass the result budget.
   MathematicalFunction substitute(const json::Object& bindings) const;
 
   // A summary object: signature names, metadata and the semantic hash of the
@@ -81,7 +88,8 @@ std::set<std::string> free_variables(const json::Value& expression);
 
 // A copy of `value` in which every FreeVariable node whose name is bound is
 // replaced by a copy of its bound value, at any depth and regardless of
-// binders. Bound values are not walked again.
+// binders. Bound values are not walked again. Fails when the copy would pass
+// the result budget (json/limits.h).
 json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings);
 
 // The record as compact JSON text, members in declared order, absent members
@@ -95,8 +103,8 @@ namespace json {
 // array of the members in declared order. Read straight from text with
 // read_from_text, a member named twice is refused.
 template <>
-struct Codec<MathematicalFunction> {
-  static MathematicalFunction read(const Value& value, Decoder& decoder);
+struct Codec<MathematicalFunction> : RecordCodec<MathematicalFunction> {
+  static RecordSchema<MathematicalFunction> describe();
 };
 
 }  // namespace json

@@ -1,5 +1,6 @@
 #include "interval/interval.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -83,7 +84,9 @@ std::optional<analysis::Interval> apply_interval_operator(IntervalOperator op, c
     case IntervalOperator::Multiply:
       return fold({{{a, c}, {a, d}, {b, c}, {b, d}}}, &multiply_down, &multiply_up);
     case IntervalOperator::Divide:
-      if (c <= 0 && d >= 0) return std::nullopt;
+      // Zero lies between the divisor's ends whichever order they come in: a
+      // reversed [1, -1] holds it as much as [-1, 1] does.
+      if (std::min(c, d) <= 0 && std::max(c, d) >= 0) return std::nullopt;
       return fold({{{a, d}, {a, c}, {b, d}, {b, c}}}, &divide_down, &divide_up);
   }
   return std::nullopt;

@@ -25,7 +25,8 @@ std::optional<IntervalOperator> interval_operator(std::string_view name);
 // as upper, folded in candidate order from the infinities with strict
 // comparisons (a NaN candidate is never kept; of two zeros the first met
 // stays). Quotients are taken directly, in the order a/d, a/c, b/d, b/c. No
-// value (none) when dividing by an interval with c <= 0 <= d.
+// value (none) when dividing by an interval with zero between its ends, in
+// either order (min(c, d) <= 0 <= max(c, d)).
 std::optional<analysis::Interval> apply_interval_operator(IntervalOperator op, const analysis::Interval& left,
                                                           const analysis::Interval& right);
 

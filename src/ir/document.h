@@ -96,24 +96,24 @@ std::string to_json_text(const FunctionType& type);
 namespace json {
 
 template <>
-struct Codec<SourceSpan> {
-  static SourceSpan read(const Value& value, Decoder& decoder);
+struct Codec<SourceSpan> : RecordCodec<SourceSpan> {
+  static RecordSchema<SourceSpan> describe();
 };
 template <>
-struct Codec<SourceOrigin> {
-  static SourceOrigin read(const Value& value, Decoder& decoder);
+struct Codec<SourceOrigin> : RecordCodec<SourceOrigin> {
+  static RecordSchema<SourceOrigin> describe();
 };
 template <>
-struct Codec<Shape> {
-  static Shape read(const Value& value, Decoder& decoder);
+struct Codec<Shape> : RecordCodec<Shape> {
+  static RecordSchema<Shape> describe();
 };
 template <>
-struct Codec<FunctionType> {
-  static FunctionType read(const Value& value, Decoder& decoder);
+struct Codec<FunctionType> : RecordCodec<FunctionType> {
+  static RecordSchema<FunctionType> describe();
 };
 template <>
-struct Codec<SemanticDocument> {
-  static SemanticDocument read(const Value& value, Decoder& decoder);
+struct Codec<SemanticDocument> : RecordCodec<SemanticDocument> {
+  static RecordSchema<SemanticDocument> describe();
 };
 
 }  // namespace json

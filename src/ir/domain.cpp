@@ -8,38 +8,6 @@ namespace quorlin {
 
 namespace {
 
-struct DomainNames {
-  NumericDomain domain;
-  std::string_view json;
-  std::string_view display;
-};
-
-// In position order.
-const std::array<DomainNames, 10> kDomainNames = {{
-    {NumericDomain::Natural, "NATURAL", "Natural"},
-    {NumericDomain::Integer, "INTEGER", "Integer"},
-    {NumericDomain::Rational, "RATIONAL", "Rational"},
-    {NumericDomain::Real, "REAL", "Real"},
-    {NumericDomain::Complex, "COMPLEX", "Complex"},
-    {NumericDomain::ModularInteger, "MODULAR_INTEGER", "ModularInteger"},
-    {NumericDomain::FiniteField, "FINITE_FIELD", "FiniteField"},
-    {NumericDomain::Boolean, "BOOLEAN", "Boolean"},
-    {NumericDomain::BitVector, "BITVECTOR", "BitVector"},
-    {NumericDomain::Unknown, "UNKNOWN", "Unknown"},
-}};
-
-// Accepted on input for BITVECTOR and BITVECTOR_ALGEBRA; never written.
-constexpr std::string_view kBitVectorAlias = "BIT_VECTOR";
-constexpr std::string_view kBitVectorAlgebraAlias = "BIT_VECTOR_ALGEBRA";
-
-// In position order.
-const std::array<std::string_view, 16> kStructureNames = {
-    "SEMIGROUP",         "MONOID",         "GROUP",           "COMMUTATIVE_GROUP",
-    "SEMIRING",          "COMMUTATIVE_SEMIRING", "RING",      "COMMUTATIVE_RING",
-    "INTEGRAL_DOMAIN",   "FIELD",          "BOOLEAN_ALGEBRA", "VECTOR_SPACE",
-    "MATRIX_ALGEBRA",    "MODULAR_RING",   "FINITE_FIELD",    "BITVECTOR_ALGEBRA",
-};
-
 using S = AlgebraicStructure;
 
 // The structures each structure directly implies; applied transitively.
@@ -80,81 +48,35 @@ const std::vector<AlgebraicStructure>& directly_implied(AlgebraicStructure struc
 // The JSON reader's message for a token that cannot start the value expected.
 constexpr std::string_view kExpectedValue = "expected value";
 
-// Offset of the first byte of a value that is neither string nor object, found
-// from its last byte: a literal has a fixed length, a number runs back over
-// number characters, an array back to its matching bracket.
-std::size_t value_first_byte(const json::Value& value, std::string_view text, std::size_t last) {
-  switch (value.kind()) {
-    case json::Kind::Null: return last - 3;
-    case json::Kind::Boolean: return last - (value.as_bool() ? 3 : 4);
-    case json::Kind::Number: {
-      std::size_t first = last;
-      while (first > 0 && std::string_view("0123456789+-.eE").find(text[first - 1]) != std::string_view::npos) {
-        --first;
-      }
-      return first;
-    }
-    default: break;
-  }
-  // An array: walk back to the bracket that opens it, stepping over strings,
-  // whose content may hold brackets. A quote ends a string (going backwards)
-  // unless an odd run of backslashes precedes it.
-  auto unescaped_quote = [&](std::size_t at) {
-    std::size_t backslashes = 0;
-    while (at > backslashes && text[at - 1 - backslashes] == '\\') ++backslashes;
-    return backslashes % 2 == 0;
-  };
-  std::size_t depth = 0;
-  for (std::size_t i = last + 1; i-- > 0;) {
-    char c = text[i];
-    if (c == '"') {
-      while (i > 0) {
-        --i;
-        if (text[i] == '"' && unescaped_quote(i)) break;
-      }
-    } else if (c == ']' || c == '}') {
-      ++depth;
-    } else if (c == '[' || c == '{') {
-      if (--depth == 0) return i;
-    }
-  }
-  return last;
-}
-
 // Enumerations read straight from text take only a string or an object token;
 // any other token is refused as the JSON reader refuses a misplaced token,
 // "expected value" at its first byte.
 template <class E>
-E read_enum(const json::EnumSchema<E>& schema, const json::Value& value, json::Decoder& decoder) {
-  if (decoder.from_text() && !value.is_string() && !value.is_object()) {
-    const json::TextLayout& layout = *decoder.layout();
-    auto entry = layout.entries.find(decoder.path());
-    if (entry != layout.entries.end()) {
-      decoder.fail_at_offset(value_first_byte(value, layout.text, entry->second.last_byte),
-                             std::string(kExpectedValue));
+E read_enum(const json::Value& value, json::Decoder& decoder) {
+  if (!value.is_string() && !value.is_object()) {
+    if (const json::TextLayout::Entry* entry = decoder.entry()) {
+      decoder.fail_at_offset(entry->first_byte, std::string(kExpectedValue));
     }
   }
-  return schema.read(value, decoder);
+  return json::Codec<E>::schema().read(value, decoder);
 }
 
 }  // namespace
 
-std::string_view json_name(NumericDomain domain) {
-  return kDomainNames[static_cast<std::size_t>(domain)].json;
-}
+std::string_view json_name(NumericDomain domain) { return json::Codec<NumericDomain>::schema().name(domain); }
 
 std::string_view json_name(AlgebraicStructure structure) {
-  return kStructureNames[static_cast<std::size_t>(structure)];
+  return json::Codec<AlgebraicStructure>::schema().name(structure);
 }
 
 std::string_view display_name(NumericDomain domain) {
-  return kDomainNames[static_cast<std::size_t>(domain)].display;
+  return json::Codec<NumericDomain>::schema().display_name(domain);
 }
 
-json::Value to_json_value(NumericDomain domain) { return json::Value(json_name(domain)); }
-json::Value to_json_value(AlgebraicStructure structure) { return json::Value(json_name(structure)); }
-std::string to_json_text(NumericDomain domain) { return json::quote(json_name(domain)); }
-std::string to_json_text(AlgebraicStructure structure) { return json::quote(json_name(structure)); }
+json::Value to_json_value(NumericDomain domain) { return json::Codec<NumericDomain>::to_value(domain); }
+json::Value to_json_value(AlgebraicStructure structure) { return json::Codec<AlgebraicStructure>::to_value(structure); }
+std::string to_json_text(NumericDomain domain) { return json::to_text(domain); }
+std::string to_json_text(AlgebraicStructure structure) { return json::to_text(structure); }
 
 std::vector<AlgebraicStructure> closure(const std::vector<AlgebraicStructure>& structures) {
   std::set<AlgebraicStructure> reached(structures.begin(), structures.end());
@@ -177,38 +99,54 @@ std::vector<AlgebraicStructure> closure(const std::vector<AlgebraicStructure>& s
 
 namespace json {
 
-const EnumSchema<NumericDomain>& Codec<NumericDomain>::schema() {
-  static const EnumSchema<NumericDomain> schema = [] {
-    std::vector<EnumSchema<NumericDomain>::Spelling> spellings;
-    for (const DomainNames& names : kDomainNames) {
-      spellings.push_back({names.json, names.domain});
-      if (names.domain == NumericDomain::BitVector) {
-        spellings.push_back({kBitVectorAlias, NumericDomain::BitVector});
-      }
-    }
-    return EnumSchema<NumericDomain>(std::move(spellings));
-  }();
-  return schema;
+// In position order; "BIT_VECTOR" is accepted for BITVECTOR but never written.
+EnumSchema<NumericDomain> Codec<NumericDomain>::describe() {
+  using D = NumericDomain;
+  return {
+      {D::Natural, "NATURAL", "Natural"},
+      {D::Integer, "INTEGER", "Integer"},
+      {D::Rational, "RATIONAL", "Rational"},
+      {D::Real, "REAL", "Real"},
+      {D::Complex, "COMPLEX", "Complex"},
+      {D::ModularInteger, "MODULAR_INTEGER", "ModularInteger"},
+      {D::FiniteField, "FINITE_FIELD", "FiniteField"},
+      {D::Boolean, "BOOLEAN", "Boolean"},
+      {D::BitVector, "BITVECTOR", "BitVector"},
+      {D::BitVector, "BIT_VECTOR"},
+      {D::Unknown, "UNKNOWN", "Unknown"},
+  };
 }
 
 NumericDomain Codec<NumericDomain>::read(const Value& value, Decoder& decoder) {
-  return read_enum(schema(), value, decoder);
+  return read_enum<NumericDomain>(value, decoder);
 }
 
-const EnumSchema<AlgebraicStructure>& Codec<AlgebraicStructure>::schema() {
-  static const EnumSchema<AlgebraicStructure> schema = [] {
-    std::vector<EnumSchema<AlgebraicStructure>::Spelling> spellings;
-    for (std::size_t i = 0; i < kStructureNames.size(); ++i) {
-      spellings.push_back({kStructureNames[i], static_cast<AlgebraicStructure>(i)});
-    }
-    spellings.push_back({kBitVectorAlgebraAlias, AlgebraicStructure::BitvectorAlgebra});
-    return EnumSchema<AlgebraicStructure>(std::move(spellings));
-  }();
-  return schema;
+// In position order; "BIT_VECTOR_ALGEBRA" is accepted for BITVECTOR_ALGEBRA
+// but never written.
+EnumSchema<AlgebraicStructure> Codec<AlgebraicStructure>::describe() {
+  return {
+      {S::Semigroup, "SEMIGROUP"},
+      {S::Monoid, "MONOID"},
+      {S::Group, "GROUP"},
+      {S::CommutativeGroup, "COMMUTATIVE_GROUP"},
+      {S::Semiring, "SEMIRING"},
+      {S::CommutativeSemiring, "COMMUTATIVE_SEMIRING"},
+      {S::Ring, "RING"},
+      {S::CommutativeRing, "COMMUTATIVE_RING"},
+      {S::IntegralDomain, "INTEGRAL_DOMAIN"},
+      {S::Field, "FIELD"},
+      {S::BooleanAlgebra, "BOOLEAN_ALGEBRA"},
+      {S::VectorSpace, "VECTOR_SPACE"},
+      {S::MatrixAlgebra, "MATRIX_ALGEBRA"},
+      {S::ModularRing, "MODULAR_RING"},
+      {S::FiniteField, "FINITE_FIELD"},
+      {S::BitvectorAlgebra, "BITVECTOR_ALGEBRA"},
+      {S::BitvectorAlgebra, "BIT_VECTOR_ALGEBRA"},
+  };
 }
 
 AlgebraicStructure Codec<AlgebraicStructure>::read(const Value& value, Decoder& decoder) {
-  return read_enum(schema(), value, decoder);
+  return read_enum<AlgebraicStructure>(value, decoder);
 }
 
 }  // namespace json

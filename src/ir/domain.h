@@ -69,14 +69,14 @@ namespace json {
 // "BIT_VECTOR" reads as BITVECTOR and "BIT_VECTOR_ALGEBRA" as
 // BITVECTOR_ALGEBRA; writers never use these spellings.
 template <>
-struct Codec<NumericDomain> {
-  static const EnumSchema<NumericDomain>& schema();
+struct Codec<NumericDomain> : EnumCodec<NumericDomain> {
+  static EnumSchema<NumericDomain> describe();
   static NumericDomain read(const Value& value, Decoder& decoder);
 };
 
 template <>
-struct Codec<AlgebraicStructure> {
-  static const EnumSchema<AlgebraicStructure>& schema();
+struct Codec<AlgebraicStructure> : EnumCodec<AlgebraicStructure> {
+  static EnumSchema<AlgebraicStructure> describe();
   static AlgebraicStructure read(const Value& value, Decoder& decoder);
 };
 

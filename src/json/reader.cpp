@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -50,28 +51,6 @@ JsonError positioned(std::string_view text, std::size_t offset, bool at_end, std
   return JsonError{std::move(message), line, column};
 }
 
-// Length of the UTF-8 sequence starting at p (0 when invalid), checked for
-// overlong forms, surrogates and the range limit.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = p[0];
-  std::size_t available = static_cast<std::size_t>(end - p);
-  auto continuation = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
@@ -104,7 +83,9 @@ class Reader {
 
   Value read_document() {
     skip_whitespace();
-    Value value = read_value(0);
+    std::size_t entry = open_entry();
+    Value value = read_value(0, entry);
+    close_entry(entry);
     skip_whitespace();
     if (pos_ < text_.size()) fail_at(pos_, kTrailingCharacters);
     return value;
@@ -129,30 +110,30 @@ class Reader {
     }
   }
 
-  void record_end(std::size_t last_byte) {
-    if (layout_) layout_->entries[path_].last_byte = last_byte;
+  // With a layout, every value read has an entry, opened where the value
+  // starts and closed after its last byte. The callers of read_value do this
+  // rather than read_value itself, so nesting costs no extra stack frame.
+  [[gnu::noinline]] std::size_t open_entry() {
+    if (!layout_) return 0;
+    layout_->entries.push_back(TextLayout::Entry{pos_, pos_, 0, 0, 0, 0});
+    return layout_->entries.size() - 1;
+  }
+  void close_entry(std::size_t entry) {
+    if (layout_) layout_->entries[entry].last_byte = pos_ - 1;
   }
 
-  Value read_value(int depth) {
+  Value read_value(int depth, std::size_t entry) {
     if (at_end()) fail_eof(kEofValue);
     char c = peek();
     switch (c) {
-      case '{': return read_object(depth);
-      case '[': return read_array(depth);
-      case '"': {
-        std::string s = read_string();
-        record_end(pos_ - 1);
-        return Value(std::move(s));
-      }
+      case '{': return read_object(depth, entry);
+      case '[': return read_array(depth, entry);
+      case '"': return Value(read_string());
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
       case 'n': return read_literal("null", Value());
       default:
-        if (c == '-' || (c >= '0' && c <= '9')) {
-          Value number = read_number();
-          record_end(pos_ - 1);
-          return number;
-        }
+        if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         fail_at(pos_, kExpectedValue);
     }
   }
@@ -164,7 +145,6 @@ class Reader {
       if (peek() != word[i]) fail_at(pos_, kExpectedIdent);
       ++pos_;
     }
-    record_end(pos_ - 1);
     return value;
   }
 
@@ -220,39 +200,26 @@ class Reader {
     return Value(Number::from_double(parse_double(literal, start)));
   }
 
+  // A literal whose nearest double is infinite or zero while its digits are
+  // not all zero is refused: reading 1e400 as infinity or 1e-400 as 0 would
+  // answer for a different number. Subnormal values that round to a non-zero
+  // double read as that double.
   double parse_double(std::string_view literal, std::size_t start) {
+    if (!has_nonzero_digit(literal)) return literal.front() == '-' ? -0.0 : 0.0;
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (ec == std::errc() && ptr == literal.data() + literal.size()) return value;
-    // Out of range: overflow (refused) or underflow (a signed zero). The
-    // decimal order of the first significant digit tells which: a value of at
-    // least 1 can only overflow.
-    bool negative = literal.front() == '-';
-    std::size_t exponent_at = literal.find_first_of("eE");
-    std::string_view mantissa = literal.substr(negative ? 1 : 0, exponent_at - (negative ? 1 : 0));
-    std::size_t point = mantissa.find('.');
-    std::size_t integer_digits = point == std::string_view::npos ? mantissa.size() : point;
-    long long order = 0;
-    bool significant = false;
-    for (std::size_t i = 0; i < mantissa.size(); ++i) {
-      if (mantissa[i] == '.' || mantissa[i] == '0') continue;
-      order = i < integer_digits ? static_cast<long long>(integer_digits - 1 - i)
-                                 : -static_cast<long long>(i - integer_digits);
-      significant = true;
-      break;
+    const bool read = ec == std::errc() && ptr == literal.data() + literal.size();
+    if (read && value != 0.0 && std::isfinite(value)) return value;
+    fail_at(start + literal.size() - 1, kNumberOutOfRange);
+  }
+
+  // Whether the mantissa (the digits before any exponent) has a digit other
+  // than zero.
+  static bool has_nonzero_digit(std::string_view literal) {
+    for (char c : literal.substr(0, literal.find_first_of("eE"))) {
+      if (c >= '1' && c <= '9') return true;
     }
-    long long exponent = 0;
-    if (exponent_at != std::string_view::npos) {
-      std::size_t i = exponent_at + 1;
-      bool exponent_negative = false;
-      if (literal[i] == '+' || literal[i] == '-') exponent_negative = literal[i++] == '-';
-      for (; i < literal.size(); ++i) {
-        if (exponent < 1000000000) exponent = exponent * 10 + (literal[i] - '0');
-      }
-      if (exponent_negative) exponent = -exponent;
-    }
-    if (significant && order + exponent >= 0) fail_at(start + literal.size() - 1, kNumberOutOfRange);
-    return negative ? -0.0 : 0.0;
+    return false;
   }
 
   std::string read_string() {
@@ -277,7 +244,7 @@ class Reader {
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
-        std::size_t length = utf8_sequence_length(bytes + pos_, bytes + size);
+        std::size_t length = decode_utf8(text_, pos_).length;
         if (length == 0) fail_at(pos_, kInvalidCodePoint);
         out.append(text_.data() + pos_, length);
         pos_ += length;
@@ -337,54 +304,71 @@ class Reader {
     if (depth + 1 >= kDepthLimit) fail_at(pos_, kRecursionLimit);
   }
 
-  Value read_array(int depth) {
+  // After an element of an array or object: true when the closing bracket
+  // follows (and is consumed), false after a comma that another element must
+  // follow.
+  bool closed(char close, std::string_view eof_message, std::string_view comma_message) {
+    skip_whitespace();
+    if (at_end()) fail_eof(eof_message);
+    const char c = peek();
+    if (c == close) {
+      ++pos_;
+      return true;
+    }
+    if (c != ',') fail_at(pos_, comma_message);
+    ++pos_;
+    skip_whitespace();
+    if (at_end()) fail_eof(kEofValue);
+    if (peek() == close) fail_at(pos_, kTrailingComma);
+    return false;
+  }
+
+  Value read_array(int depth, std::size_t entry) {
     enter(depth);
     ++pos_;
     skip_whitespace();
     if (at_end()) fail_eof(kEofList);
     if (peek() == ']') {
       ++pos_;
-      record_end(pos_ - 1);
       return Value(Array());
     }
-    // Elements gather on a scratch stack shared by every level, so each array
-    // is allocated once at its final size.
+    // Elements (and their layout entries) gather on scratch stacks shared by
+    // every level, so each array is allocated once at its final size.
     const std::size_t first = element_stack_.size();
     while (true) {
-      std::size_t saved = path_.size();
-      if (layout_) path_ += "/" + std::to_string(element_stack_.size() - first);
-      Value element = read_value(depth + 1);
-      element_stack_.push_back(std::move(element));
-      path_.resize(saved);
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofList);
-      char c = peek();
-      if (c == ']') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedListComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == ']') fail_at(pos_, kTrailingComma);
+      std::size_t element_entry = open_entry();
+      if (layout_) entry_stack_.push_back(element_entry);
+      element_stack_.push_back(read_value(depth + 1, element_entry));
+      close_entry(element_entry);
+      if (closed(']', kEofList, kExpectedListComma)) break;
     }
-    record_end(pos_ - 1);
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
                    std::make_move_iterator(element_stack_.end()));
     element_stack_.resize(first);
+    if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
   }
 
-  Value read_object(int depth) {
+  // The layout bookkeeping stays out of the recursive functions (noinline), so
+  // it adds nothing to the stack each level of nesting takes.
+  [[gnu::noinline]] void record_array(std::size_t entry, std::size_t size) {
+    TextLayout::Entry& recorded = layout_->entries[entry];
+    recorded.first_child = layout_->children.size();
+    recorded.child_count = size;
+    auto entries_begin = entry_stack_.end() - static_cast<std::ptrdiff_t>(size);
+    layout_->children.insert(layout_->children.end(), entries_begin, entry_stack_.end());
+    entry_stack_.erase(entries_begin, entry_stack_.end());
+  }
+
+  Value read_object(int depth, std::size_t entry) {
     enter(depth);
     ++pos_;
-    std::vector<TextLayout::Key> keys;
+    // With a layout: each member's key end and value entry, in text order.
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
     skip_whitespace();
     if (at_end()) fail_eof(kEofObject);
     if (peek() == '}') {
       ++pos_;
-      record_end(pos_ - 1);
       return Value(Object());
     }
     std::vector<Member> members;
@@ -392,43 +376,47 @@ class Reader {
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
       std::string key = read_string();
-      if (layout_) keys.push_back({key, pos_ - 1});
+      if (layout_) keys.emplace_back(pos_ - 1, 0);
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
       if (peek() != ':') fail_at(pos_, kExpectedColon);
       ++pos_;
       skip_whitespace();
-      std::size_t saved = path_.size();
-      if (layout_) path_ += "/" + key;
-      Value value = read_value(depth + 1);
-      path_.resize(saved);
+      std::size_t value_entry = open_entry();
+      if (layout_) keys.back().second = value_entry;
+      Value value = read_value(depth + 1, value_entry);
+      close_entry(value_entry);
       members.push_back(Member{std::move(key), std::move(value)});
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofObject);
-      char c = peek();
-      if (c == '}') {
-        ++pos_;
-        break;
-      }
-      if (c != ',') fail_at(pos_, kExpectedObjectComma);
-      ++pos_;
-      skip_whitespace();
-      if (at_end()) fail_eof(kEofValue);
-      if (peek() == '}') fail_at(pos_, kTrailingComma);
+      if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
-    if (layout_) {
-      auto& entry = layout_->entries[path_];
-      entry.last_byte = pos_ - 1;
-      entry.keys = std::move(keys);
+    if (!layout_) return Value(Object::from_unsorted(std::move(members)));
+    return record_object(entry, std::move(members), keys);
+  }
+
+  // Builds the object and records which entry each of its members leads to.
+  [[gnu::noinline]] Value record_object(std::size_t entry, std::vector<Member> members,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
+    std::vector<std::size_t> positions;
+    Object object = Object::from_unsorted(std::move(members), &positions);
+    TextLayout::Entry& recorded = layout_->entries[entry];
+    recorded.first_child = layout_->children.size();
+    recorded.child_count = object.size();
+    recorded.first_key = layout_->keys.size();
+    recorded.key_count = keys.size();
+    layout_->children.resize(layout_->children.size() + object.size());
+    // In text order, so a repeated key leads to the value kept, the last.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      layout_->children[recorded.first_child + positions[i]] = keys[i].second;
+      layout_->keys.push_back(TextLayout::Key{positions[i], keys[i].first});
     }
-    return Value(Object::from_unsorted(std::move(members)));
+    return Value(std::move(object));
   }
 
   std::string_view text_;
   std::size_t pos_;
   TextLayout* layout_;
-  std::string path_;
   std::vector<Value> element_stack_;
+  std::vector<std::size_t> entry_stack_;
 };
 
 }  // namespace
@@ -437,17 +425,51 @@ JsonError TextLayout::error_at(std::size_t offset, std::string message) const {
   return positioned(text, offset, false, std::move(message));
 }
 
+Utf8Character decode_utf8(std::string_view bytes, std::size_t position) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[position + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+
+  // Well-formed sequences as Unicode's table of UTF-8 byte sequences lists them:
+  // the second byte's range depends on the lead, which rules out overlong forms,
+  // surrogates and values above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
+  } else {
+    return {0, 0};
+  }
+  if (bytes.size() - position < length) return {0, 0};
+  const unsigned char second = byte(1);
+  if (second < second_low || second > second_high) return {0, 0};
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length};
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length = utf8_sequence_length(p, end);
+  for (std::size_t position = 0; position < bytes.size();) {
+    const std::size_t length = decode_utf8(bytes, position).length;
     if (length == 0) return false;
-    p += length;
+    position += length;
   }
   return true;
 }
@@ -457,6 +479,8 @@ Value parse(std::string_view text) { return Reader(text, nullptr).read_document(
 Value parse_with_layout(std::string_view text, TextLayout& layout) {
   layout.text = std::string(text);
   layout.entries.clear();
+  layout.children.clear();
+  layout.keys.clear();
   return Reader(text, &layout).read_document();
 }
 

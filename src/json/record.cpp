@@ -54,6 +54,12 @@ std::string unknown_variant_message(std::string_view found,
   return message;
 }
 
+std::string invalid_length_message(std::size_t length, std::string_view record, std::size_t size) {
+  std::string message = "invalid length " + std::to_string(length) + ", expected ";
+  if (length > size) return message + "fewer elements in array";
+  return message + "struct " + std::string(record) + " with " + std::to_string(size) + " elements";
+}
+
 void Decoder::fail(std::string message) {
   throw QuorlinError::invalid_json(JsonError{std::move(message), std::nullopt, std::nullopt});
 }
@@ -63,37 +69,36 @@ void Decoder::fail_at_offset(std::size_t offset, std::string message) {
   fail(std::move(message));
 }
 
-Decoder::Step::Step(Decoder& decoder, std::string_view name)
-    : decoder_(decoder), saved_(decoder.path_.size()), exceptions_(std::uncaught_exceptions()) {
-  if (decoder_.layout_) {
-    decoder_.path_ += '/';
-    decoder_.path_ += name;
-  }
+const TextLayout::Entry* Decoder::entry() const {
+  if (!layout_ || entry_ == kNoEntry) return nullptr;
+  return &layout_->entries[entry_];
 }
 
-Decoder::Step::Step(Decoder& decoder, std::size_t index)
-    : decoder_(decoder), saved_(decoder.path_.size()), exceptions_(std::uncaught_exceptions()) {
-  if (decoder_.layout_) {
-    decoder_.path_ += '/';
-    decoder_.path_ += std::to_string(index);
-  }
+Decoder::Step::Step(Decoder& decoder, std::size_t child)
+    : decoder_(decoder), saved_(decoder.entry_), exceptions_(std::uncaught_exceptions()) {
+  // A value the layout does not know (never met when the value read is the
+  // text's own) has no position, nor has anything inside it.
+  const TextLayout::Entry* entry = decoder_.entry();
+  if (!decoder_.layout_) return;
+  decoder_.entry_ = entry && child < entry->child_count
+                        ? decoder_.layout_->children[entry->first_child + child]
+                        : kNoEntry;
 }
 
 Decoder::Step::~Step() {
   // The innermost step left by a failure remembers where the failure arose.
-  if (std::uncaught_exceptions() > exceptions_ && !decoder_.failure_path_) {
-    decoder_.failure_path_ = decoder_.path_;
+  if (std::uncaught_exceptions() > exceptions_ && !decoder_.failure_entry_) {
+    decoder_.failure_entry_ = decoder_.entry_;
   }
-  decoder_.path_.resize(saved_);
+  decoder_.entry_ = saved_;
 }
 
 std::optional<std::size_t> Decoder::failure_offset() const {
   if (!layout_) return std::nullopt;
   if (explicit_offset_) return explicit_offset_;
-  const std::string& path = failure_path_ ? *failure_path_ : path_;
-  auto entry = layout_->entries.find(path);
-  if (entry == layout_->entries.end()) return std::nullopt;
-  return entry->second.last_byte;
+  std::size_t entry = failure_entry_ ? *failure_entry_ : entry_;
+  if (entry == kNoEntry) return std::nullopt;
+  return layout_->entries[entry].last_byte;
 }
 
 void rethrow_with_position(const QuorlinError& error, const Decoder& decoder) {

@@ -27,20 +27,31 @@ namespace quorlin::json {
 // payload is the message with its position.
 Value parse(std::string_view text);
 
-// Where each value of a parsed text stood, keyed by path ("" for the root,
-// "/name" or "/3" for each step down). Recorded only for texts read straight
-// into records, whose failures name a position and which notice repeated keys.
+// Where each value of a parsed text stood, recorded only for texts read
+// straight into records, whose failures name a position and which notice
+// repeated keys. Entries are numbered in text order, the root value first; an
+// entry leads to those of its elements or members, so a reader walks the
+// entries beside the values without naming any path.
 struct TextLayout {
+  struct Entry {
+    std::size_t first_byte = 0;
+    std::size_t last_byte = 0;
+    // Arrays: the entries of the elements; objects: of the members in the
+    // object's ascending key order (of a repeated key, the value kept).
+    std::size_t first_child = 0;  // into children
+    std::size_t child_count = 0;
+    // Objects: every key in text order, repeats kept.
+    std::size_t first_key = 0;  // into keys
+    std::size_t key_count = 0;
+  };
   struct Key {
-    std::string name;
+    std::size_t member;     // the object member the key names
     std::size_t last_byte;  // offset of the key's closing quote
   };
-  struct Entry {
-    std::size_t last_byte = 0;  // offset of the value's last byte
-    std::vector<Key> keys;      // for objects: keys in text order, repeats kept
-  };
   std::string text;  // copy of the text, for turning offsets into positions
-  std::map<std::string, Entry, std::less<>> entries;
+  std::vector<Entry> entries;
+  std::vector<std::size_t> children;
+  std::vector<Key> keys;
 
   // Line and column of the byte at offset, in the reader's error convention.
   JsonError error_at(std::size_t offset, std::string message) const;
@@ -48,13 +59,23 @@ struct TextLayout {
 
 Value parse_with_layout(std::string_view text, TextLayout& layout);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF).
+// The character whose UTF-8 sequence starts at byte `position` (which must be
+// inside `bytes`) and the number of bytes it occupies; length 0 when no
+// well-formed sequence starts there (an overlong form, a surrogate, a code
+// point above U+10FFFF, a stray or cut-off byte).
+struct Utf8Character {
+  char32_t value;
+  std::size_t length;
+};
+Utf8Character decode_utf8(std::string_view bytes, std::size_t position);
+
+// Whether the bytes are well-formed UTF-8, as decode_utf8 reads it.
 bool is_valid_utf8(std::string_view bytes);
 
 // Compact text: no whitespace at all.
 std::string to_compact(const Value& value);
 void write_compact(std::string& out, const Value& value);
+void write_compact(std::string& out, const Object& object);
 
 // Pretty text: two-space indentation, ": " after keys, {} and [] for empty
 // containers, no trailing newline.

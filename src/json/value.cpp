@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorlin::json {
 
@@ -65,6 +66,11 @@ const Value* Object::find(std::string_view key) const {
   return &it->value;
 }
 
+const std::string* Object::find_string(std::string_view key) const {
+  const Value* value = find(key);
+  return value ? value->if_string() : nullptr;
+}
+
 Value* Object::find(std::string_view key) {
   return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
 }
@@ -95,27 +101,32 @@ std::vector<Member>::const_iterator Object::end() const { return members_.end();
 std::vector<Member>::iterator Object::begin() { return members_.begin(); }
 std::vector<Member>::iterator Object::end() { return members_.end(); }
 
-Object Object::from_unsorted(std::vector<Member> members) {
+Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions) {
   Object object;
-  auto strictly_ascending = [](const Member& a, const Member& b) { return a.key < b.key; };
-  if (std::adjacent_find(members.begin(), members.end(), [&](const Member& a, const Member& b) {
-        return !strictly_ascending(a, b);
+  if (positions) positions->resize(members.size());
+  if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return !(a.key < b.key);
       }) == members.end()) {
+    if (positions) std::iota(positions->begin(), positions->end(), std::size_t{0});
     object.members_ = std::move(members);
     return object;
   }
-  // Stable sort keeps repeated keys in their original order, so keeping the
+  // A stable sort keeps repeated keys in their original order, so keeping the
   // last of each run keeps the member that came last.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  std::vector<std::size_t> order(members.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
   std::vector<Member> unique;
   unique.reserve(members.size());
-  for (auto& member : members) {
+  for (std::size_t index : order) {
+    Member& member = members[index];
     if (!unique.empty() && unique.back().key == member.key) {
       unique.back().value = std::move(member.value);
     } else {
       unique.push_back(std::move(member));
     }
+    if (positions) (*positions)[index] = unique.size() - 1;
   }
   object.members_ = std::move(unique);
   return object;

@@ -69,6 +69,8 @@ class Object {
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // The member's text, or nullptr when the key is absent or holds no string.
+  const std::string* find_string(std::string_view key) const;
   // Inserts or replaces the member named key.
   Value& insert_or_assign(std::string key, Value value);
   // The member named key, inserted as null when absent.
@@ -81,8 +83,10 @@ class Object {
   std::vector<Member>::iterator end();
 
   // Builds an object from members in any order; of repeated keys the last one
-  // wins. Used by the reader, which collects members in text order.
-  static Object from_unsorted(std::vector<Member> members);
+  // wins. Used by the reader, which collects members in text order. When
+  // `positions` is given, it receives for each given member the position in
+  // the object of the member its key names.
+  static Object from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions = nullptr);
 
   friend bool operator==(const Object& a, const Object& b);
 

@@ -210,20 +210,21 @@ void write_compact(std::string& out, const Value& value) {
       out += ']';
       return;
     }
-    case Kind::Object: {
-      out += '{';
-      bool first = true;
-      for (const Member& member : value.as_object()) {
-        if (!first) out += ',';
-        first = false;
-        write_string(out, member.key);
-        out += ':';
-        write_compact(out, member.value);
-      }
-      out += '}';
-      return;
-    }
+    case Kind::Object: write_compact(out, value.as_object()); return;
   }
+}
+
+void write_compact(std::string& out, const Object& object) {
+  out += '{';
+  bool first = true;
+  for (const Member& member : object) {
+    if (!first) out += ',';
+    first = false;
+    write_string(out, member.key);
+    out += ':';
+    write_compact(out, member.value);
+  }
+  out += '}';
 }
 
 std::string to_compact(const Value& value) {

@@ -8,7 +8,6 @@ namespace quorlin::kernel {
 
 namespace {
 
-constexpr std::string_view kSchemaVersion = "1.0";
 constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";
 constexpr std::string_view kUnknownOperation = "semantic kernel operation";
 
@@ -27,7 +26,7 @@ OperationHandler find_handler(const json::Value& kernel, const json::Value& oper
 json::Value execute_kernel(const json::Value& request) {
   // The version is checked first, so a bad version fails before anything else.
   if (const json::Value* version = request.get("schema_version")) {
-    if (const std::string* text = version->if_string(); text && *text != kSchemaVersion) {
+    if (const std::string* text = version->if_string(); text && *text != json::kSchemaVersion) {
       throw QuorlinError::invalid_semantic_document(std::string(kSchemaVersionUnsupported));
     }
   }
@@ -42,7 +41,7 @@ json::Value execute_kernel(const json::Value& request) {
   response.insert_or_assign("kernel", kernel);
   response.insert_or_assign("operation", operation);
   response.insert_or_assign("result", std::move(result));
-  response.insert_or_assign("schema_version", json::Value(kSchemaVersion));
+  response.insert_or_assign("schema_version", json::Value(json::kSchemaVersion));
   return response;
 }
 

@@ -55,13 +55,13 @@ struct IntegrityEnvelope {
 namespace quorlin::json {
 
 template <>
-struct Codec<provenance::CacheKey> {
-  static provenance::CacheKey read(const Value& value, Decoder& decoder);
+struct Codec<provenance::CacheKey> : RecordCodec<provenance::CacheKey> {
+  static RecordSchema<provenance::CacheKey> describe();
 };
 
 template <>
-struct Codec<provenance::IntegrityEnvelope> {
-  static provenance::IntegrityEnvelope read(const Value& value, Decoder& decoder);
+struct Codec<provenance::IntegrityEnvelope> : RecordCodec<provenance::IntegrityEnvelope> {
+  static RecordSchema<provenance::IntegrityEnvelope> describe();
 };
 
 }  // namespace quorlin::json

@@ -142,32 +142,32 @@ json::Value to_json_value(const ReconstructionResult& result);
 namespace quorlin::json {
 
 template <>
-struct Codec<reconstruction::ReconstructionStatus> {
-  static reconstruction::ReconstructionStatus read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ReconstructionStatus> : EnumCodec<reconstruction::ReconstructionStatus> {
+  static EnumSchema<reconstruction::ReconstructionStatus> describe();
 };
 template <>
-struct Codec<reconstruction::ReconstructionRelation> {
-  static reconstruction::ReconstructionRelation read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ReconstructionRelation> : RecordCodec<reconstruction::ReconstructionRelation> {
+  static RecordSchema<reconstruction::ReconstructionRelation> describe();
 };
 template <>
-struct Codec<reconstruction::ProviderProjection> {
-  static reconstruction::ProviderProjection read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ProviderProjection> : RecordCodec<reconstruction::ProviderProjection> {
+  static RecordSchema<reconstruction::ProviderProjection> describe();
 };
 template <>
-struct Codec<reconstruction::TemporaryAssignment> {
-  static reconstruction::TemporaryAssignment read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::TemporaryAssignment> : RecordCodec<reconstruction::TemporaryAssignment> {
+  static RecordSchema<reconstruction::TemporaryAssignment> describe();
 };
 template <>
-struct Codec<reconstruction::ReconstructionSafety> {
-  static reconstruction::ReconstructionSafety read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ReconstructionSafety> : RecordCodec<reconstruction::ReconstructionSafety> {
+  static RecordSchema<reconstruction::ReconstructionSafety> describe();
 };
 template <>
-struct Codec<reconstruction::ReconstructionRequest> {
-  static reconstruction::ReconstructionRequest read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ReconstructionRequest> : RecordCodec<reconstruction::ReconstructionRequest> {
+  static RecordSchema<reconstruction::ReconstructionRequest> describe();
 };
 template <>
-struct Codec<reconstruction::ReconstructionResult> {
-  static reconstruction::ReconstructionResult read(const Value& value, Decoder& decoder);
+struct Codec<reconstruction::ReconstructionResult> : RecordCodec<reconstruction::ReconstructionResult> {
+  static RecordSchema<reconstruction::ReconstructionResult> describe();
 };
 
 }  // namespace quorlin::json

@@ -57,8 +57,7 @@ struct RelationEdge {
 };
 
 // All seven members, none left out: a member that is none is written as null.
-// Taken by value so that a caller done with the edge can move it in.
-json::Value to_json(RelationEdge edge);
+json::Value to_json(const RelationEdge& edge);
 
 // A versioned list of edges in insertion order.
 struct RelationGraph {
@@ -71,21 +70,26 @@ struct RelationGraph {
   void add(RelationEdge edge);
 };
 
-// {"edges", "schema_version"}. Graphs have no reader. Taken by value as above.
-json::Value to_json(RelationGraph graph);
+// {"edges", "schema_version"}.
+json::Value to_json(const RelationGraph& graph);
 
 }  // namespace quorlin::relation
 
 namespace quorlin::json {
 
 template <>
-struct Codec<relation::RelationKind> {
-  static relation::RelationKind read(const Value& value, Decoder& decoder);
+struct Codec<relation::RelationKind> : EnumCodec<relation::RelationKind> {
+  static EnumSchema<relation::RelationKind> describe();
 };
 
 template <>
-struct Codec<relation::RelationEdge> {
-  static relation::RelationEdge read(const Value& value, Decoder& decoder);
+struct Codec<relation::RelationEdge> : RecordCodec<relation::RelationEdge> {
+  static RecordSchema<relation::RelationEdge> describe();
+};
+
+template <>
+struct Codec<relation::RelationGraph> : RecordCodec<relation::RelationGraph> {
+  static RecordSchema<relation::RelationGraph> describe();
 };
 
 }  // namespace quorlin::json

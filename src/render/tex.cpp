@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
 
@@ -49,8 +50,31 @@ bool is_standard_operator(std::string_view name) {
   return false;
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the text ends in a control word (a backslash and letters), which a
+// letter written next would lengthen into another command: \to followed by
+// "ks" reads as \toks. Only the renderer's fixed TeX ends in one, and its
+// longest command is short, so a longer run of letters is never a command.
+bool ends_in_control_word(std::string_view text) {
+  constexpr std::size_t kLongestFixedCommand = 32;
+  std::size_t letters = 0;
+  while (letters < text.size() && letters <= kLongestFixedCommand &&
+         is_ascii_letter(text[text.size() - 1 - letters])) {
+    ++letters;
+  }
+  if (letters == 0 || letters > kLongestFixedCommand) return false;
+  std::size_t backslashes = 0;
+  for (std::size_t i = text.size() - letters; i > 0 && text[i - 1] == '\\'; --i) ++backslashes;
+  // A backslash after a backslash is a control symbol of its own: only an odd
+  // run leaves one to start a control word.
+  return backslashes % 2 == 1;
+}
+
 void append_escaped(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
   for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '\\': out += "\\textbackslash{}"; break;
       case '&': out += "\\&"; break;
@@ -60,7 +84,25 @@ void append_escaped(std::string& out, std::string_view text) {
       case '_': out += "\\_"; break;
       case '{': out += "\\{"; break;
       case '}': out += "\\}"; break;
-      default: out += c; break;
+      // TeX reads ^^ followed by two hexadecimal digits as the character they
+      // name, so ^^5c is a backslash; ~ is an active character.
+      case '^': out += "\\textasciicircum{}"; break;
+      case '~': out += "\\textasciitilde{}"; break;
+      // Brackets right after \item or \\ would be read as their optional
+      // argument.
+      case '[': out += "{[}"; break;
+      case ']': out += "{]}"; break;
+      default:
+        // Control characters (line ends, the ignored NUL, the invalid DEL)
+        // are shown by their code, as a JSON escape would write them.
+        if (byte < 0x20 || byte == 0x7F) {
+          out += "\\textbackslash{}u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+        break;
     }
   }
 }
@@ -79,17 +121,30 @@ struct Output {
   }
   void put_text(std::string_view from_value) {
     if (escape_texts) {
-      append_escaped(text, from_value);
+      put_escaped(from_value);
     } else {
       text += from_value;
     }
   }
   void put_compact(const Value& value) {
     if (escape_texts) {
-      append_escaped(text, json::to_compact(value));
+      put_escaped(json::to_compact(value));
     } else {
       json::write_compact(text, value);
     }
+  }
+
+ private:
+  // An empty text is written as {} so that fixed TeX on either side cannot
+  // meet (two superscript signs would make ^^), and a text starting with a
+  // letter is set apart from a control word before it.
+  void put_escaped(std::string_view from_value) {
+    if (from_value.empty()) {
+      text += "{}";
+      return;
+    }
+    if (is_ascii_letter(from_value.front()) && ends_in_control_word(text)) text += ' ';
+    append_escaped(text, from_value);
   }
 };
 
@@ -404,12 +459,11 @@ const std::map<std::string_view, Form>& forms() {
 
 void render(Output& out, const Value& value) {
   const Object* node = value.if_object();
-  const Value* op_member = node ? node->find(ir::member::op) : nullptr;
-  if (!op_member || !op_member->is_string() || op_member->as_string().empty()) {
+  const std::string_view op = node ? ir::operation_of(*node) : std::string_view();
+  if (op.empty()) {
     out += kUnresolved;
     return;
   }
-  std::string_view op = op_member->as_string();
   const auto& table = forms();
   auto form = table.find(op);
   if (form == table.end()) {

@@ -20,14 +20,20 @@ std::string to_tex(const json::Value& value);
 // every text taken from the value (names, constant strings, unknown operation
 // names, JSON written inside the formula) is escaped, and a function call is
 // written as a command only when its name is one of TeX's standard math
-// operators (\sin, \log, ...), otherwise as \operatorname{name}. No text of
-// the value can become a TeX command. Values whose names hold no TeX special
-// character and whose calls are standard operators render exactly as with
-// to_tex.
+// operators (\sin, \log, ...), otherwise as \operatorname{name}. An empty
+// text is written as {}, and a text starting with a letter right after a
+// command of the renderer's own (\to, \bmod, \ll, ...) is set apart by a
+// space. No text of the value can become a TeX command or a ^^ character
+// code. Values whose names are not empty and hold no TeX special character
+// and whose calls are standard operators render exactly as with to_tex.
 std::string to_escaped_tex(const json::Value& value);
 
-// TeX's escaping of free text: \ & % $ # _ { } become \textbackslash{} \& \%
-// \$ \# \_ \{ \}; every other character, non-ASCII included, is copied.
+// TeX's escaping of free text: \ & % $ # _ { } ^ ~ become \textbackslash{}
+// \& \% \$ \# \_ \{ \} \textasciicircum{} \textasciitilde{}, the brackets
+// [ ] become {[} {]} (so no \item or \\ takes them as its option), and each
+// control character (U+0000 to U+001F, U+007F) is shown as \textbackslash{}
+// followed by u00 and its two lowercase hexadecimal digits; every other
+// character, non-ASCII included, is copied.
 std::string escaped(std::string_view text);
 
 // When `node` is an object with a member `key` (whatever its value, null

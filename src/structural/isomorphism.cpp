@@ -31,6 +31,8 @@ constexpr std::string_view kExplicitJustification = "explicit_symbol_mapping:";
 constexpr std::string_view kTypedJustification = "typed_symbol_correspondence:";
 constexpr std::string_view kTypeUnresolved = "SYMBOL_TYPE_UNRESOLVED:";
 
+constexpr std::string_view kOperation = "structural isomorphism";
+
 enum class Outcome { Isomorphic, NotIsomorphic, Unresolved };
 
 std::string pair_text(std::string_view prefix, const std::string& left, const std::string& right) {
@@ -41,11 +43,6 @@ std::string pair_text(std::string_view prefix, const std::string& left, const st
   return text;
 }
 
-const std::string* string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value ? value->if_string() : nullptr;
-}
-
 // The nodes whose "name" is a symbol that may correspond to another.
 bool is_symbol_operation(std::string_view operation) {
   return operation == ir::op::FreeVariable || operation == ir::op::IndexedValue;
@@ -53,7 +50,7 @@ bool is_symbol_operation(std::string_view operation) {
 
 // A symbol's name: the string value of "name", else the empty text.
 std::string symbol_name(const json::Object& node) {
-  const std::string* name = string_member(node, ir::member::name);
+  const std::string* name = node.find_string(ir::member::name);
   return name ? *name : std::string();
 }
 
@@ -69,7 +66,8 @@ bool same_member_names(const json::Object& left, const json::Object& right) {
 // the way down and cut back on the way up.
 class Comparison {
  public:
-  Comparison(const StructuralFacts& facts, IsomorphismWitness& witness) : facts_(facts), witness_(witness) {}
+  Comparison(const StructuralFacts& facts, IsomorphismWitness& witness, json::ResultBudget& budget)
+      : facts_(facts), witness_(witness), budget_(budget) {}
 
   // Compares two representatives from the root and records the positions
   // found to correspond in the witness's node mapping.
@@ -93,7 +91,7 @@ class Comparison {
   Outcome compare(const json::Value& left, const json::Value& right) {
     if (left == right) {
       Outcome outcome = hold_identical_symbols(left);
-      if (outcome == Outcome::Isomorphic) corresponding_.push_back(path_);
+      if (outcome == Outcome::Isomorphic) correspond();
       return outcome;
     }
     if (const json::Array* left_elements = left.if_array()) {
@@ -115,8 +113,8 @@ class Comparison {
   Outcome compare_nodes(const json::Object& left, const json::Object& right) {
     // Two non-string "op" values count as no operation here and are compared
     // below as ordinary members.
-    const std::string* left_op = string_member(left, ir::member::op);
-    const std::string* right_op = string_member(right, ir::member::op);
+    const std::string* left_op = left.find_string(ir::member::op);
+    const std::string* right_op = right.find_string(ir::member::op);
     if (right_op ? !left_op || *left_op != *right_op : left_op != nullptr) return Outcome::NotIsomorphic;
 
     const bool symbol = right_op && is_symbol_operation(*right_op);
@@ -131,8 +129,16 @@ class Comparison {
       Outcome outcome = compare(l->value, r->value);
       if (outcome != Outcome::Isomorphic) return outcome;
     }
-    corresponding_.push_back(path_);
+    correspond();
     return Outcome::Isomorphic;
+  }
+
+  // Records the current position as corresponding. The node mapping holds
+  // its path twice, and paths below deeply nested long member names are long,
+  // so each entry is paid for from the budget.
+  void correspond() {
+    budget_.spend(2 * (path_.size() + 1));
+    corresponding_.push_back(path_);
   }
 
   enum class Pairing { Known, New, Conflict };
@@ -200,7 +206,7 @@ class Comparison {
     }
     const json::Object* node = value.if_object();
     if (!node) return Outcome::Isomorphic;
-    const std::string* op = string_member(*node, ir::member::op);
+    const std::string* op = node->find_string(ir::member::op);
     const bool symbol = op && is_symbol_operation(*op);
     if (symbol) {
       std::string name = symbol_name(*node);
@@ -215,6 +221,7 @@ class Comparison {
 
   const StructuralFacts& facts_;
   IsomorphismWitness& witness_;
+  json::ResultBudget& budget_;
   std::string path_;
   // Paths of the positions found to correspond, in the order found; they go
   // into the witness's node mapping once the comparison is over.
@@ -240,10 +247,12 @@ std::string_view isomorphism_status_name(IsomorphismStatus status) {
 
 StructuralIsomorphismResult structural_isomorphism(const json::Value& left, const json::Value& right,
                                                    const StructuralFacts& facts) {
+  // One budget for both normalizations and the comparison.
+  json::ResultBudget budget(kOperation);
   // Each side is numbered on its own, so binders met in the same order on the
   // two sides get the same names.
-  QuotientNormalizationResult normal_left = quotient_normalize(left, facts);
-  QuotientNormalizationResult normal_right = quotient_normalize(right, facts);
+  QuotientNormalizationResult normal_left = quotient_normalize(left, facts, budget);
+  QuotientNormalizationResult normal_right = quotient_normalize(right, facts, budget);
 
   StructuralIsomorphismResult result;
   result.witness = IsomorphismWitness::comparison_aid();
@@ -252,7 +261,7 @@ StructuralIsomorphismResult structural_isomorphism(const json::Value& left, cons
   result.left_representative = std::move(normal_left.representative);
   result.right_representative = std::move(normal_right.representative);
 
-  Comparison comparison(facts, result.witness);
+  Comparison comparison(facts, result.witness, budget);
   Outcome outcome = comparison.run(result.left_representative, result.right_representative);
   switch (outcome) {
     case Outcome::Isomorphic:

@@ -44,9 +44,10 @@ struct StructuralIsomorphismResult {
   bool establishes_mathematical_equality = false;
 };
 
-// Compares any two JSON values (normally IR nodes). Never fails: every
-// outcome, an undecidable one included, is a status. Recursion follows the
-// values' nesting.
+// Compares any two JSON values (normally IR nodes). Every outcome, an
+// undecidable one included, is a status; the call fails only when the two
+// normalizations and the node mapping together would pass the result budget
+// (json/limits.h). Recursion follows the values' nesting.
 StructuralIsomorphismResult structural_isomorphism(const json::Value& left, const json::Value& right,
                                                    const StructuralFacts& facts);
 

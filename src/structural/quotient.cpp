@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "canonical/canonical.h"
 #include "canonical/compact_order.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "json/text.h"
 #include "structural/path.h"
 
 namespace quorlin::structural {
@@ -28,6 +29,8 @@ constexpr std::string_view kBoundNamePrefix = "#b";
 constexpr std::string_view kAssociativeFact = "associative:";
 constexpr std::string_view kCommutativeFact = "commutative:";
 
+constexpr std::string_view kOperation = "quotient normalization";
+
 // Members that only record how or where a node was written down; they are
 // left out of every normalized object except a bound occurrence, which is
 // copied as it stands.
@@ -38,21 +41,11 @@ constexpr std::array<std::string_view, 18> kRepresentationMembers = {
     "condition_span",  "source_node_ids", "numeral_representation",
 };
 
-// Operations on which "variable" names the bound variable when there is no
-// "bound_index".
-constexpr std::array<std::string_view, 3> kVariableBinders = {
-    ir::op::Lambda, ir::op::Derivative, ir::op::Integral,
-};
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// The string value of a member, or nothing.
-const std::string* string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value ? value->if_string() : nullptr;
+// Run starts of a list in which each operand is a run of its own.
+std::vector<std::size_t> one_run_each(std::size_t operands) {
+  std::vector<std::size_t> runs(operands);
+  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  return runs;
 }
 
 json::Value* args_array(std::vector<json::Member>& members) {
@@ -67,12 +60,12 @@ json::Value* args_array(std::vector<json::Member>& members) {
 // cut back on the way up.
 class QuotientNormalizer {
  public:
-  QuotientNormalizer(const StructuralFacts& facts, IsomorphismWitness& witness)
-      : facts_(facts), witness_(witness) {}
+  QuotientNormalizer(const StructuralFacts& facts, IsomorphismWitness& witness, json::ResultBudget& budget)
+      : facts_(facts), witness_(witness), budget_(budget) {}
 
   json::Value normalize(const json::Value& value) {
     switch (value.kind()) {
-      case json::Kind::Number: return json::Value(canonical_number(value.as_number()));
+      case json::Kind::Number: return json::Value(ir::integral_number(value.as_number()));
       case json::Kind::Array: return normalize_array(value.as_array());
       case json::Kind::Object: return normalize_object(value.as_object());
       default: return value;
@@ -91,24 +84,18 @@ class QuotientNormalizer {
   }
 
   json::Value normalize_object(const json::Object& node) {
-    const std::string* op = string_member(node, ir::member::op);
-    const std::string* name = string_member(node, ir::member::name);
-    if (op && *op == ir::op::BoundVariable && name) {
+    const std::string_view operation = ir::operation_of(node);
+    const std::string* name = node.find_string(ir::member::name);
+    if (operation == ir::op::BoundVariable && name) {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
-    const std::string_view operation = op ? std::string_view(*op) : std::string_view();
 
-    std::string_view binder_key;
-    if (node.contains(ir::member::bound_index)) {
-      binder_key = ir::member::bound_index;
-    } else if (listed(kVariableBinders, operation) && node.contains(ir::member::variable)) {
-      binder_key = ir::member::variable;
-    }
+    const std::string_view binder_key = ir::binder_member(node, operation);
 
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it, and its
     // new name is in force for every member.
-    const std::string* declared = binder_key.empty() ? nullptr : string_member(node, binder_key);
+    const std::string* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
@@ -119,7 +106,7 @@ class QuotientNormalizer {
     std::vector<json::Member> members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
-      if (listed(kRepresentationMembers, member.key)) {
+      if (std::ranges::find(kRepresentationMembers, member.key) != kRepresentationMembers.end()) {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
@@ -136,8 +123,17 @@ class QuotientNormalizer {
     }
 
     if (json::Value* args = args_array(members)) {
-      if (facts_.associative_operators.contains(operation)) flatten(operation, args->as_array());
-      if (facts_.commutative_operators.contains(operation)) order_operands(operation, args->as_array());
+      json::Array& operands = args->as_array();
+      const bool commutative = facts_.commutative_operators.contains(operation);
+      // Each operand starts a run of operands known to be in order, unless
+      // flattening splices in a run that was ordered below.
+      std::vector<std::size_t> runs;
+      if (facts_.associative_operators.contains(operation)) {
+        runs = flatten(operation, operands);
+      } else if (commutative) {
+        runs = one_run_each(operands.size());
+      }
+      if (commutative) order_operands(operation, operands, runs);
     }
     // Members were visited in ascending key order, so they stay sorted.
     return json::Object::from_unsorted(std::move(members));
@@ -161,37 +157,76 @@ class QuotientNormalizer {
   // Splices into the operand list the operands of each operand that applies
   // the same operation. One level is enough: operands were normalized first,
   // so they are already flat. A change of length is what the witness records,
-  // so an application with one operand is spliced silently.
-  void flatten(std::string_view operation, json::Array& args) {
-    json::Array flat;
-    flat.reserve(args.size());
-    for (json::Value& operand : args) {
-      json::Object* inner = operand.if_object();
-      const std::string* inner_op = inner ? string_member(*inner, ir::member::op) : nullptr;
+  // so an application with one operand is spliced silently. Returns where
+  // each run of the new list starts: a spliced operand list is one run, any
+  // other operand a run of its own.
+  std::vector<std::size_t> flatten(std::string_view operation, json::Array& args) {
+    // The operand list of each operand that applies the same operation.
+    std::vector<json::Array*> spliced(args.size(), nullptr);
+    std::size_t flat_size = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      json::Object* inner = args[i].if_object();
+      const std::string* inner_op = inner ? inner->find_string(ir::member::op) : nullptr;
       json::Value* inner_args = inner_op && *inner_op == operation ? inner->find(ir::member::args) : nullptr;
-      if (inner_args && inner_args->is_array()) {
-        for (json::Value& spliced : inner_args->as_array()) flat.push_back(std::move(spliced));
-      } else {
-        flat.push_back(std::move(operand));
+      if (inner_args && inner_args->is_array()) spliced[i] = &inner_args->as_array();
+      flat_size += spliced[i] ? spliced[i]->size() : 1;
+    }
+    // A chain nested through its first operand, as a + b + c parses, hands
+    // its whole list up: taking it over costs nothing per operand beneath.
+    json::Array flat;
+    std::vector<std::size_t> runs;
+    runs.reserve(args.size());
+    std::size_t first = 0;
+    if (!args.empty() && spliced[0]) {
+      flat = std::move(*spliced[0]);
+      if (!flat.empty()) runs.push_back(0);
+      first = 1;
+    }
+    flat.reserve(flat_size);
+    for (std::size_t i = first; i < args.size(); ++i) {
+      if (!spliced[i]) {
+        runs.push_back(flat.size());
+        flat.push_back(std::move(args[i]));
+      } else if (!spliced[i]->empty()) {
+        // An application without operands adds nothing, so no run.
+        runs.push_back(flat.size());
+        for (json::Value& operand : *spliced[i]) flat.push_back(std::move(operand));
       }
     }
     if (flat.size() != args.size()) {
+      budget_.spend(path_.size() + 1);
       witness_.association_changes.push_back(path_);
       witness_.required_facts.insert(std::string(kAssociativeFact) + std::string(operation));
     }
     args = std::move(flat);
+    // A spliced list is in order when this operation is commutative too: it
+    // was ordered when its own node was normalized. A bound occurrence is
+    // copied without normalizing, so for that operation nothing is known.
+    if (operation == ir::op::BoundVariable) return one_run_each(args.size());
+    return runs;
   }
 
   // Puts the operands in the order of their compact texts, stably, and
-  // records the permutation when anything moved.
-  void order_operands(std::string_view operation, json::Array& args) {
+  // records the permutation when anything moved. `runs` are the starts of
+  // runs already in that order; in a flattened chain most of the list is one
+  // such run, so the runs are merged rather than the whole list re-sorted.
+  void order_operands(std::string_view operation, json::Array& args, const std::vector<std::size_t>& runs) {
     if (args.size() < 2) return;
+    // In order when every run ends at or below the start of the next.
+    bool ordered = true;
+    for (std::size_t i = 1; i < runs.size() && ordered; ++i) {
+      ordered = compare_compact_text(args[runs[i] - 1], args[runs[i]]) <= 0;
+    }
+    if (ordered) return;
+
+    // Something moves, so the witness lists both orders: paid for before the
+    // texts are written and the runs merged.
+    budget_.spend(path_.size() + 2 * args.size() + 1);
+    std::vector<std::string> texts(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) json::write_compact(texts[i], args[i]);
     std::vector<std::uint64_t> order(args.size());
     std::iota(order.begin(), order.end(), std::uint64_t{0});
-    std::stable_sort(order.begin(), order.end(), [&args](std::uint64_t a, std::uint64_t b) {
-      return compare_compact_text(args[a], args[b]) < 0;
-    });
-    if (std::is_sorted(order.begin(), order.end())) return;
+    merge_runs(order, runs, texts);
 
     json::Array sorted;
     sorted.reserve(args.size());
@@ -204,8 +239,29 @@ class QuotientNormalizer {
     witness_.required_facts.insert(std::string(kCommutativeFact) + std::string(operation));
   }
 
+  // Merges neighbouring runs pairwise until one is left. Merging is stable
+  // and takes the earlier run's operand first among equal texts, so the
+  // result is the stable sort of the whole list by text.
+  static void merge_runs(std::vector<std::uint64_t>& order, std::vector<std::size_t> runs,
+                         const std::vector<std::string>& texts) {
+    auto by_text = [&texts](std::uint64_t a, std::uint64_t b) { return texts[a] < texts[b]; };
+    auto at = [&order](std::size_t position) { return order.begin() + static_cast<std::ptrdiff_t>(position); };
+    while (runs.size() > 1) {
+      std::vector<std::size_t> merged;
+      merged.reserve(runs.size() / 2 + 1);
+      for (std::size_t i = 0; i < runs.size(); i += 2) {
+        merged.push_back(runs[i]);
+        if (i + 1 == runs.size()) break;
+        std::size_t end = i + 2 < runs.size() ? runs[i + 2] : order.size();
+        std::inplace_merge(at(runs[i]), at(runs[i + 1]), at(end), by_text);
+      }
+      runs = std::move(merged);
+    }
+  }
+
   const StructuralFacts& facts_;
   IsomorphismWitness& witness_;
+  json::ResultBudget& budget_;
   // Shared by the whole walk: each binder takes the next number.
   std::uint64_t counter_ = 0;
   std::string path_;
@@ -221,9 +277,15 @@ std::string_view normalization_status_name(NormalizationStatus status) {
 }
 
 QuotientNormalizationResult quotient_normalize(const json::Value& expression, const StructuralFacts& facts) {
+  json::ResultBudget budget(kOperation);
+  return quotient_normalize(expression, facts, budget);
+}
+
+QuotientNormalizationResult quotient_normalize(const json::Value& expression, const StructuralFacts& facts,
+                                               json::ResultBudget& budget) {
   QuotientNormalizationResult result;
   result.witness = IsomorphismWitness::comparison_aid();
-  result.representative = QuotientNormalizer(facts, result.witness).normalize(expression);
+  result.representative = QuotientNormalizer(facts, result.witness, budget).normalize(expression);
   // JSON equality: an integer never equals a double, so 2.0 made 2 counts.
   result.status = result.representative == expression ? NormalizationStatus::StructurallyIdentical
                                                        : NormalizationStatus::QuotientNormalized;

@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "json/limits.h"
 #include "json/value.h"
 #include "structural/witness.h"
 
@@ -31,10 +32,17 @@ struct QuotientNormalizationResult {
   IsomorphismWitness witness;
 };
 
-// Normalizes any JSON value (normally an IR node). Never fails. Binders are
-// numbered from #b0 in every call, so two values normalized separately name
-// binders met in the same order alike. Recursion follows the value's nesting.
+// Normalizes any JSON value (normally an IR node). Binders are numbered from
+// #b0 in every call, so two values normalized separately name binders met in
+// the same order alike. Recursion follows the value's nesting. Fails only when
+// the witness would pass the result budget (json/limits.h): each reordered
+// node records a permutation of all its operands, so a deep chain of
+// associative, commutative applications records about the square of its
+// operand count.
 QuotientNormalizationResult quotient_normalize(const json::Value& expression, const StructuralFacts& facts);
+// The same, spending from a budget the caller shares with other work.
+QuotientNormalizationResult quotient_normalize(const json::Value& expression, const StructuralFacts& facts,
+                                               json::ResultBudget& budget);
 
 // {"representative", "status", "witness"}.
 json::Value to_json(QuotientNormalizationResult result);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canonical/canonical.h"
+#include "json/limits.h"
 
 namespace quorlin::kernel {
 
@@ -17,8 +18,16 @@ constexpr std::string_view kBefore = "before";
 constexpr std::string_view kPath = "path";
 constexpr std::string_view kSemanticallyEqual = "SEMANTICALLY_EQUAL";
 constexpr std::string_view kSemanticDivergence = "SEMANTIC_DIVERGENCE";
+constexpr std::string_view kOperation = "semantic diff";
 
-json::Value change(const json::Value* before, const json::Value* after, const std::string& path) {
+// A change repeats its whole path, so a diff of deeply nested objects with
+// long keys can list far more text than its inputs hold: every change is paid
+// for from the budget before it is built.
+json::Value change(const json::Value* before, const json::Value* after, const std::string& path,
+                   json::ResultBudget& budget) {
+  budget.spend(path.size() + 1);
+  if (before) budget.spend_on_copy(*before);
+  if (after) budget.spend_on_copy(*after);
   std::vector<json::Member> members;
   members.push_back({std::string(kAfter), after ? *after : json::Value()});
   members.push_back({std::string(kBefore), before ? *before : json::Value()});
@@ -29,12 +38,13 @@ json::Value change(const json::Value* before, const json::Value* after, const st
 // Records the places where `before` and `after` differ; either may be missing
 // (nullptr). Two objects are entered member by member, the keys of both in
 // ascending byte order; anything else that differs is one change.
-void walk(std::string& path, const json::Value* before, const json::Value* after, json::Array& changes) {
+void walk(std::string& path, const json::Value* before, const json::Value* after, json::Array& changes,
+          json::ResultBudget& budget) {
   if (before && after && *before == *after) return;
   const json::Object* left = before ? before->if_object() : nullptr;
   const json::Object* right = after ? after->if_object() : nullptr;
   if (!left || !right) {
-    changes.push_back(change(before, after, path));
+    changes.push_back(change(before, after, path, budget));
     return;
   }
   // Both member lists are sorted by key: merge them.
@@ -58,7 +68,7 @@ void walk(std::string& path, const json::Value* before, const json::Value* after
     const std::size_t saved = path.size();
     path += '/';
     path += *key;
-    walk(path, left_member, right_member, changes);
+    walk(path, left_member, right_member, changes, budget);
     path.resize(saved);
   }
 }
@@ -71,7 +81,8 @@ json::Value semantic_diff(const json::Value& left, const json::Value& right) {
   json::Array changes;
   if (!(before == after)) {
     std::string path;
-    walk(path, &before, &after, changes);
+    json::ResultBudget budget(kOperation);
+    walk(path, &before, &after, changes, budget);
   }
   std::vector<json::Member> members;
   members.push_back({std::string(kChanges), std::move(changes)});

@@ -91,29 +91,28 @@ struct IsomorphismWitness {
 
 // All thirteen members, keys in ascending byte order; maps as objects, sets as
 // arrays in ascending byte order, lists in their order.
-json::Value to_json(IsomorphismWitness witness);
+json::Value to_json(const IsomorphismWitness& witness);
 
 }  // namespace quorlin::structural
 
 namespace quorlin::json {
 
-// Members may be absent (empty) but not null; set elements and mapped symbols
-// must be strings.
+// StructuralFacts: members may be absent (empty) but not null; set elements
+// and mapped symbols must be strings. IsomorphismWitness: the collections may
+// be absent (empty); "evidence_level" and "proof_authority" are required.
 template <>
-struct Codec<structural::StructuralFacts> {
-  static structural::StructuralFacts read(const Value& value, Decoder& decoder);
+struct Codec<structural::StructuralFacts> : RecordCodec<structural::StructuralFacts> {
+  static RecordSchema<structural::StructuralFacts> describe();
 };
 
 template <>
-struct Codec<structural::OperandPermutation> {
-  static structural::OperandPermutation read(const Value& value, Decoder& decoder);
+struct Codec<structural::OperandPermutation> : RecordCodec<structural::OperandPermutation> {
+  static RecordSchema<structural::OperandPermutation> describe();
 };
 
-// The collections may be absent (empty); "evidence_level" and
-// "proof_authority" are required.
 template <>
-struct Codec<structural::IsomorphismWitness> {
-  static structural::IsomorphismWitness read(const Value& value, Decoder& decoder);
+struct Codec<structural::IsomorphismWitness> : RecordCodec<structural::IsomorphismWitness> {
+  static RecordSchema<structural::IsomorphismWitness> describe();
 };
 
 }  // namespace quorlin::json

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
@@ -54,11 +55,6 @@ bool has_name(const json::Value& node, std::string_view name) {
   return member != nullptr && member->is_string() && member->as_string() == name;
 }
 
-bool has_op(const json::Object& node, std::string_view op) {
-  const json::Value* member = node.find(ir::member::op);
-  return member != nullptr && member->is_string() && member->as_string() == op;
-}
-
 // Binds the uses of `symbol` in place: free variables of that name become
 // bound variables and index(base, symbol) calls become indexed values. Returns
 // the nesting depth of the bound value (never more than before: both
@@ -71,11 +67,11 @@ int bind_declared_index(json::Value& value, std::string_view symbol) {
   }
   if (!value.is_object()) return 0;
   json::Object& object = value.as_object();
-  if (has_op(object, ir::op::FreeVariable) && has_name(value, symbol)) {
+  if (ir::operation_of(object) == ir::op::FreeVariable && has_name(value, symbol)) {
     value = bound_variable(symbol);
     return 1;
   }
-  if (has_op(object, ir::op::FunctionCall) && has_name(value, kIndexFunction)) {
+  if (ir::operation_of(object) == ir::op::FunctionCall && has_name(value, kIndexFunction)) {
     const json::Value* args = object.find(ir::member::args);
     if (args != nullptr && args->is_array() && args->as_array().size() == 2) {
       const json::Value* base = args->as_array()[0].get(ir::member::name);
@@ -196,14 +192,10 @@ Node parse_bound_body(std::string_view body_text, std::string_view symbol, Nesti
 // bound u gives u+1.
 Node exclusive_upper_bound(Node upper) {
   json::Object* node = upper.value.if_object();
-  if (node != nullptr && has_op(*node, ir::op::Subtract)) {
+  if (node != nullptr && ir::operation_of(*node) == ir::op::Subtract) {
     json::Value* args = node->find(ir::member::args);
     if (args != nullptr && args->is_array() && args->as_array().size() == 2) {
-      const json::Value& subtrahend = args->as_array()[1];
-      const json::Value* op = subtrahend.get(ir::member::op);
-      const json::Value* value = subtrahend.get(ir::member::value);
-      if (op != nullptr && op->is_string() && op->as_string() == ir::op::Constant && value != nullptr &&
-          value->is_number() && value->as_number().to_double() == 1.0) {
+      if (ir::constant_value(args->as_array()[1]) == 1.0) {
         // Subtract of a constant is exactly two levels deeper than its minuend.
         return Node{std::move(args->as_array()[0]), upper.depth - 2};
       }

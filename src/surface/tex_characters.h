@@ -9,14 +9,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "json/text.h"
+
 namespace quorlin::surface {
 
 // The character starting at byte `position` (which must be inside `text`) and
 // the number of bytes it occupies (1 to 4).
-struct DecodedCharacter {
-  char32_t value;
-  std::size_t length;
-};
+using DecodedCharacter = json::Utf8Character;
 DecodedCharacter decode_character(std::string_view text, std::size_t position);
 
 // The character ending just before byte `end` (which must be above 0).

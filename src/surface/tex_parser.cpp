@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
@@ -82,10 +83,8 @@ Node binary(std::string_view op, Node left, Node right) {
 // A power's exponent must be a constant non-negative number: anything else
 // could as well be an inverse, a transpose or a label.
 bool is_constant_exponent(const json::Value& node) {
-  const json::Value* op = node.get(ir::member::op);
-  const json::Value* value = node.get(ir::member::value);
-  return op != nullptr && op->is_string() && op->as_string() == ir::op::Constant && value != nullptr &&
-         value->is_number() && value->as_number().to_double() >= 0.0;
+  const std::optional<double> exponent = ir::constant_value(node);
+  return exponent && *exponent >= 0.0;
 }
 
 class Parser {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/node.h"
 #include "ir/vocabulary.h"
 
 namespace quorlin::kernel {
@@ -57,11 +58,6 @@ std::string numbered(std::string_view prefix, std::size_t number) {
 const json::Value& null_value() {
   static const json::Value null;
   return null;
-}
-
-std::string_view op_of(const json::Object& node) {
-  const json::Value* op = node.find(ir::member::op);
-  return op && op->is_string() ? std::string_view(op->as_string()) : std::string_view();
 }
 
 // The string value of a member, or the empty text when it is absent or not a
@@ -181,7 +177,7 @@ class Generalizer {
     }
     const json::Object* node = value.if_object();
     if (!node) return value;
-    std::string_view op = op_of(*node);
+    std::string_view op = ir::operation_of(*node);
     if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) return visit_variable(*node);
     if (op == ir::op::IndexedValue) return visit_indexed(*node);
     if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct || op == ir::op::InfiniteSeries) {

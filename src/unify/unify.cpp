@@ -1,7 +1,9 @@
 #include "unify/unify.h"
 
 #include "canonical/canonical.h"
+#include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "json/limits.h"
 
 namespace quorlin::unify {
 
@@ -12,11 +14,6 @@ constexpr std::string_view kSubstitution = "substitution";
 constexpr std::string_view kSymbols = "symbols";
 constexpr std::string_view kObligations = "obligations";
 constexpr std::string_view kCaptureAvoiding = "capture_avoiding";
-
-bool is_pattern_variable(const json::Object& node) {
-  const json::Value* op = node.find(ir::member::op);
-  return op && op->is_string() && op->as_string() == ir::op::PatternVariable;
-}
 
 const json::Value* member_of(const json::Value& value, std::string_view key) {
   const json::Object* object = value.if_object();
@@ -97,7 +94,7 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
     return true;
   }
   if (const json::Object* node = pattern.if_object()) {
-    if (is_pattern_variable(*node)) return unify_pattern_variable(*node, candidate, bindings, obligations);
+    if (ir::operation_of(*node) == ir::op::PatternVariable) return unify_pattern_variable(*node, candidate, bindings, obligations);
     const json::Object* other = candidate.if_object();
     if (!other) return false;
     // Members in ascending key order, so the first occurrence of a pattern
@@ -126,40 +123,63 @@ UnificationResult typed_unify(const json::Value& pattern, const json::Value& can
   return result;
 }
 
-json::Value substitute(const json::Value& expression, const json::Object& mapping) {
+namespace {
+
+constexpr std::string_view kSubstitutionOperation = "substitution";
+
+// Every value built is paid for from the budget before it is built, a mapped
+// value in full at each of its references.
+json::Value substitute_inner(const json::Value& expression, const json::Object& mapping, json::ResultBudget& budget) {
   if (const json::Array* elements = expression.if_array()) {
+    budget.spend(1);
     json::Array substituted;
     substituted.reserve(elements->size());
-    for (const json::Value& element : *elements) substituted.push_back(substitute(element, mapping));
+    for (const json::Value& element : *elements) substituted.push_back(substitute_inner(element, mapping, budget));
     return substituted;
   }
   const json::Object* node = expression.if_object();
-  if (!node) return expression;
-
-  const json::Value* op = node->find(ir::member::op);
-  const json::Value* name = node->find(ir::member::name);
-  const std::string* name_text = name ? name->if_string() : nullptr;
-  if (op && op->is_string() && op->as_string() == ir::op::PatternVariable) {
-    if (name_text) {
-      if (const json::Value* replacement = mapping.find(*name_text)) return *replacement;
-    }
+  if (!node) {
+    budget.spend_on_copy(expression);
     return expression;
   }
 
+  const std::string_view operation = ir::operation_of(*node);
+  const std::string* name_text = node->find_string(ir::member::name);
+  if (operation == ir::op::PatternVariable) {
+    const json::Value* replacement = name_text ? mapping.find(*name_text) : nullptr;
+    const json::Value& result = replacement ? *replacement : expression;
+    budget.spend_on_copy(result);
+    return result;
+  }
+
+  budget.spend(1);
   std::vector<json::Member> members;
   members.reserve(node->size());
-  for (const json::Member& member : *node) members.push_back({member.key, substitute(member.value, mapping)});
+  for (const json::Member& member : *node) {
+    budget.spend(member.key.size());
+    members.push_back({member.key, substitute_inner(member.value, mapping, budget)});
+  }
   json::Object substituted = json::Object::from_unsorted(std::move(members));
 
   // The base of an indexed value takes the name of the variable it maps to,
   // so a[i] under a -> b becomes b[i].
-  if (op && op->is_string() && op->as_string() == ir::op::IndexedValue && name_text) {
+  if (operation == ir::op::IndexedValue && name_text) {
     const json::Value* replacement = mapping.find(*name_text);
     const json::Value* new_name = replacement ? replacement->get(ir::member::name) : nullptr;
     if (new_name && new_name->is_string()) {
+      budget.spend_on_copy(*new_name);
       substituted.insert_or_assign(std::string(ir::member::name), *new_name);
     }
   }
+  return substituted;
+}
+
+}  // namespace
+
+json::Value substitute(const json::Value& expression, const json::Object& mapping) {
+  json::ResultBudget budget(kSubstitutionOperation);
+  json::Value substituted = substitute_inner(expression, mapping, budget);
+  json::require_substitution_depth(substituted);
   return substituted;
 }
 

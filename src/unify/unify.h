@@ -69,7 +69,10 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
 // replaced by the mapped value (inserted as it is, not substituted again), and
 // every IndexedValue whose base name maps to an object with a string "name"
 // takes that name. Nothing else changes: free and bound variables are left
-// alone, binders are not renamed and nothing is canonicalized.
+// alone, binders are not renamed and nothing is canonicalized. Fails with
+// InvalidJson when the result would nest deeper than json::kMaxDepth, and
+// with InvalidSemanticDocument when it would pass the result budget
+// (json/limits.h), as copying a large mapped value at many references does.
 json::Value substitute(const json::Value& expression, const json::Object& mapping);
 
 }  // namespace quorlin::unify

@@ -1,0 +1,16 @@
+# The fuzz targets and the library they link, shared by the fuzzing build
+# (fuzz/CMakeLists.txt) and the replay of their checks in the test build
+# (tests/fuzz_replay).
+
+set(QUORLIN_FUZZ_TARGETS json_round_trip formula_tex formula_verify kernel_request function_evaluate audit_bundle)
+
+# The C interface compiled straight in with the shared checks, so one copy of
+# the library serves both the exports and the internal checks.
+function(quorlin_add_fuzz_support name)
+  add_library(${name} STATIC
+    ${QUORLIN_C_API_SOURCES}
+    ${PROJECT_SOURCE_DIR}/fuzz/checks.cpp
+    ${PROJECT_SOURCE_DIR}/fuzz/result_checks.cpp)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/fuzz PRIVATE ${PROJECT_SOURCE_DIR}/c_api)
+  target_link_libraries(${name} PUBLIC quorlin_core)
+endfunction()

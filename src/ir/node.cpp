@@ -1,0 +1,49 @@
+#include "ir/node.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ir/vocabulary.h"
+
+namespace quorlin::ir {
+
+namespace {
+
+// Operations on which "variable" names the bound variable when there is no
+// "bound_index".
+constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::Integral, op::Derivative};
+
+}  // namespace
+
+std::string_view operation_of(const json::Object& node) {
+  const std::string* op = node.find_string(member::op);
+  return op ? std::string_view(*op) : std::string_view();
+}
+
+std::optional<double> constant_value(const json::Value& value) {
+  const json::Object* node = value.if_object();
+  const json::Value* number = node ? node->find(member::value) : nullptr;
+  if (!number || !number->is_number() || operation_of(*node) != op::Constant) return std::nullopt;
+  return number->as_number().to_double();
+}
+
+std::string_view binder_member(const json::Object& node, std::string_view operation) {
+  if (node.contains(member::bound_index)) return member::bound_index;
+  const bool binds_variable =
+      std::find(kVariableBinders.begin(), kVariableBinders.end(), operation) != kVariableBinders.end();
+  if (binds_variable && node.contains(member::variable)) return member::variable;
+  return {};
+}
+
+json::Number integral_number(const json::Number& number) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  double d = number.to_double();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kTwoTo63) return number;
+  if (d == kTwoTo63) return json::Number::from_signed(std::numeric_limits<std::int64_t>::max());
+  return json::Number::from_signed(static_cast<std::int64_t>(d));
+}
+
+}  // namespace quorlin::ir
