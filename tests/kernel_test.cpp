@@ -91,14 +91,12 @@ using quorlin::testing::kUnsupportedOperation;
 // The operations this build serves. README.md names the same ones in "What
 // it does not do"; every other operation is refused.
 const std::set<std::string> kServedOperations = {
-    "ANTI_UNIFY",        "AUDIT_BUNDLE",       "CACHE_VERIFY",           "CANONICALIZE",
-    "COMPOSE_ABSOLUTE_ERRORS",                 "EGRAPH",                 "EQUAL",
-    "GENERALIZE",        "INTERVAL",           "LEGACY_IEEE754",         "LEGACY_NUMERIC_TYPES",
-    "LOCALIZE",          "PARALLEL_ANALYZE",   "PROJECT_AUDIT_BUNDLE",
-    "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
-    "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",
-    "SUBSTITUTE",        "SUPPORTS_STRUCTURE", "TYPED_UNIFY",
-    "BITVECTOR",         "REPRESENTATION",
+    "ANTI_UNIFY", "AUDIT_BUNDLE", "BITVECTOR", "CACHE_VERIFY", "CANONICALIZE",
+    "COMPOSE_ABSOLUTE_ERRORS", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL",
+    "LEGACY_IEEE754", "LEGACY_NUMERIC_TYPES", "LOCALIZE", "PARALLEL_ANALYZE",
+    "PROJECT_AUDIT_BUNDLE", "QUERY_FACTS", "QUOTIENT_NORMALIZE", "RELATION_GRAPH", "RENDER_TEX",
+    "REPRESENTATION", "SEMANTIC_DIFF", "SEMANTIC_HASH", "STRUCTURAL_ISOMORPHISM",
+    "STRUCTURE_CLOSURE", "SUBSTITUTE", "SUPPORTS_STRUCTURE", "TYPED_UNIFY",
 };
 
 // Whether a bare request naming the operation under the letter is served: a

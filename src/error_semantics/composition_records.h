@@ -1,0 +1,121 @@
+// The records of error composition: the request it takes, and the result it
+// gives with the composition step and the proof obligations still open.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error_semantics/error_bound.h"
+#include "error_semantics/error_component.h"
+#include "json/record.h"
+#include "json/value.h"
+
+namespace quorlin::error_semantics {
+
+// The operation and the dependence statement of a request that names none.
+inline constexpr std::string_view sum_operation = "SUM";
+inline constexpr std::string_view unknown_dependency = "DEPENDENCE_UNKNOWN";
+
+// What to compose and the facts the operation needs. Every member may be
+// absent from a request; a value-initialized request, CompositionRequest{},
+// is the default one: no components, "SUM", "DEPENDENCE_UNKNOWN", every
+// optional member none, the lists and map empty, the flags false.
+struct CompositionRequest {
+  std::vector<ErrorComponent> components;
+  std::string error_operation{sum_operation};  // any word reads; composition checks it
+  std::optional<std::vector<json::Value>> coefficients;
+  std::optional<std::string> output_metric;
+  json::Object value_bounds;  // nominal magnitudes, under "x_abs" and "y_abs"
+  std::optional<double> denominator_lower_bound;
+  std::optional<std::int64_t> exponent;
+  std::optional<std::int64_t> dimension;
+  std::optional<json::Value> operator_norm;
+  std::optional<FunctionSensitivityContract> sensitivity;
+  std::optional<std::int64_t> count;
+  std::vector<std::string> assumptions;
+  std::optional<std::int64_t> vector_length;
+  std::optional<std::vector<json::Value>> expected_coefficients;
+  bool allow_exact_cancellation = false;
+  std::string dependence{unknown_dependency};
+  bool independence_proven = false;
+  bool kernel_checked = false;
+
+  friend bool operator==(const CompositionRequest& a, const CompositionRequest& b) = default;
+};
+
+// Evidence still missing, in status "UNRESOLVED" when composition raises it.
+struct ProofObligation {
+  std::string obligation_id;
+  std::string kind;
+  std::string description;
+  std::string status;
+  std::optional<std::string> component_id;
+  std::vector<std::string> required_evidence;
+  std::optional<std::string> origin_id;
+  std::optional<std::string> semantic_cause_id;
+  std::optional<std::string> source_component;
+};
+
+// One composition step: its rule and status, its inputs and the composed bound.
+struct ErrorComposition {
+  std::string rule;
+  std::string status;
+  std::vector<std::string> component_ids;
+  bool cancellation_assumed = false;
+  std::string kind;
+  std::string composition_id;
+  std::string operation;
+  std::vector<std::string> input_components;
+  std::vector<ErrorBound> input_bounds;
+  std::optional<std::string> output_metric;
+  std::optional<ErrorBound> output_bound;
+  std::vector<std::string> assumptions;
+  std::optional<std::string> proof_rule;
+  json::Value proof_evidence;
+  json::Value provenance;
+  std::string dependency_status;
+};
+
+struct CompositionResult {
+  ErrorComposition composition;
+  ErrorBound known_bound;
+  std::string total_status;
+  std::vector<ProofObligation> obligations;
+  std::vector<json::Value> propagation_trace;
+  bool invalidated = false;
+};
+
+// Each record as a JSON object holding every member, a member that is none
+// as null.
+json::Value to_json(const ProofObligation& obligation);
+json::Value to_json(const ErrorComposition& composition);
+json::Value to_json(const CompositionResult& result);
+
+}  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::CompositionRequest> : RecordCodec<error_semantics::CompositionRequest> {
+  static RecordSchema<error_semantics::CompositionRequest> describe();
+};
+
+template <>
+struct Codec<error_semantics::ProofObligation> : RecordCodec<error_semantics::ProofObligation> {
+  static RecordSchema<error_semantics::ProofObligation> describe();
+};
+
+template <>
+struct Codec<error_semantics::ErrorComposition> : RecordCodec<error_semantics::ErrorComposition> {
+  static RecordSchema<error_semantics::ErrorComposition> describe();
+};
+
+template <>
+struct Codec<error_semantics::CompositionResult> : RecordCodec<error_semantics::CompositionResult> {
+  static RecordSchema<error_semantics::CompositionResult> describe();
+};
+
+}  // namespace quorlin::json

@@ -1,0 +1,66 @@
+// ErrorBound: one bound on a numerical error, how well it is established, the
+// metric it is measured in, and what backs it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/record.h"
+#include "json/value.h"
+
+namespace quorlin::error_semantics {
+
+// Status words of bounds that this library writes or tests.
+inline constexpr std::string_view kKernelVerifiedBound = "KERNEL_VERIFIED_BOUND";
+inline constexpr std::string_view kKernelVerifiedBoundUnderAssumptions = "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS";
+inline constexpr std::string_view kExactZeroBound = "EXACT_ZERO_BOUND";
+inline constexpr std::string_view kSymbolicBound = "SYMBOLIC_BOUND";
+inline constexpr std::string_view kBoundUnresolved = "BOUND_UNRESOLVED";
+inline constexpr std::string_view kBoundInvalid = "BOUND_INVALID";
+inline constexpr std::string_view kBoundNotEvaluated = "BOUND_NOT_EVALUATED";
+
+// Members in declared order. `status` and `metric` take any word. A member
+// that is none is written as null; `bound_id` stays empty until normalized.
+struct ErrorBound {
+  std::string status;
+  std::string metric;
+  std::optional<json::Value> expression;   // normally an IR node or a number
+  std::optional<json::Value> exact_value;  // the exact error, when known
+  std::optional<std::string> theorem_reference;
+  std::vector<std::string> assumptions;
+  std::string bound_id;
+  std::optional<json::Value> lower_bound;
+  std::optional<json::Value> upper_bound;
+  std::optional<json::Value> symmetric_bound;
+  std::optional<json::Value> symbolic_expression;
+  json::Value parameters;
+  std::optional<json::Value> domain;  // carried, never interpreted
+  json::Value proof_evidence;
+
+  // Fills the derived members that are still empty: the identifier (over
+  // status, metric, expression and theorem reference), the symbolic and
+  // symmetric expressions, the lower and upper ends (0 and 0 for an exact
+  // value of zero, else -expression and expression) and, given a theorem
+  // reference, the proof evidence naming it. Members already filled are kept,
+  // so normalizing twice changes nothing.
+  static ErrorBound normalize(ErrorBound bound);
+
+  // All fourteen members equal; JSON members as JSON values, so 1 and 1.0
+  // differ while 0.0 and -0.0 do not.
+  friend bool operator==(const ErrorBound& a, const ErrorBound& b) = default;
+};
+
+// The bound as a JSON object holding all fourteen members.
+json::Value to_json(const ErrorBound& bound);
+
+}  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::ErrorBound> : RecordCodec<error_semantics::ErrorBound> {
+  static RecordSchema<error_semantics::ErrorBound> describe();
+};
+
+}  // namespace quorlin::json

@@ -1,0 +1,49 @@
+#include "error_semantics/error_component.h"
+
+namespace quorlin::error_semantics {
+
+json::Value to_json(const ErrorComponent& component) { return json::Codec<ErrorComponent>::to_value(component); }
+
+json::Value bound_expression(const ErrorComponent& component) {
+  if (component.bound.symbolic_expression) return *component.bound.symbolic_expression;
+  if (component.bound.expression) return *component.bound.expression;
+  return json::Value();
+}
+
+}  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+using error_semantics::ErrorComponent;
+using error_semantics::FunctionSensitivityContract;
+
+RecordSchema<ErrorComponent> Codec<ErrorComponent>::describe() {
+  return RecordSchema<ErrorComponent>("ErrorComponent", {
+      required("component_id", &ErrorComponent::component_id),
+      required("source", &ErrorComponent::source),
+      required("expression", &ErrorComponent::expression),
+      required("metric", &ErrorComponent::metric),
+      required("bound", &ErrorComponent::bound),
+      required("proof_status", &ErrorComponent::proof_status),
+      defaulted("provenance", &ErrorComponent::provenance),
+      required("origin_id", &ErrorComponent::origin_id),
+      required("semantic_cause_id", &ErrorComponent::semantic_cause_id),
+      defaulted("assumptions", &ErrorComponent::assumptions),
+      defaulted("dependencies", &ErrorComponent::dependencies),
+  });
+}
+
+RecordSchema<FunctionSensitivityContract> Codec<FunctionSensitivityContract>::describe() {
+  return RecordSchema<FunctionSensitivityContract>("FunctionSensitivityContract", {
+      required("function", &FunctionSensitivityContract::function),
+      required("metric", &FunctionSensitivityContract::metric),
+      required("lipschitz_bound", &FunctionSensitivityContract::lipschitz_bound),
+      required("domain", &FunctionSensitivityContract::domain),
+      defaulted("assumptions", &FunctionSensitivityContract::assumptions),
+      required("proof_status", &FunctionSensitivityContract::proof_status),
+      optional_omittable("theorem_reference", &FunctionSensitivityContract::theorem_reference),
+      defaulted("provenance", &FunctionSensitivityContract::provenance),
+  });
+}
+
+}  // namespace quorlin::json

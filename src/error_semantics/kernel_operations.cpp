@@ -1,0 +1,34 @@
+#include "error_semantics/kernel_operations.h"
+
+#include <optional>
+
+#include "error_semantics/error_bound.h"
+#include "error_semantics/error_budget.h"
+
+namespace quorlin::error_semantics {
+
+namespace {
+
+constexpr std::string_view kTotalStatusNotString = "total_status must be a string";
+
+// Members read in this order: "known_bound" (required, an ErrorBound),
+// "absolute_tolerance" (any number; anything else is no tolerance),
+// "total_status" (required, a string).
+json::Value evaluate_error_budget_operation(const json::Value& request) {
+  ErrorBound known_bound = kernel::decode<ErrorBound>(kernel::required(request, "known_bound"));
+  std::optional<double> tolerance;
+  if (const json::Value* member = request.get("absolute_tolerance"); member && member->is_number()) {
+    tolerance = member->as_number().to_double();
+  }
+  const json::Value& total_status = kernel::required(request, "total_status");
+  if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
+  return evaluate_error_budget(known_bound, total_status.as_string(), tolerance);
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
+  return {{'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation}};
+}
+
+}  // namespace quorlin::error_semantics

@@ -1,0 +1,14 @@
+// The error semantics module's rows of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::error_semantics {
+
+// EVALUATE_ERROR_BUDGET (kernel "C"): checks "known_bound" against
+// "absolute_tolerance" given the composition's "total_status".
+std::vector<kernel::KernelOperation> error_semantics_kernel_operations();
+
+}  // namespace quorlin::error_semantics
