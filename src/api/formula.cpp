@@ -1,6 +1,7 @@
 #include "api/formula.h"
 
 #include "canonical/canonical.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
 #include "surface/tex_parser.h"
@@ -30,6 +31,11 @@ constexpr const char* tex = "tex";
 constexpr const char* ir = "ir";
 constexpr const char* semantic_hash = "semantic_hash";
 }  // namespace field
+
+// A formula deeper than json::kMaxFormulaDepth would make result and bundle
+// texts that the reader refuses back.
+constexpr std::string_view kFormulaTooDeep = "formula nests deeper than 123 levels";
+static_assert(json::kMaxFormulaDepth == 123, "the depth named in the refusal text");
 
 // Hashes that cannot be computed are left absent rather than failing the call.
 std::optional<std::string> hash_or_none(const json::Value& payload) {
@@ -97,7 +103,11 @@ MathematicalFunction result_function(const VerificationResult& result, const Sem
 }
 
 Formula Formula::from_json(std::string_view text) {
-  return Formula(SemanticDocument::from_json(text));
+  SemanticDocument document = SemanticDocument::from_json(text);
+  if (json::nesting_depth(document.payload) > json::kMaxFormulaDepth) {
+    throw QuorlinError::invalid_json(JsonError{std::string(kFormulaTooDeep), std::nullopt, std::nullopt});
+  }
+  return Formula(std::move(document));
 }
 
 Formula Formula::from_tex(std::string_view text) {
