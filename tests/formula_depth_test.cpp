@@ -18,23 +18,12 @@
 namespace quorlin {
 namespace {
 
+using testing::ir_of_depth;
 using testing::kernel_request;
 using testing::last_error;
+using testing::repeat;
 using testing::run_kernel;
 using testing::take;
-
-std::string repeat(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-// JSON IR exactly `levels` deep: calls one level each (through "argument")
-// around a variable.
-std::string ir_of_depth(std::size_t levels) {
-  return repeat(R"({"op":"Abs","argument":)", levels - 1) + R"({"op":"FreeVariable","name":"x"})" +
-         repeat("}", levels - 1);
-}
 
 std::string document_of(const std::string& ir) {
   return R"({"schema_version":"1.0","kind":"MATHEMATICAL_IR","payload":)" + ir + "}";

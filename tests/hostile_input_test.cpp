@@ -247,18 +247,7 @@ TEST(HostileIntervals, ZeroBetweenTheDivisorsEndsInEitherOrderIsUnresolved) {
 // ---------------------------------------------------------------------------
 // Expressions too deep for the records that wrap them.
 
-std::string repeat(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-// An IR expression exactly `levels` deep: named functions one level each
-// (through "argument") around a variable.
-std::string ir_of_depth(std::size_t levels) {
-  return repeat(R"({"op":"Abs","argument":)", levels - 1) + R"({"op":"FreeVariable","name":"x"})" +
-         repeat("}", levels - 1);
-}
+using testing::ir_of_depth;
 
 TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
   // 126 levels: the record (127) reads back to the same text.
