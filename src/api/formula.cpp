@@ -32,11 +32,6 @@ constexpr const char* ir = "ir";
 constexpr const char* semantic_hash = "semantic_hash";
 }  // namespace field
 
-// A formula deeper than json::kMaxFormulaDepth would make result and bundle
-// texts that the reader refuses back.
-constexpr std::string_view kFormulaTooDeep = "formula nests deeper than 123 levels";
-static_assert(json::kMaxFormulaDepth == 123, "the depth named in the refusal text");
-
 // Hashes that cannot be computed are left absent rather than failing the call.
 std::optional<std::string> hash_or_none(const json::Value& payload) {
   try {
@@ -101,6 +96,15 @@ MathematicalFunction SemanticObject::as_function(std::vector<std::string> assump
 MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
   return side.as_function(result.assumptions, result.evidence, result.provenance);
 }
+
+namespace {
+
+// A formula deeper than json::kMaxFormulaDepth would make result and bundle
+// texts that the reader refuses back.
+constexpr std::string_view kFormulaTooDeep = "formula nests deeper than 123 levels";
+static_assert(json::kMaxFormulaDepth == 123, "the depth named in the refusal text");
+
+}  // namespace
 
 Formula Formula::from_json(std::string_view text) {
   SemanticDocument document = SemanticDocument::from_json(text);
