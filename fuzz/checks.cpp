@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "canonical/canonical.h"
+#include "error/error.h"
+#include "json/text.h"
 
 namespace quorlin::fuzz {
 
@@ -220,6 +222,14 @@ std::string take_json(char* returned, std::string_view check) {
   std::string text = take_string(returned, check);
   require(is_json_text(text), check, text);
   return text;
+}
+
+std::optional<json::Value> read_back(std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const QuorlinError&) {
+    return std::nullopt;
+  }
 }
 
 void require_failure_text(const QZ_Context* context, std::string_view check) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,10 @@ bool is_utf8(std::string_view bytes);
 // surrounding whitespace. Any nesting depth is accepted: returned texts may
 // embed caller values one or two levels below the reader's limit.
 bool is_json_text(std::string_view text);
+
+// The value of a text, read by the library's own reader; none when the
+// reader refuses it (not JSON, or nesting deeper than it accepts).
+std::optional<json::Value> read_back(std::string_view text);
 
 // The argument text a C caller passes for fuzz data: the bytes before the
 // first NUL.

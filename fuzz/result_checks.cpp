@@ -39,12 +39,31 @@ std::string check_result_readers(const QZ_Result* result) {
   check_function(qz_result_range_upper_function(result));
   take_string(qz_result_to_tex(result), "qz_result_to_tex");
 
-  // A result sealed with its default sections always makes a bundle.
+  // A result sealed with its default sections always makes a bundle. A
+  // formula is never deeper than every text around it can carry, so the
+  // result, its bundle and the kernel's bundle of the result text all read
+  // back through the library's own reader, under one digest.
   QZ_Context* context = qz_context_create();
-  char* bundle = qz_result_to_audit_bundle_json(context, result, nullptr, nullptr, nullptr);
-  if (!bundle) require_failure_text(context, "qz_result_to_audit_bundle_json failure text");
-  take_json(bundle, "qz_result_to_audit_bundle_json");
+  char* returned = qz_result_to_audit_bundle_json(context, result, nullptr, nullptr, nullptr);
+  if (!returned) require_failure_text(context, "qz_result_to_audit_bundle_json failure text");
+  const std::string bundle = take_json(returned, "qz_result_to_audit_bundle_json");
   qz_context_free(context);
+  const std::optional<json::Value> sealed = read_back(bundle);
+  require(read_back(text).has_value(), "the result text reads back", text);
+  require(sealed.has_value(), "the audit bundle reads back", bundle);
+
+  const std::string request = R"({"kernel":"F","operation":"AUDIT_BUNDLE","result":)" + text + "}";
+  context = qz_context_create();
+  char* response = qz_kernel_execute_json(context, request.c_str());
+  if (!response) require_failure_text(context, "AUDIT_BUNDLE of a result text failure text");
+  const std::string answer = take_json(response, "AUDIT_BUNDLE of a result text");
+  qz_context_free(context);
+  const std::optional<json::Value> envelope = read_back(answer);
+  require(envelope.has_value(), "the kernel's bundle of a result reads back", answer);
+  const json::Value* kernel_bundle = envelope->get("result");
+  require(kernel_bundle != nullptr && kernel_bundle->get("payload_hash") != nullptr &&
+              *kernel_bundle->get("payload_hash") == *sealed->get("payload_hash"),
+          "the kernel and the export seal a result under the same digest", bundle + "\n" + answer);
   return text;
 }
 

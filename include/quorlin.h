@@ -99,15 +99,21 @@ QZ_API void qz_string_free(char* text);
 /* ---- Formulas and verification ------------------------------------------ */
 
 /* A new formula from a JSON semantic document (or any JSON value, wrapped as
- * one). On failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text
- * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (not JSON) or "PANIC_CONTAINED".
- * Release with qz_formula_free. */
+ * one). Its IR may nest arrays and objects at most 123 levels deep, so that
+ * every result, audit bundle and kernel request or response built around it
+ * reads back. On failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT"
+ * (text NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (not JSON, or IR nesting
+ * deeper than 123 levels) or "PANIC_CONTAINED". Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
 
 /* A new formula parsed from TeX, e.g. "\\frac{a}{b} + \\sum_{i=0}^{n} x_i".
- * The parser is strict and refuses what it cannot read unambiguously. On
- * failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text NULL or
- * not UTF-8), the parser's error text (e.g. "invalid semantic document:
+ * The parser is strict and refuses what it cannot read unambiguously,
+ * including IR that would nest deeper than 123 levels ("invalid semantic
+ * document: TeX nesting too deep"; a flat sum of more than 62 terms) and a
+ * number whose nearest double is infinite or zero although its digits are not
+ * ("invalid semantic document: number out of range", e.g. 1e400 or 1e-400).
+ * On failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text NULL
+ * or not UTF-8), the parser's error text (e.g. "invalid semantic document:
  * AMBIGUOUS_FORMULA_PARSE: trailing tokens") or "PANIC_CONTAINED".
  * Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex);
@@ -251,10 +257,9 @@ QZ_API char* qz_function_to_tex(const QZ_Function* function);
 QZ_API void qz_function_free(QZ_Function* function);
 
 /* New functions of a result's theory and implementation, carrying the
- * result's assumptions, evidence and provenance. NULL for a NULL result, an
- * absent side, or a side whose IR nests deeper than 126 levels (a function's
- * record adds a level and must read back); nothing is stored. Release with
- * qz_function_free. */
+ * result's assumptions, evidence and provenance. NULL for a NULL result or an
+ * absent side (a formula's IR, at most 123 levels, always fits a function's
+ * record); nothing is stored. Release with qz_function_free. */
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result);
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result);
 

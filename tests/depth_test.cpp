@@ -7,6 +7,7 @@
 
 #include "canonical/canonical.h"
 #include "harness.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "quorlin.h"
 #include "render/tex.h"
@@ -19,11 +20,12 @@ namespace {
 
 using quorlin::testing::run_on_small_stack;
 
-// Add nodes nested until the text reaches exactly kMaxDepth levels: each Add
-// takes two levels (its object and its "args" array), the innermost leaf one.
-std::string deepest_ir() {
+// Add nodes nested until the text reaches exactly `levels` (odd) levels: each
+// Add takes two levels (its object and its "args" array), the innermost leaf
+// one.
+std::string deepest_ir(std::size_t levels = json::kMaxDepth) {
   std::string ir = R"({"op":"FreeVariable","name":"x"})";
-  for (std::size_t depth = 1; depth + 2 <= json::kMaxDepth; depth += 2) {
+  for (std::size_t depth = 1; depth + 2 <= levels; depth += 2) {
     ir = R"({"op":"Add","args":[)" + ir + R"(,{"op":"Constant","value":1}]})";
   }
   return ir;
@@ -60,14 +62,14 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
     EXPECT_EQ(json::to_compact(structural::semantic_diff(value, renamed)),
               R"({"changes":[],"status":"SEMANTICALLY_EQUAL"})");
 
-    // Through the C interface: a result carries the IR two levels deeper.
-    QZ_Formula* formula = qz_formula_from_json(nullptr, text.c_str());
+    // Through the C interface, the deepest formula: a result carries its IR
+    // two levels deeper.
+    const std::string formula_text = deepest_ir(json::kMaxFormulaDepth);
+    QZ_Formula* formula = qz_formula_from_json(nullptr, formula_text.c_str());
     ASSERT_NE(formula, nullptr);
     QZ_Result* result = qz_verify_pair(nullptr, formula, formula);
     EXPECT_EQ(qz_result_status(result), QZ_STATUS_EXACT_EQUALITY);
-    char* json = qz_result_to_json(result);
-    EXPECT_NE(json, nullptr);
-    qz_string_free(json);
+    EXPECT_NO_THROW(json::parse(testing::take(qz_result_to_json(result))));
     qz_result_free(result);
     qz_formula_free(formula);
   });

@@ -55,4 +55,18 @@ inline void run_on_small_stack(std::function<void()> work) {
   pthread_attr_destroy(&attributes);
 }
 
+// `text` written `times` times over.
+inline std::string repeat(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// An IR expression exactly `levels` deep: named functions one level each
+// (through "argument") around a variable.
+inline std::string ir_of_depth(std::size_t levels) {
+  return repeat(R"({"op":"Abs","argument":)", levels - 1) + R"({"op":"FreeVariable","name":"x"})" +
+         repeat("}", levels - 1);
+}
+
 }  // namespace quorlin::testing

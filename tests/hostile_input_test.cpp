@@ -9,6 +9,7 @@
 #include "api/formula.h"
 #include "error/error.h"
 #include "function/function.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "quorlin.h"
@@ -246,18 +247,7 @@ TEST(HostileIntervals, ZeroBetweenTheDivisorsEndsInEitherOrderIsUnresolved) {
 // ---------------------------------------------------------------------------
 // Expressions too deep for the records that wrap them.
 
-std::string repeat(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-// An IR expression exactly `levels` deep: named functions one level each
-// (through "argument") around a variable.
-std::string ir_of_depth(std::size_t levels) {
-  return repeat(R"({"op":"Abs","argument":)", levels - 1) + R"({"op":"FreeVariable","name":"x"})" +
-         repeat("}", levels - 1);
-}
+using testing::ir_of_depth;
 
 TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
   // 126 levels: the record (127) reads back to the same text.
@@ -286,13 +276,15 @@ TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
   }
 }
 
-TEST(HostileDepth, AResultSideTooDeepForAFunctionRecordGivesNoFunction) {
-  for (std::size_t levels : {126u, 127u}) {
+// A formula is never deeper than its result's function record can hold, so a
+// result side always gives a function, even at the deepest formula.
+TEST(HostileDepth, AResultSideOfTheDeepestFormulaGivesAFunctionThatReadsBack) {
+  for (std::size_t levels : {json::kMaxFormulaDepth - 1, json::kMaxFormulaDepth}) {
     QZ_Formula* formula = qz_formula_from_json(nullptr, ir_of_depth(levels).c_str());
     ASSERT_NE(formula, nullptr);
     QZ_Result* result = qz_verify_pair(nullptr, formula, formula);
     QZ_Function* side = qz_result_theory_function(result);
-    EXPECT_EQ(side != nullptr, levels == 126) << levels;
+    EXPECT_NE(side, nullptr) << levels;
     if (side) {
       QZ_Function* reread = qz_function_from_json(nullptr, take(qz_function_to_json(side)).c_str());
       EXPECT_NE(reread, nullptr);

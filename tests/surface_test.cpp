@@ -94,6 +94,7 @@ const std::string kInfinite = "unsupported native component: infinite TeX parser
 const std::string kBinder = "unsupported native component: binder TeX parser";
 const std::string kEmpty = invalid_text("EMPTY_TEX");
 const std::string kTooDeep = invalid_text("TeX nesting too deep");
+const std::string kOutOfRange = invalid_text("number out of range");
 
 void expect_cases(const std::vector<Case>& cases, std::string (*outcome)(const std::string&)) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.input), c.expected) << "input: " << c.input;
@@ -217,10 +218,11 @@ TEST(TexTokens, CutsNormalizedText) {
           {"1E+3", "Number 1000.0"},
           {"2.", "Number 2.0"},
           {".5", "Number 0.5"},
-          {"1e400", "Number null"},  // infinity
-          {"1e-400", "Number 0.0"},
+          {"1e400", kOutOfRange},   // its nearest double is infinity
+          {"1e-400", kOutOfRange},  // its nearest double is 0
+          {"0e-400", "Number 0.0"},
           {"4e-324", "Number 5e-324"},               // the smallest subnormal
-          {"1.7976931348623159e308", "Number null"},  // rounds beyond the largest double
+          {"1.7976931348623159e308", kOutOfRange},  // rounds beyond the largest double
           {"0.1", "Number 0.1"},
           {"-2", "Minus|Number 2.0"},
           {"1e-3-2", "Number 0.001|Minus|Number 2.0"},
@@ -283,7 +285,7 @@ TEST(TexParse, ExpressionsBecomeIr) {
           {"x^(2.5)", op("Power", x, num("2.5"))},
           {"2", num("2.0")},
           {"0.25", num("0.25")},
-          {"1e999", num("null")},
+          {"1e999", kOutOfRange},
           {"{x}", x},
           {"\\pi", R"({"op":"Constant","value":"pi"})"},
           {"pi(x)", call("pi", x)},
@@ -312,7 +314,7 @@ TEST(TexParse, RefusesWhatCouldBeReadTwoWays) {
           {"x^{n}", kSuperscript},
           {"x^{1/2}", kSuperscript},
           {"x^\\pi", kSuperscript},
-          {"x^{1e999}", kSuperscript},
+          {"x^{1e999}", kOutOfRange},
           {"2x", kTrailing},
           {"x y", kTrailing},
           {"(a)(b)", kTrailing},
@@ -618,8 +620,8 @@ TEST(TexRobustness, DeepNestingIsRefused) {
 }
 
 // Each shape, nested ever deeper, parses until the bound and is refused from
-// there on; every accepted IR still reads back as JSON one level down, as in a
-// document's payload.
+// there on; every accepted IR still reads back as JSON four levels down, as in
+// the kernel's audit-bundle response (envelope, bundle, result, theory).
 TEST(TexRobustness, AcceptedNestingStaysWithinTheJsonReaderBound) {
   struct Shape {
     std::string open;
@@ -655,9 +657,13 @@ TEST(TexRobustness, AcceptedNestingStaysWithinTheJsonReaderBound) {
       try {
         const json::Value ir = parse_tex(tex);
         EXPECT_FALSE(refused) << "accepted after a refusal: " << tex;
-        json::Object document;
-        document.insert_or_assign("payload", ir);
-        EXPECT_NO_THROW(json::parse(json::to_compact(json::Value(std::move(document))))) << tex;
+        json::Value wrapped = ir;
+        for (const char* member : {"ir", "theory", "result", "result"}) {
+          json::Object record;
+          record.insert_or_assign(member, std::move(wrapped));
+          wrapped = json::Value(std::move(record));
+        }
+        EXPECT_NO_THROW(json::parse(json::to_compact(wrapped))) << tex;
         ++accepted;
       } catch (const QuorlinError& error) {
         refused = true;

@@ -86,3 +86,33 @@ TEST(TexFormula, VerifiedPairRoadEndToEnd) {
 }
 
 }  // namespace
+
+// A literal whose nearest double is infinite or zero, although its digits are
+// not all zero, is refused: reading it as infinity or 0 would verify a formula
+// about another number. Subnormals that round to a non-zero double read.
+TEST(TexFormula, NumbersOutsideTheDoubleRangeAreRefused) {
+  const char* kOutOfRange = "invalid semantic document: number out of range";
+  struct Case {
+    const char* tex;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"1e-400", kOutOfRange},
+      {"x + 1e-400", kOutOfRange},
+      {"\\frac{x}{1e-400}", kOutOfRange},
+      {"2e-324", kOutOfRange},  // below half the smallest subnormal
+      {"0.000000000000000000000000000000000001e-300", kOutOfRange},
+      {"1e400", kOutOfRange},
+      {"1e999", kOutOfRange},
+      {"1.7976931348623159e308", kOutOfRange},  // rounds beyond the largest double
+      {"x^{1e999}", kOutOfRange},
+      {"\\sum_{i=0}^{1e400} i", kOutOfRange},
+      {"4e-324", R"({"schema_version":"1.0","ir":{"op":"Constant","value":5e-324})"},
+      {"2.5e-324", R"({"schema_version":"1.0","ir":{"op":"Constant","value":5e-324})"},
+      {"1.7976931348623157e308", R"({"schema_version":"1.0","ir":{"op":"Constant","value":1.7976931348623157e+308})"},
+      {"0e-400", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.0})"},
+      {"0.000e999", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.0})"},
+      {"1e-3", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.001})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parsed(c.tex), c.outcome) << c.tex;
+}

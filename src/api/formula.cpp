@@ -1,6 +1,7 @@
 #include "api/formula.h"
 
 #include "canonical/canonical.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
 #include "surface/tex_parser.h"
@@ -45,8 +46,21 @@ MathematicalFunction result_function(const VerificationResult& result, const Sem
   return side.as_function(result.assumptions, result.evidence, result.provenance);
 }
 
+namespace {
+
+// A formula deeper than json::kMaxFormulaDepth would make result and bundle
+// texts that the reader refuses back.
+constexpr std::string_view kFormulaTooDeep = "formula nests deeper than 123 levels";
+static_assert(json::kMaxFormulaDepth == 123, "the depth named in the refusal text");
+
+}  // namespace
+
 Formula Formula::from_json(std::string_view text) {
-  return Formula(SemanticDocument::from_json(text));
+  SemanticDocument document = SemanticDocument::from_json(text);
+  if (json::nesting_depth(document.payload) > json::kMaxFormulaDepth) {
+    throw QuorlinError::invalid_json(JsonError{std::string(kFormulaTooDeep), std::nullopt, std::nullopt});
+  }
+  return Formula(std::move(document));
 }
 
 Formula Formula::from_tex(std::string_view text) {

@@ -91,9 +91,13 @@ class Formula {
   explicit Formula(SemanticDocument document) : document_(std::move(document)) {}
 
   // The document in a JSON text; the reader's error passes through unchanged.
+  // A payload nesting deeper than json::kMaxFormulaDepth levels is refused
+  // (InvalidJson "formula nests deeper than 123 levels"), so every result and
+  // bundle built around the formula reads back.
   static Formula from_json(std::string_view text);
   // A formula parsed from TeX: a "MATHEMATICAL_IR" document, version "1.0",
-  // without origins. The parser's error passes through unchanged.
+  // without origins. The parser's error passes through unchanged; it refuses
+  // IR deeper than json::kMaxFormulaDepth ("TeX nesting too deep").
   static Formula from_tex(std::string_view text);
 
   const SemanticDocument& document() const { return document_; }

@@ -54,6 +54,17 @@ class ResultBudget {
 // kMaxDepth.
 inline constexpr std::size_t kMaxWrappedDepth = kMaxDepth - 1;
 
+// The deepest IR a formula may hold, whether read from JSON or parsed from
+// TeX. Every text the library writes around a formula must read back within
+// kMaxDepth, and the deepest of them puts four levels above the IR: the
+// kernel's AUDIT_BUNDLE response {"result":{"result":{"theory":{"ir":IR}}}}
+// (envelope, bundle, verification result, semantic object), and the project
+// audit bundle's request {"project":{"outputs":[{"formula":IR}]}} and response
+// {"result":{"payload":{"mathematical_ir":[IR]}}}. The result text (two
+// levels), the audit-bundle text and the AUDIT_BUNDLE request carrying a
+// result (three) fit with room to spare.
+inline constexpr std::size_t kMaxFormulaDepth = kMaxDepth - 4;
+
 // A substitution splices values into an expression and can nest it deeper
 // than any text the reader accepts back inside its record or response; such a
 // result is refused with invalid JSON "substituted expression nests deeper

@@ -8,16 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "json/limits.h"
 #include "json/value.h"
 
 namespace quorlin::surface {
 
 // How deep a formula may nest. The parser refuses deeper input with
 // "TeX nesting too deep" instead of recursing without bound. The same number
-// bounds the nesting of arrays and objects in the IR it returns: the JSON
-// reader accepts 127 levels, so the IR placed one level down inside a document
-// or a kernel request still reads back.
-inline constexpr int kMaxNestingDepth = 126;
+// bounds the nesting of arrays and objects in the IR it returns: it is the
+// depth of any formula (json::kMaxFormulaDepth), so every result, bundle and
+// kernel request built around the IR still reads back.
+inline constexpr int kMaxNestingDepth = static_cast<int>(json::kMaxFormulaDepth);
 
 // Refusal of a parenthesis left open, by the expression parser or by a
 // fraction group that does not balance its own parentheses.

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
-#include <limits>
+#include <cmath>
 #include <system_error>
 
 #include "surface/tex_characters.h"
@@ -27,6 +26,7 @@ constexpr std::string_view kInvalidOperatorName = "invalid operator name";
 constexpr std::string_view kUnresolvedCommand = "UNRESOLVED_TEX_COMMAND";
 constexpr std::string_view kInfiniteComponent = "infinite TeX parser";
 constexpr std::string_view kInvalidNumericLiteral = "invalid numeric literal";
+constexpr std::string_view kNumberOutOfRange = "number out of range";
 constexpr std::string_view kUnsupportedToken = "unsupported TeX token";
 
 constexpr char32_t kMiddleDot = 0x00B7;
@@ -296,39 +296,24 @@ bool is_decimal_literal(std::string_view run) {
   return i == run.size();
 }
 
-// Whether a valid literal whose conversion left the double range lies above
-// it (rather than below): the decimal exponent of its leading nonzero digit.
-bool literal_overflows(std::string_view run) {
-  const std::size_t exponent_mark = run.find_first_of("eE");
-  const std::string_view mantissa = run.substr(0, exponent_mark);
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t leading = mantissa.find_first_of("123456789");
-  if (leading == std::string_view::npos) return false;
-  std::int64_t magnitude = leading < point ? static_cast<std::int64_t>(point - leading) - 1
-                                           : -static_cast<std::int64_t>(leading - point);
-  if (exponent_mark != std::string_view::npos) {
-    std::string_view exponent = run.substr(exponent_mark + 1);
-    bool negative = false;
-    if (exponent.front() == '+' || exponent.front() == '-') {
-      negative = exponent.front() == '-';
-      exponent.remove_prefix(1);
-    }
-    // Saturate: any exponent beyond a billion is far outside the double range.
-    std::int64_t value = 0;
-    for (char c : exponent) value = std::min<std::int64_t>(value * 10 + (c - '0'), 1'000'000'000);
-    magnitude += negative ? -value : value;
-  }
-  return magnitude >= 0;
+// Whether the mantissa (the digits before any exponent) has a digit other
+// than zero; a literal without one is zero whatever its exponent.
+bool has_nonzero_digit(std::string_view run) {
+  return run.substr(0, run.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos;
 }
 
+// A literal whose nearest double is infinite or zero while its digits are not
+// all zero is refused, as the JSON reader refuses it: reading 1e400 as
+// infinity or 1e-400 as 0 would verify a formula about a different number.
+// Subnormal values that round to a non-zero double read as that double.
 double convert_literal(std::string_view run) {
   if (!is_decimal_literal(run)) throw invalid(kInvalidNumericLiteral);
+  if (!has_nonzero_digit(run)) return 0.0;
   double value = 0.0;
   const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    return literal_overflows(run) ? std::numeric_limits<double>::infinity() : 0.0;
-  }
+  if (error == std::errc::result_out_of_range) throw invalid(kNumberOutOfRange);
   if (error != std::errc() || end != run.data() + run.size()) throw invalid(kInvalidNumericLiteral);
+  if (value == 0.0 || !std::isfinite(value)) throw invalid(kNumberOutOfRange);
   return value;
 }
 

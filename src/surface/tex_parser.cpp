@@ -1,7 +1,6 @@
 #include "surface/tex_parser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,7 +116,7 @@ class Parser {
     const Token& token = tokens_[position_++];
     switch (token.kind) {
       case TokenKind::Number:
-        return constant(std::isfinite(token.number) ? json::Value(token.number) : json::Value());
+        return constant(json::Value(token.number));  // finite: the lexer refuses the rest
       case TokenKind::Minus:
         return unary(ir::op::Negate, expression(kPrefixMinusPower));
       case TokenKind::LParen: {

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 constexpr int kReaderDepth = 127;  // the deepest JSON text the reader takes
+constexpr int kFormulaDepth = 123;  // the deepest IR a formula holds
 
 std::string repeat(const std::string& text, int times) {
   std::string out;
@@ -84,6 +85,18 @@ std::vector<std::string> builtin_inputs() {
     // An audit bundle whose sections nest to the limit.
     const std::string section = nested_arrays(levels, "1");
     inputs.push_back(ir + "\n" + section + "\n" + section + "\n" + section);
+  }
+  // Formulas at the deepest IR a formula holds and one level deeper: a pair,
+  // a document, and an audit bundle whose sections nest as deep as a bundle
+  // and a request can carry them.
+  for (int levels : {kFormulaDepth - 1, kFormulaDepth, kFormulaDepth + 1}) {
+    const std::string ir = ir_of_depth(levels);
+    inputs.push_back(ir + "\n" + ir);
+    inputs.push_back(R"({"schema_version":"1.0","kind":"MATHEMATICAL_IR","payload":)" + ir + "}");
+    for (int section_levels : {kReaderDepth - 2, kReaderDepth - 1, kReaderDepth}) {
+      const std::string section = nested_arrays(section_levels, "1");
+      inputs.push_back(ir + "\n" + section + "\n" + section + "\n" + section);
+    }
   }
   // The deepest TeX the parser accepts, shape by shape, and one level more.
   add_deepest_tex(inputs, "-", "x", "");
