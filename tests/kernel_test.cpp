@@ -98,7 +98,7 @@ const std::set<std::string> kServedOperations = {
     "QUERY_FACTS",       "QUOTIENT_NORMALIZE", "RELATION_GRAPH",         "RENDER_TEX",
     "SEMANTIC_DIFF",     "SEMANTIC_HASH",      "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE",
     "SUBSTITUTE",        "SUPPORTS_STRUCTURE", "TYPED_UNIFY",
-    "BITVECTOR",         "REPRESENTATION",
+    "BITVECTOR",         "REPRESENTATION",     "RECONSTRUCT",
 };
 
 // Whether a bare request naming the operation under the letter is served: a
