@@ -339,10 +339,10 @@ TEST(Reconstruct, RefusesUnreadableRequestsWithTheReadersText) {
   for (const KernelCase& c : cases) expect_kernel("F", "RECONSTRUCT", c);
 }
 
-// Temporaries named t0..t{count}: t0 is x, each later one `step` applied to
-// the one before, and the result expression is the last.
-std::string chain(int count, const std::string& (*step)(const std::string&)) {
-  std::string temporaries = "{\"expression\":" + kX + ",\"name\":\"t0\"}";
+// Temporaries named t0..t{count}: t0 is `first`, each later one `step`
+// applied to the one before, and the result expression is the last.
+std::string chain(int count, const std::string& (*step)(const std::string&), const std::string& first = kX) {
+  std::string temporaries = "{\"expression\":" + first + ",\"name\":\"t0\"}";
   for (int k = 1; k <= count; ++k) {
     temporaries += ",{\"expression\":" + step(temp("t" + std::to_string(k - 1))) + ",\"name\":\"t" +
                    std::to_string(k) + "\"}";
@@ -359,10 +359,13 @@ const std::string& incremented(const std::string& previous) {
 }
 
 // Inlining copies an expansion at every use: 64 doublings would build 2^64
-// nodes and 200 increments nest 400 levels. Both stop at the limit.
+// nodes and 200 increments nest 400 levels. Each stops at the limit.
 TEST(Reconstruct, BoundsTheInlinedExpression) {
   const std::string refused = result({{"unresolved_reason", kOversizedInline}});
-  expect_answers({{chain(64, doubled), refused}, {chain(200, incremented), refused}});
+  // 8 doublings of a 100 kB text: few values, but 25 MB of text.
+  const std::string long_text = "{\"op\":\"Constant\",\"value\":\"" + std::string(100000, 'a') + "\"}";
+  expect_answers({{chain(64, doubled), refused}, {chain(200, incremented), refused},
+                  {chain(8, doubled, long_text), refused}});
   // Within the limit the chain is inlined: ten increments of x.
   std::string expected = kX;
   for (int k = 0; k < 10; ++k) expected = node("Add", expected, kOne);

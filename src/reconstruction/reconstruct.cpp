@@ -52,14 +52,24 @@ json::Value inline_reason(std::string_view reason) {
 }
 
 // Inlining of temporaries, bounded as the header states. Each inlined value
-// keeps its size and depth, so a use copies it after one comparison instead
-// of a walk.
+// keeps its size, so a use copies it after one comparison instead of a walk.
 class Inliner {
  public:
+  struct Size {
+    std::size_t values = 0;  // JSON values inside, the value itself included
+    std::size_t bytes = 0;   // bytes of its texts and member names
+    std::size_t depth = 0;   // levels of arrays and objects
+
+    // A container's size after one more element (and its member name).
+    void add(const Size& element, std::size_t name_bytes = 0) {
+      values += element.values;
+      bytes += element.bytes + name_bytes;
+      depth = std::max(depth, element.depth + 1);
+    }
+  };
   struct Inlined {
     json::Value value;
-    std::size_t values = 0;  // JSON values inside, the value itself included
-    std::size_t depth = 0;   // levels of arrays and objects
+    Size size;
   };
 
   // Thrown past the limit; caught in reconstruct, never escapes.
@@ -89,13 +99,13 @@ class Inliner {
   // value's.
   Inlined substitute_temporary(const json::Value& value) {
     if (const json::Array* items = value.if_array()) {
-      Inlined out{json::Array{}, 1, 1};
-      spend(1);
+      Inlined out{json::Array{}, {1, 0, 1}};
+      spend({1, 0, 1});
       json::Array& array = out.value.as_array();
       array.reserve(items->size());
       for (const json::Value& item : *items) {
         Inlined element = substitute_temporary(item);
-        absorb(out, element);
+        absorb(out, element.size, 0);
         array.push_back(std::move(element.value));
       }
       return out;
@@ -106,69 +116,63 @@ class Inliner {
         const std::string* name = object->find_string("name");
         if (name) {
           auto found = mapping_.find(*name);
-          if (found != mapping_.end()) return copy(found->second);
+          if (found != mapping_.end()) return copy(found->second.value, found->second.size);
         }
-        return copy_unchanged(value);
+        return copy(value, measure(value));
       }
-      Inlined out{json::Object{}, 1, 1};
-      spend(1);
+      Inlined out{json::Object{}, {1, 0, 1}};
+      spend({1, 0, 1});
       json::Object& members = out.value.as_object();
       for (const json::Member& member : *object) {
         Inlined inner = substitute_temporary(member.value);
-        absorb(out, inner);
+        spend({0, member.key.size(), 0});
+        absorb(out, inner.size, member.key.size());
         members.insert_or_assign(member.key, std::move(inner.value));
       }
       return out;
     }
-    spend(1);
-    return {value, 1, 0};
+    return copy(value, measure(value));
   }
 
-  // A container's account after one more element.
-  static void absorb(Inlined& container, const Inlined& element) {
-    container.values += element.values;
-    container.depth = std::max(container.depth, element.depth + 1);
-    if (container.depth > json::kMaxWrappedDepth) throw LimitExceeded{};
+  static void absorb(Inlined& container, const Size& element, std::size_t name_bytes) {
+    container.size.add(element, name_bytes);
+    if (container.size.depth > json::kMaxWrappedDepth) throw LimitExceeded{};
   }
 
-  Inlined copy(const Inlined& source) {
-    spend(source.values);
-    return {source.value, source.values, source.depth};
+  Inlined copy(const json::Value& value, const Size& size) {
+    spend(size);
+    return {value, size};
   }
 
-  // An input part copied unchanged, unvisited by substitution.
-  Inlined copy_unchanged(const json::Value& value) {
-    Inlined size = measure(value);
-    spend(size.values);
-    return {value, size.values, size.depth};
-  }
-
-  // Size and depth of a value, without its value. The input is within the
-  // depth policy, so the walk is too.
-  static Inlined measure(const json::Value& value) {
-    Inlined size{json::Value{}, 1, 0};
-    auto add = [&size](const json::Value& inner) {
-      Inlined part = measure(inner);
-      size.values += part.values;
-      size.depth = std::max(size.depth, part.depth + 1);
-    };
-    if (const json::Array* items = value.if_array()) {
+  // The size of an input part. The input is within the depth policy, so the
+  // walk is too.
+  static Size measure(const json::Value& value) {
+    Size size{1, 0, 0};
+    if (const std::string* text = value.if_string()) {
+      size.bytes = text->size();
+    } else if (const json::Array* items = value.if_array()) {
       size.depth = 1;
-      for (const json::Value& item : *items) add(item);
+      for (const json::Value& item : *items) size.add(measure(item));
     } else if (const json::Object* object = value.if_object()) {
       size.depth = 1;
-      for (const json::Member& member : *object) add(member.value);
+      for (const json::Member& member : *object) size.add(measure(member.value), member.key.size());
     }
     return size;
   }
 
-  void spend(std::size_t values) {
-    if (values > kMaxInlinedValues - built_) throw LimitExceeded{};
-    built_ += values;
+  // Checked before anything is built, so a refused request builds nothing
+  // past the limits.
+  void spend(const Size& size) {
+    if (size.values > kMaxInlinedValues - values_ || size.bytes > kMaxInlinedTextBytes - bytes_) {
+      throw LimitExceeded{};
+    }
+    values_ += size.values;
+    bytes_ += size.bytes;
   }
 
   std::map<std::string, Inlined, std::less<>> mapping_;
-  std::size_t built_ = 0;
+  std::size_t values_ = 0;
+  std::size_t bytes_ = 0;
 };
 
 bool any_flag(const ReconstructionSafety& safety) {

@@ -16,7 +16,9 @@
 // before twice doubles at every step, and any chain nests one step deeper per
 // temporary. Inlining therefore counts what it builds: once the JSON values
 // built for all temporaries and the result expression together pass
-// kMaxInlinedValues (10^6), or one inlined expression nests more than
+// kMaxInlinedValues (10^6), or the texts and member names they hold pass
+// kMaxInlinedTextBytes (2^24 bytes, so one long text copied at many uses
+// cannot fill memory either), or one inlined expression nests more than
 // json::kMaxWrappedDepth (126) levels of arrays and objects (the depth every
 // substitution of the library keeps to, so later walks stay within the depth
 // policy), inlining stops and the answer is "INLINE_RECONSTRUCTION_UNRESOLVED"
@@ -37,6 +39,8 @@ namespace quorlin::reconstruction {
 // The most JSON values (objects, arrays and scalars alike) that inlining the
 // temporaries of one request may build.
 inline constexpr std::size_t kMaxInlinedValues = 1'000'000;
+// The most bytes of texts and member names those values may hold together.
+inline constexpr std::size_t kMaxInlinedTextBytes = std::size_t{1} << 24;
 
 // The whole operation. Never fails.
 ReconstructionResult reconstruct(const ReconstructionRequest& request);
