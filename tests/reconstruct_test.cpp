@@ -358,6 +358,10 @@ const std::string& incremented(const std::string& previous) {
   return text = node("Add", previous, kOne);
 }
 
+std::string response_of(const std::string& members) {
+  return quorlin::testing::run_kernel(quorlin::testing::kernel_request("F", "RECONSTRUCT", members).c_str()).response;
+}
+
 // Inlining copies an expansion at every use: 64 doublings would build 2^64
 // nodes and 200 increments nest 400 levels. Each stops at the limit.
 TEST(Reconstruct, BoundsTheInlinedExpression) {
@@ -366,13 +370,16 @@ TEST(Reconstruct, BoundsTheInlinedExpression) {
   const std::string long_text = "{\"op\":\"Constant\",\"value\":\"" + std::string(100000, 'a') + "\"}";
   expect_answers({{chain(64, doubled), refused}, {chain(200, incremented), refused},
                   {chain(8, doubled, long_text), refused}});
+  // Each increment nests two levels: 62 of them reach 125 levels and are
+  // inlined (and compared: x is no chain of increments), 63 reach 127 and
+  // are refused.
+  EXPECT_NE(response_of(chain(62, incremented)).find("\"code\":\"RELATION_NOT_ESTABLISHED\""), std::string::npos);
+  expect_answers({{chain(63, incremented), refused}});
   // Within the limit the chain is inlined: ten increments of x.
   std::string expected = kX;
   for (int k = 0; k < 10; ++k) expected = node("Add", expected, kOne);
-  quorlin::testing::KernelOutcome outcome = quorlin::testing::run_kernel(
-      quorlin::testing::kernel_request("F", "RECONSTRUCT", chain(10, incremented)).c_str());
-  EXPECT_NE(outcome.response.find("\"reconstructed_theory\":" + expected + ","), std::string::npos)
-      << outcome.response;
+  const std::string response = response_of(chain(10, incremented));
+  EXPECT_NE(response.find("\"reconstructed_theory\":" + expected + ","), std::string::npos) << response;
 }
 
 }  // namespace
