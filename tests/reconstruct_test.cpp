@@ -341,7 +341,7 @@ TEST(Reconstruct, RefusesUnreadableRequestsWithTheReadersText) {
 
 // Temporaries named t0..t{count}: t0 is `first`, each later one `step`
 // applied to the one before, and the result expression is the last.
-std::string chain(int count, const std::string& (*step)(const std::string&), const std::string& first = kX) {
+std::string chain(int count, std::string (*step)(const std::string&), const std::string& first = kX) {
   std::string temporaries = "{\"expression\":" + first + ",\"name\":\"t0\"}";
   for (int k = 1; k <= count; ++k) {
     temporaries += ",{\"expression\":" + step(temp("t" + std::to_string(k - 1))) + ",\"name\":\"t" +
@@ -349,14 +349,8 @@ std::string chain(int count, const std::string& (*step)(const std::string&), con
   }
   return theory_x("\"temporaries\":[" + temporaries + "],\"result_expression\":" + temp("t" + std::to_string(count)));
 }
-const std::string& doubled(const std::string& previous) {
-  static thread_local std::string text;
-  return text = node("Add", previous, previous);
-}
-const std::string& incremented(const std::string& previous) {
-  static thread_local std::string text;
-  return text = node("Add", previous, kOne);
-}
+std::string doubled(const std::string& previous) { return node("Add", previous, previous); }
+std::string incremented(const std::string& previous) { return node("Add", previous, kOne); }
 
 std::string response_of(const std::string& members) {
   return quorlin::testing::run_kernel(quorlin::testing::kernel_request("F", "RECONSTRUCT", members).c_str()).response;
