@@ -1,6 +1,7 @@
 #include "reconstruction/reconstruct.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
