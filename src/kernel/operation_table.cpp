@@ -14,6 +14,7 @@
 #include "legacy_numeric_types/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "provenance/kernel_operations.h"
+#include "reconstruction/kernel_operations.h"
 #include "relation/kernel_operations.h"
 #include "representations/kernel_operations.h"
 #include "structural/kernel_operations.h"
@@ -75,6 +76,7 @@ std::vector<KernelOperation> module_operations() {
   add(parallel::parallel_kernel_operations());
   add(bitvector::bitvector_kernel_operations());
   add(representations::representations_kernel_operations());
+  add(reconstruction::reconstruction_kernel_operations());
   return rows;
 }
 
