@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
+#include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
@@ -103,11 +106,8 @@ class Reader {
   char peek() const { return text_[pos_]; }
 
   void skip_whitespace() {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
-    }
+    const char* begin = text_.data();
+    pos_ = static_cast<std::size_t>(scan::skip_whitespace(begin + pos_, begin + text_.size()) - begin);
   }
 
   // With a layout, every value read has an entry, opened where the value
@@ -222,23 +222,20 @@ class Reader {
     return false;
   }
 
+  // Plain runs are found many bytes at a time and copied whole; a string
+  // without escapes is copied once, at its final size.
   std::string read_string() {
     ++pos_;  // opening quote
     std::string out;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    const std::size_t size = text_.size();
+    const char* begin = text_.data();
+    const char* end = begin + text_.size();
+    std::size_t run = pos_;  // the first byte not yet copied to out
     while (true) {
-      std::size_t run = pos_;
-      while (run < size) {
-        unsigned char c = bytes[run];
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
-      out.append(text_.data() + pos_, run - pos_);
-      pos_ = run;
-      if (pos_ >= size) fail_eof(kEofString);
-      unsigned char c = bytes[pos_];
+      pos_ = static_cast<std::size_t>(scan::find_string_special<true>(begin + pos_, end) - begin);
+      if (pos_ >= text_.size()) fail_eof(kEofString);
+      const auto c = static_cast<unsigned char>(begin[pos_]);
       if (c == '"') {
+        out.append(begin + run, pos_ - run);
         ++pos_;
         return out;
       }
@@ -246,11 +243,12 @@ class Reader {
       if (c >= 0x80) {
         std::size_t length = decode_utf8(text_, pos_).length;
         if (length == 0) fail_at(pos_, kInvalidCodePoint);
-        out.append(text_.data() + pos_, length);
         pos_ += length;
         continue;
       }
+      out.append(begin + run, pos_ - run);
       read_escape(out);
+      run = pos_;
     }
   }
 
@@ -371,8 +369,9 @@ class Reader {
       ++pos_;
       return Value(Object());
     }
-    std::vector<Member> members;
-    members.reserve(4);
+    // Members gather on a scratch stack shared by every level, like array
+    // elements.
+    const std::size_t first = member_stack_.size();
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
       std::string key = read_string();
@@ -386,11 +385,51 @@ class Reader {
       if (layout_) keys.back().second = value_entry;
       Value value = read_value(depth + 1, value_entry);
       close_entry(value_entry);
-      members.push_back(Member{std::move(key), std::move(value)});
+      member_stack_.push_back(Member{std::move(key), std::move(value)});
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
+    const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<Member> members;
+    members.reserve(member_stack_.size() - first);
+    // Without a layout nothing needs the text order, so the members are taken
+    // from the stack in key order, each moved once.
+    if (!layout_ && !std::is_sorted(members_begin, member_stack_.end(), key_less)) {
+      sort_by_key(members_begin, member_stack_.end());
+      for (std::size_t index : order_) members.push_back(std::move(*(members_begin + static_cast<std::ptrdiff_t>(index))));
+    } else {
+      members.insert(members.end(), std::make_move_iterator(members_begin), std::make_move_iterator(member_stack_.end()));
+    }
+    member_stack_.erase(members_begin, member_stack_.end());
     if (!layout_) return Value(Object::from_unsorted(std::move(members)));
     return record_object(entry, std::move(members), keys);
+  }
+
+  // Byte order of keys; most keys differ in their first byte.
+  static bool key_less(const Member& a, const Member& b) {
+    if (!a.key.empty() && !b.key.empty() && a.key.front() != b.key.front()) {
+      return static_cast<unsigned char>(a.key.front()) < static_cast<unsigned char>(b.key.front());
+    }
+    return a.key < b.key;
+  }
+
+  // Leaves in order_ the positions of the members in a stable sort by key:
+  // small objects by insertion, others by merging.
+  void sort_by_key(std::vector<Member>::const_iterator first, std::vector<Member>::const_iterator last) {
+    order_.resize(static_cast<std::size_t>(last - first));
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    const auto index_less = [&](std::size_t a, std::size_t b) {
+      return key_less(*(first + static_cast<std::ptrdiff_t>(a)), *(first + static_cast<std::ptrdiff_t>(b)));
+    };
+    if (order_.size() > 32) {
+      std::stable_sort(order_.begin(), order_.end(), index_less);
+      return;
+    }
+    for (std::size_t next = 1; next < order_.size(); ++next) {
+      const std::size_t moving = order_[next];
+      std::size_t hole = next;
+      for (; hole > 0 && index_less(moving, order_[hole - 1]); --hole) order_[hole] = order_[hole - 1];
+      order_[hole] = moving;
+    }
   }
 
   // Builds the object and records which entry each of its members leads to.
@@ -416,6 +455,8 @@ class Reader {
   std::size_t pos_;
   TextLayout* layout_;
   std::vector<Value> element_stack_;
+  std::vector<Member> member_stack_;
+  std::vector<std::size_t> order_;  // scratch of sort_by_key
   std::vector<std::size_t> entry_stack_;
 };
 
