@@ -216,7 +216,8 @@ class Reader {
   // Whether the mantissa (the digits before any exponent) has a digit other
   // than zero.
   static bool has_nonzero_digit(std::string_view literal) {
-    for (char c : literal.substr(0, literal.find_first_of("eE"))) {
+    for (char c : literal) {
+      if (c == 'e' || c == 'E') return false;
       if (c >= '1' && c <= '9') return true;
     }
     return false;
