@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
@@ -117,14 +118,17 @@ void write_pretty(std::string& out, const Value& value, std::size_t indent) {
 
 }  // namespace
 
+// Runs of bytes that need no escape are found many at a time and copied whole.
 void write_string(std::string& out, std::string_view text) {
   out += '"';
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run_start, i - run_start);
-    run_start = i + 1;
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  while (true) {
+    const char* special = scan::find_string_special<false>(run, end);
+    out.append(run, static_cast<std::size_t>(special - run));
+    if (special == end) break;
+    const auto c = static_cast<unsigned char>(*special);
+    run = special + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -139,7 +143,6 @@ void write_string(std::string& out, std::string_view text) {
         out += kHexDigits[c & 0xF];
     }
   }
-  out.append(text.data() + run_start, text.size() - run_start);
   out += '"';
 }
 
