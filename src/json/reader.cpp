@@ -375,7 +375,11 @@ class Reader {
     const std::size_t first = member_stack_.size();
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
-      std::string key = read_string();
+      // The member is placed at once and its value filled in when read, so
+      // neither is moved again; the value's own members come and go above
+      // it on the stack.
+      const std::size_t member = member_stack_.size();
+      member_stack_.push_back(Member{read_string(), Value()});
       if (layout_) keys.emplace_back(pos_ - 1, 0);
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
@@ -385,8 +389,8 @@ class Reader {
       std::size_t value_entry = open_entry();
       if (layout_) keys.back().second = value_entry;
       Value value = read_value(depth + 1, value_entry);
+      member_stack_[member].value = std::move(value);
       close_entry(value_entry);
-      member_stack_.push_back(Member{std::move(key), std::move(value)});
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
