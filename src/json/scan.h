@@ -17,22 +17,35 @@ namespace quorlin::json::scan {
 // '\\' or a control character (U+0000..U+001F), and also any byte of 0x80 or
 // above when StopAtNonAscii (the reader checks those as UTF-8). Returns last
 // when there is none.
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen is special.
+template <bool StopAtNonAscii>
+inline unsigned string_special_mask(__m128i bytes) {
+  __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  // Unsigned byte <= 0x1F exactly when the unsigned minimum leaves it unchanged.
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+  int mask = _mm_movemask_epi8(special);
+  if constexpr (StopAtNonAscii) mask |= _mm_movemask_epi8(bytes);
+  return static_cast<unsigned>(mask);
+}
+#endif
+
 template <bool StopAtNonAscii>
 inline const char* find_string_special(const char* first, const char* last) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i below_space = _mm_set1_epi8(0x1F);
   while (last - first >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
-    // Unsigned byte <= 0x1F exactly when the unsigned minimum leaves it unchanged.
-    special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(bytes, below_space), bytes));
-    int mask = _mm_movemask_epi8(special);
-    if constexpr (StopAtNonAscii) mask |= _mm_movemask_epi8(bytes);
-    if (mask != 0) return first + __builtin_ctz(static_cast<unsigned>(mask));
+    if (unsigned mask = string_special_mask<StopAtNonAscii>(bytes); mask != 0) return first + __builtin_ctz(mask);
     first += 16;
   }
+  if (first == last) return last;
+  // The last few bytes (most keys are that short) are checked in a padded
+  // copy, never reading past the text.
+  alignas(16) char tail[16];
+  std::memset(tail, 'a', sizeof tail);
+  std::memcpy(tail, first, static_cast<std::size_t>(last - first));
+  const unsigned mask = string_special_mask<StopAtNonAscii>(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+  return mask != 0 ? first + __builtin_ctz(mask) : last;
 #else
   // Eight bytes at a time: a lane's high bit is set in `found` when the byte
   // is special (exact for every lane before the first special one, which is
@@ -54,12 +67,12 @@ inline const char* find_string_special(const char* first, const char* last) {
     }
     first += 8;
   }
-#endif
   for (; first != last; ++first) {
     const auto c = static_cast<unsigned char>(*first);
     if (c == '"' || c == '\\' || c < 0x20 || (StopAtNonAscii && c >= 0x80)) return first;
   }
   return last;
+#endif
 }
 
 // The first byte in [first, last) that is not JSON whitespace (space, tab, LF,
