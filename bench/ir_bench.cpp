@@ -106,15 +106,17 @@ void BM_ToTex(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// Each level sorts an operand that holds the whole chain below it.
-void BM_CanonicalizeDeepChain(benchmark::State& state) {
-  Value chain = make_chain(state.range(0));
+// Canonicalizes a value of state.range(0) terms, counting terms per second.
+void canonicalize_terms(benchmark::State& state, const Value& value) {
   for (auto _ : state) {
-    Value canonical = quorlin::canonicalize(chain);
+    Value canonical = quorlin::canonicalize(value);
     benchmark::DoNotOptimize(canonical);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// Each level sorts an operand that holds the whole chain below it.
+void BM_CanonicalizeDeepChain(benchmark::State& state) { canonicalize_terms(state, make_chain(state.range(0))); }
 
 void BM_ToTexDeepChain(benchmark::State& state) {
   Value chain = make_chain(state.range(0));
@@ -165,14 +167,7 @@ void BM_SemanticHashWideSum(benchmark::State& state) {
   state.counters["vs_sha256"] = per_hash / per_digest;
 }
 
-void BM_CanonicalizeWideSum(benchmark::State& state) {
-  Value sum = make_wide_sum(state.range(0));
-  for (auto _ : state) {
-    Value canonical = quorlin::canonicalize(sum);
-    benchmark::DoNotOptimize(canonical);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_CanonicalizeWideSum(benchmark::State& state) { canonicalize_terms(state, make_wide_sum(state.range(0))); }
 
 BENCHMARK(BM_Canonicalize)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticHash)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
