@@ -485,7 +485,7 @@ TEST(CompactOrder, SortByCompactTextAgreesWithSortingWrittenTexts) {
       Value(long_prefix.substr(0, 505)), Value(long_prefix + "\""), json::parse("[1,2]"), json::parse("[1]"),
       json::parse("[]"), json::parse(R"({"op":"Constant","value":10})"), json::parse(R"({"op":"Constant","value":9})"),
       Value(Object{{"a", Value(long_prefix + "z")}}), Value(Object{{"a", Value(long_prefix + "y")}}), Value(-1), Value(0),
-      Value(nullptr), Value(1.5),
+      Value(nullptr), Value(1.5), Value(long_prefix.substr(0, 510)), Value(long_prefix.substr(0, 511)),
   };
   std::mt19937_64 random(5);
   for (std::size_t size : {0, 1, 7, 8, 9, 40, 200}) {

@@ -138,10 +138,10 @@ void sort_by_compact_text(json::Array& values) {
   for (std::size_t i = 0; i < values.size(); ++i) keyed.push_back({compact_text_prefix(values[i], kPrefixLimit), i});
   // std::string compares bytes as unsigned char, a proper prefix first: the
   // order of compare_compact_text. Equal prefixes that are whole texts are
-  // equal texts; equal cut-off prefixes decide nothing yet.
+  // equal texts; when either is cut off, they decide nothing yet.
   std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (int order = a.prefix.text.compare(b.prefix.text); order != 0) return order < 0;
-    return a.prefix.truncated && compact_less(values[a.index], values[b.index]);
+    return (a.prefix.truncated || b.prefix.truncated) && compact_less(values[a.index], values[b.index]);
   });
   json::Array sorted;
   sorted.reserve(values.size());
