@@ -375,11 +375,7 @@ class Reader {
     const std::size_t first = member_stack_.size();
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
-      // The member is placed at once and its value filled in when read, so
-      // neither is moved again; the value's own members come and go above
-      // it on the stack.
-      const std::size_t member = member_stack_.size();
-      member_stack_.push_back(Member{read_string(), Value()});
+      const std::size_t member = push_member();
       if (layout_) keys.emplace_back(pos_ - 1, 0);
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
@@ -393,6 +389,20 @@ class Reader {
       close_entry(value_entry);
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
+    return finish_object(first, entry, keys);
+  }
+
+  // Reads a key and places its member on the stack at once, the value filled
+  // in when read, so neither is moved again; the value's own members come and
+  // go above it. Like finish_object, kept out of the recursive frame.
+  [[gnu::noinline]] std::size_t push_member() {
+    member_stack_.push_back(Member{read_string(), Value()});
+    return member_stack_.size() - 1;
+  }
+
+  // Builds the object from its members, those on the stack from `first` on.
+  [[gnu::noinline]] Value finish_object(std::size_t first, std::size_t entry,
+                                        const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
     std::vector<Member> members;
     members.reserve(member_stack_.size() - first);
