@@ -61,14 +61,21 @@ struct Decimal {
 Decimal shortest_decimal(double magnitude) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  // The text is "d", or "d." and more digits, then 'e', a sign and at least
+  // two exponent digits.
+  const char* exponent_mark = result.ptr - 4;
+  while (*exponent_mark != 'e') --exponent_mark;
   Decimal decimal;
-  const char* p = buffer;
-  for (; p < result.ptr && *p != 'e'; ++p) {
-    if (*p != '.') decimal.digits[decimal.length++] = *p;
+  decimal.digits[0] = buffer[0];
+  decimal.length = 1;
+  if (exponent_mark - buffer > 2) {
+    const auto fraction_digits = static_cast<std::size_t>(exponent_mark - buffer - 2);
+    std::memcpy(decimal.digits + 1, buffer + 2, fraction_digits);
+    decimal.length += static_cast<int>(fraction_digits);
   }
   int exponent = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
-  decimal.exponent = exponent;
+  for (const char* p = exponent_mark + 2; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  decimal.exponent = exponent_mark[1] == '-' ? -exponent : exponent;
   return decimal;
 }
 
