@@ -242,9 +242,12 @@ class Reader {
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
-        std::size_t length = decode_utf8(text_, pos_).length;
-        if (length == 0) fail_at(pos_, kInvalidCodePoint);
-        pos_ += length;
+        // Text in other scripts comes in runs of such characters.
+        do {
+          std::size_t length = decode_utf8(text_, pos_).length;
+          if (length == 0) fail_at(pos_, kInvalidCodePoint);
+          pos_ += length;
+        } while (pos_ < text_.size() && static_cast<unsigned char>(begin[pos_]) >= 0x80);
         continue;
       }
       out.append(begin + run, pos_ - run);
