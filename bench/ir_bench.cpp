@@ -2,10 +2,12 @@
 // IR of growing size: wide random expressions and deep chains of sums.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 
 #include "canonical/canonical.h"
+#include "digest/digest.h"
 #include "json/text.h"
 #include "render/tex.h"
 
@@ -104,15 +106,17 @@ void BM_ToTex(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// Each level sorts an operand that holds the whole chain below it.
-void BM_CanonicalizeDeepChain(benchmark::State& state) {
-  Value chain = make_chain(state.range(0));
+// Canonicalizes a value of state.range(0) terms, counting terms per second.
+void canonicalize_terms(benchmark::State& state, const Value& value) {
   for (auto _ : state) {
-    Value canonical = quorlin::canonicalize(chain);
+    Value canonical = quorlin::canonicalize(value);
     benchmark::DoNotOptimize(canonical);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// Each level sorts an operand that holds the whole chain below it.
+void BM_CanonicalizeDeepChain(benchmark::State& state) { canonicalize_terms(state, make_chain(state.range(0))); }
 
 void BM_ToTexDeepChain(benchmark::State& state) {
   Value chain = make_chain(state.range(0));
@@ -123,10 +127,54 @@ void BM_ToTexDeepChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A sum of `terms` operands, each a product of a free variable and a
+// constant, in an order the canonical form must change.
+Value make_wide_sum(std::int64_t terms) {
+  std::mt19937_64 random(11);
+  static const char* const kNames[] = {"x", "y", "theta", "alpha_1", "n", "sigma"};
+  Array operands;
+  for (std::int64_t i = 0; i < terms; ++i) {
+    Array factors;
+    factors.push_back(Value(Object{{"op", "Constant"}, {"value", static_cast<std::uint64_t>(random() % 100000)}}));
+    factors.push_back(Value(Object{{"name", kNames[random() % 6]}, {"op", "FreeVariable"}}));
+    operands.push_back(node("Multiply", std::move(factors)));
+  }
+  return node("Add", std::move(operands));
+}
+
+// The hash road on a wide commutative sum: sorting the operands should cost
+// about n log n comparisons of texts written once each. The counter
+// "vs_sha256" is the time over that of SHA-256 alone on the canonical text.
+void BM_SemanticHashWideSum(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Value sum = make_wide_sum(state.range(0));
+  const std::string canonical_text = quorlin::json::to_compact(quorlin::canonicalize(sum));
+  const Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    std::string hash = quorlin::semantic_hash(sum);
+    benchmark::DoNotOptimize(hash);
+  }
+  const double per_hash = std::chrono::duration<double>(Clock::now() - start).count() /
+                          static_cast<double>(state.iterations());
+  const Clock::time_point digest_start = Clock::now();
+  constexpr int kDigests = 10;
+  for (int i = 0; i < kDigests; ++i) {
+    std::string digest = quorlin::sha256_hex(canonical_text);
+    benchmark::DoNotOptimize(digest);
+  }
+  const double per_digest = std::chrono::duration<double>(Clock::now() - digest_start).count() / kDigests;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["vs_sha256"] = per_hash / per_digest;
+}
+
+void BM_CanonicalizeWideSum(benchmark::State& state) { canonicalize_terms(state, make_wide_sum(state.range(0))); }
+
 BENCHMARK(BM_Canonicalize)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticHash)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToTex)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanonicalizeDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemanticHashWideSum)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanonicalizeWideSum)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToTexDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

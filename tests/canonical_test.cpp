@@ -2,7 +2,9 @@
 // texts, the exact hashed bytes, and the laws that tie hash to equality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "canonical/canonical.h"
 #include "canonical/compact_order.h"
@@ -473,6 +475,32 @@ TEST(CanonicalProperties, HashAgreesWithEqualityOnGeneratedIr) {
 
 #undef FV
 #undef BV
+// Long lists are sorted by the leading part of each text written once; texts
+// that agree beyond that part, texts that are prefixes of others, escapes and
+// bytes above 0x7F must still come out in the order of the written texts.
+TEST(CompactOrder, SortByCompactTextAgreesWithSortingWrittenTexts) {
+  const std::string long_prefix(600, 'a');
+  std::vector<Value> pool = {
+      Value(long_prefix + "b"), Value(long_prefix + "a"), Value(long_prefix), Value(long_prefix + "\xC3\xA9"),
+      Value(long_prefix.substr(0, 505)), Value(long_prefix + "\""), json::parse("[1,2]"), json::parse("[1]"),
+      json::parse("[]"), json::parse(R"({"op":"Constant","value":10})"), json::parse(R"({"op":"Constant","value":9})"),
+      Value(Object{{"a", Value(long_prefix + "z")}}), Value(Object{{"a", Value(long_prefix + "y")}}), Value(-1), Value(0),
+      Value(nullptr), Value(1.5), Value(long_prefix.substr(0, 510)), Value(long_prefix.substr(0, 511)),
+  };
+  std::mt19937_64 random(5);
+  for (std::size_t size : {0, 1, 7, 8, 9, 40, 200}) {
+    Array values;
+    for (std::size_t i = 0; i < size; ++i) values.push_back(pool[random() % pool.size()]);
+    std::vector<std::string> expected;
+    for (const Value& value : values) expected.push_back(json::to_compact(value));
+    std::stable_sort(expected.begin(), expected.end());
+    sort_by_compact_text(values);
+    std::vector<std::string> sorted;
+    for (const Value& value : values) sorted.push_back(json::to_compact(value));
+    EXPECT_EQ(sorted, expected) << size << " values";
+  }
+}
+
 #undef K
 #undef SUM
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
@@ -316,6 +317,37 @@ TEST(JsonValue, NestingDepthCountsContainers) {
   EXPECT_EQ(nesting_depth(parse(R"({"a":[1,{"b":[]}],"c":{}})")), 4u);
   std::string deepest = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
   EXPECT_EQ(nesting_depth(parse(deepest)), kMaxDepth);
+}
+
+// The word-at-a-time search for the bytes a string must treat specially finds
+// the same byte as looking at each in turn, whatever the length and wherever
+// the special bytes stand (in the word tails and overlapping loads included).
+TEST(StringScan, FindsTheFirstSpecialByteAsAByteByByteSearchDoes) {
+  const auto first_special = [](const std::string& text, bool stop_at_non_ascii) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == '"' || c == '\\' || c < 0x20 || (stop_at_non_ascii && c >= 0x80)) return i;
+    }
+    return text.size();
+  };
+  const char specials[] = {'"', '\\', '\0', '\x1F', '\x7F', ' ', '\x80', '\xFF', '\x21', '\x5B', '\x5D'};
+  std::mt19937_64 random(3);
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (int trial = 0; trial < 200; ++trial) {
+      std::string text(length, 'a');
+      for (char& c : text) {
+        if (random() % 4 == 0) c = specials[random() % sizeof specials];
+      }
+      // An exact copy, so nothing past the end can be read unnoticed by the sanitizers.
+      auto* bytes = new char[length];
+      std::memcpy(bytes, text.data(), length);
+      EXPECT_EQ(static_cast<std::size_t>(scan::find_string_special<false>(bytes, bytes + length) - bytes),
+                first_special(text, false)) << length;
+      EXPECT_EQ(static_cast<std::size_t>(scan::find_string_special<true>(bytes, bytes + length) - bytes),
+                first_special(text, true)) << length;
+      delete[] bytes;
+    }
+  }
 }
 
 }  // namespace

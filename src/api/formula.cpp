@@ -1,6 +1,7 @@
 #include "api/formula.h"
 
 #include "canonical/canonical.h"
+#include "digest/digest.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
@@ -17,6 +18,12 @@ std::optional<std::string> hash_or_none(const json::Value& payload) {
   } catch (const QuorlinError&) {
     return std::nullopt;
   }
+}
+
+// A compared side, its hash taken from the canonical form already computed:
+// semantic_hash is the digest of exactly that form.
+SemanticObject side_of(const SemanticDocument& document, const json::Value& canonical) {
+  return SemanticObject{document.schema_version, document.payload, json_digest(canonical)};
 }
 
 json::Value comparison_evidence() {
@@ -72,18 +79,19 @@ Formula Formula::from_tex(std::string_view text) {
 }
 
 VerificationResult Formula::verify_against(const Formula& theory, const Formula& implementation) {
-  const json::Value& theory_payload = theory.document().payload;
-  const json::Value& implementation_payload = implementation.document().payload;
-  bool equal = semantic_equal(theory_payload, implementation_payload);
+  // Each side is canonicalized once: the comparison and both hashes use the
+  // same canonical switches, so an exact equality always carries two equal
+  // hashes.
+  const json::Value theory_canonical = canonicalize(theory.document().payload);
+  const json::Value implementation_canonical = canonicalize(implementation.document().payload);
+  bool equal = theory_canonical == implementation_canonical;
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
   result.status = equal ? kStatusExactEquality : kStatusDiverged;
   result.relation = equal ? kStatusExactEquality : kRelationNotEqual;
-  result.theory = SemanticObject::from_document(theory.document());
-  result.implementation = SemanticObject::from_document(implementation.document());
-  // The hashes use the same canonical switches as the comparison, so an exact
-  // equality always carries two equal hashes.
+  result.theory = side_of(theory.document(), theory_canonical);
+  result.implementation = side_of(implementation.document(), implementation_canonical);
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
   result.evidence.push_back(comparison_evidence());

@@ -226,11 +226,7 @@ class Canonicalizer {
   static void sort_operands(std::vector<json::Member>& members) {
     for (json::Member& member : members) {
       if (member.key != ir::member::args || !member.value.is_array()) continue;
-      json::Array& args = member.value.as_array();
-      if (args.size() < 2) continue;
-      std::stable_sort(args.begin(), args.end(), [](const json::Value& a, const json::Value& b) {
-        return compare_compact_text(a, b) < 0;
-      });
+      sort_by_compact_text(member.value.as_array());
     }
   }
 

@@ -19,11 +19,26 @@ SemanticDocument SemanticDocument::from_json(std::string_view text) {
   return from_value(json::parse(text));
 }
 
+namespace {
+
+// Whether the value has the shape of a document (an object with the required
+// members, or the array form) and so is worth reading as one. Bare IR, the
+// common input, is wrapped without raising and dropping an exception.
+bool may_be_document(const json::Value& value) {
+  if (value.is_array()) return true;
+  const json::Object* object = value.if_object();
+  return object && object->contains("schema_version") && object->contains("kind") && object->contains("payload");
+}
+
+}  // namespace
+
 SemanticDocument SemanticDocument::from_value(json::Value value) {
-  try {
-    return json::decode<SemanticDocument>(value);
-  } catch (const QuorlinError&) {
-    // Not a document: the reader's error is dropped and the value wrapped whole.
+  if (may_be_document(value)) {
+    try {
+      return json::decode<SemanticDocument>(value);
+    } catch (const QuorlinError&) {
+      // Not a document: the reader's error is dropped and the value wrapped whole.
+    }
   }
   SemanticDocument document;
   const json::Value* version = value.get("schema_version");

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
+#include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
@@ -103,11 +106,8 @@ class Reader {
   char peek() const { return text_[pos_]; }
 
   void skip_whitespace() {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
-    }
+    const char* begin = text_.data();
+    pos_ = static_cast<std::size_t>(scan::skip_whitespace(begin + pos_, begin + text_.size()) - begin);
   }
 
   // With a layout, every value read has an entry, opened where the value
@@ -216,41 +216,43 @@ class Reader {
   // Whether the mantissa (the digits before any exponent) has a digit other
   // than zero.
   static bool has_nonzero_digit(std::string_view literal) {
-    for (char c : literal.substr(0, literal.find_first_of("eE"))) {
+    for (char c : literal) {
+      if (c == 'e' || c == 'E') return false;
       if (c >= '1' && c <= '9') return true;
     }
     return false;
   }
 
+  // Plain runs are found many bytes at a time and copied whole; a string
+  // without escapes is copied once, at its final size.
   std::string read_string() {
     ++pos_;  // opening quote
     std::string out;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-    const std::size_t size = text_.size();
+    const char* begin = text_.data();
+    const char* end = begin + text_.size();
+    std::size_t run = pos_;  // the first byte not yet copied to out
     while (true) {
-      std::size_t run = pos_;
-      while (run < size) {
-        unsigned char c = bytes[run];
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++run;
-      }
-      out.append(text_.data() + pos_, run - pos_);
-      pos_ = run;
-      if (pos_ >= size) fail_eof(kEofString);
-      unsigned char c = bytes[pos_];
+      pos_ = static_cast<std::size_t>(scan::find_string_special<true>(begin + pos_, end) - begin);
+      if (pos_ >= text_.size()) fail_eof(kEofString);
+      const auto c = static_cast<unsigned char>(begin[pos_]);
       if (c == '"') {
+        out.append(begin + run, pos_ - run);
         ++pos_;
         return out;
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
-        std::size_t length = decode_utf8(text_, pos_).length;
-        if (length == 0) fail_at(pos_, kInvalidCodePoint);
-        out.append(text_.data() + pos_, length);
-        pos_ += length;
+        // Text in other scripts comes in runs of such characters.
+        do {
+          std::size_t length = decode_utf8(text_, pos_).length;
+          if (length == 0) fail_at(pos_, kInvalidCodePoint);
+          pos_ += length;
+        } while (pos_ < text_.size() && static_cast<unsigned char>(begin[pos_]) >= 0x80);
         continue;
       }
+      out.append(begin + run, pos_ - run);
       read_escape(out);
+      run = pos_;
     }
   }
 
@@ -371,11 +373,12 @@ class Reader {
       ++pos_;
       return Value(Object());
     }
-    std::vector<Member> members;
-    members.reserve(4);
+    // Members gather on a scratch stack shared by every level, like array
+    // elements.
+    const std::size_t first = member_stack_.size();
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
-      std::string key = read_string();
+      const std::size_t member = push_member();
       if (layout_) keys.emplace_back(pos_ - 1, 0);
       skip_whitespace();
       if (at_end()) fail_eof(kEofObject);
@@ -385,12 +388,66 @@ class Reader {
       std::size_t value_entry = open_entry();
       if (layout_) keys.back().second = value_entry;
       Value value = read_value(depth + 1, value_entry);
+      member_stack_[member].value = std::move(value);
       close_entry(value_entry);
-      members.push_back(Member{std::move(key), std::move(value)});
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
+    return finish_object(first, entry, keys);
+  }
+
+  // Reads a key and places its member on the stack at once, the value filled
+  // in when read, so neither is moved again; the value's own members come and
+  // go above it. Like finish_object, kept out of the recursive frame.
+  [[gnu::noinline]] std::size_t push_member() {
+    member_stack_.push_back(Member{read_string(), Value()});
+    return member_stack_.size() - 1;
+  }
+
+  // Builds the object from its members, those on the stack from `first` on.
+  [[gnu::noinline]] Value finish_object(std::size_t first, std::size_t entry,
+                                        const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
+    const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<Member> members;
+    members.reserve(member_stack_.size() - first);
+    // Without a layout nothing needs the text order, so the members are taken
+    // from the stack in key order, each moved once.
+    if (!layout_ && !std::is_sorted(members_begin, member_stack_.end(), key_less)) {
+      sort_by_key(members_begin, member_stack_.end());
+      for (std::size_t index : order_) members.push_back(std::move(*(members_begin + static_cast<std::ptrdiff_t>(index))));
+    } else {
+      members.insert(members.end(), std::make_move_iterator(members_begin), std::make_move_iterator(member_stack_.end()));
+    }
+    member_stack_.erase(members_begin, member_stack_.end());
     if (!layout_) return Value(Object::from_unsorted(std::move(members)));
     return record_object(entry, std::move(members), keys);
+  }
+
+  // Byte order of keys; most keys differ in their first byte.
+  static bool key_less(const Member& a, const Member& b) {
+    if (!a.key.empty() && !b.key.empty() && a.key.front() != b.key.front()) {
+      return static_cast<unsigned char>(a.key.front()) < static_cast<unsigned char>(b.key.front());
+    }
+    return a.key < b.key;
+  }
+
+  // Leaves in order_ the positions of the members in a stable sort by key:
+  // small objects by insertion, others by merging.
+  void sort_by_key(std::vector<Member>::const_iterator first, std::vector<Member>::const_iterator last) {
+    order_.resize(static_cast<std::size_t>(last - first));
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    const auto index_less = [&](std::size_t a, std::size_t b) {
+      return key_less(*(first + static_cast<std::ptrdiff_t>(a)), *(first + static_cast<std::ptrdiff_t>(b)));
+    };
+    if (order_.size() > 32) {
+      std::stable_sort(order_.begin(), order_.end(), index_less);
+      return;
+    }
+    for (std::size_t next = 1; next < order_.size(); ++next) {
+      const std::size_t moving = order_[next];
+      std::size_t hole = next;
+      for (; hole > 0 && index_less(moving, order_[hole - 1]); --hole) order_[hole] = order_[hole - 1];
+      order_[hole] = moving;
+    }
   }
 
   // Builds the object and records which entry each of its members leads to.
@@ -416,6 +473,8 @@ class Reader {
   std::size_t pos_;
   TextLayout* layout_;
   std::vector<Value> element_stack_;
+  std::vector<Member> member_stack_;
+  std::vector<std::size_t> order_;  // scratch of sort_by_key
   std::vector<std::size_t> entry_stack_;
 };
 

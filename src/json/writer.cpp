@@ -2,11 +2,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
 
 namespace {
+
+// Collects text in a fixed block and appends it to the string a block at a
+// time: appending to a std::string byte by byte costs a call and a capacity
+// check per byte. The owner calls flush() when done; nothing is flushed on
+// unwinding, so a failed allocation cannot throw a second time.
+class Sink {
+ public:
+  explicit Sink(std::string& out) : out_(out) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void put(char c) {
+    if (used_ == kCapacity) flush();
+    block_[used_++] = c;
+  }
+  void put(std::string_view text) {
+    if (text.size() > kCapacity - used_) {
+      flush();
+      if (text.size() > kCapacity) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(block_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void put(const char* first, const char* last) { put(std::string_view(first, static_cast<std::size_t>(last - first))); }
+  void put_repeated(std::size_t count, char c) {
+    for (; count > 0; --count) put(c);
+  }
+  void flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 2048;
+  std::string& out_;
+  std::size_t used_ = 0;
+  char block_[kCapacity];
+};
 
 // Shortest exact digits of a finite, non-zero double with the decimal exponent
 // of its first digit: value = 0.d1d2d3... * 10^(exponent + 1).
@@ -19,95 +61,186 @@ struct Decimal {
 Decimal shortest_decimal(double magnitude) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  // The text is "d", or "d." and more digits, then 'e', a sign and at least
+  // two exponent digits.
+  const char* exponent_mark = result.ptr - 4;
+  while (*exponent_mark != 'e') --exponent_mark;
   Decimal decimal;
-  const char* p = buffer;
-  for (; p < result.ptr && *p != 'e'; ++p) {
-    if (*p != '.') decimal.digits[decimal.length++] = *p;
+  decimal.digits[0] = buffer[0];
+  decimal.length = 1;
+  if (exponent_mark - buffer > 2) {
+    const auto fraction_digits = static_cast<std::size_t>(exponent_mark - buffer - 2);
+    std::memcpy(decimal.digits + 1, buffer + 2, fraction_digits);
+    decimal.length += static_cast<int>(fraction_digits);
   }
   int exponent = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);
-  decimal.exponent = exponent;
+  for (const char* p = exponent_mark + 2; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  decimal.exponent = exponent_mark[1] == '-' ? -exponent : exponent;
   return decimal;
 }
 
-void write_fixed(std::string& out, const Decimal& d, bool fraction_when_integral) {
+void write_fixed(Sink& out, const Decimal& d, bool fraction_when_integral) {
   if (d.exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-    out.append(d.digits, static_cast<std::size_t>(d.length));
+    out.put("0.");
+    out.put_repeated(static_cast<std::size_t>(-d.exponent - 1), '0');
+    out.put(d.digits, d.digits + d.length);
     return;
   }
   int integer_digits = d.exponent + 1;
   if (d.length <= integer_digits) {
-    out.append(d.digits, static_cast<std::size_t>(d.length));
-    out.append(static_cast<std::size_t>(integer_digits - d.length), '0');
-    if (fraction_when_integral) out += ".0";
+    out.put(d.digits, d.digits + d.length);
+    out.put_repeated(static_cast<std::size_t>(integer_digits - d.length), '0');
+    if (fraction_when_integral) out.put(".0");
     return;
   }
-  out.append(d.digits, static_cast<std::size_t>(integer_digits));
-  out += '.';
-  out.append(d.digits + integer_digits, static_cast<std::size_t>(d.length - integer_digits));
+  out.put(d.digits, d.digits + integer_digits);
+  out.put('.');
+  out.put(d.digits + integer_digits, d.digits + d.length);
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void write_unsigned(std::string& out, std::uint64_t value) {
+template <typename Integer>
+void write_integer(Sink& out, Integer value) {
   char buffer[24];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.put(buffer, result.ptr);
 }
 
-void write_signed(std::string& out, std::int64_t value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+// Runs of bytes that need no escape are found many at a time and copied whole.
+void write_string(Sink& out, std::string_view text) {
+  out.put('"');
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  while (true) {
+    const char* special = scan::find_string_special<false>(run, end);
+    out.put(run, special);
+    if (special == end) break;
+    const auto c = static_cast<unsigned char>(*special);
+    run = special + 1;
+    switch (c) {
+      case '"': out.put("\\\""); break;
+      case '\\': out.put("\\\\"); break;
+      case '\b': out.put("\\b"); break;
+      case '\t': out.put("\\t"); break;
+      case '\n': out.put("\\n"); break;
+      case '\f': out.put("\\f"); break;
+      case '\r': out.put("\\r"); break;
+      default:
+        out.put("\\u00");
+        out.put(kHexDigits[c >> 4]);
+        out.put(kHexDigits[c & 0xF]);
+    }
+  }
+  out.put('"');
 }
 
-void write_number(std::string& out, const Number& number) {
+void write_double(Sink& out, double value) {
+  if (!std::isfinite(value)) {
+    out.put("null");
+    return;
+  }
+  if (value == 0.0) {
+    out.put(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  double magnitude = std::fabs(value);
+  if (value < 0) out.put('-');
+  Decimal d = shortest_decimal(magnitude);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    write_fixed(out, d, true);
+    return;
+  }
+  out.put(d.digits[0]);
+  if (d.length > 1) {
+    out.put('.');
+    out.put(d.digits + 1, d.digits + d.length);
+  }
+  out.put(d.exponent < 0 ? "e-" : "e+");
+  write_integer(out, d.exponent < 0 ? -d.exponent : d.exponent);
+}
+
+void write_number(Sink& out, const Number& number) {
   switch (number.kind()) {
-    case NumberKind::Unsigned: write_unsigned(out, number.as_unsigned()); return;
-    case NumberKind::Negative: write_signed(out, number.as_negative()); return;
+    case NumberKind::Unsigned: write_integer(out, number.as_unsigned()); return;
+    case NumberKind::Negative: write_integer(out, number.as_negative()); return;
     case NumberKind::Double: write_double(out, number.as_double_exact()); return;
   }
 }
 
-void write_pretty(std::string& out, const Value& value, std::size_t indent) {
+void write_compact(Sink& out, const Object& object);
+
+void write_compact(Sink& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null: out.put("null"); return;
+    case Kind::Boolean: out.put(value.as_bool() ? "true" : "false"); return;
+    case Kind::Number: write_number(out, value.as_number()); return;
+    case Kind::String: write_string(out, value.as_string()); return;
+    case Kind::Array: {
+      out.put('[');
+      bool first = true;
+      for (const Value& element : value.as_array()) {
+        if (!first) out.put(',');
+        first = false;
+        write_compact(out, element);
+      }
+      out.put(']');
+      return;
+    }
+    case Kind::Object: write_compact(out, value.as_object()); return;
+  }
+}
+
+void write_compact(Sink& out, const Object& object) {
+  out.put('{');
+  bool first = true;
+  for (const Member& member : object) {
+    if (!first) out.put(',');
+    first = false;
+    write_string(out, member.key);
+    out.put(':');
+    write_compact(out, member.value);
+  }
+  out.put('}');
+}
+
+void write_pretty(Sink& out, const Value& value, std::size_t indent) {
   switch (value.kind()) {
     case Kind::Array: {
       const Array& array = value.as_array();
       if (array.empty()) {
-        out += "[]";
+        out.put("[]");
         return;
       }
-      out += "[\n";
+      out.put("[\n");
       for (std::size_t i = 0; i < array.size(); ++i) {
-        out.append((indent + 1) * 2, ' ');
+        out.put_repeated((indent + 1) * 2, ' ');
         write_pretty(out, array[i], indent + 1);
-        if (i + 1 < array.size()) out += ',';
-        out += '\n';
+        if (i + 1 < array.size()) out.put(',');
+        out.put('\n');
       }
-      out.append(indent * 2, ' ');
-      out += ']';
+      out.put_repeated(indent * 2, ' ');
+      out.put(']');
       return;
     }
     case Kind::Object: {
       const Object& object = value.as_object();
       if (object.empty()) {
-        out += "{}";
+        out.put("{}");
         return;
       }
-      out += "{\n";
+      out.put("{\n");
       std::size_t remaining = object.size();
       for (const Member& member : object) {
-        out.append((indent + 1) * 2, ' ');
+        out.put_repeated((indent + 1) * 2, ' ');
         write_string(out, member.key);
-        out += ": ";
+        out.put(": ");
         write_pretty(out, member.value, indent + 1);
-        if (--remaining > 0) out += ',';
-        out += '\n';
+        if (--remaining > 0) out.put(',');
+        out.put('\n');
       }
-      out.append(indent * 2, ' ');
-      out += '}';
+      out.put_repeated(indent * 2, ' ');
+      out.put('}');
       return;
     }
     default:
@@ -115,33 +248,17 @@ void write_pretty(std::string& out, const Value& value, std::size_t indent) {
   }
 }
 
+// Runs one of the writers above into a string.
+template <typename Subject, typename... Rest>
+void write_to(std::string& out, void (*writer)(Sink&, Subject, Rest...), Subject subject, Rest... rest) {
+  Sink sink(out);
+  writer(sink, subject, rest...);
+  sink.flush();
+}
+
 }  // namespace
 
-void write_string(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run_start, i - run_start);
-    run_start = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += kHexDigits[c >> 4];
-        out += kHexDigits[c & 0xF];
-    }
-  }
-  out.append(text.data() + run_start, text.size() - run_start);
-  out += '"';
-}
+void write_string(std::string& out, std::string_view text) { write_to(out, &write_string, text); }
 
 std::string quote(std::string_view text) {
   std::string out;
@@ -149,30 +266,7 @@ std::string quote(std::string_view text) {
   return out;
 }
 
-void write_double(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  if (value == 0.0) {
-    out += std::signbit(value) ? "-0.0" : "0.0";
-    return;
-  }
-  double magnitude = std::fabs(value);
-  if (value < 0) out += '-';
-  Decimal d = shortest_decimal(magnitude);
-  if (magnitude >= 1e-5 && magnitude < 1e16) {
-    write_fixed(out, d, true);
-    return;
-  }
-  out += d.digits[0];
-  if (d.length > 1) {
-    out += '.';
-    out.append(d.digits + 1, static_cast<std::size_t>(d.length - 1));
-  }
-  out += d.exponent < 0 ? "e-" : "e+";
-  write_unsigned(out, static_cast<std::uint64_t>(d.exponent < 0 ? -d.exponent : d.exponent));
-}
+void write_double(std::string& out, double value) { write_to(out, &write_double, value); }
 
 std::string format_double(double value) {
   std::string out;
@@ -189,43 +283,15 @@ std::string format_double_plain(double value) {
     out += '0';
     return out;
   }
-  write_fixed(out, shortest_decimal(std::fabs(value)), false);
+  Sink sink(out);
+  write_fixed(sink, shortest_decimal(std::fabs(value)), false);
+  sink.flush();
   return out;
 }
 
-void write_compact(std::string& out, const Value& value) {
-  switch (value.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Boolean: out += value.as_bool() ? "true" : "false"; return;
-    case Kind::Number: write_number(out, value.as_number()); return;
-    case Kind::String: write_string(out, value.as_string()); return;
-    case Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const Value& element : value.as_array()) {
-        if (!first) out += ',';
-        first = false;
-        write_compact(out, element);
-      }
-      out += ']';
-      return;
-    }
-    case Kind::Object: write_compact(out, value.as_object()); return;
-  }
-}
+void write_compact(std::string& out, const Value& value) { write_to<const Value&>(out, &write_compact, value); }
 
-void write_compact(std::string& out, const Object& object) {
-  out += '{';
-  bool first = true;
-  for (const Member& member : object) {
-    if (!first) out += ',';
-    first = false;
-    write_string(out, member.key);
-    out += ':';
-    write_compact(out, member.value);
-  }
-  out += '}';
-}
+void write_compact(std::string& out, const Object& object) { write_to<const Object&>(out, &write_compact, object); }
 
 std::string to_compact(const Value& value) {
   std::string out;
@@ -235,7 +301,7 @@ std::string to_compact(const Value& value) {
 
 std::string to_pretty(const Value& value) {
   std::string out;
-  write_pretty(out, value, 0);
+  write_to<const Value&, std::size_t>(out, &write_pretty, value, 0);
   return out;
 }
 
