@@ -1,0 +1,333 @@
+// Composition of error components through the COMPOSE_ERROR_COMPONENTS kernel
+// operation: the frame's checks in order, every operation's rule, and a
+// randomized check that the bounds claimed for numeric inputs hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin {
+namespace {
+
+using testing::expect_kernel;
+using testing::KernelCase;
+using testing::run_kernel;
+
+constexpr const char* kOperation = "COMPOSE_ERROR_COMPONENTS";
+constexpr std::string_view kTheoremPrefix = "Kestrune.ErrorComposition.";
+
+// One component as JSON text; `bound_extra` adds members to its bound.
+std::string comp(const std::string& id, const std::string& cause, const std::string& expression,
+                 const std::string& metric = "ABSOLUTE", const std::string& status = "SYMBOLIC_BOUND",
+                 const std::string& source = "LOCAL", const std::string& bound_extra = "") {
+  return "{\"component_id\":\"" + id + "\",\"source\":\"" + source + "\",\"expression\":null,\"metric\":\"" +
+         metric + "\",\"bound\":{\"status\":\"" + status + "\",\"metric\":\"" + metric +
+         "\",\"expression\":" + expression + bound_extra +
+         "},\"proof_status\":\"P\",\"origin_id\":\"o\",\"semantic_cause_id\":\"" + cause + "\"}";
+}
+
+std::string request(const std::string& operation, const std::vector<std::string>& components,
+                    const std::string& extra = "") {
+  std::string text = "\"error_operation\":\"" + operation + "\",\"components\":[";
+  for (std::size_t i = 0; i < components.size(); ++i) text += (i ? "," : "") + components[i];
+  text += "]";
+  if (!extra.empty()) text += "," + extra;
+  return text;
+}
+
+const std::string A = comp("c1", "a", "\"ea\"");
+const std::string B = comp("c2", "b", "\"eb\"");
+const std::string A2 = comp("c2", "a", "\"eb\"");
+const std::string U = comp("c2", "b", "\"eb\"", "ABSOLUTE", "BOUND_UNRESOLVED");
+
+std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
+std::string node(const std::string& op, const std::string& args) {
+  return "{\"args\":[" + args + "],\"op\":\"" + op + "\"}";
+}
+
+// The parts of a result the rules decide, as one line: rule, composition
+// status, total status, composed bound's status, expression, theorem (without
+// its common prefix), assumptions, obligations (kind: description), and
+// whether an overflow invalidated the enclosure.
+std::string summary(const std::string& response) {
+  json::Value r = *json::parse(response).get("result");
+  const json::Value& bound = *r.get("known_bound");
+  const json::Value& composition = *r.get("composition");
+  std::string theorem;
+  if (const json::Value* t = bound.get("theorem_reference"); t->is_string()) {
+    theorem = t->as_string();
+    if (theorem.starts_with(kTheoremPrefix)) theorem = theorem.substr(kTheoremPrefix.size());
+  }
+  std::string obligations;
+  for (const json::Value& o : r.get("obligations")->as_array()) {
+    obligations += "[" + o.get("kind")->as_string() + ": " + o.get("description")->as_string() + "]";
+  }
+  return composition.get("rule")->as_string() + " " + composition.get("status")->as_string() + " " +
+         r.get("total_status")->as_string() + " " + bound.get("status")->as_string() +
+         " e=" + json::to_compact(*bound.get("expression")) + " th=" + theorem +
+         " a=" + json::to_compact(*bound.get("assumptions")) + " o=" + obligations +
+         (r.get("invalidated")->as_bool() ? " INVALIDATED" : "");
+}
+
+struct Row {
+  std::string members;
+  // The summary; or, after "!", the text of an invalid-document error; or,
+  // after "=", the whole error text.
+  std::string expected;
+};
+
+void check(const Row& row) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, row.members).c_str());
+  if (row.expected.starts_with("!") || row.expected.starts_with("=")) {
+    std::string prefix = row.expected.starts_with("!") ? "invalid semantic document: " : "";
+    EXPECT_EQ(outcome.response, "") << row.members;
+    EXPECT_EQ(outcome.error, prefix + row.expected.substr(1)) << row.members;
+    return;
+  }
+  ASSERT_EQ(outcome.error, "") << row.members;
+  EXPECT_EQ(summary(outcome.response), row.expected) << row.members;
+}
+
+const std::string kSym = "COMPOSITION_SYMBOLICALLY_DERIVED TOTAL_ERROR_BOUND_VERIFIED SYMBOLIC_BOUND";
+const std::string kPartial = "COMPOSITION_PARTIALLY_RESOLVED TOTAL_ERROR_BOUND_UNRESOLVED";
+const std::string kUnres = "COMPOSITION_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED";
+
+TEST(Composition, FrameChecksInOrder) {
+  const std::vector<Row> rows = {
+      {request("sum", {A}), "!UNKNOWN_ERROR_COMPOSITION: sum"},
+      {request("", {A}), "!UNKNOWN_ERROR_COMPOSITION: "},
+      // The operation is checked before the coefficients, and RSS
+      // independence before anything but the operation.
+      {request("sum", {A}, "\"coefficients\":[\"x\"]"), "!UNKNOWN_ERROR_COMPOSITION: sum"},
+      {request("RSS", {A, B}, "\"coefficients\":[\"x\"]"), "!RSS_REQUIRES_PROVEN_INDEPENDENCE"},
+      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1")}), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1", "BOUND_UNRESOLVED")}),
+       "SUM " + kPartial + " SYMBOLIC_BOUND e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A}, "\"output_metric\":\"L1\""), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("SUM", {A}, "\"coefficients\":[\"2\"]"), "!INVALID_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {A, B}, "\"coefficients\":[1]"), "!INVALID_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {A}, "\"coefficients\":[" + constant("2") + "]"),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"expected_coefficients\":[1,1]"),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"expected_coefficients\":[1.0,1.0]"), "!WRONG_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {}), "SUM COMPOSITION_UNRESOLVED TOTAL_ERROR_BOUND_VERIFIED SYMBOLIC_BOUND e=" +
+                               constant("0") + " th=add_error_bound a=[] o="},
+      // A possible overflow wins over the rule's own failure.
+      {request("PRODUCT_PROPAGATION",
+               {A, B, comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+       "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED SYMBOLIC_BOUND e=" +
+           node("AddBounds", "\"ea\",\"eb\"") +
+           " th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
+      {request("MAX", {comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+       "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED BOUND_UNRESOLVED "
+       "e=null th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
+      {request("SUM", {A, comp("c3", "c", "\"eo\"", "ABSOLUTE", "SYMBOLIC_BOUND", "OVERFLOW_ERROR")}),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eo\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+               "\"kernel_checked\":true"),
+       "SUM COMPOSITION_KERNEL_VERIFIED TOTAL_ERROR_BOUND_VERIFIED KERNEL_VERIFIED_BOUND e=" +
+           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+               "\"kernel_checked\":true,\"assumptions\":[\"A\"]"),
+       "SUM COMPOSITION_KERNEL_VERIFIED_UNDER_ASSUMPTIONS TOTAL_ERROR_BOUND_VERIFIED "
+       "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS e=" +
+           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[\"A\"] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"), B}, "\"kernel_checked\":true"),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(Composition, SumDifferenceMaxRssNormCustom) {
+  const std::string add_ab = node("AddBounds", "\"ea\",\"eb\"");
+  const std::string cancel = "\"allow_exact_cancellation\":true";
+  const std::string l1 = "\"output_metric\":\"L1\"";
+  const std::string x = comp("c1", "a", "\"ea\"", "LINF");
+  const std::string x2 = comp("c2", "b", "\"eb\"", "LINF");
+  const std::string conversion = "[NORM_CONVERSION_UNRESOLVED: No verified conversion exists for these metrics]";
+  const std::vector<Row> rows = {
+      {request("SUM", {A, B}, "\"coefficients\":[1,-1]"), "SUB " + kSym + " e=" + add_ab + " th=sub_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"coefficients\":[1.0,-1.0]"), "SUM " + kSym + " e=" + add_ab + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[1,-1]," + cancel),
+       "SAFE_EXACT_CANCELLATION " + kSym + " e=" + constant("0") + " th=safe_exact_cancellation a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[1,-1]"),
+       "SUB " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=sub_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[2,3]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[2,-3]," + cancel), "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+      // Groups come out in cause order, not request order.
+      {request("SUM", {B, A}), "SUM " + kSym + " e=" + add_ab + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"coefficients\":[0,1]"), "SUM " + kSym + " e=\"eb\" th=add_error_bound a=[] o="},
+      // A cause group's cancellation is decided on the exact sum, and its
+      // factor rounded upward.
+      {request("SUM", {A, A2, comp("c3", "a", "\"ec\"")}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
+       "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[9007199254740992,1]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("9007199254740994") + ",\"ea\"") +
+           " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[0.1,0.2]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("0.30000000000000004") + ",\"ea\"") +
+           " th=add_error_bound a=[] o="},
+      {request("MAX", {U}), "CONSERVATIVE_MAXIMUM " + kUnres + " BOUND_UNRESOLVED e=null th= a=[] o="},
+      {request("MAX", {A, B}), "CONSERVATIVE_MAXIMUM " + kSym + " e=" + node("MaxBounds", "\"ea\",\"eb\"") + " th= a=[] o="},
+      {request("RSS", {A, B}, "\"independence_proven\":true"),
+       "RSS_UNDER_PROVEN_INDEPENDENCE " + kSym + " e=" +
+           node("RootSumSquares", node("PowerBound", "\"ea\"," + constant("2")) + "," +
+                                      node("PowerBound", "\"eb\"," + constant("2"))) +
+           " th= a=[\"INPUTS_INDEPENDENT\"] o="},
+      {request("NORM", {x}, "\"dimension\":3"), "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
+      {request("NORM", {x}, l1 + ",\"dimension\":3"),
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x}, l1 + ",\"dimension\":1"),
+       "NORM " + kSym + " e=\"ea\" th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x, x2}, l1 + ",\"dimension\":3"),
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x}, l1 + ",\"dimension\":3,\"vector_length\":4"), "!WRONG_NORM_FACTOR"},
+      {request("NORM", {x}, l1 + ",\"dimension\":-1"), "!INVALID_NORM_DIMENSION"},
+      {request("NORM", {x}, l1),
+       "NORM " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[NORM_DIMENSION_REQUIRED: Linf to L1 conversion requires vector length]"},
+      {request("NORM", {comp("c1", "a", "\"ea\"", "L1"), comp("c2", "b", "\"eb\"", "L1")}, l1),
+       "NORM " + kSym + " e=" + add_ab + " th= a=[] o="},
+      {request("NORM", {x, comp("c2", "b", "\"eb\"", "L1")}, l1),
+       "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
+      {request("UNRESOLVED", {A}),
+       "UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract]"},
+      {request("CUSTOM", {A}),
+       "CUSTOM " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract]"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(Composition, PropagationRules) {
+  const std::string eps = comp("c1", "a", "\"eps\"");
+  const std::string x1 = "\"value_bounds\":{\"x_abs\":1}";
+  const std::string xy23 = "\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}";
+  const std::string xy14 = "\"value_bounds\":{\"x_abs\":1,\"y_abs\":4}";
+  const std::string ex = comp("c1", "a", "\"ex\"");
+  const std::string ey = comp("c2", "b", "\"ey\"");
+  const std::string negative = "[INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x|]";
+  const std::string cross = "[DENOMINATOR_MAY_CROSS_ZERO: The perturbed denominator may cross zero]";
+  const std::string contract =
+      "\"sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,\"domain\":null,"
+      "\"assumptions\":[\"L\"],\"proof_status\":\"P\",\"theorem_reference\":\"T\",\"provenance\":null}";
+  std::string l1_contract = contract;
+  l1_contract.replace(l1_contract.find("ABSOLUTE"), 8, "L1");
+  const std::string numerator = node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + ",\"ey\"");
+  const std::vector<Row> rows = {
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":2"),
+       "POWER_PROPAGATION " + kSym + " e=" +
+           node("MultiplyBounds",
+                constant("2") + "," +
+                    node("MultiplyBounds", node("AddBounds", "\"eps\"," + constant("1")) + ",\"eps\"")) +
+           " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":1"),
+       "POWER_PROPAGATION " + kSym + " e=\"eps\" th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":0"),
+       "POWER_PROPAGATION " + kSym + " e=" + constant("0") + " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":-2"),
+       "POWER_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + negative},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":-9223372036854775808"),
+       "POWER_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + negative},
+      {request("POWER_PROPAGATION", {eps, B}, x1 + ",\"exponent\":2"),
+       "POWER_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INPUT_RANGE_REQUIRED: Power propagation requires an input range]"},
+      {request("POWER_PROPAGATION", {eps, B}, x1),
+       "POWER_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported]"},
+      {request("PRODUCT_PROPAGATION", {ex, ey}, xy23),
+       "PRODUCT_PROPAGATION " + kSym + " e=" +
+           node("AddBounds", node("MultiplyBounds", constant("3") + ",\"ex\"") + "," +
+                                 node("MultiplyBounds", constant("2") + ",\"ey\"") + "," +
+                                 node("MultiplyBounds", "\"ex\",\"ey\"")) +
+           " th=mul_error_bound a=[\"NOMINAL_INPUT_RANGES_BOUND\"] o="},
+      {request("PRODUCT_PROPAGATION", {ex, ey}, "\"value_bounds\":{\"x_abs\":2}"),
+       "PRODUCT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th=mul_error_bound a=[] o=[INPUT_RANGE_REQUIRED: Product propagation requires |x| "
+           "and |y| bounds]"},
+      {request("PRODUCT_PROPAGATION", {ex}, xy23), "!PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS"},
+      {request("PRODUCT_PROPAGATION", {ex, U}, xy23),
+       "PRODUCT_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th=mul_error_bound a=[] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, ey}, xy14 + ",\"denominator_lower_bound\":0"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":2")},
+               xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":1")},
+               xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_PROPAGATION " + kSym + " e=" +
+           node("DivideBounds",
+                numerator + "," +
+                    node("MultiplyBounds",
+                         constant("2") + "," +
+                             node("AddBounds", node("MultiplyBounds", constant("-1") + ",\"ey\"") + "," + constant("2")))) +
+           " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", constant("2"))}, xy14 + ",\"denominator_lower_bound\":2"),
+       "!DENOMINATOR_MAY_CROSS_ZERO"},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", constant("3"))}, xy14 + ",\"denominator_lower_bound\":2"),
+       "!DENOMINATOR_MAY_CROSS_ZERO"},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "1")}, xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_PROPAGATION " + kSym + " e=" +
+           node("DivideBounds", node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + "," + constant("1")) +
+                                    "," + constant("2")) +
+           " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, U}, xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INPUT_RANGE_REQUIRED: Quotient propagation requires numerator and "
+           "denominator ranges]"},
+      {request("QUOTIENT_PROPAGATION", {ex, ey}, xy14),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[DENOMINATOR_LOWER_BOUND_REQUIRED: A positive lower bound on |y| is "
+           "required]"},
+      {request("QUOTIENT_PROPAGATION", {ex}, xy14), "!QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS"},
+      {request("FUNCTION_PROPAGATION", {A}, contract),
+       "LIPSCHITZ_FUNCTION_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=T a=[\"L\"] o="},
+      {request("FUNCTION_PROPAGATION", {A}, l1_contract), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("FUNCTION_PROPAGATION", {A}, "\"sensitivity\":{\"function\":\"f\"}"),
+       "=invalid JSON: missing field `metric`"},
+      {request("FUNCTION_PROPAGATION", {A}),
+       "FUNCTION_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is "
+           "required]"},
+      {request("SCALAR_MULTIPLICATION", {A}, "\"coefficients\":[-2]"),
+       "EXACT_SCALAR_MULTIPLICATION " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") +
+           " th=scale_error_bound a=[] o="},
+      {request("SCALAR_MULTIPLICATION", {U}),
+       "EXACT_SCALAR_MULTIPLICATION " + kUnres + " BOUND_UNRESOLVED e=null th=scale_error_bound a=[] o="},
+      {request("SCALAR_MULTIPLICATION", {A, B}), "!SCALAR_PROPAGATION_REQUIRES_ONE_INPUT"},
+      {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":4"),
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("DivideBounds", node("AddBounds", "\"ea\",\"eb\"") + "," + constant("4")) +
+           " th=mean_error_bound a=[\"0 < n\"] o="},
+      {request("REDUCTION_PROPAGATION", {A, B}),
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=sum_error_bound a=[] o="},
+      {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":0"),
+       "REDUCTION_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th=sum_error_bound a=[] o=[POSITIVE_REDUCTION_COUNT_REQUIRED: Mean requires n > 0]"},
+      {request("LINEAR_MAP_PROPAGATION", {A}, "\"operator_norm\":5"), "!LINEAR_MAP_METRIC_UNSUPPORTED"},
+      {request("LINEAR_MAP_PROPAGATION", {A}),
+       "LINEAR_MAP_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[OPERATOR_NORM_REQUIRED: Linear-map propagation requires a compatible "
+           "operator norm]"},
+      {request("LINEAR_MAP_PROPAGATION", {comp("c1", "a", "\"ea\"", "L1")}, "\"operator_norm\":5"),
+       "LINEAR_MAP_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") +
+           " th=linear_map_error_bound a=[\"COMPATIBLE_OPERATOR_NORM_BOUND\"] o="},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
