@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,6 +328,126 @@ TEST(Composition, PropagationRules) {
            " th=linear_map_error_bound a=[\"COMPATIBLE_OPERATOR_NORM_BOUND\"] o="},
   };
   for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// ---- soundness of the bounds claimed for numeric inputs ---------------------
+
+// The value of a numeric bound expression, folded in binary64.
+std::optional<double> fold(const json::Value& e) {
+  if (e.is_number()) return e.as_number().to_double();
+  if (!e.is_object() || !e.get("op") || !e.get("op")->is_string()) return std::nullopt;
+  const std::string& op = e.get("op")->as_string();
+  if (op == "Constant") return e.get("value")->as_number().to_double();
+  std::vector<double> args;
+  for (const json::Value& a : e.get("args")->as_array()) {
+    std::optional<double> v = fold(a);
+    if (!v) return std::nullopt;
+    args.push_back(*v);
+  }
+  if (op == "AddBounds") {
+    double s = 0;
+    for (double a : args) s += a;
+    return s;
+  }
+  if (op == "MultiplyBounds") return args.at(0) * args.at(1);
+  if (op == "DivideBounds") return args.at(0) / args.at(1);
+  if (op == "PowerBound") return std::pow(args.at(0), args.at(1));
+  return std::nullopt;
+}
+
+std::string num(double x) { return json::to_compact(json::Value(x)); }
+
+// The folded bound when the composition claims one: verified total, no
+// obligation; nothing otherwise.
+std::optional<double> claimed_bound(const std::string& members) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return std::nullopt;
+  json::Value r = *json::parse(outcome.response).get("result");
+  if (r.get("total_status")->as_string() != "TOTAL_ERROR_BOUND_VERIFIED") return std::nullopt;
+  if (!r.get("obligations")->as_array().empty()) return std::nullopt;
+  std::optional<double> bound = fold(*r.get("known_bound")->get("expression"));
+  EXPECT_TRUE(bound.has_value()) << outcome.response;
+  return bound;
+}
+
+// The true error is computed in long double from binary64 inputs, while the
+// library folds the bound's constants in binary64 and `fold` evaluates the
+// rest in binary64: a handful of roundings, each within a relative 2^-53 of
+// the bound, so a relative margin of 1e-12 covers them many times over. The
+// long double difference of nearly equal powers or quotients cancels and
+// leaves an absolute error of a few 2^-64 relative to the magnitudes
+// involved, covered by `scale` * 1e-15. Perturbations are drawn at least
+// 1e-3 of the ranges, so neither margin hides a wrong formula.
+void expect_within(long double true_error, double bound, long double scale, const std::string& what) {
+  long double margin = static_cast<long double>(bound) * 1e-12L + scale * 1e-15L;
+  EXPECT_LE(true_error, static_cast<long double>(bound) + margin) << what;
+}
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  double in(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  double within(double r) { return in(-r, r); }
+  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+TEST(CompositionSoundness, ClaimedNumericBoundsHold) {
+  Draw draw(20261214);
+  int claims = 0;
+  for (int round = 0; round < 200; ++round) {
+    const double X = draw.in(0.5, 10), Y = draw.in(0.5, 10);
+    const double ex = X * draw.in(1e-3, 0.5), ey = Y * draw.in(1e-3, 0.5);
+    const std::string cx = comp("c1", "a", num(ex)), cy = comp("c2", "b", num(ey));
+    const std::string same = comp("c2", "a", num(ex));
+    const std::string ranges = "\"value_bounds\":{\"x_abs\":" + num(X) + ",\"y_abs\":" + num(Y) + "}";
+    const double c1 = draw.within(4), c2 = draw.within(4);
+    const std::string coefficients = "\"coefficients\":[" + num(c1) + "," + num(c2) + "]";
+    const std::optional<double> sum = claimed_bound(request("SUM", {cx, cy}, coefficients));
+    const std::optional<double> sub = claimed_bound(request("SUM", {cx, cy}, "\"coefficients\":[1,-1]"));
+    const std::optional<double> shared =
+        claimed_bound(request("SUM", {cx, same}, coefficients + ",\"allow_exact_cancellation\":true"));
+    const std::optional<double> product = claimed_bound(request("PRODUCT_PROPAGATION", {cx, cy}, ranges));
+    const double d = Y * draw.in(0.2, 1.0);  // lower bound on |y|, at most Y
+    const double eyq = d * draw.in(1e-3, 0.9);
+    const std::optional<double> quotient = claimed_bound(request(
+        "QUOTIENT_PROPAGATION", {cx, comp("c2", "b", num(eyq))}, ranges + ",\"denominator_lower_bound\":" + num(d)));
+    const int n = draw.integer(-6, 6);
+    const std::optional<double> power =
+        claimed_bound(request("POWER_PROPAGATION", {cx}, ranges + ",\"exponent\":" + std::to_string(n)));
+    const std::optional<double> scalar =
+        claimed_bound(request("SCALAR_MULTIPLICATION", {cx}, "\"coefficients\":[" + num(c1) + "]"));
+    const std::optional<double> mean = claimed_bound(request("REDUCTION_PROPAGATION", {cx, cy}, "\"count\":2"));
+    ASSERT_TRUE(sum && sub && shared && product && quotient && scalar && mean);
+    if (n < 0) EXPECT_FALSE(power) << "a negative power claimed a bound";
+    if (n >= 0) ASSERT_TRUE(power);
+    for (int sample = 0; sample < 50; ++sample) {
+      const long double x = draw.within(X), y = (draw.integer(0, 1) ? 1 : -1) * draw.in(d, Y);
+      const long double dx = draw.within(ex), dy = draw.within(ey), dq = draw.within(eyq);
+      expect_within(std::fabs(c1 * dx + c2 * dy), *sum, 4 * (ex + ey), "SUM");
+      expect_within(std::fabs(dx - dy), *sub, ex + ey, "SUB");
+      expect_within(std::fabs((static_cast<long double>(c1) + c2) * dx), *shared, 8 * ex, "shared cause");
+      expect_within(std::fabs((x + dx) * (y + dy) - x * y), *product, (X + ex) * (Y + ey), "PRODUCT");
+      expect_within(std::fabs((x + dx) / (y + dq) - x / y), *quotient, (X + ex) / (d - eyq), "QUOTIENT");
+      if (power) {
+        expect_within(std::fabs(std::pow(x + dx, static_cast<long double>(n)) - std::pow(x, static_cast<long double>(n))),
+                      *power, std::pow(static_cast<long double>(X + ex), n), "POWER " + std::to_string(n));
+      }
+      expect_within(std::fabs(c1 * dx), *scalar, 4 * ex, "SCALAR");
+      expect_within(std::fabs((dx + dy) / 2), *mean, ex + ey, "REDUCTION");
+      ++claims;
+    }
+  }
+  EXPECT_GT(claims, 0);
 }
 
 }  // namespace
