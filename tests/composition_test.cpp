@@ -452,3 +452,29 @@ TEST(CompositionSoundness, ClaimedNumericBoundsHold) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Every response must read back within the depth policy, and the response
+// nests a bound expression seven levels down: deeper input errors, and
+// composed bounds that a rule's nodes push deeper, are refused. A trace
+// that would repeat a large composed bound for every component is refused by
+// the result budget. Neither ends the process.
+TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  check({request("SUM", {comp("c1", "a", nested(121))}), "!BOUND_EXPRESSION_TOO_DEEP"});
+  check({request("SUM", {comp("c1", "a", nested(120))}),
+         "SUM " + kSym + " e=" + nested(120) + " th=add_error_bound a=[] o="});
+  check({request("POWER_PROPAGATION", {comp("c1", "a", nested(113))}, "\"value_bounds\":{\"x_abs\":1},\"exponent\":3"),
+         "!BOUND_EXPRESSION_TOO_DEEP"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) {
+    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), "\"e" + std::to_string(i) + "\""));
+  }
+  check({request("SUM", many),
+         "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes"});
+}
+
+}  // namespace
+}  // namespace quorlin

@@ -6,6 +6,7 @@
 
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition_rules.h"
+#include "json/limits.h"
 
 namespace quorlin::error_semantics {
 
@@ -25,7 +26,17 @@ constexpr std::string_view kSymbolicallyDerived = "COMPOSITION_SYMBOLICALLY_DERI
 constexpr std::string_view kCompositionInvalid = "COMPOSITION_INVALID";
 constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kTotalUnresolved = "TOTAL_ERROR_BOUND_UNRESOLVED";
-constexpr std::string_view kTooDeep = "COMPOSED_BOUND_TOO_DEEP";
+constexpr std::string_view kTooDeep = "BOUND_EXPRESSION_TOO_DEEP";
+
+// The deepest bound expression a result may carry: the response nests it
+// seven levels down at most (envelope, result, trace, entry, result bound,
+// lower bound, its operands), and the response must read back within the
+// depth policy.
+constexpr std::size_t kMaxBoundDepth = json::kMaxDepth - 7;
+
+void require_bound_depth(const json::Value& expression) {
+  if (json::nesting_depth(expression) > kMaxBoundDepth) throw invalid(std::string(kTooDeep));
+}
 
 std::string word(std::string_view w) { return std::string(w); }
 
@@ -94,6 +105,7 @@ CompositionResult invalidated_result(const CompositionRequest& request, const st
     terms.reserve(known.size());
     for (const ErrorComponent& c : known) terms.push_back(bound_expression(c));
     expression = add(std::move(terms));
+    require_bound_depth(*expression);
   }
   std::string status = word(expression ? kSymbolicBound : kBoundUnresolved);
   json::Value evidence = object_of({{"overflow_excluded", false}, {"scope", "KNOWN_COMPONENTS_ONLY"}});
@@ -192,11 +204,17 @@ std::vector<json::Value> make_trace(const std::vector<ErrorComponent>& component
   trace.reserve(n);
   if (n == 0) return trace;
   json::Value result_bound = to_json(bound);
+  // Every entry repeats the composed bound, so the trace grows with the
+  // product of the component count and the bound's size: spend before
+  // building it.
+  json::ResultBudget budget("error composition");
+  const std::size_t repeated = json::result_units(result_bound);
   json::Array assumption_values;
   for (const std::string& a : assumptions) assumption_values.push_back(json::Value(a));
   json::Value lean = theorem ? json::Value(*theorem) : json::Value();
   for (std::size_t i = 0; i < n; ++i) {
     const ErrorComponent& c = components[i];
+    budget.spend(repeated);
     trace.push_back(object_of({{"source_component", json::Value(c.component_id)},
                                {"semantic_cause_id", json::Value(c.semantic_cause_id)},
                                {"source_bound", to_json(c.bound)},
@@ -219,7 +237,10 @@ CompositionResult compose_error_components(CompositionRequest request) {
   if (request.error_operation == kRss && !request.independence_proven) {
     throw invalid("RSS_REQUIRES_PROVEN_INDEPENDENCE");
   }
-  for (ErrorComponent& c : request.components) c.bound = ErrorBound::normalize(std::move(c.bound));
+  for (ErrorComponent& c : request.components) {
+    c.bound = ErrorBound::normalize(std::move(c.bound));
+    require_bound_depth(bound_expression_ref(c));
+  }
   const std::string metric = composition_metric(request);
   std::vector<ErrorComponent> known;
   std::vector<ErrorComponent> unknown;
@@ -232,7 +253,7 @@ CompositionResult compose_error_components(CompositionRequest request) {
 
   RuleState state{request, known, coefficients, metric, request.error_operation, std::nullopt, std::nullopt, {}};
   apply_composition_rule(state);
-  if (state.expression && json::nesting_depth(*state.expression) > json::kMaxDepth) throw invalid(word(kTooDeep));
+  if (state.expression) require_bound_depth(*state.expression);
 
   const bool all_unresolved = !state.obligations.empty() || !state.expression;
   const bool unresolved = all_unresolved ? !request.components.empty() : !unknown.empty();
