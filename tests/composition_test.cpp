@@ -478,3 +478,39 @@ TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// One whole result: the normalized input bound in the composition and the
+// trace, the composed bound with its theorem and evidence, identifiers.
+TEST(Composition, WholeResultOfOneComponentSum) {
+  const std::string input_bound =
+      R"({"assumptions":[],"bound_id":"bound-e164b975c56f","domain":null,"exact_value":null,"expression":"e1",)"
+      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":null,"proof_evidence":null,)"
+      R"("status":"SYMBOLIC_BOUND","symbolic_expression":"e1","symmetric_bound":"e1","theorem_reference":null,)"
+      R"("upper_bound":"e1"})";
+  const std::string bound =
+      R"({"assumptions":[],"bound_id":"bound-2c2a0153263a","domain":null,"exact_value":null,"expression":"e1",)"
+      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":{},)"
+      R"("proof_evidence":{"composition_status":"COMPOSITION_SYMBOLICALLY_DERIVED"},"status":"SYMBOLIC_BOUND",)"
+      R"("symbolic_expression":"e1","symmetric_bound":"e1",)"
+      R"("theorem_reference":"Kestrune.ErrorComposition.add_error_bound","upper_bound":"e1"})";
+  const std::string result =
+      R"({"composition":{"assumptions":[],"cancellation_assumed":false,"component_ids":["c1"],)"
+      R"("composition_id":"composition-93d02d45a35a","dependency_status":"DEPENDENCE_UNKNOWN","input_bounds":[)" +
+      input_bound + R"(],"input_components":["c1"],"kind":"SUM","operation":"SUM","output_bound":)" + bound +
+      R"(,"output_metric":"ABSOLUTE","proof_evidence":{"kernel_applicable":false,)"
+      R"("lean_theorem":"Kestrune.ErrorComposition.add_error_bound"},"proof_rule":"SUM",)"
+      R"("provenance":{"numeric_samples_used_as_proof":false,"phase":9},"rule":"SUM",)"
+      R"("status":"COMPOSITION_SYMBOLICALLY_DERIVED"},"invalidated":false,"known_bound":)" +
+      bound + R"(,"obligations":[],"propagation_trace":[{"assumptions":[],"coefficient":1,"kind":"PROPAGATED_ERROR",)"
+      R"("lean_theorem":"Kestrune.ErrorComposition.add_error_bound","operation":"SUM","propagation_rule":"SUM",)"
+      R"("result_bound":)" + bound + R"(,"semantic_cause_id":"a","source_bound":)" + input_bound +
+      R"(,"source_component":"c1","source_kind":"LOCAL_ERROR"}],"total_status":"TOTAL_ERROR_BOUND_VERIFIED"})";
+  expect_kernel("C", kOperation,
+                KernelCase{request("SUM", {comp("c1", "a", "\"e1\"", "ABSOLUTE", "SYMBOLIC_BOUND", "S")}), result, ""});
+}
+
+}  // namespace
+}  // namespace quorlin
