@@ -4,10 +4,13 @@ namespace quorlin::error_semantics {
 
 json::Value to_json(const ErrorComponent& component) { return json::Codec<ErrorComponent>::to_value(component); }
 
-json::Value bound_expression(const ErrorComponent& component) {
+json::Value bound_expression(const ErrorComponent& component) { return bound_expression_ref(component); }
+
+const json::Value& bound_expression_ref(const ErrorComponent& component) {
+  static const json::Value kNone;
   if (component.bound.symbolic_expression) return *component.bound.symbolic_expression;
   if (component.bound.expression) return *component.bound.expression;
-  return json::Value();
+  return kNone;
 }
 
 }  // namespace quorlin::error_semantics

@@ -38,6 +38,9 @@ json::Value to_json(const ErrorComponent& component);
 // else its expression, else null.
 json::Value bound_expression(const ErrorComponent& component);
 
+// The same expression without a copy (a static null when there is none).
+const json::Value& bound_expression_ref(const ErrorComponent& component);
+
 // How a called function amplifies an input error: a Lipschitz or derivative
 // bound in a metric, on a domain. `domain` must be given, though it may be null.
 struct FunctionSensitivityContract {

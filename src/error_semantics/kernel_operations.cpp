@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "error_semantics/composition.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_budget.h"
 
@@ -25,10 +26,17 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   return evaluate_error_budget(known_bound, total_status.as_string(), tolerance);
 }
 
+// The whole request is read as a CompositionRequest; the result is the
+// CompositionResult as a JSON value.
+json::Value compose_error_components_operation(const json::Value& request) {
+  return to_json(compose_error_components(kernel::decode<CompositionRequest>(request)));
+}
+
 }  // namespace
 
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation}};
+  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation},
+          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation}};
 }
 
 }  // namespace quorlin::error_semantics

@@ -7,6 +7,8 @@
 
 namespace quorlin::error_semantics {
 
+// COMPOSE_ERROR_COMPONENTS (kernel "C"): composes the request's error
+// components by its operation.
 // EVALUATE_ERROR_BUDGET (kernel "C"): checks "known_bound" against
 // "absolute_tolerance" given the composition's "total_status".
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations();

@@ -1,0 +1,276 @@
+#include "error_semantics/composition.h"
+
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "error_semantics/bound_expression.h"
+#include "error_semantics/composition_rules.h"
+#include "json/limits.h"
+
+namespace quorlin::error_semantics {
+
+namespace {
+
+constexpr std::string_view kRss = "RSS";
+constexpr std::string_view kNorm = "NORM";
+constexpr std::string_view kAbsolute = "ABSOLUTE";
+constexpr std::string_view kOverflowSource = "OVERFLOW_ERROR";
+constexpr std::string_view kSharedCause = "SHARED_ERROR_CAUSE";
+constexpr std::string_view kInvalidated = "FINITE_ERROR_ENCLOSURE_INVALIDATED";
+constexpr std::string_view kPartiallyResolved = "COMPOSITION_PARTIALLY_RESOLVED";
+constexpr std::string_view kUnresolved = "COMPOSITION_UNRESOLVED";
+constexpr std::string_view kKernelVerified = "COMPOSITION_KERNEL_VERIFIED";
+constexpr std::string_view kKernelVerifiedUnderAssumptions = "COMPOSITION_KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
+constexpr std::string_view kSymbolicallyDerived = "COMPOSITION_SYMBOLICALLY_DERIVED";
+constexpr std::string_view kCompositionInvalid = "COMPOSITION_INVALID";
+constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
+constexpr std::string_view kTotalUnresolved = "TOTAL_ERROR_BOUND_UNRESOLVED";
+constexpr std::string_view kTooDeep = "BOUND_EXPRESSION_TOO_DEEP";
+
+// The deepest bound expression a result may carry: the response nests it
+// seven levels down at most (envelope, result, trace, entry, result bound,
+// lower bound, its operands), and the response must read back within the
+// depth policy.
+constexpr std::size_t kMaxBoundDepth = json::kMaxDepth - 7;
+
+void require_bound_depth(const json::Value& expression) {
+  if (json::nesting_depth(expression) > kMaxBoundDepth) throw invalid(std::string(kTooDeep));
+}
+
+std::string word(std::string_view w) { return std::string(w); }
+
+json::Object object_of(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
+  json::Object object;
+  for (const auto& [name, value] : members) object.insert_or_assign(std::string(name), value);
+  return object;
+}
+
+// Step 3: the metric of the composed bound.
+std::string composition_metric(const CompositionRequest& request) {
+  if (request.error_operation == kNorm) return request.output_metric.value_or(word(kAbsolute));
+  std::set<std::string> metrics;
+  for (const ErrorComponent& c : request.components) {
+    if (is_known_status(c.bound.status)) metrics.insert(c.metric);
+  }
+  if (request.output_metric) metrics.insert(*request.output_metric);
+  if (metrics.size() > 1) throw invalid("INCOMPATIBLE_ERROR_METRICS");
+  return metrics.empty() ? word(kAbsolute) : *metrics.begin();
+}
+
+// Step 5: the coefficients, given or one integer 1 per component.
+std::vector<json::Value> checked_coefficients(const CompositionRequest& request) {
+  std::vector<json::Value> coefficients =
+      request.coefficients ? *request.coefficients : std::vector<json::Value>(request.components.size(), json::Value(1));
+  if (coefficients.size() != request.components.size()) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
+  for (const json::Value& c : coefficients) {
+    if (!numeric(c)) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
+  }
+  if (request.expected_coefficients && *request.expected_coefficients != coefficients) {
+    throw invalid("WRONG_PROPAGATION_COEFFICIENT");
+  }
+  return coefficients;
+}
+
+// Step 6.
+std::string dependency_status(const CompositionRequest& request) {
+  std::set<std::string_view> causes;
+  for (const ErrorComponent& c : request.components) causes.insert(c.semantic_cause_id);
+  if (causes.size() < request.components.size()) return word(kSharedCause);
+  return request.dependence;
+}
+
+ErrorBound composed_bound(std::string status, const std::string& metric, std::optional<json::Value> expression,
+                          const std::optional<std::string>& theorem, std::vector<std::string> assumptions,
+                          json::Value proof_evidence) {
+  ErrorBound bound;
+  bound.status = std::move(status);
+  bound.metric = metric;
+  bound.expression = std::move(expression);
+  bound.theorem_reference = theorem;
+  bound.assumptions = std::move(assumptions);
+  bound.parameters = json::Object();
+  bound.proof_evidence = std::move(proof_evidence);
+  return ErrorBound::normalize(std::move(bound));
+}
+
+// Step 7: a possible overflow leaves only the known components' sum, which
+// no longer encloses the error.
+CompositionResult invalidated_result(const CompositionRequest& request, const std::vector<ErrorComponent>& known,
+                                     const std::vector<json::Value>& coefficients, const std::string& metric,
+                                     const std::string& dependency) {
+  std::optional<json::Value> expression;
+  if (!known.empty()) {
+    std::vector<json::Value> terms;
+    terms.reserve(known.size());
+    for (const ErrorComponent& c : known) terms.push_back(bound_expression(c));
+    expression = add(std::move(terms));
+    require_bound_depth(*expression);
+  }
+  std::string status = word(expression ? kSymbolicBound : kBoundUnresolved);
+  json::Value evidence = object_of({{"overflow_excluded", false}, {"scope", "KNOWN_COMPONENTS_ONLY"}});
+  ErrorBound bound = composed_bound(std::move(status), metric, std::move(expression), std::nullopt, {},
+                                    std::move(evidence));
+  CompositionResult result;
+  result.composition =
+      make_composition(request, word(kInvalidated), word(kCompositionInvalid), metric, bound, dependency, std::nullopt);
+  result.propagation_trace = make_trace(request.components, coefficients, request.error_operation,
+                                        word(kInvalidated), bound, std::nullopt, {});
+  result.known_bound = std::move(bound);
+  result.total_status = word(kInvalidated);
+  result.obligations.push_back(obligation("OVERFLOW_EXCLUSION_REQUIRED",
+                                          "Potential overflow invalidates a finite enclosure",
+                                          request.error_operation));
+  result.invalidated = true;
+  return result;
+}
+
+bool kernel_verified_input(std::string_view status) {
+  return status == kKernelVerifiedBound || status == kKernelVerifiedBoundUnderAssumptions ||
+         status == kExactZeroBound;
+}
+
+// Step 10.
+std::string composition_status(const RuleState& state, bool unresolved) {
+  if (unresolved) return word(state.known.empty() ? kUnresolved : kPartiallyResolved);
+  if (state.known.empty()) return word(kUnresolved);
+  bool verifiable = state.theorem.has_value() && state.request.kernel_checked;
+  bool under_assumptions = !state.request.assumptions.empty();
+  for (const ErrorComponent& c : state.known) {
+    verifiable = verifiable && kernel_verified_input(c.bound.status);
+    under_assumptions = under_assumptions || c.bound.status == kKernelVerifiedBoundUnderAssumptions;
+  }
+  if (!verifiable) return word(kSymbolicallyDerived);
+  return word(under_assumptions ? kKernelVerifiedUnderAssumptions : kKernelVerified);
+}
+
+std::string bound_status(std::string_view composition_status, bool has_expression) {
+  if (composition_status == kKernelVerified) return word(kKernelVerifiedBound);
+  if (composition_status == kKernelVerifiedUnderAssumptions) return word(kKernelVerifiedBoundUnderAssumptions);
+  return word(has_expression ? kSymbolicBound : kBoundUnresolved);
+}
+
+}  // namespace
+
+ProofObligation obligation(const std::string& kind, const std::string& description, const std::string& origin) {
+  std::string cause = "composition:" + origin + ":" + kind;
+  ProofObligation o;
+  o.obligation_id = stable_id("obligation", json::Value(cause));
+  o.kind = kind;
+  o.description = description;
+  o.status = "UNRESOLVED";
+  o.required_evidence = {kind};
+  o.origin_id = origin;
+  o.semantic_cause_id = std::move(cause);
+  return o;
+}
+
+ErrorComposition make_composition(const CompositionRequest& request, const std::string& rule,
+                                  const std::string& status, const std::string& metric, const ErrorBound& bound,
+                                  const std::string& dependency_status, const std::optional<std::string>& theorem) {
+  ErrorComposition composition;
+  composition.rule = rule;
+  composition.status = status;
+  json::Array id_values;
+  for (const ErrorComponent& c : request.components) {
+    composition.component_ids.push_back(c.component_id);
+    id_values.push_back(json::Value(c.component_id));
+    composition.input_bounds.push_back(c.bound);
+  }
+  composition.kind = request.error_operation;
+  composition.composition_id =
+      stable_id("composition", json::Array{json::Value(request.error_operation), std::move(id_values), json::Value(rule)});
+  composition.operation = request.error_operation;
+  composition.input_components = composition.component_ids;
+  composition.output_metric = metric;
+  composition.output_bound = bound;
+  composition.assumptions = request.assumptions;
+  composition.proof_rule = rule;
+  composition.proof_evidence =
+      object_of({{"kernel_applicable", status.starts_with(kKernelVerified)},
+                 {"lean_theorem", theorem ? json::Value(*theorem) : json::Value()}});
+  composition.provenance = object_of({{"numeric_samples_used_as_proof", false}, {"phase", 9}});
+  composition.dependency_status = dependency_status;
+  return composition;
+}
+
+std::vector<json::Value> make_trace(const std::vector<ErrorComponent>& components,
+                                    const std::vector<json::Value>& coefficients, const std::string& operation,
+                                    const std::string& rule, const ErrorBound& bound,
+                                    const std::optional<std::string>& theorem,
+                                    const std::vector<std::string>& assumptions) {
+  std::vector<json::Value> trace;
+  std::size_t n = std::min(components.size(), coefficients.size());
+  trace.reserve(n);
+  if (n == 0) return trace;
+  json::Value result_bound = to_json(bound);
+  // Every entry repeats the composed bound, so the trace grows with the
+  // product of the component count and the bound's size: spend before
+  // building it.
+  json::ResultBudget budget("error composition");
+  const std::size_t repeated = json::result_units(result_bound);
+  json::Array assumption_values;
+  for (const std::string& a : assumptions) assumption_values.push_back(json::Value(a));
+  json::Value lean = theorem ? json::Value(*theorem) : json::Value();
+  for (std::size_t i = 0; i < n; ++i) {
+    const ErrorComponent& c = components[i];
+    budget.spend(repeated);
+    trace.push_back(object_of({{"source_component", json::Value(c.component_id)},
+                               {"semantic_cause_id", json::Value(c.semantic_cause_id)},
+                               {"source_bound", to_json(c.bound)},
+                               {"operation", json::Value(operation)},
+                               {"propagation_rule", json::Value(rule)},
+                               {"coefficient", coefficients[i]},
+                               {"result_bound", result_bound},
+                               {"lean_theorem", lean},
+                               {"assumptions", assumption_values},
+                               {"source_kind", "LOCAL_ERROR"},
+                               {"kind", "PROPAGATED_ERROR"}}));
+  }
+  return trace;
+}
+
+CompositionResult compose_error_components(CompositionRequest request) {
+  if (!is_composition_operation(request.error_operation)) {
+    throw invalid("UNKNOWN_ERROR_COMPOSITION: " + request.error_operation);
+  }
+  if (request.error_operation == kRss && !request.independence_proven) {
+    throw invalid("RSS_REQUIRES_PROVEN_INDEPENDENCE");
+  }
+  for (ErrorComponent& c : request.components) {
+    c.bound = ErrorBound::normalize(std::move(c.bound));
+    require_bound_depth(bound_expression_ref(c));
+  }
+  const std::string metric = composition_metric(request);
+  std::vector<ErrorComponent> known;
+  std::vector<ErrorComponent> unknown;
+  for (const ErrorComponent& c : request.components) (is_known_status(c.bound.status) ? known : unknown).push_back(c);
+  const std::vector<json::Value> coefficients = checked_coefficients(request);
+  const std::string dependency = dependency_status(request);
+  for (const ErrorComponent& c : unknown) {
+    if (c.source == kOverflowSource) return invalidated_result(request, known, coefficients, metric, dependency);
+  }
+
+  RuleState state{request, known, coefficients, metric, request.error_operation, std::nullopt, std::nullopt, {}};
+  apply_composition_rule(state);
+  if (state.expression) require_bound_depth(*state.expression);
+
+  const bool all_unresolved = !state.obligations.empty() || !state.expression;
+  const bool unresolved = all_unresolved ? !request.components.empty() : !unknown.empty();
+  std::string status = composition_status(state, unresolved);
+  const bool has_expression = state.expression.has_value();
+  ErrorBound bound =
+      composed_bound(bound_status(status, has_expression), metric, std::move(state.expression), state.theorem,
+                     request.assumptions, object_of({{"composition_status", json::Value(status)}}));
+
+  CompositionResult result;
+  result.composition = make_composition(request, state.rule, status, metric, bound, dependency, state.theorem);
+  result.propagation_trace = make_trace(request.components, coefficients, request.error_operation, state.rule, bound,
+                                        state.theorem, request.assumptions);
+  result.known_bound = std::move(bound);
+  result.total_status = word(!unresolved && state.obligations.empty() ? kTotalVerified : kTotalUnresolved);
+  result.obligations = std::move(state.obligations);
+  return result;
+}
+
+}  // namespace quorlin::error_semantics

@@ -1,0 +1,351 @@
+#include "error_semantics/composition_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "error_semantics/bound_expression.h"
+#include "error_semantics/composition.h"
+
+namespace quorlin::error_semantics {
+
+namespace {
+
+constexpr std::string_view kTheoremPrefix = "Kestrune.ErrorComposition.";
+constexpr std::string_view kL1 = "L1";
+constexpr std::string_view kLinf = "LINF";
+
+std::string theorem(std::string_view name) { return std::string(kTheoremPrefix) + std::string(name); }
+
+void raise(RuleState& state, const char* kind, const char* description) {
+  state.obligations.push_back(obligation(kind, description, state.request.error_operation));
+}
+
+void assume(RuleState& state, const char* assumption) { state.request.assumptions.emplace_back(assumption); }
+
+std::vector<json::Value> known_expressions(const RuleState& state) {
+  std::vector<json::Value> out;
+  out.reserve(state.known.size());
+  for (const ErrorComponent& c : state.known) out.push_back(bound_expression_ref(c));
+  return out;
+}
+
+const json::Value* value_bound(const RuleState& state, std::string_view name) {
+  return state.request.value_bounds.find(name);
+}
+
+// ---- exact sums of binary64 values ----------------------------------------
+
+// a + b = s + e exactly (Knuth's two-sum), for finite a, b and s.
+std::pair<double, double> two_sum(double a, double b) {
+  double s = a + b;
+  double bv = s - a;
+  double av = s - bv;
+  return {s, (a - av) + (b - bv)};
+}
+
+// The exact sum of `values` as a nonoverlapping expansion (Shewchuk's
+// grow-expansion with zeros dropped), or nothing when an intermediate sum
+// leaves the finite range.
+std::optional<std::vector<double>> exact_expansion(const std::vector<double>& values) {
+  std::vector<double> expansion;
+  for (double v : values) {
+    // In place: entry j is written only after entry i >= j has been read.
+    double q = v;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < expansion.size(); ++i) {
+      auto [s, err] = two_sum(q, expansion[i]);
+      if (!std::isfinite(s)) return std::nullopt;
+      if (err != 0.0) expansion[kept++] = err;
+      q = s;
+    }
+    expansion.resize(kept);
+    if (q != 0.0) expansion.push_back(q);
+  }
+  return expansion;
+}
+
+// The sign of an expansion's exact value: that of its largest component.
+int expansion_sign(const std::vector<double>& expansion) {
+  if (expansion.empty()) return 0;
+  return expansion.back() > 0 ? 1 : -1;
+}
+
+// The magnitude of the exact sum of `values`, rounded upward to a double
+// (infinity when it overflows); zero exactly when the exact sum is zero.
+double exact_abs_sum_upward(const std::vector<double>& values) {
+  std::optional<std::vector<double>> expansion = exact_expansion(values);
+  if (!expansion) return INFINITY;
+  int sign = expansion_sign(*expansion);
+  if (sign == 0) return 0.0;
+  double approx = 0.0;
+  for (double e : *expansion) approx += e;  // smallest first: within a few ulps
+  // Move the approximation outward until it reaches past the exact value.
+  for (;;) {
+    std::vector<double> residual = *expansion;
+    residual.push_back(-approx);
+    std::optional<std::vector<double>> r = exact_expansion(residual);
+    if (!r || expansion_sign(*r) != sign) break;
+    approx = std::nextafter(approx, sign > 0 ? INFINITY : -INFINITY);
+    if (!std::isfinite(approx)) break;
+  }
+  return std::fabs(approx);
+}
+
+// ---- the rules --------------------------------------------------------------
+
+void sum_rule(RuleState& state) {
+  const std::vector<json::Value>& c = state.coefficients;
+  if (c.size() == 2 && c[0] == json::Value(1) && c[1] == json::Value(-1)) {
+    state.rule = "SUB";
+    state.theorem = theorem("sub_error_bound");
+  } else {
+    state.theorem = theorem("add_error_bound");
+  }
+  // Known components by cause, in request order within each group.
+  std::map<std::string_view, std::vector<std::size_t>> groups;
+  const std::vector<ErrorComponent>& all = state.request.components;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (is_known_status(all[i].bound.status)) groups[all[i].semantic_cause_id].push_back(i);
+  }
+  std::vector<json::Value> terms;
+  terms.reserve(groups.size());
+  bool cancelled = false;
+  for (const auto& [cause, members] : groups) {
+    std::vector<double> values;
+    values.reserve(members.size());
+    for (std::size_t i : members) values.push_back(*numeric(c[i]));
+    double factor;
+    if (values.size() == 1) {
+      factor = std::fabs(values.front());
+    } else if (state.request.allow_exact_cancellation) {
+      factor = exact_abs_sum_upward(values);
+      if (factor == 0.0) {
+        cancelled = true;
+        continue;
+      }
+    } else {
+      for (double& v : values) v = std::fabs(v);
+      factor = exact_abs_sum_upward(values);
+    }
+    terms.push_back(mul(number(factor), bound_expression_ref(all[members.front()])));
+  }
+  state.expression = add(std::move(terms));
+  if (cancelled) {
+    state.rule = "SAFE_EXACT_CANCELLATION";
+    state.theorem = theorem("safe_exact_cancellation");
+  }
+}
+
+void max_rule(RuleState& state) {
+  state.rule = "CONSERVATIVE_MAXIMUM";
+  if (state.known.empty()) return;
+  json::Object node;
+  node.insert_or_assign("args", json::Array(known_expressions(state)));
+  node.insert_or_assign("op", json::Value(kMaxBoundsOp));
+  state.expression = std::move(node);
+}
+
+void rss_rule(RuleState& state) {
+  state.rule = "RSS_UNDER_PROVEN_INDEPENDENCE";
+  json::Array squares;
+  squares.reserve(state.known.size());
+  for (const ErrorComponent& c : state.known) squares.push_back(power(bound_expression_ref(c), 2));
+  json::Object node;
+  node.insert_or_assign("args", std::move(squares));
+  node.insert_or_assign("op", json::Value(kRootSumSquaresOp));
+  state.expression = std::move(node);
+  assume(state, "INPUTS_INDEPENDENT");
+}
+
+void norm_rule(RuleState& state) {
+  const char* unresolved = "No verified conversion exists for these metrics";
+  if (state.metric != kL1) return raise(state, "NORM_CONVERSION_UNRESOLVED", unresolved);
+  std::set<std::string_view> metrics;
+  for (const ErrorComponent& c : state.request.components) metrics.insert(c.metric);
+  if (metrics == std::set<std::string_view>{kLinf}) {
+    const CompositionRequest& r = state.request;
+    if (!r.dimension) return raise(state, "NORM_DIMENSION_REQUIRED", "Linf to L1 conversion requires vector length");
+    if (*r.dimension < 0) throw invalid("INVALID_NORM_DIMENSION");
+    if (r.vector_length && *r.vector_length != *r.dimension) throw invalid("WRONG_NORM_FACTOR");
+    state.expression = mul(json::Value(*r.dimension), bound_expression_ref(r.components.front()));
+    assume(state, "VECTOR_DIMENSION_RESOLVED");
+    state.theorem = theorem("linf_to_l1_bound");
+    return;
+  }
+  if (metrics == std::set<std::string_view>{kL1}) {
+    state.expression = add(known_expressions(state));
+    return;
+  }
+  raise(state, "NORM_CONVERSION_UNRESOLVED", unresolved);
+}
+
+void custom_rule(RuleState& state) {
+  raise(state, "CUSTOM_COMPOSITION_CONTRACT_REQUIRED", "Custom propagation needs a formal contract");
+}
+
+// |n|(X + e)^(|n|-1) e bounds |(x+d)^n - x^n| for |x| <= X, |d| <= e and
+// n >= 0 only; a negative power needs |x| bounded away from zero.
+void power_rule(RuleState& state) {
+  const CompositionRequest& r = state.request;
+  if (!r.exponent) return raise(state, "INTEGER_EXPONENT_REQUIRED", "Only integer powers are supported");
+  const json::Value* x = value_bound(state, "x_abs");
+  if (r.components.size() != 1 || !x) {
+    return raise(state, "INPUT_RANGE_REQUIRED", "Power propagation requires an input range");
+  }
+  const std::int64_t n = *r.exponent;
+  if (n < 0) return raise(state, "INPUT_RANGE_REQUIRED", "Negative powers require a lower bound on |x|");
+  if (state.known.empty()) return;
+  const std::int64_t k = n == 0 ? 0 : n - 1;
+  // The error appears twice in the formula, so it is copied twice.
+  const json::Value& e = bound_expression_ref(state.known.front());
+  json::Value base = add({*x, e});
+  state.expression = mul(json::Value(n), mul(power(std::move(base), k), e));
+  assume(state, "INTEGER_POWER_DOMAIN_RESOLVED");
+}
+
+void product_rule(RuleState& state) {
+  const CompositionRequest& r = state.request;
+  if (r.components.size() != 2) throw invalid("PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS");
+  state.theorem = theorem("mul_error_bound");
+  const json::Value* x = value_bound(state, "x_abs");
+  const json::Value* y = value_bound(state, "y_abs");
+  if (!x || !y) {
+    state.rule = "PRODUCT_BOUND_UNRESOLVED";
+    return raise(state, "INPUT_RANGE_REQUIRED", "Product propagation requires |x| and |y| bounds");
+  }
+  if (state.known.size() != 2) return;
+  const json::Value& ex = bound_expression_ref(state.known[0]);
+  const json::Value& ey = bound_expression_ref(state.known[1]);
+  std::vector<json::Value> terms;
+  terms.reserve(3);
+  terms.push_back(mul(*y, ex));
+  terms.push_back(mul(*x, ey));
+  terms.push_back(mul(ex, ey));
+  state.expression = add(std::move(terms));
+  assume(state, "NOMINAL_INPUT_RANGES_BOUND");
+}
+
+void quotient_rule(RuleState& state) {
+  const CompositionRequest& r = state.request;
+  if (r.components.size() != 2) throw invalid("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS");
+  const std::optional<double> d = r.denominator_lower_bound;
+  std::optional<double> v;
+  if (r.components[1].bound.exact_value) v = numeric(*r.components[1].bound.exact_value);
+  const json::Value* x = value_bound(state, "x_abs");
+  const json::Value* y = value_bound(state, "y_abs");
+  if (!d) {
+    raise(state, "DENOMINATOR_LOWER_BOUND_REQUIRED", "A positive lower bound on |y| is required");
+  } else if (!(*d > 0) || (v && *v >= *d)) {
+    raise(state, "DENOMINATOR_MAY_CROSS_ZERO", "The perturbed denominator may cross zero");
+  } else if (state.known.size() == 2 && x && y) {
+    const json::Value& ex = bound_expression_ref(state.known[0]);
+    const json::Value& ey = bound_expression_ref(state.known[1]);
+    // A numeric error at least d makes d - e_y non-positive: no bound.
+    if (std::optional<double> ey_value = numeric(ey); ey_value && *ey_value >= *d) {
+      throw invalid(std::string(kDenominatorMayCrossZero));
+    }
+    json::Value numerator = add({mul(*y, ex), mul(*x, ey)});
+    json::Value denominator = mul(number(*d), add({number(*d), mul(json::Value(-1), ey)}));
+    state.expression = divide(std::move(numerator), std::move(denominator));
+    assume(state, "DENOMINATOR_SEPARATED_FROM_ZERO");
+    return;
+  } else {
+    raise(state, "INPUT_RANGE_REQUIRED", "Quotient propagation requires numerator and denominator ranges");
+  }
+  state.rule = "QUOTIENT_BOUND_UNRESOLVED";
+}
+
+void function_rule(RuleState& state) {
+  const CompositionRequest& r = state.request;
+  if (!r.sensitivity) {
+    return raise(state, "FUNCTION_SENSITIVITY_UNRESOLVED", "A derivative or Lipschitz bound is required");
+  }
+  if (r.sensitivity->metric != state.metric) throw invalid("INCOMPATIBLE_ERROR_METRICS");
+  if (state.known.size() != 1) return;
+  state.expression = mul(r.sensitivity->lipschitz_bound, bound_expression_ref(state.known.front()));
+  for (const std::string& a : r.sensitivity->assumptions) state.request.assumptions.push_back(a);
+  state.theorem = r.sensitivity->theorem_reference;
+  state.rule = "LIPSCHITZ_FUNCTION_PROPAGATION";
+}
+
+void scalar_rule(RuleState& state) {
+  if (state.request.components.size() != 1) throw invalid("SCALAR_PROPAGATION_REQUIRES_ONE_INPUT");
+  if (!state.known.empty()) {
+    double c = *numeric(state.coefficients.front());
+    state.expression = mul(number(std::fabs(c)), bound_expression_ref(state.known.front()));
+  }
+  state.rule = "EXACT_SCALAR_MULTIPLICATION";
+  state.theorem = theorem("scale_error_bound");
+}
+
+void reduction_rule(RuleState& state) {
+  state.theorem = theorem("sum_error_bound");
+  const std::optional<std::int64_t> count = state.request.count;
+  if (count && *count < 1) return raise(state, "POSITIVE_REDUCTION_COUNT_REQUIRED", "Mean requires n > 0");
+  json::Value sum = add(known_expressions(state));
+  if (!count) {
+    state.expression = std::move(sum);
+    return;
+  }
+  state.expression = divide(std::move(sum), json::Value(*count));
+  assume(state, "0 < n");
+  state.theorem = theorem("mean_error_bound");
+}
+
+void linear_map_rule(RuleState& state) {
+  const CompositionRequest& r = state.request;
+  if (!r.operator_norm) {
+    return raise(state, "OPERATOR_NORM_REQUIRED", "Linear-map propagation requires a compatible operator norm");
+  }
+  if (state.metric != kL1 && state.metric != kLinf && state.metric != "COMPONENTWISE") {
+    throw invalid("LINEAR_MAP_METRIC_UNSUPPORTED");
+  }
+  if (state.known.size() != 1) return;
+  state.expression = mul(*r.operator_norm, bound_expression_ref(state.known.front()));
+  assume(state, "COMPATIBLE_OPERATOR_NORM_BOUND");
+  state.theorem = theorem("linear_map_error_bound");
+}
+
+using Rule = void (*)(RuleState&);
+
+constexpr std::array<std::pair<std::string_view, Rule>, 13> kRules = {{
+    {"SUM", &sum_rule},
+    {"MAX", &max_rule},
+    {"RSS", &rss_rule},
+    {"NORM", &norm_rule},
+    {"CUSTOM", &custom_rule},
+    {"UNRESOLVED", &custom_rule},
+    {"POWER_PROPAGATION", &power_rule},
+    {"PRODUCT_PROPAGATION", &product_rule},
+    {"QUOTIENT_PROPAGATION", &quotient_rule},
+    {"FUNCTION_PROPAGATION", &function_rule},
+    {"SCALAR_MULTIPLICATION", &scalar_rule},
+    {"REDUCTION_PROPAGATION", &reduction_rule},
+    {"LINEAR_MAP_PROPAGATION", &linear_map_rule},
+}};
+
+const std::pair<std::string_view, Rule>* find_rule(std::string_view operation) {
+  return std::find_if(kRules.begin(), kRules.end(), [&](const auto& row) { return row.first == operation; });
+}
+
+}  // namespace
+
+bool is_composition_operation(std::string_view operation) {
+  return find_rule(operation) != kRules.end();
+}
+
+bool is_known_status(std::string_view status) {
+  return status != kBoundInvalid && status != kBoundUnresolved && status != kBoundNotEvaluated;
+}
+
+void apply_composition_rule(RuleState& state) {
+  const auto* found = find_rule(state.request.error_operation);
+  if (found != kRules.end()) found->second(state);
+}
+
+}  // namespace quorlin::error_semantics

@@ -1,0 +1,35 @@
+// The rule of each composition operation: what it builds from the known
+// components and the request's facts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error_semantics/composition_records.h"
+
+namespace quorlin::error_semantics {
+
+// What the frame hands a rule and what the rule leaves behind.
+struct RuleState {
+  CompositionRequest& request;  // the rule may append to its assumptions
+  const std::vector<ErrorComponent>& known;
+  const std::vector<json::Value>& coefficients;  // one per component, all numeric
+  const std::string& metric;                     // the composition metric
+  std::string rule;
+  std::optional<json::Value> expression;
+  std::optional<std::string> theorem;
+  std::vector<ProofObligation> obligations;
+};
+
+// True for the thirteen operation names.
+bool is_composition_operation(std::string_view operation);
+
+// Applies the rule of `state.request.error_operation`.
+void apply_composition_rule(RuleState& state);
+
+// Whether a bound status counts as known.
+bool is_known_status(std::string_view status);
+
+}  // namespace quorlin::error_semantics

@@ -1,0 +1,516 @@
+// Composition of error components through the COMPOSE_ERROR_COMPONENTS kernel
+// operation: the frame's checks in order, every operation's rule, and a
+// randomized check that the bounds claimed for numeric inputs hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin {
+namespace {
+
+using testing::expect_kernel;
+using testing::KernelCase;
+using testing::run_kernel;
+
+constexpr const char* kOperation = "COMPOSE_ERROR_COMPONENTS";
+constexpr std::string_view kTheoremPrefix = "Kestrune.ErrorComposition.";
+
+// One component as JSON text; `bound_extra` adds members to its bound.
+std::string comp(const std::string& id, const std::string& cause, const std::string& expression,
+                 const std::string& metric = "ABSOLUTE", const std::string& status = "SYMBOLIC_BOUND",
+                 const std::string& source = "LOCAL", const std::string& bound_extra = "") {
+  return "{\"component_id\":\"" + id + "\",\"source\":\"" + source + "\",\"expression\":null,\"metric\":\"" +
+         metric + "\",\"bound\":{\"status\":\"" + status + "\",\"metric\":\"" + metric +
+         "\",\"expression\":" + expression + bound_extra +
+         "},\"proof_status\":\"P\",\"origin_id\":\"o\",\"semantic_cause_id\":\"" + cause + "\"}";
+}
+
+std::string request(const std::string& operation, const std::vector<std::string>& components,
+                    const std::string& extra = "") {
+  std::string text = "\"error_operation\":\"" + operation + "\",\"components\":[";
+  for (std::size_t i = 0; i < components.size(); ++i) text += (i ? "," : "") + components[i];
+  text += "]";
+  if (!extra.empty()) text += "," + extra;
+  return text;
+}
+
+const std::string A = comp("c1", "a", "\"ea\"");
+const std::string B = comp("c2", "b", "\"eb\"");
+const std::string A2 = comp("c2", "a", "\"eb\"");
+const std::string U = comp("c2", "b", "\"eb\"", "ABSOLUTE", "BOUND_UNRESOLVED");
+
+std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
+std::string node(const std::string& op, const std::string& args) {
+  return "{\"args\":[" + args + "],\"op\":\"" + op + "\"}";
+}
+
+// The parts of a result the rules decide, as one line: rule, composition
+// status, total status, composed bound's status, expression, theorem (without
+// its common prefix), assumptions, obligations (kind: description), and
+// whether an overflow invalidated the enclosure.
+std::string summary(const std::string& response) {
+  json::Value r = *json::parse(response).get("result");
+  const json::Value& bound = *r.get("known_bound");
+  const json::Value& composition = *r.get("composition");
+  std::string theorem;
+  if (const json::Value* t = bound.get("theorem_reference"); t->is_string()) {
+    theorem = t->as_string();
+    if (theorem.starts_with(kTheoremPrefix)) theorem = theorem.substr(kTheoremPrefix.size());
+  }
+  std::string obligations;
+  for (const json::Value& o : r.get("obligations")->as_array()) {
+    obligations += "[" + o.get("kind")->as_string() + ": " + o.get("description")->as_string() + "]";
+  }
+  return composition.get("rule")->as_string() + " " + composition.get("status")->as_string() + " " +
+         r.get("total_status")->as_string() + " " + bound.get("status")->as_string() +
+         " e=" + json::to_compact(*bound.get("expression")) + " th=" + theorem +
+         " a=" + json::to_compact(*bound.get("assumptions")) + " o=" + obligations +
+         (r.get("invalidated")->as_bool() ? " INVALIDATED" : "");
+}
+
+struct Row {
+  std::string members;
+  // The summary; or, after "!", the text of an invalid-document error; or,
+  // after "=", the whole error text.
+  std::string expected;
+};
+
+void check(const Row& row) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, row.members).c_str());
+  if (row.expected.starts_with("!") || row.expected.starts_with("=")) {
+    std::string prefix = row.expected.starts_with("!") ? "invalid semantic document: " : "";
+    EXPECT_EQ(outcome.response, "") << row.members;
+    EXPECT_EQ(outcome.error, prefix + row.expected.substr(1)) << row.members;
+    return;
+  }
+  ASSERT_EQ(outcome.error, "") << row.members;
+  EXPECT_EQ(summary(outcome.response), row.expected) << row.members;
+}
+
+const std::string kSym = "COMPOSITION_SYMBOLICALLY_DERIVED TOTAL_ERROR_BOUND_VERIFIED SYMBOLIC_BOUND";
+const std::string kPartial = "COMPOSITION_PARTIALLY_RESOLVED TOTAL_ERROR_BOUND_UNRESOLVED";
+const std::string kUnres = "COMPOSITION_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED";
+
+TEST(Composition, FrameChecksInOrder) {
+  const std::vector<Row> rows = {
+      {request("sum", {A}), "!UNKNOWN_ERROR_COMPOSITION: sum"},
+      {request("", {A}), "!UNKNOWN_ERROR_COMPOSITION: "},
+      // The operation is checked before the coefficients, and RSS
+      // independence before anything but the operation.
+      {request("sum", {A}, "\"coefficients\":[\"x\"]"), "!UNKNOWN_ERROR_COMPOSITION: sum"},
+      {request("RSS", {A, B}, "\"coefficients\":[\"x\"]"), "!RSS_REQUIRES_PROVEN_INDEPENDENCE"},
+      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1")}), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1", "BOUND_UNRESOLVED")}),
+       "SUM " + kPartial + " SYMBOLIC_BOUND e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A}, "\"output_metric\":\"L1\""), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("SUM", {A}, "\"coefficients\":[\"2\"]"), "!INVALID_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {A, B}, "\"coefficients\":[1]"), "!INVALID_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {A}, "\"coefficients\":[" + constant("2") + "]"),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"expected_coefficients\":[1,1]"),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"expected_coefficients\":[1.0,1.0]"), "!WRONG_PROPAGATION_COEFFICIENT"},
+      {request("SUM", {}), "SUM COMPOSITION_UNRESOLVED TOTAL_ERROR_BOUND_VERIFIED SYMBOLIC_BOUND e=" +
+                               constant("0") + " th=add_error_bound a=[] o="},
+      // A possible overflow wins over the rule's own failure.
+      {request("PRODUCT_PROPAGATION",
+               {A, B, comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+       "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED SYMBOLIC_BOUND e=" +
+           node("AddBounds", "\"ea\",\"eb\"") +
+           " th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
+      {request("MAX", {comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+       "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED BOUND_UNRESOLVED "
+       "e=null th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
+      {request("SUM", {A, comp("c3", "c", "\"eo\"", "ABSOLUTE", "SYMBOLIC_BOUND", "OVERFLOW_ERROR")}),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eo\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+               "\"kernel_checked\":true"),
+       "SUM COMPOSITION_KERNEL_VERIFIED TOTAL_ERROR_BOUND_VERIFIED KERNEL_VERIFIED_BOUND e=" +
+           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+               "\"kernel_checked\":true,\"assumptions\":[\"A\"]"),
+       "SUM COMPOSITION_KERNEL_VERIFIED_UNDER_ASSUMPTIONS TOTAL_ERROR_BOUND_VERIFIED "
+       "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS e=" +
+           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[\"A\"] o="},
+      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"), B}, "\"kernel_checked\":true"),
+       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(Composition, SumDifferenceMaxRssNormCustom) {
+  const std::string add_ab = node("AddBounds", "\"ea\",\"eb\"");
+  const std::string cancel = "\"allow_exact_cancellation\":true";
+  const std::string l1 = "\"output_metric\":\"L1\"";
+  const std::string x = comp("c1", "a", "\"ea\"", "LINF");
+  const std::string x2 = comp("c2", "b", "\"eb\"", "LINF");
+  const std::string conversion = "[NORM_CONVERSION_UNRESOLVED: No verified conversion exists for these metrics]";
+  const std::vector<Row> rows = {
+      {request("SUM", {A, B}, "\"coefficients\":[1,-1]"), "SUB " + kSym + " e=" + add_ab + " th=sub_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"coefficients\":[1.0,-1.0]"), "SUM " + kSym + " e=" + add_ab + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[1,-1]," + cancel),
+       "SAFE_EXACT_CANCELLATION " + kSym + " e=" + constant("0") + " th=safe_exact_cancellation a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[1,-1]"),
+       "SUB " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=sub_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[2,3]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[2,-3]," + cancel), "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+      // Groups come out in cause order, not request order.
+      {request("SUM", {B, A}), "SUM " + kSym + " e=" + add_ab + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"coefficients\":[0,1]"), "SUM " + kSym + " e=\"eb\" th=add_error_bound a=[] o="},
+      // A cause group's cancellation is decided on the exact sum, and its
+      // factor rounded upward.
+      {request("SUM", {A, A2, comp("c3", "a", "\"ec\"")}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
+       "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[9007199254740992,1]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("9007199254740994") + ",\"ea\"") +
+           " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[0.1,0.2]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("0.30000000000000004") + ",\"ea\"") +
+           " th=add_error_bound a=[] o="},
+      {request("MAX", {U}), "CONSERVATIVE_MAXIMUM " + kUnres + " BOUND_UNRESOLVED e=null th= a=[] o="},
+      {request("MAX", {A, B}), "CONSERVATIVE_MAXIMUM " + kSym + " e=" + node("MaxBounds", "\"ea\",\"eb\"") + " th= a=[] o="},
+      {request("RSS", {A, B}, "\"independence_proven\":true"),
+       "RSS_UNDER_PROVEN_INDEPENDENCE " + kSym + " e=" +
+           node("RootSumSquares", node("PowerBound", "\"ea\"," + constant("2")) + "," +
+                                      node("PowerBound", "\"eb\"," + constant("2"))) +
+           " th= a=[\"INPUTS_INDEPENDENT\"] o="},
+      {request("NORM", {x}, "\"dimension\":3"), "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
+      {request("NORM", {x}, l1 + ",\"dimension\":3"),
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x}, l1 + ",\"dimension\":1"),
+       "NORM " + kSym + " e=\"ea\" th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x, x2}, l1 + ",\"dimension\":3"),
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      {request("NORM", {x}, l1 + ",\"dimension\":3,\"vector_length\":4"), "!WRONG_NORM_FACTOR"},
+      {request("NORM", {x}, l1 + ",\"dimension\":-1"), "!INVALID_NORM_DIMENSION"},
+      {request("NORM", {x}, l1),
+       "NORM " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[NORM_DIMENSION_REQUIRED: Linf to L1 conversion requires vector length]"},
+      {request("NORM", {comp("c1", "a", "\"ea\"", "L1"), comp("c2", "b", "\"eb\"", "L1")}, l1),
+       "NORM " + kSym + " e=" + add_ab + " th= a=[] o="},
+      {request("NORM", {x, comp("c2", "b", "\"eb\"", "L1")}, l1),
+       "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
+      {request("UNRESOLVED", {A}),
+       "UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract]"},
+      {request("CUSTOM", {A}),
+       "CUSTOM " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract]"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(Composition, PropagationRules) {
+  const std::string eps = comp("c1", "a", "\"eps\"");
+  const std::string x1 = "\"value_bounds\":{\"x_abs\":1}";
+  const std::string xy23 = "\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}";
+  const std::string xy14 = "\"value_bounds\":{\"x_abs\":1,\"y_abs\":4}";
+  const std::string ex = comp("c1", "a", "\"ex\"");
+  const std::string ey = comp("c2", "b", "\"ey\"");
+  const std::string negative = "[INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x|]";
+  const std::string cross = "[DENOMINATOR_MAY_CROSS_ZERO: The perturbed denominator may cross zero]";
+  const std::string contract =
+      "\"sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,\"domain\":null,"
+      "\"assumptions\":[\"L\"],\"proof_status\":\"P\",\"theorem_reference\":\"T\",\"provenance\":null}";
+  std::string l1_contract = contract;
+  l1_contract.replace(l1_contract.find("ABSOLUTE"), 8, "L1");
+  const std::string numerator = node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + ",\"ey\"");
+  const std::vector<Row> rows = {
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":2"),
+       "POWER_PROPAGATION " + kSym + " e=" +
+           node("MultiplyBounds",
+                constant("2") + "," +
+                    node("MultiplyBounds", node("AddBounds", "\"eps\"," + constant("1")) + ",\"eps\"")) +
+           " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":1"),
+       "POWER_PROPAGATION " + kSym + " e=\"eps\" th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":0"),
+       "POWER_PROPAGATION " + kSym + " e=" + constant("0") + " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":-2"),
+       "POWER_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + negative},
+      {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":-9223372036854775808"),
+       "POWER_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + negative},
+      {request("POWER_PROPAGATION", {eps, B}, x1 + ",\"exponent\":2"),
+       "POWER_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INPUT_RANGE_REQUIRED: Power propagation requires an input range]"},
+      {request("POWER_PROPAGATION", {eps, B}, x1),
+       "POWER_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported]"},
+      {request("PRODUCT_PROPAGATION", {ex, ey}, xy23),
+       "PRODUCT_PROPAGATION " + kSym + " e=" +
+           node("AddBounds", node("MultiplyBounds", constant("3") + ",\"ex\"") + "," +
+                                 node("MultiplyBounds", constant("2") + ",\"ey\"") + "," +
+                                 node("MultiplyBounds", "\"ex\",\"ey\"")) +
+           " th=mul_error_bound a=[\"NOMINAL_INPUT_RANGES_BOUND\"] o="},
+      {request("PRODUCT_PROPAGATION", {ex, ey}, "\"value_bounds\":{\"x_abs\":2}"),
+       "PRODUCT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th=mul_error_bound a=[] o=[INPUT_RANGE_REQUIRED: Product propagation requires |x| "
+           "and |y| bounds]"},
+      {request("PRODUCT_PROPAGATION", {ex}, xy23), "!PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS"},
+      {request("PRODUCT_PROPAGATION", {ex, U}, xy23),
+       "PRODUCT_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th=mul_error_bound a=[] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, ey}, xy14 + ",\"denominator_lower_bound\":0"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":2")},
+               xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":1")},
+               xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_PROPAGATION " + kSym + " e=" +
+           node("DivideBounds",
+                numerator + "," +
+                    node("MultiplyBounds",
+                         constant("2") + "," +
+                             node("AddBounds", node("MultiplyBounds", constant("-1") + ",\"ey\"") + "," + constant("2")))) +
+           " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", constant("2"))}, xy14 + ",\"denominator_lower_bound\":2"),
+       "!DENOMINATOR_MAY_CROSS_ZERO"},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", constant("3"))}, xy14 + ",\"denominator_lower_bound\":2"),
+       "!DENOMINATOR_MAY_CROSS_ZERO"},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "1")}, xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_PROPAGATION " + kSym + " e=" +
+           node("DivideBounds", node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + "," + constant("1")) +
+                                    "," + constant("2")) +
+           " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
+      {request("QUOTIENT_PROPAGATION", {ex, U}, xy14 + ",\"denominator_lower_bound\":2"),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[INPUT_RANGE_REQUIRED: Quotient propagation requires numerator and "
+           "denominator ranges]"},
+      {request("QUOTIENT_PROPAGATION", {ex, ey}, xy14),
+       "QUOTIENT_BOUND_UNRESOLVED " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[DENOMINATOR_LOWER_BOUND_REQUIRED: A positive lower bound on |y| is "
+           "required]"},
+      {request("QUOTIENT_PROPAGATION", {ex}, xy14), "!QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS"},
+      {request("FUNCTION_PROPAGATION", {A}, contract),
+       "LIPSCHITZ_FUNCTION_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+           " th=T a=[\"L\"] o="},
+      {request("FUNCTION_PROPAGATION", {A}, l1_contract), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("FUNCTION_PROPAGATION", {A}, "\"sensitivity\":{\"function\":\"f\"}"),
+       "=invalid JSON: missing field `metric`"},
+      {request("FUNCTION_PROPAGATION", {A}),
+       "FUNCTION_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is "
+           "required]"},
+      {request("SCALAR_MULTIPLICATION", {A}, "\"coefficients\":[-2]"),
+       "EXACT_SCALAR_MULTIPLICATION " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") +
+           " th=scale_error_bound a=[] o="},
+      {request("SCALAR_MULTIPLICATION", {U}),
+       "EXACT_SCALAR_MULTIPLICATION " + kUnres + " BOUND_UNRESOLVED e=null th=scale_error_bound a=[] o="},
+      {request("SCALAR_MULTIPLICATION", {A, B}), "!SCALAR_PROPAGATION_REQUIRES_ONE_INPUT"},
+      {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":4"),
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("DivideBounds", node("AddBounds", "\"ea\",\"eb\"") + "," + constant("4")) +
+           " th=mean_error_bound a=[\"0 < n\"] o="},
+      {request("REDUCTION_PROPAGATION", {A, B}),
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=sum_error_bound a=[] o="},
+      {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":0"),
+       "REDUCTION_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th=sum_error_bound a=[] o=[POSITIVE_REDUCTION_COUNT_REQUIRED: Mean requires n > 0]"},
+      {request("LINEAR_MAP_PROPAGATION", {A}, "\"operator_norm\":5"), "!LINEAR_MAP_METRIC_UNSUPPORTED"},
+      {request("LINEAR_MAP_PROPAGATION", {A}),
+       "LINEAR_MAP_PROPAGATION " + kPartial +
+           " BOUND_UNRESOLVED e=null th= a=[] o=[OPERATOR_NORM_REQUIRED: Linear-map propagation requires a compatible "
+           "operator norm]"},
+      {request("LINEAR_MAP_PROPAGATION", {comp("c1", "a", "\"ea\"", "L1")}, "\"operator_norm\":5"),
+       "LINEAR_MAP_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") +
+           " th=linear_map_error_bound a=[\"COMPATIBLE_OPERATOR_NORM_BOUND\"] o="},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// ---- soundness of the bounds claimed for numeric inputs ---------------------
+
+// The value of a numeric bound expression, folded in binary64.
+std::optional<double> fold(const json::Value& e) {
+  if (e.is_number()) return e.as_number().to_double();
+  if (!e.is_object() || !e.get("op") || !e.get("op")->is_string()) return std::nullopt;
+  const std::string& op = e.get("op")->as_string();
+  if (op == "Constant") return e.get("value")->as_number().to_double();
+  std::vector<double> args;
+  for (const json::Value& a : e.get("args")->as_array()) {
+    std::optional<double> v = fold(a);
+    if (!v) return std::nullopt;
+    args.push_back(*v);
+  }
+  if (op == "AddBounds") {
+    double s = 0;
+    for (double a : args) s += a;
+    return s;
+  }
+  if (op == "MultiplyBounds") return args.at(0) * args.at(1);
+  if (op == "DivideBounds") return args.at(0) / args.at(1);
+  if (op == "PowerBound") return std::pow(args.at(0), args.at(1));
+  return std::nullopt;
+}
+
+std::string num(double x) { return json::to_compact(json::Value(x)); }
+
+// The folded bound when the composition claims one: verified total, no
+// obligation; nothing otherwise.
+std::optional<double> claimed_bound(const std::string& members) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return std::nullopt;
+  json::Value r = *json::parse(outcome.response).get("result");
+  if (r.get("total_status")->as_string() != "TOTAL_ERROR_BOUND_VERIFIED") return std::nullopt;
+  if (!r.get("obligations")->as_array().empty()) return std::nullopt;
+  std::optional<double> bound = fold(*r.get("known_bound")->get("expression"));
+  EXPECT_TRUE(bound.has_value()) << outcome.response;
+  return bound;
+}
+
+// The true error is computed in long double from binary64 inputs, while the
+// library folds the bound's constants in binary64 and `fold` evaluates the
+// rest in binary64: a handful of roundings, each within a relative 2^-53 of
+// the bound, so a relative margin of 1e-12 covers them many times over. The
+// long double difference of nearly equal powers or quotients cancels and
+// leaves an absolute error of a few 2^-64 relative to the magnitudes
+// involved, covered by `scale` * 1e-15. Perturbations are drawn at least
+// 1e-3 of the ranges, so neither margin hides a wrong formula.
+void expect_within(long double true_error, double bound, long double scale, const std::string& what) {
+  long double margin = static_cast<long double>(bound) * 1e-12L + scale * 1e-15L;
+  EXPECT_LE(true_error, static_cast<long double>(bound) + margin) << what;
+}
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  double in(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  double within(double r) { return in(-r, r); }
+  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+TEST(CompositionSoundness, ClaimedNumericBoundsHold) {
+  Draw draw(20261214);
+  int claims = 0;
+  for (int round = 0; round < 200; ++round) {
+    const double X = draw.in(0.5, 10), Y = draw.in(0.5, 10);
+    const double ex = X * draw.in(1e-3, 0.5), ey = Y * draw.in(1e-3, 0.5);
+    const std::string cx = comp("c1", "a", num(ex)), cy = comp("c2", "b", num(ey));
+    const std::string same = comp("c2", "a", num(ex));
+    const std::string ranges = "\"value_bounds\":{\"x_abs\":" + num(X) + ",\"y_abs\":" + num(Y) + "}";
+    const double c1 = draw.within(4), c2 = draw.within(4);
+    const std::string coefficients = "\"coefficients\":[" + num(c1) + "," + num(c2) + "]";
+    const std::optional<double> sum = claimed_bound(request("SUM", {cx, cy}, coefficients));
+    const std::optional<double> sub = claimed_bound(request("SUM", {cx, cy}, "\"coefficients\":[1,-1]"));
+    const std::optional<double> shared =
+        claimed_bound(request("SUM", {cx, same}, coefficients + ",\"allow_exact_cancellation\":true"));
+    const std::optional<double> product = claimed_bound(request("PRODUCT_PROPAGATION", {cx, cy}, ranges));
+    const double d = Y * draw.in(0.2, 1.0);  // lower bound on |y|, at most Y
+    const double eyq = d * draw.in(1e-3, 0.9);
+    const std::optional<double> quotient = claimed_bound(request(
+        "QUOTIENT_PROPAGATION", {cx, comp("c2", "b", num(eyq))}, ranges + ",\"denominator_lower_bound\":" + num(d)));
+    const int n = draw.integer(-6, 6);
+    const std::optional<double> power =
+        claimed_bound(request("POWER_PROPAGATION", {cx}, ranges + ",\"exponent\":" + std::to_string(n)));
+    const std::optional<double> scalar =
+        claimed_bound(request("SCALAR_MULTIPLICATION", {cx}, "\"coefficients\":[" + num(c1) + "]"));
+    const std::optional<double> mean = claimed_bound(request("REDUCTION_PROPAGATION", {cx, cy}, "\"count\":2"));
+    ASSERT_TRUE(sum && sub && shared && product && quotient && scalar && mean);
+    if (n < 0) EXPECT_FALSE(power) << "a negative power claimed a bound";
+    if (n >= 0) ASSERT_TRUE(power);
+    for (int sample = 0; sample < 50; ++sample) {
+      const long double x = draw.within(X), y = (draw.integer(0, 1) ? 1 : -1) * draw.in(d, Y);
+      const long double dx = draw.within(ex), dy = draw.within(ey), dq = draw.within(eyq);
+      expect_within(std::fabs(c1 * dx + c2 * dy), *sum, 4 * (ex + ey), "SUM");
+      expect_within(std::fabs(dx - dy), *sub, ex + ey, "SUB");
+      expect_within(std::fabs((static_cast<long double>(c1) + c2) * dx), *shared, 8 * ex, "shared cause");
+      expect_within(std::fabs((x + dx) * (y + dy) - x * y), *product, (X + ex) * (Y + ey), "PRODUCT");
+      expect_within(std::fabs((x + dx) / (y + dq) - x / y), *quotient, (X + ex) / (d - eyq), "QUOTIENT");
+      if (power) {
+        expect_within(std::fabs(std::pow(x + dx, static_cast<long double>(n)) - std::pow(x, static_cast<long double>(n))),
+                      *power, std::pow(static_cast<long double>(X + ex), n), "POWER " + std::to_string(n));
+      }
+      expect_within(std::fabs(c1 * dx), *scalar, 4 * ex, "SCALAR");
+      expect_within(std::fabs((dx + dy) / 2), *mean, ex + ey, "REDUCTION");
+      ++claims;
+    }
+  }
+  EXPECT_GT(claims, 0);
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Every response must read back within the depth policy, and the response
+// nests a bound expression seven levels down: deeper input errors, and
+// composed bounds that a rule's nodes push deeper, are refused. A trace
+// that would repeat a large composed bound for every component is refused by
+// the result budget. Neither ends the process.
+TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  check({request("SUM", {comp("c1", "a", nested(121))}), "!BOUND_EXPRESSION_TOO_DEEP"});
+  check({request("SUM", {comp("c1", "a", nested(120))}),
+         "SUM " + kSym + " e=" + nested(120) + " th=add_error_bound a=[] o="});
+  check({request("POWER_PROPAGATION", {comp("c1", "a", nested(113))}, "\"value_bounds\":{\"x_abs\":1},\"exponent\":3"),
+         "!BOUND_EXPRESSION_TOO_DEEP"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) {
+    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), "\"e" + std::to_string(i) + "\""));
+  }
+  check({request("SUM", many),
+         "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes"});
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// One whole result: the normalized input bound in the composition and the
+// trace, the composed bound with its theorem and evidence, identifiers.
+TEST(Composition, WholeResultOfOneComponentSum) {
+  const std::string input_bound =
+      R"({"assumptions":[],"bound_id":"bound-e164b975c56f","domain":null,"exact_value":null,"expression":"e1",)"
+      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":null,"proof_evidence":null,)"
+      R"("status":"SYMBOLIC_BOUND","symbolic_expression":"e1","symmetric_bound":"e1","theorem_reference":null,)"
+      R"("upper_bound":"e1"})";
+  const std::string bound =
+      R"({"assumptions":[],"bound_id":"bound-2c2a0153263a","domain":null,"exact_value":null,"expression":"e1",)"
+      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":{},)"
+      R"("proof_evidence":{"composition_status":"COMPOSITION_SYMBOLICALLY_DERIVED"},"status":"SYMBOLIC_BOUND",)"
+      R"("symbolic_expression":"e1","symmetric_bound":"e1",)"
+      R"("theorem_reference":"Kestrune.ErrorComposition.add_error_bound","upper_bound":"e1"})";
+  const std::string result =
+      R"({"composition":{"assumptions":[],"cancellation_assumed":false,"component_ids":["c1"],)"
+      R"("composition_id":"composition-93d02d45a35a","dependency_status":"DEPENDENCE_UNKNOWN","input_bounds":[)" +
+      input_bound + R"(],"input_components":["c1"],"kind":"SUM","operation":"SUM","output_bound":)" + bound +
+      R"(,"output_metric":"ABSOLUTE","proof_evidence":{"kernel_applicable":false,)"
+      R"("lean_theorem":"Kestrune.ErrorComposition.add_error_bound"},"proof_rule":"SUM",)"
+      R"("provenance":{"numeric_samples_used_as_proof":false,"phase":9},"rule":"SUM",)"
+      R"("status":"COMPOSITION_SYMBOLICALLY_DERIVED"},"invalidated":false,"known_bound":)" +
+      bound + R"(,"obligations":[],"propagation_trace":[{"assumptions":[],"coefficient":1,"kind":"PROPAGATED_ERROR",)"
+      R"("lean_theorem":"Kestrune.ErrorComposition.add_error_bound","operation":"SUM","propagation_rule":"SUM",)"
+      R"("result_bound":)" + bound + R"(,"semantic_cause_id":"a","source_bound":)" + input_bound +
+      R"(,"source_component":"c1","source_kind":"LOCAL_ERROR"}],"total_status":"TOTAL_ERROR_BOUND_VERIFIED"})";
+  expect_kernel("C", kOperation,
+                KernelCase{request("SUM", {comp("c1", "a", "\"e1\"", "ABSOLUTE", "SYMBOLIC_BOUND", "S")}), result, ""});
+}
+
+}  // namespace
+}  // namespace quorlin
