@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kernel_requests.h"
 #include "quorlin.h"
 
 namespace {
@@ -29,15 +30,8 @@ std::string sum_request(std::size_t components) {
 
 void BM_ComposeSum(benchmark::State& state) {
   const std::string request = sum_request(static_cast<std::size_t>(state.range(0)));
-  QZ_Context* context = qz_context_create();
-  bool answered = false;
-  for (auto _ : state) {
-    char* response = qz_kernel_execute_json(context, request.c_str());
-    answered = response != nullptr;
-    benchmark::DoNotOptimize(response);
-    qz_string_free(response);
-  }
-  qz_context_free(context);
+  const bool answered =
+      quorlin::bench::time_kernel_request(state, request, {}, quorlin::bench::Refusal::Allowed);
   state.counters["answered"] = answered ? 1 : 0;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

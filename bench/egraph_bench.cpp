@@ -11,6 +11,7 @@
 
 #include "egraph/egraph.h"
 #include "json/value.h"
+#include "kernel_requests.h"
 #include "quorlin.h"
 
 namespace {
@@ -91,14 +92,7 @@ void BM_EGraphKernelRequest(benchmark::State& state) {
   }
   request += "]}";
 
-  QZ_Context* context = qz_context_create();
-  for (auto _ : state) {
-    char* response = qz_kernel_execute_json(context, request.c_str());
-    if (!response) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(response);
-    qz_string_free(response);
-  }
-  qz_context_free(context);
+  quorlin::bench::time_kernel_request(state, request);
   const double total = static_cast<double>(count) * state.iterations();
   state.counters["values/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
   state.counters["merges/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);

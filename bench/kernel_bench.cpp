@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kernel_requests.h"
 #include "quorlin.h"
 
 namespace {
@@ -35,15 +36,8 @@ std::string expression_of_size(int size) {
 }
 
 void run(benchmark::State& state, const std::string& request) {
-  QZ_Context* context = qz_context_create();
-  for (auto _ : state) {
-    char* response = qz_kernel_execute_json(context, request.c_str());
-    if (!response) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(response);
-    qz_string_free(response);
-  }
+  quorlin::bench::time_kernel_request(state, request);
   state.SetItemsProcessed(state.iterations());
-  qz_context_free(context);
 }
 
 void BM_KernelSemanticHash(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kernel_requests.h"
 #include "quorlin.h"
 
 namespace {
@@ -28,16 +29,9 @@ std::string request_with_calls(int calls) {
 
 void BM_ParallelAnalyze(benchmark::State& state) {
   const std::string request = request_with_calls(static_cast<int>(state.range(0)));
-  QZ_Context* context = qz_context_create();
-  for (auto _ : state) {
-    char* response = qz_kernel_execute_json(context, request.c_str());
-    if (!response) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(response);
-    qz_string_free(response);
-  }
+  quorlin::bench::time_kernel_request(state, request);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(request.size()));
-  qz_context_free(context);
 }
 BENCHMARK(BM_ParallelAnalyze)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel_requests.h"
 #include "quorlin.h"
 
 namespace {
@@ -52,18 +53,9 @@ std::string wide_request(int count) {
 }
 
 void run(benchmark::State& state, const std::string& request, const char* expected_status) {
-  QZ_Context* context = qz_context_create();
-  for (auto _ : state) {
-    char* response = qz_kernel_execute_json(context, request.c_str());
-    if (!response || std::string(response).find(expected_status) == std::string::npos) {
-      state.SkipWithError("unexpected answer");
-    }
-    benchmark::DoNotOptimize(response);
-    qz_string_free(response);
-  }
+  quorlin::bench::time_kernel_request(state, request, expected_status);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
-  qz_context_free(context);
 }
 
 void BM_ReconstructChain(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -26,11 +27,7 @@ const char* kind_name(Kind kind) {
   return "";
 }
 
-std::string take(char* text) {
-  std::string out = text ? text : "(NULL)";
-  qz_string_free(text);
-  return out;
-}
+using quorlin::testing::take;
 
 // What the caller sees: "text <returned text>", "handle" for a returned handle
 // (released here), or "NULL" followed by the text the call stored, if any.

@@ -21,14 +21,8 @@ using testing::kernel_request;
 using testing::kernel_response;
 using testing::run_kernel;
 
-std::string take(char* text) {
-  if (!text) return "<NULL>";
-  std::string copy(text);
-  qz_string_free(text);
-  return copy;
-}
-
-std::string last_error(const QZ_Context* context) { return take(qz_context_last_error(context)); }
+using quorlin::testing::last_error;
+using quorlin::testing::take;
 
 // The certificate may hold line ends between its lines and nothing else
 // below the space, no DEL, and no ^^ (TeX's character-code notation).

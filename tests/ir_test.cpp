@@ -7,6 +7,7 @@
 #include "json/record.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 
 namespace quorlin {
 namespace {
@@ -112,27 +113,8 @@ TEST(SemanticDocument, FromValueWrapsWithoutParsing) {
   EXPECT_EQ(wrapped.payload, deep);
 }
 
-template <class T>
-std::string failure_from_value(std::string_view text) {
-  try {
-    json::decode<T>(json::parse(text));
-  } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.kind(), QuorlinError::Kind::InvalidJson);
-    return error.display();
-  }
-  return "<read>";
-}
-
-template <class T>
-std::string failure_from_text(std::string_view text) {
-  try {
-    json::read_from_text<T>(text);
-  } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.kind(), QuorlinError::Kind::InvalidJson);
-    return error.display();
-  }
-  return "<read>";
-}
+using quorlin::testing::failure_from_text;
+using quorlin::testing::failure_from_value;
 
 TEST(IrRecords, ReaderFailureTexts) {
   const TextCase spans[] = {

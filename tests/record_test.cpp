@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "json/record.h"
+#include "record_harness.h"
 
 namespace quorlin::json {
 
@@ -67,26 +68,8 @@ struct Codec<Holder> : RecordCodec<Holder> {
 
 namespace {
 
-template <class T>
-std::string failure_from_value(std::string_view text) {
-  try {
-    decode<T>(parse(text));
-  } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.kind(), QuorlinError::Kind::InvalidJson);
-    return error.display();
-  }
-  return "<read>";
-}
-
-template <class T>
-std::string failure_from_text(std::string_view text) {
-  try {
-    read_from_text<T>(text);
-  } catch (const QuorlinError& error) {
-    return error.display();
-  }
-  return "<read>";
-}
+using quorlin::testing::failure_from_text;
+using quorlin::testing::failure_from_value;
 
 TEST(RecordReading, ObjectFormReadsMembersByName) {
   Sample sample = decode<Sample>(parse(

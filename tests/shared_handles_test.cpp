@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -15,11 +16,7 @@ namespace {
 constexpr const char* kTheory =
     R"({"op":"Divide","args":[{"op":"Sin","args":[{"op":"FreeVariable","name":"x"}]},{"op":"FreeVariable","name":"y"}]})";
 
-std::string take(char* text) {
-  std::string out = text ? text : "(NULL)";
-  qz_string_free(text);
-  return out;
-}
+using quorlin::testing::take;
 
 struct SharedHandles {
   const QZ_Formula* formula;
@@ -54,7 +51,7 @@ TEST(SharedHandles, EightThreadsReadingTheSameHandlesGetTheSingleThreadedAnswer)
   QZ_Context* context = qz_context_create();
   const std::string expected = read_all(shared, context);
   qz_context_free(context);
-  EXPECT_EQ(expected.find("(NULL)"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("<NULL>"), std::string::npos) << expected;
 
   constexpr int kThreads = 8;
   constexpr int kRounds = 10;

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "../harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -59,11 +60,7 @@ constexpr const char* kEarlierError = "QZ_STATUS_INVALID_JSON";
 // More allocations than any call below makes: the sweep stops at success.
 constexpr long kSweepLimit = 20000;
 
-std::string take(char* text) {
-  std::string out = text ? text : "(NULL)";
-  qz_string_free(text);
-  return out;
-}
+using quorlin::testing::take;
 
 // Runs `call` with the n-th and every later allocation failing, for each n
 // until the call succeeds; returns the distinct answers seen, each the
