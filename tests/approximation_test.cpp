@@ -506,3 +506,81 @@ TEST(ApproximationFamily, UnknownActionsAreRefusedWithTheActionAppended) {
 }
 
 }  // namespace
+
+namespace {
+
+using quorlin::testing::repeat;
+
+// ---- Size and depth -----------------------------------------------------
+
+// A resolved partition is repeated in the evidence of every partition
+// condition, so a result can grow as the partition times the conditions: the
+// result budget stops it before it is built.
+TEST(ApproximationProof, RepeatedPartitionEvidenceIsRefusedByTheResultBudget) {
+  const std::string partition = "[" + repeat("0,", 99999) + "0]";
+  const std::string conditions = repeat(R"({"kind":"PARTITION_CONDITION"},)", 29) + R"({"kind":"PARTITION_CONDITION"})";
+  const std::string members = R"("action":"RESOLVE","proof":{"assumptions":[)" + conditions +
+                              R"(]},"family":{},"context":{"partition_resolved":true,"partition":)" + partition + "}";
+  expect_proof({members, "",
+                "invalid semantic document: result budget exceeded: approximation proof builds more than "
+                "2097152 JSON values and text bytes"});
+  // Ten copies fit.
+  const std::string fewer = R"("action":"RESOLVE","proof":{"assumptions":[)" +
+                            repeat(R"({"kind":"PARTITION_CONDITION"},)", 9) + R"({"kind":"PARTITION_CONDITION"})" +
+                            R"(]},"family":{},"context":{"partition_resolved":true,"partition":)" + partition + "}";
+  EXPECT_NE(run_kernel(kernel_request("C", "APPROXIMATION_PROOF", fewer).c_str()).response, "");
+}
+
+// Values as deep as the reader accepts are echoed one to four levels deeper
+// inside the result; the answer is still written.
+TEST(ApproximationProof, TheDeepestAcceptedValuesAreEchoedIntoTheResult) {
+  // The request object and the context take two levels; the partition the rest.
+  const std::string partition = repeat("[", 125) + repeat("]", 125);
+  const std::string members = R"("action":"RESOLVE","proof":{"assumptions":[{"kind":"PARTITION_CONDITION"}]},)"
+                              R"("family":{},"context":{"partition_resolved":true,"partition":)" +
+                              partition + "}";
+  const quorlin::testing::KernelOutcome outcome =
+      run_kernel(kernel_request("C", "APPROXIMATION_PROOF", members).c_str());
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_NE(outcome.response.find(R"("partition":)" + partition + "}"), std::string::npos);
+}
+
+TEST(ApproximationFamily, DeepAndLongIdentifiersAreLookedUp) {
+  // "families" nests 120 members named "a"; the identifier walks all of them.
+  std::string families = "1";
+  for (int level = 0; level < 120; ++level) families = R"({"a":)" + families + "}";
+  std::string identifier = "a";
+  for (int level = 1; level < 120; ++level) identifier += "/a";
+  expect_family({R"("action":"METADATA","rule":{"approximation_family_id":")" + identifier + R"("},"families":)" +
+                     families,
+                 R"({"value":1})", ""});
+  // An identifier of half a million empty tokens stops at the first level
+  // that names nothing.
+  const std::string slashes = repeat("/", 500000);
+  expect_family({R"("action":"METADATA","rule":{"approximation_family_id":")" + slashes +
+                     R"("},"families":{"":{"":{}}})",
+                 "", "invalid semantic document: APPROXIMATION_FAMILY_NOT_FOUND: " + slashes});
+}
+
+// ---- The pointer's own cases --------------------------------------------
+
+TEST(JsonPointer, NamesTheDocumentOrNothingForMalformedPointers) {
+  const quorlin::json::Value document = quorlin::json::parse(R"({"a":[10,{"b":true}],"":{"":3}})");
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"({"":{"":3},"a":[10,{"b":true}]})"},
+      {"/", R"({"":3})"},
+      {"//", "3"},
+      {"/a/1/b", "true"},
+      {"a", "(absent)"},
+      {"/a/1/b/c", "(absent)"},
+      {"/a/-", "(absent)"},
+      {"/a/00", "(absent)"},
+      {"/~", "(absent)"},
+  };
+  for (const auto& [pointer, expected] : cases) {
+    const quorlin::json::Value* found = quorlin::json::find_pointer(document, pointer);
+    EXPECT_EQ(found ? quorlin::json::to_compact(*found) : "(absent)", expected) << pointer;
+  }
+}
+
+}  // namespace

@@ -227,8 +227,10 @@ json::Value approximation_proof_operation(const json::Value& request) {
     order_cross_check = kOrderConfirmed;
   }
 
-  // Discharging copies every assumption, and a resolved partition into each
-  // partition condition's evidence: that copy is what the budget guards.
+  // The result can outgrow the request: every assumption, even a bare null,
+  // gains a status, evidence and perhaps an obligation, and a resolved
+  // partition is copied into the evidence of every condition it proves. The
+  // budget pays for each discharged assumption and obligation as it is built.
   json::ResultBudget budget(kOperation);
   json::Array assumptions;
   json::Array remaining_obligations;
@@ -252,10 +254,10 @@ json::Value approximation_proof_operation(const json::Value& request) {
       if (*status == kUnresolved) {
         const std::string kind = string_or_empty(discharged, "kind");
         json::Value assumption_id = kernel::member_or_null(discharged, "assumption_id");
-        budget.spend_on_copy(assumption_id);
-        remaining_obligations.push_back(json::Object{{"assumption_id", std::move(assumption_id)},
-                                                     {"kind", kind},
-                                                     {"status", obligation_status(kind)}});
+        json::Value obligation = json::Object{
+            {"assumption_id", std::move(assumption_id)}, {"kind", kind}, {"status", obligation_status(kind)}};
+        budget.spend_on_copy(obligation);
+        remaining_obligations.push_back(std::move(obligation));
       }
       assumptions.push_back(std::move(discharged));
     }
