@@ -203,33 +203,33 @@ TEST(ApproximationProof, EachAssumptionIsDischargedByTheFirstRuleThatApplies) {
     std::string context;
     std::string discharged;
   };
-  const std::string unresolved_step =
-      R"({"assumption_id":"positive_step","discharge_status":"ASSUMPTION_UNRESOLVED","evidence":null})";
+  // A bare step assumption, and what it becomes when the context's h proves it
+  // (with the evidence kind) or does not.
+  const auto step = [](std::string_view id) { return R"({"assumption_id":")" + std::string(id) + R"("})"; };
+  const auto proven_step = [](std::string_view id, std::string_view kind, std::string_view h) {
+    return R"({"assumption_id":")" + std::string(id) + R"(","discharge_status":"ASSUMPTION_PROVEN",)" +
+           R"("evidence":{"kind":")" + std::string(kind) + R"(","value":)" + std::string(h) + "}}";
+  };
+  const auto open_step = [](std::string_view id) {
+    return R"({"assumption_id":")" + std::string(id) + R"(","discharge_status":"ASSUMPTION_UNRESOLVED","evidence":null})";
+  };
   const Case cases[] = {
       // Rule 1: a non-negative step.
-      {R"({"assumption_id":"nonnegative_step"})", R"({"h":0})",
-       R"({"assumption_id":"nonnegative_step","discharge_status":"ASSUMPTION_PROVEN",)"
-       R"("evidence":{"kind":"NUMERIC_NONNEGATIVITY","value":0}})"},
-      {R"({"assumption_id":"nonnegative_step"})", R"({"h":-0.0})",
-       R"({"assumption_id":"nonnegative_step","discharge_status":"ASSUMPTION_PROVEN",)"
-       R"("evidence":{"kind":"NUMERIC_NONNEGATIVITY","value":-0.0}})"},
-      {R"({"assumption_id":"nonnegative_step"})", R"({"h":18446744073709551615})",
-       R"({"assumption_id":"nonnegative_step","discharge_status":"ASSUMPTION_PROVEN",)"
-       R"("evidence":{"kind":"NUMERIC_NONNEGATIVITY","value":18446744073709551615}})"},
-      {R"({"assumption_id":"nonnegative_step"})", R"({"h":-1})",
-       R"({"assumption_id":"nonnegative_step","discharge_status":"ASSUMPTION_UNRESOLVED","evidence":null})"},
-      {R"({"assumption_id":"nonnegative_step"})", R"({"h":"0"})",
-       R"({"assumption_id":"nonnegative_step","discharge_status":"ASSUMPTION_UNRESOLVED","evidence":null})"},
+      {step("nonnegative_step"), R"({"h":0})", proven_step("nonnegative_step", "NUMERIC_NONNEGATIVITY", "0")},
+      {step("nonnegative_step"), R"({"h":-0.0})", proven_step("nonnegative_step", "NUMERIC_NONNEGATIVITY", "-0.0")},
+      {step("nonnegative_step"), R"({"h":18446744073709551615})",
+       proven_step("nonnegative_step", "NUMERIC_NONNEGATIVITY", "18446744073709551615")},
+      {step("nonnegative_step"), R"({"h":-1})", open_step("nonnegative_step")},
+      {step("nonnegative_step"), R"({"h":"0"})", open_step("nonnegative_step")},
       // Rule 2: a positive step; 0 is not positive.
-      {R"({"assumption_id":"positive_step"})", R"({"h":0})", unresolved_step},
-      {R"({"assumption_id":"positive_step"})", R"({"h":0.0})", unresolved_step},
-      {R"({"assumption_id":"positive_step"})", R"({"h":-1e-300})", unresolved_step},
-      {R"({"assumption_id":"positive_step"})", R"({"h":0.001})",
-       R"({"assumption_id":"positive_step","discharge_status":"ASSUMPTION_PROVEN",)"
-       R"("evidence":{"kind":"NUMERIC_POSITIVITY","value":0.001}})"},
-      {R"({"assumption_id":"positive_step"})", R"({"h":3})",
-       R"({"assumption_id":"positive_step","discharge_status":"ASSUMPTION_PROVEN",)"
-       R"("evidence":{"kind":"NUMERIC_POSITIVITY","value":3}})"},
+      {step("positive_step"), R"({"h":0})", open_step("positive_step")},
+      {step("positive_step"), R"({"h":0.0})", open_step("positive_step")},
+      {step("positive_step"), R"({"h":-1e-300})", open_step("positive_step")},
+      {step("positive_step"), R"({"h":0.001})", proven_step("positive_step", "NUMERIC_POSITIVITY", "0.001")},
+      {step("positive_step"), R"({"h":3})", proven_step("positive_step", "NUMERIC_POSITIVITY", "3")},
+      {step("positive_step"), R"({"h":1e-300})", proven_step("positive_step", "NUMERIC_POSITIVITY", "1e-300")},
+      // The identifier is compared exactly.
+      {step("Positive_step"), R"({"h":1})", open_step("Positive_step")},
       // A step that fails its bound goes on to the later rules.
       {R"({"assumption_id":"positive_step","kind":"DOMAIN_CONDITION"})",
        R"({"h":0,"domain_condition_proven":true})",
