@@ -269,36 +269,23 @@ TEST(ProviderExecution, DaskReductionTree) {
        dask_result(kSumTarget, reduction("[0,18446744073709551615]", "18446744073709551615", true), "[]",
                    "CONDITIONAL_DERIVATION_AVAILABLE"),
        ""},
-      // Counts or fan-ins that are no non-negative integers are unknown.
-      {dask_request(sum + R"(,"chunk_counts":[4,-1],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2.0],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,"2"],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2e0],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,null],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      // Beyond 64 bits a number reads as a double.
-      {dask_request(sum + R"(,"chunk_counts":[18446744073709551616],"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":{"0":4},"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":null,"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"split_every":4)"),
-       dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2],"split_every":4.0)"),
-       dask_result(kSumTarget, reduction("[4,2]", "null", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2],"split_every":-4)"),
-       dask_result(kSumTarget, reduction("[4,2]", "null", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2],"split_every":"4")"),
-       dask_result(kSumTarget, reduction("[4,2]", "null", false), kTreeUnresolved, "UNRESOLVED"), ""},
-      {dask_request(sum + R"(,"chunk_counts":[4,2])"),
-       dask_result(kSumTarget, reduction("[4,2]", "null", false), kTreeUnresolved, "UNRESOLVED"), ""},
   };
   for (const KernelCase& c : cases) expect_provider(c);
+  // Counts that are not all non-negative integers are unknown as a whole;
+  // beyond 64 bits a number reads as a double.
+  const std::string unknown_counts[] = {"[4,-1]", "[4,2.0]", "[4,\"2\"]", "[4,2e0]", "[4,null]",
+                                        "[18446744073709551616]", "{\"0\":4}", "null", ""};
+  for (const std::string& counts : unknown_counts) {
+    const std::string given = counts.empty() ? "" : ",\"chunk_counts\":" + counts;
+    expect_provider({dask_request(sum + given + R"(,"split_every":4)"),
+                     dask_result(kSumTarget, reduction("null", "4", false), kTreeUnresolved, "UNRESOLVED"), ""});
+  }
+  const std::string unknown_fan_ins[] = {"4.0", "-4", "\"4\"", "null", ""};
+  for (const std::string& fan_in : unknown_fan_ins) {
+    const std::string given = fan_in.empty() ? "" : ",\"split_every\":" + fan_in;
+    expect_provider({dask_request(sum + R"(,"chunk_counts":[4,2])" + given),
+                     dask_result(kSumTarget, reduction("[4,2]", "null", false), kTreeUnresolved, "UNRESOLVED"), ""});
+  }
 }
 
 // Backend and dtype are known only as strings; codes come in the order
