@@ -25,12 +25,13 @@ bool requires_callback(NumericalProblemKind kind);
 
 // The NUMERICAL_RELATION action on the flat request. When an integral or an
 // optimization comes without "callback_ir" (absent or null), the answer is a
-// partial one naming the unresolved callback and reads only "problem_kind",
-// "problem", "algorithm" and "returned_approximation". Otherwise the full
-// answer: the problem, algorithm and result layers, the two-link relation
-// chain, the error evidence and the upstream reference. Missing members fail
-// with "provider request missing {}" (required ones in the order "problem",
-// "algorithm", "returned_approximation", "official_reference"); an unreadable
+// partial one naming the unresolved callback, for which only "problem_kind",
+// "callback_ir", "problem", "algorithm" and "returned_approximation" are
+// read. Otherwise the full answer: the problem, algorithm and result layers,
+// the two-link relation chain, the error evidence and the upstream
+// reference. Missing members fail with "provider request missing {}"
+// (required ones in the order "problem", "algorithm",
+// "returned_approximation", "official_reference"); an unreadable
 // "problem_kind" fails with InvalidJson and the enumeration reader's text.
 json::Value numerical_relation(const json::Value& request);
 
