@@ -15,6 +15,7 @@
 #include "legacy_numeric_types/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "provenance/kernel_operations.h"
+#include "provider_execution/kernel_operations.h"
 #include "reconstruction/kernel_operations.h"
 #include "relation/kernel_operations.h"
 #include "representations/kernel_operations.h"
@@ -79,6 +80,7 @@ std::vector<KernelOperation> module_operations() {
   add(bitvector::bitvector_kernel_operations());
   add(representations::representations_kernel_operations());
   add(reconstruction::reconstruction_kernel_operations());
+  add(provider_execution::provider_execution_kernel_operations());
   return rows;
 }
 

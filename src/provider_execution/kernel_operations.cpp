@@ -1,0 +1,11 @@
+#include "provider_execution/kernel_operations.h"
+
+#include "provider_execution/provider_execution.h"
+
+namespace quorlin::provider_execution {
+
+std::vector<kernel::KernelOperation> provider_execution_kernel_operations() {
+  return {{'C', "PROVIDER_EXECUTION", &provider_execution_operation}};
+}
+
+}  // namespace quorlin::provider_execution
