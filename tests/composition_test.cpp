@@ -428,8 +428,11 @@ TEST(CompositionSoundness, ClaimedNumericBoundsHold) {
         claimed_bound(request("SCALAR_MULTIPLICATION", {cx}, "\"coefficients\":[" + num(c1) + "]"));
     const std::optional<double> mean = claimed_bound(request("REDUCTION_PROPAGATION", {cx, cy}, "\"count\":2"));
     ASSERT_TRUE(sum && sub && shared && product && quotient && scalar && mean);
-    if (n < 0) EXPECT_FALSE(power) << "a negative power claimed a bound";
-    if (n >= 0) ASSERT_TRUE(power);
+    if (n < 0) {
+      EXPECT_FALSE(power) << "a negative power claimed a bound";
+    } else {
+      ASSERT_TRUE(power);
+    }
     for (int sample = 0; sample < 50; ++sample) {
       const long double x = draw.within(X), y = (draw.integer(0, 1) ? 1 : -1) * draw.in(d, Y);
       const long double dx = draw.within(ex), dy = draw.within(ey), dq = draw.within(eyq);
