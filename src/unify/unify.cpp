@@ -109,9 +109,13 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
 }
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
+  return typed_unify_canonical_candidate(pattern, canonicalize(candidate));
+}
+
+UnificationResult typed_unify_canonical_candidate(const json::Value& pattern, const json::Value& canonical_candidate) {
   UnificationResult result;
   TypedSubstitution& substitution = result.substitution;
-  bool matched = unify_inner(canonicalize(pattern), canonicalize(candidate), substitution.symbols,
+  bool matched = unify_inner(canonicalize(pattern), canonical_candidate, substitution.symbols,
                              substitution.obligations);
   if (!matched) {
     result.status = UnificationStatus::NoMatch;

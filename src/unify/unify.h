@@ -59,6 +59,11 @@ inline constexpr std::string_view kNamedDimensionObligation =
 // obligations collected before matching stopped.
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate);
 
+// typed_unify for a candidate already in canonical form (canonicalize with
+// all switches on): only the pattern is canonicalized. A caller matching many
+// patterns against one candidate canonicalizes the candidate once.
+UnificationResult typed_unify_canonical_candidate(const json::Value& pattern, const json::Value& canonical_candidate);
+
 // The recursive matcher on values already in canonical form: adds to
 // `bindings` and `obligations` as it goes and answers whether `candidate`
 // matches `pattern`. A pattern object describes only the members it names.
