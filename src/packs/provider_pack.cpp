@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "canonical/canonical.h"
 #include "unify/unify.h"
 
 namespace quorlin::packs {
@@ -30,10 +29,10 @@ ProviderMatch match_contract(const ProviderContract& contract, std::vector<std::
 }  // namespace
 
 std::vector<ProviderMatch> ProviderPack::match_expression(const json::Value& expression) const {
-  const json::Value candidate = canonicalize(expression);
+  unify::CandidateMatcher candidate(expression);
   std::vector<ProviderMatch> matches;
   for (const ProviderContract& contract : providers) {
-    unify::UnificationResult unified = unify::typed_unify_canonical_candidate(contract.pattern, candidate);
+    unify::UnificationResult unified = candidate.unify(contract.pattern);
     if (unified.status == unify::UnificationStatus::NoMatch) continue;
     matches.push_back(match_contract(contract, std::move(unified.substitution.obligations)));
   }
