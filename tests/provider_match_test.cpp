@@ -239,5 +239,33 @@ TEST(ProviderMatch, AgreesWithTypedUnificationContractByContract) {
   }
 }
 
+// Near the input limit: thousands of contracts, each binding a variable to
+// half of a large expression and comparing it with the other half. Every
+// contract answers; each pays for its own pattern, not for the expression.
+TEST(ProviderMatch, LargePacksAgainstLargeExpressionsAnswerEveryContract) {
+  std::string half;
+  for (int k = 0; k < 3000; ++k) {
+    half += (k ? "," : "") + std::string(R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"x)") +
+            std::to_string(k) + R"("},)" TWO "]}";
+  }
+  const std::string big = R"({"op":"Multiply","args":[)" + half + "]}";
+  const std::string repeated = R"(["p",{"op":"Add","args":[)" ANY "," ANY R"(]},"SAMPLED_AS"])";
+  const std::string whole = R"(["w",)" ANY R"(,"SAMPLED_AS"])";
+  constexpr int kContracts = 2000;
+  std::string contracts;
+  for (int k = 0; k < kContracts; ++k) contracts += (k ? "," : "") + (k % 2 ? whole : repeated);
+  const std::string request = testing::kernel_request(
+      "D", "PROVIDER_MATCH",
+      R"("pack":["1.0","p",[)" + contracts + R"(]],"expression":{"op":"Add","args":[)" + big + "," + big + "]}");
+  ASSERT_GT(request.size(), 600'000u);
+  const testing::KernelOutcome outcome = run_kernel(request.c_str());
+  ASSERT_EQ(outcome.error, "");
+  const json::Value response = json::parse(outcome.response);
+  const json::Value& matches = *response.get("result");
+  ASSERT_EQ(matches.as_array().size(), static_cast<std::size_t>(kContracts));
+  EXPECT_EQ(json::to_compact(matches.as_array().front()), match("", "p", "SAMPLED_AS", "RELATIONAL_MATCH"));
+  EXPECT_EQ(json::to_compact(matches.as_array().back()), match("", "w", "SAMPLED_AS", "RELATIONAL_MATCH"));
+}
+
 }  // namespace
 }  // namespace quorlin::packs
