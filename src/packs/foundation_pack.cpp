@@ -1,6 +1,8 @@
 #include "packs/foundation_pack.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 #include "error/error.h"
 

@@ -12,6 +12,9 @@ namespace {
 constexpr std::string_view kFoundationPackRequired = "foundation pack required";
 constexpr std::string_view kUnsupportedFoundationAction = "unsupported foundation action: ";
 constexpr std::string_view kFoundationPackValid = "FOUNDATION_PACK_VALID";
+constexpr std::string_view kValidate = "VALIDATE";
+constexpr std::string_view kCheckTheorem = "CHECK_THEOREM";
+constexpr std::string_view kCheckRealization = "CHECK_REALIZATION";
 
 json::Value provider_match_operation(const json::Value& request) {
   // The pack is read before the expression is looked up, so a request lacking
@@ -37,7 +40,7 @@ json::Value scientific_foundation_operation(const json::Value& request) {
   const FactSet proven_facts(facts.begin(), facts.end());
 
   const std::string action = text_or_empty(request, "action");
-  if (action == "VALIDATE") {
+  if (action == kValidate) {
     return json::Object{
         {"definitions", pack.definitions.size()},
         {"realizations", pack.realizations.size()},
@@ -45,8 +48,8 @@ json::Value scientific_foundation_operation(const json::Value& request) {
         {"theorems", pack.theorems.size()},
     };
   }
-  if (action == "CHECK_THEOREM") return pack.theorem_decision(text_or_empty(request, "theorem_id"), proven_facts);
-  if (action == "CHECK_REALIZATION") {
+  if (action == kCheckTheorem) return pack.theorem_decision(text_or_empty(request, "theorem_id"), proven_facts);
+  if (action == kCheckRealization) {
     return pack.realization_decision(text_or_empty(request, "realization_id"), proven_facts);
   }
   throw QuorlinError::invalid_pack(std::string(kUnsupportedFoundationAction) + action);
