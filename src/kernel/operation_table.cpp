@@ -13,6 +13,7 @@
 #include "interval/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "provider_execution/kernel_operations.h"
@@ -81,6 +82,7 @@ std::vector<KernelOperation> module_operations() {
   add(representations::representations_kernel_operations());
   add(reconstruction::reconstruction_kernel_operations());
   add(provider_execution::provider_execution_kernel_operations());
+  add(packs::packs_kernel_operations());
   return rows;
 }
 

@@ -37,6 +37,9 @@ const std::string* string_member(const json::Value& value, std::string_view name
 json::Value member_or_null(const json::Value& value, std::string_view name);
 // Whether the member is the JSON literal true; "true", 1 and null are not.
 bool is_true(const json::Value& value, std::string_view name);
+// The string elements of the member, in order, when it is an array (other
+// elements skipped); empty when it is absent or not an array.
+std::vector<std::string> string_elements(const json::Value& value, std::string_view name);
 
 // Decodes a request member into the record an operation needs; a reader's
 // failure is InvalidJson with the reader's message and no position.

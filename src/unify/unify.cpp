@@ -1,5 +1,8 @@
 #include "unify/unify.h"
 
+#include <map>
+#include <utility>
+
 #include "canonical/canonical.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -20,11 +23,27 @@ const json::Value* member_of(const json::Value& value, std::string_view key) {
   return object ? object->find(key) : nullptr;
 }
 
+// What a match has bound so far: each pattern variable's name and the part of
+// the candidate (or of the caller's bindings) it stands for. Bound parts are
+// referred to, not copied, so matching costs no more than walking the pattern
+// however large the parts it binds.
+using BoundParts = std::map<std::string, const json::Value*, std::less<>>;
+
+// Whether a part bound earlier equals the part a repeated pattern variable
+// meets now; with `comparisons`, each pair of parts is compared only once.
+bool same_part(const json::Value& bound, const json::Value& candidate, PartComparisons* comparisons) {
+  if (&bound == &candidate) return true;
+  if (!comparisons) return bound == candidate;
+  auto [known, inserted] = comparisons->try_emplace({&bound, &candidate}, false);
+  if (inserted) known->second = bound == candidate;
+  return known->second;
+}
+
 // The constraints of a pattern variable, tested at every occurrence, then its
 // binding. A constraint of the wrong JSON type is ignored rather than failing
 // the match: only a constraint that can be read can be demanded.
-bool unify_pattern_variable(const json::Object& variable, const json::Value& candidate,
-                            json::Object& bindings, std::vector<std::string>& obligations) {
+bool unify_pattern_variable(const json::Object& variable, const json::Value& candidate, BoundParts& bindings,
+                            std::vector<std::string>& obligations, PartComparisons* comparisons) {
   const json::Value* name = variable.find(ir::member::name);
   if (!name || !name->is_string()) return false;
 
@@ -54,9 +73,55 @@ bool unify_pattern_variable(const json::Object& variable, const json::Value& can
     }
   }
 
-  if (const json::Value* bound = bindings.find(name->as_string())) return *bound == candidate;
-  bindings.insert_or_assign(name->as_string(), candidate);
-  return true;
+  auto [bound, inserted] = bindings.try_emplace(name->as_string(), &candidate);
+  return inserted || same_part(*bound->second, candidate, comparisons);
+}
+
+bool match_parts(const json::Value& pattern, const json::Value& candidate, BoundParts& bindings,
+                 std::vector<std::string>& obligations, PartComparisons* comparisons) {
+  if (const json::Array* elements = pattern.if_array()) {
+    const json::Array* others = candidate.if_array();
+    if (!others || others->size() != elements->size()) return false;
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      if (!match_parts((*elements)[i], (*others)[i], bindings, obligations, comparisons)) return false;
+    }
+    return true;
+  }
+  if (const json::Object* node = pattern.if_object()) {
+    if (ir::operation_of(*node) == ir::op::PatternVariable) {
+      return unify_pattern_variable(*node, candidate, bindings, obligations, comparisons);
+    }
+    const json::Object* other = candidate.if_object();
+    if (!other) return false;
+    // Members in ascending key order, so the first occurrence of a pattern
+    // variable in that order is the one that binds.
+    for (const json::Member& member : *node) {
+      const json::Value* value = other->find(member.key);
+      if (!value || !match_parts(member.value, *value, bindings, obligations, comparisons)) return false;
+    }
+    return true;
+  }
+  return pattern == candidate;
+}
+
+// Matches, then copies what was newly bound into `symbols` when asked to.
+bool match_and_bind(const json::Value& pattern, const json::Value& candidate, json::Object* symbols,
+                    std::vector<std::string>& obligations) {
+  BoundParts bindings;
+  if (symbols) {
+    for (const json::Member& member : *symbols) bindings.emplace(member.key, &member.value);
+  }
+  const bool matched = match_parts(pattern, candidate, bindings, obligations, nullptr);
+  if (symbols) {
+    // Copies first: inserting into `symbols` moves the values the earlier
+    // bindings refer to.
+    std::vector<json::Member> fresh;
+    for (const auto& [name, part] : bindings) {
+      if (!symbols->contains(name)) fresh.push_back({name, *part});
+    }
+    for (json::Member& member : fresh) symbols->insert_or_assign(std::move(member.key), std::move(member.value));
+  }
+  return matched;
 }
 
 }  // namespace
@@ -85,41 +150,35 @@ json::Value to_json(const UnificationResult& result) {
 
 bool unify_inner(const json::Value& pattern, const json::Value& candidate, json::Object& bindings,
                  std::vector<std::string>& obligations) {
-  if (const json::Array* elements = pattern.if_array()) {
-    const json::Array* others = candidate.if_array();
-    if (!others || others->size() != elements->size()) return false;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      if (!unify_inner((*elements)[i], (*others)[i], bindings, obligations)) return false;
-    }
-    return true;
-  }
-  if (const json::Object* node = pattern.if_object()) {
-    if (ir::operation_of(*node) == ir::op::PatternVariable) return unify_pattern_variable(*node, candidate, bindings, obligations);
-    const json::Object* other = candidate.if_object();
-    if (!other) return false;
-    // Members in ascending key order, so the first occurrence of a pattern
-    // variable in that order is the one that binds.
-    for (const json::Member& member : *node) {
-      const json::Value* value = other->find(member.key);
-      if (!value || !unify_inner(member.value, *value, bindings, obligations)) return false;
-    }
-    return true;
-  }
-  return pattern == candidate;
+  return match_and_bind(pattern, candidate, &bindings, obligations);
 }
+
+namespace {
+
+UnificationStatus status_of(bool matched, const std::vector<std::string>& obligations) {
+  if (!matched) return UnificationStatus::NoMatch;
+  return obligations.empty() ? UnificationStatus::Match : UnificationStatus::MatchWithObligations;
+}
+
+}  // namespace
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
   UnificationResult result;
   TypedSubstitution& substitution = result.substitution;
-  bool matched = unify_inner(canonicalize(pattern), canonicalize(candidate), substitution.symbols,
-                             substitution.obligations);
-  if (!matched) {
-    result.status = UnificationStatus::NoMatch;
-  } else if (substitution.obligations.empty()) {
-    result.status = UnificationStatus::Match;
-  } else {
-    result.status = UnificationStatus::MatchWithObligations;
-  }
+  bool matched = match_and_bind(canonicalize(pattern), canonicalize(candidate), &substitution.symbols,
+                                substitution.obligations);
+  result.status = status_of(matched, substitution.obligations);
+  return result;
+}
+
+CandidateMatcher::CandidateMatcher(const json::Value& candidate) : canonical_(canonicalize(candidate)) {}
+
+UnificationResult CandidateMatcher::unify(const json::Value& pattern) {
+  UnificationResult result;
+  std::vector<std::string>& obligations = result.substitution.obligations;
+  BoundParts bindings;
+  bool matched = match_parts(canonicalize(pattern), canonical_, bindings, obligations, &comparisons_);
+  result.status = status_of(matched, obligations);
   return result;
 }
 

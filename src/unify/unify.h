@@ -12,8 +12,10 @@
 // Both functions are total: they never throw on any input.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/value.h"
@@ -58,6 +60,28 @@ inline constexpr std::string_view kNamedDimensionObligation =
 // operands do not matter. A NO_MATCH result keeps the bindings and
 // obligations collected before matching stopped.
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate);
+
+// Pairs of parts of one candidate already compared for a repeated pattern
+// variable, and whether they were equal.
+using PartComparisons = std::map<std::pair<const json::Value*, const json::Value*>, bool>;
+
+// One candidate matched against many patterns (the contracts of a provider
+// pack). The candidate is put in canonical form once; the parts a pattern
+// binds are referred to, never copied; and a pair of parts compared for a
+// repeated pattern variable is compared once for all patterns. So each
+// pattern costs about its own size, however large the candidate.
+class CandidateMatcher {
+ public:
+  explicit CandidateMatcher(const json::Value& candidate);
+
+  // typed_unify(pattern, candidate)'s status and obligations; the symbols
+  // are left empty.
+  UnificationResult unify(const json::Value& pattern);
+
+ private:
+  json::Value canonical_;
+  PartComparisons comparisons_;
+};
 
 // The recursive matcher on values already in canonical form: adds to
 // `bindings` and `obligations` as it goes and answers whether `candidate`

@@ -1,0 +1,67 @@
+#include "packs/kernel_operations.h"
+
+#include <string>
+
+#include "packs/foundation_pack.h"
+#include "packs/provider_pack.h"
+
+namespace quorlin::packs {
+
+namespace {
+
+constexpr std::string_view kFoundationPackRequired = "foundation pack required";
+constexpr std::string_view kUnsupportedFoundationAction = "unsupported foundation action: ";
+constexpr std::string_view kFoundationPackValid = "FOUNDATION_PACK_VALID";
+constexpr std::string_view kValidate = "VALIDATE";
+constexpr std::string_view kCheckTheorem = "CHECK_THEOREM";
+constexpr std::string_view kCheckRealization = "CHECK_REALIZATION";
+
+json::Value provider_match_operation(const json::Value& request) {
+  // The pack is read before the expression is looked up, so a request lacking
+  // both fails on the pack.
+  const ProviderPack pack = kernel::decode<ProviderPack>(kernel::required(request, "pack"));
+  const json::Value& expression = kernel::required(request, "expression");
+  return to_json_value(pack.match_expression(expression));
+}
+
+// The member as a text, or the empty text when it is absent or no string.
+std::string text_or_empty(const json::Value& request, std::string_view name) {
+  const std::string* text = kernel::string_member(request, name);
+  return text ? *text : std::string();
+}
+
+json::Value scientific_foundation_operation(const json::Value& request) {
+  const json::Value* member = request.get("pack");
+  if (!member) throw QuorlinError::invalid_pack(std::string(kFoundationPackRequired));
+  const ScientificFoundationPack pack = kernel::decode<ScientificFoundationPack>(*member);
+  // An invalid pack reports its own fault whatever the action asks.
+  pack.validate();
+  const std::vector<std::string> facts = kernel::string_elements(request, "proven_facts");
+  const FactSet proven_facts(facts.begin(), facts.end());
+
+  const std::string action = text_or_empty(request, "action");
+  if (action == kValidate) {
+    return json::Object{
+        {"definitions", pack.definitions.size()},
+        {"realizations", pack.realizations.size()},
+        {"status", kFoundationPackValid},
+        {"theorems", pack.theorems.size()},
+    };
+  }
+  if (action == kCheckTheorem) return pack.theorem_decision(text_or_empty(request, "theorem_id"), proven_facts);
+  if (action == kCheckRealization) {
+    return pack.realization_decision(text_or_empty(request, "realization_id"), proven_facts);
+  }
+  throw QuorlinError::invalid_pack(std::string(kUnsupportedFoundationAction) + action);
+}
+
+}  // namespace
+
+std::vector<kernel::KernelOperation> packs_kernel_operations() {
+  return {
+      {'D', "PROVIDER_MATCH", &provider_match_operation},
+      {'D', "SCIENTIFIC_FOUNDATIONS", &scientific_foundation_operation},
+  };
+}
+
+}  // namespace quorlin::packs
