@@ -13,6 +13,7 @@
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "parallel/kernel_operations.h"
+#include "planning/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "reconstruction/kernel_operations.h"
 #include "relation/kernel_operations.h"
@@ -77,6 +78,7 @@ std::vector<KernelOperation> module_operations() {
   add(bitvector::bitvector_kernel_operations());
   add(representations::representations_kernel_operations());
   add(reconstruction::reconstruction_kernel_operations());
+  add(planning::planning_kernel_operations());
   return rows;
 }
 

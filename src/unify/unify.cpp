@@ -109,10 +109,13 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
 }
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
+  return unify_canonical(canonicalize(pattern), canonicalize(candidate));
+}
+
+UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate) {
   UnificationResult result;
   TypedSubstitution& substitution = result.substitution;
-  bool matched = unify_inner(canonicalize(pattern), canonicalize(candidate), substitution.symbols,
-                             substitution.obligations);
+  bool matched = unify_inner(pattern, candidate, substitution.symbols, substitution.obligations);
   if (!matched) {
     result.status = UnificationStatus::NoMatch;
   } else if (substitution.obligations.empty()) {

@@ -59,6 +59,10 @@ inline constexpr std::string_view kNamedDimensionObligation =
 // obligations collected before matching stopped.
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate);
 
+// typed_unify on a pattern and a candidate already in canonical form (all
+// switches on), for callers that match one canonical value many times.
+UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate);
+
 // The recursive matcher on values already in canonical form: adds to
 // `bindings` and `obligations` as it goes and answers whether `candidate`
 // matches `pattern`. A pattern object describes only the members it names.
