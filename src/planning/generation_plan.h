@@ -37,8 +37,8 @@ Score score(const Features& node, const Features& pattern, const std::set<std::s
 
 // The most feature comparisons scoring may make: distinct registry patterns
 // times the summed feature sizes of the expression's distinct operation
-// nodes. About a third of a second at most.
-inline constexpr std::uint64_t kScoringLimit = 200'000'000;
+// nodes. About a quarter of a second at most.
+inline constexpr std::uint64_t kScoringLimit = 100'000'000;
 
 // Everything else a plan builds (candidates, canonical forms of the patterns
 // and nodes compared, the terms of the factoring test) is paid from the
