@@ -78,20 +78,15 @@ class Indexer {
 
  private:
   void add_own(const json::Object& node, std::string_view op, Gathered& gathered) {
+    const OwnFeatures own = own_features(node, op);
     gathered.ops.push_back(position_of(index_.op_names, op));
-    if (op == ir::op::FunctionCall) {
-      if (const std::string* name = node.find_string(ir::member::name)) {
-        auto [entry, added] = lowercase_.try_emplace(*name, 0);
-        if (added) entry->second = position_of(index_.motif_names, unicode_lowercase(*name));
-        gathered.functions.push_back(entry->second);
-      }
+    if (own.function_name) {
+      auto [entry, added] = lowercase_.try_emplace(*own.function_name, 0);
+      if (added) entry->second = position_of(index_.motif_names, unicode_lowercase(*own.function_name));
+      gathered.functions.push_back(entry->second);
     }
-    if (op == ir::op::IndexedValue) {
-      if (const json::Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
-        gathered.max_indices = std::max<std::uint64_t>(gathered.max_indices, indices->as_array().size());
-      }
-    }
-    if (node.contains(ir::member::bound_index)) ++gathered.binder_count;
+    gathered.max_indices = std::max(gathered.max_indices, own.indices);
+    if (own.binds) ++gathered.binder_count;
   }
 
   NodeFeatures node_features(const Gathered& gathered) const {

@@ -16,20 +16,12 @@ namespace {
 constexpr std::string_view kVariablePrefix = "$v";
 constexpr std::string_view kIndexPrefix = "$i";
 
-// Adds one operation node's own contribution (not its descendants').
 void add_node_features(const json::Object& node, std::string_view op, Features& found) {
+  const OwnFeatures own = own_features(node, op);
   found.ops.emplace(op);
-  if (op == ir::op::FunctionCall) {
-    if (const std::string* name = node.find_string(ir::member::name)) {
-      found.function_names.insert(unicode_lowercase(*name));
-    }
-  }
-  if (op == ir::op::IndexedValue) {
-    if (const json::Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
-      found.max_indices = std::max<std::uint64_t>(found.max_indices, indices->as_array().size());
-    }
-  }
-  if (node.contains(ir::member::bound_index)) ++found.binder_count;
+  if (own.function_name) found.function_names.insert(unicode_lowercase(*own.function_name));
+  found.max_indices = std::max(found.max_indices, own.indices);
+  if (own.binds) ++found.binder_count;
 }
 
 // The walk of `visit`; without a path nothing is recorded, only features.
@@ -153,6 +145,18 @@ std::string unicode_lowercase(std::string_view text) {
   if (U_FAILURE(status)) return std::string(text);
   lower.resize(static_cast<std::size_t>(length));
   return lower;
+}
+
+OwnFeatures own_features(const json::Object& node, std::string_view op) {
+  OwnFeatures own;
+  if (op == ir::op::FunctionCall) own.function_name = node.find_string(ir::member::name);
+  if (op == ir::op::IndexedValue) {
+    if (const json::Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
+      own.indices = indices->as_array().size();
+    }
+  }
+  own.binds = node.contains(ir::member::bound_index);
+  return own;
 }
 
 void visit(const json::Value& value, json::Array& path, std::vector<Occurrence>& occurrences, Features& found) {

@@ -67,6 +67,15 @@ void visit(const json::Value& value, json::Array& path, std::vector<Occurrence>&
 // The full Unicode lowercase mapping of a UTF-8 text (ICU, root locale).
 std::string unicode_lowercase(std::string_view text);
 
+// What one operation node adds to the features by itself, apart from its op
+// and from its descendants.
+struct OwnFeatures {
+  const std::string* function_name = nullptr;  // a FunctionCall's "name" as written
+  std::uint64_t indices = 0;                    // an IndexedValue's "indices" count
+  bool binds = false;                           // has a member "bound_index"
+};
+OwnFeatures own_features(const json::Object& node, std::string_view op);
+
 // The motif words that the operations and lowercase function names of an
 // expression show, besides the function names themselves (every call of a
 // function is a motif of its own name). `has_op` and `has_function` answer
