@@ -7,6 +7,7 @@
 
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "planning/generation_plan.h"
 #include "planning/occurrence_index.h"
 #include "planning/retrieval_features.h"
 
@@ -466,6 +467,137 @@ TEST(PlanGeneration, LimitsYieldAnUnresolvedPlan) {
                        R"(than 2097152 JSON values and text bytes"}])"),
             std::string::npos);
   EXPECT_NE(built.find(R"("status":"PROVIDER_RETRIEVAL_UNRESOLVED")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorlin::planning
+
+namespace quorlin::planning {
+namespace {
+
+// Random expressions and registries, scored and ranked here the plain way:
+// every entry against every occurrence, features taken afresh for each. The
+// plan's ranking, scores, reasons and paths must be the same.
+class RandomIr {
+ public:
+  explicit RandomIr(unsigned seed) : state_(seed) {}
+
+  unsigned below(unsigned n) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % n;
+  }
+
+  json::Value expression(int depth) {
+    const char* functions[] = {"exp", "EXP", "factorial", "f"};
+    const char* variables[] = {"x", "y", "k"};
+    if (depth == 0 || below(4) == 0) {
+      switch (below(3)) {
+        case 0: return json::parse(fv(variables[below(3)]));
+        case 1: return json::parse(R"({"op":"Constant","value":2})");
+        default: {
+          json::Array indices;
+          for (unsigned i = below(4); i > 0; --i) indices.emplace_back("i");
+          return json::Object{{"op", "IndexedValue"}, {"name", "A"}, {"indices", std::move(indices)}};
+        }
+      }
+    }
+    switch (below(7)) {
+      case 0: return json::Object{{"op", "Add"}, {"args", json::Array{expression(depth - 1), expression(depth - 1)}}};
+      case 1: return json::Object{{"op", "Multiply"}, {"args", json::Array{expression(depth - 1), expression(depth - 1)}}};
+      case 2: return json::Object{{"op", "FiniteSum"}, {"bound_index", "k"}, {"body", expression(depth - 1)}};
+      case 3: return json::Object{{"op", "FunctionCall"}, {"name", functions[below(4)]}, {"args", json::Array{expression(depth - 1)}}};
+      case 4: return json::Object{{"op", "Integral"}, {"body", expression(depth - 1)}};
+      case 5: return json::Object{{"op", "Factorial"}, {"args", json::Array{expression(depth - 1)}}};
+      default: return json::Object{{"op", 5}, {"inner", json::Array{expression(depth - 1), 3}}};
+    }
+  }
+
+  json::Value entry() {
+    const char* motifs[] = {"finite_sum", "multiply", "exp", "add", "integral", "factorial", "series", "fourier", "weighted_sum"};
+    json::Object entry;
+    json::Array chosen;
+    for (const char* motif : motifs) {
+      if (below(3) == 0) chosen.emplace_back(motif);
+    }
+    entry.insert_or_assign("motifs", std::move(chosen));
+    switch (below(4)) {
+      case 0: break;
+      case 1: entry.insert_or_assign("pattern", json::Object{}); break;
+      default: entry.insert_or_assign("pattern", expression(2));
+    }
+    const json::Value ids[] = {"a", "b", "python.builtin.direct", 3};
+    if (unsigned pick = below(5); pick < 4) entry.insert_or_assign("provider_id", ids[pick]);
+    return entry;
+  }
+
+ private:
+  unsigned state_;
+};
+
+struct PlainScore {
+  json::Value entry;
+  double score = -1.0;
+  std::vector<std::string> reasons;
+  json::Array path;
+};
+
+std::vector<PlainScore> plain_ranking(const json::Value& expression, const json::Array& registry) {
+  const FeaturesAndOccurrences requested = features(expression);
+  std::vector<PlainScore> scored;
+  for (const json::Value& entry : registry) {
+    PlainScore best{entry};
+    const json::Value* id = entry.get("provider_id");
+    const bool direct = id && id->is_string() && id->as_string() == "python.builtin.direct";
+    const json::Value* pattern = entry.get("pattern");
+    const Features pattern_features = features(pattern ? *pattern : json::Value()).features;
+    std::set<std::string> motifs;
+    for (const json::Value& motif : entry.get("motifs")->as_array()) motifs.insert(motif.as_string());
+    for (const Occurrence& occurrence : requested.occurrences) {
+      Score s = direct ? Score{0.1, {"universal direct lowering fallback"}}
+                       : score(features(occurrence.node).features, pattern_features, motifs);
+      if (s.value > best.score || (s.value == best.score && occurrence.path.size() > best.path.size())) {
+        best.score = s.value;
+        best.reasons = s.reasons;
+        best.path = occurrence.path;
+      }
+    }
+    scored.push_back(std::move(best));
+  }
+  std::stable_sort(scored.begin(), scored.end(), [](const PlainScore& a, const PlainScore& b) {
+    if (a.score != b.score) return a.score > b.score;
+    const json::Value* a_id = a.entry.get("provider_id");
+    const json::Value* b_id = b.entry.get("provider_id");
+    const bool a_text = a_id && a_id->is_string(), b_text = b_id && b_id->is_string();
+    if (!a_text || !b_text) return !a_text && b_text;
+    return a_id->as_string() < b_id->as_string();
+  });
+  return scored;
+}
+
+TEST(PlanGeneration, RankingAgreesWithScoringEveryOccurrenceAfresh) {
+  RandomIr random(2024);
+  for (int round = 0; round < 60; ++round) {
+    const json::Value expression = random.expression(5);
+    json::Array registry;
+    for (unsigned i = random.below(12) + 1; i > 0; --i) registry.push_back(random.entry());
+    json::Object request{{"kernel", "D"}, {"operation", "PLAN_GENERATION"}, {"expression", expression},
+                         {"registry", registry}};
+    const std::string response = run_kernel(json::to_compact(json::Value(std::move(request))).c_str()).response;
+    ASSERT_FALSE(response.empty());
+    const json::Value answer = json::parse(response);
+    const json::Array& candidates = answer.get("result")->get("candidates")->as_array();
+    const std::vector<PlainScore> expected = plain_ranking(expression, registry);
+    ASSERT_EQ(candidates.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const json::Value& candidate = candidates[i];
+      const std::string label = json::to_compact(expression) + " #" + std::to_string(i);
+      EXPECT_EQ(*candidate.get("contract"), expected[i].entry) << label;
+      EXPECT_EQ(candidate.get("score")->as_number().to_double(), expected[i].score) << label;
+      json::Array reasons(expected[i].reasons.begin(), expected[i].reasons.end());
+      EXPECT_EQ(*candidate.get("reasons"), json::Value(std::move(reasons))) << label;
+      EXPECT_EQ(*candidate.get("matched_path"), json::Value(expected[i].path)) << label;
+    }
+  }
 }
 
 }  // namespace
