@@ -194,7 +194,7 @@ class Canonicalizer {
     }
     if (member.key != ir::member::name || !member.value.is_string()) return std::nullopt;
     if (facts.bound_variable_name) return json::Value(*facts.bound_variable_name);
-    if (facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) {
+    if ((facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) && !options_.keep_free_names) {
       // Numbered when reached, so the walk order fixes the numbers.
       return json::Value(free_name(member.value.as_string()));
     }
@@ -253,6 +253,12 @@ std::string semantic_hash(const json::Value& value, const CanonicalOptions& opti
 
 bool semantic_equal(const json::Value& a, const json::Value& b) {
   return canonicalize(a) == canonicalize(b);
+}
+
+bool semantic_equal_keeping_free_names(const json::Value& a, const json::Value& b) {
+  CanonicalOptions options;
+  options.keep_free_names = true;
+  return canonicalize(a, options) == canonicalize(b, options);
 }
 
 }  // namespace quorlin

@@ -29,6 +29,11 @@ struct CanonicalOptions {
   // Sort the "args" of Add, Multiply, BitAnd, BitOr, BitXor, LogicalAnd and
   // LogicalOr by the compact text of each operand.
   bool sort_commutative_arguments = true;
+  // Only with rename_variables: free names keep their spelling and only
+  // bound names are renumbered, so two terms stay apart unless they use the
+  // same free variables. Off by default; hashes and semantic equality never
+  // turn it on.
+  bool keep_free_names = false;
 };
 
 // The canonical form of a value. Whatever the switches, a number that is
@@ -40,5 +45,9 @@ std::string semantic_hash(const json::Value& value, const CanonicalOptions& opti
 
 // Whether the canonical forms (all switches on) are equal JSON values.
 bool semantic_equal(const json::Value& a, const json::Value& b);
+
+// Like semantic_equal, but free names keep their spelling: x and y are
+// different terms here, while bound names are still renumbered.
+bool semantic_equal_keeping_free_names(const json::Value& a, const json::Value& b);
 
 }  // namespace quorlin

@@ -15,6 +15,7 @@
 #include "legacy_numeric_types/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
+#include "planning/kernel_operations.h"
 #include "provenance/kernel_operations.h"
 #include "provider_execution/kernel_operations.h"
 #include "reconstruction/kernel_operations.h"
@@ -83,6 +84,7 @@ std::vector<KernelOperation> module_operations() {
   add(reconstruction::reconstruction_kernel_operations());
   add(provider_execution::provider_execution_kernel_operations());
   add(packs::packs_kernel_operations());
+  add(planning::planning_kernel_operations());
   return rows;
 }
 

@@ -163,10 +163,13 @@ UnificationStatus status_of(bool matched, const std::vector<std::string>& obliga
 }  // namespace
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
+  return unify_canonical(canonicalize(pattern), canonicalize(candidate));
+}
+
+UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate) {
   UnificationResult result;
   TypedSubstitution& substitution = result.substitution;
-  bool matched = match_and_bind(canonicalize(pattern), canonicalize(candidate), &substitution.symbols,
-                                substitution.obligations);
+  bool matched = match_and_bind(pattern, candidate, &substitution.symbols, substitution.obligations);
   result.status = status_of(matched, substitution.obligations);
   return result;
 }

@@ -61,6 +61,10 @@ inline constexpr std::string_view kNamedDimensionObligation =
 // obligations collected before matching stopped.
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate);
 
+// typed_unify on a pattern and a candidate already in canonical form (all
+// switches on), for callers that match one canonical value many times.
+UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate);
+
 // Pairs of parts of one candidate already compared for a repeated pattern
 // variable, and whether they were equal.
 using PartComparisons = std::map<std::pair<const json::Value*, const json::Value*>, bool>;

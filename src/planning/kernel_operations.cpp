@@ -1,0 +1,11 @@
+#include "planning/kernel_operations.h"
+
+#include "planning/generation_plan.h"
+
+namespace quorlin::planning {
+
+std::vector<kernel::KernelOperation> planning_kernel_operations() {
+  return {{'D', "PLAN_GENERATION", &plan_generation_native}};
+}
+
+}  // namespace quorlin::planning
