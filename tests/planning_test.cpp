@@ -545,7 +545,8 @@ std::vector<PlainScore> plain_ranking(const json::Value& expression, const json:
   const FeaturesAndOccurrences requested = features(expression);
   std::vector<PlainScore> scored;
   for (const json::Value& entry : registry) {
-    PlainScore best{entry};
+    PlainScore best;
+    best.entry = entry;
     const json::Value* id = entry.get("provider_id");
     const bool direct = id && id->is_string() && id->as_string() == "python.builtin.direct";
     const json::Value* pattern = entry.get("pattern");
