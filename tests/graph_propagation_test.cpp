@@ -407,3 +407,88 @@ TEST(GraphPropagation, RequestsThatDoNotRead) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+json::Value result_of(const std::string& operation, const std::string& members) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", operation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  return outcome.response.empty() ? json::Value() : *json::parse(outcome.response).get("result");
+}
+
+json::Value composed(const std::string& members) { return result_of("COMPOSE_ERROR_COMPONENTS", members); }
+
+// The component a node passes up, built by hand from the node's composition.
+json::Value derived_by_hand(const std::string& node_id, const json::Value& composition_result, const std::string& source,
+                            const std::string& origin, const std::string& cause, json::Array dependencies) {
+  const json::Value& composition = *composition_result.get("composition");
+  const json::Value& bound = *composition_result.get("known_bound");
+  const json::Value& id = *composition.get("composition_id");
+  return json::Object{
+      {"assumptions", *composition.get("assumptions")},
+      {"bound", bound},
+      {"component_id", json::Value("propagated-" + node_id)},
+      {"dependencies", json::Value(std::move(dependencies))},
+      {"expression", json::Object{{"composition_id", id}, {"op", json::Value("PropagatedError")}}},
+      {"metric", *bound.get("metric")},
+      {"origin_id", json::Value(origin)},
+      {"proof_status", *composition.get("status")},
+      {"provenance", json::Object{{"composition_id", id},
+                                  {"error_role", json::Value("PROPAGATED_ERROR")},
+                                  {"phase", json::Value(9)}}},
+      {"semantic_cause_id", json::Value(cause)},
+      {"source", json::Value(source)},
+  };
+}
+
+// 3*x + y with a component on x and one on y, propagated as a graph and
+// composed step by step by hand: each node's bound and trace, the components
+// passed up, and the final composition are the same.
+TEST(GraphPropagationEndToEnd, AgreesWithComposingByHand) {
+  for (const std::string checked : {"false", "true"}) {
+    const std::string a = comp("a", "ca", "\"ea\"", "KERNEL_VERIFIED_BOUND");
+    const std::string b = comp("b", "cb", "\"eb\"", "KERNEL_VERIFIED_BOUND", "OTHER");
+    const std::string flag = "\"kernel_checked\":" + checked;
+    const json::Value graph =
+        result_of(kOperation, request(node("Add", node("Multiply", constant("3") + "," + X) + "," + Y),
+                                      {{"/args/0/args/1", a}, {"/args/1", b}}, flag));
+    ASSERT_FALSE(graph.is_null());
+    const json::Array& nodes = graph.get("nodes")->as_array();
+    const json::Array& trace = graph.get("propagation_trace")->as_array();
+    ASSERT_EQ(nodes.size(), 4u);
+    ASSERT_EQ(trace.size(), 4u);
+
+    const json::Value scaled =
+        composed("\"error_operation\":\"SCALAR_MULTIPLICATION\",\"coefficients\":[3],\"components\":[" + a + "]," + flag);
+    const std::string scaled_id = nodes[1].get("node_id")->as_string();
+    EXPECT_EQ(*nodes[1].get("output_bound"), *scaled.get("known_bound"));
+    EXPECT_EQ(*nodes[1].get("status"), *scaled.get("composition")->get("status"));
+    EXPECT_EQ(trace[0], scaled.get("propagation_trace")->as_array()[0]);
+    const json::Value d1 = derived_by_hand(scaled_id, scaled, "LOCAL", "o-a", "ca", {json::Value("ca")});
+
+    const json::Value sum = composed("\"error_operation\":\"SUM\",\"coefficients\":[1,1],\"components\":[" +
+                                     json::to_compact(d1) + "," + b + "]," + flag);
+    const std::string root_id = nodes[3].get("node_id")->as_string();
+    EXPECT_EQ(*nodes[3].get("output_bound"), *sum.get("known_bound"));
+    EXPECT_EQ(trace[1], sum.get("propagation_trace")->as_array()[0]);
+    EXPECT_EQ(trace[2], sum.get("propagation_trace")->as_array()[1]);
+    const std::string composition_id = sum.get("composition")->get("composition_id")->as_string();
+    const json::Value d2 = derived_by_hand(root_id, sum, "UNKNOWN_ERROR_SOURCE", composition_id,
+                                           graph.get("output_components")->as_array()[0].get("semantic_cause_id")->as_string(),
+                                           {json::Value("ca"), json::Value("cb")});
+    ASSERT_EQ(graph.get("output_components")->as_array().size(), 1u);
+    EXPECT_EQ(json::to_compact(graph.get("output_components")->as_array()[0]), json::to_compact(d2));
+
+    const json::Value total = composed("\"components\":[" + json::to_compact(d2) + "]," + flag);
+    EXPECT_EQ(json::to_compact(*graph.get("output_composition")), json::to_compact(total));
+    EXPECT_EQ(trace[3], total.get("propagation_trace")->as_array()[0]);
+    EXPECT_EQ(json::to_compact(*graph.get("edges")),
+              "[{\"source\":\"a\",\"target\":\"" + scaled_id + "\"},{\"source\":\"propagated-" + scaled_id +
+                  "\",\"target\":\"" + root_id + "\"},{\"source\":\"b\",\"target\":\"" + root_id +
+                  "\"},{\"source\":\"propagated-" + root_id + "\",\"target\":\"output\"}]");
+  }
+}
+
+}  // namespace
+}  // namespace quorlin

@@ -337,7 +337,10 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vecto
 
 GraphPropagationResult GraphState::finish(std::vector<ErrorComponent> output_components,
                                           CompositionResult composition) {
-  take(composition);
+  // The final composition is returned whole, so its obligations and trace
+  // are copied into the walk's rather than moved.
+  obligations_.insert(obligations_.end(), composition.obligations.begin(), composition.obligations.end());
+  trace_.insert(trace_.end(), composition.propagation_trace.begin(), composition.propagation_trace.end());
   for (const ErrorComponent& c : output_components) edges_.push_back({c.component_id, request_.output});
   GraphPropagationResult result;
   result.nodes = std::move(nodes_);
