@@ -492,3 +492,97 @@ TEST(GraphPropagationEndToEnd, AgreesWithComposingByHand) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Levels of arrays and objects in a JSON text, counted outside strings.
+std::size_t text_depth(const std::string& text) {
+  std::size_t depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// 2 * (2 * (... x)) with `levels` factors and one component on x whose bound
+// nests two levels: every factor adds two levels to the composed bound.
+std::string scaled_chain(std::size_t levels) {
+  std::string path;
+  for (std::size_t i = 0; i < levels; ++i) path += "/args/1";
+  std::string expression =
+      testing::repeat("{\"op\":\"Multiply\",\"args\":[" + constant("2") + ",", levels) + X + testing::repeat("]}", levels);
+  return request(expression, {{path, comp("a", "ca", "{\"op\":\"E\",\"args\":[1]}")}});
+}
+
+TEST(GraphPropagationLimits, DeepestBoundsAreWrittenAndComponentsReadBack) {
+  // 59 factors: a bound of 120 levels, the deepest composition builds. The
+  // final composition repeats it one level below the output components, so
+  // the response nests 128 levels, and is still written.
+  testing::KernelOutcome deepest = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(59)).c_str());
+  ASSERT_EQ(deepest.error, "");
+  EXPECT_EQ(text_depth(deepest.response), 128u);
+  // An output component taken out of it reads back as a local component.
+  const std::size_t start = deepest.response.find("\"output_components\":[") + 21;
+  std::size_t end = start;
+  for (std::size_t depth = 0; end == start || depth > 0; ++end) {
+    if (deepest.response[end] == '{') ++depth;
+    if (deepest.response[end] == '}') --depth;
+  }
+  const std::string component = deepest.response.substr(start, end - start);
+  testing::KernelOutcome back = run_kernel(
+      testing::kernel_request("C", kOperation, request(X, {{"/", component}})).c_str());
+  EXPECT_EQ(back.error, "");
+  EXPECT_NE(back.response.find("\"total_status\":\"TOTAL_ERROR_BOUND_VERIFIED\""), std::string::npos);
+
+  // One more factor: the node's bound would be too deep, which is an
+  // obligation at that node, and nothing above it counts as known.
+  testing::KernelOutcome deeper = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(60)).c_str());
+  ASSERT_EQ(deeper.error, "");
+  EXPECT_LE(text_depth(deeper.response), 127u);
+  json::Value result = *json::parse(deeper.response).get("result");
+  EXPECT_EQ(json::to_compact(*result.get("obligations")->as_array()[0].get("description")),
+            "\"invalid semantic document: BOUND_EXPRESSION_TOO_DEEP\"");
+  EXPECT_EQ(json::to_compact(*result.get("output_composition")->get("total_status")),
+            "\"TOTAL_ERROR_BOUND_UNRESOLVED\"");
+}
+
+// Products copy each operand's bound twice, so a chain of products doubles
+// the bound at every level: the call stops at the result budget instead.
+TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
+  const std::size_t levels = 12;
+  std::string expression = testing::repeat("{\"op\":\"Multiply\",\"args\":[", levels) + X;
+  std::string contracts = "\"contracts\":{";
+  std::vector<std::pair<std::string, std::string>> locals;
+  std::string path;
+  for (std::size_t i = 0; i < levels; ++i) {
+    expression += "," + Y + "]}";
+    contracts += std::string(i ? "," : "") + "\"" + (path.empty() ? "/" : path) +
+                 "\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}";
+    path += "/args/0";
+  }
+  path.clear();
+  for (std::size_t i = 0; i < levels; ++i) {
+    // Operand 1 of the node at depth i, counted from the root.
+    locals.push_back({path + "/args/1", comp("y" + std::to_string(i), "c" + std::to_string(i), "\"e\"")});
+    path += "/args/0";
+  }
+  locals.push_back({path, A});
+  check({request(expression, locals, contracts + "}"),
+         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
+         "JSON values and text bytes"});
+}
+
+}  // namespace
+}  // namespace quorlin
