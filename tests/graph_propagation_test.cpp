@@ -586,3 +586,32 @@ TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// The deepest expressions a request holds, walked on a small stack: a chain
+// of "Reduce" inputs (one level each) and of "Negate" operands (two each),
+// with a component at the bottom.
+TEST(GraphPropagationLimits, DeepestExpressionsWalkOnASmallStack) {
+  const std::size_t reduce_levels = json::kMaxDepth - 2;
+  std::string reduce = testing::repeat("{\"op\":\"Reduce\",\"input\":", reduce_levels) + "\"x\"" +
+                       testing::repeat("}", reduce_levels);
+  std::string reduce_path;
+  for (std::size_t i = 0; i < reduce_levels; ++i) reduce_path += "/input";
+  const std::size_t negate_levels = (json::kMaxDepth - 2) / 2;
+  std::string negate = testing::repeat("{\"op\":\"Negate\",\"args\":[", negate_levels) + X +
+                       testing::repeat("]}", negate_levels);
+  std::string negate_path;
+  for (std::size_t i = 0; i < negate_levels; ++i) negate_path += "/args/0";
+  testing::run_on_small_stack([&] {
+    for (const std::string& members : {request(reduce, {{reduce_path, A}}), request(negate, {{negate_path, A}})}) {
+      testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_NE(outcome.response.find("\"total_status\":\"TOTAL_ERROR_BOUND_VERIFIED\""), std::string::npos);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace quorlin

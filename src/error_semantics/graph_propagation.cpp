@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -418,6 +419,17 @@ json::Value to_json(const PropagationNode& node) { return json::Codec<Propagatio
 
 json::Value to_json(const GraphPropagationResult& result) {
   return json::Codec<GraphPropagationResult>::to_value(result);
+}
+
+json::Value to_json(GraphPropagationResult&& result) {
+  // The trace is most of a result (every entry repeats a composed bound), so
+  // it moves across instead of being copied with the rest.
+  json::Array trace(std::make_move_iterator(result.propagation_trace.begin()),
+                    std::make_move_iterator(result.propagation_trace.end()));
+  result.propagation_trace.clear();
+  json::Value value = json::Codec<GraphPropagationResult>::to_value(result);
+  value.as_object().insert_or_assign("propagation_trace", std::move(trace));
+  return value;
 }
 
 }  // namespace quorlin::error_semantics

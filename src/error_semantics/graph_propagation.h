@@ -99,6 +99,8 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
 // as null.
 json::Value to_json(const PropagationNode& node);
 json::Value to_json(const GraphPropagationResult& result);
+// The same, moving the result's JSON values instead of copying them.
+json::Value to_json(GraphPropagationResult&& result);
 
 }  // namespace quorlin::error_semantics
 
