@@ -25,14 +25,19 @@ constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
 constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
-// Units of an expression that a composition copies and builds. A rule copies
-// an operand's expression at most twice into the bound it builds; every
-// bound then holds its expression five times over (expression, symbolic,
-// symmetric, upper and lower end), and the node record, the derived
-// component and each trace entry hold a bound.
-constexpr std::size_t kRuleCopies = 2;
-constexpr std::size_t kBoundCopies = 5;
-constexpr std::size_t kHeldBounds = 2;
+// What the walk spends on result budgets, in copies of a JSON value's units.
+// A composition and the response built from it hold about forty copies of
+// every unit of its inputs' bound expressions (and of the values a contract
+// puts into the bound) at their peak: the request, normalization, the
+// composition record, the trace, the bound it builds, and the response. Most
+// of that is freed when the composition returns, so each composition gets a
+// budget of its own, charged 32 per unit, which keeps it near 150 MB. What
+// the walk keeps is charged to the call's budget: the composed bound holds
+// its expression five times over (expression, symbolic, symmetric, upper and
+// lower end) in every trace entry, the node record and the component passed
+// up, and each trace entry holds an input's bound.
+constexpr std::size_t kCopiesPerInputUnit = 32;
+constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
 
@@ -132,13 +137,14 @@ bool is_string_member(const json::Value& node, std::string_view name, std::strin
 }
 
 // Sets the operation and its fields on `request` (which holds one coefficient
-// 1 per component) from the node, its operand results and its contract.
+// 1 per component) from the node, the number of components each operand
+// gave (the "input" of a "Reduce" last) and the node's contract.
 void apply_operation_rule(CompositionRequest& request, const std::string& operation, const json::Value& node,
-                          const std::vector<std::vector<ErrorComponent>>& operands, const json::Object* contract) {
+                          const std::vector<std::size_t>& operands, const json::Object* contract) {
   const json::Value* args_member = node.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
   const std::size_t arg_count = args ? args->size() : 0;
-  auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i].empty(); };
+  auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i] == 0; };
   auto scale_all = [&](double c) {
     request.error_operation = "SCALAR_MULTIPLICATION";
     request.coefficients = std::vector<json::Value>(request.components.size(), number(c));
@@ -159,9 +165,9 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
     }
   } else if (operation == "Subtract" && operands.size() >= 2) {
     std::vector<json::Value> coefficients;
-    coefficients.reserve(operands[0].size() + operands[1].size());
-    coefficients.insert(coefficients.end(), operands[0].size(), json::Value(1));
-    coefficients.insert(coefficients.end(), operands[1].size(), json::Value(-1));
+    coefficients.reserve(operands[0] + operands[1]);
+    coefficients.insert(coefficients.end(), operands[0], json::Value(1));
+    coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
     request.coefficients = std::move(coefficients);
   } else if (operation == "Multiply" && arg_count == 2) {
     std::optional<double> left = constant_value((*args)[0]);
@@ -193,23 +199,25 @@ class GraphState {
 
   std::vector<ErrorComponent> walk(const json::Value& node, std::vector<std::string>& path);
 
-  // Spends what a composition of `components` copies and what its result
-  // holds; called around the final composition too.
-  void spend_before_composing(const std::vector<ErrorComponent>& components);
+  // Refuses a composition whose copies of its inputs and of the values a
+  // contract gives would pass a budget of its own.
+  static void require_composition_room(const CompositionRequest& request);
+  // Spends what the walk keeps of a composition: its trace, its bound in the
+  // node record and the component passed up. Called for the final
+  // composition too.
   void spend_on_result(const CompositionResult& result);
 
   GraphPropagationResult finish(std::vector<ErrorComponent> output_components, CompositionResult composition);
 
+ private:
   void take(CompositionResult& result) {
     for (ProofObligation& o : result.obligations) obligations_.push_back(std::move(o));
     for (json::Value& entry : result.propagation_trace) trace_.push_back(std::move(entry));
   }
-
- private:
   std::vector<ErrorComponent> local_node(const std::string& path, std::vector<ErrorComponent> components);
   CompositionResult compose_node(const std::string& operation, const json::Value& node,
-                                 const std::vector<std::vector<ErrorComponent>>& operands,
-                                 const std::vector<ErrorComponent>& inputs, const std::string& path);
+                                 const std::vector<std::size_t>& operands, const std::vector<ErrorComponent>& inputs,
+                                 const std::string& path);
 
   GraphPropagationRequest& request_;
   json::ResultBudget budget_;
@@ -219,19 +227,24 @@ class GraphState {
   std::vector<json::Value> trace_;
 };
 
-std::size_t expression_units(const ErrorComponent& c) { return json::result_units(bound_expression_ref(c)); }
-
-void GraphState::spend_before_composing(const std::vector<ErrorComponent>& components) {
+void GraphState::require_composition_room(const CompositionRequest& request) {
   std::size_t units = 0;
-  for (const ErrorComponent& c : components) units += expression_units(c);
-  budget_.spend(units * kRuleCopies * kBoundCopies);
+  for (const ErrorComponent& c : request.components) units += json::result_units(bound_expression_ref(c));
+  for (const json::Member& m : request.value_bounds) units += json::result_units(m.value);
+  if (request.sensitivity) units += json::result_units(request.sensitivity->lipschitz_bound);
+  json::ResultBudget composition(kBudgetOperation);
+  composition.spend(units * kCopiesPerInputUnit);
 }
 
 void GraphState::spend_on_result(const CompositionResult& result) {
-  const json::Value* expression = result.known_bound.expression ? &*result.known_bound.expression : nullptr;
-  if (!expression) return;
-  const std::size_t units = json::result_units(*expression);
-  budget_.spend(units * kBoundCopies * (result.propagation_trace.size() + kHeldBounds));
+  std::size_t units = 0;
+  for (const ErrorBound& input : result.composition.input_bounds) {
+    if (input.expression) units += json::result_units(*input.expression);
+  }
+  if (result.known_bound.expression) {
+    units += json::result_units(*result.known_bound.expression) * (result.propagation_trace.size() + 1);
+  }
+  budget_.spend(units * kBoundCopies);
 }
 
 std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std::vector<ErrorComponent> components) {
@@ -248,7 +261,7 @@ std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std:
 }
 
 CompositionResult GraphState::compose_node(const std::string& operation, const json::Value& node,
-                                           const std::vector<std::vector<ErrorComponent>>& operands,
+                                           const std::vector<std::size_t>& operands,
                                            const std::vector<ErrorComponent>& inputs, const std::string& path) {
   const json::Object* contract = nullptr;
   if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
@@ -262,7 +275,7 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
   composition.expected_coefficients = contract_expected_coefficients(contract);
 
-  spend_before_composing(inputs);
+  require_composition_room(composition);
   try {
     return compose_error_components(std::move(composition));
   } catch (const QuorlinError& error) {
@@ -306,13 +319,16 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vecto
     }
   }
 
+  std::vector<std::size_t> operand_sizes;
+  operand_sizes.reserve(operands.size());
   std::vector<ErrorComponent> inputs;
   for (std::vector<ErrorComponent>& operand : operands) {
+    operand_sizes.push_back(operand.size());
     for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
   }
+  operands.clear();
   if (inputs.empty()) return {};
-  // The rules read only how many components each operand gave.
-  CompositionResult result = compose_node(operation, node, operands, inputs, path_text);
+  CompositionResult result = compose_node(operation, node, operand_sizes, inputs, path_text);
   spend_on_result(result);
   take(result);
 
@@ -409,7 +425,7 @@ GraphPropagationResult propagate_expression_graph(GraphPropagationRequest reques
   CompositionRequest total;
   total.components = output_components;
   total.kernel_checked = request.kernel_checked;
-  state.spend_before_composing(output_components);
+  GraphState::require_composition_room(total);
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
   return state.finish(std::move(output_components), std::move(composition));
