@@ -584,6 +584,16 @@ TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
          "JSON values and text bytes"});
 }
 
+// A composition copies the values a contract gives into the bound it builds,
+// many times over before it returns: a large one is refused before that.
+TEST(GraphPropagationLimits, LargeContractValuesMeetTheBudget) {
+  const std::string large = "[" + testing::repeat("0,", 99999) + "0]";
+  check({request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+                 "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}}}"),
+         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
+         "JSON values and text bytes"});
+}
+
 }  // namespace
 }  // namespace quorlin
 
