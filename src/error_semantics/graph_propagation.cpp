@@ -41,15 +41,6 @@ constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
 
-std::string node_path(const std::vector<std::string>& segments) {
-  if (segments.empty()) return "/";
-  std::string path;
-  for (const std::string& s : segments) {
-    path += '/';
-    path += s;
-  }
-  return path;
-}
 
 template <class T, class Project>
 std::vector<T> each(const std::vector<ErrorComponent>& components, Project project) {
@@ -197,7 +188,9 @@ class GraphState {
  public:
   explicit GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {}
 
-  std::vector<ErrorComponent> walk(const json::Value& node, std::vector<std::string>& path);
+  // `path` holds the node's segments, each led by "/" (empty at the root);
+  // the walk extends it for each operand and restores it.
+  std::vector<ErrorComponent> walk(const json::Value& node, std::string& path);
 
   // Refuses a composition whose copies of its inputs and of the values a
   // contract gives would pass a budget of its own.
@@ -288,8 +281,8 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   return compose_error_components(std::move(fallback));
 }
 
-std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vector<std::string>& path) {
-  const std::string path_text = node_path(path);
+std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
+  const std::string path_text = path.empty() ? "/" : path;
   if (auto local = request_.local_components.find(path_text);
       local != request_.local_components.end() && !local->second.empty()) {
     // A tree names each path once, so the components can move out.
@@ -303,19 +296,20 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vecto
   if (const json::Value* args = node.get("args"); args && args->is_array()) {
     const json::Array& elements = args->as_array();
     operands.reserve(elements.size() + 1);
-    path.push_back("args");
+    const std::size_t parent = path.size();
     for (std::size_t i = 0; i < elements.size(); ++i) {
-      path.push_back(std::to_string(i));
+      path += "/args/";
+      path += std::to_string(i);
       operands.push_back(walk(elements[i], path));
-      path.pop_back();
+      path.resize(parent);
     }
-    path.pop_back();
   }
   if (operation == "Reduce") {
     if (const json::Value* input = node.get("input")) {
-      path.push_back("input");
+      const std::size_t parent = path.size();
+      path += "/input";
       operands.push_back(walk(*input, path));
-      path.pop_back();
+      path.resize(parent);
     }
   }
 
@@ -419,7 +413,7 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
 
 GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request) {
   GraphState state(request);
-  std::vector<std::string> path;
+  std::string path;
   std::vector<ErrorComponent> output_components = state.walk(request.expression, path);
 
   CompositionRequest total;
