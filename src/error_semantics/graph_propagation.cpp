@@ -41,7 +41,6 @@ constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
 
-
 template <class T, class Project>
 std::vector<T> each(const std::vector<ErrorComponent>& components, Project project) {
   std::vector<T> out;
