@@ -41,6 +41,12 @@ constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
 
+// A node's path as it is named: "/" for the root, whose own path is empty.
+const std::string& node_name(const std::string& path) {
+  static const std::string root("/");
+  return path.empty() ? root : path;
+}
+
 template <class T, class Project>
 std::vector<T> each(const std::vector<ErrorComponent>& components, Project project) {
   std::vector<T> out;
@@ -206,7 +212,13 @@ class GraphState {
     for (ProofObligation& o : result.obligations) obligations_.push_back(std::move(o));
     for (json::Value& entry : result.propagation_trace) trace_.push_back(std::move(entry));
   }
-  std::vector<ErrorComponent> local_node(const std::string& path, std::vector<ErrorComponent> components);
+  // The work of a node apart from walking its operands, kept out of the
+  // recursive walk (and out of line) so that each level of the walk holds
+  // little of the stack.
+  [[gnu::noinline]] std::vector<ErrorComponent> local_node(const std::string& path,
+                                                           std::vector<ErrorComponent> components);
+  [[gnu::noinline]] std::vector<ErrorComponent> compose_operands(const json::Value& node, const std::string& path,
+                                                                 std::vector<std::vector<ErrorComponent>> operands);
   CompositionResult compose_node(const std::string& operation, const json::Value& node,
                                  const std::vector<std::size_t>& operands, const std::vector<ErrorComponent>& inputs,
                                  const std::string& path);
@@ -281,15 +293,12 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
 }
 
 std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
-  const std::string path_text = path.empty() ? "/" : path;
-  if (auto local = request_.local_components.find(path_text);
+  if (auto local = request_.local_components.find(node_name(path));
       local != request_.local_components.end() && !local->second.empty()) {
     // A tree names each path once, so the components can move out.
-    return local_node(path_text, std::move(local->second));
+    return local_node(node_name(path), std::move(local->second));
   }
   if (!node.is_object()) return {};
-  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
-  const std::string operation = op ? *op : word(kUnresolvedOperation);
 
   std::vector<std::vector<ErrorComponent>> operands;
   if (const json::Value* args = node.get("args"); args && args->is_array()) {
@@ -303,15 +312,20 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::strin
       path.resize(parent);
     }
   }
-  if (operation == "Reduce") {
-    if (const json::Value* input = node.get("input")) {
-      const std::size_t parent = path.size();
-      path += "/input";
-      operands.push_back(walk(*input, path));
-      path.resize(parent);
-    }
+  const json::Value* input = node.get("input");
+  if (const json::Value* op = node.get("op"); input && op && op->is_string() && op->as_string() == "Reduce") {
+    const std::size_t parent = path.size();
+    path += "/input";
+    operands.push_back(walk(*input, path));
+    path.resize(parent);
   }
+  return compose_operands(node, node_name(path), std::move(operands));
+}
 
+std::vector<ErrorComponent> GraphState::compose_operands(const json::Value& node, const std::string& path,
+                                                         std::vector<std::vector<ErrorComponent>> operands) {
+  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const std::string operation = op ? *op : word(kUnresolvedOperation);
   std::vector<std::size_t> operand_sizes;
   operand_sizes.reserve(operands.size());
   std::vector<ErrorComponent> inputs;
@@ -321,12 +335,11 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::strin
   }
   operands.clear();
   if (inputs.empty()) return {};
-  CompositionResult result = compose_node(operation, node, operand_sizes, inputs, path_text);
+  CompositionResult result = compose_node(operation, node, operand_sizes, inputs, path);
   spend_on_result(result);
   take(result);
 
-  const std::string node_id =
-      stable_id(kGraphNodePrefix, json::Array{json::Value(path_text), json::Value(operation)});
+  const std::string node_id = stable_id(kGraphNodePrefix, json::Array{json::Value(path), json::Value(operation)});
   PropagationNode record;
   record.node_id = node_id;
   record.operation = operation;
