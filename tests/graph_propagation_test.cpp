@@ -119,6 +119,27 @@ TEST(GraphPropagation, AddComposesItsOperandsInPostOrder) {
          "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"});
 }
 
+// x ^ c with a component on x, whose composition leaves the bound unresolved
+// with `obligation`.
+std::string unresolved_power(const std::string& obligation) {
+  return "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
+         "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: " +
+         obligation + "\ntotal: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
+}
+
+// x * y with a component on each and no ranges to bound the product by.
+const std::string kProductWithoutRanges =
+    "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+    "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
+    "\"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+    "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+    "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+    "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
+    "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
+
 TEST(GraphPropagation, WalkEdgeCases) {
   const std::string two = A + "," + B;
   const std::vector<Row> rows = {
@@ -257,12 +278,7 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
        "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
       {request(node("Power", X + "," + constant("2.5")), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
-       "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-       "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-       "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-       "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("2")), {{"/args/0", A}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
@@ -372,23 +388,11 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // A contract that is not an object, or whose members have other forms, is no contract.
       {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":7}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
-       "\"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-       "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
-       "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       kProductWithoutRanges},
       {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
-               "\"contracts\":{\"/"
-               "\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\",\"expected_coefficients\":{}}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
-       "\"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-       "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
-       "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+               "\"contracts\":{\"/\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\","
+               "\"expected_coefficients\":{}}}"),
+       kProductWithoutRanges},
       // Equal causes cancel when the contract allows it.
       {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", "\"eb\"")}},
                "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
@@ -456,26 +460,11 @@ TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
   const std::string range = "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}";
   const std::vector<Row> rows = {
       {request(node("Power", X + "," + constant("-1e19")), {{"/args/0", A}}, range),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
-       "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-       "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-       "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-       "obligations: [INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x| @POWER_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x| @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("1e19")), {{"/args/0", A}}, range),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
-       "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-       "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-       "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-       "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("9223372036854775807")), {{"/args/0", A}}, range),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
-       "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-       "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-       "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-       "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Divide", X + "," + constant("5e-324")), {{"/args/0", A}}),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
