@@ -91,7 +91,7 @@ using quorlin::testing::kUnsupportedOperation;
 // The operations this build serves. README.md names the same ones in "What
 // it does not do"; every other operation is refused.
 const std::set<std::string> kServedOperations = {
-    "ANTI_UNIFY", "AUDIT_BUNDLE", "BITVECTOR", "CACHE_VERIFY", "CANONICALIZE",
+    "ANTI_UNIFY", "AUDIT_BUNDLE", "BITVECTOR", "BUILD_ERROR_ANALYSIS", "CACHE_VERIFY", "CANONICALIZE",
     "COMPOSE_ABSOLUTE_ERRORS", "COMPOSE_ERROR_COMPONENTS", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL",
     "LEGACY_IEEE754", "LEGACY_NUMERIC_TYPES", "LOCALIZE", "PARALLEL_ANALYZE",
     "PROJECT_AUDIT_BUNDLE", "QUERY_FACTS", "QUOTIENT_NORMALIZE", "RECONSTRUCT", "RELATION_GRAPH",

@@ -1,0 +1,62 @@
+// The state one error analysis hands from phase to phase, and the phases.
+// Internal to the error analysis module.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error_analysis/error_analysis.h"
+#include "json/value.h"
+
+namespace quorlin::error_analysis {
+
+// The three metadata values of one side; a null value counts as absent.
+struct OutputMetadata {
+  std::optional<json::Value> shape;
+  std::optional<json::Value> dimensions;
+  std::optional<json::Value> mathematical_domain;
+};
+
+struct AnalysisState {
+  explicit AnalysisState(const json::Value& request_object) : request(request_object) {}
+
+  const json::Value& request;
+  std::string output;
+  std::string comparison_relation;
+  std::optional<json::Value> theory_document;
+  json::Value implementation_document;
+  std::optional<json::Value> theory_expression;
+  json::Value implementation_expression;
+  OutputMetadata theory_metadata;
+  OutputMetadata implementation_metadata;
+  bool exactly_equivalent = false;
+  bool componentwise = false;
+  json::Object specification;
+  std::string metric;  // the specification's metric, carried by every component
+  std::optional<json::Value> residual_node;
+  json::Object residual;
+  ComponentList components;
+  std::vector<ProofObligation> obligations;  // in the order they are made
+};
+
+// Reading the request, exact equivalence, the error specification and the
+// residual record with its mismatch obligations.
+AnalysisState begin_analysis(const json::Value& request);
+
+// The mathematical residual, the unbounded symbolic residual and the
+// approximation-proof components.
+void add_mathematical_components(AnalysisState& state);
+
+// The IEEE-754, cast and parallel reduction-order components and the library
+// contract obligations.
+void add_execution_components(AnalysisState& state);
+
+// Composition, optional graph propagation, obligations, statuses, enclosure
+// and the result object.
+json::Value finish_analysis(AnalysisState& state);
+
+// Whether a JSON number is an integer that fits a signed 64-bit integer.
+std::optional<std::int64_t> signed_integer(const json::Value* value);
+
+}  // namespace quorlin::error_analysis
