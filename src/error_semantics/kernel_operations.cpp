@@ -5,6 +5,7 @@
 #include "error_semantics/composition.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_budget.h"
+#include "error_semantics/graph_propagation.h"
 
 namespace quorlin::error_semantics {
 
@@ -32,11 +33,18 @@ json::Value compose_error_components_operation(const json::Value& request) {
   return to_json(compose_error_components(kernel::decode<CompositionRequest>(request)));
 }
 
+// The whole request is read as a GraphPropagationRequest; the result is the
+// GraphPropagationResult as a JSON value.
+json::Value propagate_error_graph_operation(const json::Value& request) {
+  return to_json(propagate_expression_graph(kernel::decode<GraphPropagationRequest>(request)));
+}
+
 }  // namespace
 
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation},
-          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation}};
+          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation}};
 }
 
 }  // namespace quorlin::error_semantics

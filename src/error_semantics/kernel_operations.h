@@ -11,6 +11,8 @@ namespace quorlin::error_semantics {
 // components by its operation.
 // EVALUATE_ERROR_BUDGET (kernel "C"): checks "known_bound" against
 // "absolute_tolerance" given the composition's "total_status".
+// PROPAGATE_ERROR_GRAPH (kernel "C"): carries error components attached to
+// nodes of an IR expression up through it.
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations();
 
 }  // namespace quorlin::error_semantics

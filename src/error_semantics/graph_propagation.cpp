@@ -1,0 +1,473 @@
+#include "error_semantics/graph_propagation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "error_semantics/bound_expression.h"
+#include "error_semantics/composition.h"
+#include "json/limits.h"
+
+namespace quorlin::error_semantics {
+
+namespace {
+
+constexpr std::string_view kUnresolvedOperation = "UNRESOLVED";
+constexpr std::string_view kGraphNodePrefix = "graph-node";
+constexpr std::string_view kComposedCausePrefix = "composed-cause";
+constexpr std::string_view kDerivedIdPrefix = "propagated-";
+constexpr std::string_view kUnknownSource = "UNKNOWN_ERROR_SOURCE";
+constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
+constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
+constexpr std::string_view kBudgetOperation = "error-graph propagation";
+
+// Units of an expression that a composition copies and builds. A rule copies
+// an operand's expression at most twice into the bound it builds; every
+// bound then holds its expression five times over (expression, symbolic,
+// symmetric, upper and lower end), and the node record, the derived
+// component and each trace entry hold a bound.
+constexpr std::size_t kRuleCopies = 2;
+constexpr std::size_t kBoundCopies = 5;
+constexpr std::size_t kHeldBounds = 2;
+
+std::string word(std::string_view w) { return std::string(w); }
+
+std::string node_path(const std::vector<std::string>& segments) {
+  if (segments.empty()) return "/";
+  std::string path;
+  for (const std::string& s : segments) {
+    path += '/';
+    path += s;
+  }
+  return path;
+}
+
+template <class T, class Project>
+std::vector<T> each(const std::vector<ErrorComponent>& components, Project project) {
+  std::vector<T> out;
+  out.reserve(components.size());
+  for (const ErrorComponent& c : components) out.push_back(project(c));
+  return out;
+}
+
+std::vector<std::string> component_ids(const std::vector<ErrorComponent>& components) {
+  return each<std::string>(components, [](const ErrorComponent& c) { return c.component_id; });
+}
+
+std::vector<std::string> semantic_causes(const std::vector<ErrorComponent>& components) {
+  return each<std::string>(components, [](const ErrorComponent& c) { return c.semantic_cause_id; });
+}
+
+// ---- the contract's members ------------------------------------------------
+
+// Each reader gives nothing for a member that is absent or of another form.
+
+json::Object contract_value_bounds(const json::Object* contract) {
+  if (!contract) return {};
+  const json::Value* member = contract->find("value_bounds");
+  if (const json::Object* bounds = member ? member->if_object() : nullptr) return *bounds;
+  return {};
+}
+
+std::optional<double> contract_denominator(const json::Object* contract) {
+  const json::Value* member = contract ? contract->find("denominator_lower_bound") : nullptr;
+  if (!member || !member->is_number()) return std::nullopt;
+  return member->as_number().to_double();
+}
+
+std::optional<std::int64_t> contract_count(const json::Object* contract) {
+  const json::Value* member = contract ? contract->find("count") : nullptr;
+  const json::Number* n = member ? member->if_number() : nullptr;
+  if (!n) return std::nullopt;
+  if (n->kind() == json::NumberKind::Negative) return n->as_negative();
+  if (n->kind() == json::NumberKind::Unsigned &&
+      n->as_unsigned() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return static_cast<std::int64_t>(n->as_unsigned());
+  }
+  return std::nullopt;
+}
+
+std::optional<FunctionSensitivityContract> contract_sensitivity(const json::Object* contract) {
+  const json::Value* member = contract ? contract->find("function_sensitivity") : nullptr;
+  if (!member) return std::nullopt;
+  try {
+    return json::decode<FunctionSensitivityContract>(*member);
+  } catch (const QuorlinError&) {
+    return std::nullopt;  // an unreadable contract is no contract
+  }
+}
+
+bool contract_allows_cancellation(const json::Object* contract) {
+  const json::Value* member = contract ? contract->find("allow_exact_cancellation") : nullptr;
+  return member && member->is_bool() && member->as_bool();
+}
+
+std::optional<std::vector<json::Value>> contract_expected_coefficients(const json::Object* contract) {
+  const json::Value* member = contract ? contract->find("expected_coefficients") : nullptr;
+  if (const json::Array* array = member ? member->if_array() : nullptr) return *array;
+  return std::nullopt;
+}
+
+// ---- the operation rules ---------------------------------------------------
+
+// A constant exponent as a 64-bit integer: integral values only, saturating
+// below. An integral value at or above 2^63 is left out rather than clamped,
+// since a smaller exponent would claim a bound for another power.
+std::optional<std::int64_t> integral_exponent(const json::Value& exponent) {
+  std::optional<double> value = constant_value(exponent);
+  if (!value || std::trunc(*value) != *value) return std::nullopt;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (*value >= kTwoTo63) return std::nullopt;
+  if (*value < -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(*value);
+}
+
+bool is_string_member(const json::Value& node, std::string_view name, std::string_view text) {
+  const json::Value* member = node.get(name);
+  return member && member->is_string() && member->as_string() == text;
+}
+
+// Sets the operation and its fields on `request` (which holds one coefficient
+// 1 per component) from the node, its operand results and its contract.
+void apply_operation_rule(CompositionRequest& request, const std::string& operation, const json::Value& node,
+                          const std::vector<std::vector<ErrorComponent>>& operands, const json::Object* contract) {
+  const json::Value* args_member = node.get("args");
+  const json::Array* args = args_member ? args_member->if_array() : nullptr;
+  const std::size_t arg_count = args ? args->size() : 0;
+  auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i].empty(); };
+  auto scale_all = [&](double c) {
+    request.error_operation = "SCALAR_MULTIPLICATION";
+    request.coefficients = std::vector<json::Value>(request.components.size(), number(c));
+  };
+
+  if (operation == "Power" && arg_count == 2) {
+    request.error_operation = "POWER_PROPAGATION";
+    request.exponent = integral_exponent((*args)[1]);
+    request.value_bounds = contract_value_bounds(contract);
+  } else if (operation == "Divide" && arg_count == 2) {
+    std::optional<double> c = constant_value((*args)[1]);
+    if (c && *c != 0.0 && !operand_empty(0) && operand_empty(1)) {
+      scale_all(1.0 / *c);
+    } else {
+      request.error_operation = "QUOTIENT_PROPAGATION";
+      request.value_bounds = contract_value_bounds(contract);
+      request.denominator_lower_bound = contract_denominator(contract);
+    }
+  } else if (operation == "Subtract" && operands.size() >= 2) {
+    std::vector<json::Value> coefficients;
+    coefficients.reserve(operands[0].size() + operands[1].size());
+    coefficients.insert(coefficients.end(), operands[0].size(), json::Value(1));
+    coefficients.insert(coefficients.end(), operands[1].size(), json::Value(-1));
+    request.coefficients = std::move(coefficients);
+  } else if (operation == "Multiply" && arg_count == 2) {
+    std::optional<double> left = constant_value((*args)[0]);
+    std::optional<double> right = constant_value((*args)[1]);
+    if (left && operand_empty(0) && !operand_empty(1)) {
+      scale_all(*left);
+    } else if (right && !operand_empty(0) && operand_empty(1)) {
+      scale_all(*right);
+    } else {
+      request.error_operation = "PRODUCT_PROPAGATION";
+      request.value_bounds = contract_value_bounds(contract);
+    }
+  } else if (operation == "Reduce" || operation == "FiniteSum" || operation == "TransformReduce") {
+    request.error_operation = "REDUCTION_PROPAGATION";
+    if (is_string_member(node, "reduction", "Mean") || is_string_member(node, "normalization", "arithmetic_mean")) {
+      request.count = contract_count(contract);
+    }
+  } else if (operation == "FunctionCall" || operation == "OpaqueNumericCall") {
+    request.error_operation = "FUNCTION_PROPAGATION";
+    request.sensitivity = contract_sensitivity(contract);
+  }
+}
+
+// ---- the walk --------------------------------------------------------------
+
+class GraphState {
+ public:
+  explicit GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {}
+
+  std::vector<ErrorComponent> walk(const json::Value& node, std::vector<std::string>& path);
+
+  // Spends what a composition of `components` copies and what its result
+  // holds; called around the final composition too.
+  void spend_before_composing(const std::vector<ErrorComponent>& components);
+  void spend_on_result(const CompositionResult& result);
+
+  GraphPropagationResult finish(std::vector<ErrorComponent> output_components, CompositionResult composition);
+
+  void take(CompositionResult& result) {
+    for (ProofObligation& o : result.obligations) obligations_.push_back(std::move(o));
+    for (json::Value& entry : result.propagation_trace) trace_.push_back(std::move(entry));
+  }
+
+ private:
+  std::vector<ErrorComponent> local_node(const std::string& path, std::vector<ErrorComponent> components);
+  CompositionResult compose_node(const std::string& operation, const json::Value& node,
+                                 const std::vector<std::vector<ErrorComponent>>& operands,
+                                 const std::vector<ErrorComponent>& inputs, const std::string& path);
+
+  GraphPropagationRequest& request_;
+  json::ResultBudget budget_;
+  std::vector<PropagationNode> nodes_;
+  std::vector<PropagationEdge> edges_;
+  std::vector<ProofObligation> obligations_;
+  std::vector<json::Value> trace_;
+};
+
+std::size_t expression_units(const ErrorComponent& c) { return json::result_units(bound_expression_ref(c)); }
+
+void GraphState::spend_before_composing(const std::vector<ErrorComponent>& components) {
+  std::size_t units = 0;
+  for (const ErrorComponent& c : components) units += expression_units(c);
+  budget_.spend(units * kRuleCopies * kBoundCopies);
+}
+
+void GraphState::spend_on_result(const CompositionResult& result) {
+  const json::Value* expression = result.known_bound.expression ? &*result.known_bound.expression : nullptr;
+  if (!expression) return;
+  const std::size_t units = json::result_units(*expression);
+  budget_.spend(units * kBoundCopies * (result.propagation_trace.size() + kHeldBounds));
+}
+
+std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std::vector<ErrorComponent> components) {
+  PropagationNode record;
+  record.node_id = path;
+  record.operation = word(kLocalErrorOperation);
+  record.local_error = component_ids(components);
+  if (components.size() == 1) record.output_bound = components.front().bound;
+  record.status = word(kLocalBoundAttached);
+  record.semantic_causes = semantic_causes(components);
+  record.dependency_status = word(unknown_dependency);
+  nodes_.push_back(std::move(record));
+  return components;
+}
+
+CompositionResult GraphState::compose_node(const std::string& operation, const json::Value& node,
+                                           const std::vector<std::vector<ErrorComponent>>& operands,
+                                           const std::vector<ErrorComponent>& inputs, const std::string& path) {
+  const json::Object* contract = nullptr;
+  if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
+    contract = found->second.if_object();
+  }
+  CompositionRequest composition;
+  composition.components = inputs;
+  composition.kernel_checked = request_.kernel_checked;
+  composition.coefficients = std::vector<json::Value>(inputs.size(), json::Value(1));
+  apply_operation_rule(composition, operation, node, operands, contract);
+  composition.allow_exact_cancellation = contract_allows_cancellation(contract);
+  composition.expected_coefficients = contract_expected_coefficients(contract);
+
+  spend_before_composing(inputs);
+  try {
+    return compose_error_components(std::move(composition));
+  } catch (const QuorlinError& error) {
+    obligations_.push_back(obligation(word(kGraphPropagationUnresolved), error.display(), operation));
+  }
+  CompositionRequest fallback;
+  fallback.components = inputs;
+  fallback.error_operation = word(kUnresolvedOperation);
+  fallback.kernel_checked = request_.kernel_checked;
+  return compose_error_components(std::move(fallback));
+}
+
+std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vector<std::string>& path) {
+  const std::string path_text = node_path(path);
+  if (auto local = request_.local_components.find(path_text);
+      local != request_.local_components.end() && !local->second.empty()) {
+    // A tree names each path once, so the components can move out.
+    return local_node(path_text, std::move(local->second));
+  }
+  if (!node.is_object()) return {};
+  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const std::string operation = op ? *op : word(kUnresolvedOperation);
+
+  std::vector<std::vector<ErrorComponent>> operands;
+  if (const json::Value* args = node.get("args"); args && args->is_array()) {
+    const json::Array& elements = args->as_array();
+    operands.reserve(elements.size() + 1);
+    path.push_back("args");
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      path.push_back(std::to_string(i));
+      operands.push_back(walk(elements[i], path));
+      path.pop_back();
+    }
+    path.pop_back();
+  }
+  if (operation == "Reduce") {
+    if (const json::Value* input = node.get("input")) {
+      path.push_back("input");
+      operands.push_back(walk(*input, path));
+      path.pop_back();
+    }
+  }
+
+  std::vector<ErrorComponent> inputs;
+  for (std::vector<ErrorComponent>& operand : operands) {
+    for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
+  }
+  if (inputs.empty()) return {};
+  // The rules read only how many components each operand gave.
+  CompositionResult result = compose_node(operation, node, operands, inputs, path_text);
+  spend_on_result(result);
+  take(result);
+
+  const std::string node_id =
+      stable_id(kGraphNodePrefix, json::Array{json::Value(path_text), json::Value(operation)});
+  PropagationNode record;
+  record.node_id = node_id;
+  record.operation = operation;
+  record.input_bounds = each<std::string>(inputs, [](const ErrorComponent& c) { return c.bound.bound_id; });
+  record.output_bound = result.known_bound;
+  record.proof_rule = result.composition.proof_rule;
+  record.status = result.composition.status;
+  record.semantic_causes = semantic_causes(inputs);
+  record.dependency_status = result.composition.dependency_status;
+  ErrorComponent derived = derived_component(std::move(result), inputs, node_id);
+  record.propagated_error = {derived.component_id};
+  for (const ErrorComponent& c : inputs) edges_.push_back({c.component_id, node_id});
+  nodes_.push_back(std::move(record));
+  std::vector<ErrorComponent> out;
+  out.push_back(std::move(derived));
+  return out;
+}
+
+GraphPropagationResult GraphState::finish(std::vector<ErrorComponent> output_components,
+                                          CompositionResult composition) {
+  take(composition);
+  for (const ErrorComponent& c : output_components) edges_.push_back({c.component_id, request_.output});
+  GraphPropagationResult result;
+  result.nodes = std::move(nodes_);
+  result.edges = std::move(edges_);
+  result.output_components = std::move(output_components);
+  result.output_composition = std::move(composition);
+  result.obligations = std::move(obligations_);
+  result.propagation_trace = std::move(trace_);
+  return result;
+}
+
+}  // namespace
+
+ErrorComponent derived_component(CompositionResult result, const std::vector<ErrorComponent>& inputs,
+                                 const std::string& node_id) {
+  ErrorComposition& composition = result.composition;
+  ErrorComponent derived;
+  derived.component_id = std::string(kDerivedIdPrefix) + node_id;
+
+  std::set<std::string> sources;
+  std::set<std::string> causes;
+  for (const ErrorComponent& c : inputs) {
+    sources.insert(c.source);
+    causes.insert(c.semantic_cause_id);
+  }
+  derived.source = sources.size() == 1 ? *sources.begin() : word(kUnknownSource);
+  json::Object expression;
+  expression.insert_or_assign("composition_id", json::Value(composition.composition_id));
+  expression.insert_or_assign("op", json::Value(kPropagatedErrorOp));
+  derived.expression = std::move(expression);
+  derived.metric = result.known_bound.metric;
+  derived.bound = std::move(result.known_bound);
+  // What the node left unresolved stays unresolved one level up, so no
+  // parent counts it as a known contribution (its expression stays on record).
+  if (result.total_status != kTotalVerified && derived.bound.status != kBoundUnresolved) {
+    derived.bound.status = word(kBoundUnresolved);
+    derived.bound.bound_id.clear();
+    derived.bound = ErrorBound::normalize(std::move(derived.bound));
+  }
+  derived.proof_status = composition.status;
+  json::Object provenance;
+  provenance.insert_or_assign("composition_id", json::Value(composition.composition_id));
+  provenance.insert_or_assign("error_role", json::Value(kPropagatedRole));
+  provenance.insert_or_assign("phase", json::Value(9));
+  derived.provenance = std::move(provenance);
+  derived.origin_id = inputs.size() == 1 ? inputs.front().origin_id : composition.composition_id;
+  if (causes.size() == 1) {
+    derived.semantic_cause_id = *causes.begin();
+  } else {
+    json::Array distinct;
+    distinct.reserve(causes.size());
+    for (const std::string& cause : causes) distinct.push_back(json::Value(cause));
+    derived.semantic_cause_id = stable_id(kComposedCausePrefix, json::Value(std::move(distinct)));
+  }
+  derived.assumptions = std::move(composition.assumptions);
+  derived.dependencies.assign(causes.begin(), causes.end());
+  return derived;
+}
+
+GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request) {
+  GraphState state(request);
+  std::vector<std::string> path;
+  std::vector<ErrorComponent> output_components = state.walk(request.expression, path);
+
+  CompositionRequest total;
+  total.components = output_components;
+  total.kernel_checked = request.kernel_checked;
+  state.spend_before_composing(output_components);
+  CompositionResult composition = compose_error_components(std::move(total));
+  state.spend_on_result(composition);
+  return state.finish(std::move(output_components), std::move(composition));
+}
+
+json::Value to_json(const PropagationNode& node) { return json::Codec<PropagationNode>::to_value(node); }
+
+json::Value to_json(const GraphPropagationResult& result) {
+  return json::Codec<GraphPropagationResult>::to_value(result);
+}
+
+}  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+using error_semantics::GraphPropagationRequest;
+using error_semantics::GraphPropagationResult;
+using error_semantics::PropagationEdge;
+using error_semantics::PropagationNode;
+
+RecordSchema<GraphPropagationRequest> Codec<GraphPropagationRequest>::describe() {
+  return RecordSchema<GraphPropagationRequest>("GraphPropagationRequest", {
+      required("expression", &GraphPropagationRequest::expression),
+      defaulted("local_components", &GraphPropagationRequest::local_components),
+      defaulted("output", &GraphPropagationRequest::output),
+      defaulted("contracts", &GraphPropagationRequest::contracts),
+      defaulted("kernel_checked", &GraphPropagationRequest::kernel_checked),
+  });
+}
+
+// The results are only written; their tables name every member.
+RecordSchema<PropagationNode> Codec<PropagationNode>::describe() {
+  return RecordSchema<PropagationNode>("PropagationNode", {
+      required("node_id", &PropagationNode::node_id),
+      required("operation", &PropagationNode::operation),
+      required("input_bounds", &PropagationNode::input_bounds),
+      required("local_error", &PropagationNode::local_error),
+      required("propagated_error", &PropagationNode::propagated_error),
+      optional("output_bound", &PropagationNode::output_bound),
+      optional("proof_rule", &PropagationNode::proof_rule),
+      required("status", &PropagationNode::status),
+      required("semantic_causes", &PropagationNode::semantic_causes),
+      required("dependency_status", &PropagationNode::dependency_status),
+  });
+}
+
+RecordSchema<PropagationEdge> Codec<PropagationEdge>::describe() {
+  return RecordSchema<PropagationEdge>("PropagationEdge", {
+      required("source", &PropagationEdge::source),
+      required("target", &PropagationEdge::target),
+  });
+}
+
+RecordSchema<GraphPropagationResult> Codec<GraphPropagationResult>::describe() {
+  return RecordSchema<GraphPropagationResult>("GraphPropagationResult", {
+      required("nodes", &GraphPropagationResult::nodes),
+      required("edges", &GraphPropagationResult::edges),
+      required("output_components", &GraphPropagationResult::output_components),
+      required("output_composition", &GraphPropagationResult::output_composition),
+      required("obligations", &GraphPropagationResult::obligations),
+      required("propagation_trace", &GraphPropagationResult::propagation_trace),
+  });
+}
+
+}  // namespace quorlin::json

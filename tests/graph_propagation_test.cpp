@@ -1,0 +1,409 @@
+// Error-graph propagation through the PROPAGATE_ERROR_GRAPH kernel operation:
+// the walk's order and node names, the rule each IR operation composes with,
+// failures that become obligations, and the final composition at the output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin {
+namespace {
+
+using testing::run_kernel;
+
+constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
+
+// One component as JSON text, its bound's expression given as JSON text.
+std::string comp(const std::string& id, const std::string& cause, const std::string& expression,
+                 const std::string& status = "SYMBOLIC_BOUND", const std::string& source = "LOCAL") {
+  return "{\"component_id\":\"" + id + "\",\"source\":\"" + source +
+         "\",\"expression\":null,\"metric\":\"ABSOLUTE\",\"bound\":{\"status\":\"" + status +
+         "\",\"metric\":\"ABSOLUTE\",\"expression\":" + expression + ",\"bound_id\":\"b-" + id +
+         "\"},\"proof_status\":\"P\",\"origin_id\":\"o-" + id + "\",\"semantic_cause_id\":\"" + cause + "\"}";
+}
+
+const std::string X = R"({"op":"FreeVariable","name":"x"})";
+const std::string Y = R"({"op":"FreeVariable","name":"y"})";
+const std::string A = comp("a", "ca", "\"ea\"");
+const std::string B = comp("b", "cb", "\"eb\"");
+
+std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
+std::string node(const std::string& op, const std::string& args, const std::string& extra = "") {
+  return "{\"op\":\"" + op + "\",\"args\":[" + args + "]" + (extra.empty() ? "" : "," + extra) + "}";
+}
+
+// The request members: the expression and the local components as
+// "path" -> list of component texts.
+std::string request(const std::string& expression, const std::vector<std::pair<std::string, std::string>>& locals,
+                    const std::string& extra = "") {
+  std::string text = "\"expression\":" + expression + ",\"local_components\":{";
+  for (std::size_t i = 0; i < locals.size(); ++i) {
+    text += (i ? ",\"" : "\"") + locals[i].first + "\":[" + locals[i].second + "]";
+  }
+  text += "}";
+  if (!extra.empty()) text += "," + extra;
+  return text;
+}
+
+std::string compact(const json::Value* v) { return v ? json::to_compact(*v) : "<absent>"; }
+
+std::string joined(const json::Value& array) {
+  std::string out;
+  for (const json::Value& e : array.as_array()) out += (out.empty() ? "" : ",") + e.as_string();
+  return out;
+}
+
+// The walk as one line per aspect:
+//   nodes:  id op status rule [input bounds] [causes] bound-expression; ...
+//   edges:  source>target ...
+//   trace:  component operation coefficient ...
+//   obligations: [kind: description @origin] ...
+//   total: total status and the output bound's expression
+std::string summary(const std::string& response) {
+  json::Value r = *json::parse(response).get("result");
+  std::string out = "nodes:";
+  for (const json::Value& n : r.get("nodes")->as_array()) {
+    const json::Value* bound = n.get("output_bound");
+    out += " " + n.get("node_id")->as_string() + " " + n.get("operation")->as_string() + " " +
+           n.get("status")->as_string() + " " + compact(n.get("proof_rule")) + " [" + joined(*n.get("input_bounds")) +
+           "] [" + joined(*n.get("semantic_causes")) + "] " +
+           (bound->is_null() ? "null" : compact(bound->get("expression"))) + ";";
+  }
+  out += "\nedges:";
+  for (const json::Value& e : r.get("edges")->as_array()) {
+    out += " " + e.get("source")->as_string() + ">" + e.get("target")->as_string();
+  }
+  out += "\ntrace:";
+  for (const json::Value& t : r.get("propagation_trace")->as_array()) {
+    out += " " + t.get("source_component")->as_string() + " " + t.get("operation")->as_string() + " " +
+           compact(t.get("coefficient"));
+  }
+  out += "\nobligations:";
+  for (const json::Value& o : r.get("obligations")->as_array()) {
+    out += " [" + o.get("kind")->as_string() + ": " + o.get("description")->as_string() + " @" +
+           o.get("origin_id")->as_string() + "]";
+  }
+  const json::Value& total = *r.get("output_composition");
+  out += "\ntotal: " + total.get("total_status")->as_string() + " " +
+         compact(total.get("known_bound")->get("expression"));
+  return out;
+}
+
+struct Row {
+  std::string members;
+  std::string expected;  // the summary, or after "=" the whole error text
+};
+
+void check(const Row& row) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, row.members).c_str());
+  if (row.expected.starts_with("=")) {
+    EXPECT_EQ(outcome.response, "") << row.members;
+    EXPECT_EQ(outcome.error, row.expected.substr(1)) << row.members;
+    return;
+  }
+  ASSERT_EQ(outcome.error, "") << row.members;
+  EXPECT_EQ(summary(outcome.response), row.expected) << row.members;
+}
+
+TEST(GraphPropagation, AddComposesItsOperandsInPostOrder) {
+  check({request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR "
+         "LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED "
+         "\"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"});
+}
+
+
+TEST(GraphPropagation, WalkEdgeCases) {
+  const std::string two = A + "," + B;
+  const std::vector<Row> rows = {
+      // Nothing attached: no nodes, no edges, the empty sum.
+      {request(node("Add", X + "," + Y), {}),
+         "nodes:\n"
+         "edges:\n"
+         "trace:\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+      // Components at the root stop the walk there.
+      {request(node("Add", X + "," + Y), {{"/", A}, {"/args/0", B}}),
+         "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\";\n"
+         "edges: a>output\n"
+         "trace: a SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+      // An empty list is no entry.
+      {request(node("Add", X + "," + Y), {{"/args/0", ""}, {"/args/1", B}}),
+         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\";\n"
+         "edges: b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED \"eb\""},
+      // Two components at one leaf: no single bound for the node.
+      {request(node("Add", X + "," + Y), {{"/args/0", two}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SUB\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
+         "trace: a SUM 1 b SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      // A third operand has no coefficient: the composition fails at the node.
+      {request(node("Subtract", X + "," + Y + "," + X), {{"/args/0", A}, {"/args/1", B}, {"/args/2", comp("c", "cc", "\"ec\"")}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; /args/2 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] \"ec\"; graph-node-074b89c7a582 Subtract COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b,b-c] [ca,cb,cc] null;\n"
+         "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 c>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
+         "trace: a UNRESOLVED 1 b UNRESOLVED 1 c UNRESOLVED 1 propagated-graph-node-074b89c7a582 SUM 1\n"
+         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT @Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Multiply", constant("2") + "," + X), {{"/args/1", A}}),
+         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a SCALAR_MULTIPLICATION 2 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+      {request(node("Multiply", X + "," + constant("0.5")), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a SCALAR_MULTIPLICATION 0.5 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+      {request(node("Multiply", constant("2") + "," + X), {{"/args/1", two}}),
+         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: SCALAR_PROPAGATION_REQUIRES_ONE_INPUT @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":\"MultiplyBounds\"}],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":\"MultiplyBounds\"}],\"op\":\"AddBounds\"}"},
+      {request(node("Multiply", X + "," + Y + "," + X), {{"/args/0", A}, {"/args/1", B}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a SUM 1 b SUM 1 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      {request(node("Divide", X + "," + constant("4")), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+         "trace: a SCALAR_MULTIPLICATION 0.25 propagated-graph-node-2c290ee4d342 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+      {request(node("Divide", X + "," + constant("0")), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+         "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"};\n"
+         "edges: a>graph-node-2c290ee4d342 b>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+         "trace: a QUOTIENT_PROPAGATION 1 b QUOTIENT_PROPAGATION 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
+      {request(node("Power", X + "," + constant("2.5")), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Power", X + "," + constant("2")), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_SYMBOLICALLY_DERIVED \"POWER_PROPAGATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"}"},
+      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Mean\""), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"count\":4}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":\"DivideBounds\"};\n"
+         "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
+         "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":\"DivideBounds\"}"},
+      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Sum\""), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"count\":4}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
+         "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      {request(node("FiniteSum", X, "\"normalization\":\"arithmetic_mean\""), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"count\":4.0}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-c312eb01c050 FiniteSum COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+         "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
+         "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+      {request("{\"op\":\"Reduce\",\"input\":" + X + "}", {{"/input", A}}),
+         "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-4261bc5e82e4 Reduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+         "edges: a>graph-node-4261bc5e82e4 propagated-graph-node-4261bc5e82e4>output\n"
+         "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-4261bc5e82e4 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+      {request("{\"op\":\"FiniteSum\",\"body\":" + X + "}", {{"/body", A}}),
+         "nodes:\n"
+         "edges:\n"
+         "trace:\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("FunctionCall", X), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
+         "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
+         "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required @FUNCTION_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("FunctionCall", X), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"function_sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,\"domain\":null,\"proof_status\":\"P\"}}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
+         "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+      {request("{\"args\":[" + X + "]}", {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e17f71ec9651 UNRESOLVED COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\";\n"
+         "edges: a>graph-node-e17f71ec9651 propagated-graph-node-e17f71ec9651>output\n"
+         "trace: a SUM 1 propagated-graph-node-e17f71ec9651 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+      {request(node("Add", node("Negate", X) + "," + node("Negate", X)), {{"/args/0/args/0", A}, {"/args/1/args/0", B}}, "\"output\":\"y\""),
+         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-1e2197b550da Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-530bc22e34c1 Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,bound-2d57edf4ffce] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-1e2197b550da b>graph-node-530bc22e34c1 propagated-graph-node-1e2197b550da>graph-node-84771f0e8a18 propagated-graph-node-530bc22e34c1>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>y\n"
+         "trace: a SUM 1 b SUM 1 propagated-graph-node-1e2197b550da SUM 1 propagated-graph-node-530bc22e34c1 SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      // The contract's coefficients are checked against the node's.
+      {request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"expected_coefficients\":[1,2]}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+         "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: WRONG_PROPAGATION_COEFFICIENT @Add] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // A contract that is not an object, or whose members have other forms, is no contract.
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":7}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\",\"expected_coefficients\":{}}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // Equal causes cancel when the contract allows it.
+      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", "\"eb\"")}}, "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SAFE_EXACT_CANCELLATION\" [b-a,b-a2] [ca,ca] {\"op\":\"Constant\",\"value\":0};\n"
+         "edges: a>graph-node-074b89c7a582 a2>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
+         "trace: a SUM 1 a2 SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A node whose own total is unresolved passes up a component that no parent
+// counts as known, however its bound reads.
+TEST(GraphPropagation, UnresolvedNodesStayUnresolvedAbove) {
+  const std::string unknown = comp("u", "cu", "\"eu\"", "BOUND_NOT_EVALUATED");
+  const std::vector<Row> rows = {
+      {request(node("Add", X + "," + Y), {{"/args/0", unknown}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0};\n"
+         "edges: u>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: u SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/1", B}}),
+         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-e253c9204a32 Add COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0}; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" [bound-b8d205d185dc,b-b] [cu,cb] \"eb\";\n"
+         "edges: u>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: u SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/0/args/1", A}}),
+         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; /args/0/args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" [b-u,b-a] [cu,ca] \"ea\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [bound-3c6316b053ea] [composed-cause-69cad2ba1780] {\"op\":\"Constant\",\"value\":0};\n"
+         "edges: u>graph-node-e253c9204a32 a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: u SUM 1 a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // Resolved all the way: nothing changes.
+      {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", A}, {"/args/1", B}}),
+         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "edges: a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+         "trace: a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// Constants whose coefficient or exponent a double or a 64-bit integer cannot
+// hold end as obligations.
+TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
+  const std::string range = "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}";
+  const std::vector<Row> rows = {
+      {request(node("Power", X + "," + constant("-1e19")), {{"/args/0", A}}, range),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: [INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x| @POWER_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Power", X + "," + constant("1e19")), {{"/args/0", A}}, range),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Power", X + "," + constant("9223372036854775807")), {{"/args/0", A}}, range),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Divide", X + "," + constant("5e-324")), {{"/args/0", A}}),
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+         "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Multiply", constant("1e308") + "," + X), {{"/args/1", A}}),
+         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+         "trace: a SCALAR_MULTIPLICATION 1e+308 propagated-graph-node-b179923d7463 SUM 1\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+TEST(GraphPropagation, RequestsThatDoNotRead) {
+  const std::vector<Row> rows = {
+      {"", "=invalid JSON: missing field `expression`"},
+      {"\"local_components\":{}", "=invalid JSON: missing field `expression`"},
+      {"\"expression\":null,\"output\":null", "=invalid JSON: invalid type: null, expected a string"},
+      {"\"expression\":null,\"output\":3", "=invalid JSON: invalid type: integer `3`, expected a string"},
+      {"\"expression\":null,\"kernel_checked\":\"true\"", "=invalid JSON: invalid type: string \"true\", expected a boolean"},
+      {"\"expression\":null,\"local_components\":[]", "=invalid JSON: invalid type: sequence, expected a map"},
+      {"\"expression\":null,\"local_components\":{\"/\":{}}", "=invalid JSON: invalid type: map, expected a sequence"},
+      {"\"expression\":null,\"contracts\":null", "=invalid JSON: invalid type: null, expected a map"},
+      // Members are read in name order: the first wrong one is reported.
+      {"\"expression\":null,\"output\":1,\"kernel_checked\":1", "=invalid JSON: invalid type: integer `1`, expected a boolean"},
+      // A null expression has no nodes.
+      {"\"expression\":null",
+         "nodes:\n"
+         "edges:\n"
+         "trace:\n"
+         "obligations:\n"
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
