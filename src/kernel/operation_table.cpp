@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/kernel_operations.h"
+#include "approximation/kernel_operations.h"
 #include "bitvector/kernel_operations.h"
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
@@ -72,6 +73,7 @@ std::vector<KernelOperation> module_operations() {
   add(structural::structural_kernel_operations());
   add(bundle::bundle_kernel_operations());
   add(error_semantics::error_semantics_kernel_operations());
+  add(approximation::approximation_kernel_operations());
   add(error_analysis::error_analysis_kernel_operations());
   add(legacy_ieee754::legacy_ieee754_kernel_operations());
   add(legacy_numeric_types::legacy_numeric_types_kernel_operations());

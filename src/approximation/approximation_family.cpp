@@ -1,0 +1,83 @@
+#include "approximation/approximation_family.h"
+
+#include <string>
+#include <string_view>
+
+#include "error/error.h"
+#include "json/pointer.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::approximation {
+
+namespace {
+
+constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:";
+constexpr std::string_view kFamilyNotFound = "APPROXIMATION_FAMILY_NOT_FOUND: ";
+
+constexpr std::string_view kClassify = "CLASSIFY_LIBRARY_CALL";
+constexpr std::string_view kMetadata = "METADATA";
+
+constexpr std::string_view kFamilyIdPointer = "/rule/approximation_family_id";
+constexpr std::string_view kFamiliesPointer = "/families/";
+
+// The mapping member `name`, or `fallback` when absent; a member present as
+// null stays null.
+json::Value member_or(const json::Value& mapping, std::string_view name, json::Value fallback) {
+  const json::Value* member = mapping.get(name);
+  return member ? *member : std::move(fallback);
+}
+
+json::Value classify_library_call(const json::Value& request) {
+  const std::string* callable = kernel::string_member(request, "qualified_callable");
+  json::Value qualified_callable = callable ? *callable : std::string();
+  const json::Value* mapping = request.get("mapping");
+  if (mapping == nullptr || mapping->is_null()) {
+    return json::Object{{"qualified_callable", std::move(qualified_callable)},
+                        {"status", "NO_APPROXIMATION_FAMILY_MAPPING"}};
+  }
+
+  json::Value exact_semantic_operator = kernel::member_or_null(*mapping, "exact_semantic_operator");
+  json::Value family_ids = member_or(*mapping, "approximation_family_ids", json::Array{});
+  std::string_view status = "EXACT_DISCRETE_SEMANTICS_RECORDED";
+  if (exact_semantic_operator == json::Value("Interpolation")) {
+    const std::string* domain_status = kernel::string_member(request, "domain_status");
+    if (domain_status == nullptr) {
+      status = "INTERPOLATION_DOMAIN_UNRESOLVED";
+    } else if (*domain_status == "EXTRAPOLATION") {
+      // Outside the sampled domain the call extrapolates: no interpolation
+      // family's error bound applies.
+      status = "EXTRAPOLATION_RECOGNIZED";
+      exact_semantic_operator = "Extrapolation";
+      family_ids = json::Array{};
+    } else {
+      status = "INTERPOLATION_RECOGNIZED";
+    }
+  }
+  return json::Object{{"approximation_family_ids", std::move(family_ids)},
+                      {"derivative_is_exact_semantics", false},
+                      {"exact_semantic_operator", std::move(exact_semantic_operator)},
+                      {"provenance", member_or(*mapping, "provenance", json::Object{})},
+                      {"public_reference_semantics", member_or(*mapping, "public_reference_semantics", json::Object{})},
+                      {"qualified_callable", std::move(qualified_callable)},
+                      {"status", status}};
+}
+
+json::Value family_metadata(const json::Value& request) {
+  const json::Value* identifier = json::find_pointer(request, kFamilyIdPointer);
+  if (identifier == nullptr || !identifier->is_string()) return json::Object{{"value", nullptr}};
+  const std::string& family_id = identifier->as_string();
+  const json::Value* metadata = json::find_pointer(request, std::string(kFamiliesPointer) + family_id);
+  if (metadata == nullptr) throw QuorlinError::invalid_semantic_document(std::string(kFamilyNotFound) + family_id);
+  return json::Object{{"value", *metadata}};
+}
+
+}  // namespace
+
+json::Value approximation_family_operation(const json::Value& request) {
+  const std::string* action = kernel::string_member(request, "action");
+  if (action && *action == kClassify) return classify_library_call(request);
+  if (action && *action == kMetadata) return family_metadata(request);
+  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + (action ? *action : std::string()));
+}
+
+}  // namespace quorlin::approximation

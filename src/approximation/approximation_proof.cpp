@@ -1,0 +1,292 @@
+#include "approximation/approximation_proof.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "error/error.h"
+#include "json/limits.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::approximation {
+
+namespace {
+
+constexpr std::string_view kOperation = "approximation proof";
+
+constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_APPROXIMATION_PROOF_ACTION";
+constexpr std::string_view kNotFound = "APPROXIMATION_PROOF_NOT_FOUND: ";
+constexpr std::string_view kExtrapolation = "INTERPOLATION_PROOF_APPLIED_TO_EXTRAPOLATION: ";
+constexpr std::string_view kOrderMismatch = "REFERENCE_FORMAL_ORDER_MISMATCH: ";
+constexpr std::string_view kWithoutTheorem = "KERNEL_PROOF_WITHOUT_THEOREM: ";
+constexpr std::string_view kAssumptionNotObject = "APPROXIMATION_ASSUMPTION_NOT_OBJECT: ";
+
+constexpr std::string_view kReferenceTheoremOnly = "REFERENCE_THEOREM_ONLY";
+constexpr std::string_view kOrderMetadata = "REFERENCE_CONVERGENCE_METADATA";
+constexpr std::string_view kOrderConfirmed = "REFERENCE_ORDER_CONFIRMED_BY_FORMAL_PROOF";
+constexpr std::string_view kKernelVerifiedPrefix = "KERNEL_VERIFIED";
+constexpr std::string_view kBoundUnderAssumptions = "KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS";
+constexpr std::string_view kBoundVerified = "KERNEL_VERIFIED_ERROR_BOUND";
+constexpr std::string_view kConvergenceUnderAssumptions = "KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS";
+constexpr std::string_view kConvergenceVerified = "KERNEL_VERIFIED_CONVERGENCE";
+constexpr std::string_view kConvergenceNotProven = "CONVERGENCE_NOT_PROVEN";
+
+constexpr std::string_view kProven = "ASSUMPTION_PROVEN";
+constexpr std::string_view kProvided = "ASSUMPTION_PROVIDED";
+constexpr std::string_view kReferenceContract = "ASSUMPTION_REFERENCE_CONTRACT";
+constexpr std::string_view kUnresolved = "ASSUMPTION_UNRESOLVED";
+
+std::string string_or_empty(const json::Value& record, std::string_view name) {
+  const std::string* text = kernel::string_member(record, name);
+  return text ? *text : std::string();
+}
+
+bool string_is(const json::Value& record, std::string_view name, std::string_view expected) {
+  const std::string* text = kernel::string_member(record, name);
+  return text && *text == expected;
+}
+
+// The string elements of the context's list `name`; other elements are ignored.
+std::set<std::string, std::less<>> string_set(const json::Value& context, std::string_view name) {
+  std::set<std::string, std::less<>> strings;
+  if (const json::Value* list = context.get(name); list && list->is_array()) {
+    for (const json::Value& element : list->as_array()) {
+      if (const std::string* text = element.if_string()) strings.insert(*text);
+    }
+  }
+  return strings;
+}
+
+bool is_nonnegative(const json::Number& h) {
+  switch (h.kind()) {
+    case json::NumberKind::Unsigned: return true;
+    case json::NumberKind::Negative: return false;
+    case json::NumberKind::Double: return h.as_double_exact() >= 0.0;
+  }
+  return false;
+}
+
+bool is_positive(const json::Number& h) {
+  switch (h.kind()) {
+    case json::NumberKind::Unsigned: return h.as_unsigned() > 0;
+    case json::NumberKind::Negative: return false;
+    case json::NumberKind::Double: return h.as_double_exact() > 0.0;
+  }
+  return false;
+}
+
+json::Value evidence_of_kind(std::string_view kind) { return json::Object{{"kind", kind}}; }
+
+// The status an unresolved assumption's obligation carries, by its kind.
+std::string_view obligation_status(std::string_view kind) {
+  if (kind == "SMOOTHNESS_BOUND" || kind == "TAYLOR_REMAINDER" || kind == "INTERPOLATION_REMAINDER" ||
+      kind == "LOCAL_QUADRATURE_BOUND") {
+    return "SMOOTHNESS_BOUND_UNRESOLVED";
+  }
+  if (kind == "DOMAIN_CONDITION") return "DOMAIN_CONDITION_UNRESOLVED";
+  return "PROOF_OBLIGATION_REMAINING";
+}
+
+std::string_view json_kind_name(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Null: return "null";
+    case json::Kind::Boolean: return "boolean";
+    case json::Kind::Number: return "number";
+    case json::Kind::String: return "string";
+    case json::Kind::Array: return "array";
+    case json::Kind::Object: return "object";
+  }
+  return "value";
+}
+
+[[noreturn]] void refuse(std::string_view code, std::string_view detail) {
+  throw QuorlinError::invalid_semantic_document(std::string(code) + std::string(detail));
+}
+
+// Whether the orders agree: both absent (or null), or equal JSON values with
+// integers and doubles kept apart, so 2 and 2.0 differ.
+bool orders_agree(const json::Value& proof, const json::Value& family) {
+  return kernel::member_or_null(proof, "convergence_order") == kernel::member_or_null(family, "convergence_order");
+}
+
+// The theorem-backed proof status is given only for a kernel-checked request;
+// an "under assumptions" bound loses that qualifier once every assumption is
+// proven (provided or contract-covered ones are not proofs).
+std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
+  if (!kernel_checked) return std::string(kReferenceTheoremOnly);
+  std::string status = string_or_empty(proof, "proof_status");
+  if (all_proven && status == kBoundUnderAssumptions) return std::string(kBoundVerified);
+  return status;
+}
+
+std::string settle_convergence_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
+  std::string status = string_or_empty(proof, "convergence_status");
+  if (!kernel_checked) {
+    return status.starts_with(kKernelVerifiedPrefix) ? std::string(kConvergenceNotProven) : status;
+  }
+  if (all_proven && status == kConvergenceUnderAssumptions) return std::string(kConvergenceVerified);
+  return status;
+}
+
+json::Value error_bound_of(const json::Value& proof) {
+  json::Value exponent;
+  if (const json::Value* parameters = proof.get("parameters")) exponent = kernel::member_or_null(*parameters, "exponent");
+  return json::Object{{"bound", kernel::member_or_null(proof, "error_bound")},
+                      {"bound_constant", kernel::member_or_null(proof, "bound_constant")},
+                      {"error_expression", kernel::member_or_null(proof, "error_expression")},
+                      {"error_kind", "APPROXIMATION_ERROR"},
+                      {"exponent", std::move(exponent)}};
+}
+
+json::Value convergence_of(const json::Value& proof, const json::Value& family, std::string status) {
+  return json::Object{{"lean_theorem_name", kernel::member_or_null(proof, "lean_convergence_theorem")},
+                      {"order", kernel::member_or_null(proof, "convergence_order")},
+                      {"parameter", kernel::member_or_null(family, "convergence_parameter")},
+                      {"status", std::move(status)},
+                      {"target", kernel::member_or_null(family, "convergence_target")}};
+}
+
+// What the discharge rules read from the context, gathered once for all
+// assumptions of a proof.
+struct DischargeContext {
+  explicit DischargeContext(const json::Value& context)
+      : context(context),
+        provided(string_set(context, "provided_assumptions")),
+        reference_contract(string_set(context, "reference_contract_assumptions")) {}
+
+  const json::Value& context;
+  std::set<std::string, std::less<>> provided;
+  std::set<std::string, std::less<>> reference_contract;
+};
+
+json::Value discharge(json::Value assumption, const DischargeContext& rules) {
+  if (assumption.is_null()) assumption = json::Object{};
+  json::Object* record = assumption.if_object();
+  if (record == nullptr) return assumption;
+
+  const json::Value& context = rules.context;
+  const std::string assumption_id = string_or_empty(assumption, "assumption_id");
+  const std::string kind = string_or_empty(assumption, "kind");
+  const json::Value* h = context.get("h");
+  const json::Number* step = h ? h->if_number() : nullptr;
+
+  std::string_view status = kUnresolved;
+  json::Value evidence;
+  if (assumption_id == "nonnegative_step" && step && is_nonnegative(*step)) {
+    status = kProven;
+    evidence = json::Object{{"kind", "NUMERIC_NONNEGATIVITY"}, {"value", *h}};
+  } else if (assumption_id == "positive_step" && step && is_positive(*step)) {
+    status = kProven;
+    evidence = json::Object{{"kind", "NUMERIC_POSITIVITY"}, {"value", *h}};
+  } else if (kind == "DOMAIN_CONDITION" && kernel::is_true(context, "domain_condition_proven")) {
+    status = kProven;
+    evidence = evidence_of_kind("STATIC_DOMAIN_CHECK");
+  } else if (kind == "PARTITION_CONDITION" && kernel::is_true(context, "partition_resolved")) {
+    status = kProven;
+    evidence = json::Object{{"kind", "PHASE6_HARD_CONSTRAINT"}, {"partition", kernel::member_or_null(context, "partition")}};
+  } else if (rules.provided.contains(assumption_id)) {
+    status = kProvided;
+    evidence = evidence_of_kind("USER_PROVIDED_ASSUMPTION");
+  } else if (rules.reference_contract.contains(assumption_id)) {
+    status = kReferenceContract;
+    evidence = evidence_of_kind("PUBLIC_REFERENCE_CONTRACT");
+  }
+  record->insert_or_assign("discharge_status", std::string(status));
+  record->insert_or_assign("evidence", std::move(evidence));
+  return assumption;
+}
+
+}  // namespace
+
+json::Value discharge_assumption(json::Value assumption, const json::Value& context) {
+  return discharge(std::move(assumption), DischargeContext(context));
+}
+
+json::Value approximation_proof_operation(const json::Value& request) {
+  if (!string_is(request, "action", "RESOLVE")) refuse(kUnsupportedAction, "");
+
+  const std::string family_id = string_or_empty(request, "family_id");
+  const json::Value* proof_member = request.get("proof");
+  const json::Value* family_member = request.get("family");
+  if (proof_member == nullptr || family_member == nullptr) refuse(kNotFound, family_id);
+  const json::Value& proof = *proof_member;
+  const json::Value& family = *family_member;
+  const json::Value null_context;
+  const json::Value* context_member = request.get("context");
+  const json::Value& context = context_member ? *context_member : null_context;
+  const bool kernel_checked = kernel::is_true(request, "kernel_checked");
+
+  if (string_is(family, "approximation_kind", "interpolation") &&
+      string_is(context, "interpolation_domain_status", "EXTRAPOLATION")) {
+    refuse(kExtrapolation, family_id);
+  }
+
+  std::string_view order_cross_check = kOrderMetadata;
+  if (!string_is(proof, "proof_status", kReferenceTheoremOnly)) {
+    if (!orders_agree(proof, family)) refuse(kOrderMismatch, family_id);
+    order_cross_check = kOrderConfirmed;
+  }
+
+  // The result can outgrow the request: every assumption, even a bare null,
+  // gains a status, evidence and perhaps an obligation, and a resolved
+  // partition is copied into the evidence of every condition it proves. The
+  // budget pays for each discharged assumption and obligation as it is built.
+  json::ResultBudget budget(kOperation);
+  json::Array assumptions;
+  json::Array remaining_obligations;
+  bool all_proven = true;
+  if (const json::Value* listed = proof.get("assumptions"); listed && listed->is_array()) {
+    const json::Array& elements = listed->as_array();
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+      if (!elements[index].is_object() && !elements[index].is_null()) {
+        refuse(kAssumptionNotObject, "element " + std::to_string(index) + " of the proof's assumptions is " +
+                                         std::string(json_kind_name(elements[index])) +
+                                         ", not an object or null");
+      }
+    }
+    const DischargeContext rules(context);
+    assumptions.reserve(elements.size());
+    for (const json::Value& element : elements) {
+      json::Value discharged = discharge(element, rules);
+      budget.spend_on_copy(discharged);
+      const std::string* status = discharged.as_object().find_string("discharge_status");
+      if (*status != kProven) all_proven = false;
+      if (*status == kUnresolved) {
+        const std::string kind = string_or_empty(discharged, "kind");
+        json::Value assumption_id = kernel::member_or_null(discharged, "assumption_id");
+        json::Value obligation = json::Object{
+            {"assumption_id", std::move(assumption_id)}, {"kind", kind}, {"status", obligation_status(kind)}};
+        budget.spend_on_copy(obligation);
+        remaining_obligations.push_back(std::move(obligation));
+      }
+      assumptions.push_back(std::move(discharged));
+    }
+  }
+
+  if (const std::string* status = kernel::string_member(proof, "proof_status");
+      status && status->starts_with(kKernelVerifiedPrefix)) {
+    const json::Value* theorem = proof.get("lean_theorem_name");
+    if (theorem == nullptr || theorem->is_null()) refuse(kWithoutTheorem, family_id);
+  }
+
+  return json::Object{
+      {"approximation_expression", kernel::member_or_null(proof, "approximation_expression")},
+      {"assumptions", std::move(assumptions)},
+      {"convergence", convergence_of(proof, family, settle_convergence_status(proof, kernel_checked, all_proven))},
+      {"domain", kernel::member_or_null(proof, "domain")},
+      {"error_bound", error_bound_of(proof)},
+      {"evidence", json::Object{{"kernel_checked", kernel_checked},
+                                {"lean_source_hash", kernel::member_or_null(request, "source_hash")},
+                                {"lean_theorem_name", kernel::member_or_null(proof, "lean_theorem_name")}}},
+      {"family_id", family_id},
+      {"order_cross_check", order_cross_check},
+      {"parameters", kernel::member_or_null(proof, "parameters")},
+      {"proof_status", settle_proof_status(proof, kernel_checked, all_proven)},
+      {"provenance", kernel::member_or_null(proof, "provenance")},
+      {"remaining_obligations", std::move(remaining_obligations)},
+      {"target_operator", kernel::member_or_null(proof, "target_operator")},
+      {"theorem_id", kernel::member_or_null(proof, "theorem_id")},
+  };
+}
+
+}  // namespace quorlin::approximation
