@@ -2,11 +2,14 @@
 // Internal to the error analysis module.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "error_analysis/error_analysis.h"
+#include "json/limits.h"
 #include "json/value.h"
 
 namespace quorlin::error_analysis {
@@ -37,8 +40,20 @@ struct AnalysisState {
   std::optional<json::Value> residual_node;
   json::Object residual;
   ComponentList components;
-  std::vector<ProofObligation> obligations;  // in the order they are made
+  // One obligation per key (its semantic cause, else its identifier), a later
+  // one replacing an earlier: the final list is this map's values in key order.
+  std::map<std::string, ProofObligation, std::less<>> obligations;
+  // Pays for every distinct component and obligation, so that evidence
+  // listing many records is refused before the result outgrows memory.
+  json::ResultBudget budget{"error analysis"};
 };
+
+// Stores a component (error_analysis::push_component); a new cause pays for
+// its bound, which the composition and the enclosure repeat.
+void store_component(AnalysisState& state, ErrorComponent component);
+
+// Keeps an obligation under its key; a new key pays for the obligation.
+void add_obligation(AnalysisState& state, ProofObligation obligation);
 
 // Reading the request, exact equivalence, the error specification and the
 // residual record with its mismatch obligations.

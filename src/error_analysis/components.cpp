@@ -57,7 +57,7 @@ ErrorBound execution_bound(const AnalysisState& state, std::string_view status, 
 void push_execution_component(AnalysisState& state, const std::string& id, std::string_view source,
                               json::Value expression, ErrorBound component_bound, std::string_view proof_status,
                               json::Value provenance) {
-  push_component(state.components, component(id, text(source), std::move(expression), state.metric,
+  store_component(state, component(id, text(source), std::move(expression), state.metric,
                                               std::move(component_bound), text(proof_status), std::move(provenance),
                                               id, id));
 }
@@ -65,7 +65,7 @@ void push_execution_component(AnalysisState& state, const std::string& id, std::
 // The obligation to bound an execution component.
 void require_execution_bound(AnalysisState& state, const std::string& id, std::string_view kind,
                              std::string_view description, std::vector<std::string> required_evidence) {
-  state.obligations.push_back(obligation("bound-" + id, text(kind), text(description), id,
+  add_obligation(state, obligation("bound-" + id, text(kind), text(description), id,
                                          std::move(required_evidence), id, id));
 }
 
@@ -77,7 +77,7 @@ void add_symbolic_residual(AnalysisState& state) {
   push_execution_component(state, id, has_theory ? "MODEL_ERROR" : "UNKNOWN_ERROR_SOURCE", std::move(expression),
                            execution_bound(state, kBoundUnresolved, false), kUnresolved,
                            object_of({{"kind", json::Value("INDEPENDENT_SYMBOLIC_RESIDUAL")}}));
-  state.obligations.push_back(obligation("bound-symbolic-residual", "MODEL_ERROR_BOUND_REQUIRED",
+  add_obligation(state, obligation("bound-symbolic-residual", "MODEL_ERROR_BOUND_REQUIRED",
                                          "A bound for the unmatched symbolic residual is required", id,
                                          {"model discrepancy bound"}, id, id));
 }
@@ -86,7 +86,7 @@ void add_exact_residual(AnalysisState& state) {
   ErrorBound zero_bound = bound(text(kExactZeroBound), state.metric, constant(0), json::Value(0),
                                 std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
                                 json::Object(), std::nullopt, json::Object());
-  push_component(state.components,
+  store_component(state,
                  component("mathematical-residual", "MODEL_ERROR", constant(0), state.metric, std::move(zero_bound),
                            "KERNEL_VERIFIABLE", object_of({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
                            "comparison", "exact-mathematical-residual"));
@@ -151,7 +151,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   json::Value provenance = object_of({{"error_role", json::Value("LOCAL_ERROR")},
                                       {"family_id", json::Value(family)},
                                       {"kind", json::Value("PHASE7_APPROXIMATION_PROOF")}});
-  push_component(state.components,
+  store_component(state,
                  component(id, discretization ? "DISCRETIZATION_ERROR" : "APPROXIMATION_ERROR", std::move(expression),
                            state.metric, std::move(proof_bound), proof_status, std::move(provenance), name, name));
 
@@ -159,7 +159,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
     const std::string* given_id = kernel::string_member(remaining_obligation, "assumption_id");
     const std::string assumption = given_id ? *given_id : stable_id("approx-obligation", remaining_obligation);
     const std::string* kind = kernel::string_member(remaining_obligation, "kind");
-    state.obligations.push_back(obligation(assumption, kind ? *kind : "APPROXIMATION_ASSUMPTION",
+    add_obligation(state, obligation(assumption, kind ? *kind : "APPROXIMATION_ASSUMPTION",
                                            "Discharge approximation assumption " + assumption, id, {}, name,
                                            name + ":" + assumption));
   }
@@ -265,7 +265,7 @@ void add_library_obligations(AnalysisState& state) {
     if (!needs_semantic_proof(contract)) continue;
     const std::string callable = contract_callable(contract);
     std::string cause = "library-contract:" + callable;
-    state.obligations.push_back(obligation(stable_id("library", json::Value(cause)), "LIBRARY_SEMANTIC_PROOF_REQUIRED",
+    add_obligation(state, obligation(stable_id("library", json::Value(cause)), "LIBRARY_SEMANTIC_PROOF_REQUIRED",
                                            "Kernel-level semantic mapping required for " + callable, std::nullopt,
                                            {"formal semantic contract"}, callable, std::move(cause)));
   }

@@ -164,6 +164,20 @@ void push_component(ComponentList& list, ErrorComponent component) {
   list.components_.push_back(std::move(component));
 }
 
+void store_component(AnalysisState& state, ErrorComponent component) {
+  const std::size_t stored = state.components.components().size();
+  const std::size_t units = json::result_units(error_semantics::to_json(component.bound));
+  push_component(state.components, std::move(component));
+  if (state.components.components().size() > stored) state.budget.spend(units);
+}
+
+void add_obligation(AnalysisState& state, ProofObligation obligation) {
+  std::string key = obligation.semantic_cause_id ? *obligation.semantic_cause_id : obligation.obligation_id;
+  auto [place, inserted] = state.obligations.try_emplace(std::move(key));
+  if (inserted) state.budget.spend(json::result_units(error_semantics::to_json(obligation)));
+  place->second = std::move(obligation);
+}
+
 std::string value_debug_text(const json::Value& value) {
   std::string out = "present(";
   write_debug(out, value);

@@ -134,7 +134,7 @@ void record_mismatch(AnalysisState& state, const MismatchCheck& check, const jso
   std::string description = "Theory " + std::string(check.subject) + " " + value_debug_text(theory) +
                             " must match implementation " + std::string(check.subject) + " " +
                             value_debug_text(implementation);
-  state.obligations.push_back(obligation(std::string(check.obligation_id), std::string(check.kind),
+  add_obligation(state, obligation(std::string(check.obligation_id), std::string(check.kind),
                                          std::move(description), std::nullopt, {std::string(check.required_evidence)},
                                          std::string("residual"), std::string(check.semantic_cause_id)));
 }

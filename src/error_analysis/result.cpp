@@ -106,22 +106,14 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
   return request;
 }
 
-// The key one obligation is kept under: its cause, else its identifier.
-const std::string& obligation_key(const ProofObligation& o) {
-  return o.semantic_cause_id ? *o.semantic_cause_id : o.obligation_id;
-}
-
-// Algorithms D: a later obligation replaces an earlier one of the same key;
-// the list comes out ordered by key.
-std::vector<ProofObligation> final_obligations(std::vector<ProofObligation> obligations) {
-  std::map<std::string, ProofObligation, std::less<>> by_key;
-  for (ProofObligation& o : obligations) {
-    std::string key = obligation_key(o);
-    by_key.insert_or_assign(std::move(key), std::move(o));
-  }
+// Algorithms D: the composition's obligations join the analysis's under
+// their keys; the list comes out ordered by key.
+std::vector<ProofObligation> final_obligations(AnalysisState& state, std::vector<ProofObligation> more) {
+  for (ProofObligation& o : more) add_obligation(state, std::move(o));
   std::vector<ProofObligation> ordered;
-  ordered.reserve(by_key.size());
-  for (auto& [key, o] : by_key) ordered.push_back(std::move(o));
+  ordered.reserve(state.obligations.size());
+  for (auto& [key, o] : state.obligations) ordered.push_back(std::move(o));
+  state.obligations.clear();
   return ordered;
 }
 
@@ -292,9 +284,7 @@ json::Value finish_analysis(AnalysisState& state) {
     graph = propagate_component_paths(state, paths->as_object(), *context, kernel_checked, composition);
   }
 
-  std::vector<ProofObligation> obligations = std::move(state.obligations);
-  obligations.insert(obligations.end(), composition.obligations.begin(), composition.obligations.end());
-  obligations = final_obligations(std::move(obligations));
+  std::vector<ProofObligation> obligations = final_obligations(state, std::move(composition.obligations));
   Statuses statuses = decide_statuses(state, composition, obligations);
 
   json::Array components;
