@@ -265,9 +265,10 @@ void add_library_obligations(AnalysisState& state) {
     if (!needs_semantic_proof(contract)) continue;
     const std::string callable = contract_callable(contract);
     std::string cause = "library-contract:" + callable;
-    add_obligation(state, obligation(stable_id("library", json::Value(cause)), "LIBRARY_SEMANTIC_PROOF_REQUIRED",
-                                           "Kernel-level semantic mapping required for " + callable, std::nullopt,
-                                           {"formal semantic contract"}, callable, std::move(cause)));
+    std::string id = stable_id("library", json::Value(cause));
+    add_obligation(state, obligation(std::move(id), "LIBRARY_SEMANTIC_PROOF_REQUIRED",
+                                     "Kernel-level semantic mapping required for " + callable, std::nullopt,
+                                     {"formal semantic contract"}, callable, std::move(cause)));
   }
 }
 

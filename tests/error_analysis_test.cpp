@@ -1,0 +1,292 @@
+// The error analysis of a theory/implementation pair through the
+// BUILD_ERROR_ANALYSIS kernel operation: refusals in the order they are
+// checked, the error specification and the residual record, the components
+// and obligations each kind of evidence calls for, the statuses, the graph
+// enclosure, propagation along component paths, and evidence produced by the
+// library's own operations passed back in.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin {
+namespace {
+
+using testing::expect_kernel;
+using testing::KernelCase;
+using testing::run_kernel;
+
+constexpr const char* kOperation = "BUILD_ERROR_ANALYSIS";
+
+// Members shared by most requests: an output and two IR expressions.
+constexpr const char* kX = R"({"name":"x","op":"FreeVariable"})";
+constexpr const char* kY = R"({"name":"y","op":"FreeVariable"})";
+const std::string kPair = std::string(R"("output":"u","theory_ir":)") + kX + R"(,"implementation_ir":)" + kX;
+const std::string kExact = kPair + R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true})";
+const std::string kDiffering = std::string(R"("output":"u","theory_ir":)") + kX + R"(,"implementation_ir":)" + kY;
+
+// The result of an analysis that must answer (an empty object otherwise,
+// after the failure is reported).
+json::Value analysis(const std::string& members) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return json::Object();
+  return *json::parse(outcome.response).get("result");
+}
+
+// The compact text of the member at `path` below `value` ("absent" when a
+// step is missing).
+std::string text_at(const json::Value& value, std::initializer_list<std::string_view> path) {
+  const json::Value* v = &value;
+  for (std::string_view step : path) {
+    v = v->get(step);
+    if (!v) return "absent";
+  }
+  return json::to_compact(*v);
+}
+
+std::string string_at(const json::Value& value, std::initializer_list<std::string_view> path) {
+  const json::Value* v = &value;
+  for (std::string_view step : path) {
+    v = v ? v->get(step) : nullptr;
+  }
+  return v && v->is_string() ? v->as_string() : "?";
+}
+
+// One line per component: "id source proof_status bound_status", joined by "; ".
+std::string components(const json::Value& result) {
+  std::string line;
+  for (const json::Value& c : result.get("error_components")->as_array()) {
+    if (!line.empty()) line += "; ";
+    line += string_at(c, {"component_id"}) + " " + string_at(c, {"source"}) + " " + string_at(c, {"proof_status"}) +
+            " " + string_at(c, {"bound", "status"});
+  }
+  return line;
+}
+
+// One entry per final obligation: "id kind", joined by "; ".
+std::string obligations(const json::Value& result) {
+  std::string line;
+  for (const json::Value& o : result.get("proof_obligations")->as_array()) {
+    if (!line.empty()) line += "; ";
+    line += string_at(o, {"obligation_id"}) + " " + string_at(o, {"kind"});
+  }
+  return line;
+}
+
+// "component_status total_status enclosure_status output_bound_status".
+std::string statuses(const json::Value& result) {
+  return string_at(result, {"component_status"}) + " " + string_at(result, {"total_status"}) + " " +
+         string_at(result, {"graph_enclosure", "status"}) + " " +
+         string_at(result, {"graph_enclosure", "output_bound", "status"});
+}
+
+void expect_analysis(const KernelCase& c) { expect_kernel("C", kOperation, c); }
+
+TEST(ErrorAnalysis, RefusalsComeInTheOrderTheyAreChecked) {
+  const std::string prefix = "invalid semantic document: ";
+  const KernelCase cases[] = {
+      {"", "", prefix + "output required"},
+      {R"("output":7,"implementation_ir":1)", "", prefix + "output required"},
+      {R"("output":null,"specification":{"metric":"l2"})", "", prefix + "output required"},
+      {R"("output":"u","specification":{"metric":"l2"})", "", prefix + "implementation_ir required"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"l2"})", "",
+       prefix + "INVALID_ERROR_SPECIFICATION"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":null})", "",
+       prefix + "INVALID_ERROR_SPECIFICATION"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"L2","absolute_tolerance":-1,"relative_tolerance":-1})",
+       "", prefix + "NEGATIVE_ABSOLUTE_TOLERANCE"},
+      {R"("output":"u","implementation_ir":null,"specification":{"absolute_tolerance":-0.5})", "",
+       prefix + "NEGATIVE_ABSOLUTE_TOLERANCE"},
+      {R"("output":"u","implementation_ir":null,"specification":{"relative_tolerance":-1})", "",
+       prefix + "NEGATIVE_RELATIVE_TOLERANCE"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE","relative_tolerance":-2,"reference_nonzero":false})",
+       "", prefix + "NEGATIVE_RELATIVE_TOLERANCE"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE","reference_nonzero":false})", "",
+       prefix + "RELATIVE_ERROR_DENOMINATOR_ZERO"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE"})", "",
+       prefix + "RELATIVE_ERROR_DOMAIN_UNRESOLVED"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"MIXED_ABSOLUTE_RELATIVE","absolute_tolerance":1})",
+       "", prefix + "MIXED_ERROR_REQUIRES_BOTH_TOLERANCES"},
+      {R"("output":"u","implementation_ir":null,"specification":{"metric":"MIXED_ABSOLUTE_RELATIVE","relative_tolerance":1})",
+       "", prefix + "MIXED_ERROR_REQUIRES_BOTH_TOLERANCES"},
+      // Two proofs of one name with different evidence are one cause told twice.
+      {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"A"},{"theorem_id":"t","proof_status":"B"}])",
+       "", prefix + "CONFLICTING_ERROR_COMPONENT: t"},
+      {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"parameters":1},{"parameters":2}])", "",
+       prefix + "CONFLICTING_ERROR_COMPONENT: "},
+      // A proof named like an execution component claims its cause first.
+      {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"ieee754-rounding"}],"ieee754_semantics":{"operations":[{}]})",
+       "", prefix + "CONFLICTING_ERROR_COMPONENT: ieee754-rounding"},
+      // The composition's own refusals pass through unchanged.
+      {R"("output":"u","implementation_ir":null,"propagation_context":{"operation":"RSS"})", "",
+       prefix + "RSS_REQUIRES_PROVEN_INDEPENDENCE"},
+      {R"("output":"u","implementation_ir":null,"propagation_context":{"operation":"sum"})", "",
+       prefix + "UNKNOWN_ERROR_COMPOSITION: sum"},
+      // An unknown path key fails even next to a valid one.
+      {R"("output":"u","implementation_ir":null,"propagation_context":{"component_paths":{"unbounded-symbolic-residual":[],"zz":"/"}})",
+       "", prefix + "ERROR_COMPONENT_PATH_UNKNOWN: zz"},
+      {R"("output":"u","implementation_ir":null,"propagation_context":{"component_paths":{"":"/"}})", "",
+       prefix + "ERROR_COMPONENT_PATH_UNKNOWN: "},
+  };
+  for (const KernelCase& c : cases) expect_analysis(c);
+}
+
+TEST(ErrorAnalysis, SpecificationIsCompletedWithDefaultsAndKeepsWhatWasGiven) {
+  struct Case {
+    std::string specification;
+    std::string normalized;
+  };
+  const Case cases[] = {
+      {"null",
+       R"({"absolute_tolerance":null,"axis":null,"dimension":null,"metric":"ABSOLUTE","mixed_tolerance":null,"output":"u","per_axis":null,"per_dimension":null,"per_output":{},"reference_nonzero":null,"relative_tolerance":null})"},
+      {R"({"absolute_tolerance":-0.0,"relative_tolerance":"-1","per_axis":"rows","extra":[1],"output":"v"})",
+       R"({"absolute_tolerance":-0.0,"axis":null,"dimension":null,"extra":[1],"metric":"ABSOLUTE","mixed_tolerance":null,"output":"v","per_axis":"rows","per_dimension":null,"per_output":{},"reference_nonzero":null,"relative_tolerance":"-1"})"},
+      {R"({"metric":"RELATIVE","reference_nonzero":null})",
+       R"({"absolute_tolerance":null,"axis":null,"dimension":null,"metric":"RELATIVE","mixed_tolerance":null,"output":"u","per_axis":null,"per_dimension":null,"per_output":{},"reference_nonzero":null,"relative_tolerance":null})"},
+      {R"({"metric":"MIXED_ABSOLUTE_RELATIVE","absolute_tolerance":null,"relative_tolerance":null,"per_output":3})",
+       R"({"absolute_tolerance":null,"axis":null,"dimension":null,"metric":"MIXED_ABSOLUTE_RELATIVE","mixed_tolerance":null,"output":"u","per_axis":null,"per_dimension":null,"per_output":3,"reference_nonzero":null,"relative_tolerance":null})"},
+  };
+  for (const Case& c : cases) {
+    json::Value result = analysis(kPair + R"(,"specification":)" + c.specification);
+    EXPECT_EQ(text_at(result, {"error_specification"}), c.normalized) << c.specification;
+  }
+}
+
+TEST(ErrorAnalysis, ResidualRecordHoldsItsTwentyMembers) {
+  struct Case {
+    std::string members;
+    std::string residual;
+  };
+  const Case cases[] = {
+      // No theory: nothing to subtract, the identifier hashes [null, id, null].
+      {std::string(R"("output":"u","implementation_ir":)") + kX,
+       R"({"alignment":"SCALAR","axes":null,"dimensions":null,"domain":null,"expression":null,"implementation_expression":{"name":"x","op":"FreeVariable"},"implementation_expression_id":"implementation-32396ba6d476","normalized_residual":null,"numeric_domain":null,"numeric_samples_used_as_proof":false,"output":"u","raw_relation":null,"residual_id":"residual-d76516036b08","scalar_or_componentwise":"SCALAR","shape":null,"source_correspondence":{},"status":"THEORY_EXPRESSION_UNAVAILABLE","theory_expression":null,"theory_expression_id":null,"transformation_trace":{}})"},
+      {R"("output":"u","implementation_ir":null)",
+       R"({"alignment":"SCALAR","axes":null,"dimensions":null,"domain":null,"expression":null,"implementation_expression":null,"implementation_expression_id":"implementation-74234e98afe7","normalized_residual":null,"numeric_domain":null,"numeric_samples_used_as_proof":false,"output":"u","raw_relation":null,"residual_id":"residual-198a65c42d0a","scalar_or_componentwise":"SCALAR","shape":null,"source_correspondence":{},"status":"THEORY_EXPRESSION_UNAVAILABLE","theory_expression":null,"theory_expression_id":null,"transformation_trace":{}})"},
+      // Exact: the normalized residual is zero, the raw one still subtracts.
+      {kExact + R"(,"comparison":{"match":true,"mapping":{"x":"x"}},"transformation_trace":null)",
+       R"({"alignment":"SCALAR","axes":null,"dimensions":null,"domain":null,"expression":{"op":"Constant","value":0},"implementation_expression":{"name":"x","op":"FreeVariable"},"implementation_expression_id":"implementation-32396ba6d476","normalized_residual":{"op":"Constant","value":0},"numeric_domain":null,"numeric_samples_used_as_proof":false,"output":"u","raw_relation":{"args":[{"name":"x","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"Subtract"},"residual_id":"residual-547fd12e466a","scalar_or_componentwise":"SCALAR","shape":null,"source_correspondence":{"x":"x"},"status":"EXACT_ZERO_RESIDUAL","theory_expression":{"name":"x","op":"FreeVariable"},"theory_expression_id":"theory-32396ba6d476","transformation_trace":null})"},
+      // A "match" written as a string is no match; the document's own
+      // expression_id wins over its first output's expression; an output
+      // without "expression" stands for its whole document; the output name
+      // missing from the metadata picks the smallest key.
+      {std::string(R"("output":"u","theory_ir":{"expression_id":"T","outputs":[{"expression":)") + kX +
+           R"(,"shape":[3]}]},"implementation_ir":{"outputs":[{"name":"u"}]},"comparison_relation":"EQUIVALENT_UNDER_ASSUMPTIONS","comparison":{"match":"true"},"numeric_type_semantics":{"outputs":{"b":{"shape":[4]},"a":{"shape":[3]}}})",
+       R"({"alignment":"POSITIONAL_SHAPE_PRESERVED","axes":[0],"dimensions":null,"domain":null,"expression":{"args":[{"outputs":[{"name":"u"}]},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"implementation_expression":{"outputs":[{"name":"u"}]},"implementation_expression_id":"implementation-01cc4e2fe81a","normalized_residual":{"args":[{"outputs":[{"name":"u"}]},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"numeric_domain":null,"numeric_samples_used_as_proof":false,"output":"u","raw_relation":{"args":[{"outputs":[{"name":"u"}]},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"residual_id":"residual-f80de11b0f30","scalar_or_componentwise":"COMPONENTWISE","shape":[3],"source_correspondence":{},"status":"SYMBOLIC_RESIDUAL","theory_expression":{"name":"x","op":"FreeVariable"},"theory_expression_id":"T","transformation_trace":{}})"},
+      // An empty shape is scalar yet positional; a domain given only by the
+      // implementation fills both domain members.
+      {kDiffering + R"(,"numeric_type_semantics":{"outputs":{"u":{"shape":[],"mathematical_domain":"Real"}}})",
+       R"({"alignment":"POSITIONAL_SHAPE_PRESERVED","axes":[],"dimensions":null,"domain":"Real","expression":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"Subtract"},"implementation_expression":{"name":"y","op":"FreeVariable"},"implementation_expression_id":"implementation-2c33f8bef78b","normalized_residual":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"Subtract"},"numeric_domain":"Real","numeric_samples_used_as_proof":false,"output":"u","raw_relation":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"Subtract"},"residual_id":"residual-0fd6c02aa61b","scalar_or_componentwise":"SCALAR","shape":[],"source_correspondence":{},"status":"SYMBOLIC_RESIDUAL","theory_expression":{"name":"x","op":"FreeVariable"},"theory_expression_id":"theory-32396ba6d476","transformation_trace":{}})"},
+      // Implementation dimensions without theory dimensions: no mismatch.
+      {kDiffering + R"(,"numeric_type_semantics":{"outputs":{"u":{"dimensions":["t"]}}})",
+       R"({"alignment":"DIMENSION_NAMES_PRESERVED","axes":null,"dimensions":["t"],"domain":null,"expression":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"implementation_expression":{"name":"y","op":"FreeVariable"},"implementation_expression_id":"implementation-2c33f8bef78b","normalized_residual":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"numeric_domain":null,"numeric_samples_used_as_proof":false,"output":"u","raw_relation":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"ComponentwiseSubtract"},"residual_id":"residual-8364bd83b88f","scalar_or_componentwise":"COMPONENTWISE","shape":null,"source_correspondence":{},"status":"SYMBOLIC_RESIDUAL","theory_expression":{"name":"x","op":"FreeVariable"},"theory_expression_id":"theory-32396ba6d476","transformation_trace":{}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_at(analysis(c.members), {"residual_expression"}), c.residual) << c.members;
+}
+
+// Shape, dimensions and domain all differ: the last check decides the
+// status, the sides are not exact though the comparison says so, and each
+// description shows both values in the value debug text.
+TEST(ErrorAnalysis, MismatchesBecomeObligationsDescribedWithBothValues) {
+  const std::string members =
+      kExact +
+      R"(,"theory_ir":{"expression":{"name":"x","op":"FreeVariable"},"shape":[2,3],"dimensions":["i",{"j":1.5}],"mathematical_domain":"Real"},)"
+      R"("numeric_type_semantics":{"outputs":{"u":{"shape":[3,2],"dimensions":["i","j"],"mathematical_domain":"Complex\"1"}}})";
+  json::Value result = analysis(members);
+  EXPECT_EQ(string_at(result, {"residual_expression", "status"}), "DOMAIN_MISMATCH");
+  EXPECT_EQ(string_at(result, {"total_status"}), "TOTAL_ERROR_BOUND_UNRESOLVED");
+  EXPECT_EQ(
+      text_at(result, {"proof_obligations"}),
+      R"t([{"component_id":null,"description":"Theory dimensions present(array [string \"i\", object {\"j\": number 1.5}]) must match implementation dimensions present(array [string \"i\", string \"j\"])","kind":"DIMENSION_ALIGNMENT","obligation_id":"residual-dimension-match","origin_id":"residual","required_evidence":["named dimension alignment"],"semantic_cause_id":"residual-dimensions","source_component":null,"status":"UNRESOLVED"},)t"
+      R"t({"component_id":null,"description":"Theory domain present(string \"Real\") must match implementation domain present(string \"Complex\\\"1\")","kind":"MATHEMATICAL_DOMAIN_COMPATIBILITY","obligation_id":"residual-domain-match","origin_id":"residual","required_evidence":["domain embedding or equality"],"semantic_cause_id":"residual-domain","source_component":null,"status":"UNRESOLVED"},)t"
+      R"t({"component_id":null,"description":"Theory shape present(array [number 2, number 3]) must match implementation shape present(array [number 3, number 2])","kind":"SHAPE_COMPATIBILITY","obligation_id":"residual-shape-match","origin_id":"residual","required_evidence":["shape equality"],"semantic_cause_id":"residual-shape","source_component":null,"status":"UNRESOLVED"},)t"
+      R"({"component_id":"unbounded-symbolic-residual","description":"A bound for the unmatched symbolic residual is required","kind":"MODEL_ERROR_BOUND_REQUIRED","obligation_id":"bound-symbolic-residual","origin_id":"unbounded-symbolic-residual","required_evidence":["model discrepancy bound"],"semantic_cause_id":"unbounded-symbolic-residual","source_component":"unbounded-symbolic-residual","status":"UNRESOLVED"}])");
+  // The debug text keeps the integer 2 and the double 2.0 apart, as the
+  // comparison does.
+  json::Value numbers = analysis(
+      kPair + R"(,"theory_ir":{"expression":{},"shape":[2.0,true,null]},"numeric_type_semantics":{"outputs":{"u":{"shape":[2,false,{}]}}})");
+  EXPECT_EQ(string_at(numbers.get("proof_obligations")->as_array()[0], {"description"}),
+            "Theory shape present(array [number 2.0, boolean true, null]) must match implementation shape "
+            "present(array [number 2, boolean false, object {}])");
+}
+
+TEST(ErrorAnalysis, EvidenceBecomesComponentsAndObligations) {
+  struct Case {
+    std::string members;
+    std::string components;
+    std::string obligations;
+  };
+  const std::string unresolved = " UNRESOLVED BOUND_NOT_EVALUATED";
+  const std::string ieee_components = "; ieee754-rounding ROUNDING_ERROR" + unresolved +
+                                      "; ieee754-overflow OVERFLOW_ERROR" + unresolved +
+                                      "; ieee754-underflow UNDERFLOW_ERROR" + unresolved;
+  const std::string ieee_obligations =
+      "obligation-42cbecf8e37f OVERFLOW_EXCLUSION_REQUIRED; bound-ieee754-overflow NUMERICAL_EXECUTION_BOUND; "
+      "bound-ieee754-rounding NUMERICAL_EXECUTION_BOUND; bound-ieee754-underflow NUMERICAL_EXECUTION_BOUND";
+  const std::string exact = "mathematical-residual MODEL_ERROR KERNEL_VERIFIABLE EXACT_ZERO_BOUND";
+  const std::string symbolic = "unbounded-symbolic-residual MODEL_ERROR UNRESOLVED BOUND_UNRESOLVED";
+  const std::string symbolic_obligation = "bound-symbolic-residual MODEL_ERROR_BOUND_REQUIRED";
+  const Case cases[] = {
+      {kExact, exact, ""},
+      {kDiffering, symbolic, symbolic_obligation},
+      {R"("output":"u","implementation_ir":null)",
+       "unbounded-symbolic-residual UNKNOWN_ERROR_SOURCE UNRESOLVED BOUND_UNRESOLVED", symbolic_obligation},
+      // The exact component stands even without a theory document.
+      {R"("output":"u","implementation_ir":null,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true})", exact,
+       ""},
+      {kExact + R"(,"comparison_relation":"EXACT_EQUALITY")", symbolic, symbolic_obligation},
+      // IEEE-754: only the number of operations counts; the composition's
+      // overflow obligation sorts first by its key.
+      {kExact + R"(,"ieee754_semantics":{"operations":[],"status":"IEEE754_EXACT"})", exact, ""},
+      {kExact + R"(,"ieee754_semantics":{"operations":[{"op":"Add"}]})", exact + ieee_components, ieee_obligations},
+      {kExact + R"(,"ieee754_semantics":{"operations":{"op":"Add"}})", exact, ""},
+      {kExact + R"(,"ieee754_semantics":[{"operations":[1]}])", exact, ""},
+      // Casts: exact only for "EXACT"; a record listed twice is one
+      // component and one obligation; obligations come out by key.
+      {kExact + R"(,"numeric_type_semantics":{"casts":[{"exact":"EXACT"},{"exact":"EXACT_IF_IN_RANGE"},{},{"exact":"EXACT_IF_IN_RANGE"},"c"]})",
+       exact + "; cast-a245f63321f3 CAST_ERROR PROVEN_EXACT EXACT_ZERO_BOUND; cast-f94ed4bf4e2b CAST_ERROR" + unresolved +
+           "; cast-44136fa355b3 CAST_ERROR" + unresolved + "; cast-879923da020d CAST_ERROR" + unresolved,
+       "bound-cast-44136fa355b3 CAST_ERROR_BOUND; bound-cast-879923da020d CAST_ERROR_BOUND; "
+       "bound-cast-f94ed4bf4e2b CAST_ERROR_BOUND"},
+      {kExact + R"(,"numeric_type_semantics":{"casts":{"exact":"EXACT"}})", exact, ""},
+      // Parallel reduction order: exact only over Integer or Rational
+      // without IEEE operations.
+      {kExact + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":"POSSIBLE"}},"numeric_type_semantics":{"outputs":{"u":{"mathematical_domain":"Rational"}}})",
+       exact + "; parallel-reduction-order PARALLEL_ORDER_ERROR PROVEN_EXACT_DOMAIN EXACT_ZERO_BOUND", ""},
+      {kDiffering + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":"MIXED"}},"numeric_type_semantics":{"outputs":{"u":{"mathematical_domain":"Integer"}}},"ieee754_semantics":{"operations":[1]})",
+       symbolic + ieee_components + "; parallel-reduction-order PARALLEL_ORDER_ERROR" + unresolved,
+       "obligation-42cbecf8e37f OVERFLOW_EXCLUSION_REQUIRED; bound-ieee754-overflow NUMERICAL_EXECUTION_BOUND; "
+       "bound-ieee754-rounding NUMERICAL_EXECUTION_BOUND; bound-ieee754-underflow NUMERICAL_EXECUTION_BOUND; "
+       "bound-parallel-reduction-order PARALLEL_ORDER_BOUND; " + symbolic_obligation},
+      {kExact + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":"POSSIBLE"}},"numeric_type_semantics":{"outputs":{"u":{"mathematical_domain":"Real"}}})",
+       exact + "; parallel-reduction-order PARALLEL_ORDER_ERROR" + unresolved,
+       "bound-parallel-reduction-order PARALLEL_ORDER_BOUND"},
+      {kExact + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":"NOT_APPLICABLE"}})", exact, ""},
+      {kExact + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":true}})", exact, ""},
+      // Library contracts needing a semantic proof add an obligation and no
+      // component.
+      {kExact + R"(,"library_contracts":[{"reference_status":"LEAN_VERIFIED_MAPPING","callable":"f"},{"callable":"f"},)"
+                R"({"reference_status":"LEAN_VERIFIED_MAPPING","contract_status":"NEEDS_CONTRACT","callable":"f"},)"
+                R"({"reference_status":"FORMALIZED","qualified_callable":7,"callable":"g"},)"
+                R"({"provenance":{"reference_status":"REFERENCE_ONLY"},"callable":"g"},)"
+                R"({"reference_status":null,"provenance":{"reference_status":"REFERENCE_ONLY"},"callable":"h"},)"
+                R"({"proof_status":"REFERENCE_CONTRACT_ONLY"}])",
+       exact,
+       "library-5a1bd9828432 LIBRARY_SEMANTIC_PROOF_REQUIRED; library-abf143ef4198 LIBRARY_SEMANTIC_PROOF_REQUIRED; "
+       "library-1b50d38fad85 LIBRARY_SEMANTIC_PROOF_REQUIRED"},
+  };
+  for (const Case& c : cases) {
+    json::Value result = analysis(c.members);
+    EXPECT_EQ(components(result), c.components) << c.members;
+    EXPECT_EQ(obligations(result), c.obligations) << c.members;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin
