@@ -288,5 +288,277 @@ TEST(ErrorAnalysis, EvidenceBecomesComponentsAndObligations) {
   }
 }
 
+TEST(ErrorAnalysis, ApproximationProofsBecomeComponentsWithTheirAssumptions) {
+  const std::string base = R"("output":"u","implementation_ir":null,"approximation_proofs":)";
+  // Everything a proof carries reaches its component and bound.
+  json::Value full = analysis(
+      base +
+      R"([{"theorem_id":"t","family_id":"fd_midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"error_expression":null,"bound":{"op":"Constant","value":0.5}},)"
+      R"("remaining_obligations":[],"assumptions":[{"statement":"h>0"},{"statement":3},"x"],"evidence":{"lean_theorem_name":"Kestrune.Approx.mid"},"parameters":{"h":0.1},"domain":"Real"}])");
+  EXPECT_EQ(
+      text_at(full, {"error_components"}),
+      R"([{"assumptions":[],"bound":{"assumptions":["h>0"],"bound_id":"bound-6495e4a04591","domain":"Real","exact_value":null,"expression":{"op":"Constant","value":0.5},"lower_bound":{"args":[{"op":"Constant","value":0.5}],"op":"Negate"},"metric":"ABSOLUTE","parameters":{"h":0.1},"proof_evidence":{"lean_theorem_name":"Kestrune.Approx.mid"},"status":"KERNEL_VERIFIED_BOUND","symbolic_expression":{"op":"Constant","value":0.5},"symmetric_bound":{"op":"Constant","value":0.5},"theorem_reference":"Kestrune.Approx.mid","upper_bound":{"op":"Constant","value":0.5}},)"
+      R"("component_id":"approximation-t","dependencies":[],"expression":null,"metric":"ABSOLUTE","origin_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","provenance":{"error_role":"LOCAL_ERROR","family_id":"fd_midpoint","kind":"PHASE7_APPROXIMATION_PROOF"},"semantic_cause_id":"t","source":"DISCRETIZATION_ERROR"}])");
+  EXPECT_EQ(obligations(full), "");
+
+  // The same proof twice is one component; its obligations are kept once
+  // each, by key; a numeric theorem_id names the proof "".
+  const std::string twice =
+      R"({"theorem_id":1,"family_id":"Midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","remaining_obligations":["needs x>0",{"assumption_id":"a","kind":"K"}]})";
+  json::Value repeated = analysis(base + "[" + twice + "," + twice + "]");
+  EXPECT_EQ(components(repeated),
+            "approximation- APPROXIMATION_ERROR KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS "
+            "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS");
+  EXPECT_EQ(text_at(repeated, {"error_components"}).find(R"("expression":{"family":"Midpoint","op":"Residual"})") !=
+                std::string::npos,
+            true);
+  EXPECT_EQ(
+      text_at(repeated, {"proof_obligations"}),
+      R"([{"component_id":"approximation-","description":"Discharge approximation assumption a","kind":"K","obligation_id":"a","origin_id":"","required_evidence":[],"semantic_cause_id":":a","source_component":"approximation-","status":"UNRESOLVED"},)"
+      R"({"component_id":"approximation-","description":"Discharge approximation assumption approx-obligation-174239f82547","kind":"APPROXIMATION_ASSUMPTION","obligation_id":"approx-obligation-174239f82547","origin_id":"","required_evidence":[],"semantic_cause_id":":approx-obligation-174239f82547","source_component":"approximation-","status":"UNRESOLVED"}])");
+
+  struct Case {
+    std::string proofs;
+    std::string relation;
+    std::string components;
+  };
+  const Case cases[] = {
+      {R"([{"family_id":"","proof_status":"REFERENCE_THEOREM_ONLY","remaining_obligations":[{}]}])", "UNRESOLVED",
+       "approximation- APPROXIMATION_ERROR REFERENCE_THEOREM_ONLY BOUND_UNRESOLVED"},
+      {R"([{"family_id":"taylor"}])", "DISCRETIZATION_OF", "approximation-taylor DISCRETIZATION_ERROR UNRESOLVED BOUND_UNRESOLVED"},
+      {R"([{"family_id":"simpson_rule","theorem_id":"s"},{"family_id":"Simpson","theorem_id":"S"}])", "UNRESOLVED",
+       "approximation-s DISCRETIZATION_ERROR UNRESOLVED BOUND_UNRESOLVED; approximation-S APPROXIMATION_ERROR UNRESOLVED BOUND_UNRESOLVED"},
+      // Proofs that are not objects still make (empty-named) components.
+      {R"([7])", "UNRESOLVED", "approximation- APPROXIMATION_ERROR UNRESOLVED BOUND_UNRESOLVED"},
+      // An empty list is no proof: the symbolic residual stands instead.
+      {R"([])", "UNRESOLVED", "unbounded-symbolic-residual UNKNOWN_ERROR_SOURCE UNRESOLVED BOUND_UNRESOLVED"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(components(analysis(base + c.proofs + R"(,"comparison_relation":")" + c.relation + "\"")), c.components)
+        << c.proofs;
+  }
+  // Exact equivalence keeps its component ahead of the proofs.
+  EXPECT_EQ(components(analysis(kExact + R"(,"approximation_proofs":[{"theorem_id":"t"}])")),
+            "mathematical-residual MODEL_ERROR KERNEL_VERIFIABLE EXACT_ZERO_BOUND; approximation-t "
+            "APPROXIMATION_ERROR UNRESOLVED BOUND_UNRESOLVED");
+}
+
+TEST(ErrorAnalysis, ExecutionComponentsRecordWhatTheEvidenceSaid) {
+  json::Value ieee = analysis(kExact + R"(,"ieee754_semantics":{"operations":[1,2,3,4,5]})");
+  EXPECT_EQ(text_at(ieee.get("error_components")->as_array()[1], {"provenance"}),
+            R"({"kind":"IEEE754_SEMANTICS","operation_count":5})");
+  EXPECT_EQ(text_at(ieee.get("error_components")->as_array()[2], {"expression"}),
+            R"({"op":"OpaqueErrorTerm","source":"OVERFLOW_ERROR"})");
+  json::Value cast = analysis(kExact + R"(,"numeric_type_semantics":{"casts":[{"exact":"EXACT","to":"int8"}]})");
+  EXPECT_EQ(text_at(cast.get("error_components")->as_array()[1], {"expression"}),
+            R"({"cast":{"exact":"EXACT","to":"int8"},"op":"OpaqueErrorTerm","source":"CAST_ERROR"})");
+  json::Value parallel =
+      analysis(kExact + R"(,"parallel_semantics":{"claims":{"PARALLEL_REDUCTION_ORDER_DIFFERS":"POSSIBLE"}})");
+  EXPECT_EQ(text_at(parallel.get("error_components")->as_array()[1], {"provenance"}),
+            R"({"kind":"PARALLEL_SEMANTICS","policy":null})");
+  json::Value library = analysis(
+      kExact + R"(,"library_contracts":[{"provenance":{"reference_status":"REFERENCE_ONLY"},"callable":"np.fft.fft"}])");
+  EXPECT_EQ(
+      text_at(library, {"proof_obligations"}),
+      R"([{"component_id":null,"description":"Kernel-level semantic mapping required for np.fft.fft","kind":"LIBRARY_SEMANTIC_PROOF_REQUIRED","obligation_id":"library-dedf2c8cad76","origin_id":"np.fft.fft","required_evidence":["formal semantic contract"],"semantic_cause_id":"library-contract:np.fft.fft","source_component":null,"status":"UNRESOLVED"}])");
+  // A contract obligation names no component, so the enclosure lists it by id.
+  EXPECT_EQ(text_at(library, {"graph_enclosure", "unresolved_nodes"}), R"(["library-dedf2c8cad76"])");
+}
+
+TEST(ErrorAnalysis, StatusesFollowTheComponentsTheObligationsAndTheComposition) {
+  struct Case {
+    std::string members;
+    std::string statuses;
+  };
+  const std::string verified_proof =
+      R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0.25}})";
+  const Case cases[] = {
+      {kExact, "ALL_COMPONENT_BOUNDS_VERIFIED EXACT_ZERO_BOUND_VERIFIED ENCLOSURE_VERIFIED EXACT_ZERO_BOUND"},
+      {kExact + R"(,"numeric_type_semantics":{"casts":[{"exact":"EXACT"}]})",
+       "ALL_COMPONENT_BOUNDS_VERIFIED EXACT_ZERO_BOUND_VERIFIED ENCLOSURE_VERIFIED EXACT_ZERO_BOUND"},
+      // One IEEE operation: unresolved components, and the overflow term
+      // invalidates the enclosure.
+      {kExact + R"(,"ieee754_semantics":{"operations":[{"op":"Add"}]})",
+       "ERROR_COMPONENTS_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_INVALIDATED BOUND_INVALID"},
+      {kDiffering, "ERROR_COMPONENTS_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      {verified_proof + "],\"kernel_checked\":true",
+       "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED KERNEL_VERIFIED_BOUND"},
+      // Only the literal true checks the kernel.
+      {verified_proof + "],\"kernel_checked\":\"true\"",
+       "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED SYMBOLIC_BOUND"},
+      {verified_proof + R"(,{"theorem_id":"s"}])",
+       "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      {verified_proof + R"(],"ieee754_semantics":{"operations":[1]})",
+       "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_INVALIDATED BOUND_INVALID"},
+      // A composition that raises an obligation leaves the total open.
+      {kExact + R"(,"propagation_context":{"operation":"UNRESOLVED"})",
+       "ERROR_COMPONENTS_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      // Not exactly equivalent: a verified total of zero is no exact zero.
+      {std::string(R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0}}])"),
+       "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED SYMBOLIC_BOUND"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statuses(analysis(c.members)), c.statuses) << c.members;
+}
+
+// The exact case in full: the known output bound carries the zero-residual
+// theorem, and the enclosure lists one component node, the composition node
+// and their edges.
+TEST(ErrorAnalysis, ExactEquivalenceEnclosesAZeroBound) {
+  json::Value result = analysis(kExact + R"(,"kernel_checked":true,"specification":{"absolute_tolerance":0.5})");
+  const json::Value& enclosure = *result.get("graph_enclosure");
+  EXPECT_EQ(
+      text_at(enclosure, {"output_bound"}),
+      R"({"assumptions":[],"bound_id":"bound-cebdb6ddb8c9","domain":null,"exact_value":0,"expression":{"op":"Constant","value":0},"lower_bound":0,"metric":"ABSOLUTE","parameters":{},"proof_evidence":{"kind":"LEAN_THEOREM_REFERENCE","theorem":"Kestrune.Error.zero_residual_has_zero_absolute_error"},"status":"EXACT_ZERO_BOUND","symbolic_expression":{"op":"Constant","value":0},"symmetric_bound":{"op":"Constant","value":0},"theorem_reference":"Kestrune.Error.zero_residual_has_zero_absolute_error","upper_bound":0})");
+  EXPECT_EQ(
+      text_at(enclosure, {"nodes"}),
+      R"([{"bound_status":"EXACT_ZERO_BOUND","kind":"ERROR_COMPONENT","node_id":"mathematical-residual"},)"
+      R"({"dependency_status":"DEPENDENCE_UNKNOWN","input_bounds":["bound-79283171f769"],"local_error":["mathematical-residual"],"node_id":"propagation:u","operation":"SUM",)"
+      R"("output_bound":{"assumptions":[],"bound_id":"bound-2c9bd0ead9da","domain":null,"exact_value":null,"expression":{"op":"Constant","value":0},"lower_bound":{"args":[{"op":"Constant","value":0}],"op":"Negate"},"metric":"ABSOLUTE","parameters":{},"proof_evidence":{"composition_status":"COMPOSITION_KERNEL_VERIFIED"},"status":"KERNEL_VERIFIED_BOUND","symbolic_expression":{"op":"Constant","value":0},"symmetric_bound":{"op":"Constant","value":0},"theorem_reference":"Kestrune.ErrorComposition.add_error_bound","upper_bound":{"op":"Constant","value":0}},)"
+      R"("proof_rule":"SUM","propagated_error":["exact-mathematical-residual"],"status":"COMPOSITION_KERNEL_VERIFIED"}])");
+  EXPECT_EQ(text_at(enclosure, {"node_bounds"}), text_at(enclosure, {"nodes"}));
+  EXPECT_EQ(text_at(enclosure, {"edges"}),
+            R"([{"source":"mathematical-residual","target":"propagation:u"},{"source":"propagation:u","target":"u"}])");
+  EXPECT_EQ(text_at(enclosure, {"edge_dependencies"}), text_at(enclosure, {"edges"}));
+  // The composition's own bound, as the composition node shows it.
+  EXPECT_EQ(text_at(enclosure, {"known_output_bound"}),
+            text_at(enclosure.get("nodes")->as_array()[1], {"output_bound"}));
+  EXPECT_EQ(text_at(enclosure, {"input_bounds"}), "[]");
+  EXPECT_EQ(text_at(enclosure, {"unresolved_nodes"}), "[]");
+  EXPECT_EQ(text_at(enclosure, {"proof_dependencies"}), R"(["Kestrune.Error.exact_equivalence_has_zero_residual"])");
+  EXPECT_EQ(text_at(enclosure, {"total_output_status"}), R"("EXACT_ZERO_BOUND_VERIFIED")");
+  // The budget is given the exact word, which proves no tolerance.
+  EXPECT_EQ(
+      text_at(enclosure, {"error_budget"}),
+      R"({"absolute_tolerance":0.5,"known_bound":{"op":"Constant","value":0},"known_bound_status":"KNOWN_BOUND_WITHIN_TOLERANCE","total_tolerance_status":"TOTAL_TOLERANCE_NOT_PROVEN"})");
+  EXPECT_EQ(text_at(result, {"proof_obligations"}), "[]");
+}
+
+// The vector length is the implementation's extent at the specification's
+// axis; a norm conversion checks it against the declared dimension.
+TEST(ErrorAnalysis, VectorLengthIsTheExtentAtTheSpecificationAxis) {
+  struct Case {
+    std::string axis;  // the specification's "axis" member, or empty
+    std::string shape;
+    int dimension;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"1", "[3,4]", 4, true},   {"1", "[3,4]", 3, false}, {"", "[5]", 5, true},
+      {"", "[5]", 4, false},     {"2", "[3,4]", 7, true},  {"-1", "[3,4]", 7, true},
+      {"0", R"(["n",4])", 7, true}, {"1.0", "[3,4]", 3, true}, {"1.0", "[3,4]", 4, false},
+  };
+  for (const Case& c : cases) {
+    const std::string axis = c.axis.empty() ? "" : R"(,"axis":)" + c.axis;
+    const std::string members = kExact + R"(,"specification":{"metric":"LINF")" + axis +
+                                R"(},"numeric_type_semantics":{"outputs":{"u":{"shape":)" + c.shape +
+                                R"(}}},"propagation_context":{"operation":"NORM","output_metric":"L1","dimension":)" +
+                                std::to_string(c.dimension) + "}";
+    testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+    EXPECT_EQ(outcome.error, c.accepted ? "" : "invalid semantic document: WRONG_NORM_FACTOR") << members;
+  }
+}
+
+TEST(ErrorAnalysis, PropagationContextSetsCoefficientsAndComposition) {
+  const std::string members =
+      kDiffering +
+      R"(,"ieee754_semantics":{"operations":[1]},"propagation_context":{"component_coefficients":{"ieee754-rounding":2.5,"nothing":3},"assumptions":["a",1,"b"],"dependence":"INDEPENDENT"})";
+  json::Value result = analysis(members);
+  std::string coefficients;
+  for (const json::Value& entry : result.get("graph_enclosure")->get("propagation_trace")->as_array()) {
+    coefficients += text_at(entry, {"coefficient"}) + " ";
+  }
+  EXPECT_EQ(coefficients, "1 2.5 1 1 ");
+  EXPECT_EQ(text_at(result, {"error_composition", "dependency_status"}), R"("INDEPENDENT")");
+  // A context that is no object is no context.
+  json::Value plain = analysis(kDiffering + R"(,"propagation_context":[{"operation":"RSS"}])");
+  EXPECT_EQ(text_at(plain, {"error_composition", "operation"}), R"("SUM")");
+}
+
+TEST(ErrorAnalysis, ComponentPathsPropagateAttachedComponentsThroughTheImplementation) {
+  const std::string pair =
+      std::string(R"("output":"u","theory_ir":)") + kX +
+      R"(,"implementation_ir":{"op":"Add","args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":1}]},"ieee754_semantics":{"operations":[1]})";
+  struct Case {
+    std::string paths;
+    std::string node_ids;
+    std::string composed;  // the final composition's component ids
+  };
+  const std::string listed = "unbounded-symbolic-residual ieee754-rounding ieee754-overflow ieee754-underflow propagation:u";
+  const Case cases[] = {
+      {"{}", listed, R"(["unbounded-symbolic-residual","ieee754-rounding","ieee754-overflow","ieee754-underflow"])"},
+      {R"({"ieee754-rounding":["args",0]})", listed + " /args/0 graph-node-84771f0e8a18",
+       R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
+      {R"({"ieee754-rounding":"/args/0"})", listed + " /args/0 graph-node-84771f0e8a18",
+       R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
+  };
+  for (const Case& c : cases) {
+    json::Value result = analysis(pair + R"(,"propagation_context":{"component_paths":)" + c.paths + "}");
+    std::string ids;
+    for (const json::Value& node : result.get("graph_enclosure")->get("nodes")->as_array()) {
+      ids += (ids.empty() ? "" : " ") + string_at(node, {"node_id"});
+    }
+    EXPECT_EQ(ids, c.node_ids) << c.paths;
+    EXPECT_EQ(text_at(result, {"error_composition", "component_ids"}), c.composed) << c.paths;
+    // The component list is the one the evidence built, whatever was attached.
+    EXPECT_EQ(result.get("error_components")->as_array().size(), 4u) << c.paths;
+  }
+  // A path given as [] or as anything but a string or array is the root.
+  for (const char* root : {"[]", "5"}) {
+    json::Value result = analysis(pair + R"(,"propagation_context":{"component_paths":{"ieee754-overflow":)" + root + "}}");
+    EXPECT_EQ(string_at(result.get("graph_enclosure")->get("nodes")->as_array()[5], {"node_id"}), "/") << root;
+  }
+}
+
+// Results of the library's own evidence operations, passed back unchanged.
+TEST(ErrorAnalysis, EvidenceFromTheLibrarysOwnOperationsIsReadBack) {
+  auto result_of = [](std::string_view kernel, std::string_view operation, const std::string& members) {
+    testing::KernelOutcome outcome = run_kernel(testing::kernel_request(kernel, operation, members).c_str());
+    EXPECT_EQ(outcome.error, "") << operation;
+    return outcome.response.empty() ? json::Value() : *json::parse(outcome.response).get("result");
+  };
+  json::Value ieee = result_of(
+      "A", "LEGACY_IEEE754",
+      R"("action":"ANALYZE","input_dtypes":{"x":"float64"},"output_dtypes":{"y":"float64"},"operations":[{"op":"Add"}])");
+  json::Value parallel =
+      result_of("C", "PARALLEL_ANALYZE", R"("action":"ANALYZE","floating":true,"calls":[{"callable":"da.sum","short":"sum"}])");
+  json::Value call = result_of(
+      "F", "LEGACY_NUMERIC_TYPES",
+      R"("action":"CALL_RESULT","short":"int32","args":[{"dtype":"int64","kind":"integer","bits":64,"signed":true,"container":"numpy.ndarray","shape":[4]}])");
+  json::Value proof = result_of(
+      "C", "APPROXIMATION_PROOF",
+      R"("action":"RESOLVE","family_id":"central_difference","kernel_checked":true,"proof":{"proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","convergence_order":2,)"
+      R"("lean_theorem_name":"Kestrune.FiniteDifference.central_error","theorem_id":"thm-1","error_expression":"C*h^2","error_bound":0.5,)"
+      R"("assumptions":[{"assumption_id":"positive_step","kind":"STEP"},{"assumption_id":"smooth","kind":"TAYLOR_REMAINDER"}]},)"
+      R"("family":{"approximation_kind":"finite_difference","convergence_order":2,"convergence_parameter":"h","convergence_target":0},"context":{"h":0.001})");
+  const std::string members = kExact + R"(,"ieee754_semantics":)" + json::to_compact(ieee) +
+                              R"(,"parallel_semantics":)" + json::to_compact(parallel) +
+                              R"(,"numeric_type_semantics":{"casts":[)" + text_at(call, {"cast"}) +
+                              R"(],"outputs":{"u":)" + text_at(call, {"type"}) + "}}" +
+                              R"(,"approximation_proofs":[)" + json::to_compact(proof) + "]";
+  json::Value result = analysis(members);
+  const std::string unresolved = " UNRESOLVED BOUND_NOT_EVALUATED";
+  EXPECT_EQ(components(result),
+            "mathematical-residual MODEL_ERROR KERNEL_VERIFIABLE EXACT_ZERO_BOUND; approximation-thm-1 "
+            "DISCRETIZATION_ERROR KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS; "
+            "ieee754-rounding ROUNDING_ERROR" + unresolved + "; ieee754-overflow OVERFLOW_ERROR" + unresolved +
+                "; ieee754-underflow UNDERFLOW_ERROR" + unresolved +
+                // The identifier of the cast int64 -> int32, exact if in range.
+                "; cast-45ea74243b48 CAST_ERROR" + unresolved + "; parallel-reduction-order PARALLEL_ORDER_ERROR" +
+                unresolved);
+  EXPECT_EQ(text_at(result, {"residual_expression", "numeric_domain"}), R"("Integer")");
+  EXPECT_EQ(text_at(result, {"residual_expression", "shape"}), "[4]");
+  EXPECT_EQ(text_at(result.get("error_components")->as_array()[6], {"provenance"}),
+            R"({"kind":"PARALLEL_SEMANTICS","policy":"PARALLEL_REORDERABLE"})");
+  EXPECT_EQ(text_at(result.get("error_components")->as_array()[1], {"bound", "theorem_reference"}),
+            R"("Kestrune.FiniteDifference.central_error")");
+  EXPECT_EQ(statuses(result),
+            "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_INVALIDATED BOUND_INVALID");
+  const std::string obligation_list = obligations(result);
+  EXPECT_NE(obligation_list.find("smooth TAYLOR_REMAINDER"), std::string::npos) << obligation_list;
+  EXPECT_NE(obligation_list.find("CAST_ERROR_BOUND"), std::string::npos) << obligation_list;
+  EXPECT_NE(obligation_list.find("bound-parallel-reduction-order PARALLEL_ORDER_BOUND"), std::string::npos)
+      << obligation_list;
+}
+
 }  // namespace
 }  // namespace quorlin
