@@ -166,9 +166,10 @@ void push_component(ComponentList& list, ErrorComponent component) {
 
 void store_component(AnalysisState& state, ErrorComponent component) {
   const std::size_t stored = state.components.components().size();
-  const std::size_t units = json::result_units(error_semantics::to_json(component.bound));
   push_component(state.components, std::move(component));
-  if (state.components.components().size() > stored) state.budget.spend(units);
+  if (state.components.components().size() > stored) {
+    state.budget.spend(json::result_units(error_semantics::to_json(state.components.components().back().bound)));
+  }
 }
 
 void add_obligation(AnalysisState& state, ProofObligation obligation) {
