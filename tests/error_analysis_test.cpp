@@ -560,5 +560,35 @@ TEST(ErrorAnalysis, EvidenceFromTheLibrarysOwnOperationsIsReadBack) {
       << obligation_list;
 }
 
+// Evidence listing many records: one record repeated stays one component and
+// one obligation; thousands of distinct ones are refused by the result budget
+// before the result is built.
+TEST(ErrorAnalysis, ManyRecordsAreKeptOnceOrRefusedWholesale) {
+  std::string repeated;
+  for (int i = 0; i < 20000; ++i) repeated += std::string(i ? "," : "") + R"({"exact":"EXACT_IF_IN_RANGE"})";
+  json::Value result = analysis(kExact + R"(,"numeric_type_semantics":{"casts":[)" + repeated + "]}");
+  EXPECT_EQ(components(result), "mathematical-residual MODEL_ERROR KERNEL_VERIFIABLE EXACT_ZERO_BOUND; "
+                                "cast-f94ed4bf4e2b CAST_ERROR UNRESOLVED BOUND_NOT_EVALUATED");
+  EXPECT_EQ(obligations(result), "bound-cast-f94ed4bf4e2b CAST_ERROR_BOUND");
+
+  const std::string refusal =
+      "invalid semantic document: result budget exceeded: error analysis builds more than 2097152 JSON values and "
+      "text bytes";
+  std::string distinct;
+  for (int i = 0; i < 10000; ++i) distinct += std::string(i ? "," : "") + "{\"site\":" + std::to_string(i) + "}";
+  std::string assumptions;
+  for (int i = 0; i < 20000; ++i) assumptions += std::string(i ? "," : "") + "\"a" + std::to_string(i) + "\"";
+  const KernelCase cases[] = {
+      {kExact + R"(,"numeric_type_semantics":{"casts":[)" + distinct + "]}", "", refusal},
+      {kExact + R"(,"approximation_proofs":[{"theorem_id":"t","remaining_obligations":[)" + assumptions + "]}]", "",
+       refusal},
+  };
+  for (const KernelCase& c : cases) {
+    testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, c.members).c_str());
+    EXPECT_EQ(outcome.response, "");
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -3,6 +3,7 @@
 // casts, parallel reduction order and library contracts.
 #include <array>
 #include <cstddef>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -202,8 +203,12 @@ void add_cast_components(AnalysisState& state) {
   const json::Value* casts = semantics && semantics->is_object() ? semantics->get("casts") : nullptr;
   if (!casts || !casts->is_array()) return;
   constexpr std::string_view kCastSource = "CAST_ERROR";
+  // A record listed again would make the same component, which is dropped,
+  // and the same obligation under the same key: it changes nothing.
+  std::set<std::string, std::less<>> listed;
   for (const json::Value& cast : casts->as_array()) {
-    const std::string id = stable_id("cast", cast);
+    std::string id = stable_id("cast", cast);
+    if (!listed.insert(id).second) continue;
     const std::string* exactness = kernel::string_member(cast, "exact");
     const bool exact = exactness && *exactness == "EXACT";
     json::Object expression = opaque_term(kCastSource);
