@@ -71,7 +71,4 @@ void add_execution_components(AnalysisState& state);
 // and the result object.
 json::Value finish_analysis(AnalysisState& state);
 
-// Whether a JSON number is an integer that fits a signed 64-bit integer.
-std::optional<std::int64_t> signed_integer(const json::Value* value);
-
 }  // namespace quorlin::error_analysis

@@ -28,12 +28,6 @@ constexpr std::array<std::string_view, 5> kDiscretizationFamilies = {"difference
 
 std::string text(std::string_view word) { return std::string(word); }
 
-json::Value object_of(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-  json::Object object;
-  for (const auto& [name, value] : members) object.insert_or_assign(std::string(name), value);
-  return object;
-}
-
 // The opaque error term of a source.
 json::Object opaque_term(std::string_view source) {
   json::Object term;
@@ -74,10 +68,10 @@ void add_symbolic_residual(AnalysisState& state) {
   const std::string id = "unbounded-symbolic-residual";
   const bool has_theory = state.theory_expression.has_value();
   json::Value expression =
-      state.residual_node ? *state.residual_node : object_of({{"op", json::Value("OpaqueResidual")}});
+      state.residual_node ? *state.residual_node : json::Object({{"op", json::Value("OpaqueResidual")}});
   push_execution_component(state, id, has_theory ? "MODEL_ERROR" : "UNKNOWN_ERROR_SOURCE", std::move(expression),
                            execution_bound(state, kBoundUnresolved, false), kUnresolved,
-                           object_of({{"kind", json::Value("INDEPENDENT_SYMBOLIC_RESIDUAL")}}));
+                           json::Object({{"kind", json::Value("INDEPENDENT_SYMBOLIC_RESIDUAL")}}));
   add_obligation(state, obligation("bound-symbolic-residual", "MODEL_ERROR_BOUND_REQUIRED",
                                          "A bound for the unmatched symbolic residual is required", id,
                                          {"model discrepancy bound"}, id, id));
@@ -89,7 +83,7 @@ void add_exact_residual(AnalysisState& state) {
                                 json::Object(), std::nullopt, json::Object());
   store_component(state,
                  component("mathematical-residual", "MODEL_ERROR", constant(0), state.metric, std::move(zero_bound),
-                           "KERNEL_VERIFIABLE", object_of({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
+                           "KERNEL_VERIFIABLE", json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
                            "comparison", "exact-mathematical-residual"));
 }
 
@@ -126,7 +120,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   const json::Value* error_bound = proof.get("error_bound");
   json::Value expression = error_bound && error_bound->get("error_expression")
                                ? *error_bound->get("error_expression")
-                               : object_of({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
+                               : json::Object({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
   std::string bound_status;
   if (proof_status.starts_with("KERNEL_VERIFIED")) {
     bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
@@ -149,7 +143,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
       bound(std::move(bound_status), state.metric, member_if_present(error_bound, "bound"), std::nullopt,
             std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
             member_if_present(&proof, "domain"), std::move(evidence));
-  json::Value provenance = object_of({{"error_role", json::Value("LOCAL_ERROR")},
+  json::Value provenance = json::Object({{"error_role", json::Value("LOCAL_ERROR")},
                                       {"family_id", json::Value(family)},
                                       {"kind", json::Value("PHASE7_APPROXIMATION_PROOF")}});
   store_component(state,
@@ -191,7 +185,7 @@ void add_ieee754_components(AnalysisState& state, std::size_t operation_count) {
     const std::string id = text(term.id);
     push_execution_component(state, id, term.source, opaque_term(term.source),
                              execution_bound(state, kBoundNotEvaluated, false), kUnresolved,
-                             object_of({{"kind", json::Value("IEEE754_SEMANTICS")},
+                             json::Object({{"kind", json::Value("IEEE754_SEMANTICS")},
                                         {"operation_count", json::Value(operation_count)}}));
     require_execution_bound(state, id, "NUMERICAL_EXECUTION_BOUND", term.description,
                             {"range analysis", "machine error model"});
@@ -215,7 +209,7 @@ void add_cast_components(AnalysisState& state) {
     expression.insert_or_assign("cast", cast);
     push_execution_component(state, id, kCastSource, std::move(expression),
                              execution_bound(state, exact ? kExactZeroBound : kBoundNotEvaluated, exact),
-                             exact ? "PROVEN_EXACT" : kUnresolved, object_of({{"kind", json::Value("NUMERIC_CAST")}}));
+                             exact ? "PROVEN_EXACT" : kUnresolved, json::Object({{"kind", json::Value("NUMERIC_CAST")}}));
     if (!exact) require_execution_bound(state, id, "CAST_ERROR_BOUND", "Bound inexact cast error", {});
   }
 }
@@ -232,7 +226,7 @@ void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
                             operation_count == 0;
   constexpr std::string_view kSource = "PARALLEL_ORDER_ERROR";
   const std::string id = "parallel-reduction-order";
-  json::Value provenance = object_of(
+  json::Value provenance = json::Object(
       {{"kind", json::Value("PARALLEL_SEMANTICS")}, {"policy", kernel::member_or_null(*semantics, "overall_policy")}});
   if (exact_domain) {
     push_execution_component(state, id, kSource, constant(0), execution_bound(state, kExactZeroBound, true),

@@ -1,7 +1,5 @@
 #include "error_analysis/error_analysis.h"
 
-#include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "error/error.h"
@@ -184,23 +182,6 @@ std::string value_debug_text(const json::Value& value) {
   write_debug(out, value);
   out += ")";
   return out;
-}
-
-std::optional<std::int64_t> signed_integer(const json::Value* value) {
-  const json::Number* number = value ? value->if_number() : nullptr;
-  if (!number) return std::nullopt;
-  switch (number->kind()) {
-    case json::NumberKind::Negative:
-      return number->as_negative();
-    case json::NumberKind::Unsigned:
-      if (number->as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return std::nullopt;
-      }
-      return static_cast<std::int64_t>(number->as_unsigned());
-    case json::NumberKind::Double:
-      return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 }  // namespace quorlin::error_analysis

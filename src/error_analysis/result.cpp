@@ -51,12 +51,12 @@ std::vector<json::Value> coefficients(const std::vector<ErrorComponent>& compone
 
 // The implementation's extent at the specification's axis (0 by default).
 std::optional<std::int64_t> vector_length(const AnalysisState& state) {
-  const std::int64_t axis = signed_integer(state.specification.find("axis")).value_or(0);
+  const std::int64_t axis = json::signed_64(state.specification.find("axis")).value_or(0);
   const std::optional<json::Value>& shape = state.implementation_metadata.shape;
   if (!shape || !shape->is_array() || axis < 0) return std::nullopt;
   const json::Array& extents = shape->as_array();
   if (static_cast<std::uint64_t>(axis) >= extents.size()) return std::nullopt;
-  return signed_integer(&extents[static_cast<std::size_t>(axis)]);
+  return json::signed_64(&extents[static_cast<std::size_t>(axis)]);
 }
 
 CompositionRequest first_request(const AnalysisState& state, const json::Object* context, bool kernel_checked) {
@@ -76,9 +76,9 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
     request.denominator_lower_bound = v->as_number().to_double();
   }
   if (context) {
-    request.exponent = signed_integer(context->find("exponent"));
-    request.dimension = signed_integer(context->find("dimension"));
-    request.count = signed_integer(context->find("count"));
+    request.exponent = json::signed_64(context->find("exponent"));
+    request.dimension = json::signed_64(context->find("dimension"));
+    request.count = json::signed_64(context->find("count"));
     if (const json::Value* v = context->find("operator_norm")) request.operator_norm = *v;
     if (const json::Value* v = context->find("function_sensitivity")) {
       try {
