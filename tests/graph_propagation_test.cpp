@@ -87,8 +87,8 @@ std::string summary(const std::string& response) {
            o.get("origin_id")->as_string() + "]";
   }
   const json::Value& total = *r.get("output_composition");
-  out += "\ntotal: " + total.get("total_status")->as_string() + " " +
-         compact(total.get("known_bound")->get("expression"));
+  out +=
+      "\ntotal: " + total.get("total_status")->as_string() + " " + compact(total.get("known_bound")->get("expression"));
   return out;
 }
 
@@ -119,192 +119,290 @@ TEST(GraphPropagation, AddComposesItsOperandsInPostOrder) {
          "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"});
 }
 
+// x ^ c with a component on x, whose composition leaves the bound unresolved
+// with `obligation`.
+std::string unresolved_power(const std::string& obligation) {
+  return "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
+         "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
+         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+         "obligations: " +
+         obligation + "\ntotal: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
+}
+
+// x * y with a component on each and no ranges to bound the product by.
+const std::string kProductWithoutRanges =
+    "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+    "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
+    "\"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+    "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+    "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+    "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
+    "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
 
 TEST(GraphPropagation, WalkEdgeCases) {
   const std::string two = A + "," + B;
   const std::vector<Row> rows = {
       // Nothing attached: no nodes, no edges, the empty sum.
       {request(node("Add", X + "," + Y), {}),
-         "nodes:\n"
-         "edges:\n"
-         "trace:\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes:\n"
+       "edges:\n"
+       "trace:\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
       // Components at the root stop the walk there.
       {request(node("Add", X + "," + Y), {{"/", A}, {"/args/0", B}}),
-         "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\";\n"
-         "edges: a>output\n"
-         "trace: a SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\";\n"
+       "edges: a>output\n"
+       "trace: a SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
       // An empty list is no entry.
       {request(node("Add", X + "," + Y), {{"/args/0", ""}, {"/args/1", B}}),
-         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\";\n"
-         "edges: b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED \"eb\""},
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\";\n"
+       "edges: b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED \"eb\""},
       // Two components at one leaf: no single bound for the node.
       {request(node("Add", X + "," + Y), {{"/args/0", two}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
       {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SUB\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
-         "trace: a SUM 1 b SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SUB\" [b-a,b-b] "
+       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
+       "trace: a SUM 1 b SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
       // A third operand has no coefficient: the composition fails at the node.
-      {request(node("Subtract", X + "," + Y + "," + X), {{"/args/0", A}, {"/args/1", B}, {"/args/2", comp("c", "cc", "\"ec\"")}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; /args/2 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] \"ec\"; graph-node-074b89c7a582 Subtract COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b,b-c] [ca,cb,cc] null;\n"
-         "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 c>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
-         "trace: a UNRESOLVED 1 b UNRESOLVED 1 c UNRESOLVED 1 propagated-graph-node-074b89c7a582 SUM 1\n"
-         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT @Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Subtract", X + "," + Y + "," + X),
+               {{"/args/0", A}, {"/args/1", B}, {"/args/2", comp("c", "cc", "\"ec\"")}}),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; /args/2 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] \"ec\"; graph-node-074b89c7a582 "
+       "Subtract COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b,b-c] [ca,cb,cc] null;\n"
+       "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 c>graph-node-074b89c7a582 "
+       "propagated-graph-node-074b89c7a582>output\n"
+       "trace: a UNRESOLVED 1 b UNRESOLVED 1 c UNRESOLVED 1 propagated-graph-node-074b89c7a582 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT "
+       "@Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("2") + "," + X), {{"/args/1", A}}),
-         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a SCALAR_MULTIPLICATION 2 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a SCALAR_MULTIPLICATION 2 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"}"},
       {request(node("Multiply", X + "," + constant("0.5")), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a SCALAR_MULTIPLICATION 0.5 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a SCALAR_MULTIPLICATION 0.5 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"}"},
       {request(node("Multiply", constant("2") + "," + X), {{"/args/1", two}}),
-         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: SCALAR_PROPAGATION_REQUIRES_ONE_INPUT @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":\"MultiplyBounds\"}],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":\"MultiplyBounds\"}],\"op\":\"AddBounds\"}"},
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b179923d7463 Multiply "
+       "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
+       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: SCALAR_PROPAGATION_REQUIRES_ONE_INPUT "
+       "@Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" "
+       "[b-a,b-b] [ca,cb] "
+       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
+       "\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":"
+       "\"MultiplyBounds\"}],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
+       "\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":"
+       "\"MultiplyBounds\"}],\"op\":\"AddBounds\"}"},
       {request(node("Multiply", X + "," + Y + "," + X), {{"/args/0", A}, {"/args/1", B}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a SUM 1 b SUM 1 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] "
+       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a SUM 1 b SUM 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
       {request(node("Divide", X + "," + constant("4")), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
-         "trace: a SCALAR_MULTIPLICATION 0.25 propagated-graph-node-2c290ee4d342 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+       "trace: a SCALAR_MULTIPLICATION 0.25 propagated-graph-node-2c290ee4d342 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"}"},
       {request(node("Divide", X + "," + constant("0")), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
-         "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"};\n"
-         "edges: a>graph-node-2c290ee4d342 b>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
-         "trace: a QUOTIENT_PROPAGATION 1 b QUOTIENT_PROPAGATION 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+       "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: "
+       "QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
+       "needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" "
+       "[b-a,b-b] [ca,cb] "
+       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],"
+       "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
+       "\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
+       "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"};\n"
+       "edges: a>graph-node-2c290ee4d342 b>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+       "trace: a QUOTIENT_PROPAGATION 1 b QUOTIENT_PROPAGATION 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],"
+       "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
+       "\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
+       "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
       {request(node("Power", X + "," + constant("2.5")), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      {request(node("Power", X + "," + constant("2")), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_SYMBOLICALLY_DERIVED \"POWER_PROPAGATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"}"},
-      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Mean\""), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"count\":4}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":\"DivideBounds\"};\n"
-         "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
-         "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":\"DivideBounds\"}"},
-      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Sum\""), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"count\":4}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
-         "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
-      {request(node("FiniteSum", X, "\"normalization\":\"arithmetic_mean\""), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"count\":4.0}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-c312eb01c050 FiniteSum COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
-         "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
-         "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
+      {request(node("Power", X + "," + constant("2")), {{"/args/0", A}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"POWER_PROPAGATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],"
+       "\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
+       "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],"
+       "\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"}"},
+      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Mean\""), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"count\":4}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] "
+       "{\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
+       "\"DivideBounds\"};\n"
+       "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
+       "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
+       "\"DivideBounds\"}"},
+      {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Sum\""), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"count\":4}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
+       "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+      {request(node("FiniteSum", X, "\"normalization\":\"arithmetic_mean\""), {{"/args/0", A}},
+               "\"contracts\":{\"/\":{\"count\":4.0}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+       "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
+       "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
       {request("{\"op\":\"Reduce\",\"input\":" + X + "}", {{"/input", A}}),
-         "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-4261bc5e82e4 Reduce COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
-         "edges: a>graph-node-4261bc5e82e4 propagated-graph-node-4261bc5e82e4>output\n"
-         "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-4261bc5e82e4 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-4261bc5e82e4 Reduce "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+       "edges: a>graph-node-4261bc5e82e4 propagated-graph-node-4261bc5e82e4>output\n"
+       "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-4261bc5e82e4 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
       {request("{\"op\":\"FiniteSum\",\"body\":" + X + "}", {{"/body", A}}),
-         "nodes:\n"
-         "edges:\n"
-         "trace:\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes:\n"
+       "edges:\n"
+       "trace:\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("FunctionCall", X), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
-         "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
-         "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required @FUNCTION_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      {request(node("FunctionCall", X), {{"/args/0", A}}, "\"contracts\":{\"/\":{\"function_sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,\"domain\":null,\"proof_status\":\"P\"}}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
-         "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
+       "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
+       "@FUNCTION_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("FunctionCall", X), {{"/args/0", A}},
+               "\"contracts\":{\"/"
+               "\":{\"function_sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,"
+               "\"domain\":null,\"proof_status\":\"P\"}}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"}"},
       {request("{\"args\":[" + X + "]}", {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e17f71ec9651 UNRESOLVED COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\";\n"
-         "edges: a>graph-node-e17f71ec9651 propagated-graph-node-e17f71ec9651>output\n"
-         "trace: a SUM 1 propagated-graph-node-e17f71ec9651 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
-      {request(node("Add", node("Negate", X) + "," + node("Negate", X)), {{"/args/0/args/0", A}, {"/args/1/args/0", B}}, "\"output\":\"y\""),
-         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-1e2197b550da Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-530bc22e34c1 Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,bound-2d57edf4ffce] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-1e2197b550da b>graph-node-530bc22e34c1 propagated-graph-node-1e2197b550da>graph-node-84771f0e8a18 propagated-graph-node-530bc22e34c1>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>y\n"
-         "trace: a SUM 1 b SUM 1 propagated-graph-node-1e2197b550da SUM 1 propagated-graph-node-530bc22e34c1 SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e17f71ec9651 UNRESOLVED "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\";\n"
+       "edges: a>graph-node-e17f71ec9651 propagated-graph-node-e17f71ec9651>output\n"
+       "trace: a SUM 1 propagated-graph-node-e17f71ec9651 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+      {request(node("Add", node("Negate", X) + "," + node("Negate", X)), {{"/args/0/args/0", A}, {"/args/1/args/0", B}},
+               "\"output\":\"y\""),
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-1e2197b550da Negate "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-530bc22e34c1 Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] "
+       "\"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" "
+       "[bound-d292280ad073,bound-2d57edf4ffce] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-1e2197b550da b>graph-node-530bc22e34c1 "
+       "propagated-graph-node-1e2197b550da>graph-node-84771f0e8a18 "
+       "propagated-graph-node-530bc22e34c1>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>y\n"
+       "trace: a SUM 1 b SUM 1 propagated-graph-node-1e2197b550da SUM 1 propagated-graph-node-530bc22e34c1 SUM 1 "
+       "propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
       // The contract's coefficients are checked against the node's.
-      {request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"expected_coefficients\":[1,2]}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-         "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: WRONG_PROPAGATION_COEFFICIENT @Add] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"expected_coefficients\":[1,2]}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] "
+       "[ca,cb] null;\n"
+       "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: WRONG_PROPAGATION_COEFFICIENT @Add] "
+       "[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // A contract that is not an object, or whose members have other forms, is no contract.
       {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":7}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}, "\"contracts\":{\"/\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\",\"expected_coefficients\":{}}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
-         "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations: [INPUT_RANGE_REQUIRED: Product propagation requires |x| and |y| bounds @PRODUCT_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       kProductWithoutRanges},
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+               "\"contracts\":{\"/\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\","
+               "\"expected_coefficients\":{}}}"),
+       kProductWithoutRanges},
       // Equal causes cancel when the contract allows it.
-      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", "\"eb\"")}}, "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SAFE_EXACT_CANCELLATION\" [b-a,b-a2] [ca,ca] {\"op\":\"Constant\",\"value\":0};\n"
-         "edges: a>graph-node-074b89c7a582 a2>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
-         "trace: a SUM 1 a2 SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", "\"eb\"")}},
+               "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [ca] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"SAFE_EXACT_CANCELLATION\" [b-a,b-a2] [ca,ca] {\"op\":\"Constant\",\"value\":0};\n"
+       "edges: a>graph-node-074b89c7a582 a2>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
+       "trace: a SUM 1 a2 SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -315,30 +413,43 @@ TEST(GraphPropagation, UnresolvedNodesStayUnresolvedAbove) {
   const std::string unknown = comp("u", "cu", "\"eu\"", "BOUND_NOT_EVALUATED");
   const std::vector<Row> rows = {
       {request(node("Add", X + "," + Y), {{"/args/0", unknown}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0};\n"
-         "edges: u>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: u SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0};\n"
+       "edges: u>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: u SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/1", B}}),
-         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-e253c9204a32 Add COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0}; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" [bound-b8d205d185dc,b-b] [cu,cb] \"eb\";\n"
-         "edges: u>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: u SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-e253c9204a32 Add "
+       "COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0}; /args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
+       "[bound-b8d205d185dc,b-b] [cu,cb] \"eb\";\n"
+       "edges: u>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 "
+       "b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: u SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/0/args/1", A}}),
-         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; /args/0/args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" [b-u,b-a] [cu,ca] \"ea\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [bound-3c6316b053ea] [composed-cause-69cad2ba1780] {\"op\":\"Constant\",\"value\":0};\n"
-         "edges: u>graph-node-e253c9204a32 a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: u SUM 1 a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; /args/0/args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
+       "[b-u,b-a] [cu,ca] \"ea\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [bound-3c6316b053ea] "
+       "[composed-cause-69cad2ba1780] {\"op\":\"Constant\",\"value\":0};\n"
+       "edges: u>graph-node-e253c9204a32 a>graph-node-e253c9204a32 "
+       "propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: u SUM 1 a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // Resolved all the way: nothing changes.
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", A}, {"/args/1", B}}),
-         "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
-         "edges: a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
-         "trace: a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
+       "[cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,b-b] "
+       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "edges: a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 "
+       "b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -349,35 +460,28 @@ TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
   const std::string range = "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}";
   const std::vector<Row> rows = {
       {request(node("Power", X + "," + constant("-1e19")), {{"/args/0", A}}, range),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-         "obligations: [INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x| @POWER_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x| @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("1e19")), {{"/args/0", A}}, range),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("9223372036854775807")), {{"/args/0", A}}, range),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
-         "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
-         "obligations: [INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Divide", X + "," + constant("5e-324")), {{"/args/0", A}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
-         "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
-         "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-         "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
-         "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+       "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT "
+       "@Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("1e308") + "," + X), {{"/args/1", A}}),
-         "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] {\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
-         "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-         "trace: a SCALAR_MULTIPLICATION 1e+308 propagated-graph-node-b179923d7463 SUM 1\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a SCALAR_MULTIPLICATION 1e+308 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED "
+       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"}"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -388,21 +492,245 @@ TEST(GraphPropagation, RequestsThatDoNotRead) {
       {"\"local_components\":{}", "=invalid JSON: missing field `expression`"},
       {"\"expression\":null,\"output\":null", "=invalid JSON: invalid type: null, expected a string"},
       {"\"expression\":null,\"output\":3", "=invalid JSON: invalid type: integer `3`, expected a string"},
-      {"\"expression\":null,\"kernel_checked\":\"true\"", "=invalid JSON: invalid type: string \"true\", expected a boolean"},
+      {"\"expression\":null,\"kernel_checked\":\"true\"",
+       "=invalid JSON: invalid type: string \"true\", expected a boolean"},
       {"\"expression\":null,\"local_components\":[]", "=invalid JSON: invalid type: sequence, expected a map"},
       {"\"expression\":null,\"local_components\":{\"/\":{}}", "=invalid JSON: invalid type: map, expected a sequence"},
       {"\"expression\":null,\"contracts\":null", "=invalid JSON: invalid type: null, expected a map"},
       // Members are read in name order: the first wrong one is reported.
-      {"\"expression\":null,\"output\":1,\"kernel_checked\":1", "=invalid JSON: invalid type: integer `1`, expected a boolean"},
+      {"\"expression\":null,\"output\":1,\"kernel_checked\":1",
+       "=invalid JSON: invalid type: integer `1`, expected a boolean"},
       // A null expression has no nodes.
       {"\"expression\":null",
-         "nodes:\n"
-         "edges:\n"
-         "trace:\n"
-         "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes:\n"
+       "edges:\n"
+       "trace:\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
   };
   for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+json::Value result_of(const std::string& operation, const std::string& members) {
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", operation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  return outcome.response.empty() ? json::Value() : *json::parse(outcome.response).get("result");
+}
+
+json::Value composed(const std::string& members) { return result_of("COMPOSE_ERROR_COMPONENTS", members); }
+
+// The component a node passes up, built by hand from the node's composition.
+json::Value derived_by_hand(const std::string& node_id, const json::Value& composition_result,
+                            const std::string& source, const std::string& origin, const std::string& cause,
+                            json::Array dependencies) {
+  const json::Value& composition = *composition_result.get("composition");
+  const json::Value& bound = *composition_result.get("known_bound");
+  const json::Value& id = *composition.get("composition_id");
+  return json::Object{
+      {"assumptions", *composition.get("assumptions")},
+      {"bound", bound},
+      {"component_id", json::Value("propagated-" + node_id)},
+      {"dependencies", json::Value(std::move(dependencies))},
+      {"expression", json::Object{{"composition_id", id}, {"op", json::Value("PropagatedError")}}},
+      {"metric", *bound.get("metric")},
+      {"origin_id", json::Value(origin)},
+      {"proof_status", *composition.get("status")},
+      {"provenance",
+       json::Object{
+           {"composition_id", id}, {"error_role", json::Value("PROPAGATED_ERROR")}, {"phase", json::Value(9)}}},
+      {"semantic_cause_id", json::Value(cause)},
+      {"source", json::Value(source)},
+  };
+}
+
+// 3*x + y with a component on x and one on y, propagated as a graph and
+// composed step by step by hand: each node's bound and trace, the components
+// passed up, and the final composition are the same.
+TEST(GraphPropagationEndToEnd, AgreesWithComposingByHand) {
+  for (const std::string checked : {"false", "true"}) {
+    const std::string a = comp("a", "ca", "\"ea\"", "KERNEL_VERIFIED_BOUND");
+    const std::string b = comp("b", "cb", "\"eb\"", "KERNEL_VERIFIED_BOUND", "OTHER");
+    const std::string flag = "\"kernel_checked\":" + checked;
+    const json::Value graph =
+        result_of(kOperation, request(node("Add", node("Multiply", constant("3") + "," + X) + "," + Y),
+                                      {{"/args/0/args/1", a}, {"/args/1", b}}, flag));
+    ASSERT_FALSE(graph.is_null());
+    const json::Array& nodes = graph.get("nodes")->as_array();
+    const json::Array& trace = graph.get("propagation_trace")->as_array();
+    ASSERT_EQ(nodes.size(), 4u);
+    ASSERT_EQ(trace.size(), 4u);
+
+    const json::Value scaled = composed(
+        "\"error_operation\":\"SCALAR_MULTIPLICATION\",\"coefficients\":[3],\"components\":[" + a + "]," + flag);
+    const std::string scaled_id = nodes[1].get("node_id")->as_string();
+    EXPECT_EQ(*nodes[1].get("output_bound"), *scaled.get("known_bound"));
+    EXPECT_EQ(*nodes[1].get("status"), *scaled.get("composition")->get("status"));
+    EXPECT_EQ(trace[0], scaled.get("propagation_trace")->as_array()[0]);
+    const json::Value d1 = derived_by_hand(scaled_id, scaled, "LOCAL", "o-a", "ca", {json::Value("ca")});
+
+    const json::Value sum = composed("\"error_operation\":\"SUM\",\"coefficients\":[1,1],\"components\":[" +
+                                     json::to_compact(d1) + "," + b + "]," + flag);
+    const std::string root_id = nodes[3].get("node_id")->as_string();
+    EXPECT_EQ(*nodes[3].get("output_bound"), *sum.get("known_bound"));
+    EXPECT_EQ(trace[1], sum.get("propagation_trace")->as_array()[0]);
+    EXPECT_EQ(trace[2], sum.get("propagation_trace")->as_array()[1]);
+    const std::string composition_id = sum.get("composition")->get("composition_id")->as_string();
+    const json::Value d2 =
+        derived_by_hand(root_id, sum, "UNKNOWN_ERROR_SOURCE", composition_id,
+                        graph.get("output_components")->as_array()[0].get("semantic_cause_id")->as_string(),
+                        {json::Value("ca"), json::Value("cb")});
+    ASSERT_EQ(graph.get("output_components")->as_array().size(), 1u);
+    EXPECT_EQ(json::to_compact(graph.get("output_components")->as_array()[0]), json::to_compact(d2));
+
+    const json::Value total = composed("\"components\":[" + json::to_compact(d2) + "]," + flag);
+    EXPECT_EQ(json::to_compact(*graph.get("output_composition")), json::to_compact(total));
+    EXPECT_EQ(trace[3], total.get("propagation_trace")->as_array()[0]);
+    EXPECT_EQ(json::to_compact(*graph.get("edges")),
+              "[{\"source\":\"a\",\"target\":\"" + scaled_id + "\"},{\"source\":\"propagated-" + scaled_id +
+                  "\",\"target\":\"" + root_id + "\"},{\"source\":\"b\",\"target\":\"" + root_id +
+                  "\"},{\"source\":\"propagated-" + root_id + "\",\"target\":\"output\"}]");
+  }
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Levels of arrays and objects in a JSON text, counted outside strings.
+std::size_t text_depth(const std::string& text) {
+  std::size_t depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// 2 * (2 * (... x)) with `levels` factors and one component on x whose bound
+// nests two levels: every factor adds two levels to the composed bound.
+std::string scaled_chain(std::size_t levels) {
+  std::string path;
+  for (std::size_t i = 0; i < levels; ++i) path += "/args/1";
+  std::string expression = testing::repeat("{\"op\":\"Multiply\",\"args\":[" + constant("2") + ",", levels) + X +
+                           testing::repeat("]}", levels);
+  return request(expression, {{path, comp("a", "ca", "{\"op\":\"E\",\"args\":[1]}")}});
+}
+
+TEST(GraphPropagationLimits, DeepestBoundsAreWrittenAndComponentsReadBack) {
+  // 59 factors: a bound of 120 levels, the deepest composition builds. The
+  // final composition repeats it one level below the output components, so
+  // the response nests 128 levels, and is still written.
+  testing::KernelOutcome deepest = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(59)).c_str());
+  ASSERT_EQ(deepest.error, "");
+  EXPECT_EQ(text_depth(deepest.response), 128u);
+  // An output component taken out of it reads back as a local component.
+  const std::size_t start = deepest.response.find("\"output_components\":[") + 21;
+  std::size_t end = start;
+  for (std::size_t depth = 0; end == start || depth > 0; ++end) {
+    if (deepest.response[end] == '{') ++depth;
+    if (deepest.response[end] == '}') --depth;
+  }
+  const std::string component = deepest.response.substr(start, end - start);
+  testing::KernelOutcome back =
+      run_kernel(testing::kernel_request("C", kOperation, request(X, {{"/", component}})).c_str());
+  EXPECT_EQ(back.error, "");
+  EXPECT_NE(back.response.find("\"total_status\":\"TOTAL_ERROR_BOUND_VERIFIED\""), std::string::npos);
+
+  // One more factor: the node's bound would be too deep, which is an
+  // obligation at that node, and nothing above it counts as known.
+  testing::KernelOutcome deeper = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(60)).c_str());
+  ASSERT_EQ(deeper.error, "");
+  EXPECT_LE(text_depth(deeper.response), 127u);
+  json::Value result = *json::parse(deeper.response).get("result");
+  EXPECT_EQ(json::to_compact(*result.get("obligations")->as_array()[0].get("description")),
+            "\"invalid semantic document: BOUND_EXPRESSION_TOO_DEEP\"");
+  EXPECT_EQ(json::to_compact(*result.get("output_composition")->get("total_status")),
+            "\"TOTAL_ERROR_BOUND_UNRESOLVED\"");
+}
+
+// Products copy each operand's bound twice, so a chain of products doubles
+// the bound at every level: the call stops at the result budget instead.
+TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
+  const std::size_t levels = 12;
+  std::string expression = testing::repeat("{\"op\":\"Multiply\",\"args\":[", levels) + X;
+  std::string contracts = "\"contracts\":{";
+  std::vector<std::pair<std::string, std::string>> locals;
+  std::string path;
+  for (std::size_t i = 0; i < levels; ++i) {
+    expression += "," + Y + "]}";
+    contracts += std::string(i ? "," : "") + "\"" + (path.empty() ? "/" : path) +
+                 "\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}";
+    path += "/args/0";
+  }
+  path.clear();
+  for (std::size_t i = 0; i < levels; ++i) {
+    // Operand 1 of the node at depth i, counted from the root.
+    locals.push_back({path + "/args/1", comp("y" + std::to_string(i), "c" + std::to_string(i), "\"e\"")});
+    path += "/args/0";
+  }
+  locals.push_back({path, A});
+  check({request(expression, locals, contracts + "}"),
+         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
+         "JSON values and text bytes"});
+}
+
+// A composition copies the values a contract gives into the bound it builds,
+// many times over before it returns: a large one is refused before that.
+TEST(GraphPropagationLimits, LargeContractValuesMeetTheBudget) {
+  const std::string large = "[" + testing::repeat("0,", 99999) + "0]";
+  check({request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
+                 "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}}}"),
+         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
+         "JSON values and text bytes"});
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// The deepest expressions a request holds, walked on a small stack: a chain
+// of "Reduce" inputs (one level each) and of "Negate" operands (two each),
+// with a component at the bottom.
+TEST(GraphPropagationLimits, DeepestExpressionsWalkOnASmallStack) {
+  const std::size_t reduce_levels = json::kMaxDepth - 2;
+  std::string reduce =
+      testing::repeat("{\"op\":\"Reduce\",\"input\":", reduce_levels) + "\"x\"" + testing::repeat("}", reduce_levels);
+  std::string reduce_path;
+  for (std::size_t i = 0; i < reduce_levels; ++i) reduce_path += "/input";
+  const std::size_t negate_levels = (json::kMaxDepth - 2) / 2;
+  std::string negate =
+      testing::repeat("{\"op\":\"Negate\",\"args\":[", negate_levels) + X + testing::repeat("]}", negate_levels);
+  std::string negate_path;
+  for (std::size_t i = 0; i < negate_levels; ++i) negate_path += "/args/0";
+  testing::run_on_small_stack([&] {
+    for (const std::string& members : {request(reduce, {{reduce_path, A}}), request(negate, {{negate_path, A}})}) {
+      testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_NE(outcome.response.find("\"total_status\":\"TOTAL_ERROR_BOUND_VERIFIED\""), std::string::npos);
+    }
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -24,25 +25,26 @@ constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
 constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
-// Units of an expression that a composition copies and builds. A rule copies
-// an operand's expression at most twice into the bound it builds; every
-// bound then holds its expression five times over (expression, symbolic,
-// symmetric, upper and lower end), and the node record, the derived
-// component and each trace entry hold a bound.
-constexpr std::size_t kRuleCopies = 2;
-constexpr std::size_t kBoundCopies = 5;
-constexpr std::size_t kHeldBounds = 2;
+// What the walk spends on result budgets, in copies of a JSON value's units.
+// A composition and the response built from it hold about forty copies of
+// every unit of its inputs' bound expressions (and of the values a contract
+// puts into the bound) at their peak: the request, normalization, the
+// composition record, the trace, the bound it builds, and the response. Most
+// of that is freed when the composition returns, so each composition gets a
+// budget of its own, charged 32 per unit, which keeps it near 150 MB. What
+// the walk keeps is charged to the call's budget: the composed bound holds
+// its expression five times over (expression, symbolic, symmetric, upper and
+// lower end) in every trace entry, the node record and the component passed
+// up, and each trace entry holds an input's bound.
+constexpr std::size_t kCopiesPerInputUnit = 32;
+constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
 
-std::string node_path(const std::vector<std::string>& segments) {
-  if (segments.empty()) return "/";
-  std::string path;
-  for (const std::string& s : segments) {
-    path += '/';
-    path += s;
-  }
-  return path;
+// A node's path as it is named: "/" for the root, whose own path is empty.
+const std::string& node_name(const std::string& path) {
+  static const std::string root("/");
+  return path.empty() ? root : path;
 }
 
 template <class T, class Project>
@@ -131,13 +133,14 @@ bool is_string_member(const json::Value& node, std::string_view name, std::strin
 }
 
 // Sets the operation and its fields on `request` (which holds one coefficient
-// 1 per component) from the node, its operand results and its contract.
+// 1 per component) from the node, the number of components each operand
+// gave (the "input" of a "Reduce" last) and the node's contract.
 void apply_operation_rule(CompositionRequest& request, const std::string& operation, const json::Value& node,
-                          const std::vector<std::vector<ErrorComponent>>& operands, const json::Object* contract) {
+                          const std::vector<std::size_t>& operands, const json::Object* contract) {
   const json::Value* args_member = node.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
   const std::size_t arg_count = args ? args->size() : 0;
-  auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i].empty(); };
+  auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i] == 0; };
   auto scale_all = [&](double c) {
     request.error_operation = "SCALAR_MULTIPLICATION";
     request.coefficients = std::vector<json::Value>(request.components.size(), number(c));
@@ -158,9 +161,9 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
     }
   } else if (operation == "Subtract" && operands.size() >= 2) {
     std::vector<json::Value> coefficients;
-    coefficients.reserve(operands[0].size() + operands[1].size());
-    coefficients.insert(coefficients.end(), operands[0].size(), json::Value(1));
-    coefficients.insert(coefficients.end(), operands[1].size(), json::Value(-1));
+    coefficients.reserve(operands[0] + operands[1]);
+    coefficients.insert(coefficients.end(), operands[0], json::Value(1));
+    coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
     request.coefficients = std::move(coefficients);
   } else if (operation == "Multiply" && arg_count == 2) {
     std::optional<double> left = constant_value((*args)[0]);
@@ -190,25 +193,35 @@ class GraphState {
  public:
   explicit GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {}
 
-  std::vector<ErrorComponent> walk(const json::Value& node, std::vector<std::string>& path);
+  // `path` holds the node's segments, each led by "/" (empty at the root);
+  // the walk extends it for each operand and restores it.
+  std::vector<ErrorComponent> walk(const json::Value& node, std::string& path);
 
-  // Spends what a composition of `components` copies and what its result
-  // holds; called around the final composition too.
-  void spend_before_composing(const std::vector<ErrorComponent>& components);
+  // Refuses a composition whose copies of its inputs and of the values a
+  // contract gives would pass a budget of its own.
+  static void require_composition_room(const CompositionRequest& request);
+  // Spends what the walk keeps of a composition: its trace, its bound in the
+  // node record and the component passed up. Called for the final
+  // composition too.
   void spend_on_result(const CompositionResult& result);
 
   GraphPropagationResult finish(std::vector<ErrorComponent> output_components, CompositionResult composition);
 
+ private:
   void take(CompositionResult& result) {
     for (ProofObligation& o : result.obligations) obligations_.push_back(std::move(o));
     for (json::Value& entry : result.propagation_trace) trace_.push_back(std::move(entry));
   }
-
- private:
-  std::vector<ErrorComponent> local_node(const std::string& path, std::vector<ErrorComponent> components);
+  // The work of a node apart from walking its operands, kept out of the
+  // recursive walk (and out of line) so that each level of the walk holds
+  // little of the stack.
+  [[gnu::noinline]] std::vector<ErrorComponent> local_node(const std::string& path,
+                                                           std::vector<ErrorComponent> components);
+  [[gnu::noinline]] std::vector<ErrorComponent> compose_operands(const json::Value& node, const std::string& path,
+                                                                 std::vector<std::vector<ErrorComponent>> operands);
   CompositionResult compose_node(const std::string& operation, const json::Value& node,
-                                 const std::vector<std::vector<ErrorComponent>>& operands,
-                                 const std::vector<ErrorComponent>& inputs, const std::string& path);
+                                 const std::vector<std::size_t>& operands, const std::vector<ErrorComponent>& inputs,
+                                 const std::string& path);
 
   GraphPropagationRequest& request_;
   json::ResultBudget budget_;
@@ -218,19 +231,24 @@ class GraphState {
   std::vector<json::Value> trace_;
 };
 
-std::size_t expression_units(const ErrorComponent& c) { return json::result_units(bound_expression_ref(c)); }
-
-void GraphState::spend_before_composing(const std::vector<ErrorComponent>& components) {
+void GraphState::require_composition_room(const CompositionRequest& request) {
   std::size_t units = 0;
-  for (const ErrorComponent& c : components) units += expression_units(c);
-  budget_.spend(units * kRuleCopies * kBoundCopies);
+  for (const ErrorComponent& c : request.components) units += json::result_units(bound_expression_ref(c));
+  for (const json::Member& m : request.value_bounds) units += json::result_units(m.value);
+  if (request.sensitivity) units += json::result_units(request.sensitivity->lipschitz_bound);
+  json::ResultBudget composition(kBudgetOperation);
+  composition.spend(units * kCopiesPerInputUnit);
 }
 
 void GraphState::spend_on_result(const CompositionResult& result) {
-  const json::Value* expression = result.known_bound.expression ? &*result.known_bound.expression : nullptr;
-  if (!expression) return;
-  const std::size_t units = json::result_units(*expression);
-  budget_.spend(units * kBoundCopies * (result.propagation_trace.size() + kHeldBounds));
+  std::size_t units = 0;
+  for (const ErrorBound& input : result.composition.input_bounds) {
+    if (input.expression) units += json::result_units(*input.expression);
+  }
+  if (result.known_bound.expression) {
+    units += json::result_units(*result.known_bound.expression) * (result.propagation_trace.size() + 1);
+  }
+  budget_.spend(units * kBoundCopies);
 }
 
 std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std::vector<ErrorComponent> components) {
@@ -247,7 +265,7 @@ std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std:
 }
 
 CompositionResult GraphState::compose_node(const std::string& operation, const json::Value& node,
-                                           const std::vector<std::vector<ErrorComponent>>& operands,
+                                           const std::vector<std::size_t>& operands,
                                            const std::vector<ErrorComponent>& inputs, const std::string& path) {
   const json::Object* contract = nullptr;
   if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
@@ -261,7 +279,7 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
   composition.expected_coefficients = contract_expected_coefficients(contract);
 
-  spend_before_composing(inputs);
+  require_composition_room(composition);
   try {
     return compose_error_components(std::move(composition));
   } catch (const QuorlinError& error) {
@@ -274,49 +292,54 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   return compose_error_components(std::move(fallback));
 }
 
-std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vector<std::string>& path) {
-  const std::string path_text = node_path(path);
-  if (auto local = request_.local_components.find(path_text);
+std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
+  if (auto local = request_.local_components.find(node_name(path));
       local != request_.local_components.end() && !local->second.empty()) {
     // A tree names each path once, so the components can move out.
-    return local_node(path_text, std::move(local->second));
+    return local_node(node_name(path), std::move(local->second));
   }
   if (!node.is_object()) return {};
-  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
-  const std::string operation = op ? *op : word(kUnresolvedOperation);
 
   std::vector<std::vector<ErrorComponent>> operands;
   if (const json::Value* args = node.get("args"); args && args->is_array()) {
     const json::Array& elements = args->as_array();
     operands.reserve(elements.size() + 1);
-    path.push_back("args");
+    const std::size_t parent = path.size();
     for (std::size_t i = 0; i < elements.size(); ++i) {
-      path.push_back(std::to_string(i));
+      path += "/args/";
+      path += std::to_string(i);
       operands.push_back(walk(elements[i], path));
-      path.pop_back();
-    }
-    path.pop_back();
-  }
-  if (operation == "Reduce") {
-    if (const json::Value* input = node.get("input")) {
-      path.push_back("input");
-      operands.push_back(walk(*input, path));
-      path.pop_back();
+      path.resize(parent);
     }
   }
+  const json::Value* input = node.get("input");
+  if (const json::Value* op = node.get("op"); input && op && op->is_string() && op->as_string() == "Reduce") {
+    const std::size_t parent = path.size();
+    path += "/input";
+    operands.push_back(walk(*input, path));
+    path.resize(parent);
+  }
+  return compose_operands(node, node_name(path), std::move(operands));
+}
 
+std::vector<ErrorComponent> GraphState::compose_operands(const json::Value& node, const std::string& path,
+                                                         std::vector<std::vector<ErrorComponent>> operands) {
+  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const std::string operation = op ? *op : word(kUnresolvedOperation);
+  std::vector<std::size_t> operand_sizes;
+  operand_sizes.reserve(operands.size());
   std::vector<ErrorComponent> inputs;
   for (std::vector<ErrorComponent>& operand : operands) {
+    operand_sizes.push_back(operand.size());
     for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
   }
+  operands.clear();
   if (inputs.empty()) return {};
-  // The rules read only how many components each operand gave.
-  CompositionResult result = compose_node(operation, node, operands, inputs, path_text);
+  CompositionResult result = compose_node(operation, node, operand_sizes, inputs, path);
   spend_on_result(result);
   take(result);
 
-  const std::string node_id =
-      stable_id(kGraphNodePrefix, json::Array{json::Value(path_text), json::Value(operation)});
+  const std::string node_id = stable_id(kGraphNodePrefix, json::Array{json::Value(path), json::Value(operation)});
   PropagationNode record;
   record.node_id = node_id;
   record.operation = operation;
@@ -337,7 +360,10 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::vecto
 
 GraphPropagationResult GraphState::finish(std::vector<ErrorComponent> output_components,
                                           CompositionResult composition) {
-  take(composition);
+  // The final composition is returned whole, so its obligations and trace
+  // are copied into the walk's rather than moved.
+  obligations_.insert(obligations_.end(), composition.obligations.begin(), composition.obligations.end());
+  trace_.insert(trace_.end(), composition.propagation_trace.begin(), composition.propagation_trace.end());
   for (const ErrorComponent& c : output_components) edges_.push_back({c.component_id, request_.output});
   GraphPropagationResult result;
   result.nodes = std::move(nodes_);
@@ -399,13 +425,13 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
 
 GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request) {
   GraphState state(request);
-  std::vector<std::string> path;
+  std::string path;
   std::vector<ErrorComponent> output_components = state.walk(request.expression, path);
 
   CompositionRequest total;
   total.components = output_components;
   total.kernel_checked = request.kernel_checked;
-  state.spend_before_composing(output_components);
+  GraphState::require_composition_room(total);
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
   return state.finish(std::move(output_components), std::move(composition));
@@ -415,6 +441,17 @@ json::Value to_json(const PropagationNode& node) { return json::Codec<Propagatio
 
 json::Value to_json(const GraphPropagationResult& result) {
   return json::Codec<GraphPropagationResult>::to_value(result);
+}
+
+json::Value to_json(GraphPropagationResult&& result) {
+  // The trace is most of a result (every entry repeats a composed bound), so
+  // it moves across instead of being copied with the rest.
+  json::Array trace(std::make_move_iterator(result.propagation_trace.begin()),
+                    std::make_move_iterator(result.propagation_trace.end()));
+  result.propagation_trace.clear();
+  json::Value value = json::Codec<GraphPropagationResult>::to_value(result);
+  value.as_object().insert_or_assign("propagation_trace", std::move(trace));
+  return value;
 }
 
 }  // namespace quorlin::error_semantics

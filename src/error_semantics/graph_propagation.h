@@ -8,14 +8,19 @@
 // "/", as in /args/0/args/1. The walk descends only into "args" and a
 // "Reduce" node's "input".
 //
-// What a result can hold: every bound a node composes nests at most 120
-// levels (composition refuses deeper ones, which the walk turns into an
-// obligation), so the result written as a kernel response nests at most 128
-// levels. The final composition repeats the output components' bounds one
-// level below where they stand in the result, so that part of a response can
-// be one level deeper than the JSON reader accepts; the nodes, the output
-// components and the trace always read back, and an output component passed
-// back as a local component or a composition input always fits.
+// What a result can hold. Every bound a composition builds nests at most 120
+// levels (a deeper one fails the node's composition, which the walk turns
+// into an obligation), so a result written as a kernel response nests at
+// most 128 levels. The final composition repeats the output components'
+// bounds one level below where they stand in the result, so that part of a
+// response can be one level deeper than the JSON reader accepts; the nodes,
+// the output components and the trace always read back, and an output
+// component passed back as a local component or a composition input always
+// fits. Each composition may copy its inputs' bound expressions and the
+// values its contract gives at most 2097152 / 32 units' worth, and what the
+// walk keeps (node bounds, trace, components passed up) counts against one
+// result budget per call; either limit refuses the call with the
+// result-budget text (json/limits.h) naming "error-graph propagation".
 #pragma once
 
 #include <map>
@@ -84,9 +89,9 @@ struct GraphPropagationResult {
 // A node whose composition leaves its total unresolved passes up a component
 // whose bound says "BOUND_UNRESOLVED", so no parent counts it as known.
 // Fails with the error of an "UNRESOLVED" or of the final composition, or
-// with the result-budget refusal (json/limits.h, operation "error-graph
-// propagation") when the bounds composed along the way grow past it. Take
-// the request by move to spare copying the expression and the components.
+// with the result-budget refusal when the bounds composed along the way grow
+// past it. Take the request by move to spare copying the expression and the
+// components.
 GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request);
 
 // The component a composed node passes up: "propagated-{node_id}", its bound
@@ -99,6 +104,8 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
 // as null.
 json::Value to_json(const PropagationNode& node);
 json::Value to_json(const GraphPropagationResult& result);
+// The same, moving the result's JSON values instead of copying them.
+json::Value to_json(GraphPropagationResult&& result);
 
 }  // namespace quorlin::error_semantics
 
