@@ -53,13 +53,15 @@ json::Value classify_library_call(const json::Value& request) {
       status = "INTERPOLATION_RECOGNIZED";
     }
   }
-  return json::Object{{"approximation_family_ids", std::move(family_ids)},
-                      {"derivative_is_exact_semantics", false},
-                      {"exact_semantic_operator", std::move(exact_semantic_operator)},
-                      {"provenance", member_or(*mapping, "provenance", json::Object{})},
-                      {"public_reference_semantics", member_or(*mapping, "public_reference_semantics", json::Object{})},
-                      {"qualified_callable", std::move(qualified_callable)},
-                      {"status", status}};
+  // The echoed members are moved in one by one: an initializer list would
+  // copy them a second time.
+  json::Object result{{"derivative_is_exact_semantics", false}, {"status", status}};
+  result.insert_or_assign("approximation_family_ids", std::move(family_ids));
+  result.insert_or_assign("exact_semantic_operator", std::move(exact_semantic_operator));
+  result.insert_or_assign("provenance", member_or(*mapping, "provenance", json::Object{}));
+  result.insert_or_assign("public_reference_semantics", member_or(*mapping, "public_reference_semantics", json::Object{}));
+  result.insert_or_assign("qualified_callable", std::move(qualified_callable));
+  return result;
 }
 
 json::Value family_metadata(const json::Value& request) {
@@ -68,7 +70,9 @@ json::Value family_metadata(const json::Value& request) {
   const std::string& family_id = identifier->as_string();
   const json::Value* metadata = json::find_pointer(request, std::string(kFamiliesPointer) + family_id);
   if (metadata == nullptr) throw QuorlinError::invalid_semantic_document(std::string(kFamilyNotFound) + family_id);
-  return json::Object{{"value", *metadata}};
+  json::Object result;
+  result.insert_or_assign("value", *metadata);
+  return result;
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
     evidence = evidence_of_kind("STATIC_DOMAIN_CHECK");
   } else if (kind == "PARTITION_CONDITION" && kernel::is_true(context, "partition_resolved")) {
     status = kProven;
-    evidence = json::Object{{"kind", "PHASE6_HARD_CONSTRAINT"}, {"partition", kernel::member_or_null(context, "partition")}};
+    evidence = evidence_of_kind("PHASE6_HARD_CONSTRAINT");
+    evidence.as_object().insert_or_assign("partition", kernel::member_or_null(context, "partition"));
   } else if (rules.provided.contains(assumption_id)) {
     status = kProvided;
     evidence = evidence_of_kind("USER_PROVIDED_ASSUMPTION");
@@ -269,9 +270,9 @@ json::Value approximation_proof_operation(const json::Value& request) {
     if (theorem == nullptr || theorem->is_null()) refuse(kWithoutTheorem, family_id);
   }
 
-  return json::Object{
+  // The two lists are moved in afterwards: an initializer list would copy them.
+  json::Object result{
       {"approximation_expression", kernel::member_or_null(proof, "approximation_expression")},
-      {"assumptions", std::move(assumptions)},
       {"convergence", convergence_of(proof, family, settle_convergence_status(proof, kernel_checked, all_proven))},
       {"domain", kernel::member_or_null(proof, "domain")},
       {"error_bound", error_bound_of(proof)},
@@ -283,10 +284,12 @@ json::Value approximation_proof_operation(const json::Value& request) {
       {"parameters", kernel::member_or_null(proof, "parameters")},
       {"proof_status", settle_proof_status(proof, kernel_checked, all_proven)},
       {"provenance", kernel::member_or_null(proof, "provenance")},
-      {"remaining_obligations", std::move(remaining_obligations)},
       {"target_operator", kernel::member_or_null(proof, "target_operator")},
       {"theorem_id", kernel::member_or_null(proof, "theorem_id")},
   };
+  result.insert_or_assign("assumptions", std::move(assumptions));
+  result.insert_or_assign("remaining_obligations", std::move(remaining_obligations));
+  return result;
 }
 
 }  // namespace quorlin::approximation
