@@ -58,24 +58,6 @@ json::Value single_value(json::Value value) {
   return object;
 }
 
-// A JSON integer in the signed 64-bit range; none for anything else.
-std::optional<std::int64_t> signed_64(const json::Value* value) {
-  const json::Number* number = value ? value->if_number() : nullptr;
-  if (!number) return std::nullopt;
-  switch (number->kind()) {
-    case json::NumberKind::Unsigned:
-      if (number->as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return std::nullopt;
-      }
-      return static_cast<std::int64_t>(number->as_unsigned());
-    case json::NumberKind::Negative:
-      return number->as_negative();
-    case json::NumberKind::Double:
-      break;
-  }
-  return std::nullopt;
-}
-
 // A string member, or `fallback` when it is absent or of another kind.
 std::string string_member(const json::Value& holder, std::string_view name, std::string_view fallback) {
   const json::Value* member = holder.get(name);
@@ -233,7 +215,7 @@ json::Value evaluate(const json::Value& request, const Representation& represent
   std::vector<std::int64_t> values;
   values.reserve(list->size());
   for (const json::Value& element : *list) {
-    const std::optional<std::int64_t> value = signed_64(&element);
+    const std::optional<std::int64_t> value = json::signed_64(&element);
     if (!value) throw shape_error(kElementNotInteger);
     values.push_back(*value);
   }
@@ -347,13 +329,13 @@ const json::Array* binary_args(const json::Value& node, std::string_view op) {
 std::optional<std::int64_t> constant_integer(const json::Value& node) {
   const json::Value* name = node.get("op");
   if (!name || !name->is_string() || name->as_string() != "Constant") return std::nullopt;
-  return signed_64(node.get("value"));
+  return json::signed_64(node.get("value"));
 }
 
 }  // namespace
 
 std::int64_t request_integer(const json::Value& request) {
-  const std::optional<std::int64_t> value = signed_64(request.get("value"));
+  const std::optional<std::int64_t> value = json::signed_64(request.get("value"));
   if (!value) throw shape_error(kValueNotInteger);
   return *value;
 }

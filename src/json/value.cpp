@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace quorlin::json {
@@ -140,6 +141,23 @@ const Value* Value::get(std::string_view key) const {
 }
 
 bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+
+std::optional<std::int64_t> signed_64(const Value* value) {
+  const Number* number = value ? value->if_number() : nullptr;
+  if (!number) return std::nullopt;
+  switch (number->kind()) {
+    case NumberKind::Unsigned:
+      if (number->as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::nullopt;
+      }
+      return static_cast<std::int64_t>(number->as_unsigned());
+    case NumberKind::Negative:
+      return number->as_negative();
+    case NumberKind::Double:
+      break;
+  }
+  return std::nullopt;
+}
 
 std::size_t nesting_depth(const Value& value) {
   std::size_t deepest = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -171,6 +172,10 @@ inline Object::~Object() = default;
 // (a verification result around a formula's IR) nest a few levels deeper and
 // may exceed what the reader accepts back.
 inline constexpr std::size_t kMaxDepth = 127;
+
+// The value of a JSON integer in the signed 64-bit range; none for a double,
+// a larger integer, anything that is no number, or no value at all.
+std::optional<std::int64_t> signed_64(const Value* value);
 
 // Levels of arrays and objects: 0 for a scalar, 1 for [] or [1], 2 for [[1]].
 // Computed without recursion, so any value may be measured.

@@ -9,6 +9,7 @@
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
 #include "egraph/kernel_operations.h"
+#include "error_analysis/kernel_operations.h"
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
@@ -76,6 +77,7 @@ std::vector<KernelOperation> module_operations() {
   add(bundle::bundle_kernel_operations());
   add(error_semantics::error_semantics_kernel_operations());
   add(approximation::approximation_kernel_operations());
+  add(error_analysis::error_analysis_kernel_operations());
   add(legacy_ieee754::legacy_ieee754_kernel_operations());
   add(legacy_numeric_types::legacy_numeric_types_kernel_operations());
   add(parallel::parallel_kernel_operations());

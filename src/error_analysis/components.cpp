@@ -1,0 +1,293 @@
+// The error components and obligations the evidence calls for: the
+// mathematical residual, approximation proofs, IEEE-754 operations, numeric
+// casts, parallel reduction order and library contracts.
+#include <array>
+#include <cstddef>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "error_analysis/analysis_phases.h"
+#include "error_semantics/bound_expression.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::error_analysis {
+
+namespace {
+
+using error_semantics::constant;
+using error_semantics::stable_id;
+
+constexpr std::string_view kExactZeroBound = error_semantics::kExactZeroBound;
+constexpr std::string_view kBoundUnresolved = error_semantics::kBoundUnresolved;
+constexpr std::string_view kBoundNotEvaluated = error_semantics::kBoundNotEvaluated;
+constexpr std::string_view kUnresolved = "UNRESOLVED";
+
+constexpr std::array<std::string_view, 5> kDiscretizationFamilies = {"difference", "rectangle", "midpoint",
+                                                                      "trapezoidal", "simpson"};
+
+std::string text(std::string_view word) { return std::string(word); }
+
+// The opaque error term of a source.
+json::Object opaque_term(std::string_view source) {
+  json::Object term;
+  term.insert_or_assign("op", json::Value("OpaqueErrorTerm"));
+  term.insert_or_assign("source", json::Value(source));
+  return term;
+}
+
+// The bound of an execution component: no theorem, no assumptions.
+ErrorBound execution_bound(const AnalysisState& state, std::string_view status, bool exact_zero) {
+  std::optional<json::Value> zero;
+  std::optional<json::Value> exact;
+  if (exact_zero) {
+    zero = constant(0);
+    exact = json::Value(0);
+  }
+  return bound(text(status), state.metric, std::move(zero), std::move(exact), std::nullopt, {}, json::Object(),
+               std::nullopt, json::Object());
+}
+
+// An execution component whose origin and cause are its identifier.
+void push_execution_component(AnalysisState& state, const std::string& id, std::string_view source,
+                              json::Value expression, ErrorBound component_bound, std::string_view proof_status,
+                              json::Value provenance) {
+  store_component(state, component(id, text(source), std::move(expression), state.metric,
+                                              std::move(component_bound), text(proof_status), std::move(provenance),
+                                              id, id));
+}
+
+// The obligation to bound an execution component.
+void require_execution_bound(AnalysisState& state, const std::string& id, std::string_view kind,
+                             std::string_view description, std::vector<std::string> required_evidence) {
+  add_obligation(state, obligation("bound-" + id, text(kind), text(description), id,
+                                         std::move(required_evidence), id, id));
+}
+
+void add_symbolic_residual(AnalysisState& state) {
+  const std::string id = "unbounded-symbolic-residual";
+  const bool has_theory = state.theory_expression.has_value();
+  json::Value expression =
+      state.residual_node ? *state.residual_node : json::Object({{"op", json::Value("OpaqueResidual")}});
+  push_execution_component(state, id, has_theory ? "MODEL_ERROR" : "UNKNOWN_ERROR_SOURCE", std::move(expression),
+                           execution_bound(state, kBoundUnresolved, false), kUnresolved,
+                           json::Object({{"kind", json::Value("INDEPENDENT_SYMBOLIC_RESIDUAL")}}));
+  add_obligation(state, obligation("bound-symbolic-residual", "MODEL_ERROR_BOUND_REQUIRED",
+                                         "A bound for the unmatched symbolic residual is required", id,
+                                         {"model discrepancy bound"}, id, id));
+}
+
+void add_exact_residual(AnalysisState& state) {
+  ErrorBound zero_bound = bound(text(kExactZeroBound), state.metric, constant(0), json::Value(0),
+                                std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
+                                json::Object(), std::nullopt, json::Object());
+  store_component(state,
+                 component("mathematical-residual", "MODEL_ERROR", constant(0), state.metric, std::move(zero_bound),
+                           "KERNEL_VERIFIABLE", json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
+                           "comparison", "exact-mathematical-residual"));
+}
+
+json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback) {
+  const json::Value* member = value.get(name);
+  return member ? *member : std::move(fallback);
+}
+
+std::optional<json::Value> member_if_present(const json::Value* value, std::string_view name) {
+  const json::Value* member = value ? value->get(name) : nullptr;
+  return member ? std::optional<json::Value>(*member) : std::nullopt;
+}
+
+void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
+  const std::string* family_text = kernel::string_member(proof, "family_id");
+  const std::string family = family_text ? *family_text : std::string();
+  std::string name;
+  if (const json::Value* theorem = proof.get("theorem_id")) {
+    name = theorem->is_string() ? theorem->as_string() : std::string();
+  } else {
+    name = family;
+  }
+  bool discretization = state.comparison_relation == "DISCRETIZATION_OF";
+  for (std::string_view marker : kDiscretizationFamilies) {
+    discretization = discretization || family.find(marker) != std::string::npos;
+  }
+  const std::string* status_text = kernel::string_member(proof, "proof_status");
+  const std::string proof_status = status_text ? *status_text : text(kUnresolved);
+  const json::Value* remaining = proof.get("remaining_obligations");
+  const json::Array no_obligations;
+  const json::Array& obligations = remaining && remaining->is_array() ? remaining->as_array() : no_obligations;
+  const std::string id = "approximation-" + name;
+
+  const json::Value* error_bound = proof.get("error_bound");
+  json::Value expression = error_bound && error_bound->get("error_expression")
+                               ? *error_bound->get("error_expression")
+                               : json::Object({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
+  std::string bound_status;
+  if (proof_status.starts_with("KERNEL_VERIFIED")) {
+    bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
+                                       : text(error_semantics::kKernelVerifiedBoundUnderAssumptions);
+  } else {
+    bound_status = text(kBoundUnresolved);
+  }
+  json::Value evidence = member_or(proof, "evidence", json::Object());
+  std::optional<std::string> theorem;
+  if (const std::string* lean = kernel::string_member(evidence, "lean_theorem_name")) theorem = *lean;
+  std::vector<std::string> assumptions;
+  if (const json::Value* given = proof.get("assumptions"); given && given->is_array()) {
+    for (const json::Value& assumption : given->as_array()) {
+      if (const std::string* statement = kernel::string_member(assumption, "statement")) {
+        assumptions.push_back(*statement);
+      }
+    }
+  }
+  ErrorBound proof_bound =
+      bound(std::move(bound_status), state.metric, member_if_present(error_bound, "bound"), std::nullopt,
+            std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
+            member_if_present(&proof, "domain"), std::move(evidence));
+  json::Value provenance = json::Object({{"error_role", json::Value("LOCAL_ERROR")},
+                                      {"family_id", json::Value(family)},
+                                      {"kind", json::Value("PHASE7_APPROXIMATION_PROOF")}});
+  store_component(state,
+                 component(id, discretization ? "DISCRETIZATION_ERROR" : "APPROXIMATION_ERROR", std::move(expression),
+                           state.metric, std::move(proof_bound), proof_status, std::move(provenance), name, name));
+
+  for (const json::Value& remaining_obligation : obligations) {
+    const std::string* given_id = kernel::string_member(remaining_obligation, "assumption_id");
+    const std::string assumption = given_id ? *given_id : stable_id("approx-obligation", remaining_obligation);
+    const std::string* kind = kernel::string_member(remaining_obligation, "kind");
+    add_obligation(state, obligation(assumption, kind ? *kind : "APPROXIMATION_ASSUMPTION",
+                                           "Discharge approximation assumption " + assumption, id, {}, name,
+                                           name + ":" + assumption));
+  }
+}
+
+// The IEEE operation count: the length of the analysis's "operations".
+std::size_t ieee_operation_count(const json::Value& request) {
+  const json::Value* semantics = request.get("ieee754_semantics");
+  const json::Value* operations = semantics && semantics->is_object() ? semantics->get("operations") : nullptr;
+  return operations && operations->is_array() ? operations->as_array().size() : 0;
+}
+
+struct IeeeTerm {
+  std::string_view id;
+  std::string_view source;
+  std::string_view description;
+};
+
+constexpr std::array<IeeeTerm, 3> kIeeeTerms = {{
+    {"ieee754-rounding", "ROUNDING_ERROR", "IEEE-754 rounding bound"},
+    {"ieee754-overflow", "OVERFLOW_ERROR", "finite-range overflow exclusion"},
+    {"ieee754-underflow", "UNDERFLOW_ERROR", "underflow/subnormal bound"},
+}};
+
+void add_ieee754_components(AnalysisState& state, std::size_t operation_count) {
+  if (operation_count == 0) return;
+  for (const IeeeTerm& term : kIeeeTerms) {
+    const std::string id = text(term.id);
+    push_execution_component(state, id, term.source, opaque_term(term.source),
+                             execution_bound(state, kBoundNotEvaluated, false), kUnresolved,
+                             json::Object({{"kind", json::Value("IEEE754_SEMANTICS")},
+                                        {"operation_count", json::Value(operation_count)}}));
+    require_execution_bound(state, id, "NUMERICAL_EXECUTION_BOUND", term.description,
+                            {"range analysis", "machine error model"});
+  }
+}
+
+void add_cast_components(AnalysisState& state) {
+  const json::Value* semantics = state.request.get("numeric_type_semantics");
+  const json::Value* casts = semantics && semantics->is_object() ? semantics->get("casts") : nullptr;
+  if (!casts || !casts->is_array()) return;
+  constexpr std::string_view kCastSource = "CAST_ERROR";
+  // A record listed again would make the same component, which is dropped,
+  // and the same obligation under the same key: it changes nothing.
+  std::set<std::string, std::less<>> listed;
+  for (const json::Value& cast : casts->as_array()) {
+    std::string id = stable_id("cast", cast);
+    if (!listed.insert(id).second) continue;
+    const std::string* exactness = kernel::string_member(cast, "exact");
+    const bool exact = exactness && *exactness == "EXACT";
+    json::Object expression = opaque_term(kCastSource);
+    expression.insert_or_assign("cast", cast);
+    push_execution_component(state, id, kCastSource, std::move(expression),
+                             execution_bound(state, exact ? kExactZeroBound : kBoundNotEvaluated, exact),
+                             exact ? "PROVEN_EXACT" : kUnresolved, json::Object({{"kind", json::Value("NUMERIC_CAST")}}));
+    if (!exact) require_execution_bound(state, id, "CAST_ERROR_BOUND", "Bound inexact cast error", {});
+  }
+}
+
+void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
+  const json::Value* semantics = state.request.get("parallel_semantics");
+  if (!semantics || !semantics->is_object()) return;
+  const json::Value* claims = semantics->get("claims");
+  const std::string* claim =
+      claims && claims->is_object() ? kernel::string_member(*claims, "PARALLEL_REDUCTION_ORDER_DIFFERS") : nullptr;
+  if (!claim || (*claim != "POSSIBLE" && *claim != "MIXED")) return;
+  const std::optional<json::Value>& domain = state.implementation_metadata.mathematical_domain;
+  const bool exact_domain = domain && (*domain == json::Value("Integer") || *domain == json::Value("Rational")) &&
+                            operation_count == 0;
+  constexpr std::string_view kSource = "PARALLEL_ORDER_ERROR";
+  const std::string id = "parallel-reduction-order";
+  json::Value provenance = json::Object(
+      {{"kind", json::Value("PARALLEL_SEMANTICS")}, {"policy", kernel::member_or_null(*semantics, "overall_policy")}});
+  if (exact_domain) {
+    push_execution_component(state, id, kSource, constant(0), execution_bound(state, kExactZeroBound, true),
+                             "PROVEN_EXACT_DOMAIN", std::move(provenance));
+    return;
+  }
+  push_execution_component(state, id, kSource, opaque_term(kSource), execution_bound(state, kBoundNotEvaluated, false),
+                           kUnresolved, std::move(provenance));
+  require_execution_bound(state, id, "PARALLEL_ORDER_BOUND", "Bound floating reduction reordering", {});
+}
+
+bool needs_semantic_proof(const json::Value& contract) {
+  const json::Value* reference = contract.get("reference_status");
+  if (!reference) {
+    const json::Value* provenance = contract.get("provenance");
+    if (provenance && provenance->is_object()) reference = provenance->get("reference_status");
+  }
+  const std::string* proof_status = kernel::string_member(contract, "proof_status");
+  const std::string* contract_status = kernel::string_member(contract, "contract_status");
+  return (proof_status && *proof_status == "REFERENCE_CONTRACT_ONLY") ||
+         (contract_status && (*contract_status == "REFERENCE_ONLY" || *contract_status == "NEEDS_CONTRACT")) ||
+         (reference && reference->is_string() && reference->as_string() != "LEAN_VERIFIED_MAPPING");
+}
+
+std::string contract_callable(const json::Value& contract) {
+  const json::Value* callable = contract.get("qualified_callable");
+  if (!callable) callable = contract.get("callable");
+  return callable && callable->is_string() ? callable->as_string() : std::string("unknown");
+}
+
+void add_library_obligations(AnalysisState& state) {
+  const json::Value* contracts = state.request.get("library_contracts");
+  if (!contracts || !contracts->is_array()) return;
+  for (const json::Value& contract : contracts->as_array()) {
+    if (!needs_semantic_proof(contract)) continue;
+    const std::string callable = contract_callable(contract);
+    std::string cause = "library-contract:" + callable;
+    std::string id = stable_id("library", json::Value(cause));
+    add_obligation(state, obligation(std::move(id), "LIBRARY_SEMANTIC_PROOF_REQUIRED",
+                                     "Kernel-level semantic mapping required for " + callable, std::nullopt,
+                                     {"formal semantic contract"}, callable, std::move(cause)));
+  }
+}
+
+}  // namespace
+
+void add_mathematical_components(AnalysisState& state) {
+  if (state.exactly_equivalent) add_exact_residual(state);
+  const json::Value* proofs = state.request.get("approximation_proofs");
+  const bool has_proofs = proofs && proofs->is_array() && !proofs->as_array().empty();
+  if (!state.exactly_equivalent && !has_proofs) add_symbolic_residual(state);
+  if (!has_proofs) return;
+  for (const json::Value& proof : proofs->as_array()) add_approximation_proof(state, proof);
+}
+
+void add_execution_components(AnalysisState& state) {
+  const std::size_t operation_count = ieee_operation_count(state.request);
+  add_ieee754_components(state, operation_count);
+  add_cast_components(state);
+  add_parallel_component(state, operation_count);
+  add_library_obligations(state);
+}
+
+}  // namespace quorlin::error_analysis
