@@ -49,7 +49,7 @@ bool operator==(const Number& a, const Number& b) {
 namespace {
 
 bool key_less(const Member& member, std::string_view key) {
-  return std::string_view(member.key) < key;
+  return key_before(member.key, key);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_
   Object object;
   if (positions) positions->resize(members.size());
   if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
-        return !(a.key < b.key);
+        return !key_before(a.key, b.key);
       }) == members.end()) {
     if (positions) std::iota(positions->begin(), positions->end(), std::size_t{0});
     object.members_ = std::move(members);
@@ -116,7 +116,7 @@ Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_
   std::vector<std::size_t> order(members.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
+                   [&](std::size_t a, std::size_t b) { return key_before(members[a].key, members[b].key); });
   std::vector<Member> unique;
   unique.reserve(members.size());
   for (std::size_t index : order) {

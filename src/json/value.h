@@ -156,6 +156,16 @@ struct Member {
   friend bool operator==(const Member& a, const Member& b) = default;
 };
 
+// Whether key a sorts before key b in ascending byte order, the order of every
+// object's members. Most keys differ in their first byte, which settles the
+// order without comparing the whole texts.
+inline bool key_before(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a.front() != b.front()) {
+    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+  }
+  return a < b;
+}
+
 inline Object::Object() = default;
 inline Object::Object(const Object& other) = default;
 inline Object::Object(Object&& other) noexcept = default;
