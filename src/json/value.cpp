@@ -57,9 +57,6 @@ bool key_less(const Member& member, std::string_view key) {
 Object::Object(std::initializer_list<Member> members)
     : Object(from_unsorted(std::vector<Member>(members))) {}
 
-std::size_t Object::size() const { return members_.size(); }
-bool Object::empty() const { return members_.empty(); }
-
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
   if (it == members_.end() || it->key != key) return nullptr;
@@ -95,11 +92,6 @@ bool Object::erase(std::string_view key) {
   members_.erase(it);
   return true;
 }
-
-std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
-std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
-std::vector<Member>::iterator Object::begin() { return members_.begin(); }
-std::vector<Member>::iterator Object::end() { return members_.end(); }
 
 Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions) {
   Object object;
