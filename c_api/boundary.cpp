@@ -24,11 +24,17 @@ void set_internal_failure(QZ_Context* context) noexcept {
 }
 
 char* string_result(std::string_view text) noexcept {
+  // Most texts hold no NUL and are copied whole.
+  const std::size_t first_nul = text.find('\0');
   std::size_t nuls = 0;
-  for (char c : text) nuls += c == '\0';
-  std::size_t size = text.size() + nuls * 5 + 1;
-  char* out = static_cast<char*>(std::malloc(size));
+  for (std::size_t i = first_nul; i < text.size(); ++i) nuls += text[i] == '\0';
+  char* out = static_cast<char*>(std::malloc(text.size() + nuls * 5 + 1));
   if (!out) return nullptr;
+  if (nuls == 0) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return out;
+  }
   char* p = out;
   for (char c : text) {
     if (c == '\0') {

@@ -51,5 +51,24 @@ TEST(ArgumentText, NullAndInvalidUtf8AreRefused) {
   EXPECT_EQ(argument_text("é€😀").value(), "é€😀");
 }
 
+// Texts without NUL are copied whole and the others escaped byte by byte, so
+// both kinds are checked, NULs at either end and in runs included.
+TEST(StringResult, EveryTextComesBackWithItsNulsEscaped) {
+  const struct {
+    std::string_view text;
+    const char* expected;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {std::string_view("\0", 1), "\\u0000"},
+      {std::string_view("\0\0ab\0", 5), "\\u0000\\u0000ab\\u0000"},
+      {std::string_view("{\"a\":1}\0", 8), "{\"a\":1}\\u0000"},
+  };
+  for (const auto& c : cases) {
+    char* out = string_result(c.text);
+    EXPECT_STREQ(out, c.expected);
+    std::free(out);
+  }
+}
+
 }  // namespace
 }  // namespace quorlin::c_api

@@ -108,4 +108,21 @@ TEST(Utf8, TheReaderNamesTheFirstByteOfAnIllFormedSequence) {
   }
 }
 
+// ASCII is passed over in blocks, so each sequence is placed at every offset
+// of a block and of the shorter tail, in texts of every length around them.
+TEST(Utf8, SequencesAreCheckedWhereverTheyStandInAsciiText) {
+  for (std::size_t before = 0; before < 34; ++before) {
+    for (std::size_t after : {0, 1, 7, 8, 15, 16, 17}) {
+      const std::string left(before, 'a');
+      const std::string right(after, 'z');
+      for (const WellFormed& c : kWellFormed) {
+        EXPECT_TRUE(quorlin::json::is_valid_utf8(left + c.bytes + right)) << before << " " << c.bytes;
+      }
+      for (const char* bytes : kIllFormed) {
+        EXPECT_FALSE(quorlin::json::is_valid_utf8(left + bytes + right)) << before << " " << bytes;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -9,14 +9,42 @@
 
 namespace quorlin {
 
+namespace {
+
+// Only an allocation failure inside libcrypto gets here: an internal failure.
+// The thread's error queue is emptied so that nothing of it outlives the call.
+[[noreturn]] void digest_failed() {
+  ERR_clear_error();
+  throw std::runtime_error("SHA-256 digest failed");
+}
+
+const EVP_MD* fetch_sha256() {
+  const EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (!algorithm) digest_failed();
+  return algorithm;
+}
+
+// libcrypto's SHA-256 implementation, looked up once per process. EVP_sha256()
+// only names the algorithm: every digest made with it searches the provider's
+// method store again under a lock, which costs more than hashing a short text.
+// The fetched object is immutable, so holding it changes nothing any caller can
+// observe: every digest is the same bytes either way, and the pointer is
+// written once, thread-safely, before anyone reads it. A failed fetch throws
+// and leaves the pointer unset, so the next digest tries again. It is never
+// freed: a host may shut libcrypto down before static destructors run, and
+// freeing it then would touch released memory.
+const EVP_MD* sha256_algorithm() {
+  static const EVP_MD* const algorithm = fetch_sha256();
+  return algorithm;
+}
+
+}  // namespace
+
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    // Only an allocation failure inside libcrypto gets here: an internal failure.
-    // The thread's error queue is emptied so that nothing of it outlives the call.
-    ERR_clear_error();
-    throw std::runtime_error("SHA-256 digest failed");
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256_algorithm(), nullptr) != 1) {
+    digest_failed();
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;

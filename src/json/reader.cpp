@@ -128,7 +128,11 @@ class Reader {
     switch (c) {
       case '{': return read_object(depth, entry);
       case '[': return read_array(depth, entry);
-      case '"': return Value(read_string());
+      case '"': {
+        std::string text;
+        read_string(text);
+        return Value(std::move(text));
+      }
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
       case 'n': return read_literal("null", Value());
@@ -224,10 +228,9 @@ class Reader {
   }
 
   // Plain runs are found many bytes at a time and copied whole; a string
-  // without escapes is copied once, at its final size.
-  std::string read_string() {
+  // without escapes is copied once, at its final size. `out` starts empty.
+  void read_string(std::string& out) {
     ++pos_;  // opening quote
-    std::string out;
     const char* begin = text_.data();
     const char* end = begin + text_.size();
     std::size_t run = pos_;  // the first byte not yet copied to out
@@ -238,7 +241,7 @@ class Reader {
       if (c == '"') {
         out.append(begin + run, pos_ - run);
         ++pos_;
-        return out;
+        return;
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
@@ -337,6 +340,7 @@ class Reader {
     // Elements (and their layout entries) gather on scratch stacks shared by
     // every level, so each array is allocated once at its final size.
     const std::size_t first = element_stack_.size();
+    reserve_first(element_stack_);
     while (true) {
       std::size_t element_entry = open_entry();
       if (layout_) entry_stack_.push_back(element_entry);
@@ -349,6 +353,13 @@ class Reader {
     element_stack_.resize(first);
     if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
+  }
+
+  // A scratch stack starts at a size that most documents never outgrow, so a
+  // small one is not moved to ever larger blocks member by member.
+  template <typename Stack>
+  static void reserve_first(Stack& stack) {
+    if (stack.capacity() == 0) stack.reserve(16);
   }
 
   // The layout bookkeeping stays out of the recursive functions (noinline), so
@@ -376,6 +387,7 @@ class Reader {
     // Members gather on a scratch stack shared by every level, like array
     // elements.
     const std::size_t first = member_stack_.size();
+    reserve_first(member_stack_);
     while (true) {
       if (peek() != '"') fail_at(pos_, kKeyMustBeString);
       const std::size_t member = push_member();
@@ -399,7 +411,7 @@ class Reader {
   // in when read, so neither is moved again; the value's own members come and
   // go above it. Like finish_object, kept out of the recursive frame.
   [[gnu::noinline]] std::size_t push_member() {
-    member_stack_.push_back(Member{read_string(), Value()});
+    read_string(member_stack_.emplace_back().key);
     return member_stack_.size() - 1;
   }
 
@@ -422,13 +434,7 @@ class Reader {
     return record_object(entry, std::move(members), keys);
   }
 
-  // Byte order of keys; most keys differ in their first byte.
-  static bool key_less(const Member& a, const Member& b) {
-    if (!a.key.empty() && !b.key.empty() && a.key.front() != b.key.front()) {
-      return static_cast<unsigned char>(a.key.front()) < static_cast<unsigned char>(b.key.front());
-    }
-    return a.key < b.key;
-  }
+  static bool key_less(const Member& a, const Member& b) { return key_before(a.key, b.key); }
 
   // Leaves in order_ the positions of the members in a stable sort by key:
   // small objects by insertion, others by merging.
@@ -525,12 +531,15 @@ Utf8Character decode_utf8(std::string_view bytes, std::size_t position) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t position = 0; position < bytes.size();) {
+  const char* begin = bytes.data();
+  const char* end = begin + bytes.size();
+  for (std::size_t position = 0;;) {
+    position = static_cast<std::size_t>(scan::skip_ascii(begin + position, end) - begin);
+    if (position == bytes.size()) return true;
     const std::size_t length = decode_utf8(bytes, position).length;
     if (length == 0) return false;
     position += length;
   }
-  return true;
 }
 
 Value parse(std::string_view text) { return Reader(text, nullptr).read_document(); }

@@ -106,6 +106,24 @@ inline const char* find_string_special(const char* first, const char* last) {
   return find_string_special_short<StopAtNonAscii>(first, last);
 }
 
+// The first byte in [first, last) of 0x80 or above, or last: most text is
+// ASCII, which needs no decoding to be known valid UTF-8.
+inline const char* skip_ascii(const char* first, const char* last) {
+#if defined(__SSE2__)
+  while (last - first >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    if (int mask = _mm_movemask_epi8(bytes); mask != 0) return first + __builtin_ctz(static_cast<unsigned>(mask));
+    first += 16;
+  }
+#endif
+  while (last - first >= 8) {
+    if (std::uint64_t highs = load8(first) & 0x8080808080808080ULL; highs != 0) return first + lowest_lane(highs);
+    first += 8;
+  }
+  while (first != last && static_cast<unsigned char>(*first) < 0x80) ++first;
+  return first;
+}
+
 // The first byte in [first, last) that is not JSON whitespace (space, tab, LF,
 // CR), or last.
 inline const char* skip_whitespace(const char* first, const char* last) {

@@ -50,16 +50,13 @@ bool operator==(const Number& a, const Number& b) {
 namespace {
 
 bool key_less(const Member& member, std::string_view key) {
-  return std::string_view(member.key) < key;
+  return key_before(member.key, key);
 }
 
 }  // namespace
 
 Object::Object(std::initializer_list<Member> members)
     : Object(from_unsorted(std::vector<Member>(members))) {}
-
-std::size_t Object::size() const { return members_.size(); }
-bool Object::empty() const { return members_.empty(); }
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
@@ -97,16 +94,11 @@ bool Object::erase(std::string_view key) {
   return true;
 }
 
-std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
-std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
-std::vector<Member>::iterator Object::begin() { return members_.begin(); }
-std::vector<Member>::iterator Object::end() { return members_.end(); }
-
 Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions) {
   Object object;
   if (positions) positions->resize(members.size());
   if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
-        return !(a.key < b.key);
+        return !key_before(a.key, b.key);
       }) == members.end()) {
     if (positions) std::iota(positions->begin(), positions->end(), std::size_t{0});
     object.members_ = std::move(members);
@@ -117,7 +109,7 @@ Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_
   std::vector<std::size_t> order(members.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
+                   [&](std::size_t a, std::size_t b) { return key_before(members[a].key, members[b].key); });
   std::vector<Member> unique;
   unique.reserve(members.size());
   for (std::size_t index : order) {

@@ -157,12 +157,30 @@ struct Member {
   friend bool operator==(const Member& a, const Member& b) = default;
 };
 
+// Whether key a sorts before key b in ascending byte order, the order of every
+// object's members. Most keys differ in their first byte, which settles the
+// order without comparing the whole texts.
+inline bool key_before(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a.front() != b.front()) {
+    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+  }
+  return a < b;
+}
+
 inline Object::Object() = default;
 inline Object::Object(const Object& other) = default;
 inline Object::Object(Object&& other) noexcept = default;
 inline Object& Object::operator=(const Object& other) = default;
 inline Object& Object::operator=(Object&& other) noexcept = default;
 inline Object::~Object() = default;
+
+// Defined here so that walks over a tree's members call nothing per object.
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+inline std::vector<Member>::iterator Object::begin() { return members_.begin(); }
+inline std::vector<Member>::iterator Object::end() { return members_.end(); }
 
 // The depth policy of the library: no value it holds nests arrays and objects
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every

@@ -35,6 +35,19 @@ class Sink {
     used_ += text.size();
   }
   void put(const char* first, const char* last) { put(std::string_view(first, static_cast<std::size_t>(last - first))); }
+  // The text between quotes, in one copy when the block has room.
+  void put_quoted(std::string_view text) {
+    if (text.size() + 2 > kCapacity - used_) {
+      put('"');
+      put(text);
+      put('"');
+      return;
+    }
+    block_[used_] = '"';
+    std::memcpy(block_ + used_ + 1, text.data(), text.size());
+    used_ += text.size() + 2;
+    block_[used_ - 1] = '"';
+  }
   void put_repeated(std::size_t count, char c) {
     for (; count > 0; --count) put(c);
   }
@@ -109,11 +122,16 @@ void write_integer(Sink& out, Integer value) {
 
 // Runs of bytes that need no escape are found many at a time and copied whole.
 void write_string(Sink& out, std::string_view text) {
-  out.put('"');
   const char* run = text.data();
   const char* const end = run + text.size();
+  const char* special = scan::find_string_special<false>(run, end);
+  if (special == end) {
+    // Most strings, keys above all, need no escape.
+    out.put_quoted(text);
+    return;
+  }
+  out.put('"');
   while (true) {
-    const char* special = scan::find_string_special<false>(run, end);
     out.put(run, special);
     if (special == end) break;
     const auto c = static_cast<unsigned char>(*special);
@@ -131,6 +149,7 @@ void write_string(Sink& out, std::string_view text) {
         out.put(kHexDigits[c >> 4]);
         out.put(kHexDigits[c & 0xF]);
     }
+    special = scan::find_string_special<false>(run, end);
   }
   out.put('"');
 }

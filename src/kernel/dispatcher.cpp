@@ -1,6 +1,7 @@
 #include "kernel/dispatcher.h"
 
 #include <string>
+#include <vector>
 
 #include "kernel/operation_table.h"
 
@@ -36,13 +37,14 @@ json::Value execute_kernel(const json::Value& request) {
   OperationHandler handler = find_handler(kernel, operation);
   if (!handler) throw QuorlinError::unsupported_native_component(kUnknownOperation);
 
-  json::Value result = handler(request);
-  json::Object response;
-  response.insert_or_assign("kernel", kernel);
-  response.insert_or_assign("operation", operation);
-  response.insert_or_assign("result", std::move(result));
-  response.insert_or_assign("schema_version", json::Value(json::kSchemaVersion));
-  return response;
+  // The members in key order, gathered at their final size.
+  std::vector<json::Member> response;
+  response.reserve(4);
+  response.push_back({"kernel", kernel});
+  response.push_back({"operation", operation});
+  response.push_back({"result", handler(request)});
+  response.push_back({"schema_version", json::Value(json::kSchemaVersion)});
+  return json::Object::from_unsorted(std::move(response));
 }
 
 }  // namespace quorlin::kernel
