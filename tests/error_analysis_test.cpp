@@ -304,7 +304,7 @@ TEST(ErrorAnalysis, ApproximationProofsBecomeComponentsWithTheirAssumptions) {
   // The same proof twice is one component; its obligations are kept once
   // each, by key; a numeric theorem_id names the proof "".
   const std::string twice =
-      R"({"theorem_id":1,"family_id":"Midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","remaining_obligations":["needs x>0",{"assumption_id":"a","kind":"K"}]})";
+      R"({"theorem_id":1,"family_id":"Midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","error_bound":{"bound":1},"remaining_obligations":["needs x>0",{"assumption_id":"a","kind":"K"}]})";
   json::Value repeated = analysis(base + "[" + twice + "," + twice + "]");
   EXPECT_EQ(components(repeated),
             "approximation- APPROXIMATION_ERROR KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS "
@@ -332,6 +332,14 @@ TEST(ErrorAnalysis, ApproximationProofsBecomeComponentsWithTheirAssumptions) {
       {R"([7])", "UNRESOLVED", "approximation- APPROXIMATION_ERROR UNRESOLVED BOUND_UNRESOLVED"},
       // An empty list is no proof: the symbolic residual stands instead.
       {R"([])", "UNRESOLVED", "unbounded-symbolic-residual UNKNOWN_ERROR_SOURCE UNRESOLVED BOUND_UNRESOLVED"},
+      // A kernel-verified proof that states no bound leaves its bound open.
+      {R"([{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND"}])", "UNRESOLVED",
+       "approximation-t APPROXIMATION_ERROR KERNEL_VERIFIED_ERROR_BOUND BOUND_UNRESOLVED"},
+      {R"([{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":null}}])", "UNRESOLVED",
+       "approximation-t APPROXIMATION_ERROR KERNEL_VERIFIED_ERROR_BOUND BOUND_UNRESOLVED"},
+      // A null bound or domain is an absent one, so these proofs are one.
+      {R"([{"theorem_id":"t","domain":null,"error_bound":{"bound":null}},{"theorem_id":"t","error_bound":{}}])",
+       "UNRESOLVED", "approximation-t APPROXIMATION_ERROR UNRESOLVED BOUND_UNRESOLVED"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(components(analysis(base + c.proofs + R"(,"comparison_relation":")" + c.relation + "\"")), c.components)
@@ -393,6 +401,16 @@ TEST(ErrorAnalysis, StatusesFollowTheComponentsTheObligationsAndTheComposition) 
       // A composition that raises an obligation leaves the total open.
       {kExact + R"(,"propagation_context":{"operation":"UNRESOLVED"})",
        "ERROR_COMPONENTS_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      // A verified proof without a bound is no verified bound of zero.
+      {R"("output":"u","implementation_ir":null,"kernel_checked":true,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND"}])",
+       "ERROR_COMPONENTS_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      // A null operator norm is none: the linear map asks for one.
+      {verified_proof +
+           R"(],"kernel_checked":true,"specification":{"metric":"L1"},"propagation_context":{"operation":"LINEAR_MAP_PROPAGATION","operator_norm":null})",
+       "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
+      {verified_proof +
+           R"(],"kernel_checked":true,"specification":{"metric":"L1"},"propagation_context":{"operation":"LINEAR_MAP_PROPAGATION","operator_norm":2})",
+       "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS"},
       // Not exactly equivalent: a verified total of zero is no exact zero.
       {std::string(R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0}}])"),
        "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED SYMBOLIC_BOUND"},
@@ -490,6 +508,12 @@ TEST(ErrorAnalysis, ComponentPathsPropagateAttachedComponentsThroughTheImplement
        R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
       {R"({"ieee754-rounding":"/args/0"})", listed + " /args/0 graph-node-84771f0e8a18",
        R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
+      // A component at a path the walk never reaches (no such node, or below
+      // another attached node) joins the total directly instead of vanishing.
+      {R"({"ieee754-rounding":"/args/9"})", listed,
+       R"(["unbounded-symbolic-residual","ieee754-rounding","ieee754-overflow","ieee754-underflow"])"},
+      {R"({"ieee754-overflow":"/","ieee754-rounding":["args",0]})", listed + " /",
+       R"(["ieee754-overflow","unbounded-symbolic-residual","ieee754-rounding","ieee754-underflow"])"},
   };
   for (const Case& c : cases) {
     json::Value result = analysis(pair + R"(,"propagation_context":{"component_paths":)" + c.paths + "}");

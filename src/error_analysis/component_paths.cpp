@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -62,11 +63,17 @@ GraphOutcome propagate_component_paths(const AnalysisState& state, const json::O
   error_semantics::GraphPropagationResult graph = error_semantics::propagate_expression_graph(std::move(graph_request));
 
   // The second composition sums what reaches the root with the components
-  // that were not attached anywhere.
+  // that were not attached anywhere. A component attached at a path the walk
+  // never visits (no such node, or below another attached node) reaches no
+  // root: it joins directly, so that no error drops out of the total.
+  std::set<std::string, std::less<>> reached;
+  for (const error_semantics::PropagationNode& node : graph.nodes) {
+    reached.insert(node.local_error.begin(), node.local_error.end());
+  }
   error_semantics::CompositionRequest second;
   second.components = graph.output_components;
   for (const ErrorComponent& c : state.components.components()) {
-    if (!paths.contains(c.component_id)) second.components.push_back(c);
+    if (!paths.contains(c.component_id) || !reached.contains(c.component_id)) second.components.push_back(c);
   }
   second.kernel_checked = kernel_checked;
   error_semantics::CompositionResult total = error_semantics::compose_error_components(std::move(second));

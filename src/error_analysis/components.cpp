@@ -92,9 +92,11 @@ json::Value member_or(const json::Value& value, std::string_view name, json::Val
   return member ? *member : std::move(fallback);
 }
 
+// An optional bound member: a bound has no present-but-null member, so null
+// counts as absent.
 std::optional<json::Value> member_if_present(const json::Value* value, std::string_view name) {
   const json::Value* member = value ? value->get(name) : nullptr;
-  return member ? std::optional<json::Value>(*member) : std::nullopt;
+  return member && !member->is_null() ? std::optional<json::Value>(*member) : std::nullopt;
 }
 
 void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
@@ -121,8 +123,11 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   json::Value expression = error_bound && error_bound->get("error_expression")
                                ? *error_bound->get("error_expression")
                                : json::Object({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
+  std::optional<json::Value> bound_value = member_if_present(error_bound, "bound");
+  // A proof that states no bound bounds nothing: composing it as a verified
+  // bound would add nothing and pass for a verified zero.
   std::string bound_status;
-  if (proof_status.starts_with("KERNEL_VERIFIED")) {
+  if (proof_status.starts_with("KERNEL_VERIFIED") && bound_value) {
     bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
                                        : text(error_semantics::kKernelVerifiedBoundUnderAssumptions);
   } else {
@@ -140,7 +145,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
     }
   }
   ErrorBound proof_bound =
-      bound(std::move(bound_status), state.metric, member_if_present(error_bound, "bound"), std::nullopt,
+      bound(std::move(bound_status), state.metric, std::move(bound_value), std::nullopt,
             std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
             member_if_present(&proof, "domain"), std::move(evidence));
   json::Value provenance = json::Object({{"error_role", json::Value("LOCAL_ERROR")},

@@ -79,7 +79,8 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
     request.exponent = json::signed_64(context->find("exponent"));
     request.dimension = json::signed_64(context->find("dimension"));
     request.count = json::signed_64(context->find("count"));
-    if (const json::Value* v = context->find("operator_norm")) request.operator_norm = *v;
+    // A null norm is no norm: multiplying by it would pass for a bound.
+    if (const json::Value* v = context->find("operator_norm"); v && !v->is_null()) request.operator_norm = *v;
     if (const json::Value* v = context->find("function_sensitivity")) {
       try {
         request.sensitivity = json::decode<error_semantics::FunctionSensitivityContract>(*v);
