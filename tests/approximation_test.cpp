@@ -619,3 +619,26 @@ TEST(ApproximationProof, UnconditionalWordsNeedEveryAssumptionProven) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kernel-verified convergence word stands on a named Lean theorem: the
+// convergence theorem or the error-bound one. Naming neither (absent or null)
+// leaves the convergence not proven, even in a kernel-checked request.
+TEST(ApproximationProof, KernelVerifiedConvergenceNeedsATheorem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("CONVERGENCE_NOT_PROVEN")"},
+      {R"("lean_convergence_theorem":null,"lean_theorem_name":null,)", R"("CONVERGENCE_NOT_PROVEN")"},
+      {R"("lean_convergence_theorem":"Kestrune.C.c",)", R"("KERNEL_VERIFIED_CONVERGENCE")"},
+      {R"("lean_theorem_name":"Kestrune.T.t",)", R"("KERNEL_VERIFIED_CONVERGENCE")"},
+  };
+  for (const auto& [theorems, settled] : cases) {
+    for (const std::string status : {"KERNEL_VERIFIED_CONVERGENCE", "KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS"}) {
+      const std::string members = R"("kernel_checked":true,"family":{},"proof":{)" + theorems +
+                                  R"("proof_status":"CUSTOM_STATUS","convergence_status":")" + status + R"("})";
+      EXPECT_EQ(resolved(members, "/convergence/status"), settled) << members;
+    }
+  }
+}
+
+}  // namespace

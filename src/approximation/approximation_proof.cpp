@@ -128,9 +128,19 @@ std::string settle_proof_status(const json::Value& proof, bool kernel_checked, b
                                   kBoundUnderAssumptions);
 }
 
+// Whether the proof names the Lean theorem `name`: present and not null.
+bool names_theorem(const json::Value& proof, std::string_view name) {
+  const json::Value* theorem = proof.get(name);
+  return theorem != nullptr && !theorem->is_null();
+}
+
+// A theorem-backed convergence word needs a kernel-checked request and a
+// theorem to stand on: the convergence theorem, or the error-bound theorem.
 std::string settle_convergence_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
   std::string status = string_or_empty(proof, "convergence_status");
-  if (!kernel_checked) {
+  const bool backed =
+      kernel_checked && (names_theorem(proof, "lean_convergence_theorem") || names_theorem(proof, "lean_theorem_name"));
+  if (!backed) {
     return status.starts_with(kKernelVerifiedPrefix) ? std::string(kConvergenceNotProven) : status;
   }
   return qualified_by_assumptions(std::move(status), all_proven, kConvergenceVerified, kConvergenceUnderAssumptions);
@@ -274,8 +284,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
 
   if (const std::string* status = kernel::string_member(proof, "proof_status");
       status && status->starts_with(kKernelVerifiedPrefix)) {
-    const json::Value* theorem = proof.get("lean_theorem_name");
-    if (theorem == nullptr || theorem->is_null()) refuse(kWithoutTheorem, family_id);
+    if (!names_theorem(proof, "lean_theorem_name")) refuse(kWithoutTheorem, family_id);
   }
 
   // The two lists are moved in afterwards: an initializer list would copy them.
