@@ -638,3 +638,38 @@ TEST(PlanGeneration, FactoringMatchKeepsTheContractsConstraintsAndRelation) {
 
 }  // namespace
 }  // namespace quorlin::planning
+
+namespace quorlin::planning {
+namespace {
+
+// A supported direct lowering is exact only for an exact contract whose
+// constraints the request assumes; an unsupported one stays as it was.
+TEST(PlanGeneration, DirectLoweringKeepsTheContractsConstraintsAndRelation) {
+  const std::string expression = add(fv("x"), fv("y"));
+  const std::string constrained = R"({"constraints":["c1","c2"],"pattern":{}})";
+  const std::string approximate = R"({"implementation_relation":"APPROXIMATION_OF","pattern":{}})";
+  const std::string unsupported = R"({"constraints":["c1"],"language":"cpp","pattern":{}})";
+  const std::string integral = R"({"op":"Integral","body":)" + fv("x") + "}";
+  const std::string motifs = R"(["add"])";
+  const std::string reasons = R"(["weak structural fallback"])";
+  const std::string deepest = R"(["args",0])";
+  expect_plans({
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c2"])"),
+       plan({{constrained, 0.0, reasons, deepest, kRecompare, "CONTRACT_OBLIGATIONS_REMAINING", R"(["c1"])"}}, motifs,
+            expression)},
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c1","c2"])"),
+       plan({{constrained, 0.0, reasons, deepest, kRecompare, kExact}}, motifs, expression)},
+      {members(expression, "[" + approximate + "]"),
+       plan({{approximate, 0.0, reasons, deepest, kRecompare, "NON_EXACT_RELATION_CANDIDATE", "[]",
+              R"([{"conditions":[],"evidence":"LibraryContract relation evidence","metadata":{},)"
+              R"("relation_kind":"APPROXIMATION_OF","source_eclass_id":"requested","target_eclass_id":null}])"}},
+            motifs, expression)},
+      {members(integral, "[" + unsupported + "]"),
+       plan({{unsupported, 0.0, reasons, R"(["body"])", kRecompare, "GENERATION_LOWERING_UNSUPPORTED",
+              R"(["finite algorithm lowering required"])"}},
+            R"(["integral"])", integral)},
+  });
+}
+
+}  // namespace
+}  // namespace quorlin::planning

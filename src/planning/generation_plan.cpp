@@ -351,7 +351,7 @@ class Verifier {
     const json::Value pattern = pattern_member ? *pattern_member : json::Value();
     const json::Object* pattern_object = pattern.if_object();
     if (text_member(entry, kLowering, kDirectLowering) == kDirectLowering && pattern_object && pattern_object->empty()) {
-      if (lowers_directly(index_.whole, entry)) return {kRigorousRecomparison, kRigorousExactMatch, {}};
+      if (lowers_directly(index_.whole, entry)) return matched(entry, kRigorousRecomparison, kRigorousExactMatch, {});
       return {kRigorousRecomparison, kLoweringUnsupported, {std::string(kLoweringObligation)}};
     }
     const Forms& node = node_forms(candidate.occurrence);
@@ -378,7 +378,8 @@ class Verifier {
 
  private:
   // A pattern shown equal to what was requested, by unification or by the
-  // factoring rewrite: the contract's constraints the request does not assume
+  // factoring rewrite, or a direct lowering of the whole expression: the
+  // contract's constraints the request does not assume
   // remain after `obligations`, and only an exact implementation relation
   // can make the match exact; any other gives the candidate a relation edge.
   Verification matched(const json::Value& entry, std::string_view stage, std::string_view exact_status,
