@@ -584,3 +584,61 @@ TEST(JsonPointer, NamesTheDocumentOrNothingForMalformedPointers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kernel-checked unconditional word names a bound or a convergence that
+// holds whatever the assumptions; while one of them is only provided, covered
+// by a reference contract or unresolved, the word keeps its qualifier.
+TEST(ApproximationProof, UnconditionalWordsNeedEveryAssumptionProven) {
+  struct Case {
+    std::string assumptions;
+    std::string settled_proof;
+    std::string settled_convergence;
+  };
+  const Case cases[] = {
+      {"[]", R"("KERNEL_VERIFIED_ERROR_BOUND")", R"("KERNEL_VERIFIED_CONVERGENCE")"},
+      {R"([{"assumption_id":"nonnegative_step"}])", R"("KERNEL_VERIFIED_ERROR_BOUND")",
+       R"("KERNEL_VERIFIED_CONVERGENCE")"},
+      {R"([{"assumption_id":"given"}])", R"("KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS")",
+       R"("KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS")"},
+      {R"([{"assumption_id":"contract"}])", R"("KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS")",
+       R"("KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS")"},
+      {R"([{"assumption_id":"nonnegative_step"},{"assumption_id":"open","kind":"TAYLOR_REMAINDER"}])",
+       R"("KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS")", R"("KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS")"},
+  };
+  for (const Case& c : cases) {
+    const std::string members =
+        R"("kernel_checked":true,"family":{},"proof":{"lean_theorem_name":"Kestrune.T.t",)"
+        R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","convergence_status":"KERNEL_VERIFIED_CONVERGENCE",)"
+        R"("assumptions":)" + c.assumptions + R"(},"context":{"h":0.5,"provided_assumptions":["given"],)"
+        R"("reference_contract_assumptions":["contract"]})";
+    EXPECT_EQ(resolved(members, "/proof_status"), c.settled_proof) << members;
+    EXPECT_EQ(resolved(members, "/convergence/status"), c.settled_convergence) << members;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A kernel-verified convergence word stands on a named Lean theorem: the
+// convergence theorem or the error-bound one. Naming neither (absent or null)
+// leaves the convergence not proven, even in a kernel-checked request.
+TEST(ApproximationProof, KernelVerifiedConvergenceNeedsATheorem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("CONVERGENCE_NOT_PROVEN")"},
+      {R"("lean_convergence_theorem":null,"lean_theorem_name":null,)", R"("CONVERGENCE_NOT_PROVEN")"},
+      {R"("lean_convergence_theorem":"Kestrune.C.c",)", R"("KERNEL_VERIFIED_CONVERGENCE")"},
+      {R"("lean_theorem_name":"Kestrune.T.t",)", R"("KERNEL_VERIFIED_CONVERGENCE")"},
+  };
+  for (const auto& [theorems, settled] : cases) {
+    for (const std::string status : {"KERNEL_VERIFIED_CONVERGENCE", "KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS"}) {
+      const std::string members = R"("kernel_checked":true,"family":{},"proof":{)" + theorems +
+                                  R"("proof_status":"CUSTOM_STATUS","convergence_status":")" + status + R"("})";
+      EXPECT_EQ(resolved(members, "/convergence/status"), settled) << members;
+    }
+  }
+}
+
+}  // namespace

@@ -603,3 +603,73 @@ TEST(PlanGeneration, RankingAgreesWithScoringEveryOccurrenceAfresh) {
 
 }  // namespace
 }  // namespace quorlin::planning
+
+namespace quorlin::planning {
+namespace {
+
+// A pattern reached by the factoring rewrite is equal to the request, but
+// its contract still holds what it holds: constraints the request does not
+// assume remain, and an implementation relation other than "EXACT_EQUAL"
+// makes a non-exact candidate with its edge, as after unification.
+TEST(PlanGeneration, FactoringMatchKeepsTheContractsConstraintsAndRelation) {
+  const std::string a = fv("a"), b = fv("b"), d = fv("d");
+  const std::string expression = add(mul(a, b), mul(a, d));
+  auto entry = [&](const std::string& more) {
+    return R"({"authorized_rewrites":["factor_multiplication"],"pattern":)" + mul(a, add(b, d)) + more + "}";
+  };
+  const std::string constrained = entry(R"(,"constraints":["c1","c2"])");
+  const std::string approximate = entry(R"(,"implementation_relation":"APPROXIMATION_OF","provider_id":"lib.f")");
+  const std::string motifs = R"(["add","multiply"])";
+  const std::string reasons = R"(["weak structural fallback"])";
+  const std::string saturation = "EXACT_EQUALITY_SATURATION";
+  expect_plans({
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c1"])"),
+       plan({{constrained, 4.5, reasons, "[]", saturation, "CONTRACT_OBLIGATIONS_REMAINING", R"(["c2"])"}}, motifs,
+            expression)},
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c2","c1"])"),
+       plan({{constrained, 4.5, reasons, "[]", saturation, "MATCH_WITH_EXACT_EGRAPH"}}, motifs, expression)},
+      {members(expression, "[" + approximate + "]"),
+       plan({{approximate, 4.5, reasons, "[]", saturation, "NON_EXACT_RELATION_CANDIDATE", "[]",
+              R"([{"conditions":[],"evidence":"LibraryContract relation evidence","metadata":{},)"
+              R"("relation_kind":"APPROXIMATION_OF","source_eclass_id":"requested","target_eclass_id":"lib.f"}])"}},
+            motifs, expression)},
+  });
+}
+
+}  // namespace
+}  // namespace quorlin::planning
+
+namespace quorlin::planning {
+namespace {
+
+// A supported direct lowering is exact only for an exact contract whose
+// constraints the request assumes; an unsupported one stays as it was.
+TEST(PlanGeneration, DirectLoweringKeepsTheContractsConstraintsAndRelation) {
+  const std::string expression = add(fv("x"), fv("y"));
+  const std::string constrained = R"({"constraints":["c1","c2"],"pattern":{}})";
+  const std::string approximate = R"({"implementation_relation":"APPROXIMATION_OF","pattern":{}})";
+  const std::string unsupported = R"({"constraints":["c1"],"language":"cpp","pattern":{}})";
+  const std::string integral = R"({"op":"Integral","body":)" + fv("x") + "}";
+  const std::string motifs = R"(["add"])";
+  const std::string reasons = R"(["weak structural fallback"])";
+  const std::string deepest = R"(["args",0])";
+  expect_plans({
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c2"])"),
+       plan({{constrained, 0.0, reasons, deepest, kRecompare, "CONTRACT_OBLIGATIONS_REMAINING", R"(["c1"])"}}, motifs,
+            expression)},
+      {members(expression, "[" + constrained + "]", R"("assumptions":["c1","c2"])"),
+       plan({{constrained, 0.0, reasons, deepest, kRecompare, kExact}}, motifs, expression)},
+      {members(expression, "[" + approximate + "]"),
+       plan({{approximate, 0.0, reasons, deepest, kRecompare, "NON_EXACT_RELATION_CANDIDATE", "[]",
+              R"([{"conditions":[],"evidence":"LibraryContract relation evidence","metadata":{},)"
+              R"("relation_kind":"APPROXIMATION_OF","source_eclass_id":"requested","target_eclass_id":null}])"}},
+            motifs, expression)},
+      {members(integral, "[" + unsupported + "]"),
+       plan({{unsupported, 0.0, reasons, R"(["body"])", kRecompare, "GENERATION_LOWERING_UNSUPPORTED",
+              R"(["finite algorithm lowering required"])"}},
+            R"(["integral"])", integral)},
+  });
+}
+
+}  // namespace
+}  // namespace quorlin::planning

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "error/error.h"
 #include "json/limits.h"
@@ -109,23 +110,40 @@ bool orders_agree(const json::Value& proof, const json::Value& family) {
   return kernel::member_or_null(proof, "convergence_order") == kernel::member_or_null(family, "convergence_order");
 }
 
-// The theorem-backed proof status is given only for a kernel-checked request;
-// an "under assumptions" bound loses that qualifier once every assumption is
-// proven (provided or contract-covered ones are not proofs).
-std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
-  if (!kernel_checked) return std::string(kReferenceTheoremOnly);
-  std::string status = string_or_empty(proof, "proof_status");
-  if (all_proven && status == kBoundUnderAssumptions) return std::string(kBoundVerified);
+// A kernel-checked word is unconditional exactly when every assumption is
+// proven (provided or contract-covered ones are not proofs): an "under
+// assumptions" word loses that qualifier once all are proven, and an
+// unconditional one gains it while any is not.
+std::string qualified_by_assumptions(std::string status, bool all_proven, std::string_view verified,
+                                     std::string_view under_assumptions) {
+  if (all_proven && status == under_assumptions) return std::string(verified);
+  if (!all_proven && status == verified) return std::string(under_assumptions);
   return status;
 }
 
+// The theorem-backed proof status is given only for a kernel-checked request.
+std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
+  if (!kernel_checked) return std::string(kReferenceTheoremOnly);
+  return qualified_by_assumptions(string_or_empty(proof, "proof_status"), all_proven, kBoundVerified,
+                                  kBoundUnderAssumptions);
+}
+
+// Whether the proof names the Lean theorem `name`: present and not null.
+bool names_theorem(const json::Value& proof, std::string_view name) {
+  const json::Value* theorem = proof.get(name);
+  return theorem != nullptr && !theorem->is_null();
+}
+
+// A theorem-backed convergence word needs a kernel-checked request and a
+// theorem to stand on: the convergence theorem, or the error-bound theorem.
 std::string settle_convergence_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
   std::string status = string_or_empty(proof, "convergence_status");
-  if (!kernel_checked) {
+  const bool backed =
+      kernel_checked && (names_theorem(proof, "lean_convergence_theorem") || names_theorem(proof, "lean_theorem_name"));
+  if (!backed) {
     return status.starts_with(kKernelVerifiedPrefix) ? std::string(kConvergenceNotProven) : status;
   }
-  if (all_proven && status == kConvergenceUnderAssumptions) return std::string(kConvergenceVerified);
-  return status;
+  return qualified_by_assumptions(std::move(status), all_proven, kConvergenceVerified, kConvergenceUnderAssumptions);
 }
 
 json::Value error_bound_of(const json::Value& proof) {
@@ -266,8 +284,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
 
   if (const std::string* status = kernel::string_member(proof, "proof_status");
       status && status->starts_with(kKernelVerifiedPrefix)) {
-    const json::Value* theorem = proof.get("lean_theorem_name");
-    if (theorem == nullptr || theorem->is_null()) refuse(kWithoutTheorem, family_id);
+    if (!names_theorem(proof, "lean_theorem_name")) refuse(kWithoutTheorem, family_id);
   }
 
   // The two lists are moved in afterwards: an initializer list would copy them.

@@ -16,7 +16,9 @@ namespace quorlin::approximation {
 // the proof is "REFERENCE_THEOREM_ONLY"), the assumptions' shape, and that a
 // KERNEL_VERIFIED... proof names its Lean theorem; the first that fails
 // throws InvalidSemanticDocument. Then settles the proof and convergence
-// statuses (theorem-backed only when "kernel_checked" is true) and lists the
+// statuses (theorem-backed only when "kernel_checked" is true, a convergence
+// word only when the proof also names a Lean theorem, and without
+// "_UNDER_ASSUMPTIONS" only when every assumption is proven) and lists the
 // assumptions left unresolved as "remaining_obligations".
 //
 // Every member is read leniently: one of another JSON kind than expected

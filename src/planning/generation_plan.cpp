@@ -351,22 +351,14 @@ class Verifier {
     const json::Value pattern = pattern_member ? *pattern_member : json::Value();
     const json::Object* pattern_object = pattern.if_object();
     if (text_member(entry, kLowering, kDirectLowering) == kDirectLowering && pattern_object && pattern_object->empty()) {
-      if (lowers_directly(index_.whole, entry)) return {kRigorousRecomparison, kRigorousExactMatch, {}};
+      if (lowers_directly(index_.whole, entry)) return matched(entry, kRigorousRecomparison, kRigorousExactMatch, {});
       return {kRigorousRecomparison, kLoweringUnsupported, {std::string(kLoweringObligation)}};
     }
     const Forms& node = node_forms(candidate.occurrence);
     Forms pattern_forms = forms_of(pattern);
     unify::UnificationResult unified = unify::unify_canonical(pattern_forms.generalized, node.generalized);
     if (pattern_forms.canonical == node.canonical || unified.status == unify::UnificationStatus::Match) {
-      std::vector<std::string> obligations = std::move(unified.substitution.obligations);
-      for (std::string& constraint : string_elements(entry, kConstraints)) {
-        if (!request_.assumptions.contains(constraint)) obligations.push_back(std::move(constraint));
-      }
-      if (text_member(entry, kImplementationRelation, kExactRelation) != kExactRelation) {
-        return {kTypedUnification, kNonExactCandidate, std::move(obligations), true};
-      }
-      std::string_view status = obligations.empty() ? kRigorousExactMatch : kObligationsRemaining;
-      return {kTypedUnification, status, std::move(obligations)};
+      return matched(entry, kTypedUnification, kRigorousExactMatch, std::move(unified.substitution.obligations));
     }
     const std::vector<std::string> rewrites = string_elements(entry, kAuthorizedRewrites);
     if (std::find(rewrites.begin(), rewrites.end(), kFactorMultiplication) != rewrites.end()) {
@@ -378,13 +370,29 @@ class Verifier {
         if (op == ir::op::Add || op == ir::op::Multiply) budget_.spend_on_copy(request_.expression);
       }
       if (factor_multiplication_equivalent(request_.expression, pattern)) {
-        return {kEqualitySaturation, kExactEgraphMatch, {}};
+        return matched(entry, kEqualitySaturation, kExactEgraphMatch, {});
       }
     }
     return {kTypedUnification, kNotVerified, {}};
   }
 
  private:
+  // A pattern shown equal to what was requested, by unification or by the
+  // factoring rewrite, or a direct lowering of the whole expression: the
+  // contract's constraints the request does not assume
+  // remain after `obligations`, and only an exact implementation relation
+  // can make the match exact; any other gives the candidate a relation edge.
+  Verification matched(const json::Value& entry, std::string_view stage, std::string_view exact_status,
+                       std::vector<std::string> obligations) const {
+    for (std::string& constraint : string_elements(entry, kConstraints)) {
+      if (!request_.assumptions.contains(constraint)) obligations.push_back(std::move(constraint));
+    }
+    if (text_member(entry, kImplementationRelation, kExactRelation) != kExactRelation) {
+      return {stage, kNonExactCandidate, std::move(obligations), true};
+    }
+    return {stage, obligations.empty() ? exact_status : kObligationsRemaining, std::move(obligations)};
+  }
+
   struct Forms {
     json::Value canonical;    // for semantic equality
     json::Value generalized;  // canonical form of the generalized value, for unification

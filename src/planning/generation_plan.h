@@ -7,7 +7,10 @@
 // and the leading ones go through staged verification (direct lowering, typed
 // unification, an authorized factoring rewrite). The answer is a plan object
 // listing the ranked candidates with their stage, status, remaining
-// obligations and relation edges.
+// obligations and relation edges. A supported direct lowering and a match
+// found by the factoring rewrite are settled like a unification match:
+// unassumed contract constraints remain as obligations, and a non-exact
+// implementation relation gives NON_EXACT_RELATION_CANDIDATE with its edge.
 //
 // Planning never fails: missing or mistyped members take their defaults. A
 // request whose planning would cost more than the limits below is answered
