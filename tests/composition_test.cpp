@@ -517,3 +517,39 @@ TEST(Composition, WholeResultOfOneComponentSum) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// Every value a rule builds the composed bound from is copied into it many
+// times over (normalization, the composition record, the trace, the
+// response), so a request that carries a large one is refused before
+// anything is built. A large value the rule never reads is only read.
+TEST(Composition, RefusesLargeValuesCopiedIntoTheBound) {
+  std::string large = "[1";
+  for (int i = 1; i < 400000; ++i) large += ",1";
+  large += "]";
+  const std::string refused =
+      "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes";
+  const std::string sensitivity = "\"sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":" +
+                                  large + ",\"domain\":null,\"proof_status\":\"P\"}";
+  const std::string l1 = comp("c1", "a", "\"ea\"", "L1");
+  const Row rows[] = {
+      {request("PRODUCT_PROPAGATION", {A, B}, "\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}"), refused},
+      {request("PRODUCT_PROPAGATION", {A, B}, "\"value_bounds\":{\"x_abs\":1,\"y_abs\":" + large + "}"), refused},
+      {request("POWER_PROPAGATION", {A}, "\"exponent\":3,\"value_bounds\":{\"x_abs\":" + large + "}"), refused},
+      {request("QUOTIENT_PROPAGATION", {A, B},
+               "\"denominator_lower_bound\":1,\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}"),
+       refused},
+      {request("SUM", {comp("c1", "a", large)}), refused},
+      {request("MAX", {comp("c1", "a", large)}), refused},
+      {request("FUNCTION_PROPAGATION", {A}, sensitivity), refused},
+      {request("LINEAR_MAP_PROPAGATION", {l1}, "\"output_metric\":\"L1\",\"operator_norm\":" + large), refused},
+      {request("SUM", {A}, "\"value_bounds\":{\"z_abs\":" + large + "}"),
+       "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin

@@ -733,5 +733,35 @@ TEST(GraphPropagationLimits, DeepestExpressionsWalkOnASmallStack) {
   });
 }
 
+
+// A contract's value bounds are copied into the composed bound many times
+// over only under the names the rule reads; a large value under another name
+// is read once and costs nothing more.
+TEST(GraphPropagation, LargeContractValuesAreChargedWhereTheRuleReadsThem) {
+  std::string large = "[1";
+  for (int i = 1; i < 400000; ++i) large += ",1";
+  large += "]";
+  const std::string product = node("Multiply", X + "," + Y);
+  const std::vector<std::pair<std::string, std::string>> locals = {{"/args/0", A}, {"/args/1", B}};
+  const auto contract = [](const std::string& value_bounds) {
+    return "\"contracts\":{\"/\":{\"value_bounds\":" + value_bounds + "}}";
+  };
+  // With |x| and |y| at most 1: ea + eb + ea*eb.
+  const std::string sum = R"({"args":["ea","eb",{"args":["ea","eb"],"op":"MultiplyBounds"}],"op":"AddBounds"})";
+  const std::vector<Row> rows = {
+      {request(product, locals, contract("{\"x_abs\":" + large + ",\"y_abs\":1}")),
+       "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
+       "JSON values and text bytes"},
+      {request(product, locals, contract("{\"x_abs\":1,\"y_abs\":1,\"z_abs\":" + large + "}")), "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
+       "[cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] "
+       "[ca,cb] " + sum + ";\n"
+       "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + sum},
+  };
+  for (const Row& row : rows) check(row);
+}
+
 }  // namespace
 }  // namespace quorlin

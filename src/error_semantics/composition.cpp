@@ -1,5 +1,6 @@
 #include "error_semantics/composition.h"
 
+#include <functional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,8 @@ constexpr std::string_view kCompositionInvalid = "COMPOSITION_INVALID";
 constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kTotalUnresolved = "TOTAL_ERROR_BOUND_UNRESOLVED";
 constexpr std::string_view kTooDeep = "BOUND_EXPRESSION_TOO_DEEP";
+constexpr std::string_view kBudgetOperation = "error composition";
+constexpr std::size_t kCopiesPerInputUnit = 32;
 
 // The deepest bound expression a result may carry: the response nests it
 // seven levels down at most (envelope, result, trace, entry, result bound,
@@ -37,6 +40,8 @@ constexpr std::size_t kMaxBoundDepth = json::kMaxDepth - 7;
 void require_bound_depth(const json::Value& expression) {
   if (json::nesting_depth(expression) > kMaxBoundDepth) throw invalid(std::string(kTooDeep));
 }
+
+using Components = std::vector<std::reference_wrapper<const ErrorComponent>>;
 
 std::string word(std::string_view w) { return std::string(w); }
 
@@ -96,7 +101,7 @@ ErrorBound composed_bound(std::string status, const std::string& metric, std::op
 
 // Step 7: a possible overflow leaves only the known components' sum, which
 // no longer encloses the error.
-CompositionResult invalidated_result(const CompositionRequest& request, const std::vector<ErrorComponent>& known,
+CompositionResult invalidated_result(const CompositionRequest& request, const Components& known,
                                      const std::vector<json::Value>& coefficients, const std::string& metric,
                                      const std::string& dependency) {
   std::optional<json::Value> expression;
@@ -151,6 +156,19 @@ std::string bound_status(std::string_view composition_status, bool has_expressio
 }
 
 }  // namespace
+
+void require_composition_room(const CompositionRequest& request, std::string_view operation) {
+  json::ResultBudget budget(operation);
+  auto charge = [&](const json::Value& copied) {
+    budget.spend(json::result_units(copied) * kCopiesPerInputUnit);
+  };
+  for (const ErrorComponent& c : request.components) charge(bound_expression_ref(c));
+  for (std::string_view name : {"x_abs", "y_abs"}) {
+    if (const json::Value* bound = request.value_bounds.find(name)) charge(*bound);
+  }
+  if (request.sensitivity) charge(request.sensitivity->lipschitz_bound);
+  if (request.operator_norm) charge(*request.operator_norm);
+}
 
 ProofObligation obligation(const std::string& kind, const std::string& description, const std::string& origin) {
   std::string cause = "composition:" + origin + ":" + kind;
@@ -207,7 +225,7 @@ std::vector<json::Value> make_trace(const std::vector<ErrorComponent>& component
   // Every entry repeats the composed bound, so the trace grows with the
   // product of the component count and the bound's size: spend before
   // building it.
-  json::ResultBudget budget("error composition");
+  json::ResultBudget budget(kBudgetOperation);
   const std::size_t repeated = json::result_units(result_bound);
   json::Array assumption_values;
   for (const std::string& a : assumptions) assumption_values.push_back(json::Value(a));
@@ -237,13 +255,16 @@ CompositionResult compose_error_components(CompositionRequest request) {
   if (request.error_operation == kRss && !request.independence_proven) {
     throw invalid("RSS_REQUIRES_PROVEN_INDEPENDENCE");
   }
+  require_composition_room(request, kBudgetOperation);
   for (ErrorComponent& c : request.components) {
     c.bound = ErrorBound::normalize(std::move(c.bound));
     require_bound_depth(bound_expression_ref(c));
   }
   const std::string metric = composition_metric(request);
-  std::vector<ErrorComponent> known;
-  std::vector<ErrorComponent> unknown;
+  // References into the request, which outlives them: a component and its
+  // bound are copied only into the result.
+  Components known;
+  Components unknown;
   for (const ErrorComponent& c : request.components) (is_known_status(c.bound.status) ? known : unknown).push_back(c);
   const std::vector<json::Value> coefficients = checked_coefficients(request);
   const std::string dependency = dependency_status(request);

@@ -4,8 +4,10 @@
 // The rule of each operation lives in composition_rules.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error_semantics/composition_records.h"
@@ -13,8 +15,21 @@
 namespace quorlin::error_semantics {
 
 // Composes the request's components by its operation. Fails with an
-// InvalidSemanticDocument error carrying a fixed upper-snake text.
+// InvalidSemanticDocument error carrying a fixed upper-snake text, or with
+// the result-budget refusal (json/limits.h) naming "error composition" when
+// require_composition_room refuses the request or the trace grows past the
+// budget.
 CompositionResult compose_error_components(CompositionRequest request);
+
+// Refuses, with the result-budget text naming `operation`, a composition
+// whose copies of what it builds its bound from would pass a budget of its
+// own: the components' bound expressions, the value bounds "x_abs" and
+// "y_abs", the Lipschitz bound and the operator norm. A composition and the
+// response written from it hold about forty copies of each of these at their
+// peak (normalization, the composition record, the trace, the composed bound
+// with its ends, the response), so each unit is charged 32 times, which keeps
+// a composition near 150 MB.
+void require_composition_room(const CompositionRequest& request, std::string_view operation);
 
 // An open obligation raised by `origin` (an operation name).
 ProofObligation obligation(const std::string& kind, const std::string& description, const std::string& origin);

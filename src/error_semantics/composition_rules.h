@@ -2,6 +2,7 @@
 // components and the request's facts.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace quorlin::error_semantics {
 // What the frame hands a rule and what the rule leaves behind.
 struct RuleState {
   CompositionRequest& request;  // the rule may append to its assumptions
-  const std::vector<ErrorComponent>& known;
+  const std::vector<std::reference_wrapper<const ErrorComponent>>& known;  // the request's known components
   const std::vector<json::Value>& coefficients;  // one per component, all numeric
   const std::string& metric;                     // the composition metric
   std::string rule;

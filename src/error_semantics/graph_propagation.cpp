@@ -25,18 +25,12 @@ constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
 constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
-// What the walk spends on result budgets, in copies of a JSON value's units.
-// A composition and the response built from it hold about forty copies of
-// every unit of its inputs' bound expressions (and of the values a contract
-// puts into the bound) at their peak: the request, normalization, the
-// composition record, the trace, the bound it builds, and the response. Most
-// of that is freed when the composition returns, so each composition gets a
-// budget of its own, charged 32 per unit, which keeps it near 150 MB. What
-// the walk keeps is charged to the call's budget: the composed bound holds
+// What the walk keeps of a composition is charged to the call's budget, in
+// copies of a JSON value's units (each composition is first checked against a
+// budget of its own by require_composition_room): the composed bound holds
 // its expression five times over (expression, symbolic, symmetric, upper and
 // lower end) in every trace entry, the node record and the component passed
 // up, and each trace entry holds an input's bound.
-constexpr std::size_t kCopiesPerInputUnit = 32;
 constexpr std::size_t kBoundCopies = 7;
 
 std::string word(std::string_view w) { return std::string(w); }
@@ -197,9 +191,6 @@ class GraphState {
   // the walk extends it for each operand and restores it.
   std::vector<ErrorComponent> walk(const json::Value& node, std::string& path);
 
-  // Refuses a composition whose copies of its inputs and of the values a
-  // contract gives would pass a budget of its own.
-  static void require_composition_room(const CompositionRequest& request);
   // Spends what the walk keeps of a composition: its trace, its bound in the
   // node record and the component passed up. Called for the final
   // composition too.
@@ -230,15 +221,6 @@ class GraphState {
   std::vector<ProofObligation> obligations_;
   std::vector<json::Value> trace_;
 };
-
-void GraphState::require_composition_room(const CompositionRequest& request) {
-  std::size_t units = 0;
-  for (const ErrorComponent& c : request.components) units += json::result_units(bound_expression_ref(c));
-  for (const json::Member& m : request.value_bounds) units += json::result_units(m.value);
-  if (request.sensitivity) units += json::result_units(request.sensitivity->lipschitz_bound);
-  json::ResultBudget composition(kBudgetOperation);
-  composition.spend(units * kCopiesPerInputUnit);
-}
 
 void GraphState::spend_on_result(const CompositionResult& result) {
   std::size_t units = 0;
@@ -279,7 +261,7 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
   composition.expected_coefficients = contract_expected_coefficients(contract);
 
-  require_composition_room(composition);
+  require_composition_room(composition, kBudgetOperation);
   try {
     return compose_error_components(std::move(composition));
   } catch (const QuorlinError& error) {
@@ -431,7 +413,7 @@ GraphPropagationResult propagate_expression_graph(GraphPropagationRequest reques
   CompositionRequest total;
   total.components = output_components;
   total.kernel_checked = request.kernel_checked;
-  GraphState::require_composition_room(total);
+  require_composition_room(total, kBudgetOperation);
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
   return state.finish(std::move(output_components), std::move(composition));

@@ -17,9 +17,10 @@
 // the output components and the trace always read back, and an output
 // component passed back as a local component or a composition input always
 // fits. Each composition may copy its inputs' bound expressions and the
-// values its contract gives at most 2097152 / 32 units' worth, and what the
-// walk keeps (node bounds, trace, components passed up) counts against one
-// result budget per call; either limit refuses the call with the
+// values its contract puts into the bound (see require_composition_room) at
+// most 2097152 / 32 units' worth, and what the walk keeps (node bounds,
+// trace, components passed up) counts against one result budget per call;
+// either limit refuses the call with the
 // result-budget text (json/limits.h) naming "error-graph propagation".
 #pragma once
 
