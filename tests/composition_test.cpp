@@ -551,5 +551,28 @@ TEST(Composition, RefusesLargeValuesCopiedIntoTheBound) {
   for (const Row& row : rows) check(row);
 }
 
+// A bound whose status claims a proof but which states no magnitude (no
+// expression, no zero exact error) cannot be summed: it is held unknown, so
+// it never composes to a verified zero. An exact error of zero is a
+// magnitude.
+TEST(Composition, ProvedStatusWithoutMagnitudeIsUnknown) {
+  const std::string bare = comp("c1", "a", "null", "ABSOLUTE", "KERNEL_VERIFIED_BOUND");
+  const std::string zero = comp("c1", "a", "null", "ABSOLUTE", "KERNEL_VERIFIED_BOUND", "LOCAL", ",\"exact_value\":0");
+  const std::string overflow = comp("c1", "a", "null", "ABSOLUTE", "KERNEL_VERIFIED_BOUND", "OVERFLOW_ERROR");
+  const std::string checked = "\"kernel_checked\":true";
+  const std::string zero_sum = "SUM COMPOSITION_KERNEL_VERIFIED TOTAL_ERROR_BOUND_VERIFIED KERNEL_VERIFIED_BOUND";
+  const std::vector<Row> rows = {
+      {request("SUM", {bare}, checked),
+       "SUM " + kUnres + " SYMBOLIC_BOUND e=" + constant("0") + " th=add_error_bound a=[] o="},
+      {request("SUM", {bare, B}, checked), "SUM " + kPartial + " SYMBOLIC_BOUND e=\"eb\" th=add_error_bound a=[] o="},
+      {request("SUM", {zero}, checked), zero_sum + " e=" + constant("0") + " th=add_error_bound a=[] o="},
+      {request("SUM", {overflow, B}, checked),
+       "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED SYMBOLIC_BOUND "
+       "e=\"eb\" th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] "
+       "INVALIDATED"},
+  };
+  for (const Row& row : rows) check(row);
+}
+
 }  // namespace
 }  // namespace quorlin

@@ -56,7 +56,7 @@ std::string composition_metric(const CompositionRequest& request) {
   if (request.error_operation == kNorm) return request.output_metric.value_or(word(kAbsolute));
   std::set<std::string> metrics;
   for (const ErrorComponent& c : request.components) {
-    if (is_known_status(c.bound.status)) metrics.insert(c.metric);
+    if (is_known(c)) metrics.insert(c.metric);
   }
   if (request.output_metric) metrics.insert(*request.output_metric);
   if (metrics.size() > 1) throw invalid("INCOMPATIBLE_ERROR_METRICS");
@@ -265,7 +265,7 @@ CompositionResult compose_error_components(CompositionRequest request) {
   // bound are copied only into the result.
   Components known;
   Components unknown;
-  for (const ErrorComponent& c : request.components) (is_known_status(c.bound.status) ? known : unknown).push_back(c);
+  for (const ErrorComponent& c : request.components) (is_known(c) ? known : unknown).push_back(c);
   const std::vector<json::Value> coefficients = checked_coefficients(request);
   const std::string dependency = dependency_status(request);
   for (const ErrorComponent& c : unknown) {

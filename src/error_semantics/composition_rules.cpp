@@ -110,7 +110,7 @@ void sum_rule(RuleState& state) {
   std::map<std::string_view, std::vector<std::size_t>> groups;
   const std::vector<ErrorComponent>& all = state.request.components;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (is_known_status(all[i].bound.status)) groups[all[i].semantic_cause_id].push_back(i);
+    if (is_known(all[i])) groups[all[i].semantic_cause_id].push_back(i);
   }
   std::vector<json::Value> terms;
   terms.reserve(groups.size());
@@ -341,6 +341,10 @@ bool is_composition_operation(std::string_view operation) {
 
 bool is_known_status(std::string_view status) {
   return status != kBoundInvalid && status != kBoundUnresolved && status != kBoundNotEvaluated;
+}
+
+bool is_known(const ErrorComponent& component) {
+  return is_known_status(component.bound.status) && component.bound.states_magnitude();
 }
 
 void apply_composition_rule(RuleState& state) {

@@ -33,4 +33,10 @@ void apply_composition_rule(RuleState& state);
 // Whether a bound status counts as known.
 bool is_known_status(std::string_view status);
 
+// Whether a component's bound takes part in the composed bound: a known
+// status with a stated magnitude. A bound whose status claims a proof but
+// that gives no expression would otherwise add nothing and compose to a
+// verified zero, so it is held unknown.
+bool is_known(const ErrorComponent& component);
+
 }  // namespace quorlin::error_semantics

@@ -75,6 +75,10 @@ ErrorBound ErrorBound::normalize(ErrorBound bound) {
   return bound;
 }
 
+bool ErrorBound::states_magnitude() const {
+  return symbolic_expression || expression || is_zero_number(exact_value);
+}
+
 json::Value to_json(const ErrorBound& bound) { return json::Codec<ErrorBound>::to_value(bound); }
 
 }  // namespace quorlin::error_semantics

@@ -46,6 +46,10 @@ struct ErrorBound {
   // so normalizing twice changes nothing.
   static ErrorBound normalize(ErrorBound bound);
 
+  // Whether the bound says how large the error is: it has an expression to
+  // compose, or its exact error is zero. A proved status alone is not a bound.
+  bool states_magnitude() const;
+
   // All fourteen members equal; JSON members as JSON values, so 1 and 1.0
   // differ while 0.0 and -0.0 do not.
   friend bool operator==(const ErrorBound& a, const ErrorBound& b) = default;
