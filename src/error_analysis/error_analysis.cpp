@@ -89,16 +89,6 @@ std::optional<json::Value> output_metadata(const std::optional<json::Value>& doc
   return *value;
 }
 
-std::vector<std::string> strings(const json::Value* value) {
-  std::vector<std::string> texts;
-  const json::Array* elements = value ? value->if_array() : nullptr;
-  if (!elements) return texts;
-  for (const json::Value& element : *elements) {
-    if (const std::string* text = element.if_string()) texts.push_back(*text);
-  }
-  return texts;
-}
-
 ProofObligation obligation(std::string obligation_id, std::string kind, std::string description,
                            std::optional<std::string> component_id, std::vector<std::string> required_evidence,
                            std::optional<std::string> origin_id, std::optional<std::string> semantic_cause_id) {

@@ -42,9 +42,6 @@ std::optional<json::Value> root(const std::optional<json::Value>& document);
 // document: its first output's, else the document's own; null counts as absent.
 std::optional<json::Value> output_metadata(const std::optional<json::Value>& document, std::string_view key);
 
-// The string elements of an array, in order; anything but an array gives none.
-std::vector<std::string> strings(const json::Value* value);
-
 // An open obligation ("UNRESOLVED") whose source_component is component_id.
 ProofObligation obligation(std::string obligation_id, std::string kind, std::string description,
                            std::optional<std::string> component_id, std::vector<std::string> required_evidence,

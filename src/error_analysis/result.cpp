@@ -88,7 +88,7 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
         // A contract that does not read is no contract.
       }
     }
-    request.assumptions = strings(context->find("assumptions"));
+    request.assumptions = kernel::string_elements(context->find("assumptions"));
   }
   if (const json::Value* v = member_of_kind(context, "expected_coefficients", json::Kind::Array)) {
     request.expected_coefficients = v->as_array();

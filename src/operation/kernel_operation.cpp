@@ -27,9 +27,12 @@ bool is_true(const json::Value& value, std::string_view name) {
 }
 
 std::vector<std::string> string_elements(const json::Value& value, std::string_view name) {
+  return string_elements(value.get(name));
+}
+
+std::vector<std::string> string_elements(const json::Value* array) {
   std::vector<std::string> texts;
-  const json::Value* member = value.get(name);
-  const json::Array* elements = member ? member->if_array() : nullptr;
+  const json::Array* elements = array ? array->if_array() : nullptr;
   if (!elements) return texts;
   for (const json::Value& element : *elements) {
     if (const std::string* text = element.if_string()) texts.push_back(*text);

@@ -40,6 +40,8 @@ bool is_true(const json::Value& value, std::string_view name);
 // The string elements of the member, in order, when it is an array (other
 // elements skipped); empty when it is absent or not an array.
 std::vector<std::string> string_elements(const json::Value& value, std::string_view name);
+// The same for a value already looked up (null when absent).
+std::vector<std::string> string_elements(const json::Value* array);
 
 // Decodes a request member into the record an operation needs; a reader's
 // failure is InvalidJson with the reader's message and no position.

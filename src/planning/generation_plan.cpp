@@ -13,12 +13,15 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 #include "planning/occurrence_index.h"
 #include "unify/unify.h"
 
 namespace quorlin::planning {
 
 namespace {
+
+using kernel::string_elements;
 
 // Request and registry-entry members.
 constexpr std::string_view kExpression = "expression";
@@ -107,17 +110,6 @@ std::vector<std::string> reasons_for(std::vector<std::string> shared_motifs) {
   if (shared_motifs.empty()) return {std::string(kWeakReason)};
   for (std::string& motif : shared_motifs) motif.insert(0, kSharedMotifReason);
   return shared_motifs;
-}
-
-// The string elements of an array member, in order; nothing for any other value.
-std::vector<std::string> string_elements(const json::Value& value, std::string_view name) {
-  std::vector<std::string> strings;
-  const json::Value* member = value.get(name);
-  if (!member || !member->is_array()) return strings;
-  for (const json::Value& element : member->as_array()) {
-    if (const std::string* text = element.if_string()) strings.push_back(*text);
-  }
-  return strings;
 }
 
 std::string text_member(const json::Value& value, std::string_view name, std::string_view fallback) {
