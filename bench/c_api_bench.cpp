@@ -1,6 +1,6 @@
 // The formula road through the C interface: comparing two small formulas,
 // reading IR bare and wrapped as a document, and the cost per input byte of
-// TeX and JSON inputs whose sizes grow from 1 kB to 100 kB and 4 MB, where a
+// TeX inputs from 1 kB to 100 kB and JSON inputs from 1 kB to 4 MB, where a
 // heap given back to the system and faulted in again on every call would
 // show as a step in nanoseconds per byte.
 #include <benchmark/benchmark.h>
@@ -81,9 +81,11 @@ void BM_FormulaFromJsonBareVsWrapped(benchmark::State& state) {
   const std::string bare(kExpression);
   const std::string wrapped = wrapped_document(kExpression);
   QZ_Context* context = qz_context_create();
-  QZ_Formula* probe = qz_formula_from_json(context, bare.c_str());
-  if (!probe) state.SkipWithError("bare IR refused");
-  qz_formula_free(probe);
+  for (const std::string* text : {&bare, &wrapped}) {
+    QZ_Formula* probe = qz_formula_from_json(context, text->c_str());
+    if (!probe) state.SkipWithError("IR refused");
+    qz_formula_free(probe);
+  }
   double bare_seconds = 0;
   double wrapped_seconds = 0;
   for (auto _ : state) {
@@ -170,7 +172,7 @@ constexpr int64_t kMegabyte = 1024 * kKilobyte;
 BENCHMARK(BM_VerifyPairCommutedSum);
 BENCHMARK(BM_FormulaFromJsonBareVsWrapped);
 BENCHMARK(BM_TexFormulaPerByte)->Arg(kKilobyte)->Arg(5 * kKilobyte)->Arg(20 * kKilobyte)->Arg(100 * kKilobyte);
-BENCHMARK(BM_JsonFormulaPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(4 * kMegabyte);
-BENCHMARK(BM_KernelSemanticHashPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(4 * kMegabyte);
+BENCHMARK(BM_JsonFormulaPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(kMegabyte)->Arg(4 * kMegabyte);
+BENCHMARK(BM_KernelSemanticHashPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(kMegabyte)->Arg(4 * kMegabyte);
 
 }  // namespace
