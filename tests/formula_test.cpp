@@ -302,3 +302,52 @@ TEST(VerificationResultReader, ObjectAndArrayForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The semantic_hash member of a JSON text's object found under `path`.
+std::string semantic_hash_in(const std::string& text, std::initializer_list<std::string_view> path) {
+  quorlin::json::Value value = quorlin::json::parse(text);
+  const quorlin::json::Value* member = &value;
+  for (std::string_view key : path) member = member ? member->get(key) : nullptr;
+  const quorlin::json::Value* hash = member ? member->get("semantic_hash") : nullptr;
+  return hash && hash->is_string() ? hash->as_string() : "<none>";
+}
+
+// The kernel's SEMANTIC_HASH of the IR text.
+std::string kernel_semantic_hash(const std::string& ir) {
+  Context context(qz_context_create());
+  std::string request = R"({"kernel":"B","operation":"SEMANTIC_HASH","expression":)" + ir + "}";
+  return semantic_hash_in(take(qz_kernel_execute_json(context.get(), request.c_str())), {"result"});
+}
+
+}  // namespace
+
+// Each side of a verdict carries the semantic hash of its own IR, also when
+// the two sides are equal but written differently (signed zeros, integer and
+// decimal forms).
+TEST(VerifyPair, EachSideCarriesTheSemanticHashOfItsOwnIr) {
+  struct Pair {
+    const char* theory;
+    const char* implementation;
+  };
+  const Pair pairs[] = {
+      {kXPlusY, kYPlusX},
+      {kXPlusY, kXMinusY},
+      {R"({"op":"Add","args":[-0.0,{"op":"FreeVariable","name":"x"}]})",
+       R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},0.0]})"},
+      {R"([1.0,-0.0,{"a":-0.0}])", R"([1,0,{"a":0.0}])"},
+      {R"({"op":"Multiply","args":[2.5e300,{"op":"Constant","value":-0.0}]})",
+       R"({"op":"Multiply","args":[{"op":"Constant","value":0},2.5e300]})"},
+  };
+  for (const Pair& pair : pairs) {
+    Context context(qz_context_create());
+    Formula theory(qz_formula_from_json(context.get(), pair.theory));
+    Formula implementation(qz_formula_from_json(context.get(), pair.implementation));
+    Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+    ASSERT_TRUE(result) << pair.theory;
+    std::string text = take(qz_result_to_json(result.get()));
+    EXPECT_EQ(semantic_hash_in(text, {"theory"}), kernel_semantic_hash(pair.theory)) << text;
+    EXPECT_EQ(semantic_hash_in(text, {"implementation"}), kernel_semantic_hash(pair.implementation)) << text;
+  }
+}

@@ -20,18 +20,20 @@ std::optional<std::string> hash_or_none(const json::Value& payload) {
   }
 }
 
-// A compared side, its hash taken from the canonical form already computed:
+// A compared side carrying the hash of its canonical form, already computed:
 // semantic_hash is the digest of exactly that form.
-SemanticObject side_of(const SemanticDocument& document, const json::Value& canonical) {
-  return SemanticObject{document.schema_version, document.payload, json_digest(canonical)};
+SemanticObject side_of(const SemanticDocument& document, std::string hash) {
+  return SemanticObject{document.schema_version, document.payload, std::move(hash)};
 }
 
+// The members in key order, gathered at their final size.
 json::Value comparison_evidence() {
-  json::Object record;
-  record.insert_or_assign("kernel_verified", false);
-  record.insert_or_assign("kind", "NATIVE_SEMANTIC_COMPARISON");
-  record.insert_or_assign("level", "FORMALLY_DERIVED");
-  return record;
+  std::vector<json::Member> record;
+  record.reserve(3);
+  record.push_back({"kernel_verified", false});
+  record.push_back({"kind", "NATIVE_SEMANTIC_COMPARISON"});
+  record.push_back({"level", "FORMALLY_DERIVED"});
+  return json::Object::from_unsorted(std::move(record));
 }
 
 }  // namespace
@@ -90,8 +92,12 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   result.schema_version = json::kSchemaVersion;
   result.status = equal ? kStatusExactEquality : kStatusDiverged;
   result.relation = equal ? kStatusExactEquality : kRelationNotEqual;
-  result.theory = side_of(theory.document(), theory_canonical);
-  result.implementation = side_of(implementation.document(), implementation_canonical);
+  // Equal canonical forms have one compact text and so one digest: it is
+  // taken once.
+  std::string theory_hash = json_digest(theory_canonical);
+  std::string implementation_hash = equal ? theory_hash : json_digest(implementation_canonical);
+  result.theory = side_of(theory.document(), std::move(theory_hash));
+  result.implementation = side_of(implementation.document(), std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
   result.evidence.push_back(comparison_evidence());

@@ -1,0 +1,178 @@
+// The formula road through the C interface: comparing two small formulas,
+// reading IR bare and wrapped as a document, and the cost per input byte of
+// TeX inputs from 1 kB to 100 kB and JSON inputs from 1 kB to 4 MB, where a
+// heap given back to the system and faulted in again on every call would
+// show as a step in nanoseconds per byte.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "kernel_requests.h"
+#include "quorlin.h"
+
+namespace {
+
+// 2 * x + sin(x) / (1 + x * x)
+constexpr std::string_view kExpression =
+    R"({"op":"Add","args":[{"op":"Multiply","args":[2,{"op":"FreeVariable","name":"x"}]},)"
+    R"({"op":"Divide","args":[{"op":"Sin","args":[{"op":"FreeVariable","name":"x"}]},)"
+    R"({"op":"Add","args":[1,{"op":"Multiply","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"x"}]}]}]}]})";
+
+std::string wrapped_document(std::string_view ir) {
+  return R"({"schema_version":"1.0","kind":"MATHEMATICAL_IR","payload":)" + std::string(ir) + "}";
+}
+
+// Times the benchmark's loop on the wall clock, and prints "ns_per_byte",
+// the nanoseconds spent per input byte, when it goes out of scope.
+class NanosecondsPerByte {
+ public:
+  NanosecondsPerByte(benchmark::State& state, std::size_t bytes)
+      : state_(state), bytes_(bytes), start_(std::chrono::steady_clock::now()) {}
+  NanosecondsPerByte(const NanosecondsPerByte&) = delete;
+  NanosecondsPerByte& operator=(const NanosecondsPerByte&) = delete;
+  ~NanosecondsPerByte() {
+    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+    double bytes = static_cast<double>(state_.iterations()) * static_cast<double>(bytes_);
+    state_.counters["ns_per_byte"] = bytes > 0 ? elapsed.count() / bytes : 0;
+    state_.SetBytesProcessed(static_cast<int64_t>(bytes));
+  }
+
+ private:
+  benchmark::State& state_;
+  std::size_t bytes_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// x + y against y + x, both formulas read once; each iteration compares them
+// and releases the result.
+void BM_VerifyPairCommutedSum(benchmark::State& state) {
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* theory = qz_formula_from_tex(context, "x+y");
+  QZ_Formula* implementation = qz_formula_from_tex(context, "y+x");
+  for (auto _ : state) {
+    QZ_Result* result = qz_verify_pair(context, theory, implementation);
+    if (qz_result_status(result) != QZ_STATUS_EXACT_EQUALITY) state.SkipWithError("x+y and y+x not found equal");
+    qz_result_free(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+  qz_formula_free(implementation);
+  qz_formula_free(theory);
+  qz_context_free(context);
+}
+
+// Reads `text` as a formula and releases it, `count` times; the seconds taken.
+double read_formulas(QZ_Context* context, const std::string& text, int count) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    QZ_Formula* formula = qz_formula_from_json(context, text.c_str());
+    benchmark::DoNotOptimize(formula);
+    qz_formula_free(formula);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Bare IR is wrapped as a document by the reader; a document is read as
+// one. Each iteration reads a batch of each, so the two are timed under the
+// same machine load, and "bare_vs_wrapped" is bare time over wrapped time.
+void BM_FormulaFromJsonBareVsWrapped(benchmark::State& state) {
+  constexpr int kBatch = 32;
+  const std::string bare(kExpression);
+  const std::string wrapped = wrapped_document(kExpression);
+  QZ_Context* context = qz_context_create();
+  for (const std::string* text : {&bare, &wrapped}) {
+    QZ_Formula* probe = qz_formula_from_json(context, text->c_str());
+    if (!probe) state.SkipWithError("IR refused");
+    qz_formula_free(probe);
+  }
+  double bare_seconds = 0;
+  double wrapped_seconds = 0;
+  for (auto _ : state) {
+    bare_seconds += read_formulas(context, bare, kBatch);
+    wrapped_seconds += read_formulas(context, wrapped, kBatch);
+  }
+  double calls = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["bare_ns"] = bare_seconds / calls * 1e9;
+  state.counters["wrapped_ns"] = wrapped_seconds / calls * 1e9;
+  state.counters["bare_vs_wrapped"] = wrapped_seconds > 0 ? bare_seconds / wrapped_seconds : 0;
+  qz_context_free(context);
+}
+
+// One argument of the flat formulas below, in TeX and as IR.
+constexpr std::string_view kTexArgument = "x+\\frac{y}{z}";
+constexpr std::string_view kIrArgument =
+    R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},)"
+    R"({"op":"Divide","args":[{"op":"FreeVariable","name":"y"},{"op":"FreeVariable","name":"z"}]}]})";
+
+// f(a, a, ...) with as many copies of `argument` as fit in `bytes`: a
+// formula that grows in width, not depth, so every size stays under the
+// nesting limits.
+std::string flat_call(std::string_view open, std::string_view argument, std::string_view close,
+                      std::size_t bytes) {
+  std::string text(open);
+  text += argument;
+  while (text.size() + 1 + argument.size() + close.size() <= bytes) {
+    text += ',';
+    text += argument;
+  }
+  return text += close;
+}
+
+// The normal TeX road: read the formula, ask for its (unresolved) result,
+// release both.
+void BM_TexFormulaPerByte(benchmark::State& state) {
+  const std::string tex = flat_call("f(", kTexArgument, ")", static_cast<std::size_t>(state.range(0)));
+  QZ_Context* context = qz_context_create();
+  {
+    NanosecondsPerByte timer(state, tex.size());
+    for (auto _ : state) {
+      QZ_Formula* formula = qz_formula_from_tex(context, tex.c_str());
+      QZ_Result* result = qz_verify(context, formula);
+      if (!result) state.SkipWithError("TeX formula refused");
+      qz_result_free(result);
+      qz_formula_free(formula);
+    }
+  }
+  qz_context_free(context);
+}
+
+std::string flat_ir(std::size_t bytes) {
+  return flat_call(R"({"op":"FunctionCall","name":"f","args":[)", kIrArgument, "]}", bytes);
+}
+
+// The same flat IR read as a formula and released.
+void BM_JsonFormulaPerByte(benchmark::State& state) {
+  const std::string json = flat_ir(static_cast<std::size_t>(state.range(0)));
+  QZ_Context* context = qz_context_create();
+  {
+    NanosecondsPerByte timer(state, json.size());
+    for (auto _ : state) {
+      QZ_Formula* formula = qz_formula_from_json(context, json.c_str());
+      if (!formula) state.SkipWithError("IR refused");
+      qz_formula_free(formula);
+    }
+  }
+  qz_context_free(context);
+}
+
+// The same flat IR in a SEMANTIC_HASH kernel request: read, canonicalized,
+// hashed, answered.
+void BM_KernelSemanticHashPerByte(benchmark::State& state) {
+  constexpr std::string_view kHead = R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":)";
+  const std::string request =
+      std::string(kHead) + flat_ir(static_cast<std::size_t>(state.range(0)) - kHead.size() - 1) + "}";
+  NanosecondsPerByte timer(state, request.size());
+  quorlin::bench::time_kernel_request(state, request, "semantic_hash");
+}
+
+constexpr int64_t kKilobyte = 1024;
+constexpr int64_t kMegabyte = 1024 * kKilobyte;
+
+BENCHMARK(BM_VerifyPairCommutedSum);
+BENCHMARK(BM_FormulaFromJsonBareVsWrapped);
+BENCHMARK(BM_TexFormulaPerByte)->Arg(kKilobyte)->Arg(5 * kKilobyte)->Arg(20 * kKilobyte)->Arg(100 * kKilobyte);
+BENCHMARK(BM_JsonFormulaPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(kMegabyte)->Arg(4 * kMegabyte);
+BENCHMARK(BM_KernelSemanticHashPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(kMegabyte)->Arg(4 * kMegabyte);
+
+}  // namespace
