@@ -82,7 +82,10 @@ int hex_digit(char c) {
 class Reader {
  public:
   Reader(std::string_view text, TextLayout* layout)
-      : text_(text), pos_(0), layout_(layout) {}
+      : text_(text), pos_(0), layout_(layout), arena_(TreeArena::create(first_block(text.size()))) {}
+  ~Reader() { arena_->release(); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   Value read_document() {
     skip_whitespace();
@@ -95,6 +98,12 @@ class Reader {
   }
 
  private:
+  // A tree of expressions takes about four bytes of containers per byte of
+  // text; the arena's later blocks double in size when that guess is short.
+  static std::size_t first_block(std::size_t text_size) {
+    return text_size > (std::size_t{1} << 40) ? text_size : text_size * 4;
+  }
+
   [[noreturn]] void fail_at(std::size_t offset, std::string_view message) const {
     throw QuorlinError::invalid_json(positioned(text_, offset, false, std::string(message)));
   }
@@ -349,7 +358,7 @@ class Reader {
       if (closed(']', kEofList, kExpectedListComma)) break;
     }
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
-                   std::make_move_iterator(element_stack_.end()));
+                   std::make_move_iterator(element_stack_.end()), TreeAllocator<Value>(arena_));
     element_stack_.resize(first);
     if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
@@ -419,7 +428,7 @@ class Reader {
   [[gnu::noinline]] Value finish_object(std::size_t first, std::size_t entry,
                                         const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::vector<Member> members;
+    Members members{TreeAllocator<Member>(arena_)};
     members.reserve(member_stack_.size() - first);
     // Without a layout nothing needs the text order, so the members are taken
     // from the stack in key order, each moved once.
@@ -457,7 +466,7 @@ class Reader {
   }
 
   // Builds the object and records which entry each of its members leads to.
-  [[gnu::noinline]] Value record_object(std::size_t entry, std::vector<Member> members,
+  [[gnu::noinline]] Value record_object(std::size_t entry, Members members,
                       const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     std::vector<std::size_t> positions;
     Object object = Object::from_unsorted(std::move(members), &positions);
@@ -478,6 +487,7 @@ class Reader {
   std::string_view text_;
   std::size_t pos_;
   TextLayout* layout_;
+  TreeArena* arena_;  // holds the tree's arrays and member lists
   std::vector<Value> element_stack_;
   std::vector<Member> member_stack_;
   std::vector<std::size_t> order_;  // scratch of sort_by_key

@@ -56,7 +56,7 @@ bool key_less(const Member& member, std::string_view key) {
 }  // namespace
 
 Object::Object(std::initializer_list<Member> members)
-    : Object(from_unsorted(std::vector<Member>(members))) {}
+    : Object(from_unsorted(Members(members))) {}
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
@@ -94,7 +94,7 @@ bool Object::erase(std::string_view key) {
   return true;
 }
 
-Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions) {
+Object Object::from_unsorted(Members members, std::vector<std::size_t>* positions) {
   Object object;
   if (positions) positions->resize(members.size());
   if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
@@ -110,7 +110,7 @@ Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return key_before(members[a].key, members[b].key); });
-  std::vector<Member> unique;
+  Members unique(members.get_allocator());
   unique.reserve(members.size());
   for (std::size_t index : order) {
     Member& member = members[index];

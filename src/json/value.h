@@ -15,12 +15,17 @@
 #include <variant>
 #include <vector>
 
+#include "json/arena.h"
+
 namespace quorlin::json {
 
 class Value;
 struct Member;
 
-using Array = std::vector<Value>;
+// Arrays and member lists use the heap unless the reader placed them in a
+// parsed tree's arena (json/arena.h); either way they behave as vectors.
+using Array = std::vector<Value, TreeAllocator<Value>>;
+using Members = std::vector<Member, TreeAllocator<Member>>;
 
 enum class Kind { Null, Boolean, Number, String, Array, Object };
 enum class NumberKind { Unsigned, Negative, Double };
@@ -78,21 +83,21 @@ class Object {
   Value& operator[](std::string_view key);
   bool erase(std::string_view key);
 
-  std::vector<Member>::const_iterator begin() const;
-  std::vector<Member>::const_iterator end() const;
-  std::vector<Member>::iterator begin();
-  std::vector<Member>::iterator end();
+  Members::const_iterator begin() const;
+  Members::const_iterator end() const;
+  Members::iterator begin();
+  Members::iterator end();
 
   // Builds an object from members in any order; of repeated keys the last one
   // wins. Used by the reader, which collects members in text order. When
   // `positions` is given, it receives for each given member the position in
   // the object of the member its key names.
-  static Object from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions = nullptr);
+  static Object from_unsorted(Members members, std::vector<std::size_t>* positions = nullptr);
 
   friend bool operator==(const Object& a, const Object& b);
 
  private:
-  std::vector<Member> members_;
+  Members members_;
 };
 
 class Value {
@@ -177,10 +182,10 @@ inline Object::~Object() = default;
 // Defined here so that walks over a tree's members call nothing per object.
 inline std::size_t Object::size() const { return members_.size(); }
 inline bool Object::empty() const { return members_.empty(); }
-inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
-inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
-inline std::vector<Member>::iterator Object::begin() { return members_.begin(); }
-inline std::vector<Member>::iterator Object::end() { return members_.end(); }
+inline Members::const_iterator Object::begin() const { return members_.begin(); }
+inline Members::const_iterator Object::end() const { return members_.end(); }
+inline Members::iterator Object::begin() { return members_.begin(); }
+inline Members::iterator Object::end() { return members_.end(); }
 
 // The depth policy of the library: no value it holds nests arrays and objects
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every
