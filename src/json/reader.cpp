@@ -122,8 +122,8 @@ class Reader {
   // With a layout, every value read has an entry, opened where the value
   // starts and closed after its last byte. The callers of read_value do this
   // rather than read_value itself, so nesting costs no extra stack frame.
-  [[gnu::noinline]] std::size_t open_entry() {
-    if (!layout_) return 0;
+  std::size_t open_entry() { return layout_ ? push_entry() : 0; }
+  [[gnu::noinline]] std::size_t push_entry() {
     layout_->entries.push_back(TextLayout::Entry{pos_, pos_, 0, 0, 0, 0});
     return layout_->entries.size() - 1;
   }
@@ -149,6 +149,18 @@ class Reader {
         if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         fail_at(pos_, kExpectedValue);
     }
+  }
+
+  bool starts_container() const { return !at_end() && (peek() == '{' || peek() == '['); }
+
+  // Reads a value that is no array or object into `slot`, a null value on one
+  // of the scratch stacks: a string is read straight into its place.
+  void read_scalar(Value& slot) {
+    if (!at_end() && peek() == '"') {
+      read_string(slot.make_string());
+      return;
+    }
+    slot = read_value(0, 0);
   }
 
   Value read_literal(std::string_view word, Value value) {
@@ -353,7 +365,11 @@ class Reader {
     while (true) {
       std::size_t element_entry = open_entry();
       if (layout_) entry_stack_.push_back(element_entry);
-      element_stack_.push_back(read_value(depth + 1, element_entry));
+      if (starts_container()) {
+        element_stack_.push_back(read_value(depth + 1, element_entry));
+      } else {
+        read_scalar(element_stack_.emplace_back());
+      }
       close_entry(element_entry);
       if (closed(']', kEofList, kExpectedListComma)) break;
     }
@@ -408,8 +424,12 @@ class Reader {
       skip_whitespace();
       std::size_t value_entry = open_entry();
       if (layout_) keys.back().second = value_entry;
-      Value value = read_value(depth + 1, value_entry);
-      member_stack_[member].value = std::move(value);
+      if (starts_container()) {
+        Value value = read_value(depth + 1, value_entry);
+        member_stack_[member].value = std::move(value);
+      } else {
+        read_scalar(member_stack_[member].value);
+      }
       close_entry(value_entry);
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }

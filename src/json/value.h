@@ -147,6 +147,9 @@ class Value {
   Object* if_object() { return std::get_if<Object>(&data_); }
   const Number* if_number() const { return std::get_if<Number>(&data_); }
 
+  // Makes this value an empty string and returns it, for text built in place.
+  std::string& make_string() { return data_.emplace<std::string>(); }
+
   // Member of an object, or nullptr when this is no object or lacks the key.
   const Value* get(std::string_view key) const;
 
