@@ -1,7 +1,7 @@
 #include "json/arena.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <new>
 
 namespace quorlin::json {
 
@@ -32,8 +32,9 @@ TreeArena* TreeArena::create(std::size_t first_block) {
   constexpr std::size_t kRecord = (sizeof(TreeArena) + alignof(std::max_align_t) - 1) /
                                   alignof(std::max_align_t) * alignof(std::max_align_t);
   const std::size_t usable = std::clamp(first_block, kSmallestBlock, kLargestBlock);
-  void* memory = std::malloc(kBlockHeader + kRecord + usable);
-  if (memory == nullptr) throw std::bad_alloc();
+  // Through operator new, like every other allocation of the library, so a
+  // host's replacement (or a test's failure injection) sees blocks too.
+  void* memory = ::operator new(kBlockHeader + kRecord + usable);
   auto* block = static_cast<Block*>(memory);
   block->previous = nullptr;
   char* record = static_cast<char*>(memory) + kBlockHeader;
@@ -48,8 +49,7 @@ TreeArena* TreeArena::create(std::size_t first_block) {
 char* TreeArena::grow(std::size_t bytes, std::size_t alignment) {
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
   const std::size_t usable = std::max(next_block_, bytes + alignment);
-  void* memory = std::malloc(kBlockHeader + usable);
-  if (memory == nullptr) throw std::bad_alloc();
+  void* memory = ::operator new(kBlockHeader + usable);
   auto* block = static_cast<Block*>(memory);
   block->previous = blocks_;
   blocks_ = block;
@@ -65,7 +65,7 @@ void TreeArena::destroy() noexcept {
   this->~TreeArena();
   while (block != nullptr) {
     Block* previous = block->previous;
-    std::free(block);
+    ::operator delete(block);
     block = previous;
   }
 }
