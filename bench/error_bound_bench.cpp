@@ -23,7 +23,7 @@ Value variable(std::size_t i) { return Object{{"op", "FreeVariable"}, {"name", "
 // A sum of products eps_i * eps_(i+1) plus folded constants: three IR nodes
 // per product, one for the sum.
 Value sum_of_products(std::size_t nodes) {
-  std::vector<Value> terms;
+  quorlin::json::Array terms;
   for (std::size_t i = 0; 3 * i + 1 < nodes; ++i) {
     terms.push_back(es::mul(variable(i), variable(i + 1)));
     terms.push_back(Value(0.5));

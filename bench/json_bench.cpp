@@ -5,8 +5,10 @@
 // The side-by-side cases time both libraries in the same iteration over the
 // same bytes and report the ratio as the counter "vs_rapidjson": RapidJSON's
 // time over ours, so a value of 1 or more means we are at least as fast. The
-// reading cases also report "destroy_per_parse", the time taken to free the
-// parsed tree over the time taken to read it.
+// reading cases also report "vs_rapidjson_utf8", the same against RapidJSON
+// checking its input is well-formed UTF-8 as our reader always does, and
+// "destroy_per_parse", the time taken to free the parsed tree over the time
+// taken to read it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -115,6 +117,7 @@ void read_side_by_side(benchmark::State& state, const std::string& text) {
   double ours = 0.0;
   double destroy = 0.0;
   [[maybe_unused]] double peer = 0.0;
+  [[maybe_unused]] double validating_peer = 0.0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     Value value = quorlin::json::parse(text);
@@ -133,12 +136,20 @@ void read_side_by_side(benchmark::State& state, const std::string& text) {
     benchmark::DoNotOptimize(document);
     peer += seconds_since(start);
     if (document.HasParseError()) state.SkipWithError("RapidJSON could not read the input");
+    // Our reader refuses ill-formed UTF-8; RapidJSON checks it only when asked.
+    start = Clock::now();
+    rapidjson::Document validated;
+    validated.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(text.data(),
+                                                                                                 text.size());
+    benchmark::DoNotOptimize(validated);
+    validating_peer += seconds_since(start);
 #endif
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["destroy_per_parse"] = destroy / ours;
 #ifdef QUORLIN_BENCH_RAPIDJSON
   state.counters["vs_rapidjson"] = peer / ours;
+  state.counters["vs_rapidjson_utf8"] = validating_peer / ours;
 #endif
 }
 

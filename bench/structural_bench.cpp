@@ -35,7 +35,7 @@ std::string symbol(int number) {
 
 // An object from members given in ascending key order, moved in rather than
 // copied (an initializer list would copy every subtree at every level).
-Value object(std::vector<Member> members) { return Object::from_unsorted(std::move(members)); }
+Value object(quorlin::json::Members members) { return Object::from_unsorted(std::move(members)); }
 
 Value pair_of(Value first, Value second) {
   Array array;
@@ -119,7 +119,7 @@ class BalancedTrees {
   }
 
   static Value apply(const char* op, Value args, bool spanned) {
-    std::vector<Member> members;
+    quorlin::json::Members members;
     members.push_back({"args", std::move(args)});
     members.push_back({"op", op});
     if (spanned) members.push_back({"source_span", Object{{"column", 2}, {"line", 1}}});
@@ -127,7 +127,7 @@ class BalancedTrees {
   }
 
   static Value sum(const std::string& index, Value body, bool renamed) {
-    std::vector<Member> members;
+    quorlin::json::Members members;
     members.push_back({"body", std::move(body)});
     members.push_back({"bound_index", renamed ? "j" + index : index});
     members.push_back({"index_domain", Object{{"lower", 0}, {"upper_exclusive", 8}}});
@@ -193,7 +193,7 @@ Value ordered_add_chain(int levels, int width) {
     Array operands;
     if (level + 1 < levels) operands.push_back(std::move(inner));
     for (int i = 0; i < width; ++i) operands.push_back(static_cast<std::int64_t>(199 - level));
-    std::vector<Member> members;
+    quorlin::json::Members members;
     members.push_back({"args", std::move(operands)});
     members.push_back({"op", "Add"});
     inner = object(std::move(members));

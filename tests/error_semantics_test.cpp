@@ -151,7 +151,7 @@ TEST(BoundExpression, AddFoldsNumbersIntoOneConstantPlacedLast) {
   };
   for (const auto& c : cases) {
     json::Array terms = v(c.terms).as_array();
-    EXPECT_EQ(text(add(std::vector<json::Value>(terms.begin(), terms.end()))), c.expected) << c.terms;
+    EXPECT_EQ(text(add(json::Array(terms.begin(), terms.end()))), c.expected) << c.terms;
   }
 }
 

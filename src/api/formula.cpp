@@ -45,7 +45,7 @@ SemanticObject SemanticObject::from_document(const SemanticDocument& document) {
 std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
 
 MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions,
-                                                 std::vector<json::Value> evidence,
+                                                 json::Array evidence,
                                                  std::optional<json::Value> provenance) const {
   return MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
                                                std::move(provenance));

@@ -29,7 +29,7 @@ struct SemanticObject {
   // A function of a copy of the object's IR carrying the given metadata.
   // Fails (InvalidSemanticDocument) only when the IR nests deeper than a
   // function record can hold (kMaxExpressionDepth levels).
-  MathematicalFunction as_function(std::vector<std::string> assumptions, std::vector<json::Value> evidence,
+  MathematicalFunction as_function(std::vector<std::string> assumptions, json::Array evidence,
                                    std::optional<json::Value> provenance) const;
 };
 
@@ -44,7 +44,7 @@ struct VerificationResult {
   std::optional<SemanticObject> implementation;
   std::vector<std::string> assumptions;
   std::vector<std::string> diagnostics;
-  std::vector<json::Value> evidence;
+  json::Array evidence;
   std::optional<json::Value> error;
   std::optional<json::Value> range;
   std::optional<json::Value> provenance;

@@ -90,7 +90,7 @@ class Canonicalizer {
     std::size_t next = 0;  // the next element or member to visit
     NodeFacts facts;
     json::Array elements;
-    std::vector<json::Member> members;  // the last one waits for its value while it is walked
+    json::Members members;  // the last one waits for its value while it is walked
 
     void add(json::Value value) {
       if (input->is_array()) {
@@ -223,7 +223,7 @@ class Canonicalizer {
 
   // Operands ordered by their (already canonical) compact texts; stable, so
   // operands with equal texts keep their order.
-  static void sort_operands(std::vector<json::Member>& members) {
+  static void sort_operands(json::Members& members) {
     for (json::Member& member : members) {
       if (member.key != ir::member::args || !member.value.is_array()) continue;
       sort_by_compact_text(member.value.as_array());

@@ -77,7 +77,7 @@ GraphOutcome propagate_component_paths(const AnalysisState& state, const json::O
   }
   second.kernel_checked = kernel_checked;
   error_semantics::CompositionResult total = error_semantics::compose_error_components(std::move(second));
-  std::vector<json::Value> trace = std::move(graph.propagation_trace);
+  json::Array trace = std::move(graph.propagation_trace);
   trace.insert(trace.end(), std::make_move_iterator(total.propagation_trace.begin()),
                std::make_move_iterator(total.propagation_trace.end()));
   total.propagation_trace = std::move(trace);

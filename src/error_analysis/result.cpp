@@ -38,9 +38,9 @@ const json::Value* member_of_kind(const json::Object* context, std::string_view 
 }
 
 // Algorithms A: one coefficient per component, 1 unless the context names one.
-std::vector<json::Value> coefficients(const std::vector<ErrorComponent>& components, const json::Object* context) {
+json::Array coefficients(const std::vector<ErrorComponent>& components, const json::Object* context) {
   const json::Value* given = member_of_kind(context, "component_coefficients", json::Kind::Object);
-  std::vector<json::Value> values;
+  json::Array values;
   values.reserve(components.size());
   for (const ErrorComponent& c : components) {
     const json::Value* coefficient = given ? given->as_object().find(c.component_id) : nullptr;

@@ -72,7 +72,7 @@ std::optional<double> constant_value(const json::Value& v) {
   return value ? finite(*value) : std::nullopt;
 }
 
-json::Value add(std::vector<json::Value> terms) {
+json::Value add(json::Array terms) {
   json::Array operands;
   double total = 0.0;
   for (json::Value& term : terms) {

@@ -50,7 +50,7 @@ std::optional<double> constant_value(const json::Value& v);
 // A sum: nulls dropped, numeric terms folded into one constant placed last
 // (dropped when it is 0 and other operands exist), the operands of nested
 // "AddBounds" terms spliced in one level. A single operand comes back bare.
-json::Value add(std::vector<json::Value> terms);
+json::Value add(json::Array terms);
 
 // A product: a zero factor gives constant 0, a unit factor gives the other
 // operand, two numeric factors fold; otherwise "MultiplyBounds" [a, b].

@@ -64,9 +64,9 @@ std::string composition_metric(const CompositionRequest& request) {
 }
 
 // Step 5: the coefficients, given or one integer 1 per component.
-std::vector<json::Value> checked_coefficients(const CompositionRequest& request) {
-  std::vector<json::Value> coefficients =
-      request.coefficients ? *request.coefficients : std::vector<json::Value>(request.components.size(), json::Value(1));
+json::Array checked_coefficients(const CompositionRequest& request) {
+  json::Array coefficients =
+      request.coefficients ? *request.coefficients : json::Array(request.components.size(), json::Value(1));
   if (coefficients.size() != request.components.size()) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
   for (const json::Value& c : coefficients) {
     if (!numeric(c)) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
@@ -102,11 +102,11 @@ ErrorBound composed_bound(std::string status, const std::string& metric, std::op
 // Step 7: a possible overflow leaves only the known components' sum, which
 // no longer encloses the error.
 CompositionResult invalidated_result(const CompositionRequest& request, const Components& known,
-                                     const std::vector<json::Value>& coefficients, const std::string& metric,
+                                     const json::Array& coefficients, const std::string& metric,
                                      const std::string& dependency) {
   std::optional<json::Value> expression;
   if (!known.empty()) {
-    std::vector<json::Value> terms;
+    json::Array terms;
     terms.reserve(known.size());
     for (const ErrorComponent& c : known) terms.push_back(bound_expression(c));
     expression = add(std::move(terms));
@@ -212,12 +212,12 @@ ErrorComposition make_composition(const CompositionRequest& request, const std::
   return composition;
 }
 
-std::vector<json::Value> make_trace(const std::vector<ErrorComponent>& components,
-                                    const std::vector<json::Value>& coefficients, const std::string& operation,
+json::Array make_trace(const std::vector<ErrorComponent>& components,
+                                    const json::Array& coefficients, const std::string& operation,
                                     const std::string& rule, const ErrorBound& bound,
                                     const std::optional<std::string>& theorem,
                                     const std::vector<std::string>& assumptions) {
-  std::vector<json::Value> trace;
+  json::Array trace;
   std::size_t n = std::min(components.size(), coefficients.size());
   trace.reserve(n);
   if (n == 0) return trace;
@@ -266,7 +266,7 @@ CompositionResult compose_error_components(CompositionRequest request) {
   Components known;
   Components unknown;
   for (const ErrorComponent& c : request.components) (is_known(c) ? known : unknown).push_back(c);
-  const std::vector<json::Value> coefficients = checked_coefficients(request);
+  const json::Array coefficients = checked_coefficients(request);
   const std::string dependency = dependency_status(request);
   for (const ErrorComponent& c : unknown) {
     if (c.source == kOverflowSource) return invalidated_result(request, known, coefficients, metric, dependency);

@@ -39,8 +39,8 @@ ErrorComposition make_composition(const CompositionRequest& request, const std::
                                   const std::string& dependency_status, const std::optional<std::string>& theorem);
 
 // One entry per (component, coefficient) pair, up to the shorter list.
-std::vector<json::Value> make_trace(const std::vector<ErrorComponent>& components,
-                                    const std::vector<json::Value>& coefficients, const std::string& operation,
+json::Array make_trace(const std::vector<ErrorComponent>& components,
+                                    const json::Array& coefficients, const std::string& operation,
                                     const std::string& rule, const ErrorBound& bound,
                                     const std::optional<std::string>& theorem,
                                     const std::vector<std::string>& assumptions);

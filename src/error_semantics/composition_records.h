@@ -26,7 +26,7 @@ inline constexpr std::string_view unknown_dependency = "DEPENDENCE_UNKNOWN";
 struct CompositionRequest {
   std::vector<ErrorComponent> components;
   std::string error_operation{sum_operation};  // any word reads; composition checks it
-  std::optional<std::vector<json::Value>> coefficients;
+  std::optional<json::Array> coefficients;
   std::optional<std::string> output_metric;
   json::Object value_bounds;  // nominal magnitudes, under "x_abs" and "y_abs"
   std::optional<double> denominator_lower_bound;
@@ -37,7 +37,7 @@ struct CompositionRequest {
   std::optional<std::int64_t> count;
   std::vector<std::string> assumptions;
   std::optional<std::int64_t> vector_length;
-  std::optional<std::vector<json::Value>> expected_coefficients;
+  std::optional<json::Array> expected_coefficients;
   bool allow_exact_cancellation = false;
   std::string dependence{unknown_dependency};
   bool independence_proven = false;
@@ -84,7 +84,7 @@ struct CompositionResult {
   ErrorBound known_bound;
   std::string total_status;
   std::vector<ProofObligation> obligations;
-  std::vector<json::Value> propagation_trace;
+  json::Array propagation_trace;
   bool invalidated = false;
 };
 

@@ -27,8 +27,8 @@ void raise(RuleState& state, const char* kind, const char* description) {
 
 void assume(RuleState& state, const char* assumption) { state.request.assumptions.emplace_back(assumption); }
 
-std::vector<json::Value> known_expressions(const RuleState& state) {
-  std::vector<json::Value> out;
+json::Array known_expressions(const RuleState& state) {
+  json::Array out;
   out.reserve(state.known.size());
   for (const ErrorComponent& c : state.known) out.push_back(bound_expression_ref(c));
   return out;
@@ -99,7 +99,7 @@ double exact_abs_sum_upward(const std::vector<double>& values) {
 // ---- the rules --------------------------------------------------------------
 
 void sum_rule(RuleState& state) {
-  const std::vector<json::Value>& c = state.coefficients;
+  const json::Array& c = state.coefficients;
   if (c.size() == 2 && c[0] == json::Value(1) && c[1] == json::Value(-1)) {
     state.rule = "SUB";
     state.theorem = theorem("sub_error_bound");
@@ -112,7 +112,7 @@ void sum_rule(RuleState& state) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (is_known(all[i])) groups[all[i].semantic_cause_id].push_back(i);
   }
-  std::vector<json::Value> terms;
+  json::Array terms;
   terms.reserve(groups.size());
   bool cancelled = false;
   for (const auto& [cause, members] : groups) {
@@ -221,7 +221,7 @@ void product_rule(RuleState& state) {
   if (state.known.size() != 2) return;
   const json::Value& ex = bound_expression_ref(state.known[0]);
   const json::Value& ey = bound_expression_ref(state.known[1]);
-  std::vector<json::Value> terms;
+  json::Array terms;
   terms.reserve(3);
   terms.push_back(mul(*y, ex));
   terms.push_back(mul(*x, ey));

@@ -16,7 +16,7 @@ namespace quorlin::error_semantics {
 struct RuleState {
   CompositionRequest& request;  // the rule may append to its assumptions
   const std::vector<std::reference_wrapper<const ErrorComponent>>& known;  // the request's known components
-  const std::vector<json::Value>& coefficients;  // one per component, all numeric
+  const json::Array& coefficients;  // one per component, all numeric
   const std::string& metric;                     // the composition metric
   std::string rule;
   std::optional<json::Value> expression;

@@ -101,7 +101,7 @@ bool contract_allows_cancellation(const json::Object* contract) {
   return member && member->is_bool() && member->as_bool();
 }
 
-std::optional<std::vector<json::Value>> contract_expected_coefficients(const json::Object* contract) {
+std::optional<json::Array> contract_expected_coefficients(const json::Object* contract) {
   const json::Value* member = contract ? contract->find("expected_coefficients") : nullptr;
   if (const json::Array* array = member ? member->if_array() : nullptr) return *array;
   return std::nullopt;
@@ -137,7 +137,7 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
   auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i] == 0; };
   auto scale_all = [&](double c) {
     request.error_operation = "SCALAR_MULTIPLICATION";
-    request.coefficients = std::vector<json::Value>(request.components.size(), number(c));
+    request.coefficients = json::Array(request.components.size(), number(c));
   };
 
   if (operation == "Power" && arg_count == 2) {
@@ -154,7 +154,7 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
       request.denominator_lower_bound = contract_denominator(contract);
     }
   } else if (operation == "Subtract" && operands.size() >= 2) {
-    std::vector<json::Value> coefficients;
+    json::Array coefficients;
     coefficients.reserve(operands[0] + operands[1]);
     coefficients.insert(coefficients.end(), operands[0], json::Value(1));
     coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
@@ -219,7 +219,7 @@ class GraphState {
   std::vector<PropagationNode> nodes_;
   std::vector<PropagationEdge> edges_;
   std::vector<ProofObligation> obligations_;
-  std::vector<json::Value> trace_;
+  json::Array trace_;
 };
 
 void GraphState::spend_on_result(const CompositionResult& result) {
@@ -256,7 +256,7 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   CompositionRequest composition;
   composition.components = inputs;
   composition.kernel_checked = request_.kernel_checked;
-  composition.coefficients = std::vector<json::Value>(inputs.size(), json::Value(1));
+  composition.coefficients = json::Array(inputs.size(), json::Value(1));
   apply_operation_rule(composition, operation, node, operands, contract);
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
   composition.expected_coefficients = contract_expected_coefficients(contract);

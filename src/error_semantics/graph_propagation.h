@@ -81,7 +81,7 @@ struct GraphPropagationResult {
   std::vector<ErrorComponent> output_components;  // what reaches the root
   CompositionResult output_composition;           // their "SUM"
   std::vector<ProofObligation> obligations;
-  std::vector<json::Value> propagation_trace;
+  json::Array propagation_trace;
 };
 
 // Propagates the request's components bottom-up. A composition failing at a

@@ -109,7 +109,7 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
     }
   }
   budget.spend(1);
-  std::vector<json::Member> members;
+  json::Members members;
   members.reserve(node->size());
   for (const json::Member& child : *node) {
     budget.spend(child.key.size());
@@ -127,7 +127,7 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
 
 MathematicalFunction MathematicalFunction::from_expression(json::Value expression,
                                                            std::vector<std::string> assumptions,
-                                                           std::vector<json::Value> evidence,
+                                                           json::Array evidence,
                                                            std::optional<json::Value> provenance) {
   // Refused where the record is built, so that every function the library
   // holds writes a record that reads back.
@@ -149,7 +149,7 @@ MathematicalFunction MathematicalFunction::from_ir(json::Value expression, const
   if (const json::Value* listed = metadata.get(kAssumptions)) {
     assumptions = json::decode<std::vector<std::string>>(*listed);
   }
-  std::vector<json::Value> evidence;
+  json::Array evidence;
   if (const json::Value* carried = metadata.get(kEvidence)) {
     if (const json::Array* entries = carried->if_array()) evidence = *entries;
   }

@@ -40,7 +40,7 @@ struct MathematicalFunction {
   // Unit names of the value, distinct from the signature's own units.
   std::vector<std::string> units;
   std::vector<std::string> assumptions;
-  std::vector<json::Value> evidence;
+  json::Array evidence;
   std::optional<json::Value> provenance;
 
   // A function of the free variables of `expression`, with an unknown
@@ -49,7 +49,7 @@ struct MathematicalFunction {
   // (InvalidSemanticDocument): the record written around it could not be read
   // back.
   static MathematicalFunction from_expression(json::Value expression, std::vector<std::string> assumptions,
-                                              std::vector<json::Value> evidence,
+                                              json::Array evidence,
                                               std::optional<json::Value> provenance);
 
   // The function of an IR expression with the metadata a caller supplies

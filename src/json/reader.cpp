@@ -82,7 +82,10 @@ int hex_digit(char c) {
 class Reader {
  public:
   Reader(std::string_view text, TextLayout* layout)
-      : text_(text), pos_(0), layout_(layout) {}
+      : text_(text), pos_(0), layout_(layout), arena_(TreeArena::create(first_block(text.size()))) {}
+  ~Reader() { arena_->release(); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   Value read_document() {
     skip_whitespace();
@@ -95,6 +98,12 @@ class Reader {
   }
 
  private:
+  // A tree of expressions takes about four bytes of containers per byte of
+  // text; the arena's later blocks double in size when that guess is short.
+  static std::size_t first_block(std::size_t text_size) {
+    return text_size > (std::size_t{1} << 40) ? text_size : text_size * 4;
+  }
+
   [[noreturn]] void fail_at(std::size_t offset, std::string_view message) const {
     throw QuorlinError::invalid_json(positioned(text_, offset, false, std::string(message)));
   }
@@ -113,8 +122,8 @@ class Reader {
   // With a layout, every value read has an entry, opened where the value
   // starts and closed after its last byte. The callers of read_value do this
   // rather than read_value itself, so nesting costs no extra stack frame.
-  [[gnu::noinline]] std::size_t open_entry() {
-    if (!layout_) return 0;
+  std::size_t open_entry() { return layout_ ? push_entry() : 0; }
+  [[gnu::noinline]] std::size_t push_entry() {
     layout_->entries.push_back(TextLayout::Entry{pos_, pos_, 0, 0, 0, 0});
     return layout_->entries.size() - 1;
   }
@@ -140,6 +149,18 @@ class Reader {
         if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         fail_at(pos_, kExpectedValue);
     }
+  }
+
+  bool starts_container() const { return !at_end() && (peek() == '{' || peek() == '['); }
+
+  // Reads a value that is no array or object into `slot`, a null value on one
+  // of the scratch stacks: a string is read straight into its place.
+  void read_scalar(Value& slot) {
+    if (!at_end() && peek() == '"') {
+      read_string(slot.make_string());
+      return;
+    }
+    slot = read_value(0, 0);
   }
 
   Value read_literal(std::string_view word, Value value) {
@@ -344,12 +365,16 @@ class Reader {
     while (true) {
       std::size_t element_entry = open_entry();
       if (layout_) entry_stack_.push_back(element_entry);
-      element_stack_.push_back(read_value(depth + 1, element_entry));
+      if (starts_container()) {
+        element_stack_.push_back(read_value(depth + 1, element_entry));
+      } else {
+        read_scalar(element_stack_.emplace_back());
+      }
       close_entry(element_entry);
       if (closed(']', kEofList, kExpectedListComma)) break;
     }
     Array elements(std::make_move_iterator(element_stack_.begin() + static_cast<std::ptrdiff_t>(first)),
-                   std::make_move_iterator(element_stack_.end()));
+                   std::make_move_iterator(element_stack_.end()), TreeAllocator<Value>(arena_));
     element_stack_.resize(first);
     if (layout_) record_array(entry, elements.size());
     return Value(std::move(elements));
@@ -399,8 +424,12 @@ class Reader {
       skip_whitespace();
       std::size_t value_entry = open_entry();
       if (layout_) keys.back().second = value_entry;
-      Value value = read_value(depth + 1, value_entry);
-      member_stack_[member].value = std::move(value);
+      if (starts_container()) {
+        Value value = read_value(depth + 1, value_entry);
+        member_stack_[member].value = std::move(value);
+      } else {
+        read_scalar(member_stack_[member].value);
+      }
       close_entry(value_entry);
       if (closed('}', kEofObject, kExpectedObjectComma)) break;
     }
@@ -419,7 +448,7 @@ class Reader {
   [[gnu::noinline]] Value finish_object(std::size_t first, std::size_t entry,
                                         const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::vector<Member> members;
+    Members members{TreeAllocator<Member>(arena_)};
     members.reserve(member_stack_.size() - first);
     // Without a layout nothing needs the text order, so the members are taken
     // from the stack in key order, each moved once.
@@ -457,7 +486,7 @@ class Reader {
   }
 
   // Builds the object and records which entry each of its members leads to.
-  [[gnu::noinline]] Value record_object(std::size_t entry, std::vector<Member> members,
+  [[gnu::noinline]] Value record_object(std::size_t entry, Members members,
                       const std::vector<std::pair<std::size_t, std::size_t>>& keys) {
     std::vector<std::size_t> positions;
     Object object = Object::from_unsorted(std::move(members), &positions);
@@ -478,6 +507,7 @@ class Reader {
   std::string_view text_;
   std::size_t pos_;
   TextLayout* layout_;
+  TreeArena* arena_;  // holds the tree's arrays and member lists
   std::vector<Value> element_stack_;
   std::vector<Member> member_stack_;
   std::vector<std::size_t> order_;  // scratch of sort_by_key

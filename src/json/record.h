@@ -226,12 +226,13 @@ Value sequence_value(const Range& items) {
   return array;
 }
 
-template <class T>
-struct Codec<std::vector<T>> {
-  static std::vector<T> read(const Value& value, Decoder& decoder) {
+template <class T, class Allocator>
+struct Codec<std::vector<T, Allocator>> {
+  using Sequence = std::vector<T, Allocator>;
+  static Sequence read(const Value& value, Decoder& decoder) {
     const Array* array = value.if_array();
     if (!array) decoder.fail(invalid_type_message(value, "a sequence"));
-    std::vector<T> out;
+    Sequence out;
     out.reserve(array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
       Decoder::Step step(decoder, i);
@@ -239,8 +240,8 @@ struct Codec<std::vector<T>> {
     }
     return out;
   }
-  static void write(std::string& out, const std::vector<T>& items) { write_sequence(out, items); }
-  static Value to_value(const std::vector<T>& items) { return sequence_value(items); }
+  static void write(std::string& out, const Sequence& items) { write_sequence(out, items); }
+  static Value to_value(const Sequence& items) { return sequence_value(items); }
 };
 
 // A set of names is read from a sequence of strings; repeated entries
@@ -276,7 +277,7 @@ struct Codec<std::map<std::string, T, Compare>> {
     writer.finish();
   }
   static Value to_value(const Map& items) {
-    std::vector<Member> members;
+    Members members;
     members.reserve(items.size());
     for (const auto& [name, item] : items) members.push_back({name, Codec<T>::to_value(item)});
     return Object::from_unsorted(std::move(members));
@@ -380,7 +381,7 @@ class RecordSchema {
 
   // An object, so its keys come out in ascending byte order.
   Value to_value(const T& record) const {
-    std::vector<Member> members;
+    Members members;
     members.reserve(fields_.size());
     for (const FieldSpec<T>& spec : fields_) members.push_back({std::string(spec.name), spec.to_value(record)});
     return Object::from_unsorted(std::move(members));

@@ -56,7 +56,7 @@ bool key_less(const Member& member, std::string_view key) {
 }  // namespace
 
 Object::Object(std::initializer_list<Member> members)
-    : Object(from_unsorted(std::vector<Member>(members))) {}
+    : Object(from_unsorted(Members(members))) {}
 
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
@@ -94,7 +94,7 @@ bool Object::erase(std::string_view key) {
   return true;
 }
 
-Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions) {
+Object Object::from_unsorted(Members members, std::vector<std::size_t>* positions) {
   Object object;
   if (positions) positions->resize(members.size());
   if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
@@ -110,7 +110,7 @@ Object Object::from_unsorted(std::vector<Member> members, std::vector<std::size_
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return key_before(members[a].key, members[b].key); });
-  std::vector<Member> unique;
+  Members unique(members.get_allocator());
   unique.reserve(members.size());
   for (std::size_t index : order) {
     Member& member = members[index];
@@ -132,7 +132,68 @@ const Value* Value::get(std::string_view key) const {
   return object ? object->find(key) : nullptr;
 }
 
-bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+Value::Value(const Value& other) : kind_(other.kind_) {
+  switch (other.kind_) {
+    case Kind::Null: break;
+    case Kind::Boolean: boolean_ = other.boolean_; break;
+    case Kind::Number: new (&number_) Number(other.number_); break;
+    case Kind::String: new (&string_) std::string(other.string_); break;
+    case Kind::Array: new (&array_) Array(other.array_); break;
+    case Kind::Object: new (&object_) Object(other.object_); break;
+  }
+}
+
+void Value::take(Value& other) noexcept {
+  switch (other.kind_) {
+    case Kind::Null: break;
+    case Kind::Boolean: boolean_ = other.boolean_; break;
+    case Kind::Number: new (&number_) Number(other.number_); break;
+    case Kind::String: new (&string_) std::string(std::move(other.string_)); break;
+    case Kind::Array: new (&array_) Array(std::move(other.array_)); break;
+    case Kind::Object: new (&object_) Object(std::move(other.object_)); break;
+  }
+  kind_ = other.kind_;
+  other.reset();
+}
+
+// Either side may be a part of the other (a value assigned one of its own
+// members, or a member assigned its container), so the source is copied or
+// moved aside before this value's own parts are destroyed.
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    reset();
+    take(copy);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this == &other) return *this;
+  if (kind_ != Kind::Array && kind_ != Kind::Object) {
+    // Nothing of other can lie inside a value that holds no parts.
+    reset();
+    take(other);
+    return *this;
+  }
+  Value moved(std::move(other));
+  reset();
+  take(moved);
+  return *this;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Null: return true;
+    case Kind::Boolean: return a.boolean_ == b.boolean_;
+    case Kind::Number: return a.number_ == b.number_;
+    case Kind::String: return a.string_ == b.string_;
+    case Kind::Array: return a.array_ == b.array_;
+    case Kind::Object: return a.object_ == b.object_;
+  }
+  return false;
+}
 
 std::optional<std::int64_t> signed_64(const Value* value) {
   const Number* number = value ? value->if_number() : nullptr;

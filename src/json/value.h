@@ -12,15 +12,21 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <new>
 #include <variant>
 #include <vector>
+
+#include "json/arena.h"
 
 namespace quorlin::json {
 
 class Value;
 struct Member;
 
-using Array = std::vector<Value>;
+// Arrays and member lists use the heap unless the reader placed them in a
+// parsed tree's arena (json/arena.h); either way they behave as vectors.
+using Array = std::vector<Value, TreeAllocator<Value>>;
+using Members = std::vector<Member, TreeAllocator<Member>>;
 
 enum class Kind { Null, Boolean, Number, String, Array, Object };
 enum class NumberKind { Unsigned, Negative, Double };
@@ -78,43 +84,49 @@ class Object {
   Value& operator[](std::string_view key);
   bool erase(std::string_view key);
 
-  std::vector<Member>::const_iterator begin() const;
-  std::vector<Member>::const_iterator end() const;
-  std::vector<Member>::iterator begin();
-  std::vector<Member>::iterator end();
+  Members::const_iterator begin() const;
+  Members::const_iterator end() const;
+  Members::iterator begin();
+  Members::iterator end();
 
   // Builds an object from members in any order; of repeated keys the last one
   // wins. Used by the reader, which collects members in text order. When
   // `positions` is given, it receives for each given member the position in
   // the object of the member its key names.
-  static Object from_unsorted(std::vector<Member> members, std::vector<std::size_t>* positions = nullptr);
+  static Object from_unsorted(Members members, std::vector<std::size_t>* positions = nullptr);
 
   friend bool operator==(const Object& a, const Object& b);
 
  private:
-  std::vector<Member> members_;
+  Members members_;
 };
 
 class Value {
  public:
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool value) : data_(value) {}
-  Value(int value) : data_(Number::from_signed(value)) {}
-  Value(long value) : data_(Number::from_signed(value)) {}
-  Value(long long value) : data_(Number::from_signed(value)) {}
-  Value(unsigned value) : data_(Number::from_unsigned(value)) {}
-  Value(unsigned long value) : data_(Number::from_unsigned(value)) {}
-  Value(unsigned long long value) : data_(Number::from_unsigned(value)) {}
-  Value(double value) : data_(Number::from_double(value)) {}
-  Value(Number number) : data_(number) {}
-  Value(std::string value) : data_(std::move(value)) {}
-  Value(std::string_view value) : data_(std::string(value)) {}
-  Value(const char* value) : data_(std::string(value)) {}
-  Value(Array value) : data_(std::move(value)) {}
-  Value(Object value) : data_(std::move(value)) {}
+  Value() noexcept {}
+  Value(std::nullptr_t) noexcept {}
+  Value(bool value) noexcept : kind_(Kind::Boolean) { boolean_ = value; }
+  Value(int value) noexcept : Value(Number::from_signed(value)) {}
+  Value(long value) noexcept : Value(Number::from_signed(value)) {}
+  Value(long long value) noexcept : Value(Number::from_signed(value)) {}
+  Value(unsigned value) noexcept : Value(Number::from_unsigned(value)) {}
+  Value(unsigned long value) noexcept : Value(Number::from_unsigned(value)) {}
+  Value(unsigned long long value) noexcept : Value(Number::from_unsigned(value)) {}
+  Value(double value) noexcept : Value(Number::from_double(value)) {}
+  Value(Number number) noexcept : kind_(Kind::Number) { new (&number_) Number(number); }
+  Value(std::string value) noexcept : kind_(Kind::String) { new (&string_) std::string(std::move(value)); }
+  Value(std::string_view value) : Value(std::string(value)) {}
+  Value(const char* value) : Value(std::string(value)) {}
+  Value(Array value) noexcept : kind_(Kind::Array) { new (&array_) Array(std::move(value)); }
+  Value(Object value) noexcept : kind_(Kind::Object) { new (&object_) Object(std::move(value)); }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Value(const Value& other);
+  Value(Value&& other) noexcept { take(other); }
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value() { reset(); }
+
+  Kind kind() const { return kind_; }
   bool is_null() const { return kind() == Kind::Null; }
   bool is_bool() const { return kind() == Kind::Boolean; }
   bool is_number() const { return kind() == Kind::Number; }
@@ -126,21 +138,29 @@ class Value {
 
   // Accessors; calling one on a value of another kind is a programming error
   // (std::bad_variant_access), never an input error.
-  bool as_bool() const { return std::get<bool>(data_); }
-  const Number& as_number() const { return std::get<Number>(data_); }
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  std::string& as_string() { return std::get<std::string>(data_); }
-  const Array& as_array() const { return std::get<Array>(data_); }
-  Array& as_array() { return std::get<Array>(data_); }
-  const Object& as_object() const { return std::get<Object>(data_); }
-  Object& as_object() { return std::get<Object>(data_); }
+  bool as_bool() const { return expect(Kind::Boolean), boolean_; }
+  const Number& as_number() const { return expect(Kind::Number), number_; }
+  const std::string& as_string() const { return expect(Kind::String), string_; }
+  std::string& as_string() { return expect(Kind::String), string_; }
+  const Array& as_array() const { return expect(Kind::Array), array_; }
+  Array& as_array() { return expect(Kind::Array), array_; }
+  const Object& as_object() const { return expect(Kind::Object), object_; }
+  Object& as_object() { return expect(Kind::Object), object_; }
 
   // Checked lookups that return nullptr when the value is not of that kind.
-  const std::string* if_string() const { return std::get_if<std::string>(&data_); }
-  const Array* if_array() const { return std::get_if<Array>(&data_); }
-  const Object* if_object() const { return std::get_if<Object>(&data_); }
-  Object* if_object() { return std::get_if<Object>(&data_); }
-  const Number* if_number() const { return std::get_if<Number>(&data_); }
+  const std::string* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
+  const Array* if_array() const { return kind_ == Kind::Array ? &array_ : nullptr; }
+  const Object* if_object() const { return kind_ == Kind::Object ? &object_ : nullptr; }
+  Object* if_object() { return kind_ == Kind::Object ? &object_ : nullptr; }
+  const Number* if_number() const { return kind_ == Kind::Number ? &number_ : nullptr; }
+
+  // Makes this value an empty string and returns it, for text built in place.
+  std::string& make_string() {
+    reset();
+    new (&string_) std::string();
+    kind_ = Kind::String;
+    return string_;
+  }
 
   // Member of an object, or nullptr when this is no object or lacks the key.
   const Value* get(std::string_view key) const;
@@ -148,7 +168,30 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
+  void expect(Kind kind) const {
+    if (kind_ != kind) [[unlikely]] throw std::bad_variant_access();
+  }
+  // Leaves this value null, its own parts destroyed.
+  void reset() noexcept {
+    switch (kind_) {
+      case Kind::String: string_.~basic_string(); break;
+      case Kind::Array: array_.~Array(); break;
+      case Kind::Object: object_.~Object(); break;
+      default: break;
+    }
+    kind_ = Kind::Null;
+  }
+  // Moves other's content into this null value, leaving other null.
+  void take(Value& other) noexcept;
+
+  Kind kind_ = Kind::Null;
+  union {
+    bool boolean_;
+    Number number_;
+    std::string string_;
+    Array array_;
+    Object object_;
+  };
 };
 
 struct Member {
@@ -177,10 +220,10 @@ inline Object::~Object() = default;
 // Defined here so that walks over a tree's members call nothing per object.
 inline std::size_t Object::size() const { return members_.size(); }
 inline bool Object::empty() const { return members_.empty(); }
-inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
-inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
-inline std::vector<Member>::iterator Object::begin() { return members_.begin(); }
-inline std::vector<Member>::iterator Object::end() { return members_.end(); }
+inline Members::const_iterator Object::begin() const { return members_.begin(); }
+inline Members::const_iterator Object::end() const { return members_.end(); }
+inline Members::iterator Object::begin() { return members_.begin(); }
+inline Members::iterator Object::end() { return members_.end(); }
 
 // The depth policy of the library: no value it holds nests arrays and objects
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every

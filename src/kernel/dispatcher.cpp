@@ -38,7 +38,7 @@ json::Value execute_kernel(const json::Value& request) {
   if (!handler) throw QuorlinError::unsupported_native_component(kUnknownOperation);
 
   // The members in key order, gathered at their final size.
-  std::vector<json::Member> response;
+  json::Members response;
   response.reserve(4);
   response.push_back({"kernel", kernel});
   response.push_back({"operation", operation});

@@ -104,7 +104,7 @@ class Generalizer {
     }
     const std::map<std::string, std::string>& inner = rebound ? *rebound : indices;
     const std::uint64_t inner_depth = rebound ? depth + 1 : depth;
-    std::vector<json::Member> members;
+    json::Members members;
     members.reserve(object->size());
     for (const json::Member& member : *object) {
       if (member.key == ir::member::name && new_name) {

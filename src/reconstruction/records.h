@@ -120,7 +120,7 @@ struct ReconstructionResult {
   std::vector<std::string> proof_obligations;
   std::optional<json::Value> error;
   std::optional<json::Value> range;
-  std::vector<json::Value> evidence;
+  json::Array evidence;
   std::optional<json::Value> provenance;
   std::optional<json::Value> unresolved_reason;
   std::map<std::string, json::Value> temporary_mapping;

@@ -284,7 +284,7 @@ StructuralIsomorphismResult structural_isomorphism(const json::Value& left, cons
 }
 
 json::Value to_json(StructuralIsomorphismResult result) {
-  std::vector<json::Member> members;
+  json::Members members;
   members.push_back({std::string(kComparisonMayProceed), result.comparison_may_proceed});
   members.push_back(
       {std::string(kEstablishesMathematicalEquality), result.establishes_mathematical_equality});

@@ -48,7 +48,7 @@ std::vector<std::size_t> one_run_each(std::size_t operands) {
   return runs;
 }
 
-json::Value* args_array(std::vector<json::Member>& members) {
+json::Value* args_array(json::Members& members) {
   for (json::Member& member : members) {
     if (member.key == ir::member::args) return member.value.is_array() ? &member.value : nullptr;
   }
@@ -103,7 +103,7 @@ class QuotientNormalizer {
       witness_.binder_mapping.insert_or_assign(*declared, positional_name);
     }
 
-    std::vector<json::Member> members;
+    json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
       if (std::ranges::find(kRepresentationMembers, member.key) != kRepresentationMembers.end()) {
@@ -293,7 +293,7 @@ QuotientNormalizationResult quotient_normalize(const json::Value& expression, co
 }
 
 json::Value to_json(QuotientNormalizationResult result) {
-  std::vector<json::Member> members;
+  json::Members members;
   members.push_back({std::string(kRepresentative), std::move(result.representative)});
   members.push_back({std::string(kStatus), json::Value(normalization_status_name(result.status))});
   members.push_back({std::string(kWitness), to_json(std::move(result.witness))});

@@ -28,7 +28,7 @@ json::Value change(const json::Value* before, const json::Value* after, const st
   budget.spend(path.size() + 1);
   if (before) budget.spend_on_copy(*before);
   if (after) budget.spend_on_copy(*after);
-  std::vector<json::Member> members;
+  json::Members members;
   members.push_back({std::string(kAfter), after ? *after : json::Value()});
   members.push_back({std::string(kBefore), before ? *before : json::Value()});
   members.push_back({std::string(kPath), path});
@@ -84,7 +84,7 @@ json::Value semantic_diff(const json::Value& left, const json::Value& right) {
     json::ResultBudget budget(kOperation);
     walk(path, &before, &after, changes, budget);
   }
-  std::vector<json::Member> members;
+  json::Members members;
   members.push_back({std::string(kChanges), std::move(changes)});
   const std::string_view status = before == after ? kSemanticallyEqual : kSemanticDivergence;
   members.push_back({std::string(kStatus), json::Value(status)});

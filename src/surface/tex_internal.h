@@ -68,7 +68,7 @@ class NodeBuilder {
   json::Object build() { return json::Object::from_unsorted(std::move(members_)); }
 
  private:
-  std::vector<json::Member> members_;
+  json::Members members_;
 };
 
 // Wraps a built object whose nesting is `depth`, refusing it beyond the bound.

@@ -122,7 +122,7 @@ class AntiUnifier {
     if (left_op && !(*left_op == *right_op)) return std::nullopt;
     if (left_op && left_op->is_string() && left_op->as_string() == ir::op::Constant) return std::nullopt;
 
-    std::vector<json::Member> members;
+    json::Members members;
     auto l = left.begin();
     auto r = right.begin();
     while (l != left.end() || r != right.end()) {
@@ -148,8 +148,8 @@ class AntiUnifier {
   }
 
   std::size_t counter_ = 0;
-  std::vector<json::Member> left_;
-  std::vector<json::Member> right_;
+  json::Members left_;
+  json::Members right_;
 };
 
 class Generalizer {
@@ -158,7 +158,7 @@ class Generalizer {
 
   json::Value run(const json::Value& expression) {
     json::Value pattern = visit(expression);
-    std::vector<json::Member> metavariables;
+    json::Members metavariables;
     metavariables.reserve(metavariables_.size());
     for (auto& [name, record] : metavariables_) metavariables.push_back({name, std::move(record)});
     json::Object result;
@@ -183,7 +183,7 @@ class Generalizer {
     if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct || op == ir::op::InfiniteSeries) {
       return visit_binder(*node);
     }
-    std::vector<json::Member> members;
+    json::Members members;
     for (const json::Member& member : *node) {
       if (!ignored_generalization_field(member.key)) members.push_back({member.key, visit(member.value)});
     }
@@ -216,7 +216,7 @@ class Generalizer {
   json::Value visit_binder(const json::Object& node) {
     std::string index = numbered(kIndexVariablePrefix, scope_.size());
     scope_.emplace_back(string_member(node, ir::member::bound_index), index);
-    std::vector<json::Member> members;
+    json::Members members;
     for (const json::Member& member : node) {
       if (member.key == ir::member::bound_index || ignored_generalization_field(member.key)) continue;
       members.push_back({member.key, visit(member.value)});
@@ -231,7 +231,7 @@ class Generalizer {
   // replacement and every other member copied as it is (only the indices of
   // an indexed value are visited).
   json::Value with_name(const json::Object& node, std::string replacement, bool visit_indices) {
-    std::vector<json::Member> members;
+    json::Members members;
     for (const json::Member& member : node) {
       if (member.key == ir::member::name || ignored_generalization_field(member.key)) continue;
       bool visited = visit_indices && member.key == ir::member::indices;

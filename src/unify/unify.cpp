@@ -115,7 +115,7 @@ bool match_and_bind(const json::Value& pattern, const json::Value& candidate, js
   if (symbols) {
     // Copies first: inserting into `symbols` moves the values the earlier
     // bindings refer to.
-    std::vector<json::Member> fresh;
+    json::Members fresh;
     for (const auto& [name, part] : bindings) {
       if (!symbols->contains(name)) fresh.push_back({name, *part});
     }
@@ -215,7 +215,7 @@ json::Value substitute_inner(const json::Value& expression, const json::Object& 
   }
 
   budget.spend(1);
-  std::vector<json::Member> members;
+  json::Members members;
   members.reserve(node->size());
   for (const json::Member& member : *node) {
     budget.spend(member.key.size());

@@ -1,0 +1,116 @@
+// Storage for the arrays and objects of one parsed text.
+//
+// The reader places every array and object member list of a tree in one
+// arena: memory taken from a few large blocks by moving a cursor, so a tree
+// costs a handful of heap allocations instead of one per container, and its
+// containers lie in the order they were read. Nothing is freed one piece at a
+// time: the arena counts the containers still holding memory from it and
+// returns its blocks to the heap when the last of them lets go. A part moved
+// out of the tree keeps the whole arena alive until it, too, is gone; a copy
+// of a part never uses the arena.
+//
+// Containers built anywhere else use the heap as before: a default-made
+// TreeAllocator has no arena.
+//
+// The count is not atomic. The containers of one tree, and the parts moved out
+// of it, must be destroyed on one thread at a time, as the parts of any one
+// value are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace quorlin::json {
+
+class TreeArena {
+ public:
+  // A new arena whose first block holds about `first_block` bytes, held once
+  // by the caller, who lets go with release().
+  static TreeArena* create(std::size_t first_block);
+
+  TreeArena(const TreeArena&) = delete;
+  TreeArena& operator=(const TreeArena&) = delete;
+
+  // Memory for one container; each call is matched by one release().
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    char* start = align_up(cursor_, alignment);
+    if (start == nullptr || static_cast<std::size_t>(limit_ - start) < bytes) {
+      start = grow(bytes, alignment);
+    }
+    cursor_ = start + bytes;
+    ++holders_;
+    return start;
+  }
+
+  // Lets go of one allocation (or of the creator's hold); the last one frees
+  // the arena and its blocks.
+  void release() noexcept {
+    if (--holders_ == 0) destroy();
+  }
+
+ private:
+  struct Block;
+  TreeArena() = default;
+  ~TreeArena() = default;
+
+  static char* align_up(char* at, std::size_t alignment) {
+    if (at == nullptr) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    return at + ((alignment - address % alignment) % alignment);
+  }
+  char* grow(std::size_t bytes, std::size_t alignment);
+  void destroy() noexcept;
+
+  Block* blocks_ = nullptr;  // newest first
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  std::size_t next_block_ = 0;
+  std::size_t holders_ = 1;
+};
+
+// The allocator of json::Array and of an object's member list: from its arena
+// when it has one, from the heap otherwise. Moves and swaps carry the arena
+// along with the memory; a copy starts on the heap.
+template <typename T>
+class TreeAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_copy_assignment = std::false_type;
+  using is_always_equal = std::false_type;
+
+  TreeAllocator() noexcept = default;
+  explicit TreeAllocator(TreeArena* arena) noexcept : arena_(arena) {}
+  template <typename U>
+  TreeAllocator(const TreeAllocator<U>& other) noexcept : arena_(other.arena()) {}
+
+  T* allocate(std::size_t count) {
+    if (arena_ == nullptr) return std::allocator<T>().allocate(count);
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(arena_->allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* pointer, std::size_t count) noexcept {
+    if (arena_ == nullptr) {
+      std::allocator<T>().deallocate(pointer, count);
+    } else {
+      arena_->release();
+    }
+  }
+
+  TreeAllocator select_on_container_copy_construction() const noexcept { return TreeAllocator(); }
+  TreeArena* arena() const noexcept { return arena_; }
+
+  template <typename U>
+  friend bool operator==(const TreeAllocator& a, const TreeAllocator<U>& b) noexcept {
+    return a.arena() == b.arena();
+  }
+
+ private:
+  TreeArena* arena_ = nullptr;
+};
+
+}  // namespace quorlin::json

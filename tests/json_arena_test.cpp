@@ -1,0 +1,80 @@
+// Parsed trees keep their arrays and member lists in one arena shared by the
+// whole tree. Parts moved out of a tree, copied from it or grown after the
+// parse must stay valid whatever is destroyed first; the sanitizer and
+// memcheck runs of this file catch any part that outlives its memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "json/text.h"
+
+namespace quorlin::json {
+namespace {
+
+constexpr std::string_view kDocument =
+    R"({"a":[1,2,{"b":"a string too long to be kept inside the object"}],"c":{"d":[3,[4,[5]]],"e":-1.5}})";
+
+TEST(JsonArena, PartsMovedOutOutliveTheTree) {
+  Value moved_array;
+  Value moved_object;
+  {
+    Value document = parse(kDocument);
+    moved_array = std::move(*document.as_object().find("a"));
+    moved_object = std::move(*document.as_object().find("c"));
+  }
+  EXPECT_EQ(to_compact(moved_array), R"([1,2,{"b":"a string too long to be kept inside the object"}])");
+  EXPECT_EQ(to_compact(moved_object), R"({"d":[3,[4,[5]]],"e":-1.5})");
+  // The parts are still whole values: they grow and shrink like any other.
+  moved_array.as_array().push_back(moved_object);
+  moved_object.as_object().insert_or_assign("f", Value(Array{Value(7)}));
+  moved_object.as_object().erase("d");
+  EXPECT_EQ(to_compact(moved_array),
+            R"([1,2,{"b":"a string too long to be kept inside the object"},{"d":[3,[4,[5]]],"e":-1.5}])");
+  EXPECT_EQ(to_compact(moved_object), R"({"e":-1.5,"f":[7]})");
+}
+
+TEST(JsonArena, CopiesAndAssignmentsAcrossTreesAndTheHeap) {
+  Value copy;
+  Array heap_built{Value("x"), Value(Array{Value(1)})};
+  Value first = parse(kDocument);
+  {
+    Value second = parse(R"([[10,11],{"k":[12]}])");
+    copy = second;  // a copy of a parsed tree lives on the heap
+    // Arrays trade places between a parsed tree and the heap, then between
+    // two parsed trees.
+    std::swap(heap_built, second.as_array()[0].as_array());
+    first.as_object().find("a")->as_array() = std::move(second.as_array()[1].as_object().find("k")->as_array());
+    second.as_array()[1] = first.as_object()["c"];  // copy-assigned into the tree
+  }
+  EXPECT_EQ(to_compact(copy), R"([[10,11],{"k":[12]}])");
+  EXPECT_EQ(to_compact(Value(heap_built)), "[10,11]");
+  EXPECT_EQ(to_compact(first), R"({"a":[12],"c":{"d":[3,[4,[5]]],"e":-1.5}})");
+}
+
+TEST(JsonArena, TreesGrowAfterTheParse) {
+  Value document = parse(R"({"items":[0],"table":{"m0":0}})");
+  Array& items = document.as_object().find("items")->as_array();
+  Object& table = document.as_object().find("table")->as_object();
+  std::string expected_items = "[0";
+  for (int i = 1; i < 2000; ++i) {
+    items.push_back(Value(i));
+    table.insert_or_assign("m" + std::to_string(i), Value(Array{Value(i)}));
+    expected_items += "," + std::to_string(i);
+  }
+  expected_items += "]";
+  EXPECT_EQ(to_compact(*document.get("items")), expected_items);
+  EXPECT_EQ(table.size(), 2000u);
+  EXPECT_EQ(to_compact(*table.find("m1999")), "[1999]");
+}
+
+TEST(JsonArena, FailedParsesReleaseWhatTheyBuilt) {
+  // Each failure comes after arrays and objects were already built.
+  for (std::string_view text : {R"([[1,2],{"a":[3]},[4)", R"({"a":{"b":[1,{"c":2}]},"d":[1,2,x]})",
+                                R"([{"a":1},{"a":2},{"a":3}]])"}) {
+    EXPECT_THROW(parse(text), QuorlinError) << text;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::json
