@@ -28,7 +28,7 @@ SemanticObject side_of(const SemanticDocument& document, std::string hash) {
 
 // The members in key order, gathered at their final size.
 json::Value comparison_evidence() {
-  std::vector<json::Member> record;
+  json::Members record;
   record.reserve(3);
   record.push_back({"kernel_verified", false});
   record.push_back({"kind", "NATIVE_SEMANTIC_COMPARISON"});
