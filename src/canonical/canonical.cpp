@@ -47,12 +47,136 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-// Walks the value depth first with an explicit stack rather than by
-// recursion, so values nested deeper than the call stack could hold (built in
-// code, such as a long sum parsed from TeX) are canonicalized all the same.
+// What a node is and what it binds, fixed on entry.
+struct NodeFacts {
+  std::string_view op;
+  std::string_view binder_key;              // empty: binds nothing
+  const std::string* bound_name = nullptr;  // the bound name as written, when renamed
+  std::string new_bound_name;               // "_b{n}", when bound_name is set
+  // A BoundVariable's new name, as the scope the node received maps it.
+  std::optional<std::string> bound_variable_name;
+  bool sorts_operands = false;  // a commutative operation whose "args" are sorted
+};
+
+// One member of an object as the canonical form keeps it.
+struct KeptMember {
+  const json::Member* member = nullptr;  // nullptr: no member left
+  // The member's new value when it names a renamed variable; nullptr when
+  // its value is walked.
+  const std::string* renamed = nullptr;
+};
+
+// The rules of the canonical form, member by member: which members are
+// dropped, which names are renamed and which operands are sorted. Both walks
+// below, the one that builds the canonical value and the one that writes its
+// compact text, follow these, so the value and the text cannot drift apart.
+class CanonicalRules {
+ public:
+  explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
+
+  // Reads the node's operation and binder. A binder is numbered here, on
+  // entry, before any of its members, and its new name is in force for all of
+  // them: body, bounds and index domain alike.
+  NodeFacts enter(const json::Object& node) {
+    NodeFacts facts;
+    facts.op = ir::operation_of(node);
+    facts.binder_key = ir::binder_member(node, facts.op);
+    facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
+    if (!options_.rename_variables) return facts;
+
+    // Looked up before this node's own binding: a BoundVariable's name means
+    // what the enclosing binders made of it.
+    const std::string* name = node.find_string(ir::member::name);
+    if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
+    if (!facts.binder_key.empty()) {
+      facts.bound_name = node.find_string(facts.binder_key);
+      if (facts.bound_name) {
+        facts.new_bound_name = numbered(kBoundPrefix, bound_counter_++);
+        bound_scope_[*facts.bound_name].push_back(facts.new_bound_name);
+      }
+    }
+    return facts;
+  }
+
+  void leave(const NodeFacts& facts) {
+    if (!facts.bound_name) return;
+    auto scope = bound_scope_.find(*facts.bound_name);
+    scope->second.pop_back();
+    if (scope->second.empty()) bound_scope_.erase(scope);
+  }
+
+  // The next member, from position `next` on, that the canonical form keeps.
+  // Object members are visited in ascending key order; stripped members are
+  // skipped unvisited, so nothing inside them takes a number, and renamed
+  // names are settled here without a walk.
+  KeptMember next_member(const json::Object& object, std::size_t& next, const NodeFacts& facts) {
+    while (next < object.size()) {
+      const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
+      if (stripped(member.key)) continue;
+      return {&member, renamed(facts, member)};
+    }
+    return {};
+  }
+
+ private:
+  bool stripped(std::string_view key) const {
+    return (options_.strip_source_locations && listed(kSourceLocationKeys, key)) ||
+           (options_.strip_representation_details && listed(kRepresentationKeys, key));
+  }
+
+  // The member's new value when it names a variable that is renamed.
+  const std::string* renamed(const NodeFacts& facts, const json::Member& member) {
+    if (!options_.rename_variables) return nullptr;
+    if (facts.bound_name && member.key == facts.binder_key) return &facts.new_bound_name;
+    if (member.key != ir::member::name || !member.value.is_string()) return nullptr;
+    if (facts.bound_variable_name) return &*facts.bound_variable_name;
+    if ((facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) && !options_.keep_free_names) {
+      // Numbered when reached, so the walk order fixes the numbers.
+      return &free_name(member.value.as_string());
+    }
+    return nullptr;
+  }
+
+  static std::string numbered(std::string_view prefix, std::uint64_t number) {
+    return std::string(prefix) + std::to_string(number);
+  }
+
+  const std::string& free_name(const std::string& name) {
+    auto found = free_names_.find(name);
+    if (found != free_names_.end()) return found->second;
+    return free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first->second;
+  }
+
+  // The new name of a bound variable in the current scope, or the name
+  // unchanged when no enclosing binder maps it.
+  std::string bound_name(const std::string& name) const {
+    auto found = bound_scope_.find(name);
+    if (found == bound_scope_.end()) return name;
+    return found->second.back();
+  }
+
+  const CanonicalOptions& options_;
+  // Each bound name as written, with the new names given by the binders that
+  // enclose the current node and bind it, innermost last.
+  std::map<std::string, std::vector<std::string>, std::less<>> bound_scope_;
+  // Free names as written and their new names, one table for the whole walk.
+  std::map<std::string, std::string, std::less<>> free_names_;
+  std::uint64_t bound_counter_ = 0;
+  std::uint64_t free_counter_ = 0;
+};
+
+// Whether the member holds the operands that its node's operation sorts.
+bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
+  return facts.sorts_operands && member.key == ir::member::args && member.value.is_array();
+}
+
+// Builds the canonical value. Walks the value depth first with an explicit
+// stack rather than by recursion, so values nested deeper than the call stack
+// could hold (built in code, such as a long sum parsed from TeX) are
+// canonicalized all the same.
 class Canonicalizer {
  public:
-  explicit Canonicalizer(const CanonicalOptions& options) : options_(options) {}
+  explicit Canonicalizer(const CanonicalOptions& options) : rules_(options) {}
 
   json::Value walk(const json::Value& root) {
     std::optional<json::Value> result;
@@ -72,16 +196,6 @@ class Canonicalizer {
   }
 
  private:
-  // What a node is and what it binds, fixed on entry.
-  struct NodeFacts {
-    std::string_view op;
-    std::string_view binder_key;              // empty: binds nothing
-    const std::string* bound_name = nullptr;  // the bound name as written, when renamed
-    std::uint64_t bound_number = 0;
-    // A BoundVariable's new name, as the scope the node received maps it.
-    std::optional<std::string> bound_variable_name;
-  };
-
   // An array or object being built.
   struct Frame {
     explicit Frame(const json::Value& value) : input(&value) {}
@@ -113,132 +227,169 @@ class Canonicalizer {
       case json::Kind::Object:
         stack_.emplace_back(value);
         stack_.back().members.reserve(value.as_object().size());
-        stack_.back().facts = enter(value.as_object());
+        stack_.back().facts = rules_.enter(value.as_object());
         return true;
       default: leaf = value; return false;
     }
   }
 
   // The next element or member value to walk, or nullptr when the frame is
-  // complete. Object members are visited in ascending key order; stripped
-  // members are skipped unvisited, so nothing inside them takes a number, and
-  // renamed names are settled here without a walk.
+  // complete.
   const json::Value* next_child(Frame& frame) {
     if (const json::Array* array = frame.input->if_array()) {
       return frame.next < array->size() ? &(*array)[frame.next++] : nullptr;
     }
-    const json::Object& object = frame.input->as_object();
-    while (frame.next < object.size()) {
-      const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(frame.next++));
-      if (stripped(member.key)) continue;
-      if (std::optional<json::Value> renamed = rename(frame.facts, member)) {
-        frame.members.push_back({member.key, std::move(*renamed)});
+    while (true) {
+      KeptMember kept = rules_.next_member(frame.input->as_object(), frame.next, frame.facts);
+      if (!kept.member) return nullptr;
+      if (kept.renamed) {
+        frame.members.push_back({kept.member->key, json::Value(*kept.renamed)});
         continue;
       }
-      frame.members.push_back({member.key, json::Value()});
-      return &member.value;
+      frame.members.push_back({kept.member->key, json::Value()});
+      return &kept.member->value;
     }
-    return nullptr;
   }
 
   json::Value close(Frame& frame) {
     if (frame.input->is_array()) return json::Value(std::move(frame.elements));
-    leave(frame.facts);
-    if (options_.sort_commutative_arguments && listed(kCommutativeOperations, frame.facts.op)) {
-      sort_operands(frame.members);
+    rules_.leave(frame.facts);
+    // Operands ordered by their (already canonical) compact texts; stable, so
+    // operands with equal texts keep their order.
+    for (json::Member& member : frame.members) {
+      if (holds_sorted_operands(frame.facts, member)) sort_by_compact_text(member.value.as_array());
     }
     // Members were visited in ascending key order, so they stay sorted.
     return json::Value(json::Object::from_unsorted(std::move(frame.members)));
   }
 
-  bool stripped(std::string_view key) const {
-    return (options_.strip_source_locations && listed(kSourceLocationKeys, key)) ||
-           (options_.strip_representation_details && listed(kRepresentationKeys, key));
-  }
+  CanonicalRules rules_;
+  std::vector<Frame> stack_;
+};
 
-  // Reads the node's operation and binder. A binder is numbered here, on
-  // entry, before any of its members, and its new name is in force for all of
-  // them: body, bounds and index domain alike.
-  NodeFacts enter(const json::Object& node) {
-    NodeFacts facts;
-    facts.op = ir::operation_of(node);
-    facts.binder_key = ir::binder_member(node, facts.op);
-    if (!options_.rename_variables) return facts;
+// Writes the compact text of the canonical value straight from the input,
+// with no canonical value built in between: the same walk as Canonicalizer,
+// the same rules, and byte for byte the text json::to_compact writes for
+// Canonicalizer's result. Sorted operands are written in walk order, each
+// where it falls, and then reordered in place by their texts; a list already
+// in order, like the nested sums of a long chain, is left as it is.
+class CanonicalTextWriter {
+ public:
+  CanonicalTextWriter(const CanonicalOptions& options, std::string& out) : rules_(options), out_(out) {}
 
-    // Looked up before this node's own binding: a BoundVariable's name means
-    // what the enclosing binders made of it.
-    const std::string* name = node.find_string(ir::member::name);
-    if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
-    if (!facts.binder_key.empty()) {
-      facts.bound_name = node.find_string(facts.binder_key);
-      if (facts.bound_name) {
-        facts.bound_number = bound_counter_++;
-        bound_scope_[*facts.bound_name].push_back(numbered(kBoundPrefix, facts.bound_number));
+  void write(const json::Value& root) {
+    open(root, false);
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      if (const json::Array* array = frame.input->if_array()) {
+        if (frame.next < array->size()) {
+          if (frame.next > 0) out_ += ',';
+          if (frame.sorts_operands) operand_starts_.push_back(out_.size());
+          open((*array)[frame.next++], false);
+          continue;
+        }
+        if (frame.sorts_operands) sort_operands(frame.first_operand);
+        out_ += ']';
+        stack_.pop_back();
+        continue;
+      }
+      KeptMember kept = rules_.next_member(frame.input->as_object(), frame.next, frame.facts);
+      if (!kept.member) {
+        rules_.leave(frame.facts);
+        out_ += '}';
+        stack_.pop_back();
+        continue;
+      }
+      if (frame.wrote_member) out_ += ',';
+      frame.wrote_member = true;
+      json::write_string(out_, kept.member->key);
+      out_ += ':';
+      if (kept.renamed) {
+        json::write_string(out_, *kept.renamed);
+      } else {
+        open(kept.member->value, holds_sorted_operands(frame.facts, *kept.member));
       }
     }
-    return facts;
   }
 
-  void leave(const NodeFacts& facts) {
-    if (!facts.bound_name) return;
-    auto scope = bound_scope_.find(*facts.bound_name);
-    scope->second.pop_back();
-    if (scope->second.empty()) bound_scope_.erase(scope);
-  }
+ private:
+  // An array or object being written.
+  struct Frame {
+    const json::Value* input;
+    std::size_t next = 0;  // the next element or member to visit
+    NodeFacts facts;
+    bool wrote_member = false;
+    // An array of operands to sort: where its operands' starts begin in
+    // operand_starts_.
+    bool sorts_operands = false;
+    std::size_t first_operand = 0;
+  };
 
-  // The member's new value when it names a variable that is renamed.
-  std::optional<json::Value> rename(const NodeFacts& facts, const json::Member& member) {
-    if (!options_.rename_variables) return std::nullopt;
-    if (facts.bound_name && member.key == facts.binder_key) {
-      return json::Value(numbered(kBoundPrefix, facts.bound_number));
-    }
-    if (member.key != ir::member::name || !member.value.is_string()) return std::nullopt;
-    if (facts.bound_variable_name) return json::Value(*facts.bound_variable_name);
-    if ((facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) && !options_.keep_free_names) {
-      // Numbered when reached, so the walk order fixes the numbers.
-      return json::Value(free_name(member.value.as_string()));
-    }
-    return std::nullopt;
-  }
-
-  static std::string numbered(std::string_view prefix, std::uint64_t number) {
-    return std::string(prefix) + std::to_string(number);
-  }
-
-  std::string free_name(const std::string& name) {
-    auto found = free_names_.find(name);
-    if (found != free_names_.end()) return found->second;
-    std::string renamed = numbered(kFreePrefix, free_counter_++);
-    free_names_.emplace(name, renamed);
-    return renamed;
-  }
-
-  // The new name of a bound variable in the current scope, or the name
-  // unchanged when no enclosing binder maps it.
-  std::string bound_name(const std::string& name) const {
-    auto found = bound_scope_.find(name);
-    if (found == bound_scope_.end()) return name;
-    return found->second.back();
-  }
-
-  // Operands ordered by their (already canonical) compact texts; stable, so
-  // operands with equal texts keep their order.
-  static void sort_operands(std::vector<json::Member>& members) {
-    for (json::Member& member : members) {
-      if (member.key != ir::member::args || !member.value.is_array()) continue;
-      sort_by_compact_text(member.value.as_array());
+  // Writes a scalar, or writes the opening bracket of an array or object and
+  // pushes its frame.
+  void open(const json::Value& value, bool sorts_operands) {
+    switch (value.kind()) {
+      case json::Kind::Number:
+        json::write_compact(out_, json::Value(ir::integral_number(value.as_number())));
+        return;
+      case json::Kind::Array:
+        out_ += '[';
+        stack_.push_back(Frame{&value, 0, NodeFacts{}});
+        stack_.back().sorts_operands = sorts_operands;
+        stack_.back().first_operand = operand_starts_.size();
+        return;
+      case json::Kind::Object:
+        out_ += '{';
+        stack_.push_back(Frame{&value, 0, NodeFacts{}});
+        stack_.back().facts = rules_.enter(value.as_object());
+        return;
+      default: json::write_compact(out_, value); return;
     }
   }
 
-  const CanonicalOptions& options_;
+  // Reorders the operands written since operand_starts_[first] by their texts,
+  // byte by byte (unsigned), a text that is a proper prefix of another first.
+  // Equal texts are equal bytes, so which of them goes first cannot show.
+  void sort_operands(std::size_t first) {
+    if (first == operand_starts_.size()) return;
+    const std::size_t begin = operand_starts_[first];
+    const std::string_view region = std::string_view(out_).substr(begin);
+    collect_operands(region, begin, first);
+    if (!std::is_sorted(operands_.begin(), operands_.end())) {
+      scratch_.assign(region);
+      collect_operands(scratch_, begin, first);
+      std::sort(operands_.begin(), operands_.end());
+      std::size_t at = begin;
+      for (std::size_t i = 0; i < operands_.size(); ++i) {
+        if (i > 0) out_[at++] = ',';
+        at = static_cast<std::size_t>(std::copy(operands_[i].begin(), operands_[i].end(), out_.begin() + at) -
+                                      out_.begin());
+      }
+    }
+    operand_starts_.resize(first);
+  }
+
+  // Views of the operands' texts in `region`, the text written from offset
+  // `begin` on, into operands_.
+  void collect_operands(std::string_view region, std::size_t begin, std::size_t first) {
+    operands_.clear();
+    for (std::size_t i = first; i < operand_starts_.size(); ++i) {
+      const std::size_t start = operand_starts_[i] - begin;
+      // Each operand but the last ends at the comma before the next one.
+      const std::size_t end = i + 1 < operand_starts_.size() ? operand_starts_[i + 1] - begin - 1 : region.size();
+      operands_.push_back(region.substr(start, end - start));
+    }
+  }
+
+  CanonicalRules rules_;
+  std::string& out_;
   std::vector<Frame> stack_;
-  // Each bound name as written, with the new names given by the binders that
-  // enclose the current node and bind it, innermost last.
-  std::map<std::string, std::vector<std::string>, std::less<>> bound_scope_;
-  // Free names as written and their new names, one table for the whole walk.
-  std::map<std::string, std::string, std::less<>> free_names_;
-  std::uint64_t bound_counter_ = 0;
-  std::uint64_t free_counter_ = 0;
+  // Where each operand of the arrays being sorted starts in out_, the
+  // innermost array's last.
+  std::vector<std::size_t> operand_starts_;
+  // Kept between sorts so that small sorts allocate nothing.
+  std::vector<std::string_view> operands_;
+  std::string scratch_;
 };
 
 }  // namespace
@@ -247,8 +398,14 @@ json::Value canonicalize(const json::Value& value, const CanonicalOptions& optio
   return Canonicalizer(options).walk(value);
 }
 
+std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
+  std::string text;
+  CanonicalTextWriter(options, text).write(value);
+  return text;
+}
+
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {
-  return sha256_hex(json::to_compact(canonicalize(value, options)));
+  return sha256_hex(canonical_compact_text(value, options));
 }
 
 bool semantic_equal(const json::Value& a, const json::Value& b) {
