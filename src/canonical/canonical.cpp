@@ -18,20 +18,48 @@ namespace quorlin {
 
 namespace {
 
+// A fixed list of member names, checked for every member walked. Most
+// members are not listed, and most of those differ from every listed name in
+// length or first byte, which a table settles before any name is compared.
+class KeyList {
+ public:
+  template <std::size_t N>
+  constexpr explicit KeyList(const std::array<std::string_view, N>& keys) : keys_(keys.data()), count_(N) {
+    for (std::string_view key : keys) first_bytes_by_length_[key.size() % kLengths] |= first_byte_bit(key);
+  }
+
+  bool contains(std::string_view key) const {
+    if (key.empty() || (first_bytes_by_length_[key.size() % kLengths] & first_byte_bit(key)) == 0) return false;
+    return std::find(keys_, keys_ + count_, key) != keys_ + count_;
+  }
+
+ private:
+  static constexpr std::size_t kLengths = 32;
+  static constexpr std::uint32_t first_byte_bit(std::string_view key) {
+    return std::uint32_t{1} << (static_cast<unsigned char>(key.front()) % 32);
+  }
+
+  const std::string_view* keys_;
+  std::size_t count_;
+  std::array<std::uint32_t, kLengths> first_bytes_by_length_{};
+};
+
 // Members naming where something came from.
-constexpr std::array<std::string_view, 17> kSourceLocationKeys = {
+constexpr std::array<std::string_view, 17> kSourceLocationKeyNames = {
     "line",          "source",         "origin",         "column",          "origins",
     "location",      "provenance",     "source_span",    "source_spans",    "operator_span",
     "callable_span", "keyword_spans",  "source_origin",  "argument_spans",  "condition_span",
     "source_node_ids", "source_correspondence",
 };
+constexpr KeyList kSourceLocationKeys(kSourceLocationKeyNames);
 
 // Members naming how something was written.
-constexpr std::array<std::string_view, 10> kRepresentationKeys = {
+constexpr std::array<std::string_view, 10> kRepresentationKeyNames = {
     "radix",          "literal_text",          "lowered_from",          "original_text",
     "reduction_order", "resolution_trace",     "shape_constraints",     "mathematical_semantic",
     "alignment_constraints", "numeral_representation",
 };
+constexpr KeyList kRepresentationKeys(kRepresentationKeyNames);
 
 // Operations whose operands are reordered; no other operation's are.
 constexpr std::array<std::string_view, 7> kCommutativeOperations = {
@@ -79,14 +107,25 @@ class CanonicalRules {
   // them: body, bounds and index domain alike.
   NodeFacts enter(const json::Object& node) {
     NodeFacts facts;
-    facts.op = ir::operation_of(node);
-    facts.binder_key = ir::binder_member(node, facts.op);
+    // One pass over the (few) members finds what the node's facts rest on.
+    const std::string* name = nullptr;
+    bool may_bind = false;
+    for (const json::Member& member : node) {
+      if (member.key == ir::member::op) {
+        if (const std::string* op = member.value.if_string()) facts.op = *op;
+      } else if (member.key == ir::member::name) {
+        name = member.value.if_string();
+      } else if (member.key == ir::member::bound_index || member.key == ir::member::variable) {
+        may_bind = true;
+      }
+    }
+    // Nothing binds without one of those two members.
+    if (may_bind) facts.binder_key = ir::binder_member(node, facts.op);
     facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
     if (!options_.rename_variables) return facts;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
-    const std::string* name = node.find_string(ir::member::name);
     if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
     if (!facts.binder_key.empty()) {
       facts.bound_name = node.find_string(facts.binder_key);
@@ -120,8 +159,8 @@ class CanonicalRules {
 
  private:
   bool stripped(std::string_view key) const {
-    return (options_.strip_source_locations && listed(kSourceLocationKeys, key)) ||
-           (options_.strip_representation_details && listed(kRepresentationKeys, key));
+    return (options_.strip_source_locations && kSourceLocationKeys.contains(key)) ||
+           (options_.strip_representation_details && kRepresentationKeys.contains(key));
   }
 
   // The member's new value when it names a variable that is renamed.
