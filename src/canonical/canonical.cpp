@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "canonical/compact_order.h"
 #include "digest/digest.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -209,237 +208,244 @@ bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
   return facts.sorts_operands && member.key == ir::member::args && member.value.is_array();
 }
 
-// Builds the canonical value. Walks the value depth first with an explicit
-// stack rather than by recursion, so values nested deeper than the call stack
-// could hold (built in code, such as a long sum parsed from TeX) are
-// canonicalized all the same.
-class Canonicalizer {
+// Walks the value depth first and produces its canonical form: as a value,
+// or as compact text written straight from the input with no value built in
+// between. Walks with an explicit stack rather than by recursion, so values
+// nested deeper than the call stack could hold (built in code, such as a long
+// sum parsed from TeX) are canonicalized all the same.
+//
+// Operands are ordered by their canonical compact texts, each written once:
+// an array of operands is written in walk order, each operand where it falls,
+// and then its operands are reordered in place by their texts (and the
+// operand values the same way). An array already in order, like each level of
+// a long chain of nested sums, is left as it is. Building a value writes text
+// only inside arrays of operands, and drops it once the outermost is ordered.
+class CanonicalWalk {
  public:
-  explicit Canonicalizer(const CanonicalOptions& options) : rules_(options) {}
+  enum class Output { Value, Text };
 
+  CanonicalWalk(const CanonicalOptions& options, Output output, std::string& text)
+      : rules_(options), builds_value_(output == Output::Value), writes_all_text_(output == Output::Text), out_(text) {}
+
+  // The canonical value; with Output::Text, null, the text being written to
+  // `text` instead.
   json::Value walk(const json::Value& root) {
-    std::optional<json::Value> result;
-    if (!open(root, result)) return std::move(*result);
-    while (true) {
+    open(root, false);
+    while (!stack_.empty()) {
       Frame& frame = stack_.back();
-      if (const json::Value* child = next_child(frame)) {
-        std::optional<json::Value> leaf;
-        if (!open(*child, leaf)) stack_.back().add(std::move(*leaf));
+      bool holds_operands = false;
+      if (const json::Value* child = next_child(frame, holds_operands)) {
+        open(*child, holds_operands);
         continue;
       }
-      json::Value built = close(frame);
-      stack_.pop_back();
-      if (stack_.empty()) return built;
-      stack_.back().add(std::move(built));
+      close(frame);
     }
+    return std::move(root_);
   }
 
  private:
-  // An array or object being built.
+  // An array or object being walked.
   struct Frame {
     explicit Frame(const json::Value& value) : input(&value) {}
 
     const json::Value* input;
     std::size_t next = 0;  // the next element or member to visit
     NodeFacts facts;
+    bool wrote_member = false;
+    // An array of operands to order: where its operands' starts begin in
+    // operand_starts_, and where its text begins.
+    bool sorts_operands = false;
+    std::size_t first_operand = 0;
+    std::size_t text_start = 0;
+    // What is built; the last member waits for its value while it is walked.
     json::Array elements;
-    std::vector<json::Member> members;  // the last one waits for its value while it is walked
-
-    void add(json::Value value) {
-      if (input->is_array()) {
-        elements.push_back(std::move(value));
-      } else {
-        members.back().value = std::move(value);
-      }
-    }
+    std::vector<json::Member> members;
   };
 
-  // Canonicalizes a scalar into `leaf` and returns false, or enters an array
-  // or object by pushing its frame and returns true.
-  bool open(const json::Value& value, std::optional<json::Value>& leaf) {
+  bool writes_text() const { return writes_all_text_ || operand_arrays_ > 0; }
+
+  // A finished value: the root, or the next element or the waiting member
+  // value of the frame on top.
+  void add(json::Value value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+    } else if (stack_.back().input->is_array()) {
+      stack_.back().elements.push_back(std::move(value));
+    } else {
+      stack_.back().members.back().value = std::move(value);
+    }
+  }
+
+  // Canonicalizes a scalar, or enters an array or object by pushing its
+  // frame.
+  void open(const json::Value& value, bool holds_operands) {
     switch (value.kind()) {
-      case json::Kind::Number: leaf = json::Value(ir::integral_number(value.as_number())); return false;
-      case json::Kind::Array:
-        stack_.emplace_back(value);
-        stack_.back().elements.reserve(value.as_array().size());
-        return true;
-      case json::Kind::Object:
-        stack_.emplace_back(value);
-        stack_.back().members.reserve(value.as_object().size());
-        stack_.back().facts = rules_.enter(value.as_object());
-        return true;
-      default: leaf = value; return false;
+      case json::Kind::Array: {
+        Frame frame(value);
+        if (holds_operands) {
+          frame.sorts_operands = true;
+          frame.first_operand = operand_starts_.size();
+          frame.text_start = out_.size();
+          ++operand_arrays_;
+        }
+        if (writes_text()) out_ += '[';
+        if (builds_value_) frame.elements.reserve(value.as_array().size());
+        stack_.push_back(std::move(frame));
+        return;
+      }
+      case json::Kind::Object: {
+        Frame frame(value);
+        frame.facts = rules_.enter(value.as_object());
+        if (writes_text()) out_ += '{';
+        if (builds_value_) frame.members.reserve(value.as_object().size());
+        stack_.push_back(std::move(frame));
+        return;
+      }
+      case json::Kind::Number: {
+        json::Value number(ir::integral_number(value.as_number()));
+        if (writes_text()) json::write_compact(out_, number);
+        if (builds_value_) add(std::move(number));
+        return;
+      }
+      default:
+        if (writes_text()) json::write_compact(out_, value);
+        if (builds_value_) add(value);
+        return;
     }
   }
 
   // The next element or member value to walk, or nullptr when the frame is
-  // complete.
-  const json::Value* next_child(Frame& frame) {
+  // complete; `holds_operands` tells whether it is an array of operands to
+  // order.
+  const json::Value* next_child(Frame& frame, bool& holds_operands) {
     if (const json::Array* array = frame.input->if_array()) {
-      return frame.next < array->size() ? &(*array)[frame.next++] : nullptr;
+      if (frame.next == array->size()) return nullptr;
+      if (writes_text()) {
+        if (frame.next > 0) out_ += ',';
+        if (frame.sorts_operands) operand_starts_.push_back(out_.size());
+      }
+      return &(*array)[frame.next++];
     }
     while (true) {
       KeptMember kept = rules_.next_member(frame.input->as_object(), frame.next, frame.facts);
       if (!kept.member) return nullptr;
-      if (kept.renamed) {
-        frame.members.push_back({kept.member->key, json::Value(*kept.renamed)});
-        continue;
+      if (writes_text()) {
+        if (frame.wrote_member) out_ += ',';
+        frame.wrote_member = true;
+        json::write_string(out_, kept.member->key);
+        out_ += ':';
+        if (kept.renamed) json::write_string(out_, *kept.renamed);
       }
-      frame.members.push_back({kept.member->key, json::Value()});
-      return &kept.member->value;
+      if (builds_value_) {
+        frame.members.push_back({kept.member->key, kept.renamed ? json::Value(*kept.renamed) : json::Value()});
+      }
+      if (!kept.renamed) {
+        holds_operands = holds_sorted_operands(frame.facts, *kept.member);
+        return &kept.member->value;
+      }
     }
   }
 
-  json::Value close(Frame& frame) {
-    if (frame.input->is_array()) return json::Value(std::move(frame.elements));
+  // Finishes the frame on top, pops it and hands its value to the one below.
+  void close(Frame& frame) {
+    if (frame.input->is_array()) {
+      if (frame.sorts_operands) order_operands(frame);
+      if (writes_text()) out_ += ']';
+      if (frame.sorts_operands && --operand_arrays_ == 0 && !writes_all_text_) out_.resize(frame.text_start);
+      json::Array elements = std::move(frame.elements);
+      stack_.pop_back();
+      if (builds_value_) add(json::Value(std::move(elements)));
+      return;
+    }
     rules_.leave(frame.facts);
-    // Operands ordered by their (already canonical) compact texts; stable, so
-    // operands with equal texts keep their order.
-    for (json::Member& member : frame.members) {
-      if (holds_sorted_operands(frame.facts, member)) sort_by_compact_text(member.value.as_array());
-    }
+    if (writes_text()) out_ += '}';
     // Members were visited in ascending key order, so they stay sorted.
-    return json::Value(json::Object::from_unsorted(std::move(frame.members)));
+    std::vector<json::Member> members = std::move(frame.members);
+    stack_.pop_back();
+    if (builds_value_) add(json::Value(json::Object::from_unsorted(std::move(members))));
   }
 
-  CanonicalRules rules_;
-  std::vector<Frame> stack_;
-};
-
-// Writes the compact text of the canonical value straight from the input,
-// with no canonical value built in between: the same walk as Canonicalizer,
-// the same rules, and byte for byte the text json::to_compact writes for
-// Canonicalizer's result. Sorted operands are written in walk order, each
-// where it falls, and then reordered in place by their texts; a list already
-// in order, like the nested sums of a long chain, is left as it is.
-class CanonicalTextWriter {
- public:
-  CanonicalTextWriter(const CanonicalOptions& options, std::string& out) : rules_(options), out_(out) {}
-
-  void write(const json::Value& root) {
-    open(root, false);
-    while (!stack_.empty()) {
-      Frame& frame = stack_.back();
-      if (const json::Array* array = frame.input->if_array()) {
-        if (frame.next < array->size()) {
-          if (frame.next > 0) out_ += ',';
-          if (frame.sorts_operands) operand_starts_.push_back(out_.size());
-          open((*array)[frame.next++], false);
-          continue;
-        }
-        if (frame.sorts_operands) sort_operands(frame.first_operand);
-        out_ += ']';
-        stack_.pop_back();
-        continue;
-      }
-      KeptMember kept = rules_.next_member(frame.input->as_object(), frame.next, frame.facts);
-      if (!kept.member) {
-        rules_.leave(frame.facts);
-        out_ += '}';
-        stack_.pop_back();
-        continue;
-      }
-      if (frame.wrote_member) out_ += ',';
-      frame.wrote_member = true;
-      json::write_string(out_, kept.member->key);
-      out_ += ':';
-      if (kept.renamed) {
-        json::write_string(out_, *kept.renamed);
-      } else {
-        open(kept.member->value, holds_sorted_operands(frame.facts, *kept.member));
-      }
-    }
-  }
-
- private:
-  // An array or object being written.
-  struct Frame {
-    const json::Value* input;
-    std::size_t next = 0;  // the next element or member to visit
-    NodeFacts facts;
-    bool wrote_member = false;
-    // An array of operands to sort: where its operands' starts begin in
-    // operand_starts_.
-    bool sorts_operands = false;
-    std::size_t first_operand = 0;
-  };
-
-  // Writes a scalar, or writes the opening bracket of an array or object and
-  // pushes its frame.
-  void open(const json::Value& value, bool sorts_operands) {
-    switch (value.kind()) {
-      case json::Kind::Number:
-        json::write_compact(out_, json::Value(ir::integral_number(value.as_number())));
-        return;
-      case json::Kind::Array:
-        out_ += '[';
-        stack_.push_back(Frame{&value, 0, NodeFacts{}});
-        stack_.back().sorts_operands = sorts_operands;
-        stack_.back().first_operand = operand_starts_.size();
-        return;
-      case json::Kind::Object:
-        out_ += '{';
-        stack_.push_back(Frame{&value, 0, NodeFacts{}});
-        stack_.back().facts = rules_.enter(value.as_object());
-        return;
-      default: json::write_compact(out_, value); return;
-    }
-  }
-
-  // Reorders the operands written since operand_starts_[first] by their texts,
-  // byte by byte (unsigned), a text that is a proper prefix of another first.
-  // Equal texts are equal bytes, so which of them goes first cannot show.
-  void sort_operands(std::size_t first) {
+  // Orders the operands written since operand_starts_[frame.first_operand]
+  // by their texts, byte by byte (unsigned), a text that is a proper prefix
+  // of another first; stable, so operands with equal texts keep their order.
+  void order_operands(Frame& frame) {
+    const std::size_t first = frame.first_operand;
     if (first == operand_starts_.size()) return;
     const std::size_t begin = operand_starts_[first];
     const std::string_view region = std::string_view(out_).substr(begin);
     collect_operands(region, begin, first);
-    if (!std::is_sorted(operands_.begin(), operands_.end())) {
+    const auto by_text = [](const Operand& a, const Operand& b) { return a.text < b.text; };
+    if (!std::is_sorted(operands_.begin(), operands_.end(), by_text)) {
       scratch_.assign(region);
       collect_operands(scratch_, begin, first);
-      std::sort(operands_.begin(), operands_.end());
-      std::size_t at = begin;
-      for (std::size_t i = 0; i < operands_.size(); ++i) {
-        if (i > 0) out_[at++] = ',';
-        at = static_cast<std::size_t>(std::copy(operands_[i].begin(), operands_[i].end(), out_.begin() + at) -
-                                      out_.begin());
+      if (operands_.size() < kFewOperands) {
+        // Insertion after the last equal text keeps the order stable, and
+        // unlike std::stable_sort it takes no buffer.
+        for (auto next = operands_.begin(); next != operands_.end(); ++next) {
+          std::rotate(std::upper_bound(operands_.begin(), next, *next, by_text), next, next + 1);
+        }
+      } else {
+        std::stable_sort(operands_.begin(), operands_.end(), by_text);
+      }
+      auto at = out_.begin() + static_cast<std::ptrdiff_t>(begin);
+      for (const Operand& operand : operands_) {
+        if (&operand != &operands_.front()) *at++ = ',';
+        at = std::copy(operand.text.begin(), operand.text.end(), at);
+      }
+      if (builds_value_) {
+        json::Array ordered;
+        ordered.reserve(frame.elements.size());
+        for (const Operand& operand : operands_) ordered.push_back(std::move(frame.elements[operand.index]));
+        frame.elements = std::move(ordered);
       }
     }
     operand_starts_.resize(first);
   }
 
-  // Views of the operands' texts in `region`, the text written from offset
-  // `begin` on, into operands_.
+  // The operands' texts in `region`, the text written from offset `begin`
+  // on, into operands_.
   void collect_operands(std::string_view region, std::size_t begin, std::size_t first) {
     operands_.clear();
     for (std::size_t i = first; i < operand_starts_.size(); ++i) {
       const std::size_t start = operand_starts_[i] - begin;
       // Each operand but the last ends at the comma before the next one.
       const std::size_t end = i + 1 < operand_starts_.size() ? operand_starts_[i + 1] - begin - 1 : region.size();
-      operands_.push_back(region.substr(start, end - start));
+      operands_.push_back({region.substr(start, end - start), i - first});
     }
   }
 
+  // Below this many operands an insertion sort does.
+  static constexpr std::size_t kFewOperands = 8;
+
   CanonicalRules rules_;
+  const bool builds_value_;
+  const bool writes_all_text_;
   std::string& out_;
   std::vector<Frame> stack_;
-  // Where each operand of the arrays being sorted starts in out_, the
-  // innermost array's last.
+  json::Value root_;
+  // Arrays of operands being walked, and where each of their operands starts
+  // in out_, the innermost array's last.
+  std::size_t operand_arrays_ = 0;
   std::vector<std::size_t> operand_starts_;
-  // Kept between sorts so that small sorts allocate nothing.
-  std::vector<std::string_view> operands_;
+  // Kept between orderings so that small ones allocate nothing.
+  struct Operand {
+    std::string_view text;
+    std::size_t index;  // among the array's elements
+  };
+  std::vector<Operand> operands_;
   std::string scratch_;
 };
 
 }  // namespace
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
-  return Canonicalizer(options).walk(value);
+  std::string operand_texts;
+  return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
 }
 
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
   std::string text;
-  CanonicalTextWriter(options, text).write(value);
+  CanonicalWalk(options, CanonicalWalk::Output::Text, text).walk(value);
   return text;
 }
 
