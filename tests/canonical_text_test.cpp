@@ -11,6 +11,7 @@
 #include <string>
 
 #include "canonical/canonical.h"
+#include "canonical/compact_order.h"
 #include "digest/digest.h"
 #include "json/text.h"
 
@@ -133,6 +134,28 @@ class RandomValue {
   std::mt19937_64 random_;
 };
 
+// The order the canonical form must have, reached another way: sorting never
+// changes which numbers names take (they follow the walk, which visits the
+// operands as written), so the canonical form with sorting is the one without
+// it whose commutative operands are then sorted, innermost first, by
+// sort_by_compact_text.
+void sort_commutative_operands(Value& value) {
+  if (Array* elements = value.is_array() ? &value.as_array() : nullptr) {
+    for (Value& element : *elements) sort_commutative_operands(element);
+    return;
+  }
+  Object* node = value.if_object();
+  if (!node) return;
+  for (auto& member : *node) sort_commutative_operands(member.value);
+  static const char* const kCommutative[] = {"Add", "Multiply", "BitAnd", "BitOr", "BitXor", "LogicalOr", "LogicalAnd"};
+  const std::string* op = node->find_string("op");
+  Value* args = node->find("args");
+  if (!op || !args || !args->is_array()) return;
+  for (const char* commutative : kCommutative) {
+    if (*op == commutative) sort_by_compact_text(args->as_array());
+  }
+}
+
 TEST(CanonicalText, IsTheCompactTextOfTheCanonicalValueUnderEverySwitch) {
   RandomValue random(20261215);
   for (int round = 0; round < 400; ++round) {
@@ -147,6 +170,13 @@ TEST(CanonicalText, IsTheCompactTextOfTheCanonicalValueUnderEverySwitch) {
       const std::string expected = json::to_compact(canonicalize(value, options));
       ASSERT_EQ(canonical_compact_text(value, options), expected) << json::to_compact(value) << " switches " << switches;
       ASSERT_EQ(semantic_hash(value, options), sha256_hex(expected));
+      if (options.sort_commutative_arguments) {
+        CanonicalOptions unsorted = options;
+        unsorted.sort_commutative_arguments = false;
+        Value reference = canonicalize(value, unsorted);
+        sort_commutative_operands(reference);
+        ASSERT_EQ(json::to_compact(reference), expected) << json::to_compact(value) << " switches " << switches;
+      }
     }
   }
 }
