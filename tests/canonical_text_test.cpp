@@ -181,6 +181,43 @@ TEST(CanonicalText, IsTheCompactTextOfTheCanonicalValueUnderEverySwitch) {
   }
 }
 
+// Sums long enough that their texts are not rewritten on the spot but read
+// through their reordering, nested in one another and alike for long
+// stretches, so that comparing them reads deep into reordered text.
+Value wide_sum(std::mt19937_64& random, int depth) {
+  Array operands;
+  const std::size_t count = 30 + random() % 40;
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (random() % 8) {
+      case 0: operands.push_back(Value(Object{{"name", std::string(1, static_cast<char>('a' + random() % 3))}, {"op", "FreeVariable"}})); break;
+      case 1:
+        if (depth > 0) {
+          operands.push_back(wide_sum(random, depth - 1));
+          break;
+        }
+        [[fallthrough]];
+      default: operands.push_back(Value(Object{{"op", "Constant"}, {"value", static_cast<std::uint64_t>(random() % 12)}}));
+    }
+  }
+  Object sum{{"op", random() % 2 == 0 ? "Add" : "Multiply"}};
+  sum.insert_or_assign("args", Value(std::move(operands)));
+  return Value(std::move(sum));
+}
+
+TEST(CanonicalText, LongNestedSumsAgreeWithSortingByCompactText) {
+  std::mt19937_64 random(404);
+  for (int round = 0; round < 30; ++round) {
+    const Value value = wide_sum(random, 1 + round % 3);
+    const std::string expected = json::to_compact(canonicalize(value));
+    EXPECT_EQ(canonical_compact_text(value), expected);
+    CanonicalOptions unsorted;
+    unsorted.sort_commutative_arguments = false;
+    Value reference = canonicalize(value, unsorted);
+    sort_commutative_operands(reference);
+    EXPECT_EQ(json::to_compact(reference), expected);
+  }
+}
+
 TEST(CanonicalText, OperandsSortByBytesWithPrefixesFirst) {
   struct Case {
     const char* input;

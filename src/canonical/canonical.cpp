@@ -208,6 +208,98 @@ bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
   return facts.sorts_operands && member.key == ir::member::args && member.value.is_array();
 }
 
+// Where one operand's text was written.
+struct TextSpan {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Operands ordered without moving their text: filed under the place of the
+// array's "[", the text from there up to `end` reads as "[" and the operands
+// listed from `first` on, `count` of them, joined by commas.
+struct Reordering {
+  std::size_t end;
+  std::size_t first;
+  std::size_t count;
+};
+using Reorderings = std::map<std::size_t, Reordering>;
+
+// Reads text as its reorderings make it read, a piece at a time: plain runs
+// of the written text, and commas between reordered operands.
+class ReorderedTextReader {
+ public:
+  ReorderedTextReader(const std::string& text, const Reorderings& reorderings, const std::vector<TextSpan>& operands)
+      : text_(text), reorderings_(reorderings), operands_(operands) {}
+
+  void start(TextSpan span) {
+    stack_.clear();
+    stack_.push_back({span.begin, span.end, nullptr, 0});
+    piece_ = {};
+  }
+
+  // The unread rest of the current piece; empty at the end of the text.
+  std::string_view piece() {
+    while (piece_.empty()) {
+      if (!advance()) return {};
+    }
+    return piece_;
+  }
+
+  void consume(std::size_t bytes) { piece_.remove_prefix(bytes); }
+
+ private:
+  // Written text still to read, or a reordering whose next operand is due.
+  struct Frame {
+    std::size_t at;
+    std::size_t end;
+    const Reordering* reordering;
+    std::size_t next_operand;
+  };
+
+  bool advance() {
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      if (frame.reordering) {
+        if (frame.next_operand == frame.reordering->count) {
+          stack_.pop_back();
+          continue;
+        }
+        const TextSpan operand = operands_[frame.reordering->first + frame.next_operand];
+        const bool after_another = frame.next_operand++ > 0;
+        stack_.push_back({operand.begin, operand.end, nullptr, 0});
+        if (after_another) {
+          piece_ = ",";
+          return true;
+        }
+        continue;
+      }
+      if (frame.at == frame.end) {
+        stack_.pop_back();
+        continue;
+      }
+      const auto reordered = reorderings_.lower_bound(frame.at);
+      const bool inside = reordered != reorderings_.end() && reordered->first < frame.end;
+      const std::size_t stop = inside ? reordered->first : frame.end;
+      if (stop > frame.at) {
+        piece_ = std::string_view(text_).substr(frame.at, stop - frame.at);
+        frame.at = stop;
+        return true;
+      }
+      frame.at = reordered->second.end;
+      stack_.push_back({0, 0, &reordered->second, 0});
+      piece_ = "[";
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& text_;
+  const Reorderings& reorderings_;
+  const std::vector<TextSpan>& operands_;
+  std::vector<Frame> stack_;
+  std::string_view piece_;
+};
+
 // Walks the value depth first and produces its canonical form: as a value,
 // or as compact text written straight from the input with no value built in
 // between. Walks with an explicit stack rather than by recursion, so values
@@ -216,10 +308,14 @@ bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
 //
 // Operands are ordered by their canonical compact texts, each written once:
 // an array of operands is written in walk order, each operand where it falls,
-// and then its operands are reordered in place by their texts (and the
-// operand values the same way). An array already in order, like each level of
-// a long chain of nested sums, is left as it is. Building a value writes text
-// only inside arrays of operands, and drops it once the outermost is ordered.
+// and then its operands are ordered by their texts (and the operand values the
+// same way). An array already in order, like each level of a long chain of
+// nested sums, is left as it is. A short array is rewritten in its order on
+// the spot; a long one is only noted as reordered, since rewriting it at every
+// level of a deep nest would move the same text again and again, and the text
+// of the outermost array is written out in order once, when it is complete.
+// Building a value writes text only inside arrays of operands, and drops it
+// once the outermost is ordered.
 class CanonicalWalk {
  public:
   enum class Output { Value, Text };
@@ -351,7 +447,7 @@ class CanonicalWalk {
     if (frame.input->is_array()) {
       if (frame.sorts_operands) order_operands(frame);
       if (writes_text()) out_ += ']';
-      if (frame.sorts_operands && --operand_arrays_ == 0 && !writes_all_text_) out_.resize(frame.text_start);
+      if (frame.sorts_operands && --operand_arrays_ == 0) finish_operand_text(frame.text_start);
       json::Array elements = std::move(frame.elements);
       stack_.pop_back();
       if (builds_value_) add(json::Value(std::move(elements)));
@@ -372,50 +468,98 @@ class CanonicalWalk {
     const std::size_t first = frame.first_operand;
     if (first == operand_starts_.size()) return;
     const std::size_t begin = operand_starts_[first];
-    const std::string_view region = std::string_view(out_).substr(begin);
-    collect_operands(region, begin, first);
-    const auto by_text = [](const Operand& a, const Operand& b) { return a.text < b.text; };
-    if (!std::is_sorted(operands_.begin(), operands_.end(), by_text)) {
-      scratch_.assign(region);
-      collect_operands(scratch_, begin, first);
-      if (operands_.size() < kFewOperands) {
-        // Insertion after the last equal text keeps the order stable, and
-        // unlike std::stable_sort it takes no buffer.
-        for (auto next = operands_.begin(); next != operands_.end(); ++next) {
-          std::rotate(std::upper_bound(operands_.begin(), next, *next, by_text), next, next + 1);
-        }
-      } else {
-        std::stable_sort(operands_.begin(), operands_.end(), by_text);
+    const std::size_t end = out_.size();
+    operands_.clear();
+    for (std::size_t i = first; i < operand_starts_.size(); ++i) {
+      // Each operand but the last ends at the comma before the next one.
+      const std::size_t operand_end = i + 1 < operand_starts_.size() ? operand_starts_[i + 1] - 1 : end;
+      operands_.push_back({{operand_starts_[i], operand_end}, i - first});
+    }
+    operand_starts_.resize(first);
+    const auto by_text = [this](const Operand& a, const Operand& b) { return compare_texts(a.text, b.text) < 0; };
+    if (std::is_sorted(operands_.begin(), operands_.end(), by_text)) return;
+    if (operands_.size() < kFewOperands) {
+      // Insertion after the last equal text keeps the order stable, and
+      // unlike std::stable_sort it takes no buffer.
+      for (auto next = operands_.begin(); next != operands_.end(); ++next) {
+        std::rotate(std::upper_bound(operands_.begin(), next, *next, by_text), next, next + 1);
       }
+    } else {
+      std::stable_sort(operands_.begin(), operands_.end(), by_text);
+    }
+    if (end - begin <= kRewrittenOnTheSpot) {
+      // Arrays inside this one are shorter still, so all were rewritten on
+      // the spot: the written text reads as it stands.
+      scratch_.assign(out_, begin, end - begin);
       auto at = out_.begin() + static_cast<std::ptrdiff_t>(begin);
       for (const Operand& operand : operands_) {
         if (&operand != &operands_.front()) *at++ = ',';
-        at = std::copy(operand.text.begin(), operand.text.end(), at);
+        const auto from = scratch_.begin() + static_cast<std::ptrdiff_t>(operand.text.begin - begin);
+        at = std::copy(from, from + static_cast<std::ptrdiff_t>(operand.text.end - operand.text.begin), at);
       }
-      if (builds_value_) {
-        json::Array ordered;
-        ordered.reserve(frame.elements.size());
-        for (const Operand& operand : operands_) ordered.push_back(std::move(frame.elements[operand.index]));
-        frame.elements = std::move(ordered);
-      }
+    } else {
+      reorderings_.emplace(begin - 1, Reordering{end, reordered_operands_.size(), operands_.size()});
+      for (const Operand& operand : operands_) reordered_operands_.push_back(operand.text);
     }
-    operand_starts_.resize(first);
+    if (builds_value_) {
+      json::Array ordered;
+      ordered.reserve(frame.elements.size());
+      for (const Operand& operand : operands_) ordered.push_back(std::move(frame.elements[operand.index]));
+      frame.elements = std::move(ordered);
+    }
   }
 
-  // The operands' texts in `region`, the text written from offset `begin`
-  // on, into operands_.
-  void collect_operands(std::string_view region, std::size_t begin, std::size_t first) {
-    operands_.clear();
-    for (std::size_t i = first; i < operand_starts_.size(); ++i) {
-      const std::size_t start = operand_starts_[i] - begin;
-      // Each operand but the last ends at the comma before the next one.
-      const std::size_t end = i + 1 < operand_starts_.size() ? operand_starts_[i + 1] - begin - 1 : region.size();
-      operands_.push_back({region.substr(start, end - start), i - first});
+  // Compares two operands' texts as their reorderings make them read.
+  int compare_texts(TextSpan a, TextSpan b) {
+    if (!reordered_within(a) && !reordered_within(b)) return written(a).compare(written(b));
+    left_.start(a);
+    right_.start(b);
+    while (true) {
+      const std::string_view l = left_.piece();
+      const std::string_view r = right_.piece();
+      if (l.empty() || r.empty()) return l.empty() ? (r.empty() ? 0 : -1) : 1;
+      const std::size_t common = std::min(l.size(), r.size());
+      if (const int order = l.substr(0, common).compare(r.substr(0, common)); order != 0) return order;
+      left_.consume(common);
+      right_.consume(common);
     }
+  }
+
+  bool reordered_within(TextSpan span) const {
+    if (reorderings_.empty()) return false;
+    const auto reordered = reorderings_.lower_bound(span.begin);
+    return reordered != reorderings_.end() && reordered->first < span.end;
+  }
+
+  std::string_view written(TextSpan span) const {
+    return std::string_view(out_).substr(span.begin, span.end - span.begin);
+  }
+
+  // The outermost array of operands, which began at `start`, is complete:
+  // its text is dropped when a value is built, and otherwise rewritten as its
+  // reorderings make it read.
+  void finish_operand_text(std::size_t start) {
+    if (!writes_all_text_) {
+      out_.resize(start);
+    } else if (!reorderings_.empty()) {
+      left_.start({start, out_.size()});
+      scratch_.clear();
+      for (std::string_view piece = left_.piece(); !piece.empty(); piece = left_.piece()) {
+        scratch_.append(piece);
+        left_.consume(piece.size());
+      }
+      std::copy(scratch_.begin(), scratch_.end(), out_.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    reorderings_.clear();
+    reordered_operands_.clear();
   }
 
   // Below this many operands an insertion sort does.
   static constexpr std::size_t kFewOperands = 8;
+  // Arrays of operands up to this long are rewritten in order on the spot; a
+  // text inside nested arrays is moved at most once for each of those that
+  // are this short.
+  static constexpr std::size_t kRewrittenOnTheSpot = 1024;
 
   CanonicalRules rules_;
   const bool builds_value_;
@@ -427,9 +571,15 @@ class CanonicalWalk {
   // in out_, the innermost array's last.
   std::size_t operand_arrays_ = 0;
   std::vector<std::size_t> operand_starts_;
+  // Long arrays of operands reordered inside the outermost one, and their
+  // operands in order.
+  Reorderings reorderings_;
+  std::vector<TextSpan> reordered_operands_;
+  ReorderedTextReader left_{out_, reorderings_, reordered_operands_};
+  ReorderedTextReader right_{out_, reorderings_, reordered_operands_};
   // Kept between orderings so that small ones allocate nothing.
   struct Operand {
-    std::string_view text;
+    TextSpan text;
     std::size_t index;  // among the array's elements
   };
   std::vector<Operand> operands_;
