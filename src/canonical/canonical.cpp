@@ -94,9 +94,9 @@ struct KeptMember {
 };
 
 // The rules of the canonical form, member by member: which members are
-// dropped, which names are renamed and which operands are sorted. Both walks
-// below, the one that builds the canonical value and the one that writes its
-// compact text, follow these, so the value and the text cannot drift apart.
+// dropped, which names are renamed and which operands are sorted. The walk
+// below follows these whether it builds the canonical value or writes its
+// compact text, so the value and the text cannot drift apart.
 class CanonicalRules {
  public:
   explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
