@@ -476,17 +476,15 @@ class CanonicalWalk {
       operands_.push_back({{operand_starts_[i], operand_end}, i - first});
     }
     operand_starts_.resize(first);
-    const auto by_text = [this](const Operand& a, const Operand& b) { return compare_texts(a.text, b.text) < 0; };
-    if (std::is_sorted(operands_.begin(), operands_.end(), by_text)) return;
-    if (operands_.size() < kFewOperands) {
-      // Insertion after the last equal text keeps the order stable, and
-      // unlike std::stable_sort it takes no buffer.
-      for (auto next = operands_.begin(); next != operands_.end(); ++next) {
-        std::rotate(std::upper_bound(operands_.begin(), next, *next, by_text), next, next + 1);
-      }
-    } else {
-      std::stable_sort(operands_.begin(), operands_.end(), by_text);
-    }
+    // With nothing reordered yet, every text reads as it was written.
+    const bool reordered = reorderings_.empty()
+                               ? sort_operands([this](const Operand& a, const Operand& b) {
+                                   return written(a.text) < written(b.text);
+                                 })
+                               : sort_operands([this](const Operand& a, const Operand& b) {
+                                   return compare_texts(a.text, b.text) < 0;
+                                 });
+    if (!reordered) return;
     if (end - begin <= kRewrittenOnTheSpot) {
       // Arrays inside this one are shorter still, so all were rewritten on
       // the spot: the written text reads as it stands.
@@ -507,6 +505,22 @@ class CanonicalWalk {
       for (const Operand& operand : operands_) ordered.push_back(std::move(frame.elements[operand.index]));
       frame.elements = std::move(ordered);
     }
+  }
+
+  // Sorts operands_ stably by `before`; false when they were in order.
+  template <class Before>
+  bool sort_operands(Before before) {
+    if (std::is_sorted(operands_.begin(), operands_.end(), before)) return false;
+    if (operands_.size() < kFewOperands) {
+      // Insertion after the last equal text keeps the order stable, and
+      // unlike std::stable_sort it takes no buffer.
+      for (auto next = operands_.begin(); next != operands_.end(); ++next) {
+        std::rotate(std::upper_bound(operands_.begin(), next, *next, before), next, next + 1);
+      }
+    } else {
+      std::stable_sort(operands_.begin(), operands_.end(), before);
+    }
+    return true;
   }
 
   // Compares two operands' texts as their reorderings make them read.
@@ -532,7 +546,7 @@ class CanonicalWalk {
   }
 
   std::string_view written(TextSpan span) const {
-    return std::string_view(out_).substr(span.begin, span.end - span.begin);
+    return std::string_view(out_.data() + span.begin, span.end - span.begin);
   }
 
   // The outermost array of operands, which began at `start`, is complete:
