@@ -167,6 +167,39 @@ void BM_SemanticHashWideSum(benchmark::State& state) {
   state.counters["vs_sha256"] = per_hash / per_digest;
 }
 
+// The whole hash road from text: read the IR, canonicalize it, write its
+// compact text and digest it. The counter "vs_floor" is the road's time over
+// that of the least any digest of the text costs: reading it, writing the
+// value read as compact text and digesting that, timed alongside in the same
+// iterations. The road's time is the benchmark's time.
+void BM_HashRoad(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string text = quorlin::json::to_compact(make_document(static_cast<std::size_t>(state.range(0))));
+  const auto seconds_since = [](Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double road = 0.0;
+  double floor = 0.0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    {
+      std::string hash = quorlin::semantic_hash(quorlin::json::parse(text));
+      benchmark::DoNotOptimize(hash);
+    }
+    const double road_time = seconds_since(start);
+    road += road_time;
+    state.SetIterationTime(road_time);
+    start = Clock::now();
+    {
+      std::string hash = quorlin::sha256_hex(quorlin::json::to_compact(quorlin::json::parse(text)));
+      benchmark::DoNotOptimize(hash);
+    }
+    floor += seconds_since(start);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["vs_floor"] = road / floor;
+}
+
 void BM_CanonicalizeWideSum(benchmark::State& state) { canonicalize_terms(state, make_wide_sum(state.range(0))); }
 
 BENCHMARK(BM_Canonicalize)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
@@ -175,6 +208,12 @@ BENCHMARK(BM_ToTex)->Arg(40'000)->Arg(400'000)->Arg(4'000'000)->Unit(benchmark::
 BENCHMARK(BM_CanonicalizeDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemanticHashWideSum)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanonicalizeWideSum)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashRoad)
+    ->Arg(40'000)
+    ->Arg(400'000)
+    ->Arg(4'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToTexDeepChain)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "canonical/compact_order.h"
 #include "digest/digest.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -18,20 +17,48 @@ namespace quorlin {
 
 namespace {
 
+// A fixed list of member names, checked for every member walked. Most
+// members are not listed, and most of those differ from every listed name in
+// length or first byte, which a table settles before any name is compared.
+class KeyList {
+ public:
+  template <std::size_t N>
+  constexpr explicit KeyList(const std::array<std::string_view, N>& keys) : keys_(keys.data()), count_(N) {
+    for (std::string_view key : keys) first_bytes_by_length_[key.size() % kLengths] |= first_byte_bit(key);
+  }
+
+  bool contains(std::string_view key) const {
+    if (key.empty() || (first_bytes_by_length_[key.size() % kLengths] & first_byte_bit(key)) == 0) return false;
+    return std::find(keys_, keys_ + count_, key) != keys_ + count_;
+  }
+
+ private:
+  static constexpr std::size_t kLengths = 32;
+  static constexpr std::uint32_t first_byte_bit(std::string_view key) {
+    return std::uint32_t{1} << (static_cast<unsigned char>(key.front()) % 32);
+  }
+
+  const std::string_view* keys_;
+  std::size_t count_;
+  std::array<std::uint32_t, kLengths> first_bytes_by_length_{};
+};
+
 // Members naming where something came from.
-constexpr std::array<std::string_view, 17> kSourceLocationKeys = {
+constexpr std::array<std::string_view, 17> kSourceLocationKeyNames = {
     "line",          "source",         "origin",         "column",          "origins",
     "location",      "provenance",     "source_span",    "source_spans",    "operator_span",
     "callable_span", "keyword_spans",  "source_origin",  "argument_spans",  "condition_span",
     "source_node_ids", "source_correspondence",
 };
+constexpr KeyList kSourceLocationKeys(kSourceLocationKeyNames);
 
 // Members naming how something was written.
-constexpr std::array<std::string_view, 10> kRepresentationKeys = {
+constexpr std::array<std::string_view, 10> kRepresentationKeyNames = {
     "radix",          "literal_text",          "lowered_from",          "original_text",
     "reduction_order", "resolution_trace",     "shape_constraints",     "mathematical_semantic",
     "alignment_constraints", "numeral_representation",
 };
+constexpr KeyList kRepresentationKeys(kRepresentationKeyNames);
 
 // Operations whose operands are reordered; no other operation's are.
 constexpr std::array<std::string_view, 7> kCommutativeOperations = {
@@ -47,133 +74,63 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-// Walks the value depth first with an explicit stack rather than by
-// recursion, so values nested deeper than the call stack could hold (built in
-// code, such as a long sum parsed from TeX) are canonicalized all the same.
-class Canonicalizer {
+// What a node is and what it binds, fixed on entry.
+struct NodeFacts {
+  std::string_view op;
+  std::string_view binder_key;              // empty: binds nothing
+  const std::string* bound_name = nullptr;  // the bound name as written, when renamed
+  std::string new_bound_name;               // "_b{n}", when bound_name is set
+  // A BoundVariable's new name, as the scope the node received maps it.
+  std::optional<std::string> bound_variable_name;
+  bool sorts_operands = false;  // a commutative operation whose "args" are sorted
+};
+
+// One member of an object as the canonical form keeps it.
+struct KeptMember {
+  const json::Member* member = nullptr;  // nullptr: no member left
+  // The member's new value when it names a renamed variable; nullptr when
+  // its value is walked.
+  const std::string* renamed = nullptr;
+};
+
+// The rules of the canonical form, member by member: which members are
+// dropped, which names are renamed and which operands are sorted. The walk
+// below follows these whether it builds the canonical value or writes its
+// compact text, so the value and the text cannot drift apart.
+class CanonicalRules {
  public:
-  explicit Canonicalizer(const CanonicalOptions& options) : options_(options) {}
-
-  json::Value walk(const json::Value& root) {
-    std::optional<json::Value> result;
-    if (!open(root, result)) return std::move(*result);
-    while (true) {
-      Frame& frame = stack_.back();
-      if (const json::Value* child = next_child(frame)) {
-        std::optional<json::Value> leaf;
-        if (!open(*child, leaf)) stack_.back().add(std::move(*leaf));
-        continue;
-      }
-      json::Value built = close(frame);
-      stack_.pop_back();
-      if (stack_.empty()) return built;
-      stack_.back().add(std::move(built));
-    }
-  }
-
- private:
-  // What a node is and what it binds, fixed on entry.
-  struct NodeFacts {
-    std::string_view op;
-    std::string_view binder_key;              // empty: binds nothing
-    const std::string* bound_name = nullptr;  // the bound name as written, when renamed
-    std::uint64_t bound_number = 0;
-    // A BoundVariable's new name, as the scope the node received maps it.
-    std::optional<std::string> bound_variable_name;
-  };
-
-  // An array or object being built.
-  struct Frame {
-    explicit Frame(const json::Value& value) : input(&value) {}
-
-    const json::Value* input;
-    std::size_t next = 0;  // the next element or member to visit
-    NodeFacts facts;
-    json::Array elements;
-    json::Members members;  // the last one waits for its value while it is walked
-
-    void add(json::Value value) {
-      if (input->is_array()) {
-        elements.push_back(std::move(value));
-      } else {
-        members.back().value = std::move(value);
-      }
-    }
-  };
-
-  // Canonicalizes a scalar into `leaf` and returns false, or enters an array
-  // or object by pushing its frame and returns true.
-  bool open(const json::Value& value, std::optional<json::Value>& leaf) {
-    switch (value.kind()) {
-      case json::Kind::Number: leaf = json::Value(ir::integral_number(value.as_number())); return false;
-      case json::Kind::Array:
-        stack_.emplace_back(value);
-        stack_.back().elements.reserve(value.as_array().size());
-        return true;
-      case json::Kind::Object:
-        stack_.emplace_back(value);
-        stack_.back().members.reserve(value.as_object().size());
-        stack_.back().facts = enter(value.as_object());
-        return true;
-      default: leaf = value; return false;
-    }
-  }
-
-  // The next element or member value to walk, or nullptr when the frame is
-  // complete. Object members are visited in ascending key order; stripped
-  // members are skipped unvisited, so nothing inside them takes a number, and
-  // renamed names are settled here without a walk.
-  const json::Value* next_child(Frame& frame) {
-    if (const json::Array* array = frame.input->if_array()) {
-      return frame.next < array->size() ? &(*array)[frame.next++] : nullptr;
-    }
-    const json::Object& object = frame.input->as_object();
-    while (frame.next < object.size()) {
-      const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(frame.next++));
-      if (stripped(member.key)) continue;
-      if (std::optional<json::Value> renamed = rename(frame.facts, member)) {
-        frame.members.push_back({member.key, std::move(*renamed)});
-        continue;
-      }
-      frame.members.push_back({member.key, json::Value()});
-      return &member.value;
-    }
-    return nullptr;
-  }
-
-  json::Value close(Frame& frame) {
-    if (frame.input->is_array()) return json::Value(std::move(frame.elements));
-    leave(frame.facts);
-    if (options_.sort_commutative_arguments && listed(kCommutativeOperations, frame.facts.op)) {
-      sort_operands(frame.members);
-    }
-    // Members were visited in ascending key order, so they stay sorted.
-    return json::Value(json::Object::from_unsorted(std::move(frame.members)));
-  }
-
-  bool stripped(std::string_view key) const {
-    return (options_.strip_source_locations && listed(kSourceLocationKeys, key)) ||
-           (options_.strip_representation_details && listed(kRepresentationKeys, key));
-  }
+  explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
 
   // Reads the node's operation and binder. A binder is numbered here, on
   // entry, before any of its members, and its new name is in force for all of
   // them: body, bounds and index domain alike.
   NodeFacts enter(const json::Object& node) {
     NodeFacts facts;
-    facts.op = ir::operation_of(node);
-    facts.binder_key = ir::binder_member(node, facts.op);
+    // One pass over the (few) members finds what the node's facts rest on.
+    const std::string* name = nullptr;
+    bool may_bind = false;
+    for (const json::Member& member : node) {
+      if (member.key == ir::member::op) {
+        if (const std::string* op = member.value.if_string()) facts.op = *op;
+      } else if (member.key == ir::member::name) {
+        name = member.value.if_string();
+      } else if (member.key == ir::member::bound_index || member.key == ir::member::variable) {
+        may_bind = true;
+      }
+    }
+    // Nothing binds without one of those two members.
+    if (may_bind) facts.binder_key = ir::binder_member(node, facts.op);
+    facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
     if (!options_.rename_variables) return facts;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
-    const std::string* name = node.find_string(ir::member::name);
     if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
     if (!facts.binder_key.empty()) {
       facts.bound_name = node.find_string(facts.binder_key);
       if (facts.bound_name) {
-        facts.bound_number = bound_counter_++;
-        bound_scope_[*facts.bound_name].push_back(numbered(kBoundPrefix, facts.bound_number));
+        facts.new_bound_name = numbered(kBoundPrefix, bound_counter_++);
+        bound_scope_[*facts.bound_name].push_back(facts.new_bound_name);
       }
     }
     return facts;
@@ -186,31 +143,46 @@ class Canonicalizer {
     if (scope->second.empty()) bound_scope_.erase(scope);
   }
 
-  // The member's new value when it names a variable that is renamed.
-  std::optional<json::Value> rename(const NodeFacts& facts, const json::Member& member) {
-    if (!options_.rename_variables) return std::nullopt;
-    if (facts.bound_name && member.key == facts.binder_key) {
-      return json::Value(numbered(kBoundPrefix, facts.bound_number));
+  // The next member, from position `next` on, that the canonical form keeps.
+  // Object members are visited in ascending key order; stripped members are
+  // skipped unvisited, so nothing inside them takes a number, and renamed
+  // names are settled here without a walk.
+  KeptMember next_member(const json::Object& object, std::size_t& next, const NodeFacts& facts) {
+    while (next < object.size()) {
+      const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
+      if (stripped(member.key)) continue;
+      return {&member, renamed(facts, member)};
     }
-    if (member.key != ir::member::name || !member.value.is_string()) return std::nullopt;
-    if (facts.bound_variable_name) return json::Value(*facts.bound_variable_name);
+    return {};
+  }
+
+ private:
+  bool stripped(std::string_view key) const {
+    return (options_.strip_source_locations && kSourceLocationKeys.contains(key)) ||
+           (options_.strip_representation_details && kRepresentationKeys.contains(key));
+  }
+
+  // The member's new value when it names a variable that is renamed.
+  const std::string* renamed(const NodeFacts& facts, const json::Member& member) {
+    if (!options_.rename_variables) return nullptr;
+    if (facts.bound_name && member.key == facts.binder_key) return &facts.new_bound_name;
+    if (member.key != ir::member::name || !member.value.is_string()) return nullptr;
+    if (facts.bound_variable_name) return &*facts.bound_variable_name;
     if ((facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) && !options_.keep_free_names) {
       // Numbered when reached, so the walk order fixes the numbers.
-      return json::Value(free_name(member.value.as_string()));
+      return &free_name(member.value.as_string());
     }
-    return std::nullopt;
+    return nullptr;
   }
 
   static std::string numbered(std::string_view prefix, std::uint64_t number) {
     return std::string(prefix) + std::to_string(number);
   }
 
-  std::string free_name(const std::string& name) {
+  const std::string& free_name(const std::string& name) {
     auto found = free_names_.find(name);
     if (found != free_names_.end()) return found->second;
-    std::string renamed = numbered(kFreePrefix, free_counter_++);
-    free_names_.emplace(name, renamed);
-    return renamed;
+    return free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first->second;
   }
 
   // The new name of a bound variable in the current scope, or the name
@@ -221,17 +193,7 @@ class Canonicalizer {
     return found->second.back();
   }
 
-  // Operands ordered by their (already canonical) compact texts; stable, so
-  // operands with equal texts keep their order.
-  static void sort_operands(json::Members& members) {
-    for (json::Member& member : members) {
-      if (member.key != ir::member::args || !member.value.is_array()) continue;
-      sort_by_compact_text(member.value.as_array());
-    }
-  }
-
   const CanonicalOptions& options_;
-  std::vector<Frame> stack_;
   // Each bound name as written, with the new names given by the binders that
   // enclose the current node and bind it, innermost last.
   std::map<std::string, std::vector<std::string>, std::less<>> bound_scope_;
@@ -241,14 +203,418 @@ class Canonicalizer {
   std::uint64_t free_counter_ = 0;
 };
 
+// Whether the member holds the operands that its node's operation sorts.
+bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
+  return facts.sorts_operands && member.key == ir::member::args && member.value.is_array();
+}
+
+// Where one operand's text was written.
+struct TextSpan {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Operands ordered without moving their text: filed under the place of the
+// array's "[", the text from there up to `end` reads as "[" and the operands
+// listed from `first` on, `count` of them, joined by commas.
+struct Reordering {
+  std::size_t end;
+  std::size_t first;
+  std::size_t count;
+};
+using Reorderings = std::map<std::size_t, Reordering>;
+
+// Reads text as its reorderings make it read, a piece at a time: plain runs
+// of the written text, and commas between reordered operands.
+class ReorderedTextReader {
+ public:
+  ReorderedTextReader(const std::string& text, const Reorderings& reorderings, const std::vector<TextSpan>& operands)
+      : text_(text), reorderings_(reorderings), operands_(operands) {}
+
+  void start(TextSpan span) {
+    stack_.clear();
+    stack_.push_back({span.begin, span.end, nullptr, 0});
+    piece_ = {};
+  }
+
+  // The unread rest of the current piece; empty at the end of the text.
+  std::string_view piece() {
+    while (piece_.empty()) {
+      if (!advance()) return {};
+    }
+    return piece_;
+  }
+
+  void consume(std::size_t bytes) { piece_.remove_prefix(bytes); }
+
+ private:
+  // Written text still to read, or a reordering whose next operand is due.
+  struct Frame {
+    std::size_t at;
+    std::size_t end;
+    const Reordering* reordering;
+    std::size_t next_operand;
+  };
+
+  bool advance() {
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      if (frame.reordering) {
+        if (frame.next_operand == frame.reordering->count) {
+          stack_.pop_back();
+          continue;
+        }
+        const TextSpan operand = operands_[frame.reordering->first + frame.next_operand];
+        const bool after_another = frame.next_operand++ > 0;
+        stack_.push_back({operand.begin, operand.end, nullptr, 0});
+        if (after_another) {
+          piece_ = ",";
+          return true;
+        }
+        continue;
+      }
+      if (frame.at == frame.end) {
+        stack_.pop_back();
+        continue;
+      }
+      const auto reordered = reorderings_.lower_bound(frame.at);
+      const bool inside = reordered != reorderings_.end() && reordered->first < frame.end;
+      const std::size_t stop = inside ? reordered->first : frame.end;
+      if (stop > frame.at) {
+        piece_ = std::string_view(text_).substr(frame.at, stop - frame.at);
+        frame.at = stop;
+        return true;
+      }
+      frame.at = reordered->second.end;
+      stack_.push_back({0, 0, &reordered->second, 0});
+      piece_ = "[";
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& text_;
+  const Reorderings& reorderings_;
+  const std::vector<TextSpan>& operands_;
+  std::vector<Frame> stack_;
+  std::string_view piece_;
+};
+
+// Walks the value depth first and produces its canonical form: as a value,
+// or as compact text written straight from the input with no value built in
+// between. Walks with an explicit stack rather than by recursion, so values
+// nested deeper than the call stack could hold (built in code, such as a long
+// sum parsed from TeX) are canonicalized all the same.
+//
+// Operands are ordered by their canonical compact texts, each written once:
+// an array of operands is written in walk order, each operand where it falls,
+// and then its operands are ordered by their texts (and the operand values the
+// same way). An array already in order, like each level of a long chain of
+// nested sums, is left as it is. A short array is rewritten in its order on
+// the spot; a long one is only noted as reordered, since rewriting it at every
+// level of a deep nest would move the same text again and again, and the text
+// of the outermost array is written out in order once, when it is complete.
+// Building a value writes text only inside arrays of operands, and drops it
+// once the outermost is ordered.
+class CanonicalWalk {
+ public:
+  enum class Output { Value, Text };
+
+  CanonicalWalk(const CanonicalOptions& options, Output output, std::string& text)
+      : rules_(options), builds_value_(output == Output::Value), writes_all_text_(output == Output::Text), out_(text) {}
+
+  // The canonical value; with Output::Text, null, the text being written to
+  // `text` instead.
+  json::Value walk(const json::Value& root) {
+    open(root, false);
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
+      bool holds_operands = false;
+      if (const json::Value* child = next_child(frame, holds_operands)) {
+        open(*child, holds_operands);
+        continue;
+      }
+      close(frame);
+    }
+    return std::move(root_);
+  }
+
+ private:
+  // An array or object being walked.
+  struct Frame {
+    explicit Frame(const json::Value& value) : input(&value) {}
+
+    const json::Value* input;
+    std::size_t next = 0;  // the next element or member to visit
+    NodeFacts facts;
+    bool wrote_member = false;
+    // An array of operands to order: where its operands' starts begin in
+    // operand_starts_, and where its text begins.
+    bool sorts_operands = false;
+    std::size_t first_operand = 0;
+    std::size_t text_start = 0;
+    // What is built; the last member waits for its value while it is walked.
+    json::Array elements;
+    json::Members members;
+  };
+
+  bool writes_text() const { return writes_all_text_ || operand_arrays_ > 0; }
+
+  // A finished value: the root, or the next element or the waiting member
+  // value of the frame on top.
+  void add(json::Value value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+    } else if (stack_.back().input->is_array()) {
+      stack_.back().elements.push_back(std::move(value));
+    } else {
+      stack_.back().members.back().value = std::move(value);
+    }
+  }
+
+  // Canonicalizes a scalar, or enters an array or object by pushing its
+  // frame.
+  void open(const json::Value& value, bool holds_operands) {
+    switch (value.kind()) {
+      case json::Kind::Array: {
+        Frame frame(value);
+        if (holds_operands) {
+          frame.sorts_operands = true;
+          frame.first_operand = operand_starts_.size();
+          frame.text_start = out_.size();
+          ++operand_arrays_;
+        }
+        if (writes_text()) out_ += '[';
+        if (builds_value_) frame.elements.reserve(value.as_array().size());
+        stack_.push_back(std::move(frame));
+        return;
+      }
+      case json::Kind::Object: {
+        Frame frame(value);
+        frame.facts = rules_.enter(value.as_object());
+        if (writes_text()) out_ += '{';
+        if (builds_value_) frame.members.reserve(value.as_object().size());
+        stack_.push_back(std::move(frame));
+        return;
+      }
+      case json::Kind::Number: {
+        json::Value number(ir::integral_number(value.as_number()));
+        if (writes_text()) json::write_compact(out_, number);
+        if (builds_value_) add(std::move(number));
+        return;
+      }
+      default:
+        if (writes_text()) json::write_compact(out_, value);
+        if (builds_value_) add(value);
+        return;
+    }
+  }
+
+  // The next element or member value to walk, or nullptr when the frame is
+  // complete; `holds_operands` tells whether it is an array of operands to
+  // order.
+  const json::Value* next_child(Frame& frame, bool& holds_operands) {
+    if (const json::Array* array = frame.input->if_array()) {
+      if (frame.next == array->size()) return nullptr;
+      if (writes_text()) {
+        if (frame.next > 0) out_ += ',';
+        if (frame.sorts_operands) operand_starts_.push_back(out_.size());
+      }
+      return &(*array)[frame.next++];
+    }
+    while (true) {
+      KeptMember kept = rules_.next_member(frame.input->as_object(), frame.next, frame.facts);
+      if (!kept.member) return nullptr;
+      if (writes_text()) {
+        if (frame.wrote_member) out_ += ',';
+        frame.wrote_member = true;
+        json::write_string(out_, kept.member->key);
+        out_ += ':';
+        if (kept.renamed) json::write_string(out_, *kept.renamed);
+      }
+      if (builds_value_) {
+        frame.members.push_back({kept.member->key, kept.renamed ? json::Value(*kept.renamed) : json::Value()});
+      }
+      if (!kept.renamed) {
+        holds_operands = holds_sorted_operands(frame.facts, *kept.member);
+        return &kept.member->value;
+      }
+    }
+  }
+
+  // Finishes the frame on top, pops it and hands its value to the one below.
+  void close(Frame& frame) {
+    if (frame.input->is_array()) {
+      if (frame.sorts_operands) order_operands(frame);
+      if (writes_text()) out_ += ']';
+      if (frame.sorts_operands && --operand_arrays_ == 0) finish_operand_text(frame.text_start);
+      json::Array elements = std::move(frame.elements);
+      stack_.pop_back();
+      if (builds_value_) add(json::Value(std::move(elements)));
+      return;
+    }
+    rules_.leave(frame.facts);
+    if (writes_text()) out_ += '}';
+    // Members were visited in ascending key order, so they stay sorted.
+    json::Members members = std::move(frame.members);
+    stack_.pop_back();
+    if (builds_value_) add(json::Value(json::Object::from_unsorted(std::move(members))));
+  }
+
+  // Orders the operands written since operand_starts_[frame.first_operand]
+  // by their texts, byte by byte (unsigned), a text that is a proper prefix
+  // of another first; stable, so operands with equal texts keep their order.
+  void order_operands(Frame& frame) {
+    const std::size_t first = frame.first_operand;
+    if (first == operand_starts_.size()) return;
+    const std::size_t begin = operand_starts_[first];
+    const std::size_t end = out_.size();
+    operands_.clear();
+    for (std::size_t i = first; i < operand_starts_.size(); ++i) {
+      // Each operand but the last ends at the comma before the next one.
+      const std::size_t operand_end = i + 1 < operand_starts_.size() ? operand_starts_[i + 1] - 1 : end;
+      operands_.push_back({{operand_starts_[i], operand_end}, i - first});
+    }
+    operand_starts_.resize(first);
+    // With nothing reordered yet, every text reads as it was written.
+    const bool reordered = reorderings_.empty()
+                               ? sort_operands([this](const Operand& a, const Operand& b) {
+                                   return written(a.text) < written(b.text);
+                                 })
+                               : sort_operands([this](const Operand& a, const Operand& b) {
+                                   return compare_texts(a.text, b.text) < 0;
+                                 });
+    if (!reordered) return;
+    if (end - begin <= kRewrittenOnTheSpot) {
+      // Arrays inside this one are shorter still, so all were rewritten on
+      // the spot: the written text reads as it stands.
+      scratch_.assign(out_, begin, end - begin);
+      auto at = out_.begin() + static_cast<std::ptrdiff_t>(begin);
+      for (const Operand& operand : operands_) {
+        if (&operand != &operands_.front()) *at++ = ',';
+        const auto from = scratch_.begin() + static_cast<std::ptrdiff_t>(operand.text.begin - begin);
+        at = std::copy(from, from + static_cast<std::ptrdiff_t>(operand.text.end - operand.text.begin), at);
+      }
+    } else {
+      reorderings_.emplace(begin - 1, Reordering{end, reordered_operands_.size(), operands_.size()});
+      for (const Operand& operand : operands_) reordered_operands_.push_back(operand.text);
+    }
+    if (builds_value_) {
+      json::Array ordered;
+      ordered.reserve(frame.elements.size());
+      for (const Operand& operand : operands_) ordered.push_back(std::move(frame.elements[operand.index]));
+      frame.elements = std::move(ordered);
+    }
+  }
+
+  // Sorts operands_ stably by `before`; false when they were in order.
+  template <class Before>
+  bool sort_operands(Before before) {
+    if (std::is_sorted(operands_.begin(), operands_.end(), before)) return false;
+    if (operands_.size() < kFewOperands) {
+      // Insertion after the last equal text keeps the order stable, and
+      // unlike std::stable_sort it takes no buffer.
+      for (auto next = operands_.begin(); next != operands_.end(); ++next) {
+        std::rotate(std::upper_bound(operands_.begin(), next, *next, before), next, next + 1);
+      }
+    } else {
+      std::stable_sort(operands_.begin(), operands_.end(), before);
+    }
+    return true;
+  }
+
+  // Compares two operands' texts as their reorderings make them read.
+  int compare_texts(TextSpan a, TextSpan b) {
+    if (!reordered_within(a) && !reordered_within(b)) return written(a).compare(written(b));
+    left_.start(a);
+    right_.start(b);
+    while (true) {
+      const std::string_view l = left_.piece();
+      const std::string_view r = right_.piece();
+      if (l.empty() || r.empty()) return l.empty() ? (r.empty() ? 0 : -1) : 1;
+      const std::size_t common = std::min(l.size(), r.size());
+      if (const int order = l.substr(0, common).compare(r.substr(0, common)); order != 0) return order;
+      left_.consume(common);
+      right_.consume(common);
+    }
+  }
+
+  bool reordered_within(TextSpan span) const {
+    if (reorderings_.empty()) return false;
+    const auto reordered = reorderings_.lower_bound(span.begin);
+    return reordered != reorderings_.end() && reordered->first < span.end;
+  }
+
+  std::string_view written(TextSpan span) const {
+    return std::string_view(out_.data() + span.begin, span.end - span.begin);
+  }
+
+  // The outermost array of operands, which began at `start`, is complete:
+  // its text is dropped when a value is built, and otherwise rewritten as its
+  // reorderings make it read.
+  void finish_operand_text(std::size_t start) {
+    if (!writes_all_text_) {
+      out_.resize(start);
+    } else if (!reorderings_.empty()) {
+      left_.start({start, out_.size()});
+      scratch_.clear();
+      for (std::string_view piece = left_.piece(); !piece.empty(); piece = left_.piece()) {
+        scratch_.append(piece);
+        left_.consume(piece.size());
+      }
+      std::copy(scratch_.begin(), scratch_.end(), out_.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    reorderings_.clear();
+    reordered_operands_.clear();
+  }
+
+  // Below this many operands an insertion sort does.
+  static constexpr std::size_t kFewOperands = 8;
+  // Arrays of operands up to this long are rewritten in order on the spot; a
+  // text inside nested arrays is moved at most once for each of those that
+  // are this short.
+  static constexpr std::size_t kRewrittenOnTheSpot = 1024;
+
+  CanonicalRules rules_;
+  const bool builds_value_;
+  const bool writes_all_text_;
+  std::string& out_;
+  std::vector<Frame> stack_;
+  json::Value root_;
+  // Arrays of operands being walked, and where each of their operands starts
+  // in out_, the innermost array's last.
+  std::size_t operand_arrays_ = 0;
+  std::vector<std::size_t> operand_starts_;
+  // Long arrays of operands reordered inside the outermost one, and their
+  // operands in order.
+  Reorderings reorderings_;
+  std::vector<TextSpan> reordered_operands_;
+  ReorderedTextReader left_{out_, reorderings_, reordered_operands_};
+  ReorderedTextReader right_{out_, reorderings_, reordered_operands_};
+  // Kept between orderings so that small ones allocate nothing.
+  struct Operand {
+    TextSpan text;
+    std::size_t index;  // among the array's elements
+  };
+  std::vector<Operand> operands_;
+  std::string scratch_;
+};
+
 }  // namespace
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
-  return Canonicalizer(options).walk(value);
+  std::string operand_texts;
+  return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
+}
+
+std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
+  std::string text;
+  CanonicalWalk(options, CanonicalWalk::Output::Text, text).walk(value);
+  return text;
 }
 
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {
-  return sha256_hex(json::to_compact(canonicalize(value, options)));
+  return sha256_hex(canonical_compact_text(value, options));
 }
 
 bool semantic_equal(const json::Value& a, const json::Value& b) {

@@ -40,6 +40,10 @@ struct CanonicalOptions {
 // integral with magnitude at most 2^63 becomes a 64-bit signed integer.
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options = {});
 
+// The compact text of the canonical form: json::to_compact(canonicalize(value,
+// options)) byte for byte, written without building the canonical form.
+std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options = {});
+
 // SHA-256, in lowercase hexadecimal, of the compact text of the canonical form.
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options = {});
 
