@@ -24,7 +24,7 @@ CanonicalOptions payload_options() {
 std::string CacheKey::digest() const { return sha256_hex(json::to_text(*this)); }
 
 std::string semantic_payload_digest(const json::Value& payload) {
-  return sha256_hex(json::to_compact(canonicalize(payload, payload_options())));
+  return semantic_hash(payload, payload_options());
 }
 
 bool IntegrityEnvelope::verify(const CacheKey& key) const {
