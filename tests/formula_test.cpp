@@ -325,20 +325,25 @@ std::string kernel_semantic_hash(const std::string& ir) {
 
 // Each side of a verdict carries the semantic hash of its own IR, also when
 // the two sides are equal but written differently (signed zeros, integer and
-// decimal forms).
+// decimal forms), and the verdict is the one the canonical forms give.
 TEST(VerifyPair, EachSideCarriesTheSemanticHashOfItsOwnIr) {
   struct Pair {
     const char* theory;
     const char* implementation;
+    const char* status;
   };
   const Pair pairs[] = {
-      {kXPlusY, kYPlusX},
-      {kXPlusY, kXMinusY},
+      {kXPlusY, kYPlusX, "EXACT_EQUALITY"},
+      {kXPlusY, kXMinusY, "DIVERGED"},
       {R"({"op":"Add","args":[-0.0,{"op":"FreeVariable","name":"x"}]})",
-       R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},0.0]})"},
-      {R"([1.0,-0.0,{"a":-0.0}])", R"([1,0,{"a":0.0}])"},
+       R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},0.0]})", "EXACT_EQUALITY"},
+      {R"([1.0,-0.0,{"a":-0.0}])", R"([1,0,{"a":0.0}])", "EXACT_EQUALITY"},
       {R"({"op":"Multiply","args":[2.5e300,{"op":"Constant","value":-0.0}]})",
-       R"({"op":"Multiply","args":[{"op":"Constant","value":0},2.5e300]})"},
+       R"({"op":"Multiply","args":[{"op":"Constant","value":0},2.5e300]})", "EXACT_EQUALITY"},
+      // Equal up to the last bit of a double, and a text that is a prefix of
+      // the other's: not equal.
+      {R"([0.30000000000000004])", R"([0.3])", "DIVERGED"},
+      {R"(["ab"])", R"(["ab\u0000"])", "DIVERGED"},
   };
   for (const Pair& pair : pairs) {
     Context context(qz_context_create());
@@ -349,5 +354,6 @@ TEST(VerifyPair, EachSideCarriesTheSemanticHashOfItsOwnIr) {
     std::string text = take(qz_result_to_json(result.get()));
     EXPECT_EQ(semantic_hash_in(text, {"theory"}), kernel_semantic_hash(pair.theory)) << text;
     EXPECT_EQ(semantic_hash_in(text, {"implementation"}), kernel_semantic_hash(pair.implementation)) << text;
+    EXPECT_EQ(quorlin::json::parse(text).get("status")->as_string(), pair.status) << text;
   }
 }

@@ -81,21 +81,21 @@ Formula Formula::from_tex(std::string_view text) {
 }
 
 VerificationResult Formula::verify_against(const Formula& theory, const Formula& implementation) {
-  // Each side is canonicalized once: the comparison and both hashes use the
-  // same canonical switches, so an exact equality always carries two equal
-  // hashes.
-  const json::Value theory_canonical = canonicalize(theory.document().payload);
-  const json::Value implementation_canonical = canonicalize(implementation.document().payload);
-  bool equal = theory_canonical == implementation_canonical;
+  // Each side's canonical form is written once, as compact text: the
+  // comparison and both hashes use it. Compact text is one-to-one on canonical
+  // forms (one spelling per number, keys sorted and unique, one escape per
+  // character), so equal texts are exactly equal forms, and an exact equality
+  // always carries two equal hashes.
+  const std::string theory_text = canonical_compact_text(theory.document().payload);
+  const std::string implementation_text = canonical_compact_text(implementation.document().payload);
+  const bool equal = theory_text == implementation_text;
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
   result.status = equal ? kStatusExactEquality : kStatusDiverged;
   result.relation = equal ? kStatusExactEquality : kRelationNotEqual;
-  // Equal canonical forms have one compact text and so one digest: it is
-  // taken once.
-  std::string theory_hash = json_digest(theory_canonical);
-  std::string implementation_hash = equal ? theory_hash : json_digest(implementation_canonical);
+  std::string theory_hash = sha256_hex(theory_text);
+  std::string implementation_hash = equal ? theory_hash : sha256_hex(implementation_text);
   result.theory = side_of(theory.document(), std::move(theory_hash));
   result.implementation = side_of(implementation.document(), std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;
