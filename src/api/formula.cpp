@@ -83,9 +83,10 @@ Formula Formula::from_tex(std::string_view text) {
 VerificationResult Formula::verify_against(const Formula& theory, const Formula& implementation) {
   // Each side's canonical form is written once, as compact text: the
   // comparison and both hashes use it. Compact text is one-to-one on canonical
-  // forms (one spelling per number, keys sorted and unique, one escape per
-  // character), so equal texts are exactly equal forms, and an exact equality
-  // always carries two equal hashes.
+  // forms of finite numbers (one spelling per number, keys sorted and unique,
+  // one escape per character), and a formula holds only what the JSON and TeX
+  // readers admit, finite numbers alone, so equal texts are exactly equal
+  // forms, and an exact equality always carries two equal hashes.
   const std::string theory_text = canonical_compact_text(theory.document().payload);
   const std::string implementation_text = canonical_compact_text(implementation.document().payload);
   const bool equal = theory_text == implementation_text;
