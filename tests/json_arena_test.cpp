@@ -68,6 +68,42 @@ TEST(JsonArena, TreesGrowAfterTheParse) {
   EXPECT_EQ(to_compact(*table.find("m1999")), "[1999]");
 }
 
+TEST(JsonArena, MovedFromContainersStayUsableAfterTheirTreeIsGone) {
+  Object source = std::move(parse(R"({"a":[1],"b":2})").as_object());
+  Array elements = std::move(parse("[[1,2],[3]]").as_array());
+  {
+    Object taken = std::move(source);  // the last use of the tree's memory
+    Array moved = std::move(elements);
+  }
+  source.insert_or_assign("k", Value(Array{Value(1)}));
+  elements.push_back(Value("after"));
+  elements = Array(5, Value(7));
+  EXPECT_EQ(to_compact(Value(source)), R"({"k":[1]})");
+  EXPECT_EQ(to_compact(Value(elements)), "[7,7,7,7,7]");
+}
+
+// Once read, a tree takes no more arena memory: growing a container or
+// assigning it a copy moves it to the heap, where its old storage would have
+// been freed, instead of leaving dead blocks in the arena until the tree dies.
+TEST(JsonArena, ContainersChangedAfterTheParseUseTheHeap) {
+  Value document = parse(R"({"items":[0,1],"copied":[0]})");
+  Array& items = document.as_object().find("items")->as_array();
+  Array& copied = document.as_object().find("copied")->as_array();
+  const TreeArena* arena = items.get_allocator().arena();
+  ASSERT_NE(arena, nullptr);
+  EXPECT_TRUE(arena->owns(items.data()));
+  Array source;
+  for (int i = 0; i < 100; ++i) {
+    items.push_back(Value(i));
+    source.push_back(Value(i));
+    copied = source;
+    EXPECT_FALSE(arena->owns(items.data())) << i;
+  }
+  EXPECT_FALSE(arena->owns(copied.data()));
+  EXPECT_EQ(items.size(), 102u);
+  EXPECT_EQ(to_compact(copied[99]), "99");
+}
+
 TEST(JsonArena, FailedParsesReleaseWhatTheyBuilt) {
   // Each failure comes after arrays and objects were already built.
   for (std::string_view text : {R"([[1,2],{"a":[3]},[4)", R"({"a":{"b":[1,{"c":2}]},"d":[1,2,x]})",

@@ -4,10 +4,18 @@
 // arena: memory taken from a few large blocks by moving a cursor, so a tree
 // costs a handful of heap allocations instead of one per container, and its
 // containers lie in the order they were read. Nothing is freed one piece at a
-// time: the arena counts the containers still holding memory from it and
-// returns its blocks to the heap when the last of them lets go. A part moved
-// out of the tree keeps the whole arena alive until it, too, is gone; a copy
-// of a part never uses the arena.
+// time: the arena counts the allocators that name it (every container of the
+// tree holds one, emptied and moved-from ones included) and returns its blocks
+// to the heap when the last of them is gone.
+//
+// Once the reader is done the arena takes nothing more: a container of the
+// tree that grows later, or is assigned a copy, takes its new storage from the
+// heap and frees it there, so a tree changed after reading costs what a tree
+// built in code would.
+//
+// A part moved out of the tree keeps the whole arena alive until it, too, is
+// gone; a copy of a part never uses the arena. Code that keeps a small part of
+// a large parsed text for long copies it rather than moving it.
 //
 // Containers built anywhere else use the heap as before: a default-made
 // TreeAllocator has no arena.
@@ -27,29 +35,35 @@ namespace quorlin::json {
 
 class TreeArena {
  public:
-  // A new arena whose first block holds about `first_block` bytes, held once
-  // by the caller, who lets go with release().
+  // A new arena, open for the reader, whose first block holds about
+  // `first_block` bytes; held once by the caller, who lets go with release().
   static TreeArena* create(std::size_t first_block);
 
   TreeArena(const TreeArena&) = delete;
   TreeArena& operator=(const TreeArena&) = delete;
 
-  // Memory for one container; each call is matched by one release().
-  void* allocate(std::size_t bytes, std::size_t alignment) {
-    char* start = align_up(cursor_, alignment);
-    if (start == nullptr || static_cast<std::size_t>(limit_ - start) < bytes) {
-      start = grow(bytes, alignment);
-    }
-    cursor_ = start + bytes;
-    ++holders_;
-    return start;
-  }
-
-  // Lets go of one allocation (or of the creator's hold); the last one frees
-  // the arena and its blocks.
+  void hold() noexcept { ++holders_; }
+  // The last release frees the arena and its blocks.
   void release() noexcept {
     if (--holders_ == 0) destroy();
   }
+
+  // Whether the arena still hands out memory: only while its tree is read.
+  bool open() const noexcept { return open_; }
+  void close() noexcept { open_ = false; }
+
+  // Memory for one container, while the arena is open.
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    char* start = align_up(cursor_, alignment);
+    if (start == nullptr || start > limit_ || static_cast<std::size_t>(limit_ - start) < bytes) {
+      start = grow(bytes, alignment);
+    }
+    cursor_ = start + bytes;
+    return start;
+  }
+
+  // Whether the memory at `pointer` came from this arena's blocks.
+  bool owns(const void* pointer) const noexcept;
 
  private:
   struct Block;
@@ -69,11 +83,13 @@ class TreeArena {
   char* limit_ = nullptr;
   std::size_t next_block_ = 0;
   std::size_t holders_ = 1;
+  bool open_ = true;
 };
 
 // The allocator of json::Array and of an object's member list: from its arena
-// when it has one, from the heap otherwise. Moves and swaps carry the arena
-// along with the memory; a copy starts on the heap.
+// while the arena is open, from the heap otherwise. Each allocator naming an
+// arena holds it. Moves and swaps carry the arena along with the memory; a
+// copy starts on the heap.
 template <typename T>
 class TreeAllocator {
  public:
@@ -84,21 +100,32 @@ class TreeAllocator {
   using is_always_equal = std::false_type;
 
   TreeAllocator() noexcept = default;
-  explicit TreeAllocator(TreeArena* arena) noexcept : arena_(arena) {}
+  explicit TreeAllocator(TreeArena* arena) noexcept : arena_(arena) { hold(); }
+  TreeAllocator(const TreeAllocator& other) noexcept : arena_(other.arena_) { hold(); }
   template <typename U>
-  TreeAllocator(const TreeAllocator<U>& other) noexcept : arena_(other.arena()) {}
+  TreeAllocator(const TreeAllocator<U>& other) noexcept : arena_(other.arena()) {
+    hold();
+  }
+  TreeAllocator& operator=(const TreeAllocator& other) noexcept {
+    TreeArena* previous = arena_;
+    arena_ = other.arena_;
+    hold();
+    if (previous != nullptr) previous->release();
+    return *this;
+  }
+  ~TreeAllocator() {
+    if (arena_ != nullptr) arena_->release();
+  }
 
   T* allocate(std::size_t count) {
-    if (arena_ == nullptr) return std::allocator<T>().allocate(count);
+    if (arena_ == nullptr || !arena_->open()) return std::allocator<T>().allocate(count);
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(arena_->allocate(count * sizeof(T), alignof(T)));
   }
   void deallocate(T* pointer, std::size_t count) noexcept {
-    if (arena_ == nullptr) {
-      std::allocator<T>().deallocate(pointer, count);
-    } else {
-      arena_->release();
-    }
+    // Arena memory goes back with the whole arena.
+    if (arena_ != nullptr && arena_->owns(pointer)) return;
+    std::allocator<T>().deallocate(pointer, count);
   }
 
   TreeAllocator select_on_container_copy_construction() const noexcept { return TreeAllocator(); }
@@ -110,6 +137,10 @@ class TreeAllocator {
   }
 
  private:
+  void hold() noexcept {
+    if (arena_ != nullptr) arena_->hold();
+  }
+
   TreeArena* arena_ = nullptr;
 };
 

@@ -83,7 +83,11 @@ class Reader {
  public:
   Reader(std::string_view text, TextLayout* layout)
       : text_(text), pos_(0), layout_(layout), arena_(TreeArena::create(first_block(text.size()))) {}
-  ~Reader() { arena_->release(); }
+  // The tree is read: its later growth goes to the heap.
+  ~Reader() {
+    arena_->close();
+    arena_->release();
+  }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
