@@ -15,11 +15,6 @@ constexpr std::size_t kSmallestBlock = 256;
 
 }  // namespace
 
-struct TreeArena::Block {
-  Block* previous;
-  const char* end;  // one past the block's last byte
-};
-
 namespace {
 
 constexpr std::size_t kBlockHeader = (2 * sizeof(void*) + alignof(std::max_align_t) - 1) /
@@ -39,7 +34,7 @@ TreeArena* TreeArena::create(std::size_t first_block) {
   void* memory = ::operator new(kBlockHeader + kRecord + usable);
   auto* block = static_cast<Block*>(memory);
   block->previous = nullptr;
-  block->end = static_cast<char*>(memory) + kBlockHeader + kRecord + usable;
+  block->size = kBlockHeader + kRecord + usable;
   char* record = static_cast<char*>(memory) + kBlockHeader;
   auto* arena = new (record) TreeArena();
   arena->blocks_ = block;
@@ -55,23 +50,12 @@ char* TreeArena::grow(std::size_t bytes, std::size_t alignment) {
   void* memory = ::operator new(kBlockHeader + usable);
   auto* block = static_cast<Block*>(memory);
   block->previous = blocks_;
-  block->end = static_cast<char*>(memory) + kBlockHeader + usable;
+  block->size = kBlockHeader + usable;
   blocks_ = block;
   cursor_ = static_cast<char*>(memory) + kBlockHeader;
   limit_ = cursor_ + usable;
   next_block_ = std::min(next_block_ * 2, kLargestBlock);
   return align_up(cursor_, alignment);
-}
-
-bool TreeArena::owns(const void* pointer) const noexcept {
-  // Compared as integers: the pointer may lie in no block at all.
-  const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-  for (const Block* block = blocks_; block != nullptr; block = block->previous) {
-    if (address >= reinterpret_cast<std::uintptr_t>(block) && address < reinterpret_cast<std::uintptr_t>(block->end)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void TreeArena::destroy() noexcept {

@@ -62,11 +62,22 @@ class TreeArena {
     return start;
   }
 
-  // Whether the memory at `pointer` came from this arena's blocks.
-  bool owns(const void* pointer) const noexcept;
+  // Whether the memory at `pointer` came from this arena's blocks (compared
+  // as integers: the pointer may lie in no block at all). A tree has a few
+  // blocks, the newest and largest first.
+  bool owns(const void* pointer) const noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    for (const Block* block = blocks_; block != nullptr; block = block->previous) {
+      if (address - reinterpret_cast<std::uintptr_t>(block) < block->size) return true;
+    }
+    return false;
+  }
 
  private:
-  struct Block;
+  struct Block {
+    Block* previous;
+    std::size_t size;  // bytes from the block's start, header included
+  };
   TreeArena() = default;
   ~TreeArena() = default;
 
