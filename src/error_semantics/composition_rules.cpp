@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "error_semantics/bound_expression.h"
+#include "error_semantics/present_or.h"
 #include "error_semantics/composition.h"
 
 namespace quorlin::error_semantics {
@@ -286,10 +287,9 @@ void scalar_rule(RuleState& state) {
 void reduction_rule(RuleState& state) {
   state.theorem = theorem("sum_error_bound");
   const std::optional<std::int64_t> count = state.request.count;
-  // value_or rather than `count && *count < 1`: the compiler may test the
-  // payload of an empty optional first, which memcheck reports as a jump on
-  // an uninitialised value.
-  if (count.value_or(1) < 1) return raise(state, "POSITIVE_REDUCTION_COUNT_REQUIRED", "Mean requires n > 0");
+  if (present_or(count, std::int64_t{1}) < 1) {
+    return raise(state, "POSITIVE_REDUCTION_COUNT_REQUIRED", "Mean requires n > 0");
+  }
   json::Value sum = add(known_expressions(state));
   if (!count) {
     state.expression = std::move(sum);

@@ -10,6 +10,7 @@
 
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
+#include "error_semantics/present_or.h"
 #include "json/limits.h"
 
 namespace quorlin::error_semantics {
@@ -145,9 +146,10 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
     request.exponent = integral_exponent((*args)[1]);
     request.value_bounds = contract_value_bounds(contract);
   } else if (operation == "Divide" && arg_count == 2) {
-    std::optional<double> c = constant_value((*args)[1]);
-    if (c && *c != 0.0 && !operand_empty(0) && operand_empty(1)) {
-      scale_all(1.0 / *c);
+    // 0 when the divisor is no constant, as when it is the constant 0.
+    const double c = present_or(constant_value((*args)[1]), 0.0);
+    if (c != 0.0 && !operand_empty(0) && operand_empty(1)) {
+      scale_all(1.0 / c);
     } else {
       request.error_operation = "QUOTIENT_PROPAGATION";
       request.value_bounds = contract_value_bounds(contract);
