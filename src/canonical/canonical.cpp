@@ -603,6 +603,9 @@ class CanonicalWalk {
 }  // namespace
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
+  // A scalar needs no walk: of scalars, only numbers change.
+  if (const json::Number* number = value.if_number()) return json::Value(ir::integral_number(*number));
+  if (!value.is_array() && !value.is_object()) return value;
   std::string operand_texts;
   return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
 }
