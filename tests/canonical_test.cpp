@@ -475,10 +475,9 @@ TEST(CanonicalProperties, HashAgreesWithEqualityOnGeneratedIr) {
 
 #undef FV
 #undef BV
-// Long lists are sorted by the leading part of each text written once; texts
-// that agree beyond that part, texts that are prefixes of others, escapes and
-// bytes above 0x7F must still come out in the order of the written texts.
-TEST(CompactOrder, SortByCompactTextAgreesWithSortingWrittenTexts) {
+// Texts that agree for hundreds of bytes, texts that are prefixes of others,
+// escapes and bytes above 0x7F sort in the order of the written texts.
+TEST(CompactOrder, SortingByCompactTextAgreesWithSortingWrittenTexts) {
   const std::string long_prefix(600, 'a');
   std::vector<Value> pool = {
       Value(long_prefix + "b"), Value(long_prefix + "a"), Value(long_prefix), Value(long_prefix + "\xC3\xA9"),
@@ -494,7 +493,8 @@ TEST(CompactOrder, SortByCompactTextAgreesWithSortingWrittenTexts) {
     std::vector<std::string> expected;
     for (const Value& value : values) expected.push_back(json::to_compact(value));
     std::stable_sort(expected.begin(), expected.end());
-    sort_by_compact_text(values);
+    std::stable_sort(values.begin(), values.end(),
+                     [](const Value& a, const Value& b) { return compare_compact_text(a, b) < 0; });
     std::vector<std::string> sorted;
     for (const Value& value : values) sorted.push_back(json::to_compact(value));
     EXPECT_EQ(sorted, expected) << size << " values";

@@ -7,6 +7,7 @@
 // ordered operation, numbers in every representation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -138,7 +139,7 @@ class RandomValue {
 // changes which numbers names take (they follow the walk, which visits the
 // operands as written), so the canonical form with sorting is the one without
 // it whose commutative operands are then sorted, innermost first, by
-// sort_by_compact_text.
+// compare_compact_text.
 void sort_commutative_operands(Value& value) {
   if (Array* elements = value.is_array() ? &value.as_array() : nullptr) {
     for (Value& element : *elements) sort_commutative_operands(element);
@@ -152,7 +153,10 @@ void sort_commutative_operands(Value& value) {
   Value* args = node->find("args");
   if (!op || !args || !args->is_array()) return;
   for (const char* commutative : kCommutative) {
-    if (*op == commutative) sort_by_compact_text(args->as_array());
+    if (*op != commutative) continue;
+    Array& operands = args->as_array();
+    std::stable_sort(operands.begin(), operands.end(),
+                     [](const Value& a, const Value& b) { return compare_compact_text(a, b) < 0; });
   }
 }
 

@@ -89,65 +89,7 @@ class CompactTextCursor {
   std::size_t offset_ = 0;
 };
 
-// The first `limit` bytes of the value's compact text, and whether the text is
-// longer than that.
-struct TextPrefix {
-  std::string text;
-  bool truncated = false;
-};
-
-TextPrefix compact_text_prefix(const json::Value& value, std::size_t limit) {
-  TextPrefix prefix;
-  CompactTextCursor cursor(value);
-  for (std::string_view piece = cursor.piece(); !piece.empty(); piece = cursor.piece()) {
-    if (piece.size() > limit - prefix.text.size()) {
-      prefix.text.append(piece.substr(0, limit - prefix.text.size()));
-      prefix.truncated = true;
-      break;
-    }
-    prefix.text.append(piece);
-    cursor.consume(piece.size());
-  }
-  return prefix;
-}
-
-// Below this many values the texts are compared lazily: a few comparisons
-// that stop where the texts first differ cost less than writing every text.
-constexpr std::size_t kKeyedSortMinimum = 8;
-// How much of each text is written once for the sort. Values whose texts
-// agree that far are compared lazily from the start, which costs no more
-// than the common prefix again.
-constexpr std::size_t kPrefixLimit = 512;
-
 }  // namespace
-
-void sort_by_compact_text(json::Array& values) {
-  const auto compact_less = [](const json::Value& a, const json::Value& b) {
-    return compare_compact_text(a, b) < 0;
-  };
-  if (values.size() < kKeyedSortMinimum) {
-    std::stable_sort(values.begin(), values.end(), compact_less);
-    return;
-  }
-  struct Keyed {
-    TextPrefix prefix;
-    std::size_t index;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) keyed.push_back({compact_text_prefix(values[i], kPrefixLimit), i});
-  // std::string compares bytes as unsigned char, a proper prefix first: the
-  // order of compare_compact_text. Equal prefixes that are whole texts are
-  // equal texts; when either is cut off, they decide nothing yet.
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (int order = a.prefix.text.compare(b.prefix.text); order != 0) return order < 0;
-    return (a.prefix.truncated || b.prefix.truncated) && compact_less(values[a.index], values[b.index]);
-  });
-  json::Array sorted;
-  sorted.reserve(values.size());
-  for (const Keyed& key : keyed) sorted.push_back(std::move(values[key.index]));
-  values = std::move(sorted);
-}
 
 int compare_compact_text(const json::Value& a, const json::Value& b) {
   CompactTextCursor left(a);

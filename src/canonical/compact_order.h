@@ -12,9 +12,4 @@ namespace quorlin {
 // costs about the length of their common prefixes, not their whole texts.
 int compare_compact_text(const json::Value& a, const json::Value& b);
 
-// A stable sort of the values by compare_compact_text. A long list writes the
-// leading part of each value's text once and sorts by those, so its cost
-// grows as n log n comparisons of short texts rather than n log n lazy walks.
-void sort_by_compact_text(json::Array& values);
-
 }  // namespace quorlin
