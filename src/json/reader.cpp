@@ -141,11 +141,7 @@ class Reader {
     switch (c) {
       case '{': return read_object(depth, entry);
       case '[': return read_array(depth, entry);
-      case '"': {
-        std::string text;
-        read_string(text);
-        return Value(std::move(text));
-      }
+      case '"': return Value(read_string());
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
       case 'n': return read_literal("null", Value());
@@ -158,10 +154,10 @@ class Reader {
   bool starts_container() const { return !at_end() && (peek() == '{' || peek() == '['); }
 
   // Reads a value that is no array or object into `slot`, a null value on one
-  // of the scratch stacks: a string is read straight into its place.
+  // of the scratch stacks.
   void read_scalar(Value& slot) {
     if (!at_end() && peek() == '"') {
-      read_string(slot.make_string());
+      slot = Value(read_string());
       return;
     }
     slot = read_value(0, 0);
@@ -253,20 +249,26 @@ class Reader {
   }
 
   // Plain runs are found many bytes at a time and copied whole; a string
-  // without escapes is copied once, at its final size. `out` starts empty.
-  void read_string(std::string& out) {
+  // without escapes is copied once, from the text straight to its place.
+  // Escapes are decoded into a scratch string first.
+  String read_string() {
     ++pos_;  // opening quote
     const char* begin = text_.data();
     const char* end = begin + text_.size();
+    const std::size_t start = pos_;
     std::size_t run = pos_;  // the first byte not yet copied to out
+    std::string& out = unescaped_;
+    bool escaped = false;
     while (true) {
       pos_ = static_cast<std::size_t>(scan::find_string_special<true>(begin + pos_, end) - begin);
       if (pos_ >= text_.size()) fail_eof(kEofString);
       const auto c = static_cast<unsigned char>(begin[pos_]);
       if (c == '"') {
-        out.append(begin + run, pos_ - run);
+        const std::size_t stop = pos_;
         ++pos_;
-        return;
+        if (!escaped) return String::in_arena(text_.substr(start, stop - start), *arena_);
+        out.append(begin + run, stop - run);
+        return String::in_arena(out, *arena_);
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
@@ -277,6 +279,10 @@ class Reader {
           pos_ += length;
         } while (pos_ < text_.size() && static_cast<unsigned char>(begin[pos_]) >= 0x80);
         continue;
+      }
+      if (!escaped) {
+        out.clear();
+        escaped = true;
       }
       out.append(begin + run, pos_ - run);
       read_escape(out);
@@ -444,7 +450,7 @@ class Reader {
   // in when read, so neither is moved again; the value's own members come and
   // go above it. Like finish_object, kept out of the recursive frame.
   [[gnu::noinline]] std::size_t push_member() {
-    read_string(member_stack_.emplace_back().key);
+    member_stack_.push_back(Member{read_string(), Value()});
     return member_stack_.size() - 1;
   }
 
@@ -516,6 +522,7 @@ class Reader {
   std::vector<Member> member_stack_;
   std::vector<std::size_t> order_;  // scratch of sort_by_key
   std::vector<std::size_t> entry_stack_;
+  std::string unescaped_;  // scratch of read_string
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "json/arena.h"
+#include "json/string.h"
 
 namespace quorlin::json {
 
@@ -77,9 +78,9 @@ class Object {
   Value* find(std::string_view key);
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   // The member's text, or nullptr when the key is absent or holds no string.
-  const std::string* find_string(std::string_view key) const;
+  const String* find_string(std::string_view key) const;
   // Inserts or replaces the member named key.
-  Value& insert_or_assign(std::string key, Value value);
+  Value& insert_or_assign(String key, Value value);
   // The member named key, inserted as null when absent.
   Value& operator[](std::string_view key);
   bool erase(std::string_view key);
@@ -114,9 +115,10 @@ class Value {
   Value(unsigned long long value) noexcept : Value(Number::from_unsigned(value)) {}
   Value(double value) noexcept : Value(Number::from_double(value)) {}
   Value(Number number) noexcept : kind_(Kind::Number) { new (&number_) Number(number); }
-  Value(std::string value) noexcept : kind_(Kind::String) { new (&string_) std::string(std::move(value)); }
-  Value(std::string_view value) : Value(std::string(value)) {}
-  Value(const char* value) : Value(std::string(value)) {}
+  Value(String value) noexcept : kind_(Kind::String) { new (&string_) String(std::move(value)); }
+  Value(std::string_view value) : Value(String(value)) {}
+  Value(const std::string& value) : Value(String(value)) {}
+  Value(const char* value) : Value(String(value)) {}
   Value(Array value) noexcept : kind_(Kind::Array) { new (&array_) Array(std::move(value)); }
   Value(Object value) noexcept : kind_(Kind::Object) { new (&object_) Object(std::move(value)); }
 
@@ -140,27 +142,18 @@ class Value {
   // (std::bad_variant_access), never an input error.
   bool as_bool() const { return expect(Kind::Boolean), boolean_; }
   const Number& as_number() const { return expect(Kind::Number), number_; }
-  const std::string& as_string() const { return expect(Kind::String), string_; }
-  std::string& as_string() { return expect(Kind::String), string_; }
+  const String& as_string() const { return expect(Kind::String), string_; }
   const Array& as_array() const { return expect(Kind::Array), array_; }
   Array& as_array() { return expect(Kind::Array), array_; }
   const Object& as_object() const { return expect(Kind::Object), object_; }
   Object& as_object() { return expect(Kind::Object), object_; }
 
   // Checked lookups that return nullptr when the value is not of that kind.
-  const std::string* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
+  const String* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
   const Array* if_array() const { return kind_ == Kind::Array ? &array_ : nullptr; }
   const Object* if_object() const { return kind_ == Kind::Object ? &object_ : nullptr; }
   Object* if_object() { return kind_ == Kind::Object ? &object_ : nullptr; }
   const Number* if_number() const { return kind_ == Kind::Number ? &number_ : nullptr; }
-
-  // Makes this value an empty string and returns it, for text built in place.
-  std::string& make_string() {
-    reset();
-    new (&string_) std::string();
-    kind_ = Kind::String;
-    return string_;
-  }
 
   // Member of an object, or nullptr when this is no object or lacks the key.
   const Value* get(std::string_view key) const;
@@ -174,7 +167,7 @@ class Value {
   // Leaves this value null, its own parts destroyed.
   void reset() noexcept {
     switch (kind_) {
-      case Kind::String: string_.~basic_string(); break;
+      case Kind::String: string_.~String(); break;
       case Kind::Array: array_.~Array(); break;
       case Kind::Object: object_.~Object(); break;
       default: break;
@@ -188,14 +181,14 @@ class Value {
   union {
     bool boolean_;
     Number number_;
-    std::string string_;
+    String string_;
     Array array_;
     Object object_;
   };
 };
 
 struct Member {
-  std::string key;
+  String key;
   Value value;
   friend bool operator==(const Member& a, const Member& b) = default;
 };
