@@ -3,12 +3,22 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <numeric>
 
 #include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
+
+// Marks containers the reader built whole as sealed (see Value::reset).
+struct ParsedTree {
+  static void seal(Value& value, std::size_t holds) noexcept {
+    if (holds > 0 && holds <= std::numeric_limits<std::uint32_t>::max()) {
+      value.sealed_holds_ = static_cast<std::uint32_t>(holds);
+    }
+  }
+};
 
 namespace {
 
@@ -139,8 +149,8 @@ class Reader {
     if (at_end()) fail_eof(kEofValue);
     char c = peek();
     switch (c) {
-      case '{': return read_object(depth, entry);
-      case '[': return read_array(depth, entry);
+      case '{': return read_sealed(&Reader::read_object, depth, entry);
+      case '[': return read_sealed(&Reader::read_array, depth, entry);
       case '"': return Value(read_string());
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
@@ -149,6 +159,16 @@ class Reader {
         if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         fail_at(pos_, kExpectedValue);
     }
+  }
+
+  // Reads an array or object and seals it with the holds on the arena that
+  // its reading added: those of the container and of every part inside it,
+  // counted once the reading function's own locals are gone.
+  Value read_sealed(Value (Reader::*read_container)(int, std::size_t), int depth, std::size_t entry) {
+    const std::size_t holds_before = arena_->holders();
+    Value value = (this->*read_container)(depth, entry);
+    ParsedTree::seal(value, arena_->holders() - holds_before);
+    return value;
   }
 
   bool starts_container() const { return !at_end() && (peek() == '{' || peek() == '['); }

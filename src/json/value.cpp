@@ -153,6 +153,10 @@ void Value::take(Value& other) noexcept {
     case Kind::Object: new (&object_) Object(std::move(other.object_)); break;
   }
   kind_ = other.kind_;
+  // The moved-from container is destroyed one part at a time (it is empty);
+  // the holds of the parts moved here stay with them.
+  sealed_holds_ = other.sealed_holds_;
+  other.sealed_holds_ = 0;
   other.reset();
 }
 

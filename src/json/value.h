@@ -23,6 +23,7 @@ namespace quorlin::json {
 
 class Value;
 struct Member;
+struct ParsedTree;
 
 // Arrays and member lists use the heap unless the reader placed them in a
 // parsed tree's arena (json/arena.h); either way they behave as vectors.
@@ -96,6 +97,9 @@ class Object {
   // the object of the member its key names.
   static Object from_unsorted(Members members, std::vector<std::size_t>* positions = nullptr);
 
+  // The arena of the member list, or nullptr when it is on the heap.
+  TreeArena* arena() const noexcept { return members_.get_allocator().arena(); }
+
   friend bool operator==(const Object& a, const Object& b);
 
  private:
@@ -144,15 +148,15 @@ class Value {
   const Number& as_number() const { return expect(Kind::Number), number_; }
   const String& as_string() const { return expect(Kind::String), string_; }
   const Array& as_array() const { return expect(Kind::Array), array_; }
-  Array& as_array() { return expect(Kind::Array), array_; }
+  Array& as_array() { return expect(Kind::Array), unseal(), array_; }
   const Object& as_object() const { return expect(Kind::Object), object_; }
-  Object& as_object() { return expect(Kind::Object), object_; }
+  Object& as_object() { return expect(Kind::Object), unseal(), object_; }
 
   // Checked lookups that return nullptr when the value is not of that kind.
   const String* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
   const Array* if_array() const { return kind_ == Kind::Array ? &array_ : nullptr; }
   const Object* if_object() const { return kind_ == Kind::Object ? &object_ : nullptr; }
-  Object* if_object() { return kind_ == Kind::Object ? &object_ : nullptr; }
+  Object* if_object() { return kind_ == Kind::Object ? (unseal(), &object_) : nullptr; }
   const Number* if_number() const { return kind_ == Kind::Number ? &number_ : nullptr; }
 
   // Member of an object, or nullptr when this is no object or lacks the key.
@@ -161,23 +165,47 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend struct ParsedTree;
+
   void expect(Kind kind) const {
     if (kind_ != kind) [[unlikely]] throw std::bad_variant_access();
   }
-  // Leaves this value null, its own parts destroyed.
+  // Through a mutable reference a part may be changed or moved out, so the
+  // container is no longer known to be as read.
+  void unseal() noexcept { sealed_holds_ = 0; }
+  // Leaves this value null, its own parts destroyed. A sealed container is
+  // freed by letting go of all the holds on its arena at once, without
+  // visiting its parts: none of them owns anything else.
   void reset() noexcept {
     switch (kind_) {
       case Kind::String: string_.~String(); break;
-      case Kind::Array: array_.~Array(); break;
-      case Kind::Object: object_.~Object(); break;
+      case Kind::Array:
+        if (sealed_holds_ != 0) {
+          array_.get_allocator().arena()->release(sealed_holds_);
+        } else {
+          array_.~Array();
+        }
+        break;
+      case Kind::Object:
+        if (sealed_holds_ != 0) {
+          object_.arena()->release(sealed_holds_);
+        } else {
+          object_.~Object();
+        }
+        break;
       default: break;
     }
     kind_ = Kind::Null;
+    sealed_holds_ = 0;
   }
   // Moves other's content into this null value, leaving other null.
   void take(Value& other) noexcept;
 
   Kind kind_ = Kind::Null;
+  // Non-zero for a container the reader built whose parts all lie in its
+  // arena, unchanged since: the number of holds on the arena that the
+  // container and its parts (containers and long strings) have between them.
+  std::uint32_t sealed_holds_ = 0;
   union {
     bool boolean_;
     Number number_;
