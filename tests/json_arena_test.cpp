@@ -159,7 +159,9 @@ TEST(JsonArena, TreesChangedAfterTheParseAreFreedPartByPart) {
   Value moved_out;
   for (int change = 0; change < 5; ++change) {
     // The string moved out last time outlived its tree.
-    if (change == 2) EXPECT_EQ(moved_out.as_string(), "a string long enough for the arena");
+    if (change == 2) {
+      EXPECT_EQ(moved_out.as_string(), "a string long enough for the arena");
+    }
     Value document = parse(text);
     Value& inner = *document.as_object().find("outer")->as_object().find("inner");
     Array& elements = inner.as_array();

@@ -143,21 +143,18 @@ Value::Value(const Value& other) : kind_(other.kind_) {
   }
 }
 
-void Value::take(Value& other) noexcept {
-  switch (other.kind_) {
-    case Kind::Null: break;
-    case Kind::Boolean: boolean_ = other.boolean_; break;
-    case Kind::Number: new (&number_) Number(other.number_); break;
-    case Kind::String: new (&string_) String(std::move(other.string_)); break;
-    case Kind::Array: new (&array_) Array(std::move(other.array_)); break;
-    case Kind::Object: new (&object_) Object(std::move(other.object_)); break;
+void Value::destroy_container() noexcept {
+  if (kind_ == Kind::Array) {
+    if (sealed_holds_ != 0) {
+      array_.get_allocator().arena()->release(sealed_holds_);
+    } else {
+      array_.~Array();
+    }
+  } else if (sealed_holds_ != 0) {
+    object_.arena()->release(sealed_holds_);
+  } else {
+    object_.~Object();
   }
-  kind_ = other.kind_;
-  // The moved-from container is destroyed one part at a time (it is empty);
-  // the holds of the parts moved here stay with them.
-  sealed_holds_ = other.sealed_holds_;
-  other.sealed_holds_ = 0;
-  other.reset();
 }
 
 // Either side may be a part of the other (a value assigned one of its own

@@ -176,30 +176,44 @@ class Value {
   // Leaves this value null, its own parts destroyed. A sealed container is
   // freed by letting go of all the holds on its arena at once, without
   // visiting its parts: none of them owns anything else.
+  // Scalars and strings, the most of any tree, are let go of inline.
   void reset() noexcept {
-    switch (kind_) {
-      case Kind::String: string_.~String(); break;
-      case Kind::Array:
-        if (sealed_holds_ != 0) {
-          array_.get_allocator().arena()->release(sealed_holds_);
-        } else {
-          array_.~Array();
-        }
-        break;
-      case Kind::Object:
-        if (sealed_holds_ != 0) {
-          object_.arena()->release(sealed_holds_);
-        } else {
-          object_.~Object();
-        }
-        break;
-      default: break;
+    if (kind_ == Kind::String) {
+      string_.~String();
+    } else if (kind_ == Kind::Array || kind_ == Kind::Object) {
+      destroy_container();
     }
     kind_ = Kind::Null;
     sealed_holds_ = 0;
   }
-  // Moves other's content into this null value, leaving other null.
-  void take(Value& other) noexcept;
+  void destroy_container() noexcept;
+  // Moves other's content into this null value, leaving other null. Inline:
+  // the reader moves every value it reads at least once.
+  void take(Value& other) noexcept {
+    switch (other.kind_) {
+      case Kind::Null: break;
+      case Kind::Boolean: boolean_ = other.boolean_; break;
+      case Kind::Number: new (&number_) Number(other.number_); break;
+      case Kind::String:
+        new (&string_) String(std::move(other.string_));
+        other.string_.~String();
+        break;
+      // A moved-from container is empty but may still hold its arena. The
+      // holds of the parts moved here, and with them the seal, come along.
+      case Kind::Array:
+        new (&array_) Array(std::move(other.array_));
+        other.array_.~Array();
+        break;
+      case Kind::Object:
+        new (&object_) Object(std::move(other.object_));
+        other.object_.~Object();
+        break;
+    }
+    kind_ = other.kind_;
+    sealed_holds_ = other.sealed_holds_;
+    other.kind_ = Kind::Null;
+    other.sealed_holds_ = 0;
+  }
 
   Kind kind_ = Kind::Null;
   // Non-zero for a container the reader built whose parts all lie in its
