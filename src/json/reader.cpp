@@ -286,9 +286,9 @@ class Reader {
       if (c == '"') {
         const std::size_t stop = pos_;
         ++pos_;
-        if (!escaped) return String::in_arena(text_.substr(start, stop - start), *arena_);
+        if (!escaped) return String::in_arena(text_.substr(start, stop - start), *arena_, text_.size() - start);
         out.append(begin + run, stop - run);
-        return String::in_arena(out, *arena_);
+        return String::in_arena(out, *arena_, out.size());
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {

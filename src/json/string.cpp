@@ -22,13 +22,8 @@ void String::free_heap() noexcept {
   std::allocator<char>().deallocate(const_cast<char*>(storage_.far.data), storage_.far.size);
 }
 
-String String::in_arena(std::string_view text, TreeArena& arena) {
+String String::far_in_arena(std::string_view text, TreeArena& arena) {
   String out;
-  if (text.size() <= kLocalCapacity) {
-    std::memcpy(out.storage_.local, text.data(), text.size());
-    out.local_size_ = static_cast<std::uint8_t>(text.size());
-    return out;
-  }
   char* data = static_cast<char*>(arena.allocate(text.size(), 1));
   std::memcpy(data, text.data(), text.size());
   arena.hold();

@@ -15,6 +15,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -44,8 +45,16 @@ class String {
   ~String() { release(); }
 
   // A copy of `text` in `arena`, which must be open; a short text stays
-  // inside the string.
-  static String in_arena(std::string_view text, TreeArena& arena);
+  // inside the string. `readable` bytes from text.data() on may be read (at
+  // least text.size()): with enough of them a short text is copied in one
+  // fixed-size move.
+  static String in_arena(std::string_view text, TreeArena& arena, std::size_t readable) {
+    if (text.size() > kLocalCapacity) return far_in_arena(text, arena);
+    String out;
+    std::memcpy(out.storage_.local, text.data(), readable >= kLocalCapacity ? kLocalCapacity : text.size());
+    out.local_size_ = static_cast<std::uint8_t>(text.size());
+    return out;
+  }
 
   std::string_view view() const noexcept {
     return local_size_ == kFar ? std::string_view(storage_.far.data, storage_.far.size)
@@ -118,6 +127,7 @@ class String {
     Far far;
   };
 
+  static String far_in_arena(std::string_view text, TreeArena& arena);
   void assign_owned(std::string_view text);
   void release() noexcept {
     if (local_size_ != kFar) return;
