@@ -186,5 +186,14 @@ TEST(JsonArena, TreesChangedAfterTheParseAreFreedPartByPart) {
   EXPECT_EQ(to_compact(kept), text);
 }
 
+// An empty view may carry no data pointer at all (a default-made one does);
+// it makes an empty string like any other empty text.
+TEST(JsonArena, EmptyViewsWithoutDataMakeEmptyStrings) {
+  const std::string_view nothing;
+  EXPECT_TRUE(String(nothing).empty());
+  EXPECT_EQ(Value(nothing), Value(""));
+  EXPECT_EQ(to_compact(Value(Array{Value(nothing), Value(nothing.substr(0))})), R"(["",""])");
+}
+
 }  // namespace
 }  // namespace quorlin::json

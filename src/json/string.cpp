@@ -8,7 +8,8 @@ namespace quorlin::json {
 
 void String::assign_owned(std::string_view text) {
   if (text.size() <= kLocalCapacity) {
-    std::memcpy(storage_.local, text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(storage_.local, text.data(), text.size());
     local_size_ = static_cast<std::uint8_t>(text.size());
     return;
   }
@@ -23,12 +24,8 @@ void String::free_heap() noexcept {
 }
 
 String String::in_arena(std::string_view text, TreeArena& arena) {
+  if (text.size() <= kLocalCapacity) return String(text);
   String out;
-  if (text.size() <= kLocalCapacity) {
-    std::memcpy(out.storage_.local, text.data(), text.size());
-    out.local_size_ = static_cast<std::uint8_t>(text.size());
-    return out;
-  }
   char* data = static_cast<char*>(arena.allocate(text.size(), 1));
   std::memcpy(data, text.data(), text.size());
   arena.hold();
