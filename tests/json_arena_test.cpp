@@ -188,5 +188,40 @@ TEST(JsonArena, TreesChangedAfterTheParseAreFreedPartByPart) {
   EXPECT_EQ(to_compact(kept), text);
 }
 
+// An empty view may carry no data pointer at all (a default-made one does);
+// it makes an empty string like any other empty text.
+TEST(JsonArena, EmptyViewsWithoutDataMakeEmptyStrings) {
+  const std::string_view nothing;
+  EXPECT_TRUE(String(nothing).empty());
+  EXPECT_EQ(Value(nothing), Value(""));
+  EXPECT_EQ(to_compact(Value(Array{Value(nothing), Value(nothing.substr(0))})), R"(["",""])");
+}
+
+// A reference to the array or object a value holds, taken through a mutable
+// accessor, names the container that replaces it when the value is assigned
+// another of the same kind; a tree read whole and assigned so must then be
+// freed part by part, or what was moved out or put in through the reference
+// is freed with the tree, or never.
+TEST(JsonArena, ReferencesToAReplacedContainerReachTheTreeThatReplacedIt) {
+  const std::string long_text(40, 'x');
+  Value kept;
+  {
+    Value document = parse(R"({"a":1})");
+    Object& object = document.as_object();
+    document = parse(R"({"b":[")" + long_text + R"("]})");
+    kept = std::move(object.begin()->value);
+    object.insert_or_assign("c", Value(std::string(64, 'h')));
+  }
+  EXPECT_EQ(to_compact(kept), R"([")" + long_text + R"("])");
+  {
+    Value document = parse("[1]");
+    Array& elements = document.as_array();
+    document = parse(R"([")" + long_text + R"(",2])");
+    kept = std::move(elements[0]);
+    elements.push_back(Value(std::string(64, 'h')));
+  }
+  EXPECT_EQ(kept.as_string(), long_text);
+}
+
 }  // namespace
 }  // namespace quorlin::json

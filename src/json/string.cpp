@@ -8,7 +8,8 @@ namespace quorlin::json {
 
 void String::assign_owned(std::string_view text) {
   if (text.size() <= kLocalCapacity) {
-    std::memcpy(storage_.local, text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(storage_.local, text.data(), text.size());
     local_size_ = static_cast<std::uint8_t>(text.size());
     return;
   }

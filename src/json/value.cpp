@@ -177,9 +177,14 @@ Value& Value::operator=(Value&& other) noexcept {
     take(other);
     return *this;
   }
+  const Kind previous = kind_;
   Value moved(std::move(other));
   reset();
   take(moved);
+  // A reference to the container this value held, taken through a mutable
+  // accessor before, now names the one moved here, so its parts may be
+  // changed or moved out unseen.
+  if (kind_ == previous) unseal();
   return *this;
 }
 
