@@ -26,11 +26,6 @@ namespace quorlin::json {
 
 class String {
  public:
-  using const_iterator = const char*;
-  using iterator = const char*;
-  using size_type = std::size_t;
-  using value_type = char;
-  static constexpr std::size_t npos = std::string_view::npos;
 
   String() noexcept : storage_{}, local_size_(0) {}
   String(std::string_view text) { assign_owned(text); }
@@ -66,49 +61,26 @@ class String {
 
   const char* data() const noexcept { return local_size_ == kFar ? storage_.far.data : storage_.local; }
   std::size_t size() const noexcept { return local_size_ == kFar ? storage_.far.size : local_size_; }
-  std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
   const char* begin() const noexcept { return data(); }
   const char* end() const noexcept { return data() + size(); }
   char operator[](std::size_t index) const noexcept { return data()[index]; }
-  char front() const noexcept { return data()[0]; }
-  char back() const noexcept { return data()[size() - 1]; }
 
-  std::string_view substr(std::size_t position, std::size_t count = npos) const { return view().substr(position, count); }
   std::size_t find(std::string_view text, std::size_t position = 0) const noexcept { return view().find(text, position); }
-  std::size_t find(char c, std::size_t position = 0) const noexcept { return view().find(c, position); }
-  std::size_t rfind(std::string_view text, std::size_t position = npos) const noexcept { return view().rfind(text, position); }
-  std::size_t rfind(char c, std::size_t position = npos) const noexcept { return view().rfind(c, position); }
-  std::size_t find_first_of(std::string_view chars, std::size_t position = 0) const noexcept {
-    return view().find_first_of(chars, position);
-  }
-  std::size_t find_first_not_of(std::string_view chars, std::size_t position = 0) const noexcept {
-    return view().find_first_not_of(chars, position);
-  }
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
-  bool starts_with(char c) const noexcept { return view().starts_with(c); }
-  bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
-  bool ends_with(char c) const noexcept { return view().ends_with(c); }
-  int compare(std::string_view other) const noexcept { return view().compare(other); }
 
   friend bool operator==(const String& a, const String& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const String& a, std::string_view b) noexcept { return a.view() == b; }
   friend bool operator==(const String& a, const char* b) noexcept { return a.view() == b; }
   friend bool operator==(const String& a, const std::string& b) noexcept { return a.view() == b; }
   friend std::strong_ordering operator<=>(const String& a, const String& b) noexcept { return a.view() <=> b.view(); }
-  friend std::strong_ordering operator<=>(const String& a, std::string_view b) noexcept { return a.view() <=> b; }
-  friend std::strong_ordering operator<=>(const String& a, const char* b) noexcept { return a.view() <=> b; }
   friend std::strong_ordering operator<=>(const String& a, const std::string& b) noexcept {
     return a.view() <=> std::string_view(b);
   }
 
   friend std::string operator+(std::string a, const String& b) { return a.append(b.view()); }
   friend std::string operator+(const char* a, const String& b) { return std::string(a).append(b.view()); }
-  friend std::string operator+(const String& a, std::string_view b) { return a.str().append(b); }
   friend std::string operator+(const String& a, const char* b) { return a.str().append(b); }
-  friend std::string operator+(const String& a, const std::string& b) { return a.str().append(b); }
-  friend std::string operator+(const String& a, char b) { return a.str() + b; }
-  friend std::string operator+(char a, const String& b) { return std::string(1, a).append(b.view()); }
 
   friend std::ostream& operator<<(std::ostream& out, const String& text);
 
@@ -144,10 +116,3 @@ class String {
 };
 
 }  // namespace quorlin::json
-
-template <>
-struct std::hash<quorlin::json::String> {
-  std::size_t operator()(const quorlin::json::String& text) const noexcept {
-    return std::hash<std::string_view>()(text.view());
-  }
-};
