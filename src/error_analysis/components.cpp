@@ -159,7 +159,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
     const json::String* given_id = kernel::string_member(remaining_obligation, "assumption_id");
     const std::string assumption = given_id ? given_id->str() : stable_id("approx-obligation", remaining_obligation);
     const json::String* kind = kernel::string_member(remaining_obligation, "kind");
-    add_obligation(state, obligation(assumption, kind ? *kind : "APPROXIMATION_ASSUMPTION",
+    add_obligation(state, obligation(assumption, kind ? kind->str() : std::string("APPROXIMATION_ASSUMPTION"),
                                            "Discharge approximation assumption " + assumption, id, {}, name,
                                            name + ":" + assumption));
   }

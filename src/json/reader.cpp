@@ -13,6 +13,12 @@ namespace quorlin::json {
 
 // Marks containers the reader built whole as sealed (see Value::reset).
 struct ParsedTree {
+  // An object of members the reader found in strictly ascending key order.
+  static Object object_in_order(Members members) noexcept {
+    Object object;
+    object.members_ = std::move(members);
+    return object;
+  }
   static void seal(Value& value, std::size_t holds) noexcept {
     if (holds > 0 && holds <= std::numeric_limits<std::uint32_t>::max()) {
       value.sealed_holds_ = static_cast<std::uint32_t>(holds);
@@ -480,17 +486,24 @@ class Reader {
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
     Members members{TreeAllocator<Member>(arena_)};
     members.reserve(member_stack_.size() - first);
+    // Most objects are written with their keys in order and none repeated:
+    // those are taken as they stand.
+    const bool in_order = std::adjacent_find(members_begin, member_stack_.end(), [](const Member& a, const Member& b) {
+                            return !key_less(a, b);
+                          }) == member_stack_.end();
     // Without a layout nothing needs the text order, so the members are taken
     // from the stack in key order, each moved once.
-    if (!layout_ && !std::is_sorted(members_begin, member_stack_.end(), key_less)) {
+    if (!layout_ && !in_order) {
       sort_by_key(members_begin, member_stack_.end());
       for (std::size_t index : order_) members.push_back(std::move(*(members_begin + static_cast<std::ptrdiff_t>(index))));
     } else {
       members.insert(members.end(), std::make_move_iterator(members_begin), std::make_move_iterator(member_stack_.end()));
     }
     member_stack_.erase(members_begin, member_stack_.end());
-    if (!layout_) return Value(Object::from_unsorted(std::move(members)));
-    return record_object(entry, std::move(members), keys);
+    if (layout_) return record_object(entry, std::move(members), keys);
+    // Sorted now, repeated keys (if any) next to each other.
+    if (in_order) return Value(ParsedTree::object_in_order(std::move(members)));
+    return Value(Object::from_unsorted(std::move(members)));
   }
 
   static bool key_less(const Member& a, const Member& b) { return key_before(a.key, b.key); }

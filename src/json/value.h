@@ -103,6 +103,8 @@ class Object {
   friend bool operator==(const Object& a, const Object& b);
 
  private:
+  friend struct ParsedTree;
+
   Members members_;
 };
 
