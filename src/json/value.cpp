@@ -169,14 +169,7 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
-  if (this == &other) return *this;
-  if (kind_ != Kind::Array && kind_ != Kind::Object) {
-    // Nothing of other can lie inside a value that holds no parts.
-    reset();
-    take(other);
-    return *this;
-  }
+Value& Value::replace_container(Value&& other) noexcept {
   const Kind previous = kind_;
   Value moved(std::move(other));
   reset();

@@ -131,7 +131,14 @@ class Value {
   Value(const Value& other);
   Value(Value&& other) noexcept { take(other); }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
+  Value& operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    if (kind_ == Kind::Array || kind_ == Kind::Object) return replace_container(std::move(other));
+    // Nothing of other can lie inside a value that holds no parts.
+    reset();
+    take(other);
+    return *this;
+  }
   ~Value() { reset(); }
 
   Kind kind() const { return kind_; }
@@ -189,6 +196,8 @@ class Value {
     sealed_holds_ = 0;
   }
   void destroy_container() noexcept;
+  // Move assignment to a value that holds an array or object.
+  Value& replace_container(Value&& other) noexcept;
   // Moves other's content into this null value, leaving other null. Inline:
   // the reader moves every value it reads at least once.
   void take(Value& other) noexcept {
