@@ -376,8 +376,9 @@ class CanonicalWalk {
   // frame.
   void open(const json::Value& value, bool holds_operands) {
     switch (value.kind()) {
+      // Frames are made in place: one holds strings and vectors.
       case json::Kind::Array: {
-        Frame frame(value);
+        Frame& frame = stack_.emplace_back(value);
         if (holds_operands) {
           frame.sorts_operands = true;
           frame.first_operand = operand_starts_.size();
@@ -386,15 +387,13 @@ class CanonicalWalk {
         }
         if (writes_text()) out_ += '[';
         if (builds_value_) frame.elements.reserve(value.as_array().size());
-        stack_.push_back(std::move(frame));
         return;
       }
       case json::Kind::Object: {
-        Frame frame(value);
+        Frame& frame = stack_.emplace_back(value);
         frame.facts = rules_.enter(value.as_object());
         if (writes_text()) out_ += '{';
         if (builds_value_) frame.members.reserve(value.as_object().size());
-        stack_.push_back(std::move(frame));
         return;
       }
       case json::Kind::Number: {
