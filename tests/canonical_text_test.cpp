@@ -149,7 +149,7 @@ void sort_commutative_operands(Value& value) {
   if (!node) return;
   for (auto& member : *node) sort_commutative_operands(member.value);
   static const char* const kCommutative[] = {"Add", "Multiply", "BitAnd", "BitOr", "BitXor", "LogicalOr", "LogicalAnd"};
-  const std::string* op = node->find_string("op");
+  const json::String* op = node->find_string("op");
   Value* args = node->find("args");
   if (!op || !args || !args->is_array()) return;
   for (const char* commutative : kCommutative) {

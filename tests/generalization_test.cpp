@@ -239,7 +239,7 @@ TEST(Generalize, RepresentationMembersAreDropped) {
 
 // Replaces every string that names a pattern variable by its text.
 json::Value instantiate(const json::Value& pattern, const json::Object& substitution) {
-  if (const std::string* text = pattern.if_string()) {
+  if (const json::String* text = pattern.if_string()) {
     const json::Value* replacement = substitution.find(*text);
     return replacement ? *replacement : pattern;
   }

@@ -112,5 +112,116 @@ TEST(JsonArena, FailedParsesReleaseWhatTheyBuilt) {
   }
 }
 
+// Keys and string values longer than a string keeps inside lie in the arena
+// too; moved out, they hold it like containers do, and copies are their own.
+TEST(JsonArena, LongStringsAndKeysOutliveTheTree) {
+  const std::string long_key(40, 'k');
+  const std::string text = R"({")" + long_key + R"(":"a value long enough for the arena","short":"tiny",)" +
+                           R"("escaped":"tab\there, quote\" and \u00e9 in a long string"})";
+  Value moved_value;
+  String moved_key;
+  Value copied;
+  {
+    Value document = parse(text);
+    Object& object = document.as_object();
+    copied = *object.find("escaped");
+    moved_value = std::move(*object.find(long_key));
+    // Members in key order: "escaped", the long key, "short".
+    moved_key = std::move((object.begin() + 1)->key);
+  }
+  EXPECT_EQ(moved_key, long_key);
+  EXPECT_EQ(moved_value.as_string(), "a value long enough for the arena");
+  EXPECT_EQ(copied.as_string(), "tab\there, quote\" and \xC3\xA9 in a long string");
+}
+
+// Texts at and around the largest size a string keeps inside read and
+// write back unchanged, as values and as keys.
+TEST(JsonArena, StringsOfEverySizeRoundTrip) {
+  for (std::size_t size : {0u, 1u, 23u, 24u, 25u, 26u, 100u}) {
+    const std::string body(size, 'x');
+    const std::string text = R"({")" + body + R"(":[")" + body + R"("]})";
+    Value document = parse(text);
+    EXPECT_EQ(to_compact(document), text) << size;
+    EXPECT_EQ(document.as_object().begin()->key.size(), size);
+    String copy = document.as_object().begin()->key;
+    EXPECT_EQ(copy, body);
+    EXPECT_EQ(Value(body), document.as_object().begin()->value.as_array()[0]);
+  }
+}
+
+// A tree read whole is freed without visiting its parts. Once a part was
+// reached through a mutable reference it may have been changed or moved
+// out, so freeing the tree must again visit it: the sanitizer and memcheck
+// runs catch a leaked replacement or a part freed twice.
+TEST(JsonArena, TreesChangedAfterTheParseAreFreedPartByPart) {
+  const std::string text =
+      R"({"outer":{"inner":["a string long enough for the arena",[1,2,{"k":"another long arena string"}]]}})";
+  Value moved_out;
+  for (int change = 0; change < 5; ++change) {
+    // The string moved out last time outlived its tree.
+    if (change == 2) {
+      EXPECT_EQ(moved_out.as_string(), "a string long enough for the arena");
+    }
+    Value document = parse(text);
+    Value& inner = *document.as_object().find("outer")->as_object().find("inner");
+    Array& elements = inner.as_array();
+    switch (change) {
+      case 0: elements[0] = Value(std::string(64, 'h')); break;  // a heap string replaces an arena one
+      case 1: moved_out = std::move(elements[0]); break;
+      case 2: moved_out = std::move(elements[1].as_array()[2]); break;
+      case 3: elements[1].as_array().push_back(Value(Array{Value(std::string(64, 'g'))})); break;
+      case 4: std::swap(elements[0], elements[1]); break;
+    }
+    // A part moved out whole keeps its own parts as read.
+    if (change == 2) {
+      Value whole = std::move(moved_out);
+      moved_out = Value(whole.as_object().begin()->key);
+    }
+  }
+  EXPECT_EQ(moved_out.as_string(), "k");
+  // Moving a whole tree moves its seal with it.
+  Value kept;
+  {
+    Value document = parse(text);
+    kept = std::move(document);
+  }
+  EXPECT_EQ(to_compact(kept), text);
+}
+
+// An empty view may carry no data pointer at all (a default-made one does);
+// it makes an empty string like any other empty text.
+TEST(JsonArena, EmptyViewsWithoutDataMakeEmptyStrings) {
+  const std::string_view nothing;
+  EXPECT_TRUE(String(nothing).empty());
+  EXPECT_EQ(Value(nothing), Value(""));
+  EXPECT_EQ(to_compact(Value(Array{Value(nothing), Value(nothing.substr(0))})), R"(["",""])");
+}
+
+// A reference to the array or object a value holds, taken through a mutable
+// accessor, names the container that replaces it when the value is assigned
+// another of the same kind; a tree read whole and assigned so must then be
+// freed part by part, or what was moved out or put in through the reference
+// is freed with the tree, or never.
+TEST(JsonArena, ReferencesToAReplacedContainerReachTheTreeThatReplacedIt) {
+  const std::string long_text(40, 'x');
+  Value kept;
+  {
+    Value document = parse(R"({"a":1})");
+    Object& object = document.as_object();
+    document = parse(R"({"b":[")" + long_text + R"("]})");
+    kept = std::move(object.begin()->value);
+    object.insert_or_assign("c", Value(std::string(64, 'h')));
+  }
+  EXPECT_EQ(to_compact(kept), R"([")" + long_text + R"("])");
+  {
+    Value document = parse("[1]");
+    Array& elements = document.as_array();
+    document = parse(R"([")" + long_text + R"(",2])");
+    kept = std::move(elements[0]);
+    elements.push_back(Value(std::string(64, 'h')));
+  }
+  EXPECT_EQ(kept.as_string(), long_text);
+}
+
 }  // namespace
 }  // namespace quorlin::json

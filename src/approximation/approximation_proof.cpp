@@ -38,12 +38,12 @@ constexpr std::string_view kReferenceContract = "ASSUMPTION_REFERENCE_CONTRACT";
 constexpr std::string_view kUnresolved = "ASSUMPTION_UNRESOLVED";
 
 std::string string_or_empty(const json::Value& record, std::string_view name) {
-  const std::string* text = kernel::string_member(record, name);
-  return text ? *text : std::string();
+  const json::String* text = kernel::string_member(record, name);
+  return text ? text->str() : std::string();
 }
 
 bool string_is(const json::Value& record, std::string_view name, std::string_view expected) {
-  const std::string* text = kernel::string_member(record, name);
+  const json::String* text = kernel::string_member(record, name);
   return text && *text == expected;
 }
 
@@ -52,7 +52,7 @@ std::set<std::string, std::less<>> string_set(const json::Value& context, std::s
   std::set<std::string, std::less<>> strings;
   if (const json::Value* list = context.get(name); list && list->is_array()) {
     for (const json::Value& element : list->as_array()) {
-      if (const std::string* text = element.if_string()) strings.insert(*text);
+      if (const json::String* text = element.if_string()) strings.insert(*text);
     }
   }
   return strings;
@@ -268,7 +268,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
     for (const json::Value& element : elements) {
       json::Value discharged = discharge(element, rules);
       budget.spend_on_copy(discharged);
-      const std::string* status = discharged.as_object().find_string("discharge_status");
+      const json::String* status = discharged.as_object().find_string("discharge_status");
       if (*status != kProven) all_proven = false;
       if (*status == kUnresolved) {
         const std::string kind = string_or_empty(discharged, "kind");
@@ -282,7 +282,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
     }
   }
 
-  if (const std::string* status = kernel::string_member(proof, "proof_status");
+  if (const json::String* status = kernel::string_member(proof, "proof_status");
       status && status->starts_with(kKernelVerifiedPrefix)) {
     if (!names_theorem(proof, "lean_theorem_name")) refuse(kWithoutTheorem, family_id);
   }

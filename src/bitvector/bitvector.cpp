@@ -61,8 +61,8 @@ json::Value single_value(json::Value value) {
 // A string member, or `fallback` when it is absent or of another kind.
 std::string string_member(const json::Value& holder, std::string_view name, std::string_view fallback) {
   const json::Value* member = holder.get(name);
-  const std::string* text = member ? member->if_string() : nullptr;
-  return text ? *text : std::string(fallback);
+  const json::String* text = member ? member->if_string() : nullptr;
+  return text ? text->str() : std::string(fallback);
 }
 
 // The low `width` bits of the two's-complement pattern of `value`.
@@ -429,7 +429,7 @@ json::Value recognize_field_extract(const json::Value& node) {
 
 json::Value bitvector_operation(const json::Value& request) {
   const json::Value* action_member = request.get("action");
-  const std::string* action = action_member ? action_member->if_string() : nullptr;
+  const json::String* action = action_member ? action_member->if_string() : nullptr;
   if (!action) throw shape_error(kActionRequired);
 
   if (*action == "RECOGNIZE_FIELD_EXTRACT") {

@@ -78,7 +78,7 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
 struct NodeFacts {
   std::string_view op;
   std::string_view binder_key;              // empty: binds nothing
-  const std::string* bound_name = nullptr;  // the bound name as written, when renamed
+  const json::String* bound_name = nullptr;  // the bound name as written, when renamed
   std::string new_bound_name;               // "_b{n}", when bound_name is set
   // A BoundVariable's new name, as the scope the node received maps it.
   std::optional<std::string> bound_variable_name;
@@ -107,11 +107,11 @@ class CanonicalRules {
   NodeFacts enter(const json::Object& node) {
     NodeFacts facts;
     // One pass over the (few) members finds what the node's facts rest on.
-    const std::string* name = nullptr;
+    const json::String* name = nullptr;
     bool may_bind = false;
     for (const json::Member& member : node) {
       if (member.key == ir::member::op) {
-        if (const std::string* op = member.value.if_string()) facts.op = *op;
+        if (const json::String* op = member.value.if_string()) facts.op = *op;
       } else if (member.key == ir::member::name) {
         name = member.value.if_string();
       } else if (member.key == ir::member::bound_index || member.key == ir::member::variable) {
@@ -179,7 +179,7 @@ class CanonicalRules {
     return std::string(prefix) + std::to_string(number);
   }
 
-  const std::string& free_name(const std::string& name) {
+  const std::string& free_name(std::string_view name) {
     auto found = free_names_.find(name);
     if (found != free_names_.end()) return found->second;
     return free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first->second;
@@ -187,9 +187,9 @@ class CanonicalRules {
 
   // The new name of a bound variable in the current scope, or the name
   // unchanged when no enclosing binder maps it.
-  std::string bound_name(const std::string& name) const {
+  std::string bound_name(std::string_view name) const {
     auto found = bound_scope_.find(name);
-    if (found == bound_scope_.end()) return name;
+    if (found == bound_scope_.end()) return std::string(name);
     return found->second.back();
   }
 
@@ -376,8 +376,9 @@ class CanonicalWalk {
   // frame.
   void open(const json::Value& value, bool holds_operands) {
     switch (value.kind()) {
+      // Frames are made in place: one holds strings and vectors.
       case json::Kind::Array: {
-        Frame frame(value);
+        Frame& frame = stack_.emplace_back(value);
         if (holds_operands) {
           frame.sorts_operands = true;
           frame.first_operand = operand_starts_.size();
@@ -386,15 +387,13 @@ class CanonicalWalk {
         }
         if (writes_text()) out_ += '[';
         if (builds_value_) frame.elements.reserve(value.as_array().size());
-        stack_.push_back(std::move(frame));
         return;
       }
       case json::Kind::Object: {
-        Frame frame(value);
+        Frame& frame = stack_.emplace_back(value);
         frame.facts = rules_.enter(value.as_object());
         if (writes_text()) out_ += '{';
         if (builds_value_) frame.members.reserve(value.as_object().size());
-        stack_.push_back(std::move(frame));
         return;
       }
       case json::Kind::Number: {

@@ -28,8 +28,8 @@ json::Value status_result(TruthStatus status) {
 // A subject or predicate of any other JSON kind asks about the empty text
 // rather than failing the request.
 std::string text_or_empty(const json::Value& member) {
-  const std::string* text = member.if_string();
-  return text ? *text : std::string();
+  const json::String* text = member.if_string();
+  return text ? text->str() : std::string();
 }
 
 // Members in order: facts, subject, predicate, expected. Every fact is

@@ -109,7 +109,7 @@ void apply_merge(ExactEGraph& graph, const std::vector<NodeId>& ids, const json:
   if (left >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeLeftRequired));
   if (right >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeRightRequired));
   const json::Value* rule = merge.get(kRuleId);
-  std::string rule_id = rule && rule->is_string() ? rule->as_string() : std::string(kAnonymousRule);
+  std::string rule_id = rule && rule->is_string() ? rule->as_string().str() : std::string(kAnonymousRule);
   graph.merge(ids[left], ids[right], relation, std::move(rule_id), std::move(assumptions));
 }
 
@@ -142,7 +142,7 @@ void validate(const json::Value& value, bool is_root) {
   }
   const json::Object* node = value.if_object();
   if (!node) return;
-  const std::string* op = node->find_string(ir::member::op);
+  const json::String* op = node->find_string(ir::member::op);
   if (op) {
     if (*op == ir::op::BoundVariable && !node->find_string(ir::member::name)) {
       throw QuorlinError::invalid_semantic_document(std::string(kBoundVariableName));

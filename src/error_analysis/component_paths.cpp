@@ -21,7 +21,7 @@ constexpr std::string_view kPathUnknown = "ERROR_COMPONENT_PATH_UNKNOWN: ";
 }  // namespace
 
 std::string node_path(const json::Value& path) {
-  if (const std::string* text = path.if_string()) return *text;
+  if (const json::String* text = path.if_string()) return *text;
   const json::Array* segments = path.if_array();
   if (!segments) return "/";
   std::string joined = "/";
@@ -29,7 +29,7 @@ std::string node_path(const json::Value& path) {
   for (const json::Value& segment : *segments) {
     if (!first) joined += "/";
     first = false;
-    if (const std::string* text = segment.if_string()) {
+    if (const json::String* text = segment.if_string()) {
       joined += *text;
     } else {
       json::write_compact(joined, segment);

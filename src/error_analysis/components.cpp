@@ -100,11 +100,11 @@ std::optional<json::Value> member_if_present(const json::Value* value, std::stri
 }
 
 void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
-  const std::string* family_text = kernel::string_member(proof, "family_id");
-  const std::string family = family_text ? *family_text : std::string();
+  const json::String* family_text = kernel::string_member(proof, "family_id");
+  const std::string family = family_text ? family_text->str() : std::string();
   std::string name;
   if (const json::Value* theorem = proof.get("theorem_id")) {
-    name = theorem->is_string() ? theorem->as_string() : std::string();
+    name = theorem->is_string() ? theorem->as_string().str() : std::string();
   } else {
     name = family;
   }
@@ -112,8 +112,8 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   for (std::string_view marker : kDiscretizationFamilies) {
     discretization = discretization || family.find(marker) != std::string::npos;
   }
-  const std::string* status_text = kernel::string_member(proof, "proof_status");
-  const std::string proof_status = status_text ? *status_text : text(kUnresolved);
+  const json::String* status_text = kernel::string_member(proof, "proof_status");
+  const std::string proof_status = status_text ? status_text->str() : text(kUnresolved);
   const json::Value* remaining = proof.get("remaining_obligations");
   const json::Array no_obligations;
   const json::Array& obligations = remaining && remaining->is_array() ? remaining->as_array() : no_obligations;
@@ -135,11 +135,11 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   }
   json::Value evidence = member_or(proof, "evidence", json::Object());
   std::optional<std::string> theorem;
-  if (const std::string* lean = kernel::string_member(evidence, "lean_theorem_name")) theorem = *lean;
+  if (const json::String* lean = kernel::string_member(evidence, "lean_theorem_name")) theorem = *lean;
   std::vector<std::string> assumptions;
   if (const json::Value* given = proof.get("assumptions"); given && given->is_array()) {
     for (const json::Value& assumption : given->as_array()) {
-      if (const std::string* statement = kernel::string_member(assumption, "statement")) {
+      if (const json::String* statement = kernel::string_member(assumption, "statement")) {
         assumptions.push_back(*statement);
       }
     }
@@ -156,10 +156,10 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
                            state.metric, std::move(proof_bound), proof_status, std::move(provenance), name, name));
 
   for (const json::Value& remaining_obligation : obligations) {
-    const std::string* given_id = kernel::string_member(remaining_obligation, "assumption_id");
-    const std::string assumption = given_id ? *given_id : stable_id("approx-obligation", remaining_obligation);
-    const std::string* kind = kernel::string_member(remaining_obligation, "kind");
-    add_obligation(state, obligation(assumption, kind ? *kind : "APPROXIMATION_ASSUMPTION",
+    const json::String* given_id = kernel::string_member(remaining_obligation, "assumption_id");
+    const std::string assumption = given_id ? given_id->str() : stable_id("approx-obligation", remaining_obligation);
+    const json::String* kind = kernel::string_member(remaining_obligation, "kind");
+    add_obligation(state, obligation(assumption, kind ? kind->str() : std::string("APPROXIMATION_ASSUMPTION"),
                                            "Discharge approximation assumption " + assumption, id, {}, name,
                                            name + ":" + assumption));
   }
@@ -208,7 +208,7 @@ void add_cast_components(AnalysisState& state) {
   for (const json::Value& cast : casts->as_array()) {
     std::string id = stable_id("cast", cast);
     if (!listed.insert(id).second) continue;
-    const std::string* exactness = kernel::string_member(cast, "exact");
+    const json::String* exactness = kernel::string_member(cast, "exact");
     const bool exact = exactness && *exactness == "EXACT";
     json::Object expression = opaque_term(kCastSource);
     expression.insert_or_assign("cast", cast);
@@ -223,7 +223,7 @@ void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
   const json::Value* semantics = state.request.get("parallel_semantics");
   if (!semantics || !semantics->is_object()) return;
   const json::Value* claims = semantics->get("claims");
-  const std::string* claim =
+  const json::String* claim =
       claims && claims->is_object() ? kernel::string_member(*claims, "PARALLEL_REDUCTION_ORDER_DIFFERS") : nullptr;
   if (!claim || (*claim != "POSSIBLE" && *claim != "MIXED")) return;
   const std::optional<json::Value>& domain = state.implementation_metadata.mathematical_domain;
@@ -249,8 +249,8 @@ bool needs_semantic_proof(const json::Value& contract) {
     const json::Value* provenance = contract.get("provenance");
     if (provenance && provenance->is_object()) reference = provenance->get("reference_status");
   }
-  const std::string* proof_status = kernel::string_member(contract, "proof_status");
-  const std::string* contract_status = kernel::string_member(contract, "contract_status");
+  const json::String* proof_status = kernel::string_member(contract, "proof_status");
+  const json::String* contract_status = kernel::string_member(contract, "contract_status");
   return (proof_status && *proof_status == "REFERENCE_CONTRACT_ONLY") ||
          (contract_status && (*contract_status == "REFERENCE_ONLY" || *contract_status == "NEEDS_CONTRACT")) ||
          (reference && reference->is_string() && reference->as_string() != "LEAN_VERIFIED_MAPPING");
@@ -259,7 +259,7 @@ bool needs_semantic_proof(const json::Value& contract) {
 std::string contract_callable(const json::Value& contract) {
   const json::Value* callable = contract.get("qualified_callable");
   if (!callable) callable = contract.get("callable");
-  return callable && callable->is_string() ? callable->as_string() : std::string("unknown");
+  return callable && callable->is_string() ? callable->as_string().str() : std::string("unknown");
 }
 
 void add_library_obligations(AnalysisState& state) {

@@ -87,7 +87,7 @@ json::Object normalized_specification(const json::Value& request, const std::str
   json::Object spec = given && given->is_object() ? given->as_object() : json::Object();
   if (!spec.contains("metric")) spec.insert_or_assign("metric", json::Value("ABSOLUTE"));
   if (!spec.contains("output")) spec.insert_or_assign("output", json::Value(output));
-  const std::string* metric = spec.find_string("metric");
+  const json::String* metric = spec.find_string("metric");
   bool known = false;
   for (std::string_view name : kMetrics) known = known || (metric && *metric == name);
   if (!known) fail(kInvalidSpecification);
@@ -222,11 +222,11 @@ void build_residual(AnalysisState& state) {
 
 AnalysisState begin_analysis(const json::Value& request) {
   AnalysisState state(request);
-  const std::string* output = kernel::string_member(request, "output");
+  const json::String* output = kernel::string_member(request, "output");
   if (!output) fail(kOutputRequired);
   state.output = *output;
-  const std::string* relation = kernel::string_member(request, "comparison_relation");
-  state.comparison_relation = relation ? *relation : "UNRESOLVED";
+  const json::String* relation = kernel::string_member(request, "comparison_relation");
+  state.comparison_relation = relation ? relation->str() : "UNRESOLVED";
   state.theory_document = present_member(request, "theory_ir");
   const json::Value* implementation = request.get("implementation_ir");
   if (!implementation) fail(kImplementationRequired);

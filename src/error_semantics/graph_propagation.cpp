@@ -308,8 +308,8 @@ std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::strin
 
 std::vector<ErrorComponent> GraphState::compose_operands(const json::Value& node, const std::string& path,
                                                          std::vector<std::vector<ErrorComponent>> operands) {
-  const std::string* op = node.get("op") ? node.get("op")->if_string() : nullptr;
-  const std::string operation = op ? *op : word(kUnresolvedOperation);
+  const json::String* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const std::string operation = op ? op->str() : word(kUnresolvedOperation);
   std::vector<std::size_t> operand_sizes;
   operand_sizes.reserve(operands.size());
   std::vector<ErrorComponent> inputs;

@@ -37,14 +37,14 @@ constexpr std::string_view kVariables = "variables";
 // The name a node binds for its whole extent, or nullptr. A "bound_index"
 // member decides on its own: a string binds it, anything else binds nothing.
 // Without one, only a Lambda or an Integral binds, by its string "variable".
-const std::string* binder_name(const json::Object& node) {
+const json::String* binder_name(const json::Object& node) {
   if (const json::Value* index = node.find(member::bound_index)) return index->if_string();
   const std::string_view operation = ir::operation_of(node);
   if (operation == ir::op::Lambda || operation == ir::op::Integral) return node.find_string(member::variable);
   return nullptr;
 }
 
-void collect_free_variables(const json::Value& value, std::vector<const std::string*>& binders,
+void collect_free_variables(const json::Value& value, std::vector<const json::String*>& binders,
                             std::set<std::string>& names) {
   if (const json::Array* elements = value.if_array()) {
     for (const json::Value& element : *elements) collect_free_variables(element, binders, names);
@@ -52,12 +52,12 @@ void collect_free_variables(const json::Value& value, std::vector<const std::str
   }
   const json::Object* node = value.if_object();
   if (!node) return;
-  const std::string* bound = binder_name(*node);
+  const json::String* bound = binder_name(*node);
   if (bound) binders.push_back(bound);
-  const std::string* name = node->find_string(member::name);
+  const json::String* name = node->find_string(member::name);
   if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
     bool shadowed =
-        std::any_of(binders.begin(), binders.end(), [&](const std::string* binder) { return *binder == *name; });
+        std::any_of(binders.begin(), binders.end(), [&](const json::String* binder) { return *binder == *name; });
     if (!shadowed) names.insert(*name);
   }
   // Every member is walked, bounds included, so a binder shadows its own
@@ -75,7 +75,7 @@ std::vector<std::string> variable_list(const json::Value& expression) {
 
 std::set<std::string> free_variables(const json::Value& expression) {
   std::set<std::string> names;
-  std::vector<const std::string*> binders;
+  std::vector<const json::String*> binders;
   collect_free_variables(expression, binders, names);
   return names;
 }
@@ -100,7 +100,7 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
     budget.spend_on_copy(value);
     return value;
   }
-  const std::string* name = node->find_string(member::name);
+  const json::String* name = node->find_string(member::name);
   if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
     // The bound value is spliced in as it is, not walked again.
     if (const json::Value* bound = bindings.find(*name)) {

@@ -42,7 +42,7 @@ SemanticDocument SemanticDocument::from_value(json::Value value) {
   }
   SemanticDocument document;
   const json::Value* version = value.get("schema_version");
-  document.schema_version = version && version->is_string() ? version->as_string() : std::string(kUnversioned);
+  document.schema_version = version && version->is_string() ? version->as_string().str() : std::string(kUnversioned);
   document.kind = std::string(kSchemaDocumentKind);
   document.payload = std::move(value);
   return document;

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::In
 }  // namespace
 
 std::string_view operation_of(const json::Object& node) {
-  const std::string* op = node.find_string(member::op);
+  const json::String* op = node.find_string(member::op);
   return op ? std::string_view(*op) : std::string_view();
 }
 

@@ -47,6 +47,13 @@ class TreeArena {
   void release() noexcept {
     if (--holders_ == 0) destroy();
   }
+  // Lets go of `count` holds at once: those of a whole tree of containers
+  // and strings freed together.
+  void release(std::size_t count) noexcept {
+    holders_ -= count;
+    if (holders_ == 0) destroy();
+  }
+  std::size_t holders() const noexcept { return holders_; }
 
   // Whether the arena still hands out memory: only while its tree is read.
   bool open() const noexcept { return open_; }

@@ -25,7 +25,7 @@ std::size_t result_units(const Value& value, std::size_t limit) {
     const Value* current = pending.back();
     pending.pop_back();
     ++units;
-    if (const std::string* text = current->if_string()) {
+    if (const json::String* text = current->if_string()) {
       units += text->size();
     } else if (const Array* array = current->if_array()) {
       for (const Value& element : *array) pending.push_back(&element);

@@ -3,12 +3,28 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <numeric>
 
 #include "json/scan.h"
 #include "json/text.h"
 
 namespace quorlin::json {
+
+// Marks containers the reader built whole as sealed (see Value::reset).
+struct ParsedTree {
+  // An object of members the reader found in strictly ascending key order.
+  static Object object_in_order(Members members) noexcept {
+    Object object;
+    object.members_ = std::move(members);
+    return object;
+  }
+  static void seal(Value& value, std::size_t holds) noexcept {
+    if (holds > 0 && holds <= std::numeric_limits<std::uint32_t>::max()) {
+      value.sealed_holds_ = static_cast<std::uint32_t>(holds);
+    }
+  }
+};
 
 namespace {
 
@@ -139,13 +155,9 @@ class Reader {
     if (at_end()) fail_eof(kEofValue);
     char c = peek();
     switch (c) {
-      case '{': return read_object(depth, entry);
-      case '[': return read_array(depth, entry);
-      case '"': {
-        std::string text;
-        read_string(text);
-        return Value(std::move(text));
-      }
+      case '{': return read_sealed(&Reader::read_object, depth, entry);
+      case '[': return read_sealed(&Reader::read_array, depth, entry);
+      case '"': return Value(read_string());
       case 't': return read_literal("true", Value(true));
       case 'f': return read_literal("false", Value(false));
       case 'n': return read_literal("null", Value());
@@ -155,13 +167,23 @@ class Reader {
     }
   }
 
+  // Reads an array or object and seals it with the holds on the arena that
+  // its reading added: those of the container and of every part inside it,
+  // counted once the reading function's own locals are gone.
+  Value read_sealed(Value (Reader::*read_container)(int, std::size_t), int depth, std::size_t entry) {
+    const std::size_t holds_before = arena_->holders();
+    Value value = (this->*read_container)(depth, entry);
+    ParsedTree::seal(value, arena_->holders() - holds_before);
+    return value;
+  }
+
   bool starts_container() const { return !at_end() && (peek() == '{' || peek() == '['); }
 
   // Reads a value that is no array or object into `slot`, a null value on one
-  // of the scratch stacks: a string is read straight into its place.
+  // of the scratch stacks.
   void read_scalar(Value& slot) {
     if (!at_end() && peek() == '"') {
-      read_string(slot.make_string());
+      slot = Value(read_string());
       return;
     }
     slot = read_value(0, 0);
@@ -253,20 +275,26 @@ class Reader {
   }
 
   // Plain runs are found many bytes at a time and copied whole; a string
-  // without escapes is copied once, at its final size. `out` starts empty.
-  void read_string(std::string& out) {
+  // without escapes is copied once, from the text straight to its place.
+  // Escapes are decoded into a scratch string first.
+  String read_string() {
     ++pos_;  // opening quote
     const char* begin = text_.data();
     const char* end = begin + text_.size();
+    const std::size_t start = pos_;
     std::size_t run = pos_;  // the first byte not yet copied to out
+    std::string& out = unescaped_;
+    bool escaped = false;
     while (true) {
       pos_ = static_cast<std::size_t>(scan::find_string_special<true>(begin + pos_, end) - begin);
       if (pos_ >= text_.size()) fail_eof(kEofString);
       const auto c = static_cast<unsigned char>(begin[pos_]);
       if (c == '"') {
-        out.append(begin + run, pos_ - run);
+        const std::size_t stop = pos_;
         ++pos_;
-        return;
+        if (!escaped) return String::in_arena(text_.substr(start, stop - start), *arena_, text_.size() - start);
+        out.append(begin + run, stop - run);
+        return String::in_arena(out, *arena_, out.size());
       }
       if (c < 0x20) fail_at(pos_, kControlCharacter);
       if (c >= 0x80) {
@@ -277,6 +305,10 @@ class Reader {
           pos_ += length;
         } while (pos_ < text_.size() && static_cast<unsigned char>(begin[pos_]) >= 0x80);
         continue;
+      }
+      if (!escaped) {
+        out.clear();
+        escaped = true;
       }
       out.append(begin + run, pos_ - run);
       read_escape(out);
@@ -444,7 +476,7 @@ class Reader {
   // in when read, so neither is moved again; the value's own members come and
   // go above it. Like finish_object, kept out of the recursive frame.
   [[gnu::noinline]] std::size_t push_member() {
-    read_string(member_stack_.emplace_back().key);
+    member_stack_.push_back(Member{read_string(), Value()});
     return member_stack_.size() - 1;
   }
 
@@ -454,17 +486,24 @@ class Reader {
     const auto members_begin = member_stack_.begin() + static_cast<std::ptrdiff_t>(first);
     Members members{TreeAllocator<Member>(arena_)};
     members.reserve(member_stack_.size() - first);
+    // Most objects are written with their keys in order and none repeated:
+    // those are taken as they stand.
+    const bool in_order = std::adjacent_find(members_begin, member_stack_.end(), [](const Member& a, const Member& b) {
+                            return !key_less(a, b);
+                          }) == member_stack_.end();
     // Without a layout nothing needs the text order, so the members are taken
     // from the stack in key order, each moved once.
-    if (!layout_ && !std::is_sorted(members_begin, member_stack_.end(), key_less)) {
+    if (!layout_ && !in_order) {
       sort_by_key(members_begin, member_stack_.end());
       for (std::size_t index : order_) members.push_back(std::move(*(members_begin + static_cast<std::ptrdiff_t>(index))));
     } else {
       members.insert(members.end(), std::make_move_iterator(members_begin), std::make_move_iterator(member_stack_.end()));
     }
     member_stack_.erase(members_begin, member_stack_.end());
-    if (!layout_) return Value(Object::from_unsorted(std::move(members)));
-    return record_object(entry, std::move(members), keys);
+    if (layout_) return record_object(entry, std::move(members), keys);
+    // Sorted now, repeated keys (if any) next to each other.
+    if (in_order) return Value(ParsedTree::object_in_order(std::move(members)));
+    return Value(Object::from_unsorted(std::move(members)));
   }
 
   static bool key_less(const Member& a, const Member& b) { return key_before(a.key, b.key); }
@@ -516,6 +555,7 @@ class Reader {
   std::vector<Member> member_stack_;
   std::vector<std::size_t> order_;  // scratch of sort_by_key
   std::vector<std::size_t> entry_stack_;
+  std::string unescaped_;  // scratch of read_string
 };
 
 }  // namespace

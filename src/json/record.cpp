@@ -108,7 +108,7 @@ void rethrow_with_position(const QuorlinError& error, const Decoder& decoder) {
 }
 
 std::string Codec<std::string>::read(const Value& value, Decoder& decoder) {
-  if (const std::string* text = value.if_string()) return *text;
+  if (const json::String* text = value.if_string()) return *text;
   decoder.fail(invalid_type_message(value, "a string"));
 }
 

@@ -509,7 +509,7 @@ class EnumSchema {
   }
 
   E read(const Value& value, Decoder& decoder) const {
-    if (const std::string* text = value.if_string()) return read_name(*text, decoder);
+    if (const json::String* text = value.if_string()) return read_name(*text, decoder);
     if (const Object* object = value.if_object()) {
       if (object->size() != 1) {
         decoder.fail(invalid_value_message(value, "map with a single key"));

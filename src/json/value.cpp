@@ -64,7 +64,7 @@ const Value* Object::find(std::string_view key) const {
   return &it->value;
 }
 
-const std::string* Object::find_string(std::string_view key) const {
+const String* Object::find_string(std::string_view key) const {
   const Value* value = find(key);
   return value ? value->if_string() : nullptr;
 }
@@ -73,7 +73,7 @@ Value* Object::find(std::string_view key) {
   return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
 }
 
-Value& Object::insert_or_assign(std::string key, Value value) {
+Value& Object::insert_or_assign(String key, Value value) {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
   if (it != members_.end() && it->key == key) {
     it->value = std::move(value);
@@ -84,7 +84,7 @@ Value& Object::insert_or_assign(std::string key, Value value) {
 
 Value& Object::operator[](std::string_view key) {
   if (Value* found = find(key)) return *found;
-  return insert_or_assign(std::string(key), Value());
+  return insert_or_assign(String(key), Value());
 }
 
 bool Object::erase(std::string_view key) {
@@ -137,23 +137,24 @@ Value::Value(const Value& other) : kind_(other.kind_) {
     case Kind::Null: break;
     case Kind::Boolean: boolean_ = other.boolean_; break;
     case Kind::Number: new (&number_) Number(other.number_); break;
-    case Kind::String: new (&string_) std::string(other.string_); break;
+    case Kind::String: new (&string_) String(other.string_); break;
     case Kind::Array: new (&array_) Array(other.array_); break;
     case Kind::Object: new (&object_) Object(other.object_); break;
   }
 }
 
-void Value::take(Value& other) noexcept {
-  switch (other.kind_) {
-    case Kind::Null: break;
-    case Kind::Boolean: boolean_ = other.boolean_; break;
-    case Kind::Number: new (&number_) Number(other.number_); break;
-    case Kind::String: new (&string_) std::string(std::move(other.string_)); break;
-    case Kind::Array: new (&array_) Array(std::move(other.array_)); break;
-    case Kind::Object: new (&object_) Object(std::move(other.object_)); break;
+void Value::destroy_container() noexcept {
+  if (kind_ == Kind::Array) {
+    if (sealed_holds_ != 0) {
+      array_.get_allocator().arena()->release(sealed_holds_);
+    } else {
+      array_.~Array();
+    }
+  } else if (sealed_holds_ != 0) {
+    object_.arena()->release(sealed_holds_);
+  } else {
+    object_.~Object();
   }
-  kind_ = other.kind_;
-  other.reset();
 }
 
 // Either side may be a part of the other (a value assigned one of its own
@@ -168,17 +169,15 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
-  if (this == &other) return *this;
-  if (kind_ != Kind::Array && kind_ != Kind::Object) {
-    // Nothing of other can lie inside a value that holds no parts.
-    reset();
-    take(other);
-    return *this;
-  }
+Value& Value::replace_container(Value&& other) noexcept {
+  const Kind previous = kind_;
   Value moved(std::move(other));
   reset();
   take(moved);
+  // A reference to the container this value held, taken through a mutable
+  // accessor before, now names the one moved here, so its parts may be
+  // changed or moved out unseen.
+  if (kind_ == previous) unseal();
   return *this;
 }
 

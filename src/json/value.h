@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "json/arena.h"
+#include "json/string.h"
 
 namespace quorlin::json {
 
 class Value;
 struct Member;
+struct ParsedTree;
 
 // Arrays and member lists use the heap unless the reader placed them in a
 // parsed tree's arena (json/arena.h); either way they behave as vectors.
@@ -77,9 +79,9 @@ class Object {
   Value* find(std::string_view key);
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   // The member's text, or nullptr when the key is absent or holds no string.
-  const std::string* find_string(std::string_view key) const;
+  const String* find_string(std::string_view key) const;
   // Inserts or replaces the member named key.
-  Value& insert_or_assign(std::string key, Value value);
+  Value& insert_or_assign(String key, Value value);
   // The member named key, inserted as null when absent.
   Value& operator[](std::string_view key);
   bool erase(std::string_view key);
@@ -95,9 +97,14 @@ class Object {
   // the object of the member its key names.
   static Object from_unsorted(Members members, std::vector<std::size_t>* positions = nullptr);
 
+  // The arena of the member list, or nullptr when it is on the heap.
+  TreeArena* arena() const noexcept { return members_.get_allocator().arena(); }
+
   friend bool operator==(const Object& a, const Object& b);
 
  private:
+  friend struct ParsedTree;
+
   Members members_;
 };
 
@@ -114,16 +121,24 @@ class Value {
   Value(unsigned long long value) noexcept : Value(Number::from_unsigned(value)) {}
   Value(double value) noexcept : Value(Number::from_double(value)) {}
   Value(Number number) noexcept : kind_(Kind::Number) { new (&number_) Number(number); }
-  Value(std::string value) noexcept : kind_(Kind::String) { new (&string_) std::string(std::move(value)); }
-  Value(std::string_view value) : Value(std::string(value)) {}
-  Value(const char* value) : Value(std::string(value)) {}
+  Value(String value) noexcept : kind_(Kind::String) { new (&string_) String(std::move(value)); }
+  Value(std::string_view value) : Value(String(value)) {}
+  Value(const std::string& value) : Value(String(value)) {}
+  Value(const char* value) : Value(String(value)) {}
   Value(Array value) noexcept : kind_(Kind::Array) { new (&array_) Array(std::move(value)); }
   Value(Object value) noexcept : kind_(Kind::Object) { new (&object_) Object(std::move(value)); }
 
   Value(const Value& other);
   Value(Value&& other) noexcept { take(other); }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
+  Value& operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    if (kind_ == Kind::Array || kind_ == Kind::Object) return replace_container(std::move(other));
+    // Nothing of other can lie inside a value that holds no parts.
+    reset();
+    take(other);
+    return *this;
+  }
   ~Value() { reset(); }
 
   Kind kind() const { return kind_; }
@@ -140,27 +155,18 @@ class Value {
   // (std::bad_variant_access), never an input error.
   bool as_bool() const { return expect(Kind::Boolean), boolean_; }
   const Number& as_number() const { return expect(Kind::Number), number_; }
-  const std::string& as_string() const { return expect(Kind::String), string_; }
-  std::string& as_string() { return expect(Kind::String), string_; }
+  const String& as_string() const { return expect(Kind::String), string_; }
   const Array& as_array() const { return expect(Kind::Array), array_; }
-  Array& as_array() { return expect(Kind::Array), array_; }
+  Array& as_array() { return expect(Kind::Array), unseal(), array_; }
   const Object& as_object() const { return expect(Kind::Object), object_; }
-  Object& as_object() { return expect(Kind::Object), object_; }
+  Object& as_object() { return expect(Kind::Object), unseal(), object_; }
 
   // Checked lookups that return nullptr when the value is not of that kind.
-  const std::string* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
+  const String* if_string() const { return kind_ == Kind::String ? &string_ : nullptr; }
   const Array* if_array() const { return kind_ == Kind::Array ? &array_ : nullptr; }
   const Object* if_object() const { return kind_ == Kind::Object ? &object_ : nullptr; }
-  Object* if_object() { return kind_ == Kind::Object ? &object_ : nullptr; }
+  Object* if_object() { return kind_ == Kind::Object ? (unseal(), &object_) : nullptr; }
   const Number* if_number() const { return kind_ == Kind::Number ? &number_ : nullptr; }
-
-  // Makes this value an empty string and returns it, for text built in place.
-  std::string& make_string() {
-    reset();
-    new (&string_) std::string();
-    kind_ = Kind::String;
-    return string_;
-  }
 
   // Member of an object, or nullptr when this is no object or lacks the key.
   const Value* get(std::string_view key) const;
@@ -168,34 +174,74 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend struct ParsedTree;
+
   void expect(Kind kind) const {
     if (kind_ != kind) [[unlikely]] throw std::bad_variant_access();
   }
-  // Leaves this value null, its own parts destroyed.
+  // Through a mutable reference a part may be changed or moved out, so the
+  // container is no longer known to be as read.
+  void unseal() noexcept { sealed_holds_ = 0; }
+  // Leaves this value null, its own parts destroyed. A sealed container is
+  // freed by letting go of all the holds on its arena at once, without
+  // visiting its parts: none of them owns anything else.
+  // Scalars and strings, the most of any tree, are let go of inline.
   void reset() noexcept {
-    switch (kind_) {
-      case Kind::String: string_.~basic_string(); break;
-      case Kind::Array: array_.~Array(); break;
-      case Kind::Object: object_.~Object(); break;
-      default: break;
+    if (kind_ == Kind::String) {
+      string_.~String();
+    } else if (kind_ == Kind::Array || kind_ == Kind::Object) {
+      destroy_container();
     }
     kind_ = Kind::Null;
+    sealed_holds_ = 0;
   }
-  // Moves other's content into this null value, leaving other null.
-  void take(Value& other) noexcept;
+  void destroy_container() noexcept;
+  // Move assignment to a value that holds an array or object.
+  Value& replace_container(Value&& other) noexcept;
+  // Moves other's content into this null value, leaving other null. Inline:
+  // the reader moves every value it reads at least once.
+  void take(Value& other) noexcept {
+    switch (other.kind_) {
+      case Kind::Null: break;
+      case Kind::Boolean: boolean_ = other.boolean_; break;
+      case Kind::Number: new (&number_) Number(other.number_); break;
+      case Kind::String:
+        new (&string_) String(std::move(other.string_));
+        other.string_.~String();
+        break;
+      // A moved-from container is empty but may still hold its arena. The
+      // holds of the parts moved here, and with them the seal, come along.
+      case Kind::Array:
+        new (&array_) Array(std::move(other.array_));
+        other.array_.~Array();
+        break;
+      case Kind::Object:
+        new (&object_) Object(std::move(other.object_));
+        other.object_.~Object();
+        break;
+    }
+    kind_ = other.kind_;
+    sealed_holds_ = other.sealed_holds_;
+    other.kind_ = Kind::Null;
+    other.sealed_holds_ = 0;
+  }
 
   Kind kind_ = Kind::Null;
+  // Non-zero for a container the reader built whose parts all lie in its
+  // arena, unchanged since: the number of holds on the arena that the
+  // container and its parts (containers and long strings) have between them.
+  std::uint32_t sealed_holds_ = 0;
   union {
     bool boolean_;
     Number number_;
-    std::string string_;
+    String string_;
     Array array_;
     Object object_;
   };
 };
 
 struct Member {
-  std::string key;
+  String key;
   Value value;
   friend bool operator==(const Member& a, const Member& b) = default;
 };

@@ -13,8 +13,8 @@ constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UN
 constexpr std::string_view kUnknownOperation = "semantic kernel operation";
 
 OperationHandler find_handler(const json::Value& kernel, const json::Value& operation) {
-  const std::string* letter = kernel.if_string();
-  const std::string* name = operation.if_string();
+  const json::String* letter = kernel.if_string();
+  const json::String* name = operation.if_string();
   if (!letter || !name || letter->size() != 1) return nullptr;
   for (const KernelOperation& row : operation_table()) {
     if (row.kernel == (*letter)[0] && row.name == *name) return row.handler;  // null until built
@@ -27,7 +27,7 @@ OperationHandler find_handler(const json::Value& kernel, const json::Value& oper
 json::Value execute_kernel(const json::Value& request) {
   // The version is checked first, so a bad version fails before anything else.
   if (const json::Value* version = request.get("schema_version")) {
-    if (const std::string* text = version->if_string(); text && *text != json::kSchemaVersion) {
+    if (const json::String* text = version->if_string(); text && *text != json::kSchemaVersion) {
       throw QuorlinError::invalid_semantic_document(std::string(kSchemaVersionUnsupported));
     }
   }

@@ -76,7 +76,7 @@ json::Value list_or_empty(const json::Value& request, std::string_view name) {
 }
 
 json::Value classify_value(const json::Value& request) {
-  const std::string* kind = string_member(request, "kind");
+  const json::String* kind = string_member(request, "kind");
   std::string_view status = "FLOATING_SEMANTICS_UNRESOLVED";
   if (kind) {
     if (*kind == "NaN") {
@@ -106,7 +106,7 @@ json::Object recognized_formats(const json::Value& request) {
     const json::Value* dtypes = request.get(member);
     if (!dtypes || !dtypes->is_object()) return;
     for (const json::Member& entry : dtypes->as_object()) {
-      const std::string* dtype = entry.value.if_string();
+      const json::String* dtype = entry.value.if_string();
       const FormatRow* row = dtype ? find_format(*dtype) : nullptr;
       if (row) formats.insert_or_assign(std::string(prefix) + entry.key, format_record(*row));
     }
@@ -118,7 +118,7 @@ json::Object recognized_formats(const json::Value& request) {
 
 bool has_reordering_risk(const json::Array& risks) {
   for (const json::Value& risk : risks) {
-    const std::string* code = string_member(risk, "code");
+    const json::String* code = string_member(risk, "code");
     if (code && *code == kReorderingRisk) return true;
   }
   return false;
@@ -164,8 +164,8 @@ json::Value analyze(const json::Value& request) {
     }
   }
 
-  const std::string* mode_member = string_member(request, "rounding_mode");
-  const std::string mode = mode_member ? *mode_member : std::string(kUnknownRoundingMode);
+  const json::String* mode_member = string_member(request, "rounding_mode");
+  const std::string mode = mode_member ? mode_member->str() : std::string(kUnknownRoundingMode);
   const bool rounding_unresolved = !formats.empty() && mode == kUnknownRoundingMode;
   json::Array diagnostics;
   if (rounding_unresolved) {
@@ -210,8 +210,8 @@ json::Value analyze(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_ieee754_operation(const json::Value& request) {
-  const std::string* action_member = string_member(request, "action");
-  const std::string action = action_member ? *action_member : "";
+  const json::String* action_member = string_member(request, "action");
+  const std::string action = action_member ? action_member->str() : "";
   if (action == "CLASSIFY_VALUE") return classify_value(request);
   if (action == "ANALYZE") return analyze(request);
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + action);

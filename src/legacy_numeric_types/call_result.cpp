@@ -67,7 +67,7 @@ struct Call {
 };
 
 std::optional<std::string> string_member(const json::Value& value, std::string_view name) {
-  const std::string* member = kernel::string_member(value, name);
+  const json::String* member = kernel::string_member(value, name);
   return member ? std::optional<std::string>(*member) : std::nullopt;
 }
 

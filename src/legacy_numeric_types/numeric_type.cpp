@@ -188,10 +188,10 @@ json::Value operand_member(const json::Value& left, const json::Value& right, st
 
 // An array's container wins over a Python scalar's.
 std::string promoted_container(const json::Value& left, const json::Value& right) {
-  const std::string* container = string_member(left, "container");
+  const json::String* container = string_member(left, "container");
   if (container && *container != kPythonScalar) return *container;
   container = string_member(right, "container");
-  return container ? *container : std::string(kPythonScalar);
+  return container ? container->str() : std::string(kPythonScalar);
 }
 
 }  // namespace
@@ -231,13 +231,13 @@ NumericTypeRecord execution_type(std::string_view dtype_name, std::string contai
 }
 
 std::string dtype(const json::Value& record) {
-  const std::string* member = string_member(record, "dtype");
-  return member ? *member : std::string(kUnknownDtype);
+  const json::String* member = string_member(record, "dtype");
+  return member ? member->str() : std::string(kUnknownDtype);
 }
 
 std::string kind(const json::Value& record) {
-  const std::string* member = string_member(record, "kind");
-  return member ? *member : std::string(kUnknownDtype);
+  const json::String* member = string_member(record, "kind");
+  return member ? member->str() : std::string(kUnknownDtype);
 }
 
 std::uint64_t bits(const json::Value& record) {

@@ -25,8 +25,8 @@ const json::Value& present(const json::Value& request, std::string_view key, std
 }
 
 std::string string_or(const json::Value& value, std::string_view name, std::string_view fallback) {
-  const std::string* member = kernel::string_member(value, name);
-  return member ? *member : std::string(fallback);
+  const json::String* member = kernel::string_member(value, name);
+  return member ? member->str() : std::string(fallback);
 }
 
 json::Value promote_operands(const json::Value& request) {

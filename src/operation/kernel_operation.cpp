@@ -11,7 +11,7 @@ const json::Value& required(const json::Value& request, std::string_view name) {
   throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(name));
 }
 
-const std::string* string_member(const json::Value& value, std::string_view name) {
+const json::String* string_member(const json::Value& value, std::string_view name) {
   const json::Value* member = value.get(name);
   return member ? member->if_string() : nullptr;
 }
@@ -35,7 +35,7 @@ std::vector<std::string> string_elements(const json::Value* array) {
   const json::Array* elements = array ? array->if_array() : nullptr;
   if (!elements) return texts;
   for (const json::Value& element : *elements) {
-    if (const std::string* text = element.if_string()) texts.push_back(*text);
+    if (const json::String* text = element.if_string()) texts.push_back(*text);
   }
   return texts;
 }

@@ -26,8 +26,8 @@ json::Value provider_match_operation(const json::Value& request) {
 
 // The member as a text, or the empty text when it is absent or no string.
 std::string text_or_empty(const json::Value& request, std::string_view name) {
-  const std::string* text = kernel::string_member(request, name);
-  return text ? *text : std::string();
+  const json::String* text = kernel::string_member(request, name);
+  return text ? text->str() : std::string();
 }
 
 json::Value scientific_foundation_operation(const json::Value& request) {

@@ -71,7 +71,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // The member when a string, else the empty text.
 std::string_view string_member(const json::Value& value, std::string_view name) {
-  const std::string* member = kernel::string_member(value, name);
+  const json::String* member = kernel::string_member(value, name);
   return member ? std::string_view(*member) : std::string_view();
 }
 

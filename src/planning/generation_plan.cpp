@@ -114,7 +114,7 @@ std::vector<std::string> reasons_for(std::vector<std::string> shared_motifs) {
 
 std::string text_member(const json::Value& value, std::string_view name, std::string_view fallback) {
   const json::Value* member = value.get(name);
-  return member && member->is_string() ? member->as_string() : std::string(fallback);
+  return member && member->is_string() ? member->as_string().str() : std::string(fallback);
 }
 
 // A budget count: a non-negative JSON integer under its key, else the default.
@@ -132,7 +132,7 @@ json::Value default_budget() {
 
 struct Request {
   json::Value expression;
-  const std::string* language = nullptr;
+  const json::String* language = nullptr;
   std::set<std::string> assumptions;
   json::Value budget;
   std::uint64_t retrieval = kDefaultRetrieval;
@@ -151,7 +151,7 @@ Request read_request(const json::Value& request) {
   read.detailed_unification = budget_count(read.budget, kDetailedUnification, kDefaultDetailedUnification);
   if (const json::Value* registry = request.get(kRegistry); registry && registry->is_array()) {
     for (const json::Value& entry : registry->as_array()) {
-      const std::string* entry_language = entry.get(kLanguage) ? entry.get(kLanguage)->if_string() : nullptr;
+      const json::String* entry_language = entry.get(kLanguage) ? entry.get(kLanguage)->if_string() : nullptr;
       if (read.language && !(entry_language && *entry_language == *read.language)) continue;
       read.entries.push_back(&entry);
     }
@@ -304,8 +304,8 @@ bool ranks_before(const Scored& a, const Scored& b) {
   if (a.score != b.score) return a.score > b.score;
   const json::Value* a_id = a.entry->get(kProviderId);
   const json::Value* b_id = b.entry->get(kProviderId);
-  const std::string* a_text = a_id ? a_id->if_string() : nullptr;
-  const std::string* b_text = b_id ? b_id->if_string() : nullptr;
+  const json::String* a_text = a_id ? a_id->if_string() : nullptr;
+  const json::String* b_text = b_id ? b_id->if_string() : nullptr;
   if (!a_text || !b_text) return !a_text && b_text;
   return *a_text < *b_text;
 }

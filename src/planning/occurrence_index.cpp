@@ -55,7 +55,7 @@ class Indexer {
     }
     const json::Object* object = value.if_object();
     if (!object) return gathered;
-    const std::string* op = object->find_string(ir::member::op);
+    const json::String* op = object->find_string(ir::member::op);
     std::size_t self = parent;
     json::Array own_steps;
     json::Array* member_steps = &steps;

@@ -36,7 +36,7 @@ void walk(const json::Value& value, json::Array* path, std::vector<Occurrence>* 
   }
   const json::Object* object = value.if_object();
   if (!object) return;
-  if (const std::string* op = object->find_string(ir::member::op)) {
+  if (const json::String* op = object->find_string(ir::member::op)) {
     if (path) occurrences->push_back({*path, value});
     add_node_features(*object, *op, found);
   }
@@ -55,7 +55,7 @@ void derive_motifs(Features& found) {
 }
 
 bool is_op(const json::Value& value, std::string_view op) {
-  const std::string* text = value.if_object() ? value.as_object().find_string(ir::member::op) : nullptr;
+  const json::String* text = value.if_object() ? value.as_object().find_string(ir::member::op) : nullptr;
   return text && *text == op;
 }
 
@@ -87,9 +87,9 @@ class Generalizer {
     }
     const json::Object* object = value.if_object();
     if (!object) return value;
-    const std::string* op = object->find_string(ir::member::op);
-    const std::string* name = object->find_string(ir::member::name);
-    const std::string* bound = object->find_string(ir::member::bound_index);
+    const json::String* op = object->find_string(ir::member::op);
+    const json::String* name = object->find_string(ir::member::name);
+    const json::String* bound = object->find_string(ir::member::bound_index);
     // The binder's own index is in force for all its members, bounds included.
     std::optional<std::map<std::string, std::string>> rebound;
     std::optional<std::string> new_bound;

@@ -70,7 +70,7 @@ std::string unicode_lowercase(std::string_view text);
 // What one operation node adds to the features by itself, apart from its op
 // and from its descendants.
 struct OwnFeatures {
-  const std::string* function_name = nullptr;  // a FunctionCall's "name" as written
+  const json::String* function_name = nullptr;  // a FunctionCall's "name" as written
   std::uint64_t indices = 0;                    // an IndexedValue's "indices" count
   bool binds = false;                           // has a member "bound_index"
 };

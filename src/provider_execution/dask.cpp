@@ -67,7 +67,7 @@ std::optional<std::uint64_t> known_split_every(const json::Value& request) {
   return split_every->as_number().as_unsigned();
 }
 
-json::Value text_or_null(const std::string* text) { return text ? json::Value(*text) : json::Value(); }
+json::Value text_or_null(const json::String* text) { return text ? json::Value(*text) : json::Value(); }
 
 json::Value code(std::string_view text) { return json::Object{{"code", text}}; }
 
@@ -75,8 +75,8 @@ json::Value code(std::string_view text) { return json::Object{{"code", text}}; }
 
 json::Value dask(const json::Value& request) {
   const auto kind = kernel::decode<DaskOperationKind>(required_member(request, "operation_kind"));
-  const std::string* backend = kernel::string_member(request, "backend");
-  const std::string* dtype = kernel::string_member(request, "dtype");
+  const json::String* backend = kernel::string_member(request, "backend");
+  const json::String* dtype = kernel::string_member(request, "dtype");
   const json::Value* chunk_counts = known_chunk_counts(request);
   const std::optional<std::uint64_t> split_every = known_split_every(request);
   // A combination tree needs the chunks it combines and a fan-in of at least two.

@@ -33,7 +33,7 @@ constexpr ActionRow kActions[] = {
 Action find_action(const json::Value& request) {
   const json::Value* action = request.get("action");
   if (!action) throw QuorlinError::invalid_semantic_document(std::string(kMissingAction));
-  if (const std::string* name = action->if_string()) {
+  if (const json::String* name = action->if_string()) {
     for (const ActionRow& row : kActions) {
       if (row.name == *name) return row.run;
     }

@@ -112,9 +112,9 @@ class Inliner {
       return out;
     }
     if (const json::Object* object = value.if_object()) {
-      const std::string* op = object->find_string("op");
+      const json::String* op = object->find_string("op");
       if (op && (*op == "Temporary" || *op == "FreeVariable")) {
-        const std::string* name = object->find_string("name");
+        const json::String* name = object->find_string("name");
         if (name) {
           auto found = mapping_.find(*name);
           if (found != mapping_.end()) return copy(found->second.value, found->second.size);
@@ -149,7 +149,7 @@ class Inliner {
   // walk is too.
   static Size measure(const json::Value& value) {
     Size size{1, 0, 0};
-    if (const std::string* text = value.if_string()) {
+    if (const json::String* text = value.if_string()) {
       size.bytes = text->size();
     } else if (const json::Array* items = value.if_array()) {
       size.depth = 1;
@@ -183,7 +183,7 @@ bool any_flag(const ReconstructionSafety& safety) {
 
 bool is_loop(const json::Value& value) {
   const json::Object* object = value.if_object();
-  const std::string* op = object ? object->find_string("op") : nullptr;
+  const json::String* op = object ? object->find_string("op") : nullptr;
   return op && *op == "Loop";
 }
 
@@ -201,7 +201,7 @@ json::Value member_copy(const json::Value& loop, std::string_view name) {
 // integer 0 or 1: a floating 1.0 is not the identity of integer arithmetic
 // here), it terminates, and nothing else changes while it runs.
 bool loop_folds(const json::Value& loop) {
-  const std::string* update = loop.if_object()->find_string("update_op");
+  const json::String* update = loop.if_object()->find_string("update_op");
   const json::Value* initializer = loop.get("initializer");
   const bool identity = update && initializer &&
                         ((*update == "MULTIPLY" && *initializer == json::Value(1u)) ||
@@ -212,7 +212,7 @@ bool loop_folds(const json::Value& loop) {
 
 bool floating_execution(const json::Value& loop) {
   if (member_is(loop, "floating_point", true)) return true;
-  const std::string* domain = loop.if_object()->find_string("numeric_domain");
+  const json::String* domain = loop.if_object()->find_string("numeric_domain");
   return domain && domain->starts_with(kFloatingDomainPrefix);
 }
 

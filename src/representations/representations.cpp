@@ -164,7 +164,7 @@ std::vector<std::string> required_strings(const json::Value& request, const std:
 
 json::Value representation_operation(const json::Value& request) {
   const json::Value* member = request.get("action");
-  const std::string* action = member ? member->if_string() : nullptr;
+  const json::String* action = member ? member->if_string() : nullptr;
   if (action) {
     for (const auto& [name, check] : kActions) {
       if (name == *action) return check(request);

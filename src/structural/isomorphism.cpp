@@ -50,8 +50,8 @@ bool is_symbol_operation(std::string_view operation) {
 
 // A symbol's name: the string value of "name", else the empty text.
 std::string symbol_name(const json::Object& node) {
-  const std::string* name = node.find_string(ir::member::name);
-  return name ? *name : std::string();
+  const json::String* name = node.find_string(ir::member::name);
+  return name ? name->str() : std::string();
 }
 
 bool same_member_names(const json::Object& left, const json::Object& right) {
@@ -113,8 +113,8 @@ class Comparison {
   Outcome compare_nodes(const json::Object& left, const json::Object& right) {
     // Two non-string "op" values count as no operation here and are compared
     // below as ordinary members.
-    const std::string* left_op = left.find_string(ir::member::op);
-    const std::string* right_op = right.find_string(ir::member::op);
+    const json::String* left_op = left.find_string(ir::member::op);
+    const json::String* right_op = right.find_string(ir::member::op);
     if (right_op ? !left_op || *left_op != *right_op : left_op != nullptr) return Outcome::NotIsomorphic;
 
     const bool symbol = right_op && is_symbol_operation(*right_op);
@@ -206,7 +206,7 @@ class Comparison {
     }
     const json::Object* node = value.if_object();
     if (!node) return Outcome::Isomorphic;
-    const std::string* op = node->find_string(ir::member::op);
+    const json::String* op = node->find_string(ir::member::op);
     const bool symbol = op && is_symbol_operation(*op);
     if (symbol) {
       std::string name = symbol_name(*node);

@@ -85,7 +85,7 @@ class QuotientNormalizer {
 
   json::Value normalize_object(const json::Object& node) {
     const std::string_view operation = ir::operation_of(node);
-    const std::string* name = node.find_string(ir::member::name);
+    const json::String* name = node.find_string(ir::member::name);
     if (operation == ir::op::BoundVariable && name) {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
@@ -95,7 +95,7 @@ class QuotientNormalizer {
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it, and its
     // new name is in force for every member.
-    const std::string* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
+    const json::String* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
@@ -106,7 +106,7 @@ class QuotientNormalizer {
     json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
-      if (std::ranges::find(kRepresentationMembers, member.key) != kRepresentationMembers.end()) {
+      if (std::ranges::find(kRepresentationMembers, member.key.view()) != kRepresentationMembers.end()) {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
@@ -166,7 +166,7 @@ class QuotientNormalizer {
     std::size_t flat_size = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
       json::Object* inner = args[i].if_object();
-      const std::string* inner_op = inner ? inner->find_string(ir::member::op) : nullptr;
+      const json::String* inner_op = inner ? inner->find_string(ir::member::op) : nullptr;
       json::Value* inner_args = inner_op && *inner_op == operation ? inner->find(ir::member::args) : nullptr;
       if (inner_args && inner_args->is_array()) spliced[i] = &inner_args->as_array();
       flat_size += spliced[i] ? spliced[i]->size() : 1;

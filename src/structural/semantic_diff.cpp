@@ -53,7 +53,7 @@ void walk(std::string& path, const json::Value* before, const json::Value* after
   while (l != left->end() || r != right->end()) {
     const json::Value* left_member = nullptr;
     const json::Value* right_member = nullptr;
-    const std::string* key = nullptr;
+    const json::String* key = nullptr;
     if (r == right->end() || (l != left->end() && l->key < r->key)) {
       key = &l->key;
       left_member = &(l++)->value;

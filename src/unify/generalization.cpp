@@ -64,7 +64,7 @@ const json::Value& null_value() {
 // string.
 std::string string_member(const json::Object& node, std::string_view key) {
   const json::Value* value = node.find(key);
-  return value && value->is_string() ? value->as_string() : std::string();
+  return value && value->is_string() ? value->as_string().str() : std::string();
 }
 
 class AntiUnifier {

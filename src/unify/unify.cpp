@@ -206,7 +206,7 @@ json::Value substitute_inner(const json::Value& expression, const json::Object& 
   }
 
   const std::string_view operation = ir::operation_of(*node);
-  const std::string* name_text = node->find_string(ir::member::name);
+  const json::String* name_text = node->find_string(ir::member::name);
   if (operation == ir::op::PatternVariable) {
     const json::Value* replacement = name_text ? mapping.find(*name_text) : nullptr;
     const json::Value& result = replacement ? *replacement : expression;
