@@ -11,7 +11,8 @@
 
 namespace quorlin::json {
 
-// Marks containers the reader built whole as sealed (see Value::reset).
+// What only the reader may do to the values it builds: take members already
+// in key order as an object, and seal containers (see Value::reset).
 struct ParsedTree {
   // An object of members the reader found in strictly ascending key order.
   static Object object_in_order(Members members) noexcept {
@@ -487,10 +488,11 @@ class Reader {
     Members members{TreeAllocator<Member>(arena_)};
     members.reserve(member_stack_.size() - first);
     // Most objects are written with their keys in order and none repeated:
-    // those are taken as they stand.
-    const bool in_order = std::adjacent_find(members_begin, member_stack_.end(), [](const Member& a, const Member& b) {
-                            return !key_less(a, b);
-                          }) == member_stack_.end();
+    // without a layout, those are taken as they stand.
+    const bool in_order = !layout_ && std::adjacent_find(members_begin, member_stack_.end(),
+                                                         [](const Member& a, const Member& b) {
+                                                           return !key_less(a, b);
+                                                         }) == member_stack_.end();
     // Without a layout nothing needs the text order, so the members are taken
     // from the stack in key order, each moved once.
     if (!layout_ && !in_order) {

@@ -26,7 +26,6 @@ namespace quorlin::json {
 
 class String {
  public:
-
   String() noexcept : storage_{}, local_size_(0) {}
   String(std::string_view text) { assign_owned(text); }
   String(const char* text) : String(std::string_view(text)) {}
