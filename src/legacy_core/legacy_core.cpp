@@ -1,6 +1,5 @@
 #include "legacy_core/legacy_core.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,41 +39,6 @@ constexpr std::string_view kContractAssumptions[] = {
 // and the graph's "nodes".
 constexpr std::size_t kLevelsAboveNode = 3;
 
-}  // namespace
-
-// The answer of AUDIT_DECIDE.
-struct AuditDecision {
-  std::vector<std::string> assumptions;
-  std::vector<KernelAuditFinding> diagnostics;
-  std::string proof_level;
-  WeightedSumGraph semantic_graph;
-  std::string status;
-};
-
-}  // namespace quorlin::legacy_core
-
-namespace quorlin::json {
-
-template <>
-struct Codec<legacy_core::AuditDecision> : RecordCodec<legacy_core::AuditDecision> {
-  static RecordSchema<legacy_core::AuditDecision> describe() {
-    using legacy_core::AuditDecision;
-    return {"AuditDecision", {
-        required("assumptions", &AuditDecision::assumptions),
-        required("diagnostics", &AuditDecision::diagnostics),
-        required("proof_level", &AuditDecision::proof_level),
-        required("semantic_graph", &AuditDecision::semantic_graph),
-        required("status", &AuditDecision::status),
-    }};
-  }
-};
-
-}  // namespace quorlin::json
-
-namespace quorlin::legacy_core {
-
-namespace {
-
 std::string numeric_model_of(const json::Value& request) {
   const json::String* model = string_member(request, "numeric_model");
   return model ? model->str() : std::string(kDefaultNumericModel);
@@ -109,23 +73,31 @@ json::Value audit_decide(const json::Value& request) {
 
   const std::vector<Divergence> divergences = find_divergences(*source);
 
-  AuditDecision decision;
-  decision.semantic_graph = normalize(ir_of(request), numeric_model_of(request));
-  require_audit_depth(decision.semantic_graph);
+  WeightedSumGraph graph = normalize(ir_of(request), numeric_model_of(request));
+  require_audit_depth(graph);
 
   // Every finding repeats the source path, so findings can outgrow the
-  // request; they are charged before they are built.
+  // request; each is charged before it is built, and built straight into
+  // the answer.
   json::ResultBudget budget(kBudgetOperation);
-  decision.diagnostics.reserve(divergences.size());
+  json::Array diagnostics;
+  diagnostics.reserve(divergences.size());
   for (const Divergence& divergence : divergences) {
     budget.spend(finding_units(source_path, divergence));
-    decision.diagnostics.push_back(diagnostic(source_path, divergence));
+    diagnostics.push_back(json::Codec<KernelAuditFinding>::to_value(diagnostic(source_path, divergence)));
   }
-  decision.assumptions.assign(std::begin(kContractAssumptions), std::end(kContractAssumptions));
-  const bool pass = decision.diagnostics.empty();
-  decision.status = pass ? kPass : kFailed;
-  decision.proof_level = pass ? kVerifiedWithContractAssumptions : kFailed;
-  return json::Codec<AuditDecision>::to_value(decision);
+  json::Array assumptions;
+  for (std::string_view assumption : kContractAssumptions) assumptions.push_back(json::Value(assumption));
+  const bool pass = diagnostics.empty();
+
+  json::Members answer;
+  answer.reserve(5);
+  answer.push_back({"assumptions", json::Value(std::move(assumptions))});
+  answer.push_back({"diagnostics", json::Value(std::move(diagnostics))});
+  answer.push_back({"proof_level", json::Value(pass ? kVerifiedWithContractAssumptions : kFailed)});
+  answer.push_back({"semantic_graph", json::Codec<WeightedSumGraph>::to_value(graph)});
+  answer.push_back({"status", json::Value(pass ? kPass : kFailed)});
+  return json::Object::from_unsorted(std::move(answer));
 }
 
 }  // namespace
