@@ -27,10 +27,10 @@ std::string compact(std::string_view text);
 // The argument list of a call split at every "," (empty pieces kept, so ""
 // gives one empty piece), each piece reduced to its identifier characters:
 // Unicode Alphabetic, general category Nd, Nl or No, and "_". "&data[0]"
-// becomes "data0", "q.data()" "qdata", "*out" "out". At most `max_pieces`
-// pieces are made: the aliasing check needs three, whatever the list holds.
-std::vector<std::string> argument_reduction(std::string_view arguments,
-                                            std::size_t max_pieces = static_cast<std::size_t>(-1));
+// becomes "data0", "q.data()" "qdata", "*out" "out". Only the first
+// `max_pieces` pieces are made: the aliasing check reads three, however long
+// the list.
+std::vector<std::string> argument_reduction(std::string_view arguments, std::size_t max_pieces);
 
 // One divergence pattern found in a source: the words of its row and the
 // line (counted from 1, by line feeds only) of its locator text, 1 when the

@@ -10,6 +10,11 @@ namespace quorlin::legacy_core {
 
 namespace {
 
+constexpr std::string_view kIrValuesRequired = "LEGACY_IR_VALUES_REQUIRED";
+constexpr std::string_view kIrOperationsRequired = "LEGACY_IR_OPERATIONS_REQUIRED";
+
+// The version written into every graph; older than the kernel's records.
+constexpr std::string_view kGraphSchemaVersion = "0.1";
 constexpr std::string_view kAlgorithmId = "weighted_sum";
 constexpr std::string_view kLeftToRight = "left_to_right";
 constexpr std::size_t kIdentifierDigits = 16;
@@ -82,15 +87,21 @@ WeightedSumGraph normalize(const json::Value& ir, std::string_view numeric_model
   graph.reduction_order = kLeftToRight;
   graph.schema_version = kGraphSchemaVersion;
 
-  const json::Array& value_nodes = values->as_array();
-  const json::Array& operation_nodes = operations->as_array();
-  graph.nodes.reserve(value_nodes.size() + operation_nodes.size());
-  graph.nodes.insert(graph.nodes.end(), value_nodes.begin(), value_nodes.end());
-  graph.nodes.insert(graph.nodes.end(), operation_nodes.begin(), operation_nodes.end());
-  // Nodes without a text id come first; std::optional orders none before any
-  // value, and string_view compares bytes as unsigned, a proper prefix first.
-  std::stable_sort(graph.nodes.begin(), graph.nodes.end(),
-                   [](const json::Value& a, const json::Value& b) { return node_id(a) < node_id(b); });
+  // Nodes are sorted by key, then copied once in that order. Nodes without
+  // a text id come first: std::optional orders none before any text, and
+  // string_view compares bytes as unsigned, a proper prefix first.
+  struct KeyedNode {
+    std::optional<std::string_view> key;
+    const json::Value* node;
+  };
+  std::vector<KeyedNode> keyed;
+  keyed.reserve(values->as_array().size() + operations->as_array().size());
+  for (const json::Value* list : {values, operations}) {
+    for (const json::Value& node : list->as_array()) keyed.push_back({node_id(node), &node});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedNode& a, const KeyedNode& b) { return a.key < b.key; });
+  graph.nodes.reserve(keyed.size());
+  for (const KeyedNode& entry : keyed) graph.nodes.push_back(*entry.node);
   return graph;
 }
 

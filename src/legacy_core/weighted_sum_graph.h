@@ -14,12 +14,8 @@
 
 namespace quorlin::legacy_core {
 
-// The version written into every graph; older than the kernel's records.
-inline constexpr std::string_view kGraphSchemaVersion = "0.1";
+// The numeric model of a graph whose request names none.
 inline constexpr std::string_view kDefaultNumericModel = "AbstractReal";
-
-inline constexpr std::string_view kIrValuesRequired = "LEGACY_IR_VALUES_REQUIRED";
-inline constexpr std::string_view kIrOperationsRequired = "LEGACY_IR_OPERATIONS_REQUIRED";
 
 struct WeightedSumGraph {
   std::string algorithm_id;
