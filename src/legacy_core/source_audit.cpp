@@ -117,7 +117,8 @@ std::string identifier_characters(std::string_view piece) {
 std::size_t locator_line(std::string_view source, std::string_view locator) {
   const std::size_t at = source.find(locator);
   if (at == std::string_view::npos) return 1;
-  return 1 + static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  const std::string_view before = source.substr(0, at);
+  return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
 }
 
 // The quantity argument of every weighted_sum call whose quantity and result
