@@ -154,7 +154,7 @@ TEST(TexNormalize, RewritesSupportedCommands) {
           {"\\frac{a+b}{c}", "((a+b)/(c))"},
           {"\\frac{\\frac{1}{2}}{3}", "((((1)/(2)))/(3))"},
           {"\\left(x\\right)", "(x)"},
-          {"\\{x\\}", " (x )"},
+          {"\\{x\\}", " (x )"},  // the reader refuses "\{" before it normalizes
           {"\\sin{x}", "sin(x)"},
           {"\\sin x", "sin(x)"},
           {"\\sin (x)", "sin(x)"},

@@ -189,8 +189,9 @@ class Normalizer {
   // TeX sets as a superscript one group, one command or one character, while
   // the tokens after '^' run on: x^23 is set as x squared followed by 3, and
   // x^(2) raises only the parenthesis. A superscript written without braces
-  // whose reading would take more than that is refused; a braced one, a
-  // single character and a command (refused later unless it is a number) pass.
+  // whose reading would take more than that is refused. A braced group and a
+  // single character pass, and so does a command such as \pi or \frac, which
+  // the parser refuses as an exponent since it is no number.
   void refuse_unbraced_run_superscript(std::size_t position) const {
     position = skip_whitespace(text_, position);
     if (position >= text_.size() || text_[position] == '{') return;
