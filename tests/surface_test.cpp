@@ -110,7 +110,10 @@ TEST(TexSource, PreparationCutsCommentsJoinsLinesAndTrims) {
       {"a\r\n", "a"},
       {"a\n\nb", "a  b"},
       {"  x  \n\n", "x"},
-      {"50\\% x", "50\\"},  // "\%" is no escape
+      {"50\\% x", "50\\% x"},         // "\%" is a percent sign, refused later
+      {"a\\\\% b", "a\\\\"},          // "\\" pairs up, so the '%' starts a comment
+      {"a\\\\\\% b", "a\\\\\\% b"},
+      {"a\\\n% b\nc", "a\\  c"},      // a backslash ending a line escapes nothing
       {"a % one\r\n% two\r\nb", "a   b"},
       {"\xC2\xA0x\xE3\x80\x80", "x"},                     // U+00A0, U+3000
       {"\xC2\x85x\xE2\x80\xA8", "x"},                     // U+0085, U+2028
@@ -151,7 +154,7 @@ TEST(TexNormalize, RewritesSupportedCommands) {
           {"\\frac{a+b}{c}", "((a+b)/(c))"},
           {"\\frac{\\frac{1}{2}}{3}", "((((1)/(2)))/(3))"},
           {"\\left(x\\right)", "(x)"},
-          {"\\{x\\}", " (x )"},
+          {"\\{x\\}", " (x )"},  // the reader refuses "\{" before it normalizes
           {"\\sin{x}", "sin(x)"},
           {"\\sin x", "sin(x)"},
           {"\\sin (x)", "sin(x)"},
@@ -276,13 +279,14 @@ TEST(TexParse, ExpressionsBecomeIr) {
           {"a-b-c", op("Subtract", op("Subtract", var("a"), var("b")), var("c"))},
           {"a+b\xC2\xB7" "c", op("Add", var("a"), op("Multiply", var("b"), var("c")))},
           {"a/b\xC2\xB7" "c", op("Multiply", op("Divide", var("a"), var("b")), var("c"))},
-          {"-x^2", op("Power", op("Negate", x), two)},
+          {"-x^2", op("Negate", op("Power", x, two))},
           {"-(x^2)", op("Negate", op("Power", x, two))},
+          {"(-x)^2", op("Power", op("Negate", x), two)},
           {"--x", op("Negate", op("Negate", x))},
           {"x - -y", op("Subtract", x, op("Negate", var("y")))},
           {"x^{2}", op("Power", x, two)},
           {"x^0", op("Power", x, num("0.0"))},
-          {"x^(2.5)", op("Power", x, num("2.5"))},
+          {"x^{2.5}", op("Power", x, num("2.5"))},
           {"2", num("2.0")},
           {"0.25", num("0.25")},
           {"1e999", kOutOfRange},
@@ -315,6 +319,7 @@ TEST(TexParse, RefusesWhatCouldBeReadTwoWays) {
           {"x^{1/2}", kSuperscript},
           {"x^\\pi", kSuperscript},
           {"x^{1e999}", kOutOfRange},
+          {"x^(2.5)", kSuperscript},  // TeX raises only the parenthesis
           {"2x", kTrailing},
           {"x y", kTrailing},
           {"(a)(b)", kTrailing},

@@ -42,7 +42,7 @@ TEST(TexFormula, ParsedDocumentsAndRefusals) {
        R"({"schema_version":"1.0","ir":{"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Add"})"},
       {"2", R"({"schema_version":"1.0","ir":{"op":"Constant","value":2.0})"},
       {"-x^2",
-       R"({"schema_version":"1.0","ir":{"args":[{"args":[{"name":"x","op":"FreeVariable"}],"op":"Negate"},{"op":"Constant","value":2.0}],"op":"Power"})"},
+       R"({"schema_version":"1.0","ir":{"args":[{"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":2.0}],"op":"Power"}],"op":"Negate"})"},
       {"\\frac{a}{b} % a comment\r\n",
        R"({"schema_version":"1.0","ir":{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Divide"})"},
       {"\\sin x", R"({"schema_version":"1.0","ir":{"args":[{"name":"x","op":"FreeVariable"}],"name":"sin","op":"FunctionCall"})"},

@@ -1,6 +1,10 @@
-// TeX formulas are read as TeX sets them: a fraction is one operand, a
-// fraction group balances its own parentheses, an operator name's superscript
-// is not moved onto the call, and an empty application is refused. Checked
+// TeX formulas are read as TeX sets them and mathematics reads them: a
+// fraction is one operand, a fraction group balances its own parentheses, an
+// operator name's superscript is not moved onto the call, an empty
+// application is refused, a leading minus negates a power, an unbraced
+// superscript or macro argument is one character, and "\%", "\{" and "\}" are
+// the literal symbols TeX sets, refused rather than read as a comment or a
+// group. Checked
 // through the C interface by exact IR text, end to end through a verified
 // pair, and by a property: generated formulas evaluate, once parsed, to the
 // value of the formula as it was written.
@@ -61,6 +65,12 @@ const std::string kSuperscript =
 const std::string kFunctionApplication = "invalid semantic document: AMBIGUOUS_NOTATION: function application";
 const std::string kUnclosedParenthesis = "invalid semantic document: unclosed parenthesis";
 const std::string kInvalidOperatorName = "invalid semantic document: invalid operator name";
+const std::string kUnbracedArgument =
+    "invalid semantic document: AMBIGUOUS_NOTATION: unbraced argument longer than one character";
+const std::string kLiteralBrace =
+    "invalid semantic document: AMBIGUOUS_NOTATION: literal brace may denote a set or a fractional part";
+const std::string kPercentSign =
+    "invalid semantic document: AMBIGUOUS_NOTATION: percent sign may be a factor of 1/100 or a unit";
 
 struct Case {
   std::string tex;
@@ -151,6 +161,113 @@ TEST(TexReading, NoEmptyApplication) {
   });
 }
 
+TEST(TexReading, APrefixMinusNegatesThePower) {
+  const std::string y = var("y");
+  expect_cases({
+      {"-x^2", op("Negate", op("Power", x, two))},
+      {"-2^2", op("Negate", op("Power", two, two))},
+      {"-x^{2}", op("Negate", op("Power", x, two))},
+      {"-(x^2)", op("Negate", op("Power", x, two))},
+      {"(-x)^2", op("Power", op("Negate", x), two)},
+      {"\\left(-x\\right)^{2}", op("Power", op("Negate", x), two)},
+      {"--x^2", op("Negate", op("Negate", op("Power", x, two)))},
+      {"-\\sqrt{x}^2", op("Negate", op("Power", call("sqrt", x), two))},
+      {"-\\sin(x)^2", op("Negate", op("Power", call("sin", x), two))},
+      {"-\\frac{a}{b}^{2}", op("Negate", op("Power", op("Divide", a, b), two))},
+      {"\\frac{-x^2}{2}", op("Divide", op("Negate", op("Power", x, two)), two)},
+      {"-x^2 + y", op("Add", op("Negate", op("Power", x, two)), y)},
+      {"y - -x^2", op("Subtract", y, op("Negate", op("Power", x, two)))},
+      {"y\xC2\xB7-x^2", op("Multiply", y, op("Negate", op("Power", x, two)))},
+      {"-x^2\xC2\xB7y", op("Multiply", op("Negate", op("Power", x, two)), y)},
+      {"f(-x^2)", call("f", op("Negate", op("Power", x, two)))},
+      // Forms without a power keep their readings.
+      {"-a/b", op("Divide", op("Negate", a), b)},
+      {"-a\xC2\xB7" "b", op("Multiply", op("Negate", a), b)},
+      {"a - -b", op("Subtract", a, op("Negate", b))},
+      {"-a - b", op("Subtract", op("Negate", a), b)},
+      {"-\\frac{a}{b}", op("Negate", op("Divide", a, b))},
+      {"-\\sqrt{x}", op("Negate", call("sqrt", x))},
+      {"-\\sin(x)", op("Negate", call("sin", x))},
+      {"-\\sin x", op("Negate", call("sin", x))},
+      // An exponent is still a constant non-negative number.
+      {"x^-2", kSuperscript},
+      {"x^{-2}", kSuperscript},
+      {"-x^2^3", kSuperscript},
+  });
+}
+
+// TeX sets one character, one command or one braced group as a superscript
+// or as the argument of \sqrt; where the tokens would run on past it, the
+// formula is refused, and the braced or one-character form keeps its reading.
+TEST(TexReading, AnUnbracedSuperscriptOrRootArgumentIsOneCharacter) {
+  expect_cases({
+      {"x^23", kSuperscript},  // set as x squared followed by 3
+      {"x^10", kSuperscript},
+      {"x^2.5", kSuperscript},
+      {"x^.5", kSuperscript},
+      {"x^2e1", kSuperscript},
+      {"x^ 23", kSuperscript},
+      {"x^ab", kSuperscript},
+      {"x^(2)", kSuperscript},  // only the parenthesis is raised
+      {"x^\\left(2\\right)", kSuperscript},
+      {"x^\\ 23", kSuperscript},  // a control space is raised, 23 is not
+      {"\\frac{1}{x^23}", kSuperscript},
+      {"\\sqrt x^23", kSuperscript},
+      {"\\sqrt 16", kUnbracedArgument},  // set as the root of 1 followed by 6
+      {"\\sqrt xy", kUnbracedArgument},
+      {"\\sqrt 2x", kUnbracedArgument},
+      {"\\sqrt  \xCE\xB8\xCE\xB8", kUnbracedArgument},  // two characters, four bytes
+      {"\\abs 16", kUnbracedArgument},
+      // The braced or one-character forms.
+      {"x^2", op("Power", x, two)},
+      {"x ^ 2", op("Power", x, two)},
+      {"x^{23}", op("Power", x, num("23.0"))},
+      {"x^{10}", op("Power", x, num("10.0"))},
+      {"x^{2.5}", op("Power", x, num("2.5"))},
+      {"x^ {23}", op("Power", x, num("23.0"))},
+      {"x^2 + 3", op("Add", op("Power", x, two), num("3.0"))},
+      {"\\sqrt 2", call("sqrt", two)},
+      {"\\sqrt x", call("sqrt", x)},
+      {"\\sqrt \xCE\xB8", call("sqrt", var("\xCE\xB8"))},
+      {"\\sqrt{16}", call("sqrt", num("16.0"))},
+      {"\\sqrt 2^2", op("Power", call("sqrt", two), two)},
+      {"\\abs{16}", call("abs", num("16.0"))},
+      // An operator name is no macro: it takes the whole run, as mathematics
+      // reads sin 16.
+      {"\\sin 16", call("sin", num("16.0"))},
+      // Juxtaposed after a one-character superscript: refused as before.
+      {"x^2 3", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
+      {"x^2y", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
+  });
+}
+
+// "\%" is a percent sign and "\{", "\}" are literal braces in TeX; none of
+// them is read as a comment or a group. Backslashes pair up from the left, so
+// after "\\" (a line break) a '%' starts a comment and a '{' opens a group.
+TEST(TexReading, EscapedPercentAndBracesAreRefused) {
+  expect_cases({
+      {"x + 5\\% + y", kPercentSign},
+      {"50\\%", kPercentSign},
+      {"x + 5\\% % a comment", kPercentSign},
+      {"\\frac{x}{100\\%}", kPercentSign},
+      {"\\sum_{i=0}^{n} i\\%", kPercentSign},
+      {"\\{x\\}", kLiteralBrace},
+      {"\\{x", kLiteralBrace},
+      {"x\\}", kLiteralBrace},
+      {"x - \\{x\\}", kLiteralBrace},
+      {"\\sin\\{x\\}", kLiteralBrace},
+      {"\\\\\\{x\\}", kLiteralBrace},
+      // A binder's groups would take "\}" for a closing brace.
+      {"\\lim_{x\\to 0\\}{x}", kLiteralBrace},
+      {"\\sum_{i=0}^{\\{n\\}} i", kLiteralBrace},
+      // A '%' without a backslash still starts a comment.
+      {"x + 5 % + y", op("Add", x, num("5.0"))},
+      {"x \\\\% + y", x},
+      {"x + \\\\{y}", op("Add", x, var("y"))},
+      {"{x}", x},
+  });
+}
+
 // The status of a theory in TeX verified against an implementation in IR.
 QZ_Status verdict(const char* theory_tex, const char* implementation_ir) {
   QZ_Context* context = qz_context_create();
@@ -169,6 +286,7 @@ TEST(TexReading, VerdictsFollowTheFormulaAsWritten) {
   const std::string var_a = R"({"op":"FreeVariable","name":"a"})";
   const std::string var_b = R"({"op":"FreeVariable","name":"b"})";
   const std::string var_c = R"({"op":"FreeVariable","name":"c"})";
+  const std::string var_x = R"({"op":"FreeVariable","name":"x"})";
   const std::string constant_two = R"({"op":"Constant","value":2.0})";
   const auto node = [](const char* name, const std::string& left, const std::string& right) {
     return R"({"op":")" + std::string(name) + R"(","args":[)" + left + "," + right + "]}";
@@ -183,6 +301,8 @@ TEST(TexReading, VerdictsFollowTheFormulaAsWritten) {
       {"\\frac{a}{b}^{2}", node("Power", node("Divide", var_a, var_b), constant_two), QZ_STATUS_EXACT_EQUALITY},
       {"a/\\frac{b}{c}", node("Divide", node("Divide", var_a, var_b), var_c), QZ_STATUS_DIVERGED},
       {"a/\\frac{b}{c}", node("Divide", var_a, node("Divide", var_b, var_c)), QZ_STATUS_EXACT_EQUALITY},
+      {"-x^2", R"({"op":"Negate","args":[)" + node("Power", var_x, constant_two) + "]}", QZ_STATUS_EXACT_EQUALITY},
+      {"-x^2", node("Power", R"({"op":"Negate","args":[)" + var_x + "]}", constant_two), QZ_STATUS_DIVERGED},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(verdict(row.theory, row.implementation.c_str()), row.status) << row.theory << " vs " << row.implementation;
@@ -237,15 +357,16 @@ class FormulaWriter {
 
   Written formula(int depth) {
     if (depth == 0) return leaf();
-    switch (random_.below(9)) {
+    switch (random_.below(10)) {
       case 0: return sum(depth, true);
       case 1: return sum(depth, false);
       case 2: return product(depth);
       case 3: return quotient(depth);
       case 4: return fraction(depth);
       case 5: return power(depth);
-      case 6: return negation(depth);
-      case 7: return call(depth);
+      case 6:
+      case 7: return negation(depth);
+      case 8: return call(depth);
       default: return leaf();
     }
   }
@@ -269,8 +390,9 @@ class FormulaWriter {
     return "\\left(" + operand.tex + "\\right)";
   }
 
-  // An operand that a superscript or a prefix minus applies to as a whole:
-  // a^{2}^{3}, -x^{2} and \sin{x}^{2} are not written.
+  // The base of a power, parenthesized unless it is an atom that may be
+  // raised: a^{2}^{3} and \sin{x}^{2} are not written, and a negation is
+  // raised only inside parentheses.
   static std::string as_base(const Written& operand) {
     return operand.binding == Binding::Atom && operand.raisable ? operand.tex : "\\left(" + operand.tex + "\\right)";
   }
@@ -306,8 +428,9 @@ class FormulaWriter {
     return {tex, Binding::Atom, denominator.value == 0.0 ? NAN : defined(numerator.value / denominator.value)};
   }
 
-  // A power of an atom with a small integer exponent; a fraction, a
-  // parenthesized call or a square root takes the superscript as a whole.
+  // A power of an atom with a small integer exponent, braced when it has more
+  // than one digit; a fraction, a parenthesized call or a square root takes
+  // the superscript as a whole.
   Written power(int depth) {
     Written base;
     switch (random_.below(4)) {
@@ -316,18 +439,29 @@ class FormulaWriter {
       case 2: base = square_root(depth - 1, false); break;
       default: base = formula(depth - 1); break;
     }
-    const int exponent = random_.below(4);
-    const std::string exponent_tex = random_.below(2) == 0 ? "{" + std::to_string(exponent) + "}" : std::to_string(exponent);
+    const int exponent = random_.below(5) == 0 ? 10 + random_.below(2) : random_.below(4);
+    const std::string exponent_tex =
+        exponent > 9 || random_.below(2) == 0 ? "{" + std::to_string(exponent) + "}" : std::to_string(exponent);
     // pow(NaN, 0) is 1, but an undefined base leaves the power undefined.
     const double value = std::isnan(base.value) ? NAN : defined(std::pow(base.value, exponent));
     return {as_base(base) + "^" + exponent_tex, Binding::Atom, value, false};
   }
 
+  // A minus written before a power, a fraction, a root, a call or any other
+  // operand that holds together at least as tightly as a negation; its value
+  // is the negation of the whole operand, as -x^2 is -(x^2) in mathematics.
   Written negation(int depth) {
-    const Written operand = random_.below(2) == 0 ? fraction(depth - 1) : formula(depth - 1);
-    // A prefix minus binds tighter than a power here (-x^2 is the square of
-    // -x), so the negation of a power is written with its parentheses.
-    return {"-" + as_base(operand), Binding::Negation, defined(-operand.value)};
+    Written operand;
+    switch (random_.below(7)) {
+      case 0:
+      case 1: operand = power(depth); break;
+      case 2: operand = fraction(depth - 1); break;
+      case 3: operand = square_root(depth - 1, true); break;
+      case 4: operand = call(depth); break;
+      case 5: operand = parenthesized_call(depth - 1); break;
+      default: operand = formula(depth - 1); break;
+    }
+    return {"-" + grouped(operand, Binding::Negation), Binding::Negation, defined(-operand.value)};
   }
 
   struct Function {

@@ -24,6 +24,12 @@ inline constexpr int kMaxNestingDepth = static_cast<int>(json::kMaxFormulaDepth)
 // fraction group that does not balance its own parentheses.
 inline constexpr std::string_view kUnclosedParenthesis = "unclosed parenthesis";
 
+// Refusal of a superscript that is not a constant non-negative number, or that
+// TeX would set differently from how the tokens read it (an unbraced run of
+// more than one character).
+inline constexpr std::string_view kSuperscriptRole =
+    "AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label";
+
 [[noreturn]] void fail_nesting_too_deep();
 
 // The recursion depth of one parse_tex call, shared by every nested stage

@@ -28,6 +28,9 @@ constexpr std::string_view kInfiniteComponent = "infinite TeX parser";
 constexpr std::string_view kInvalidNumericLiteral = "invalid numeric literal";
 constexpr std::string_view kNumberOutOfRange = "number out of range";
 constexpr std::string_view kUnsupportedToken = "unsupported TeX token";
+constexpr std::string_view kUnbracedArgument = "AMBIGUOUS_NOTATION: unbraced argument longer than one character";
+constexpr std::string_view kLiteralBrace = "AMBIGUOUS_NOTATION: literal brace may denote a set or a fractional part";
+constexpr std::string_view kPercentSign = "AMBIGUOUS_NOTATION: percent sign may be a factor of 1/100 or a unit";
 
 constexpr char32_t kMiddleDot = 0x00B7;
 
@@ -128,6 +131,14 @@ void append_balanced_group(std::string& out, std::string_view group, NestingBudg
   if (depth != 0) throw invalid(kUnclosedParenthesis);
 }
 
+// Whether `c` may continue the token the tokenizer starts with `first`: a
+// number runs on through digits, '.', 'e' and 'E', an identifier through
+// letters and digits.
+bool continues_token(char32_t first, char32_t c) {
+  if (is_ascii_digit(first) || first == '.') return is_ascii_digit(c) || c == '.' || c == 'e' || c == 'E';
+  return is_argument_character(c);
+}
+
 // The walk of normalize_tex over one text. Each braced group the walk opens
 // is remembered until it closes, marked when it is the braced argument of an
 // operator name, so that a superscript after it can be refused.
@@ -154,6 +165,12 @@ class Normalizer {
         ++i;
         continue;
       }
+      if (byte == '^') {
+        refuse_unbraced_run_superscript(i + 1);
+        out_ += '^';
+        ++i;
+        continue;
+      }
       const DecodedCharacter c = decode_character(text_, i);
       if (is_whitespace(c.value)) {
         out_ += ' ';
@@ -169,6 +186,32 @@ class Normalizer {
   }
 
  private:
+  // TeX sets as a superscript one group, one command or one character, while
+  // the tokens after '^' run on: x^23 is set as x squared followed by 3, and
+  // x^(2) raises only the parenthesis. A superscript written without braces
+  // whose reading would take more than that is refused. A braced group and a
+  // single character pass, and so does a command such as \pi or \frac, which
+  // the parser refuses as an exponent since it is no number.
+  void refuse_unbraced_run_superscript(std::size_t position) const {
+    position = skip_whitespace(text_, position);
+    if (position >= text_.size() || text_[position] == '{') return;
+    if (text_[position] == '\\') {
+      // "\left", "\right" and a control symbol such as "\," or "\ " set
+      // nothing as the superscript, so what follows them would be raised.
+      const std::size_t name_end = command_name_end(text_, position);
+      const std::string_view name = text_.substr(position + 1, name_end - position - 1);
+      if (name.empty() || name == "left" || name == "right") throw invalid(kSuperscriptRole);
+      return;
+    }
+    const DecodedCharacter first = decode_character(text_, position);
+    if (first.value == '(') throw invalid(kSuperscriptRole);
+    const bool starts_token = is_argument_character(first.value) || first.value == '.';
+    const std::size_t next = position + first.length;
+    if (starts_token && next < text_.size() && continues_token(first.value, decode_character(text_, next).value)) {
+      throw invalid(kSuperscriptRole);
+    }
+  }
+
   void open_group(bool operator_argument) {
     out_ += '(';
     open_groups_.push_back(operator_argument);
@@ -203,7 +246,13 @@ class Normalizer {
       end += c.length;
     }
     if (end == position) throw invalid(kFunctionApplication);
-    if (is_operator_name(name) && superscript_follows(text_, end)) throw invalid(kFunctionApplication);
+    if (is_operator_name(name)) {
+      if (superscript_follows(text_, end)) throw invalid(kFunctionApplication);
+    } else if (end - position > decode_character(text_, position).length) {
+      // A macro that takes an argument (\sqrt, \abs) takes one character
+      // when it is not braced: \sqrt 16 is set as the root of 1 followed by 6.
+      throw invalid(kUnbracedArgument);
+    }
     out_ += '(';
     out_.append(text_.substr(position, end - position));
     out_ += ')';
@@ -317,6 +366,20 @@ double convert_literal(std::string_view run) {
   return value;
 }
 
+// Where the comment of a line starts: at the first '%' that is not the
+// control symbol "\%". A backslash takes the character after it, so in "\\%"
+// the backslashes pair up and the '%' starts a comment, as in TeX.
+std::size_t comment_start(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '%') {
+      return i;
+    }
+  }
+  return line.size();
+}
+
 bool is_identifier_start(char32_t c) { return is_ascii_letter(c) || (c >= 170 && is_unicode_alphabetic(c)); }
 
 bool is_identifier_character(char32_t c) {
@@ -342,8 +405,7 @@ std::string prepare_tex_source(std::string_view text) {
     std::size_t line_end = has_line_feed ? line_feed : text.size();
     if (has_line_feed && line_end > line_start && text[line_end - 1] == '\r') --line_end;
     std::string_view line = text.substr(line_start, line_end - line_start);
-    // A '%' always starts a comment; "\%" is no escape.
-    line = line.substr(0, line.find('%'));
+    line = line.substr(0, comment_start(line));
     if (!first_line) out += ' ';
     out.append(line);
     first_line = false;
@@ -353,6 +415,15 @@ std::string prepare_tex_source(std::string_view text) {
   const std::string_view trimmed = trim_whitespace(out);
   if (trimmed.size() == out.size()) return out;
   return std::string(trimmed);
+}
+
+void refuse_literal_symbols(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    ++i;  // the character after a backslash belongs to it
+    if (text[i] == '{' || text[i] == '}') throw invalid(kLiteralBrace);
+    if (text[i] == '%') throw invalid(kPercentSign);
+  }
 }
 
 BracedGroup take_braced(std::string_view text, std::size_t start) {

@@ -20,9 +20,15 @@ namespace quorlin::surface {
 QuorlinError invalid(std::string_view message);
 
 // First step of every parse: lines split at LF (a CR right before the LF
-// belongs to the line end), each line cut at its first '%', lines joined with
-// one space, whitespace trimmed at both ends. Cannot fail.
+// belongs to the line end), each line cut at its first '%' that is not "\%",
+// lines joined with one space, whitespace trimmed at both ends. Cannot fail.
 std::string prepare_tex_source(std::string_view text);
+
+// Refuses the control symbols "\{", "\}" and "\%" in prepared text. In TeX
+// they are a literal brace (a set, a fractional part) and a percent sign, not
+// a group and not a comment, so reading them as either would verify another
+// formula. Backslashes pair up from the left: "\\{" is "\\" and a group.
+void refuse_literal_symbols(std::string_view text);
 
 // One braced group of raw text: `content` lies strictly inside the braces and
 // `next` is the byte offset just after the closing brace.
@@ -44,8 +50,9 @@ std::string_view normalize_group(std::string_view text, std::size_t& position);
 // Rewrites the supported TeX commands into plain operator text ("\frac{a}{b}"
 // becomes "((a)/(b))", "\sin x" becomes "sin(x)", braces become parentheses)
 // and refuses every other command, every ambiguous character, an empty
-// function argument and a superscript that TeX would set on an operator's
-// argument rather than on the call.
+// function argument, a superscript that TeX would set on an operator's
+// argument rather than on the call, and an unbraced superscript or macro
+// argument that TeX would end after its first character.
 std::string normalize_tex(std::string_view text);
 
 enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma };

@@ -22,13 +22,14 @@ constexpr std::string_view kExpressionRequired = "expression required";
 constexpr std::string_view kInvalidPrefixOperator = "invalid prefix operator";
 constexpr std::string_view kUnclosedFunctionCall = "unclosed function call";
 constexpr std::string_view kMultiLetterSymbol = "AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol";
-constexpr std::string_view kSuperscriptRole =
-    "AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label";
 constexpr std::string_view kNestingTooDeep = "TeX nesting too deep";
 
-// The operand of a prefix minus binds tighter than any infix operator, so
-// -x^2 is the power of the negation.
-constexpr int kPrefixMinusPower = 7;
+// The operand of a prefix minus is parsed with a power between the
+// multiplicative operators' and the power's: a power binds inside the
+// negation, as every mathematics text reads it (-x^2 is -(x^2), -2^2 is -4),
+// while a quotient or product stays the one of the negation ((-a)/b), whose
+// value is the same.
+constexpr int kPrefixMinusPower = 5;
 
 struct InfixOperator {
   TokenKind token;
@@ -197,6 +198,8 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
     source = prepared;
   }
   if (source.empty()) throw invalid(kEmptyTex);
+  // Before any binder reads its groups, which would take "\}" for a brace.
+  refuse_literal_symbols(source);
 
   // A binder is recognised only at the very start of its text.
   if (source.starts_with("\\sum_")) {
