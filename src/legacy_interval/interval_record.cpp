@@ -45,7 +45,20 @@ double integer_outward(Integer integer, Side side) {
 
 }  // namespace
 
-json::Value to_json(const IntervalRecord& record) { return json::Codec<IntervalRecord>::to_value(record); }
+json::Value to_json(IntervalRecord record) {
+  // The ends and the provenance may hold large caller values (whole records,
+  // products of copied ends): they are moved into the written object, not
+  // copied a second time.
+  json::Value lower = std::move(record.lower);
+  json::Value upper = std::move(record.upper);
+  json::Value provenance = std::move(record.provenance);
+  json::Value written = json::Codec<IntervalRecord>::to_value(record);
+  json::Object& members = written.as_object();
+  members["lower"] = std::move(lower);
+  members["upper"] = std::move(upper);
+  members["provenance"] = std::move(provenance);
+  return written;
+}
 
 const json::Value& member(const json::Value& record, std::string_view name) {
   static const json::Value kAbsent;

@@ -60,7 +60,7 @@ struct IntervalRecord {
   bool upper_closed = true;
 };
 
-json::Value to_json(const IntervalRecord& record);
+json::Value to_json(IntervalRecord record);
 
 // Which end of an enclosure a value bounds. Every rounding of an end moves it
 // outward: a lower end towards minus infinity, an upper end towards plus
