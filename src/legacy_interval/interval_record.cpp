@@ -129,27 +129,34 @@ std::optional<std::string> theorem(std::string_view rule) {
 IntervalRecord combine(json::Value lower, json::Value upper, std::string_view rule,
                        const std::vector<const json::Value*>& inputs, bool lower_closed, bool upper_closed) {
   IntervalRecord record;
-  json::Array input_intervals;
+  // The texts are gathered as views into the inputs and copied once, after
+  // the assumptions are sorted and their duplicates dropped.
+  std::vector<std::string_view> assumptions;
+  std::vector<std::string_view> dimensions;
   // Dimensions keep the order they are first seen in; the set only answers
   // whether one was seen, so its iteration order never shows.
   std::unordered_set<std::string_view> seen_dimensions;
+  seen_dimensions.reserve(inputs.size());
+  json::Array input_intervals;
+  input_intervals.reserve(inputs.size());
   for (const json::Value* input : inputs) {
-    if (const json::Array* assumptions = member(*input, "assumptions").if_array()) {
-      for (const json::Value& assumption : *assumptions) {
-        if (const json::String* text = assumption.if_string()) record.assumptions.push_back(text->str());
+    if (const json::Array* given = member(*input, "assumptions").if_array()) {
+      for (const json::Value& assumption : *given) {
+        if (const json::String* text = assumption.if_string()) assumptions.push_back(text->view());
       }
     }
-    if (const json::Array* dimensions = member(*input, "dimensions").if_array()) {
-      for (const json::Value& dimension : *dimensions) {
+    if (const json::Array* given = member(*input, "dimensions").if_array()) {
+      for (const json::Value& dimension : *given) {
         const json::String* text = dimension.if_string();
-        if (text && seen_dimensions.insert(text->view()).second) record.dimensions.push_back(text->str());
+        if (text && seen_dimensions.insert(text->view()).second) dimensions.push_back(text->view());
       }
     }
     if (const json::Value* id = input->get("interval_id")) input_intervals.push_back(*id);
   }
-  std::sort(record.assumptions.begin(), record.assumptions.end());
-  record.assumptions.erase(std::unique(record.assumptions.begin(), record.assumptions.end()),
-                           record.assumptions.end());
+  std::sort(assumptions.begin(), assumptions.end());
+  assumptions.erase(std::unique(assumptions.begin(), assumptions.end()), assumptions.end());
+  record.assumptions.assign(assumptions.begin(), assumptions.end());
+  record.dimensions.assign(dimensions.begin(), dimensions.end());
 
   json::Object provenance{{"input_intervals", json::Value(std::move(input_intervals))}, {"rule", json::Value(rule)}};
   if (std::optional<std::string> cited = theorem(rule)) provenance.insert_or_assign("theorem", json::Value(*cited));
