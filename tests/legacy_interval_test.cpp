@@ -157,6 +157,10 @@ TEST(LegacyInterval, CombinedRecordsMergeAssumptionsDimensionsAndInputIds) {
                 "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["a","b","c"])", R"(["m","s","kg"])"})},
       {R"("action":"COMBINE")",
        symbolic("null", "null", R"({"input_intervals":[],"rule":"interval_rule"})")},
+      // Ascending byte order: upper case before lower case before UTF-8.
+      {R"("action":"COMBINE","lower":0,"upper":0,"inputs":[{"assumptions":["é","z","Z","é"]}])",
+       written({"0", "0", R"({"input_intervals":[],"rule":"interval_rule"})", "INTERVAL_ARITHMETIC_VERIFIED", true,
+                true, R"(["Z","z","é"])"})},
       // Flags count only as booleans; "inputs" and "rule" only as an array
       // and a text.
       {R"("action":"COMBINE","lower":1,"upper":1,"lower_closed":"no","upper_closed":false,"rule":5,)"
