@@ -1,0 +1,58 @@
+// Combining interval records: COMBINE over 10^3, 10^4 and 10^5 input records,
+// each with three assumptions and two dimensions, some shared with other
+// inputs and some its own. Merging sorts the assumptions and keeps the
+// dimensions in first-seen order through a hash set, so time per input
+// should grow no faster than log n. Timed through the C interface (reading
+// the request and writing the answer included) and on the merge alone.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "json/value.h"
+#include "kernel_requests.h"
+#include "legacy_interval/interval_record.h"
+
+namespace {
+
+using quorlin::json::Value;
+
+std::string inputs_text(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) text += ',';
+    const std::string n = std::to_string(i);
+    text += R"({"assumptions":["shared)" + std::to_string(i % 1000) + R"(","own)" + n +
+            R"(","x>0"],"dimensions":["d)" + std::to_string(i % 50) + R"(","own)" + n +
+            R"("],"interval_id":"i)" + n + R"(","lower":0,"upper":1})";
+  }
+  return text + "]";
+}
+
+void BM_LegacyIntervalCombineRequest(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string request = R"({"kernel":"C","operation":"LEGACY_INTERVAL","action":"COMBINE",)"
+                              R"("lower":0,"upper":1,"rule":"interval_sum","inputs":)" +
+                              inputs_text(count) + "}";
+  quorlin::bench::time_kernel_request(state, request, "Kestrune.Interval.interval_sum");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+
+void BM_LegacyIntervalCombineMerge(benchmark::State& state) {
+  const Value inputs = quorlin::json::parse(inputs_text(static_cast<std::size_t>(state.range(0))));
+  std::vector<const Value*> records;
+  for (const Value& input : inputs.as_array()) records.push_back(&input);
+  for (auto _ : state) {
+    quorlin::legacy_interval::IntervalRecord record =
+        quorlin::legacy_interval::combine(Value(0), Value(1), "interval_sum", records, true, true);
+    benchmark::DoNotOptimize(record);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_LegacyIntervalCombineRequest)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LegacyIntervalCombineMerge)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

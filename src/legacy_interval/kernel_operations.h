@@ -1,0 +1,13 @@
+// The interval-record module's row of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_interval {
+
+// LEGACY_INTERVAL (kernel "C"): interval records and interval arithmetic.
+std::vector<kernel::KernelOperation> legacy_interval_kernel_operations();
+
+}  // namespace quorlin::legacy_interval

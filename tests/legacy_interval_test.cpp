@@ -1,0 +1,545 @@
+// Interval records and interval arithmetic: the LEGACY_INTERVAL kernel
+// operation through the C interface. Tables of requests with their exact
+// answers (number kinds included: 2 and 2.0 differ, -0.0 is written -0.0),
+// and a soundness property checked with exact rationals.
+#include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/text.h"
+#include "json/value.h"
+#include "kernel_harness.h"
+
+namespace {
+
+using quorlin::testing::expect_kernel;
+using quorlin::testing::KernelCase;
+using quorlin::testing::kernel_request;
+using quorlin::testing::run_kernel;
+
+constexpr std::string_view kKernel = "C";
+constexpr std::string_view kOperation = "LEGACY_INTERVAL";
+const std::string kShape = "invalid semantic document: ";
+
+// A request's members and the result it answers, or the error it fails with.
+struct Case {
+  std::string members;
+  std::string result;
+  std::string error = "";
+};
+
+void expect_interval(const Case& c) { expect_kernel(kKernel, kOperation, KernelCase{c.members, c.result, c.error}); }
+
+// A record operand {"lower": lower, "upper": upper} with further members.
+std::string record(std::string_view lower, std::string_view upper, std::string_view more = "") {
+  std::string text = R"({"lower":)" + std::string(lower) + R"(,"upper":)" + std::string(upper);
+  if (!more.empty()) text += "," + std::string(more);
+  return text + "}";
+}
+
+// The members of a two-operand action.
+std::string binary(std::string_view action, std::string_view left, std::string_view right) {
+  return R"("action":")" + std::string(action) + R"(","left":)" + std::string(left) + R"(,"right":)" +
+         std::string(right);
+}
+
+// The members of a one-operand action.
+std::string unary(std::string_view action, std::string_view value) {
+  return R"("action":")" + std::string(action) + R"(","value":)" + std::string(value);
+}
+
+// Provenance of a computed record with no input ids, by rule.
+std::string cited(std::string_view rule, std::string_view ids = "[]") {
+  return R"({"input_intervals":)" + std::string(ids) + R"(,"rule":")" + std::string(rule) +
+         R"(","theorem":"Kestrune.Interval.)" + std::string(rule) + R"("})";
+}
+const std::string kAdd = cited("interval_add");
+const std::string kMul = cited("interval_mul");
+const std::string kNeg = cited("interval_neg");
+const std::string kAbs = cited("interval_abs");
+
+struct Written {
+  std::string lower;
+  std::string upper;
+  std::string provenance;
+  std::string status = "INTERVAL_ARITHMETIC_VERIFIED";
+  bool lower_closed = true;
+  bool upper_closed = true;
+  std::string assumptions = "[]";
+  std::string dimensions = "[]";
+  std::string proof_status = "INTERVAL_PROPAGATION_SYMBOLIC";
+};
+
+// A written record, members in ascending key order.
+std::string written(const Written& w) {
+  auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
+  return R"({"assumptions":)" + w.assumptions + R"(,"dimensions":)" + w.dimensions + R"(,"lower":)" + w.lower +
+         R"(,"lower_closed":)" + flag(w.lower_closed) + R"(,"numeric_domain":"MATHEMATICAL_RANGE","proof_status":")" +
+         w.proof_status + R"(","provenance":)" + w.provenance + R"(,"status":")" + w.status + R"(","upper":)" +
+         w.upper + R"(,"upper_closed":)" + flag(w.upper_closed) + "}";
+}
+
+std::string verified(std::string_view lower, std::string_view upper, const std::string& provenance) {
+  return written({std::string(lower), std::string(upper), provenance});
+}
+
+std::string symbolic(std::string_view lower, std::string_view upper, const std::string& provenance) {
+  return written({std::string(lower), std::string(upper), provenance, "SYMBOLIC_INTERVAL"});
+}
+
+std::string unresolved_record(std::string_view diagnostic, std::string_view expression = "null") {
+  return written({"null", "null",
+                  R"({"diagnostic":")" + std::string(diagnostic) + R"(","expression":)" + std::string(expression) + "}",
+                  "INTERVAL_UNRESOLVED", true, true, "[]", "[]", "INTERVAL_UNRESOLVED"});
+}
+
+const std::string kX = R"({"op":"FreeVariable","name":"x"})";
+const std::string kXWritten = R"({"name":"x","op":"FreeVariable"})";
+
+std::string node(std::string_view op, std::string_view a, std::string_view b) {
+  return R"({"args":[)" + std::string(a) + "," + std::string(b) + R"(],"op":")" + std::string(op) + R"("})";
+}
+
+TEST(LegacyInterval, EndpointSumsAreExactForIntegersAndOtherwiseRoundedOutwardOrSymbolic) {
+  const std::vector<Case> cases = {
+      {binary("ADD", record("2", "2"), record("3", "3")), verified("5", "5", kAdd)},
+      // No outward step on an exact integer sum.
+      {binary("ADD", record("-1", "-1"), record("1", "1")), verified("0", "0", kAdd)},
+      {binary("ADD", record("1", "2"), record("3", "4")), verified("4", "6", kAdd)},
+      // 2^63 - 1 has no double: read downward it is 2^63 - 1024, upward 2^63.
+      {binary("ADD", record("9223372036854775807", "9223372036854775807"), record("1", "1")),
+       verified("9.223372036854774e+18", "9.223372036854778e+18", kAdd)},
+      // Above the signed range: 2^64 - 1 read down is 2^64 - 2048, up 2^64.
+      {binary("ADD", record("18446744073709551615", "18446744073709551615"), record("0", "0")),
+       verified("1.8446744073709548e+19", "1.8446744073709556e+19", kAdd)},
+      // 2^63 + 1025 lies between 2^63 and 2^63 + 2048; -(2^63 - 1) between
+      // -2^63 and -(2^63 - 1024). The sum 1026 stays inside.
+      {binary("ADD", record("9223372036854776833", "9223372036854776833"),
+              record("-9223372036854775807", "-9223372036854775807")),
+       verified("-5e-324", "3072.0000000000005", kAdd)},
+      {binary("ADD", record("0.1", "0.1"), record("0.2", "0.2")), verified("0.3", "0.3000000000000001", kAdd)},
+      {binary("ADD", record("0.1", "1"), record("0.2", "1")), verified("0.3", "2", kAdd)},
+      {binary("ADD", record("-0.5", "-0.5"), record("0.5", "0.5")), verified("-5e-324", "5e-324", kAdd)},
+      {binary("ADD", record("1.5", "1.5"), record("0", "0")),
+       verified("1.4999999999999998", "1.5000000000000002", kAdd)},
+      // An overflowed upper end is no number: the record is symbolic.
+      {binary("ADD", record("1e308", "1e308"), record("1e308", "1e308")),
+       symbolic("1.7976931348623157e+308", "null", kAdd)},
+      {binary("ADD", record(kX, "1"), record("1", kX)),
+       symbolic(node("Add", kXWritten, "1"), node("Add", "1", kXWritten), kAdd)},
+      // Absent ends, texts, booleans and arrays are symbolic.
+      {binary("ADD", "{}", record("1", "1")), symbolic(node("Add", "null", "1"), node("Add", "null", "1"), kAdd)},
+      {binary("ADD", record(R"("a")", "true"), record("[1]", "2")),
+       symbolic(node("Add", R"("a")", "[1]"), node("Add", "true", "2"), kAdd)},
+      // Operands that are not objects read as records without members.
+      {binary("ADD", "5", R"("x")"), symbolic(node("Add", "null", "null"), node("Add", "null", "null"), kAdd)},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, CombinedRecordsMergeAssumptionsDimensionsAndInputIds) {
+  const std::string inputs =
+      R"("inputs":[{"assumptions":["b","a"],"dimensions":["m","s"],"interval_id":"x"},)"
+      R"({"assumptions":["a","c",7],"dimensions":["s","kg",3],"interval_id":"y"},{"assumptions":"z"},)"
+      R"({"interval_id":null},5,{"interval_id":"x"}])";
+  const std::vector<Case> cases = {
+      {R"("action":"COMBINE","lower":1,"upper":2.5,)" + inputs,
+       written({"1", "2.5", R"({"input_intervals":["x","y",null,"x"],"rule":"interval_rule"})",
+                "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["a","b","c"])", R"(["m","s","kg"])"})},
+      {R"("action":"COMBINE")",
+       symbolic("null", "null", R"({"input_intervals":[],"rule":"interval_rule"})")},
+      // Ascending byte order: upper case before lower case before UTF-8.
+      {R"("action":"COMBINE","lower":0,"upper":0,"inputs":[{"assumptions":["é","z","Z","é"]}])",
+       written({"0", "0", R"({"input_intervals":[],"rule":"interval_rule"})", "INTERVAL_ARITHMETIC_VERIFIED", true,
+                true, R"(["Z","z","é"])"})},
+      // Flags count only as booleans; "inputs" and "rule" only as an array
+      // and a text.
+      {R"("action":"COMBINE","lower":1,"upper":1,"lower_closed":"no","upper_closed":false,"rule":5,)"
+       R"("inputs":{"interval_id":"x"})",
+       written({"1", "1", R"({"input_intervals":[],"rule":"interval_rule"})", "INTERVAL_ARITHMETIC_VERIFIED", true,
+                false})},
+      {R"("action":"COMBINE","lower":{"op":"FreeVariable","name":"a"},"upper":[1],"rule":"mine","lower_closed":false)",
+       written({R"({"name":"a","op":"FreeVariable"})", "[1]", R"({"input_intervals":[],"rule":"mine"})",
+                "SYMBOLIC_INTERVAL", false, true})},
+      // Ids of the operands of an arithmetic action, in operand order.
+      {binary("ADD", record("1", "1", R"("interval_id":"p","dimensions":["m"])"),
+              record("2", "2", R"("interval_id":{"k":1},"dimensions":["m","s"],"assumptions":["q","p"])")),
+       written({"3", "3", cited("interval_add", R"(["p",{"k":1}])"), "INTERVAL_ARITHMETIC_VERIFIED", true, true,
+                R"(["p","q"])", R"(["m","s"])"})},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, ExactlySevenRulesCiteATheorem) {
+  for (std::string_view rule : {"interval_add", "interval_neg", "interval_mul", "interval_abs", "interval_sum",
+                                "interval_square", "interval_div_positive_denominator"}) {
+    expect_interval({R"("action":"COMBINE","lower":1,"upper":2,"rule":")" + std::string(rule) + "\"",
+                     verified("1", "2", cited(rule))});
+  }
+  for (std::string_view rule : {"interval_hull", "interval_integer_power", "interval_rule", "interval_power_zero",
+                                "interval_power_reciprocal", "exp_monotone", "Interval_add", "interval_add "}) {
+    expect_interval({R"("action":"COMBINE","lower":1,"upper":2,"rule":")" + std::string(rule) + "\"",
+                     verified("1", "2", R"({"input_intervals":[],"rule":")" + std::string(rule) + "\"}")});
+  }
+}
+
+TEST(LegacyInterval, SingletonAndUnresolvedRecords) {
+  const std::string exact = "INTERVAL_PROPAGATION_KERNEL_VERIFIED";
+  const std::vector<Case> cases = {
+      {R"("action":"SINGLETON","value":3)",
+       written({"3", "3", R"({"kind":"EXACT_CONSTANT"})", "EXACT_SINGLETON", true, true, "[]", "[]", exact})},
+      {R"("action":"SINGLETON","value":2.0,"provenance":null)",
+       written({"2.0", "2.0", "null", "EXACT_SINGLETON", true, true, "[]", "[]", exact})},
+      // The value is not checked, the provenance is copied whatever it is.
+      {R"("action":"SINGLETON","provenance":[1,"a"])",
+       written({"null", "null", R"([1,"a"])", "EXACT_SINGLETON", true, true, "[]", "[]", exact})},
+      {R"("action":"UNRESOLVED","code":"X")", unresolved_record("X")},
+      {R"("action":"UNRESOLVED","code":7,"expression":)" + kX, unresolved_record("INTERVAL_UNRESOLVED", kXWritten)},
+      {R"("action":"UNRESOLVED","expression":null)", unresolved_record("INTERVAL_UNRESOLVED")},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, AnUnresolvedOperandMakesEveryArithmeticAnswerUnresolved) {
+  const std::string unresolved = unresolved_record("INTERVAL_INPUT_UNRESOLVED");
+  const std::string fine = record("1", "2");
+  for (std::string_view status : {"NUMERICALLY_OBSERVED_ONLY", "INTERVAL_UNRESOLVED", "INTERVAL_INVALID"}) {
+    const std::string bad = record("1", "2", R"("status":")" + std::string(status) + "\"");
+    for (std::string_view action : {"ADD", "SUB", "MUL", "DIV"}) {
+      expect_interval({binary(action, bad, fine), unresolved});
+      expect_interval({binary(action, fine, bad), unresolved});
+    }
+    expect_interval({unary("NEG", bad), unresolved});
+    expect_interval({unary("ABS", bad), unresolved});
+  }
+  // The check comes first: an unresolved denominator that also crosses zero.
+  expect_interval({binary("DIV", fine, record("-1", "1", R"("status":"INTERVAL_INVALID")")), unresolved});
+  // Any other status word, or one that is no text, is resolved.
+  for (std::string_view status : {R"("SYMBOLIC_INTERVAL")", R"("interval_unresolved")", "5", "null"}) {
+    expect_interval({binary("ADD", record("1", "2", R"("status":)" + std::string(status)), fine),
+                     verified("2", "4", kAdd)});
+  }
+}
+
+TEST(LegacyInterval, ClosednessFollowsEachAction) {
+  const std::string open_lower = R"("lower_closed":false)";
+  const std::string open_upper = R"("upper_closed":false)";
+  // The products x*3, x*4, 2*3, 2*4 in that order, with no folding.
+  const std::string products = node("Multiply", kXWritten, "3") + "," + node("Multiply", kXWritten, "4") + "," +
+                               node("Multiply", "2", "3") + "," + node("Multiply", "2", "4");
+  const std::vector<Case> cases = {
+      {binary("ADD", record("1", "2", open_lower), record("3", "4")),
+       written({"4", "6", kAdd, "INTERVAL_ARITHMETIC_VERIFIED", false, true})},
+      {binary("ADD", record("1", "2", R"("lower_closed":"no","upper_closed":0)"), record("3", "4", open_upper)),
+       written({"4", "6", kAdd, "INTERVAL_ARITHMETIC_VERIFIED", true, false})},
+      // SUB negates the right operand: its open lower end becomes an open upper end.
+      {binary("SUB", record("5", "7"), record("1", "2", open_lower)),
+       written({"3", "6", kAdd, "INTERVAL_ARITHMETIC_VERIFIED", true, false})},
+      {unary("NEG", record("1", "2.5", open_lower)),
+       written({"-2.5", "-1", kNeg, "INTERVAL_ARITHMETIC_VERIFIED", true, false})},
+      // Integer products are always closed; double products carry the
+      // conjunction of all four flags.
+      {binary("MUL", record("1", "2", open_lower), record("3", "4")), verified("3", "8", kMul)},
+      {binary("MUL", record("1.0", "2.0", open_lower), record("3.0", "4.0")),
+       written({"2.9999999999999996", "8.000000000000002", kMul, "INTERVAL_ARITHMETIC_VERIFIED", false, false})},
+      {binary("MUL", record(kX, "2", open_lower), record("3", "4", open_upper)),
+       symbolic(R"({"args":[)" + products + R"(],"op":"Min"})", R"({"args":[)" + products + R"(],"op":"Max"})", kMul)},
+      {binary("DIV", record("1", "1"), record("2", "2", open_upper)),
+       written({"0.4999999999999999", "0.5000000000000002", kMul, "INTERVAL_ARITHMETIC_VERIFIED", false, false})},
+      {unary("ABS", record("-3", "2", open_lower + "," + open_upper)), verified("0", "3", kAbs)},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, NegationAndAbsoluteValue) {
+  const std::vector<Case> cases = {
+      {unary("NEG", record("1", "2.5")), verified("-2.5", "-1", kNeg)},
+      {unary("NEG", record("0.0", "1")), verified("-1", "-0.0", kNeg)},
+      {unary("NEG", record("-3", "0")), verified("0", "3", kNeg)},
+      // -2^63 negates to the double 2^63.
+      {unary("NEG", record("-9223372036854775808", "-9223372036854775807")),
+       verified("9223372036854775807", "9.223372036854776e+18", kNeg)},
+      // 2^63 + 1025 has no double: each end is read outward first.
+      {unary("NEG", record("9223372036854776833", "9223372036854776833")),
+       verified("-9.223372036854778e+18", "-9.223372036854776e+18", kNeg)},
+      {unary("NEG", record("9223372036854775808", "18446744073709551615")),
+       verified("-1.8446744073709552e+19", "-9.223372036854776e+18", kNeg)},
+      {unary("NEG", "{}"), symbolic(R"({"args":[null],"op":"Negate"})", R"({"args":[null],"op":"Negate"})", kNeg)},
+      {unary("NEG", record(kX, "2")), symbolic("-2", R"({"args":[)" + kXWritten + R"(],"op":"Negate"})", kNeg)},
+      {unary("ABS", record("-3", "2")), verified("0", "3", kAbs)},
+      {unary("ABS", record("-5", "-2")), verified("2", "5", kAbs)},
+      {unary("ABS", record("2", "5")), verified("2", "5", kAbs)},
+      {unary("ABS", record("-3.5", "-1")), verified("1.0", "3.5", kAbs)},
+      {unary("ABS", record("-0.5", "1")), verified("0.0", "1.0", kAbs)},
+      // -2^63 has no signed magnitude: the double path, where 2^63 is exact.
+      {unary("ABS", record("-9223372036854775808", "5")), verified("0.0", "9.223372036854776e+18", kAbs)},
+      {unary("ABS", record("9223372036854776833", "9223372036854776833")),
+       verified("9.223372036854776e+18", "9.223372036854778e+18", kAbs)},
+      {unary("ABS", record(kX, "2")),
+       symbolic("0", R"({"args":[{"args":[)" + kXWritten + R"(],"op":"Abs"},{"args":[2],"op":"Abs"}],"op":"Max"})",
+                kAbs)},
+      {unary("ABS", "null"),
+       symbolic("0", R"({"args":[{"args":[null],"op":"Abs"},{"args":[null],"op":"Abs"}],"op":"Max"})", kAbs)},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, ProductsAndQuotients) {
+  const std::vector<Case> cases = {
+      {binary("MUL", record("-2", "3"), record("4", "5")), verified("-10", "15", kMul)},
+      {binary("MUL", record("1.5", "2"), record("3", "4")), verified("4.499999999999999", "8.000000000000002", kMul)},
+      // 2^62 * 4 overflows the integer products.
+      {binary("MUL", record("4611686018427387904", "4611686018427387904"), record("4", "4")),
+       verified("1.844674407370955e+19", "1.8446744073709556e+19", kMul)},
+      // (2^62 + 512)^2: 2^62 + 512 is read as 2^62 below and 2^62 + 1024 above.
+      {binary("MUL", record("4611686018427388416", "4611686018427388416"),
+              record("4611686018427388416", "4611686018427388416")),
+       verified("2.1267647932558652e+37", "2.126764793255867e+37", kMul)},
+      {binary("MUL", record("-9223372036854775808", "1"), record("-1", "1")),
+       verified("-9.223372036854778e+18", "9.223372036854778e+18", kMul)},
+      {binary("MUL", record("1e200", "1e200"), record("1e200", "1e200")),
+       symbolic("1.7976931348623157e+308", "null", kMul)},
+      {binary("DIV", record("1", "1"), record("2", "2")), verified("0.4999999999999999", "0.5000000000000002", kMul)},
+      {binary("DIV", record("6", "8"), record("2", "4")),
+       verified("1.4999999999999996", "4.000000000000002", kMul)},
+      {binary("DIV", record("1", "1"), record("-4", "-2")),
+       verified("-0.5000000000000002", "-0.24999999999999994", kMul)},
+      {binary("DIV", record(kX, "1"), record("2", "2")),
+       symbolic(R"({"args":[)" + node("Multiply", kXWritten, "0.49999999999999994") + "," +
+                    node("Multiply", kXWritten, "0.5000000000000001") + "," + node("Multiply", "1", "0.49999999999999994") +
+                    "," + node("Multiply", "1", "0.5000000000000001") + R"(],"op":"Min"})",
+                R"({"args":[)" + node("Multiply", kXWritten, "0.49999999999999994") + "," +
+                    node("Multiply", kXWritten, "0.5000000000000001") + "," + node("Multiply", "1", "0.49999999999999994") +
+                    "," + node("Multiply", "1", "0.5000000000000001") + R"(],"op":"Max"})",
+                kMul)},
+      // The quotient holds under both operands' assumptions; only the
+      // numerator's id and dimensions reach it.
+      {binary("DIV", record("1", "1", R"("assumptions":["x>0"],"interval_id":"n","dimensions":["m"])"),
+              record("2", "2", R"("assumptions":["y>0",3],"interval_id":"d","dimensions":["s"])")),
+       written({"0.4999999999999999", "0.5000000000000002", cited("interval_mul", R"(["n"])"),
+                "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["x>0","y>0"])", R"(["m"])"})},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, DivisionRefusesADenominatorThatMayBeZeroWithTheWholeDenominator) {
+  const std::string numerator = record("1", "2");
+  for (const std::string& denominator :
+       {record("0", "1"), record("-1", "1"), record("-1", "0"), record("0.0", "-0.0"), record(kX, "2"),
+        record("1", "null", R"("interval_id":"d","assumptions":["y>0"])"), std::string("{}"), std::string("7")}) {
+    const std::string written_denominator = quorlin::json::to_compact(quorlin::json::parse(denominator));
+    expect_interval({binary("DIV", numerator, denominator),
+                     unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO", written_denominator)});
+  }
+  expect_interval({R"("action":"DIV","left":1)", unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO")});
+}
+
+TEST(LegacyInterval, SubtractionIsTheSumWithTheNegation) {
+  const std::vector<Case> cases = {
+      {binary("SUB", record("5", "7"), record("1", "2")), verified("3", "6", kAdd)},
+      // The negation lists no id; it carries the right operand's assumptions
+      // and dimensions.
+      {binary("SUB", record("5", "7", R"("interval_id":"a")"),
+              record("1", "2", R"("interval_id":"b","assumptions":["r"],"dimensions":["m"])")),
+       written({"3", "6", cited("interval_add", R"(["a"])"), "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["r"])",
+                R"(["m"])"})},
+      {binary("SUB", record("0.5", "1"), record("-9223372036854775808", "0")),
+       verified("0.49999999999999994", "9.223372036854778e+18", kAdd)},
+      {binary("SUB", record("1", "1"), record(kX, "1")),
+       symbolic("0", node("Add", "1", R"({"args":[)" + kXWritten + R"(],"op":"Negate"})"), kAdd)},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, UnknownActionsFailWithTheActionText) {
+  const std::vector<Case> cases = {
+      {R"("action":"add")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:add"},
+      {R"("action":"interval_add")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:interval_add"},
+      {R"("action":"ADD ")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:ADD "},
+      {R"("action":5)", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
+      {"", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
+      // Named actions this build does not serve yet are refused, not answered.
+      {R"("action":"META")", "", "unsupported native component: LEGACY_INTERVAL action META"},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+// A value nested `depth` arrays deep.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(LegacyInterval, AnswersTooDeepForAResponseAreRefused) {
+  const std::string too_deep = kShape + "interval result nests deeper than 126 levels";
+  // The negation puts an end three levels inside the record, the product four.
+  auto negation = [](std::size_t depth) { return unary("NEG", record(nested(depth), "1")); };
+  Case deepest{negation(123), ""};
+  deepest.result = symbolic("-1", R"({"args":[)" + nested(123) + R"(],"op":"Negate"})", kNeg);
+  expect_interval(deepest);
+  expect_interval({negation(124), "", too_deep});
+  expect_interval({binary("MUL", record(nested(124), "1"), record("1", "1")), "", too_deep});
+  expect_interval({binary("DIV", record("1", "1"), record(nested(124), "1")), "", too_deep});
+  expect_interval({R"("action":"COMBINE","lower":)" + nested(126), "", too_deep});
+  expect_interval({R"("action":"SINGLETON","value":)" + nested(126), "", too_deep});
+}
+
+// ---------------------------------------------------------------------------
+// Soundness: every numeric answer contains the exact result of the operation
+// on every point of the operands.
+
+using Rational = boost::multiprecision::cpp_rational;
+using quorlin::json::Number;
+using quorlin::json::Value;
+
+Rational exact(double value) {
+  int exponent = 0;
+  const double fraction = std::frexp(value, &exponent);
+  Rational result(static_cast<long long>(std::ldexp(fraction, 53)));
+  exponent -= 53;
+  const boost::multiprecision::cpp_int power = boost::multiprecision::cpp_int(1) << std::abs(exponent);
+  if (exponent >= 0) return Rational(result * power);
+  return Rational(result / power);
+}
+
+Rational exact(const Number& number) {
+  switch (number.kind()) {
+    case quorlin::json::NumberKind::Unsigned: return Rational(number.as_unsigned());
+    case quorlin::json::NumberKind::Negative: return Rational(number.as_negative());
+    case quorlin::json::NumberKind::Double: return exact(number.as_double_exact());
+  }
+  return 0;
+}
+
+// Endpoints of every kind the operation reads differently: small integers,
+// integers beyond 2^53 and near the ends of the signed range, non-negative
+// integers of 2^63 and more, doubles of many magnitudes and signs.
+Number random_endpoint(std::mt19937_64& random) {
+  const std::uint64_t bits = random();
+  switch (random() % 8) {
+    case 0: return Number::from_signed(static_cast<std::int64_t>(bits % 41) - 20);
+    case 1: return Number::from_signed(static_cast<std::int64_t>(bits >> (random() % 64)) * (bits & 1 ? 1 : -1));
+    case 2: return Number::from_signed(std::numeric_limits<std::int64_t>::min() + static_cast<std::int64_t>(bits % 4096));
+    case 3: return Number::from_unsigned((std::uint64_t(1) << 63) + (bits >> (1 + random() % 63)));
+    case 4: return Number::from_signed((std::int64_t(1) << 53) + static_cast<std::int64_t>(bits % 100000) - 50000);
+    case 5: return Number::from_double(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(random() % 200) - 150) *
+                                        (random() & 1 ? 1 : -1));
+    case 6: return Number::from_double(static_cast<double>(static_cast<std::int64_t>(bits % 2001) - 1000) / 10.0);
+    default: return Number::from_double(std::ldexp(1.0, static_cast<int>(random() % 2000) - 1000) * (bits & 1 ? 1 : -1));
+  }
+}
+
+struct Operand {
+  Number lower;
+  Number upper;
+  Rational low;
+  Rational high;
+};
+
+Operand random_operand(std::mt19937_64& random) {
+  Operand operand{random_endpoint(random), random_endpoint(random), 0, 0};
+  if (random() % 4 == 0) operand.upper = operand.lower;  // a point, written twice
+  operand.low = exact(operand.lower);
+  operand.high = exact(operand.upper);
+  if (operand.low > operand.high) {
+    std::swap(operand.lower, operand.upper);
+    std::swap(operand.low, operand.high);
+  }
+  return operand;
+}
+
+std::string operand_text(const Operand& operand) {
+  return quorlin::json::to_compact(quorlin::json::Object{{"lower", Value(operand.lower)}, {"upper", Value(operand.upper)}});
+}
+
+// Points of the operand: both ends, a point inside, and zero when inside.
+std::vector<Rational> points(const Operand& operand) {
+  std::vector<Rational> chosen{operand.low, operand.high, (operand.low * 3 + operand.high) / 4};
+  if (operand.low <= 0 && operand.high >= 0) chosen.push_back(0);
+  return chosen;
+}
+
+// The answer's record, when it is numeric; a null end is unbounded.
+struct Enclosure {
+  std::optional<Rational> lower;
+  std::optional<Rational> upper;
+};
+
+std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status) {
+  const auto outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return std::nullopt;
+  const Value response = quorlin::json::parse(outcome.response);
+  const Value& result = *response.get("result");
+  status = result.get("status")->as_string().str();
+  if (status == "INTERVAL_UNRESOLVED") return std::nullopt;
+  Enclosure enclosure;
+  const Value& lower = *result.get("lower");
+  const Value& upper = *result.get("upper");
+  // An end is null only where a double overflowed.
+  EXPECT_TRUE(lower.is_number() || lower.is_null()) << members;
+  EXPECT_TRUE(upper.is_number() || upper.is_null()) << members;
+  if (lower.is_number()) enclosure.lower = exact(lower.as_number());
+  if (upper.is_number()) enclosure.upper = exact(upper.as_number());
+  EXPECT_EQ(status, lower.is_number() && upper.is_number() ? "INTERVAL_ARITHMETIC_VERIFIED" : "SYMBOLIC_INTERVAL");
+  return enclosure;
+}
+
+void expect_contains(const Enclosure& enclosure, const Rational& value, const std::string& members) {
+  if (enclosure.lower) {
+    EXPECT_LE(*enclosure.lower, value) << members << " excludes " << value;
+  }
+  if (enclosure.upper) {
+    EXPECT_GE(*enclosure.upper, value) << members << " excludes " << value;
+  }
+}
+
+TEST(LegacyIntervalProperty, EveryNumericAnswerContainsEveryExactResult) {
+  std::mt19937_64 random(20261215);
+  for (int round = 0; round < 400; ++round) {
+    const Operand left = random_operand(random);
+    const Operand right = random_operand(random);
+    const std::string l = operand_text(left), r = operand_text(right);
+    std::string status;
+
+    auto check_binary = [&](std::string_view action, auto operation) {
+      const std::string members = binary(action, l, r);
+      const std::optional<Enclosure> answer = numeric_answer(members, status);
+      if (!answer) return;
+      for (const Rational& x : points(left)) {
+        for (const Rational& y : points(right)) expect_contains(*answer, operation(x, y), members);
+      }
+    };
+    check_binary("ADD", [](const Rational& x, const Rational& y) { return Rational(x + y); });
+    check_binary("SUB", [](const Rational& x, const Rational& y) { return Rational(x - y); });
+    check_binary("MUL", [](const Rational& x, const Rational& y) { return Rational(x * y); });
+    const bool crosses_zero = right.low <= 0 && right.high >= 0;
+    {
+      const std::string members = binary("DIV", l, r);
+      const std::optional<Enclosure> answer = numeric_answer(members, status);
+      // A denominator that may be zero is never divided by.
+      EXPECT_EQ(answer.has_value(), !crosses_zero) << members;
+      if (answer) {
+        for (const Rational& x : points(left)) {
+          for (const Rational& y : points(right)) expect_contains(*answer, x / y, members);
+        }
+      }
+    }
+    for (const auto& [action, operation] :
+         {std::pair<std::string_view, Rational (*)(const Rational&)>{"NEG", [](const Rational& x) { return Rational(-x); }},
+          {"ABS", [](const Rational& x) { return Rational(x < 0 ? -x : x); }}}) {
+      const std::string members = unary(action, l);
+      const std::optional<Enclosure> answer = numeric_answer(members, status);
+      ASSERT_TRUE(answer) << members;
+      for (const Rational& x : points(left)) expect_contains(*answer, operation(x), members);
+    }
+  }
+}
+
+}  // namespace
