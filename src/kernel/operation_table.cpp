@@ -14,6 +14,7 @@
 #include "interval/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "legacy_synthesis/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -87,6 +88,7 @@ std::vector<KernelOperation> module_operations() {
   add(provider_execution::provider_execution_kernel_operations());
   add(packs::packs_kernel_operations());
   add(planning::planning_kernel_operations());
+  add(legacy_synthesis::legacy_synthesis_kernel_operations());
   return rows;
 }
 
