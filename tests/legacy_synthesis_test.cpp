@@ -378,17 +378,23 @@ TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
                    .response.empty());
 }
 
-// A diverging round trip repeats both normal forms; past the result budget
-// it is refused before being built.
+// A diverging round trip repeats both normal forms; a repetition past the
+// result budget is refused before it is built.
 TEST(LegacySynthesis, DivergingRoundTripsPastTheResultBudgetAreRefused) {
-  const std::string a(530'000, 'a');
-  const std::string b(530'000, 'b');
+  const std::string a(1'050'000, 'a');
+  const std::string b(1'050'000, 'b');
   const std::string matching = R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + a + "\"";
   EXPECT_FALSE(quorlin::testing::run_kernel(
                    quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", matching).c_str())
                    .response.empty());
   expect_synthesis({R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + b + "\"", "",
                     "invalid semantic document: result budget exceeded: round trip builds more than 2097152 JSON "
+                    "values and text bytes"});
+  const std::string long_text(2'100'000, 'c');
+  expect_synthesis({R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","source":{},"expected":{"value":")" +
+                        long_text + "\"}}",
+                    "",
+                    "invalid semantic document: result budget exceeded: repair proposal builds more than 2097152 JSON "
                     "values and text bytes"});
 }
 

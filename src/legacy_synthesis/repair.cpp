@@ -84,13 +84,13 @@ bool is_divergence_type(std::string_view type) {
   return false;
 }
 
-// The text to put in place of the divergent code, for the two divergences
-// whose expected semantics carry it: a constant's value and an axis list, as
-// compact JSON text. Null for the others, and when the member is missing.
-json::Value replacement_text(std::string_view type, const json::Value& expected) {
-  const std::string_view member = type == kConstantMismatch ? "value" : type == kAxisMismatch ? "axes" : "";
-  const json::Value* source = member.empty() ? nullptr : expected.get(member);
-  return source ? json::Value(json::to_compact(*source)) : json::Value();
+// The member of the expected semantics whose compact text replaces the
+// divergent code: a constant's value and an axis list. The other divergences
+// carry no replacement text.
+std::string_view replacement_member(std::string_view type) {
+  if (type == kConstantMismatch) return "value";
+  if (type == kAxisMismatch) return "axes";
+  return {};
 }
 
 }  // namespace
@@ -102,13 +102,15 @@ json::Value round_trip(const json::Value& request) {
   json::Value actual = normalize(member_or_null(request, "actual"));
   const bool match = expected == actual;
 
-  // A divergence repeats both normal forms.
-  json::ResultBudget budget(kRoundTripOperation);
-  for (int copies = match ? 1 : 2; copies > 0; --copies) {
+  // The comparison holds the normal forms, no larger than the request; a
+  // divergence repeats them, and that repetition is charged to the budget.
+  json::Value found;
+  if (!match) {
+    json::ResultBudget budget(kRoundTripOperation);
     budget.spend_on_copy(expected);
     budget.spend_on_copy(actual);
+    found = divergence(actual, expected);
   }
-  json::Value found = match ? json::Value() : divergence(actual, expected);
   json::Object comparison;
   comparison.insert_or_assign("actual", std::move(actual));
   comparison.insert_or_assign("expected", std::move(expected));
@@ -126,13 +128,13 @@ json::Value propose_repair(const json::Value& request) {
 
   json::Value expected = member_or_null(*finding, "expected");
   json::Value actual = member_or_null(*finding, "actual");
-  json::Value replacement = replacement_text(*type, expected);
-  // The candidate repeats the expected value as text beside its copy.
-  json::ResultBudget budget(kRepairOperation);
-  budget.spend_on_copy(expected);
-  budget.spend_on_copy(actual);
-  budget.spend_on_copy(*source);
-  budget.spend_on_copy(replacement);
+  // The candidate copies the finding's members, no larger than the request,
+  // and repeats an expected value as text; that repetition is charged to
+  // the budget before it is written.
+  const std::string_view member = replacement_member(*type);
+  const json::Value* replaced = member.empty() ? nullptr : expected.get(member);
+  if (replaced) json::ResultBudget(kRepairOperation).spend_on_copy(*replaced);
+  json::Value replacement = replaced ? json::Value(json::to_compact(*replaced)) : json::Value();
 
   // The same finding with the same expectation is the same repair, wherever
   // it is reported and whatever the code did instead.
