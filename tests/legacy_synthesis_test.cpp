@@ -378,6 +378,22 @@ TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
                    .response.empty());
 }
 
+// Obligation texts repeat request texts behind a prefix; a decision whose
+// distinct texts pass the result budget is refused before they are all
+// built. Repeated texts, held once, cost nothing.
+TEST(LegacySynthesis, DecisionsPastTheResultBudgetAreRefused) {
+  std::string required;
+  for (int i = 100'000; i < 220'000; ++i) required += (i > 100'000 ? ",\"" : "\"") + std::to_string(i) + "\"";
+  expect_synthesis({R"("action":"DECIDE","expression":{"required_assumptions":[)" + required + "]}", "",
+                    "invalid semantic document: result budget exceeded: generation decision builds more than 2097152 "
+                    "JSON values and text bytes"});
+  std::string open = "0";
+  for (int i = 1; i < 100'000; ++i) open += ",0";
+  expect_synthesis({R"("action":"DECIDE","language":"rust","expression":{"proof_obligations":[)" + open + "]}",
+                    decision({"[]", "generation-decision:09fb41ad685246ce", "generated-target:673d9fdcae77db7a", "EXACT_IMPLEMENTATION",
+                              R"(["OPEN_PROOF_OBLIGATION"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})});
+}
+
 // A diverging round trip repeats both normal forms; a repetition past the
 // result budget is refused before it is built.
 TEST(LegacySynthesis, DivergingRoundTripsPastTheResultBudgetAreRefused) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/limits.h"
 #include "legacy_synthesis/normal_form.h"
 #include "operation/kernel_operation.h"
 
@@ -68,6 +69,7 @@ constexpr std::string_view kWithExplicitObligations = "GENERATABLE_WITH_EXPLICIT
 
 constexpr std::string_view kDecisionPrefix = "generation-decision";
 constexpr std::string_view kTargetPrefix = "generated-target";
+constexpr std::string_view kDecisionOperation = "generation decision";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -100,26 +102,48 @@ std::set<std::string> text_set(const json::Value& value, std::string_view name) 
   return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
 }
 
+// The obligation texts of one decision, ascending in byte order, each once.
+// A text that repeats a request text behind a prefix ("ASSUMPTION:{}") makes
+// the answer larger than the request, so every text the answer will hold is
+// charged to the result budget before it is kept; a repeated text costs
+// nothing, as the answer holds it once.
+class Obligations {
+ public:
+  void add(std::string_view text) { add({}, text); }
+  void add(std::string_view prefix, std::string_view text) {
+    std::string obligation(prefix);
+    obligation += text;
+    if (texts_.contains(obligation)) return;
+    budget_.spend(1 + obligation.size());
+    texts_.insert(std::move(obligation));
+  }
+  std::vector<std::string> sorted() const { return {texts_.begin(), texts_.end()}; }
+
+ private:
+  json::ResultBudget budget_{kDecisionOperation};
+  std::set<std::string> texts_;
+};
+
 // Every check runs; each that fails adds its text.
 std::vector<std::string> obligations(const json::Value& request, std::string_view language,
                                      const json::Value& constraints, const json::Value& expression) {
-  std::vector<std::string> found;
-  if (!is_supported(language)) found.emplace_back(kUnsupportedLanguage);
+  Obligations found;
+  if (!is_supported(language)) found.add(kUnsupportedLanguage);
 
   if (const json::String* wanted = string_member(constraints, "language");
       wanted && !equal_ignoring_ascii_case(*wanted, language)) {
-    found.emplace_back(kLanguageConstraint);
+    found.add(kLanguageConstraint);
   }
 
   if (const json::String* family = string_member(expression, "family_id")) {
     if (!text_set(constraints, "allowed_approximations").contains(family->str())) {
-      found.push_back(std::string(kAuthorizedApproximationPrefix) + family->str());
+      found.add(kAuthorizedApproximationPrefix, *family);
     }
   }
 
   const std::set<std::string> provided = text_set(request, "assumptions");
-  for (std::string& assumption : string_elements(expression, "required_assumptions")) {
-    if (!provided.contains(assumption)) found.push_back(std::string(kAssumptionPrefix) + assumption);
+  for (const std::string& assumption : string_elements(expression, "required_assumptions")) {
+    if (!provided.contains(assumption)) found.add(kAssumptionPrefix, assumption);
   }
 
   const json::Value* proof_obligations = expression.get("proof_obligations");
@@ -128,32 +152,30 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
       const json::String* status = string_member(proof, "status");
       if (status && *status == kDischarged) continue;
       const json::String* statement = string_member(proof, "statement");
-      found.emplace_back(statement ? std::string_view(*statement) : kOpenProofObligation);
+      found.add(statement ? std::string_view(*statement) : kOpenProofObligation);
     }
   }
 
   if (const json::Value* provider = given(request, "provider")) {
     if (const json::String* provider_language = string_member(*provider, "language");
         provider_language && !equal_ignoring_ascii_case(*provider_language, language)) {
-      found.emplace_back(kProviderLanguage);
+      found.add(kProviderLanguage);
     }
     const json::String* domain = string_member(constraints, "numeric_domain");
     const json::String* supported = string_member(*provider, "supported_domain");
-    if (domain && supported && *domain != *supported) found.emplace_back(kProviderDomain);
+    if (domain && supported && *domain != *supported) found.add(kProviderDomain);
     for (std::string_view name : kCompatibilityMembers) {
       const json::Value* requested = given(request, name);
       const json::Value* offered = given(*provider, name);
       if (requested && offered && !(*requested == *offered)) {
         std::string text = "PROVIDER_";
         for (char c : name) text += ascii_upper(c);
-        found.push_back(text + "_COMPATIBILITY");
+        found.add(text + "_COMPATIBILITY");
       }
     }
   }
 
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
+  return found.sorted();
 }
 
 struct Relation {
