@@ -383,7 +383,8 @@ TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
 // built. Repeated texts, held once, cost nothing.
 TEST(LegacySynthesis, DecisionsPastTheResultBudgetAreRefused) {
   std::string required;
-  for (int i = 100'000; i < 220'000; ++i) required += (i > 100'000 ? ",\"" : "\"") + std::to_string(i) + "\"";
+  const std::string padding(24, 'x');
+  for (int i = 100'000; i < 152'000; ++i) required += (i > 100'000 ? ",\"" : "\"") + padding + std::to_string(i) + "\"";
   expect_synthesis({R"("action":"DECIDE","expression":{"required_assumptions":[)" + required + "]}", "",
                     "invalid semantic document: result budget exceeded: generation decision builds more than 2097152 "
                     "JSON values and text bytes"});

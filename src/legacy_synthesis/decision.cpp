@@ -111,17 +111,19 @@ class Obligations {
  public:
   void add(std::string_view text) { add({}, text); }
   void add(std::string_view prefix, std::string_view text) {
-    std::string obligation(prefix);
-    obligation += text;
-    if (texts_.contains(obligation)) return;
-    budget_.spend(1 + obligation.size());
-    texts_.insert(std::move(obligation));
+    // Composed in a reused buffer, so a repeated text allocates nothing.
+    candidate_.assign(prefix);
+    candidate_ += text;
+    if (texts_.contains(candidate_)) return;
+    budget_.spend(1 + candidate_.size());
+    texts_.insert(candidate_);
   }
   std::vector<std::string> sorted() const { return {texts_.begin(), texts_.end()}; }
 
  private:
   json::ResultBudget budget_{kDecisionOperation};
   std::set<std::string> texts_;
+  std::string candidate_;
 };
 
 // Every check runs; each that fails adds its text.
