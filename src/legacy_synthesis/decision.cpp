@@ -186,7 +186,7 @@ struct Relation {
   // a relation text that names an exact implementation. A relation member
   // the table does not know keeps the default relation but never makes the
   // expression safe to generate exactly.
-  bool exact_by_annotation;
+  bool exact_or_unannotated;
 };
 
 Relation relation(const json::Value& expression) {
@@ -221,7 +221,7 @@ json::Value decide(const json::Value& request) {
   std::string_view status = kWithExplicitRelation;
   if (!remaining.empty()) {
     status = kWithExplicitObligations;
-  } else if (chosen.relation == kExactImplementation && chosen.exact_by_annotation) {
+  } else if (chosen.relation == kExactImplementation && chosen.exact_or_unannotated) {
     status = kSafeToGenerateExact;
   }
 

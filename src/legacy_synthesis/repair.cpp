@@ -129,12 +129,15 @@ json::Value propose_repair(const json::Value& request) {
   json::Value expected = member_or_null(*finding, "expected");
   json::Value actual = member_or_null(*finding, "actual");
   // The candidate copies the finding's members, no larger than the request,
-  // and repeats an expected value as text; that repetition is charged to
-  // the budget before it is written.
+  // and repeats an expected value as text; that text is charged to the
+  // budget before it joins the answer.
   const std::string_view member = replacement_member(*type);
-  const json::Value* replaced = member.empty() ? nullptr : expected.get(member);
-  if (replaced) json::ResultBudget(kRepairOperation).spend_on_copy(*replaced);
-  json::Value replacement = replaced ? json::Value(json::to_compact(*replaced)) : json::Value();
+  json::Value replacement;
+  if (const json::Value* replaced = member.empty() ? nullptr : expected.get(member)) {
+    std::string text = json::to_compact(*replaced);
+    json::ResultBudget(kRepairOperation).spend(1 + text.size());
+    replacement = json::Value(std::move(text));
+  }
 
   // The same finding with the same expectation is the same repair, wherever
   // it is reported and whatever the code did instead.
