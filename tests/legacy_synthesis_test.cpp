@@ -255,6 +255,9 @@ TEST(LegacySynthesis, RoundTripsCompareNormalForms) {
   const Case cases[] = {
       {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"pi","source_span":[1,1,1,3]},"actual":{"op":"FreeVariable","name":"np.pi"})",
        round_trip(pi, pi, true)},
+      // Qualifiers are dropped whatever they were, so a.x and b.x meet.
+      {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"a.x"},"actual":{"op":"FreeVariable","name":"b::x"})",
+       round_trip(R"({"name":"x","op":"FreeVariable"})", R"({"name":"x","op":"FreeVariable"})", true)},
       {R"("action":"ROUND_TRIP","expected":{"op":"Constant","value":2.0},"actual":{"op":"Constant","value":2})",
        round_trip(R"({"op":"Constant","value":2})", R"({"op":"Constant","value":2})", true)},
       {R"("action":"ROUND_TRIP","expected":{"op":"FiniteSum","index_domain":[0,2.0]},"actual":{"op":"FiniteSum","index_domain":[0,2]})",
