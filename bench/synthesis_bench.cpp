@@ -20,7 +20,8 @@ std::string generated(std::int64_t nodes) {
   for (std::int64_t i = 0; i < nodes / 3; ++i) {
     const std::string n = std::to_string(i);
     terms += std::string(i ? "," : "") + R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"np.x)" + n +
-             R"(","source_span":[)" + n + R"(,1,)" + n + R"(,4]},{"op":"Constant","value":2.0,"canonical_name":"two"}]})";
+             R"(","source_span":[)" + n + R"(,1,)" + n +
+             R"(,4]},{"op":"Constant","value":2.0,"canonical_name":"two"}]})";
   }
   return R"({"op":"Add","args":[)" + terms + "]}";
 }

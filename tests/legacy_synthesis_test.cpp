@@ -45,7 +45,8 @@ std::string decision(const Decision& d) {
 TEST(LegacySynthesis, ActionsAreMatchedByteForByte) {
   const Case cases[] = {
       {R"("action":"decide")", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:decide"},
-      {R"("action":"Normalize","node":1)", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:Normalize"},
+      {R"("action":"Normalize","node":1)", "",
+       "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:Normalize"},
       {R"("action":"DECIDE ")", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:DECIDE "},
       {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
       {R"("action":null)", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
@@ -61,107 +62,153 @@ TEST(LegacySynthesis, DecisionsListWhatRemainsToBeProved) {
   const Case cases[] = {
       // no member: only the language is missing
       {R"("action":"DECIDE")",
-       decision({R"([])", "generation-decision:42be1ae07dde6c19", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:42be1ae07dde6c19", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // capital letters are lowered before the check and the id
       {R"("action":"DECIDE","language":"PYTHON")",
-       decision({R"([])", "generation-decision:d046d2cb65040bd6", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:d046d2cb65040bd6", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       {R"("action":"DECIDE","language":"Rust")",
-       decision({R"([])", "generation-decision:e7e1e3def1c6d9d7", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:e7e1e3def1c6d9d7", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // only A-Z are lowered
       {R"("action":"DECIDE","language":"cÄ")",
-       decision({R"([])", "generation-decision:8fb51e29a9d7952d", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:8fb51e29a9d7952d", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       {R"("action":"DECIDE","language":"java")",
-       decision({R"([])", "generation-decision:39f006e7b2137888", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:39f006e7b2137888", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       {R"("action":"DECIDE","language":7)",
-       decision({R"([])", "generation-decision:42be1ae07dde6c19", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:42be1ae07dde6c19", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // the constraint's language compares ignoring case
       {R"("action":"DECIDE","language":"cpp","constraints":{"language":"CPP"})",
-       decision({R"([])", "generation-decision:866c048ab451bd06", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:866c048ab451bd06", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // texts of another length always differ
       {R"("action":"DECIDE","language":"cpp","constraints":{"language":"c++"})",
-       decision({R"([])", "generation-decision:39a08eac9bbda95e", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["LANGUAGE_CONSTRAINT_MATCH"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:39a08eac9bbda95e", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["LANGUAGE_CONSTRAINT_MATCH"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       {R"("action":"DECIDE","language":"cpp","constraints":{"language":"cp"})",
-       decision({R"([])", "generation-decision:30573d35b435d2e1", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["LANGUAGE_CONSTRAINT_MATCH"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:30573d35b435d2e1", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["LANGUAGE_CONSTRAINT_MATCH"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // a family id needs authorizing and makes the relation approximate
       {R"("action":"DECIDE","language":"python","expression":{"family_id":"taylor"})",
-       decision({R"([])", "generation-decision:2ad76c9cb91bb910", "generated-target:7f79afc63bd7ef2d", "APPROXIMATE_IMPLEMENTATION", R"(["AUTHORIZED_APPROXIMATION:taylor"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:2ad76c9cb91bb910", "generated-target:7f79afc63bd7ef2d",
+                 "APPROXIMATE_IMPLEMENTATION", R"(["AUTHORIZED_APPROXIMATION:taylor"])",
+                 "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       {R"("action":"DECIDE","language":"python","constraints":{"allowed_approximations":["pade","taylor",3]},"expression":{"family_id":"taylor"})",
-       decision({R"([])", "generation-decision:73a6d04270cf4fa6", "generated-target:7f79afc63bd7ef2d", "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:73a6d04270cf4fa6", "generated-target:7f79afc63bd7ef2d",
+                 "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // a null family id is no obligation but still approximate
       {R"("action":"DECIDE","language":"python","expression":{"family_id":null})",
-       decision({R"([])", "generation-decision:51732387d9cf2b7b", "generated-target:b915e29fc34408d1", "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:51732387d9cf2b7b", "generated-target:b915e29fc34408d1",
+                 "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // missing assumptions once each; given ones distinct and sorted
       {R"("action":"DECIDE","language":"python","assumptions":["y>0","x>0","y>0",4],"expression":{"required_assumptions":["z>0","x>0","z>0",1]})",
-       decision({R"(["x>0","y>0"])", "generation-decision:32f4f38a749f216f", "generated-target:aa7434478f305cdf", "EXACT_IMPLEMENTATION", R"(["ASSUMPTION:z>0"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"(["x>0","y>0"])", "generation-decision:32f4f38a749f216f", "generated-target:aa7434478f305cdf",
+                 "EXACT_IMPLEMENTATION", R"(["ASSUMPTION:z>0"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // DISCHARGED only in capitals; empty statements kept; non-objects open
       {R"("action":"DECIDE","language":"python","expression":{"proof_obligations":[{"status":"DISCHARGED","statement":"done"},{"status":"discharged"},{"statement":""},{"statement":"bounded","status":"OPEN"},5,{"statement":7}]})",
-       decision({R"([])", "generation-decision:6d3f20ba9964ca52", "generated-target:f17aa7d0c35a5339", "EXACT_IMPLEMENTATION", R"(["","OPEN_PROOF_OBLIGATION","bounded"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:6d3f20ba9964ca52", "generated-target:f17aa7d0c35a5339",
+                 "EXACT_IMPLEMENTATION", R"(["","OPEN_PROOF_OBLIGATION","bounded"])",
+                 "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // a null provider is ignored
       {R"("action":"DECIDE","language":"python","provider":null,"dtype":"float32")",
-       decision({R"([])", "generation-decision:d046d2cb65040bd6", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:d046d2cb65040bd6", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // an empty provider agrees with everything
       {R"("action":"DECIDE","language":"python","provider":{},"dtype":"float32","axis":0)",
-       decision({R"([])", "generation-decision:3e2dbeb7cd9f3f43", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:3e2dbeb7cd9f3f43", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // differing dtypes
       {R"("action":"DECIDE","language":"python","dtype":"float32","provider":{"dtype":"float64"})",
-       decision({R"([])", "generation-decision:026cd0c11cec2abc", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["PROVIDER_DTYPE_COMPATIBILITY"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:026cd0c11cec2abc", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["PROVIDER_DTYPE_COMPATIBILITY"])",
+                 "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // axis 1 is not axis 1.0
       {R"("action":"DECIDE","language":"python","axis":1,"provider":{"axis":1.0})",
-       decision({R"([])", "generation-decision:cab3490f7bd059bc", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["PROVIDER_AXIS_COMPATIBILITY"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:cab3490f7bd059bc", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"(["PROVIDER_AXIS_COMPATIBILITY"])",
+                 "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // members on one side only, or null, compare nothing
       {R"("action":"DECIDE","language":"python","shape":[2],"provider":{"axis":1,"shape":null,"sign_convention":"+"})",
-       decision({R"([])", "generation-decision:3dfc68b32e041760", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:3dfc68b32e041760", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // every provider check
       {R"("action":"DECIDE","language":"python","constraints":{"numeric_domain":"REAL"},"shape":[2,3],"normalization_convention":"ortho","sign_convention":"-","truncation_parameter":8,"provider":{"language":"RUST","supported_domain":"COMPLEX","shape":[3,2],"normalization_convention":"backward","sign_convention":"+","truncation_parameter":8})",
-       decision({R"([])", "generation-decision:04c552be929fe031", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"(["PROVIDER_DOMAIN_COMPATIBILITY","PROVIDER_LANGUAGE_COMPATIBILITY","PROVIDER_NORMALIZATION_CONVENTION_COMPATIBILITY","PROVIDER_SHAPE_COMPATIBILITY","PROVIDER_SIGN_CONVENTION_COMPATIBILITY"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision(
+           {R"([])", "generation-decision:04c552be929fe031", "generated-target:74234e98afe7498f",
+            "EXACT_IMPLEMENTATION",
+            R"(["PROVIDER_DOMAIN_COMPATIBILITY","PROVIDER_LANGUAGE_COMPATIBILITY","PROVIDER_NORMALIZATION_CONVENTION_COMPATIBILITY","PROVIDER_SHAPE_COMPATIBILITY","PROVIDER_SIGN_CONVENTION_COMPATIBILITY"])",
+            "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // provider language ignoring case, same domain
       {R"("action":"DECIDE","language":"python","constraints":{"numeric_domain":"REAL"},"provider":{"language":"Python","supported_domain":"REAL"})",
-       decision({R"([])", "generation-decision:9518e170ab0cba8e", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:9518e170ab0cba8e", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // a provider that is no object has no members
       {R"("action":"DECIDE","language":"python","dtype":"float32","provider":7)",
-       decision({R"([])", "generation-decision:7a0d835cf72bc34e", "generated-target:74234e98afe7498f", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:7a0d835cf72bc34e", "generated-target:74234e98afe7498f",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // EXACT_EQUAL is exact
       {R"("action":"DECIDE","language":"python","expression":{"relation":"EXACT_EQUAL"})",
-       decision({R"([])", "generation-decision:5d0b1337a10b22ef", "generated-target:e2a134603519fb53", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:5d0b1337a10b22ef", "generated-target:e2a134603519fb53",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // SAMPLED_AS is generated with its relation
       {R"("action":"DECIDE","language":"python","expression":{"relation":"SAMPLED_AS"})",
-       decision({R"([])", "generation-decision:ab76bb013301fc7f", "generated-target:4a9c62b6ab230912", "SAMPLED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:ab76bb013301fc7f", "generated-target:4a9c62b6ab230912",
+                 "SAMPLED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // implementation_relation wins over relation
       {R"("action":"DECIDE","language":"python","expression":{"implementation_relation":"EXACT_IMPLEMENTATION","relation":"SAMPLED_AS"})",
-       decision({R"([])", "generation-decision:b3684ef5adba45e4", "generated-target:0b62220458cd60a0", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:b3684ef5adba45e4", "generated-target:0b62220458cd60a0",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       {R"("action":"DECIDE","language":"python","expression":{"implementation_relation":"ALGORITHMICALLY_REALIZED_BY"})",
-       decision({R"([])", "generation-decision:5aa015fcd85e5187", "generated-target:4fb918486d758a67", "ALGORITHMIC_REALIZATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:5aa015fcd85e5187", "generated-target:4fb918486d758a67",
+                 "ALGORITHMIC_REALIZATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"TRUNCATED_TO"})",
-       decision({R"([])", "generation-decision:f933e05c4f5cf0d7", "generated-target:f8416b77b9c225d2", "TRUNCATED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:f933e05c4f5cf0d7", "generated-target:f8416b77b9c225d2",
+                 "TRUNCATED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"DISCRETIZATION"})",
-       decision({R"([])", "generation-decision:67a54dd7638502d2", "generated-target:dc4ac91770278cb3", "DISCRETIZED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:67a54dd7638502d2", "generated-target:dc4ac91770278cb3",
+                 "DISCRETIZED_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"EQUIVALENT_UNDER_ASSUMPTIONS"})",
-       decision({R"([])", "generation-decision:babca2fab7da5191", "generated-target:de9097502150f826", "EQUIVALENT_UNDER_ASSUMPTIONS", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:babca2fab7da5191", "generated-target:de9097502150f826",
+                 "EQUIVALENT_UNDER_ASSUMPTIONS", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // a non-text implementation_relation takes the default, not relation
       {R"("action":"DECIDE","language":"python","expression":{"implementation_relation":3,"relation":"TRUNCATED_TO"})",
-       decision({R"([])", "generation-decision:5779ab43afe65dee", "generated-target:f5d2c36cc05ec2c3", "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:5779ab43afe65dee", "generated-target:f5d2c36cc05ec2c3",
+                 "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // unknown relation texts default but are never safe
       {R"("action":"DECIDE","language":"python","expression":{"implementation_relation":"EXACT_UNDER_ASSUMPTIONS"})",
-       decision({R"([])", "generation-decision:610565cadb6f7878", "generated-target:23de7b6e5f0ff63e", "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:610565cadb6f7878", "generated-target:23de7b6e5f0ff63e",
+                 "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"EXACT_EQUALITY"})",
-       decision({R"([])", "generation-decision:9d6a16c1106174bd", "generated-target:55a72263fa98d835", "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:9d6a16c1106174bd", "generated-target:55a72263fa98d835",
+                 "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"exact_equal"})",
-       decision({R"([])", "generation-decision:28a42f70024aa8ed", "generated-target:4536dec1bff86fa2", "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:28a42f70024aa8ed", "generated-target:4536dec1bff86fa2",
+                 "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":null})",
-       decision({R"([])", "generation-decision:ca370ef15b8d42b2", "generated-target:544ad92ec364e786", "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:ca370ef15b8d42b2", "generated-target:544ad92ec364e786",
+                 "EXACT_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       {R"("action":"DECIDE","language":"python","expression":{"relation":"NEAR","family_id":"f"},"constraints":{"allowed_approximations":["f"]})",
-       decision({R"([])", "generation-decision:e0ca92a074b56959", "generated-target:0246a6b5beee9149", "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
+       decision({R"([])", "generation-decision:e0ca92a074b56959", "generated-target:0246a6b5beee9149",
+                 "APPROXIMATE_IMPLEMENTATION", R"([])", "GENERATABLE_WITH_EXPLICIT_RELATION"})},
       // an unknown relation with obligations
       {R"("action":"DECIDE","expression":{"relation":"EXACT_UNDER_ASSUMPTIONS"})",
-       decision({R"([])", "generation-decision:f952b38f0b0e4f62", "generated-target:5993d19ae06c8803", "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
+       decision({R"([])", "generation-decision:f952b38f0b0e4f62", "generated-target:5993d19ae06c8803",
+                 "EXACT_IMPLEMENTATION", R"(["SUPPORTED_TARGET_LANGUAGE"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})},
       // an expression without annotation is the theory itself
       {R"("action":"DECIDE","language":"cpp","expression":{"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":1}]})",
-       decision({R"([])", "generation-decision:1ec5ec70bedc8765", "generated-target:1d7dbf5d5dd874c6", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:1ec5ec70bedc8765", "generated-target:1d7dbf5d5dd874c6",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       {R"("action":"DECIDE","language":"cpp","expression":[1,2])",
-       decision({R"([])", "generation-decision:8eaf4a68ef2a479b", "generated-target:49a64717d5d4cb19", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:8eaf4a68ef2a479b", "generated-target:49a64717d5d4cb19",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
       // ill-typed members take their lenient readings
       {R"("action":"DECIDE","language":"python","constraints":[],"expression":"x","assumptions":{"a":1},"dtype":1)",
-       decision({R"([])", "generation-decision:1aad052e5b005285", "generated-target:ba2df4903a2c14e8", "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
+       decision({R"([])", "generation-decision:1aad052e5b005285", "generated-target:ba2df4903a2c14e8",
+                 "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
   };
   for (const Case& c : cases) expect_synthesis(c);
 }
@@ -186,14 +233,16 @@ TEST(LegacySynthesis, NormalFormDropsFrontEndMembersAndQualifiers) {
   const Case cases[] = {
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np.pi","source_span":{"line":3}})",
        R"({"name":"pi","op":"FreeVariable"})"},
-      {R"("action":"NORMALIZE","node":{"op":"BoundVariable","name":"a::b::c"})", R"({"name":"c","op":"BoundVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"BoundVariable","name":"a::b::c"})",
+       R"({"name":"c","op":"BoundVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np::linalg.norm"})",
        R"({"name":"norm","op":"FreeVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"math."})", R"({"name":"","op":"FreeVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"a:::b"})", R"({"name":":b","op":"FreeVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":7})", R"({"name":7,"op":"FreeVariable"})"},
       // Only variables lose their qualifiers.
-      {R"("action":"NORMALIZE","node":{"op":"FunctionCall","name":"np.sin"})", R"({"name":"np.sin","op":"FunctionCall"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FunctionCall","name":"np.sin"})",
+       R"({"name":"np.sin","op":"FunctionCall"})"},
       // All thirteen front-end members, at any depth and outside IR nodes;
       // a name differing in letter case is kept.
       {R"("action":"NORMALIZE","node":{"op":"Add","api":1,"local_name":1,"source_span":1,"source_spans":1,"operator_span":1,"callable_span":1,"keyword_spans":1,"argument_spans":1,"condition_span":1,"canonical_name":1,"source_node_ids":1,"shape_constraints":1,"alignment_constraints":1})",
@@ -239,7 +288,8 @@ TEST(LegacySynthesis, NormalFormWritesIntegralConstantsAsIntegersAndKeepsEveryOt
                       R"({"op":"Constant","value":)" + std::string(row.normal) + "}"});
   }
   // Outside a Constant, numbers keep their form.
-  expect_synthesis({R"("action":"NORMALIZE","node":{"op":"Variable","value":2.0})", R"({"op":"Variable","value":2.0})"});
+  expect_synthesis(
+      {R"("action":"NORMALIZE","node":{"op":"Variable","value":2.0})", R"({"op":"Variable","value":2.0})"});
 }
 
 std::string round_trip(std::string_view expected, std::string_view actual, bool match) {
@@ -268,7 +318,8 @@ TEST(LegacySynthesis, RoundTripsCompareNormalForms) {
       {R"("action":"ROUND_TRIP","expected":{"op":"Constant","value":1e20},"actual":{"op":"Constant","value":1e300})",
        round_trip(R"({"op":"Constant","value":1e+20})", R"({"op":"Constant","value":1e+300})", false)},
       {R"("action":"ROUND_TRIP","expected":{"op":"Constant","value":9007199254740993},"actual":{"op":"Constant","value":9007199254740992.0})",
-       round_trip(R"({"op":"Constant","value":9007199254740993})", R"({"op":"Constant","value":9007199254740992})", false)},
+       round_trip(R"({"op":"Constant","value":9007199254740993})", R"({"op":"Constant","value":9007199254740992})",
+                  false)},
       {R"("action":"ROUND_TRIP","expected":{"op":"Constant","value":-0.0},"actual":{"op":"Constant","value":0})",
        round_trip(R"({"op":"Constant","value":0})", R"({"op":"Constant","value":0})", true)},
       // Only an error text means re-extraction failed.
@@ -306,8 +357,8 @@ TEST(LegacySynthesis, RepairCandidatesNameTheLocationAndReplacementText) {
                  "other.py", R"({"file":"other.py"})")},
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"AXIS_MISMATCH","finding_id":"F2","expected":{"axes":[0, 1]},)" +
            source_member + "}",
-       candidate("null", "AXIS_MISMATCH", R"({"axes":[0,1]})", "repair:16be960163ad0051", R"("[0,1]")", "kernels/fft.py",
-                 source)},
+       candidate("null", "AXIS_MISMATCH", R"({"axes":[0,1]})", "repair:16be960163ad0051", R"("[0,1]")",
+                 "kernels/fft.py", source)},
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","finding_id":"F1","expected":{"value":null},"source":{"line":1}})",
        candidate("null", "CONSTANT_MISMATCH", R"({"value":null})", "repair:c74d10463957f7de", R"("null")", "",
                  R"({"line":1})")},
@@ -374,11 +425,10 @@ TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
       {R"("action":"NORMALIZE","node":)" + nested(126), nested(126)},
   };
   for (const Case& c : cases) expect_synthesis(c);
-  const std::string finding = R"("action":"PROPOSE_REPAIR","finding":{"type":"AXIS_MISMATCH","expected":)" +
-                              nested(125) + R"(,"actual":)" + nested(125) + R"(,"source":)" + nested(125) + "}";
-  EXPECT_FALSE(quorlin::testing::run_kernel(
-                   quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", finding).c_str())
-                   .response.empty());
+  expect_synthesis(
+      {R"("action":"PROPOSE_REPAIR","finding":{"type":"AXIS_MISMATCH","expected":)" + nested(125) + R"(,"actual":)" +
+           nested(125) + R"(,"source":)" + nested(125) + "}",
+       candidate(nested(125), "AXIS_MISMATCH", nested(125), "repair:c6b4da604356bbc7", "null", "", nested(125))});
 }
 
 // Obligation texts repeat request texts behind a prefix; a decision whose
@@ -393,29 +443,31 @@ TEST(LegacySynthesis, DecisionsPastTheResultBudgetAreRefused) {
                     "JSON values and text bytes"});
   std::string open = "0";
   for (int i = 1; i < 100'000; ++i) open += ",0";
-  expect_synthesis({R"("action":"DECIDE","language":"rust","expression":{"proof_obligations":[)" + open + "]}",
-                    decision({"[]", "generation-decision:09fb41ad685246ce", "generated-target:673d9fdcae77db7a", "EXACT_IMPLEMENTATION",
-                              R"(["OPEN_PROOF_OBLIGATION"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})});
+  expect_synthesis(
+      {R"("action":"DECIDE","language":"rust","expression":{"proof_obligations":[)" + open + "]}",
+       decision({"[]", "generation-decision:09fb41ad685246ce", "generated-target:673d9fdcae77db7a",
+                 "EXACT_IMPLEMENTATION", R"(["OPEN_PROOF_OBLIGATION"])", "GENERATABLE_WITH_EXPLICIT_OBLIGATIONS"})});
 }
 
-// A diverging round trip repeats both normal forms; a repetition past the
-// result budget is refused before it is built.
-TEST(LegacySynthesis, DivergingRoundTripsPastTheResultBudgetAreRefused) {
+// A diverging round trip repeats both normal forms, a repair candidate an
+// expected value as text; a repetition past the result budget is refused
+// before it is built.
+TEST(LegacySynthesis, RepetitionsPastTheResultBudgetAreRefused) {
   const std::string a(1'050'000, 'a');
   const std::string b(1'050'000, 'b');
   const std::string matching = R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + a + "\"";
-  EXPECT_FALSE(quorlin::testing::run_kernel(
-                   quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", matching).c_str())
+  EXPECT_FALSE(quorlin::testing::run_kernel(quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", matching).c_str())
                    .response.empty());
   expect_synthesis({R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + b + "\"", "",
                     "invalid semantic document: result budget exceeded: round trip builds more than 2097152 JSON "
                     "values and text bytes"});
   const std::string long_text(2'100'000, 'c');
-  expect_synthesis({R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","source":{},"expected":{"value":")" +
-                        long_text + "\"}}",
-                    "",
-                    "invalid semantic document: result budget exceeded: repair proposal builds more than 2097152 JSON "
-                    "values and text bytes"});
+  expect_synthesis(
+      {R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","source":{},"expected":{"value":")" +
+           long_text + "\"}}",
+       "",
+       "invalid semantic document: result budget exceeded: repair proposal builds more than 2097152 JSON "
+       "values and text bytes"});
 }
 
 }  // namespace

@@ -14,9 +14,19 @@ namespace {
 // source, how the source spelt it, and the checks the front end derived.
 // Matched exactly, letter case included.
 constexpr std::string_view kDroppedMembers[] = {
-    "api",           "local_name",     "source_span",     "source_spans",    "operator_span",
-    "callable_span", "keyword_spans",  "argument_spans",  "condition_span",  "canonical_name",
-    "source_node_ids", "shape_constraints", "alignment_constraints",
+    "api",
+    "local_name",
+    "source_span",
+    "source_spans",
+    "operator_span",
+    "callable_span",
+    "keyword_spans",
+    "argument_spans",
+    "condition_span",
+    "canonical_name",
+    "source_node_ids",
+    "shape_constraints",
+    "alignment_constraints",
 };
 
 constexpr std::size_t kIdDigits = 16;
