@@ -16,6 +16,7 @@
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_interval/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "legacy_synthesis/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -91,6 +92,7 @@ std::vector<KernelOperation> module_operations() {
   add(planning::planning_kernel_operations());
   add(legacy_core::legacy_core_kernel_operations());
   add(legacy_interval::legacy_interval_kernel_operations());
+  add(legacy_synthesis::legacy_synthesis_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,11 @@
+#include "legacy_synthesis/kernel_operations.h"
+
+#include "legacy_synthesis/synthesis.h"
+
+namespace quorlin::legacy_synthesis {
+
+std::vector<kernel::KernelOperation> legacy_synthesis_kernel_operations() {
+  return {{'D', "LEGACY_SYNTHESIS", &legacy_synthesis_operation}};
+}
+
+}  // namespace quorlin::legacy_synthesis
