@@ -13,6 +13,7 @@
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
+#include "legacy_knowledge/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
@@ -87,6 +88,7 @@ std::vector<KernelOperation> module_operations() {
   add(provider_execution::provider_execution_kernel_operations());
   add(packs::packs_kernel_operations());
   add(planning::planning_kernel_operations());
+  add(legacy_knowledge::legacy_knowledge_kernel_operations());
   return rows;
 }
 
