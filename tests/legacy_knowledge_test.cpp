@@ -545,7 +545,7 @@ class RandomTrees {
       json::Array args;
       for (int i = pick(3) ? 2 : 1; i > 0; --i) args.push_back(tree(depth - 1, variables));
       json::Object node{{"op", pick(2) ? "Add" : "Mul"}};
-      if (!variables || pick(4)) node.insert_or_assign("args", json::Value(std::move(args)));
+      if (pick(5)) node.insert_or_assign("args", json::Value(std::move(args)));
       return node;
     }
     json::Array elements;
