@@ -145,6 +145,24 @@ TEST(LegacyKnowledge, ValidateConcatenatesTheDiagnosticsOfEveryEntry) {
   for (const KernelCase& c : cases) expect_knowledge(c);
 }
 
+TEST(LegacyKnowledge, ValidatePaysForItsDiagnosticsFromTheResultBudget) {
+  // Each "7" gives three diagnostics of 28, 28 and 30 units (a value and its
+  // bytes): 24,385 entries fit in the budget, one more does not.
+  auto request = [](int count) {
+    std::string entries;
+    for (int i = 0; i < count; ++i) entries += std::string(i ? "," : "") + "7";
+    return kernel_request("D", "LEGACY_KNOWLEDGE", R"("action":"VALIDATE","entries":[)" + entries + "]");
+  };
+  const KernelOutcome fits = run_kernel(request(24'385).c_str());
+  EXPECT_EQ(fits.error, "");
+  EXPECT_EQ(fits.response.size(), response(diagnostics("")).size() + 24'385 * (3 * 3 + 27 + 27 + 29) - 1);
+  const KernelOutcome refused = run_kernel(request(24'386).c_str());
+  EXPECT_EQ(refused.response, "");
+  EXPECT_EQ(refused.error,
+            "invalid semantic document: result budget exceeded: knowledge validation builds more than 2097152 JSON "
+            "values and text bytes");
+}
+
 TEST(LegacyKnowledge, SelectionFiltersByCategoryExactnessAuthorizationAndMotifs) {
   const std::string tagged = R"({"knowledge_id":"a","motif_tags":["convolution"]})";
   const std::string plain = R"({"knowledge_id":"b"})";

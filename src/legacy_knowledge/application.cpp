@@ -180,7 +180,11 @@ class Application {
   // without building it. Reaching an unbound variable fails as instantiating
   // would.
   static bool reproduces(const json::Value& templ, const unify::PatternBindings& bindings, const json::Value& value) {
-    if (unify::is_pattern_variable(templ)) return bound_value(templ, bindings) == value;
+    if (unify::is_pattern_variable(templ)) {
+      // A variable put back where it was bound reproduces it without a look.
+      const json::Value& bound = bound_value(templ, bindings);
+      return &bound == &value || bound == value;
+    }
     if (const json::Array* elements = templ.if_array()) {
       const json::Array* others = value.if_array();
       if (!others || others->size() != elements->size()) return false;

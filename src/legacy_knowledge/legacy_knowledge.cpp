@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "json/limits.h"
 #include "legacy_knowledge/application.h"
 #include "legacy_knowledge/knowledge_entry.h"
 #include "legacy_knowledge/selection.h"
@@ -17,6 +18,7 @@ namespace quorlin::legacy_knowledge {
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:";
+constexpr std::string_view kValidationBudget = "knowledge validation";
 
 // The request's "entries" when it is an array, else none.
 const json::Array* entries_of(const json::Value& request) {
@@ -78,16 +80,21 @@ json::Value metrics(const json::Value& request) {
   };
 }
 
+// Every entry may give several diagnostics of some thirty bytes each, so a
+// list of tiny entries (a megabyte of "7,") would answer fifty times its size:
+// what the answer holds is paid for from the result budget as it is added.
 json::Value validate(const json::Value& request) {
-  std::vector<std::string> diagnostics;
+  json::ResultBudget budget(kValidationBudget);
+  json::Array diagnostics;
   if (const json::Array* all = entries_of(request)) {
     for (const json::Value& entry : *all) {
-      std::vector<std::string> found = validate_entry(entry);
-      diagnostics.insert(diagnostics.end(), std::make_move_iterator(found.begin()),
-                         std::make_move_iterator(found.end()));
+      for (std::string& found : validate_entry(entry)) {
+        budget.spend(1 + found.size());
+        diagnostics.push_back(found);
+      }
     }
   }
-  return json::Object{{"diagnostics", texts_value(diagnostics)}};
+  return json::Object{{"diagnostics", std::move(diagnostics)}};
 }
 
 json::Value entry_properties(const json::Value& entry) {
