@@ -2,7 +2,10 @@
 //
 // BM_KnowledgeSelect/N selects from N entries with motif tags, provider hints
 // and priorities in no order, about three in four of them kept: the filter is
-// linear and the sort n log n. Items are entries.
+// linear and the sort n log n. Items are entries. BM_KnowledgeSelectReadOnly/N
+// sends the same request with an action no handler knows, refused as soon as
+// it is read: the difference is what selecting costs. (Reading 10 MB, at
+// N = 10^5, costs more per byte than reading 1 MB; see the per-byte rows.)
 //
 // BM_KnowledgeApplyOnce/L commutes every sum of a balanced sum of L leaves
 // once. Each of the L - 1 sums gives one result, a whole copy of the tree, so
@@ -18,7 +21,7 @@
 
 namespace {
 
-std::string select_request(std::int64_t entries) {
+std::string select_request(std::int64_t entries, const std::string& action = "SELECT") {
   std::string list;
   for (std::int64_t i = 0; i < entries; ++i) {
     // Priorities and identifiers scrambled by a multiplicative step.
@@ -27,7 +30,7 @@ std::string select_request(std::int64_t entries) {
             std::to_string(scrambled % 50) + R"(,"relation_kind":"EXACT","motif_tags":["m)" + std::to_string(i % 4) +
             R"("],"provider_hints":["p)" + std::to_string(i % 8) + R"("]})";
   }
-  return R"({"kernel":"D","operation":"LEGACY_KNOWLEDGE","action":"SELECT","motifs":["m0","m1"],)"
+  return R"({"kernel":"D","operation":"LEGACY_KNOWLEDGE","action":")" + action + R"(","motifs":["m0","m1"],)"
          R"("provider_hints":["p3"],"entries":[)" +
          list + "]}";
 }
@@ -40,6 +43,15 @@ void BM_KnowledgeSelect(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
 BENCHMARK(BM_KnowledgeSelect)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_KnowledgeSelectReadOnly(benchmark::State& state) {
+  const std::int64_t entries = state.range(0);
+  const std::string request = select_request(entries, "READ_ONLY");
+  quorlin::bench::time_kernel_request(state, request, {}, quorlin::bench::Refusal::Allowed);
+  state.SetItemsProcessed(state.iterations() * entries);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_KnowledgeSelectReadOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A balanced sum of the leaves first..first+count-1.
 std::string balanced_sum(std::int64_t first, std::int64_t count) {
