@@ -373,6 +373,12 @@ TEST(LegacyKnowledge, ApplyOnceRefusesAnAnswerDeeperThanAResponseReadsBack) {
       {R"("action":"APPLY_ONCE","entry":{"lhs":)" + nested(125, "") + R"(,"rhs":1},"node":[)" + nested(125, "") +
            ",0]",
        "[[1,0]]", ""},
+      // The same with the parts as members.
+      {R"("action":"APPLY_ONCE","entry":{"lhs":0,"rhs":1},"node":{"deep":)" + nested(125, "") + R"(,"x":0})", "",
+       kTooDeep},
+      {R"("action":"APPLY_ONCE","entry":{"lhs":)" + nested(125, "") + R"(,"rhs":1},"node":{"deep":)" +
+           nested(125, "") + R"(,"x":0})",
+       R"([{"deep":1,"x":0}])", ""},
   };
   for (const KernelCase& c : cases) expect_knowledge(c);
 }
