@@ -1,6 +1,7 @@
 // Choosing the knowledge entries that fit a request, and their order.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
