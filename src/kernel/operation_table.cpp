@@ -15,6 +15,7 @@
 #include "legacy_core/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_interval/kernel_operations.h"
+#include "legacy_knowledge/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
 #include "packs/kernel_operations.h"
@@ -93,6 +94,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_core::legacy_core_kernel_operations());
   add(legacy_interval::legacy_interval_kernel_operations());
   add(legacy_synthesis::legacy_synthesis_kernel_operations());
+  add(legacy_knowledge::legacy_knowledge_kernel_operations());
   return rows;
 }
 

@@ -26,6 +26,11 @@ bool is_true(const json::Value& value, std::string_view name) {
   return member && member->is_bool() && member->as_bool();
 }
 
+bool flag(const json::Value& value, std::string_view name, bool fallback) {
+  const json::Value* member = value.get(name);
+  return member && member->is_bool() ? member->as_bool() : fallback;
+}
+
 std::vector<std::string> string_elements(const json::Value& value, std::string_view name) {
   return string_elements(value.get(name));
 }

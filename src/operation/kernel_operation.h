@@ -37,6 +37,8 @@ const json::String* string_member(const json::Value& value, std::string_view nam
 json::Value member_or_null(const json::Value& value, std::string_view name);
 // Whether the member is the JSON literal true; "true", 1 and null are not.
 bool is_true(const json::Value& value, std::string_view name);
+// The member when it is a JSON boolean, else `fallback`.
+bool flag(const json::Value& value, std::string_view name, bool fallback);
 // The string elements of the member, in order, when it is an array (other
 // elements skipped); empty when it is absent or not an array.
 std::vector<std::string> string_elements(const json::Value& value, std::string_view name);

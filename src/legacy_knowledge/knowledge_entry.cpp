@@ -1,0 +1,167 @@
+#include "legacy_knowledge/knowledge_entry.h"
+
+#include <algorithm>
+#include <array>
+
+#include "operation/kernel_operation.h"
+#include "unify/pattern_match.h"
+
+namespace quorlin::legacy_knowledge {
+
+namespace {
+
+// The accepted relation kinds; the first four are exact.
+constexpr std::array<std::string_view, 4> kExactRelations = {"EXACT", "IDENTITY", "DEFINITIONAL",
+                                                             "EXACT_UNDER_ASSUMPTIONS"};
+// The valid kinds that relate a pattern to an approximation, a sampling or
+// another non-exact realization of it.
+constexpr std::array<std::string_view, 6> kNonExactRelations = {
+    "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION", "DISCRETIZATION", "ALGORITHMIC_REALIZATION"};
+constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
+
+constexpr std::array<std::string_view, 5> kEvidenceKinds = {"LEAN_VERIFIED", "USER_ASSUMPTION", "FORMALLY_DERIVED",
+                                                            "REFERENCE_THEOREM", "REFERENCE_CONTRACT"};
+// Evidence that stands only with a "reference".
+constexpr std::array<std::string_view, 2> kReferenceEvidence = {"REFERENCE_THEOREM", "REFERENCE_CONTRACT"};
+
+constexpr std::array<std::string_view, 5> kConditionLists = {"preconditions", "domain_constraints", "type_constraints",
+                                                             "shape_constraints", "required_facts"};
+
+constexpr std::string_view kInvalidRelation = "INVALID_KNOWLEDGE_RELATION:";
+constexpr std::string_view kInvalidEvidence = "INVALID_KNOWLEDGE_EVIDENCE:";
+constexpr std::string_view kExpressionMissing = "KNOWLEDGE_EXPRESSION_MISSING:";
+constexpr std::string_view kConditionMissing = "CONDITIONAL_KNOWLEDGE_WITHOUT_CONDITION:";
+constexpr std::string_view kReferenceMissing = "REFERENCE_EVIDENCE_MISSING:";
+constexpr std::string_view kDirectionDisabled = "KNOWLEDGE_DIRECTION_DISABLED:";
+constexpr std::string_view kUnboundedReverse = "UNBOUNDED_REVERSE_PATTERN_VARIABLE:";
+constexpr std::string_view kUnboundForward = "EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:";
+constexpr std::string_view kUnboundReverse = "EXACT_KNOWLEDGE_UNBOUND_REVERSE_VARIABLE:";
+
+template <std::size_t N>
+bool is_one_of(const json::String* text, const std::array<std::string_view, N>& names) {
+  return text && std::find(names.begin(), names.end(), std::string_view(*text)) != names.end();
+}
+
+// A side of a rewrite: an object with at least one member.
+bool is_expression(const json::Value* side) {
+  const json::Object* node = side ? side->if_object() : nullptr;
+  return node && !node->empty();
+}
+
+// The names of `produced` that `matched` lacks, in ascending byte order,
+// joined by ",".
+std::string unbound_names(const std::set<std::string>& produced, const std::set<std::string>& matched) {
+  std::string names;
+  for (const std::string& name : produced) {
+    if (matched.count(name)) continue;
+    if (!names.empty()) names += ',';
+    names += name;
+  }
+  return names;
+}
+
+// A verbatim copy of the member, or `fallback` when it is absent.
+json::Value copy_or(const json::Value& entry, std::string_view name, json::Value fallback) {
+  const json::Value* member = entry.get(name);
+  return member ? *member : std::move(fallback);
+}
+
+}  // namespace
+
+std::string_view knowledge_id(const json::Value& entry) {
+  const json::String* id = kernel::string_member(entry, "knowledge_id");
+  return id ? std::string_view(*id) : std::string_view();
+}
+
+std::vector<std::string> conditions(const json::Value& entry) {
+  std::vector<std::string> all;
+  for (std::string_view list : kConditionLists) {
+    std::vector<std::string> texts = kernel::string_elements(entry, list);
+    all.insert(all.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+  }
+  return all;
+}
+
+bool is_exact(const json::Value& entry) {
+  return is_one_of(kernel::string_member(entry, "relation_kind"), kExactRelations);
+}
+
+void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
+  if (const json::Array* elements = pattern.if_array()) {
+    for (const json::Value& element : *elements) pattern_vars(element, names);
+    return;
+  }
+  const json::Object* node = pattern.if_object();
+  if (!node) return;
+  if (unify::is_pattern_variable(pattern)) {
+    if (const json::String* name = node->find_string("name")) names.insert(name->str());
+  }
+  for (const json::Member& member : *node) pattern_vars(member.value, names);
+}
+
+std::vector<std::string> validate_entry(const json::Value& entry) {
+  const std::string id(knowledge_id(entry));
+  const json::String* relation = kernel::string_member(entry, "relation_kind");
+  const json::String* evidence = kernel::string_member(entry, "evidence_kind");
+  std::vector<std::string> diagnostics;
+  auto report = [&](std::string_view code) { diagnostics.push_back(std::string(code) + id); };
+
+  if (!is_one_of(relation, kExactRelations) && !is_one_of(relation, kNonExactRelations)) report(kInvalidRelation);
+  if (!is_one_of(evidence, kEvidenceKinds)) report(kInvalidEvidence);
+  const json::Value* lhs = entry.get("lhs");
+  const json::Value* rhs = entry.get("rhs");
+  if (!is_expression(lhs) || !is_expression(rhs)) report(kExpressionMissing);
+  if (relation && *relation == kConditionalRelation && conditions(entry).empty()) report(kConditionMissing);
+  const json::Value* reference = entry.get("reference");
+  if (is_one_of(evidence, kReferenceEvidence) && (!reference || reference->is_null())) report(kReferenceMissing);
+
+  const bool forward = kernel::flag(entry, "forward_enabled", true);
+  const bool reverse = kernel::flag(entry, "reverse_enabled", false);
+  if (!forward && !reverse) report(kDirectionDisabled);
+  // A right side that is one bare variable would match anything when read
+  // backwards.
+  if (reverse && rhs && unify::is_pattern_variable(*rhs)) report(kUnboundedReverse);
+
+  // An exact rule must instantiate every variable of the side it produces
+  // from the side it matches, in each direction it may be used.
+  if (is_exact(entry)) {
+    std::set<std::string> left, right;
+    if (lhs) pattern_vars(*lhs, left);
+    if (rhs) pattern_vars(*rhs, right);
+    auto report_unbound = [&](std::string_view code, const std::set<std::string>& produced,
+                              const std::set<std::string>& matched) {
+      const std::string names = unbound_names(produced, matched);
+      if (!names.empty()) diagnostics.push_back(std::string(code) + id + ":" + names);
+    };
+    if (forward) report_unbound(kUnboundForward, right, left);
+    if (reverse) report_unbound(kUnboundReverse, left, right);
+  }
+  return diagnostics;
+}
+
+json::Value rewrite_rule_view(const json::Value& entry) {
+  // Non-exact kinds keep their own name, so a consumer that keeps only exact
+  // rules never takes an approximation for one; every other kind, invalid or
+  // missing ones included, reads as plain "EXACT".
+  const json::String* relation = kernel::string_member(entry, "relation_kind");
+  const std::string_view kind =
+      relation && (*relation == kConditionalRelation || is_one_of(relation, kNonExactRelations))
+          ? std::string_view(*relation)
+          : kExactRelations[0];
+  return json::Object{
+      {"assumptions", copy_or(entry, "required_facts", json::Array())},
+      {"cost", copy_or(entry, "rewrite_cost", 1)},
+      {"domain_constraints", copy_or(entry, "domain_constraints", json::Array())},
+      {"evidence", copy_or(entry, "reference", nullptr)},
+      {"inverse_rule", nullptr},
+      {"motifs", copy_or(entry, "motif_tags", json::Array())},
+      {"preconditions", copy_or(entry, "preconditions", json::Array())},
+      {"priority", copy_or(entry, "priority", 100)},
+      {"relation_kind", kind},
+      {"rule_id", copy_or(entry, "knowledge_id", nullptr)},
+      {"shape_constraints", copy_or(entry, "shape_constraints", json::Array())},
+      {"type_constraints", copy_or(entry, "type_constraints", json::Array())},
+  };
+}
+
+}  // namespace quorlin::legacy_knowledge
