@@ -70,7 +70,9 @@ TEST(BoundExpression, NumberTakesTheIntegralFormWithinTwoTo63) {
       {3.5, "3.5"},
       {-0.0, "0"},
       {1e16, "10000000000000000"},
-      {two_to_63, "9223372036854775807"},
+      // 2^63 itself is no signed integer: clamping it would write a value
+      // one below the bound, so it stays a double.
+      {two_to_63, "9.223372036854776e+18"},
       {-two_to_63, "-9223372036854775808"},
       {2 * two_to_63, "1.8446744073709552e+19"},
       {1e300, "1e+300"},

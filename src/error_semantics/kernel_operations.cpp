@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_budget.h"
@@ -20,7 +21,9 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   ErrorBound known_bound = kernel::decode<ErrorBound>(kernel::required(request, "known_bound"));
   std::optional<double> tolerance;
   if (const json::Value* member = request.get("absolute_tolerance"); member && member->is_number()) {
-    tolerance = member->as_number().to_double();
+    // An integer binary64 cannot hold is read downward: the budget is never
+    // taken as larger than it is.
+    if (std::optional<NumericRange> range = numeric_range(*member)) tolerance = range->lower;
   }
   const json::Value& total_status = kernel::required(request, "total_status");
   if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
