@@ -642,8 +642,9 @@ class ExpressionDraw {
  public:
   explicit ExpressionDraw(Draw& draw) : draw_(draw) {}
 
-  Node expression(int depth) {
-    if (depth == 0 || draw_.integer(0, 3) == 0) return leaf(true);
+  // An operation at the top, operations or leaves below it.
+  Node expression(int depth, bool top = false) {
+    if (depth == 0 || (!top && draw_.integer(0, 3) == 0)) return leaf(true);
     static const char* const kOps[] = {"Add", "Subtract", "Multiply", "Divide", "Negate", "Power", "Exp", "Sqrt"};
     Node n;
     n.op = kOps[draw_.integer(0, 7)];
@@ -839,10 +840,10 @@ class GraphRequest {
 
 TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
   Draw draw(31);
-  int verified = 0, nonzero = 0;
+  int verified = 0, nonzero = 0, through_function = 0;
   for (int round = 0; round < 300; ++round) {
     ExpressionDraw expressions(draw);
-    const Node root = expressions.expression(3);
+    const Node root = expressions.expression(3, true);
     GraphRequest graph;
     const std::string request = testing::kernel_request("C", "PROPAGATE_ERROR_GRAPH", graph.build(root));
     const testing::KernelOutcome outcome = run_kernel(request.c_str());
@@ -853,6 +854,7 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
     if (!bound) continue;
     ++verified;
     nonzero += *bound > 0;
+    through_function += *bound > 0 && request.find("function_sensitivity") != std::string::npos;
     const std::vector<Rational> none;
     std::optional<Range> reference = Evaluation(none, false).value(root);
     if (!reference) continue;
@@ -868,7 +870,10 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
       }
     }
   }
-  EXPECT_GT(nonzero, 20) << verified;
+  // Enough answers claim a bound above zero, many through functions with a
+  // sensitivity, that the comparison has something to find.
+  EXPECT_GT(nonzero, 50) << verified;
+  EXPECT_GT(through_function, 20) << verified;
 }
 
 }  // namespace
