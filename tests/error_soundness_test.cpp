@@ -43,14 +43,6 @@ Rational exact(double x) {
   return Rational(static_cast<std::int64_t>(std::ldexp(m, 53))) * power_of_two(e - 53);
 }
 
-Rational exact(long double x) {
-  int e = 0;
-  const long double m = std::frexp(x, &e);
-  const long double scaled = std::ldexp(std::fabs(m), 64);
-  Rational r = Rational(Integer(static_cast<unsigned long long>(scaled))) * power_of_two(e - 64);
-  return m < 0 ? Rational(-r) : r;
-}
-
 Rational exact(const json::Number& n) {
   switch (n.kind()) {
     case json::NumberKind::Unsigned: return Rational(Integer(n.as_unsigned()));
@@ -542,7 +534,9 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
 
 // A closed range of exact values. Rational operations keep points exact;
 // exp, sqrt and powers with a fractional exponent are enclosed outward from
-// long double results widened far beyond their rounding error.
+// double results from the math library widened far beyond their rounding
+// error (doubles, not long doubles, so the bounds hold where long double is
+// emulated in double precision, as under memcheck).
 struct Range {
   Rational lo, hi;
 };
@@ -574,12 +568,13 @@ std::optional<Range> integer_power(const Range& base, int n) {
   return n < 0 ? reciprocal(r) : std::optional<Range>(r);
 }
 
-// A rational as a long double on the given side of it; nothing out of range.
-std::optional<long double> long_double(const Rational& r, bool upward) {
-  long double v = r.convert_to<long double>();
+// A rational as a double on the given side of it; nothing out of range.
+std::optional<double> to_double(const Rational& r, bool upward) {
+  double v = r.convert_to<double>();
   if (!std::isfinite(v)) return std::nullopt;
   if (upward && exact(v) < r) v = std::nextafter(v, INFINITY);
   if (!upward && exact(v) > r) v = std::nextafter(v, -INFINITY);
+  if (!std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -597,33 +592,36 @@ std::optional<double> double_downward(const Rational& r) {
   return v;
 }
 
-// A long double result of relative error far below 2^-40, as an exact range.
-constexpr long double kSlack = 0x1p-40L;
-std::optional<Range> widened(long double lo, long double hi) {
-  lo = lo * (1 - kSlack);
-  hi = hi * (1 + kSlack);
+// Non-negative results of relative error far below 2^-40, as an exact range.
+// Near the subnormals the error is absolute: below 1e-290 the lower end
+// becomes 0 and the upper end 1e-290.
+constexpr double kSlack = 0x1p-40;
+constexpr double kTiny = 1e-290;
+std::optional<Range> widened(double lo, double hi) {
+  lo = lo < kTiny ? 0.0 : lo * (1 - kSlack);
+  hi = hi < kTiny ? kTiny : hi * (1 + kSlack);
   if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
   return Range{exact(lo), exact(hi)};
 }
 
 std::optional<Range> exp_of(const Range& r) {
-  std::optional<long double> lo = long_double(r.lo, false), hi = long_double(r.hi, true);
-  if (!lo || !hi || *hi > 11000) return std::nullopt;
+  std::optional<double> lo = to_double(r.lo, false), hi = to_double(r.hi, true);
+  if (!lo || !hi || *hi > 700) return std::nullopt;
   return widened(std::exp(*lo), std::exp(*hi));
 }
 
 std::optional<Range> sqrt_of(const Range& r) {
   if (r.lo < 0) return std::nullopt;
-  std::optional<long double> lo = long_double(r.lo, false), hi = long_double(r.hi, true);
+  std::optional<double> lo = to_double(r.lo, false), hi = to_double(r.hi, true);
   if (!lo || !hi) return std::nullopt;
   return widened(std::sqrt(*lo), std::sqrt(*hi));
 }
 
 // b^y for a base b > 0, monotone in y.
 std::optional<Range> real_power(const Rational& base, const Range& y) {
-  std::optional<long double> b = long_double(base, false), lo = long_double(y.lo, false), hi = long_double(y.hi, true);
+  std::optional<double> b = to_double(base, false), lo = to_double(y.lo, false), hi = to_double(y.hi, true);
   if (!b || !lo || !hi || exact(*b) != base) return std::nullopt;
-  long double a = std::pow(*b, *lo), c = std::pow(*b, *hi);
+  double a = std::pow(*b, *lo), c = std::pow(*b, *hi);
   if (a > c) std::swap(a, c);
   return widened(a, c);
 }
@@ -787,9 +785,10 @@ class GraphRequest {
     return Evaluation(none, true).value(n);
   }
 
-  static std::optional<std::string> sensitivity(std::optional<long double> lipschitz) {
-    if (!lipschitz) return std::nullopt;
-    std::optional<double> L = double_upward(exact(*lipschitz * (1 + kSlack)));
+  // A Lipschitz bound computed in double, raised past its rounding error.
+  static std::optional<std::string> sensitivity(std::optional<double> lipschitz) {
+    if (!lipschitz || !std::isfinite(*lipschitz)) return std::nullopt;
+    std::optional<double> L = double_upward(exact(std::fmax(*lipschitz * (1 + kSlack), kTiny)));
     if (!L) return std::nullopt;
     return R"({"function_sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" + json_number(*L) +
            R"(,"domain":null,"proof_status":"P"}})";
@@ -799,13 +798,13 @@ class GraphRequest {
     if (n.op == "Add" || n.op == "Subtract" || n.op == "Negate") return std::nullopt;
     if (n.op == "Exp") {
       std::optional<Range> r = box(n.args[0]);
-      std::optional<long double> hi = r ? long_double(r->hi, true) : std::nullopt;
-      if (!hi || *hi > 11000) return std::nullopt;
+      std::optional<double> hi = r ? to_double(r->hi, true) : std::nullopt;
+      if (!hi || *hi > 700) return std::nullopt;
       return sensitivity(std::exp(*hi));
     }
     if (n.op == "Sqrt") {
       std::optional<Range> r = box(n.args[0]);
-      std::optional<long double> lo = r && r->lo > 0 ? long_double(r->lo, false) : std::nullopt;
+      std::optional<double> lo = r && r->lo > 0 ? to_double(r->lo, false) : std::nullopt;
       if (!lo || *lo <= 0) return std::nullopt;
       return sensitivity(1 / (2 * std::sqrt(*lo)));
     }
@@ -813,8 +812,8 @@ class GraphRequest {
       // |d/dy b^y| = |ln b|·b^y, largest at an end of the exponent's range.
       std::optional<Range> y = box(n.args[1]);
       std::optional<Range> values = y ? real_power(n.args[0].value.value, *y) : std::nullopt;
-      std::optional<long double> b = long_double(n.args[0].value.value, true);
-      std::optional<long double> top = values ? long_double(values->hi, true) : std::nullopt;
+      std::optional<double> b = to_double(n.args[0].value.value, true);
+      std::optional<double> top = values ? to_double(values->hi, true) : std::nullopt;
       if (!top || !b) return std::nullopt;
       return sensitivity(std::fabs(std::log(*b)) * *top);
     }
