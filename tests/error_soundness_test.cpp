@@ -469,6 +469,14 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
        R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":3,"value_bounds":{"x_abs":1,"y_abs":3},)"
        R"("components":[)" + component("c1", "a", "0") + "," + component("c2", "b", "0.3333333333333333") + "]",
        verified + R"({"args":[{"op":"Constant","value":0.3333333333333333},{"op":"Constant","value":7.999999999999999}],"op":"DivideBounds"})"},
+      // A lower bound d = 2^53 + 3 is read as 2^53 + 2, not 2^53 + 4, and
+      // d * d rounds down.
+      {compose,
+       R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":9007199254740995,)"
+       R"("value_bounds":{"x_abs":1,"y_abs":1e16},"components":[)" + component("c1", "a", "1") + "," +
+           component("c2", "b", "0") + "]",
+       verified + R"({"args":[{"op":"Constant","value":10000000000000000},)"
+                  R"({"op":"Constant","value":8.112963841460672e+31}],"op":"DivideBounds"})"},
       // 2^62 + 2^62 is 2^63, not one below it.
       {compose, sum_of({"4611686018427387904", "4611686018427387904"}), verified + constant("9.223372036854776e+18")},
       // An overflowing fold bounds nothing.

@@ -69,10 +69,14 @@ json::Object contract_value_bounds(const json::Object* contract) {
   return {};
 }
 
+// A lower bound on the denominator: an integer binary64 cannot hold is read
+// downward, so the bound is never taken as larger than it is.
 std::optional<double> contract_denominator(const json::Object* contract) {
   const json::Value* member = contract ? contract->find("denominator_lower_bound") : nullptr;
   if (!member || !member->is_number()) return std::nullopt;
-  return member->as_number().to_double();
+  std::optional<NumericRange> range = numeric_range(*member);
+  if (!range) return std::nullopt;
+  return range->lower;
 }
 
 std::optional<std::int64_t> contract_count(const json::Object* contract) {
