@@ -1,12 +1,11 @@
 // Composition of error components through the COMPOSE_ERROR_COMPONENTS kernel
-// operation: the frame's checks in order, every operation's rule, and a
-// randomized check that the bounds claimed for numeric inputs hold.
+// operation: the frame's checks in order and every operation's rule. Whether
+// the bounds claimed hold is checked exactly in error_soundness_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,17 @@
 
 namespace quorlin {
 namespace {
+
+// Symbolic error bounds: free variables, as the bounds of most tests.
+std::string symbol(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
+const std::string ea_ = symbol("ea");
+const std::string eb_ = symbol("eb");
+const std::string ec_ = symbol("ec");
+const std::string eo_ = symbol("eo");
+const std::string eps_ = symbol("eps");
+const std::string ex_ = symbol("ex");
+const std::string ey_ = symbol("ey");
+const std::string e1_ = symbol("e1");
 
 using testing::expect_kernel;
 using testing::KernelCase;
@@ -42,10 +52,10 @@ std::string request(const std::string& operation, const std::vector<std::string>
   return text;
 }
 
-const std::string A = comp("c1", "a", "\"ea\"");
-const std::string B = comp("c2", "b", "\"eb\"");
-const std::string A2 = comp("c2", "a", "\"eb\"");
-const std::string U = comp("c2", "b", "\"eb\"", "ABSOLUTE", "BOUND_UNRESOLVED");
+const std::string A = comp("c1", "a", ea_);
+const std::string B = comp("c2", "b", eb_);
+const std::string A2 = comp("c2", "a", eb_);
+const std::string U = comp("c2", "b", eb_, "ABSOLUTE", "BOUND_UNRESOLVED");
 
 std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
 std::string node(const std::string& op, const std::string& args) {
@@ -107,53 +117,53 @@ TEST(Composition, FrameChecksInOrder) {
       // independence before anything but the operation.
       {request("sum", {A}, "\"coefficients\":[\"x\"]"), "!UNKNOWN_ERROR_COMPOSITION: sum"},
       {request("RSS", {A, B}, "\"coefficients\":[\"x\"]"), "!RSS_REQUIRES_PROVEN_INDEPENDENCE"},
-      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1")}), "!INCOMPATIBLE_ERROR_METRICS"},
-      {request("SUM", {A, comp("c2", "b", "\"eb\"", "L1", "BOUND_UNRESOLVED")}),
-       "SUM " + kPartial + " SYMBOLIC_BOUND e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A, comp("c2", "b", eb_, "L1")}), "!INCOMPATIBLE_ERROR_METRICS"},
+      {request("SUM", {A, comp("c2", "b", eb_, "L1", "BOUND_UNRESOLVED")}),
+       "SUM " + kPartial + " SYMBOLIC_BOUND e=" + ea_ + " th=add_error_bound a=[] o="},
       {request("SUM", {A}, "\"output_metric\":\"L1\""), "!INCOMPATIBLE_ERROR_METRICS"},
       {request("SUM", {A}, "\"coefficients\":[\"2\"]"), "!INVALID_PROPAGATION_COEFFICIENT"},
       {request("SUM", {A, B}, "\"coefficients\":[1]"), "!INVALID_PROPAGATION_COEFFICIENT"},
       {request("SUM", {A}, "\"coefficients\":[" + constant("2") + "]"),
-       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=add_error_bound a=[] o="},
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("2") + "," + ea_) + " th=add_error_bound a=[] o="},
       {request("SUM", {A, B}, "\"expected_coefficients\":[1,1]"),
-       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+       "SUM " + kSym + " e=" + node("AddBounds", ea_ + "," + eb_) + " th=add_error_bound a=[] o="},
       {request("SUM", {A, B}, "\"expected_coefficients\":[1.0,1.0]"), "!WRONG_PROPAGATION_COEFFICIENT"},
       {request("SUM", {}), "SUM COMPOSITION_UNRESOLVED TOTAL_ERROR_BOUND_VERIFIED SYMBOLIC_BOUND e=" +
                                constant("0") + " th=add_error_bound a=[] o="},
       // A possible overflow wins over the rule's own failure.
       {request("PRODUCT_PROPAGATION",
-               {A, B, comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+               {A, B, comp("c3", "c", eo_, "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
        "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED SYMBOLIC_BOUND e=" +
-           node("AddBounds", "\"ea\",\"eb\"") +
+           node("AddBounds", ea_ + "," + eb_) +
            " th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
-      {request("MAX", {comp("c3", "c", "\"eo\"", "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
+      {request("MAX", {comp("c3", "c", eo_, "ABSOLUTE", "BOUND_NOT_EVALUATED", "OVERFLOW_ERROR")}),
        "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED BOUND_UNRESOLVED "
        "e=null th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] INVALIDATED"},
-      {request("SUM", {A, comp("c3", "c", "\"eo\"", "ABSOLUTE", "SYMBOLIC_BOUND", "OVERFLOW_ERROR")}),
-       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eo\"") + " th=add_error_bound a=[] o="},
-      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
-                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+      {request("SUM", {A, comp("c3", "c", eo_, "ABSOLUTE", "SYMBOLIC_BOUND", "OVERFLOW_ERROR")}),
+       "SUM " + kSym + " e=" + node("AddBounds", ea_ + "," + eo_) + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", ea_, "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", eb_, "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
                "\"kernel_checked\":true"),
        "SUM COMPOSITION_KERNEL_VERIFIED TOTAL_ERROR_BOUND_VERIFIED KERNEL_VERIFIED_BOUND e=" +
-           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
-      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
-                       comp("c2", "b", "\"eb\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
+           node("AddBounds", ea_ + "," + eb_) + " th=add_error_bound a=[] o="},
+      {request("SUM", {comp("c1", "a", ea_, "ABSOLUTE", "KERNEL_VERIFIED_BOUND"),
+                       comp("c2", "b", eb_, "ABSOLUTE", "KERNEL_VERIFIED_BOUND")},
                "\"kernel_checked\":true,\"assumptions\":[\"A\"]"),
        "SUM COMPOSITION_KERNEL_VERIFIED_UNDER_ASSUMPTIONS TOTAL_ERROR_BOUND_VERIFIED "
        "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS e=" +
-           node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[\"A\"] o="},
-      {request("SUM", {comp("c1", "a", "\"ea\"", "ABSOLUTE", "KERNEL_VERIFIED_BOUND"), B}, "\"kernel_checked\":true"),
-       "SUM " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=add_error_bound a=[] o="},
+           node("AddBounds", ea_ + "," + eb_) + " th=add_error_bound a=[\"A\"] o="},
+      {request("SUM", {comp("c1", "a", ea_, "ABSOLUTE", "KERNEL_VERIFIED_BOUND"), B}, "\"kernel_checked\":true"),
+       "SUM " + kSym + " e=" + node("AddBounds", ea_ + "," + eb_) + " th=add_error_bound a=[] o="},
   };
   for (const Row& row : rows) check(row);
 }
 
 TEST(Composition, SumDifferenceMaxRssNormCustom) {
-  const std::string add_ab = node("AddBounds", "\"ea\",\"eb\"");
+  const std::string add_ab = node("AddBounds", ea_ + "," + eb_);
   const std::string cancel = "\"allow_exact_cancellation\":true";
   const std::string l1 = "\"output_metric\":\"L1\"";
-  const std::string x = comp("c1", "a", "\"ea\"", "LINF");
-  const std::string x2 = comp("c2", "b", "\"eb\"", "LINF");
+  const std::string x = comp("c1", "a", ea_, "LINF");
+  const std::string x2 = comp("c2", "b", eb_, "LINF");
   const std::string conversion = "[NORM_CONVERSION_UNRESOLVED: No verified conversion exists for these metrics]";
   const std::vector<Row> rows = {
       {request("SUM", {A, B}, "\"coefficients\":[1,-1]"), "SUB " + kSym + " e=" + add_ab + " th=sub_error_bound a=[] o="},
@@ -161,47 +171,48 @@ TEST(Composition, SumDifferenceMaxRssNormCustom) {
       {request("SUM", {A, A2}, "\"coefficients\":[1,-1]," + cancel),
        "SAFE_EXACT_CANCELLATION " + kSym + " e=" + constant("0") + " th=safe_exact_cancellation a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[1,-1]"),
-       "SUB " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") + " th=sub_error_bound a=[] o="},
+       "SUB " + kSym + " e=" + node("MultiplyBounds", constant("2") + "," + ea_) + " th=sub_error_bound a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[2,3]," + cancel),
-       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") + " th=add_error_bound a=[] o="},
-      {request("SUM", {A, A2}, "\"coefficients\":[2,-3]," + cancel), "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("5") + "," + ea_) + " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2}, "\"coefficients\":[2,-3]," + cancel), "SUM " + kSym + " e=" + ea_ + " th=add_error_bound a=[] o="},
       // Groups come out in cause order, not request order.
       {request("SUM", {B, A}), "SUM " + kSym + " e=" + add_ab + " th=add_error_bound a=[] o="},
-      {request("SUM", {A, B}, "\"coefficients\":[0,1]"), "SUM " + kSym + " e=\"eb\" th=add_error_bound a=[] o="},
+      {request("SUM", {A, B}, "\"coefficients\":[0,1]"), "SUM " + kSym + " e=" + eb_ + " th=add_error_bound a=[] o="},
       // A cause group's cancellation is decided on the exact sum, and its
       // factor rounded upward.
-      {request("SUM", {A, A2, comp("c3", "a", "\"ec\"")}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
-       "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2, comp("c3", "a", ec_)}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
+       "SUM " + kSym + " e=" + ea_ + " th=add_error_bound a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[9007199254740992,1]," + cancel),
-       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("9007199254740994") + ",\"ea\"") +
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("9007199254740994") + "," + ea_) +
            " th=add_error_bound a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[0.1,0.2]," + cancel),
-       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("0.30000000000000004") + ",\"ea\"") +
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("0.30000000000000004") + "," + ea_) +
            " th=add_error_bound a=[] o="},
       {request("MAX", {U}), "CONSERVATIVE_MAXIMUM " + kUnres + " BOUND_UNRESOLVED e=null th= a=[] o="},
-      {request("MAX", {A, B}), "CONSERVATIVE_MAXIMUM " + kSym + " e=" + node("MaxBounds", "\"ea\",\"eb\"") + " th= a=[] o="},
+      {request("MAX", {A, B}), "CONSERVATIVE_MAXIMUM " + kSym + " e=" + node("MaxBounds", ea_ + "," + eb_) + " th= a=[] o="},
       {request("RSS", {A, B}, "\"independence_proven\":true"),
        "RSS_UNDER_PROVEN_INDEPENDENCE " + kSym + " e=" +
-           node("RootSumSquares", node("PowerBound", "\"ea\"," + constant("2")) + "," +
-                                      node("PowerBound", "\"eb\"," + constant("2"))) +
+           node("RootSumSquares", node("PowerBound", ea_ + "," + constant("2")) + "," +
+                                      node("PowerBound", eb_ + "," + constant("2"))) +
            " th= a=[\"INPUTS_INDEPENDENT\"] o="},
       {request("NORM", {x}, "\"dimension\":3"), "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
       {request("NORM", {x}, l1 + ",\"dimension\":3"),
-       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + "," + ea_) +
            " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
       {request("NORM", {x}, l1 + ",\"dimension\":1"),
-       "NORM " + kSym + " e=\"ea\" th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+       "NORM " + kSym + " e=" + ea_ + " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
+      // Each LINF component bounds its own share: the dimension scales their sum.
       {request("NORM", {x, x2}, l1 + ",\"dimension\":3"),
-       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+       "NORM " + kSym + " e=" + node("MultiplyBounds", constant("3") + "," + node("AddBounds", ea_ + "," + eb_)) +
            " th=linf_to_l1_bound a=[\"VECTOR_DIMENSION_RESOLVED\"] o="},
       {request("NORM", {x}, l1 + ",\"dimension\":3,\"vector_length\":4"), "!WRONG_NORM_FACTOR"},
       {request("NORM", {x}, l1 + ",\"dimension\":-1"), "!INVALID_NORM_DIMENSION"},
       {request("NORM", {x}, l1),
        "NORM " + kPartial +
            " BOUND_UNRESOLVED e=null th= a=[] o=[NORM_DIMENSION_REQUIRED: Linf to L1 conversion requires vector length]"},
-      {request("NORM", {comp("c1", "a", "\"ea\"", "L1"), comp("c2", "b", "\"eb\"", "L1")}, l1),
+      {request("NORM", {comp("c1", "a", ea_, "L1"), comp("c2", "b", eb_, "L1")}, l1),
        "NORM " + kSym + " e=" + add_ab + " th= a=[] o="},
-      {request("NORM", {x, comp("c2", "b", "\"eb\"", "L1")}, l1),
+      {request("NORM", {x, comp("c2", "b", eb_, "L1")}, l1),
        "NORM " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + conversion},
       {request("UNRESOLVED", {A}),
        "UNRESOLVED " + kPartial +
@@ -214,12 +225,12 @@ TEST(Composition, SumDifferenceMaxRssNormCustom) {
 }
 
 TEST(Composition, PropagationRules) {
-  const std::string eps = comp("c1", "a", "\"eps\"");
+  const std::string eps = comp("c1", "a", eps_);
   const std::string x1 = "\"value_bounds\":{\"x_abs\":1}";
   const std::string xy23 = "\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}";
   const std::string xy14 = "\"value_bounds\":{\"x_abs\":1,\"y_abs\":4}";
-  const std::string ex = comp("c1", "a", "\"ex\"");
-  const std::string ey = comp("c2", "b", "\"ey\"");
+  const std::string ex = comp("c1", "a", ex_);
+  const std::string ey = comp("c2", "b", ey_);
   const std::string negative = "[INPUT_RANGE_REQUIRED: Negative powers require a lower bound on |x|]";
   const std::string cross = "[DENOMINATOR_MAY_CROSS_ZERO: The perturbed denominator may cross zero]";
   const std::string contract =
@@ -227,16 +238,16 @@ TEST(Composition, PropagationRules) {
       "\"assumptions\":[\"L\"],\"proof_status\":\"P\",\"theorem_reference\":\"T\",\"provenance\":null}";
   std::string l1_contract = contract;
   l1_contract.replace(l1_contract.find("ABSOLUTE"), 8, "L1");
-  const std::string numerator = node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + ",\"ey\"");
+  const std::string numerator = node("AddBounds", node("MultiplyBounds", constant("4") + "," + ex_) + "," + ey_);
   const std::vector<Row> rows = {
       {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":2"),
        "POWER_PROPAGATION " + kSym + " e=" +
            node("MultiplyBounds",
                 constant("2") + "," +
-                    node("MultiplyBounds", node("AddBounds", "\"eps\"," + constant("1")) + ",\"eps\"")) +
+                    node("MultiplyBounds", node("AddBounds", eps_ + "," + constant("1")) + "," + eps_)) +
            " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
       {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":1"),
-       "POWER_PROPAGATION " + kSym + " e=\"eps\" th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
+       "POWER_PROPAGATION " + kSym + " e=" + eps_ + " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
       {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":0"),
        "POWER_PROPAGATION " + kSym + " e=" + constant("0") + " th= a=[\"INTEGER_POWER_DOMAIN_RESOLVED\"] o="},
       {request("POWER_PROPAGATION", {eps}, x1 + ",\"exponent\":-2"),
@@ -251,9 +262,9 @@ TEST(Composition, PropagationRules) {
            " BOUND_UNRESOLVED e=null th= a=[] o=[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported]"},
       {request("PRODUCT_PROPAGATION", {ex, ey}, xy23),
        "PRODUCT_PROPAGATION " + kSym + " e=" +
-           node("AddBounds", node("MultiplyBounds", constant("3") + ",\"ex\"") + "," +
-                                 node("MultiplyBounds", constant("2") + ",\"ey\"") + "," +
-                                 node("MultiplyBounds", "\"ex\",\"ey\"")) +
+           node("AddBounds", node("MultiplyBounds", constant("3") + "," + ex_) + "," +
+                                 node("MultiplyBounds", constant("2") + "," + ey_) + "," +
+                                 node("MultiplyBounds", ex_ + "," + ey_)) +
            " th=mul_error_bound a=[\"NOMINAL_INPUT_RANGES_BOUND\"] o="},
       {request("PRODUCT_PROPAGATION", {ex, ey}, "\"value_bounds\":{\"x_abs\":2}"),
        "PRODUCT_BOUND_UNRESOLVED " + kPartial +
@@ -264,17 +275,17 @@ TEST(Composition, PropagationRules) {
        "PRODUCT_PROPAGATION " + kPartial + " BOUND_UNRESOLVED e=null th=mul_error_bound a=[] o="},
       {request("QUOTIENT_PROPAGATION", {ex, ey}, xy14 + ",\"denominator_lower_bound\":0"),
        "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
-      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":2")},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", ey_, "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":2")},
                xy14 + ",\"denominator_lower_bound\":2"),
        "QUOTIENT_BOUND_UNRESOLVED " + kPartial + " BOUND_UNRESOLVED e=null th= a=[] o=" + cross},
-      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "\"ey\"", "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":1")},
+      {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", ey_, "ABSOLUTE", "SYMBOLIC_BOUND", "L", ",\"exact_value\":1")},
                xy14 + ",\"denominator_lower_bound\":2"),
        "QUOTIENT_PROPAGATION " + kSym + " e=" +
            node("DivideBounds",
                 numerator + "," +
                     node("MultiplyBounds",
                          constant("2") + "," +
-                             node("AddBounds", node("MultiplyBounds", constant("-1") + ",\"ey\"") + "," + constant("2")))) +
+                             node("AddBounds", node("MultiplyBounds", constant("-1") + "," + ey_) + "," + constant("2")))) +
            " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
       {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", constant("2"))}, xy14 + ",\"denominator_lower_bound\":2"),
        "!DENOMINATOR_MAY_CROSS_ZERO"},
@@ -282,7 +293,7 @@ TEST(Composition, PropagationRules) {
        "!DENOMINATOR_MAY_CROSS_ZERO"},
       {request("QUOTIENT_PROPAGATION", {ex, comp("c2", "b", "1")}, xy14 + ",\"denominator_lower_bound\":2"),
        "QUOTIENT_PROPAGATION " + kSym + " e=" +
-           node("DivideBounds", node("AddBounds", node("MultiplyBounds", constant("4") + ",\"ex\"") + "," + constant("1")) +
+           node("DivideBounds", node("AddBounds", node("MultiplyBounds", constant("4") + "," + ex_) + "," + constant("1")) +
                                     "," + constant("2")) +
            " th= a=[\"DENOMINATOR_SEPARATED_FROM_ZERO\"] o="},
       {request("QUOTIENT_PROPAGATION", {ex, U}, xy14 + ",\"denominator_lower_bound\":2"),
@@ -295,7 +306,7 @@ TEST(Composition, PropagationRules) {
            "required]"},
       {request("QUOTIENT_PROPAGATION", {ex}, xy14), "!QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS"},
       {request("FUNCTION_PROPAGATION", {A}, contract),
-       "LIPSCHITZ_FUNCTION_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("3") + ",\"ea\"") +
+       "LIPSCHITZ_FUNCTION_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("3") + "," + ea_) +
            " th=T a=[\"L\"] o="},
       {request("FUNCTION_PROPAGATION", {A}, l1_contract), "!INCOMPATIBLE_ERROR_METRICS"},
       {request("FUNCTION_PROPAGATION", {A}, "\"sensitivity\":{\"function\":\"f\"}"),
@@ -305,16 +316,16 @@ TEST(Composition, PropagationRules) {
            " BOUND_UNRESOLVED e=null th= a=[] o=[FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is "
            "required]"},
       {request("SCALAR_MULTIPLICATION", {A}, "\"coefficients\":[-2]"),
-       "EXACT_SCALAR_MULTIPLICATION " + kSym + " e=" + node("MultiplyBounds", constant("2") + ",\"ea\"") +
+       "EXACT_SCALAR_MULTIPLICATION " + kSym + " e=" + node("MultiplyBounds", constant("2") + "," + ea_) +
            " th=scale_error_bound a=[] o="},
       {request("SCALAR_MULTIPLICATION", {U}),
        "EXACT_SCALAR_MULTIPLICATION " + kUnres + " BOUND_UNRESOLVED e=null th=scale_error_bound a=[] o="},
       {request("SCALAR_MULTIPLICATION", {A, B}), "!SCALAR_PROPAGATION_REQUIRES_ONE_INPUT"},
       {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":4"),
-       "REDUCTION_PROPAGATION " + kSym + " e=" + node("DivideBounds", node("AddBounds", "\"ea\",\"eb\"") + "," + constant("4")) +
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("DivideBounds", node("AddBounds", ea_ + "," + eb_) + "," + constant("4")) +
            " th=mean_error_bound a=[\"0 < n\"] o="},
       {request("REDUCTION_PROPAGATION", {A, B}),
-       "REDUCTION_PROPAGATION " + kSym + " e=" + node("AddBounds", "\"ea\",\"eb\"") + " th=sum_error_bound a=[] o="},
+       "REDUCTION_PROPAGATION " + kSym + " e=" + node("AddBounds", ea_ + "," + eb_) + " th=sum_error_bound a=[] o="},
       {request("REDUCTION_PROPAGATION", {A, B}, "\"count\":0"),
        "REDUCTION_PROPAGATION " + kPartial +
            " BOUND_UNRESOLVED e=null th=sum_error_bound a=[] o=[POSITIVE_REDUCTION_COUNT_REQUIRED: Mean requires n > 0]"},
@@ -323,134 +334,11 @@ TEST(Composition, PropagationRules) {
        "LINEAR_MAP_PROPAGATION " + kPartial +
            " BOUND_UNRESOLVED e=null th= a=[] o=[OPERATOR_NORM_REQUIRED: Linear-map propagation requires a compatible "
            "operator norm]"},
-      {request("LINEAR_MAP_PROPAGATION", {comp("c1", "a", "\"ea\"", "L1")}, "\"operator_norm\":5"),
-       "LINEAR_MAP_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("5") + ",\"ea\"") +
+      {request("LINEAR_MAP_PROPAGATION", {comp("c1", "a", ea_, "L1")}, "\"operator_norm\":5"),
+       "LINEAR_MAP_PROPAGATION " + kSym + " e=" + node("MultiplyBounds", constant("5") + "," + ea_) +
            " th=linear_map_error_bound a=[\"COMPATIBLE_OPERATOR_NORM_BOUND\"] o="},
   };
   for (const Row& row : rows) check(row);
-}
-
-}  // namespace
-}  // namespace quorlin
-
-namespace quorlin {
-namespace {
-
-// ---- soundness of the bounds claimed for numeric inputs ---------------------
-
-// The value of a numeric bound expression, folded in binary64.
-std::optional<double> fold(const json::Value& e) {
-  if (e.is_number()) return e.as_number().to_double();
-  if (!e.is_object() || !e.get("op") || !e.get("op")->is_string()) return std::nullopt;
-  const std::string& op = e.get("op")->as_string();
-  if (op == "Constant") return e.get("value")->as_number().to_double();
-  std::vector<double> args;
-  for (const json::Value& a : e.get("args")->as_array()) {
-    std::optional<double> v = fold(a);
-    if (!v) return std::nullopt;
-    args.push_back(*v);
-  }
-  if (op == "AddBounds") {
-    double s = 0;
-    for (double a : args) s += a;
-    return s;
-  }
-  if (op == "MultiplyBounds") return args.at(0) * args.at(1);
-  if (op == "DivideBounds") return args.at(0) / args.at(1);
-  if (op == "PowerBound") return std::pow(args.at(0), args.at(1));
-  return std::nullopt;
-}
-
-std::string num(double x) { return json::to_compact(json::Value(x)); }
-
-// The folded bound when the composition claims one: verified total, no
-// obligation; nothing otherwise.
-std::optional<double> claimed_bound(const std::string& members) {
-  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return std::nullopt;
-  json::Value r = *json::parse(outcome.response).get("result");
-  if (r.get("total_status")->as_string() != "TOTAL_ERROR_BOUND_VERIFIED") return std::nullopt;
-  if (!r.get("obligations")->as_array().empty()) return std::nullopt;
-  std::optional<double> bound = fold(*r.get("known_bound")->get("expression"));
-  EXPECT_TRUE(bound.has_value()) << outcome.response;
-  return bound;
-}
-
-// The true error is computed in long double from binary64 inputs, while the
-// library folds the bound's constants in binary64 and `fold` evaluates the
-// rest in binary64: a handful of roundings, each within a relative 2^-53 of
-// the bound, so a relative margin of 1e-12 covers them many times over. The
-// long double difference of nearly equal powers or quotients cancels and
-// leaves an absolute error of a few 2^-64 relative to the magnitudes
-// involved, covered by `scale` * 1e-15. Perturbations are drawn at least
-// 1e-3 of the ranges, so neither margin hides a wrong formula.
-void expect_within(long double true_error, double bound, long double scale, const std::string& what) {
-  long double margin = static_cast<long double>(bound) * 1e-12L + scale * 1e-15L;
-  EXPECT_LE(true_error, static_cast<long double>(bound) + margin) << what;
-}
-
-class Draw {
- public:
-  explicit Draw(std::uint64_t seed) : rng_(seed) {}
-  double in(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-  double within(double r) { return in(-r, r); }
-  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-
- private:
-  std::mt19937_64 rng_;
-};
-
-TEST(CompositionSoundness, ClaimedNumericBoundsHold) {
-  Draw draw(20261214);
-  int claims = 0;
-  for (int round = 0; round < 200; ++round) {
-    const double X = draw.in(0.5, 10), Y = draw.in(0.5, 10);
-    const double ex = X * draw.in(1e-3, 0.5), ey = Y * draw.in(1e-3, 0.5);
-    const std::string cx = comp("c1", "a", num(ex)), cy = comp("c2", "b", num(ey));
-    const std::string same = comp("c2", "a", num(ex));
-    const std::string ranges = "\"value_bounds\":{\"x_abs\":" + num(X) + ",\"y_abs\":" + num(Y) + "}";
-    const double c1 = draw.within(4), c2 = draw.within(4);
-    const std::string coefficients = "\"coefficients\":[" + num(c1) + "," + num(c2) + "]";
-    const std::optional<double> sum = claimed_bound(request("SUM", {cx, cy}, coefficients));
-    const std::optional<double> sub = claimed_bound(request("SUM", {cx, cy}, "\"coefficients\":[1,-1]"));
-    const std::optional<double> shared =
-        claimed_bound(request("SUM", {cx, same}, coefficients + ",\"allow_exact_cancellation\":true"));
-    const std::optional<double> product = claimed_bound(request("PRODUCT_PROPAGATION", {cx, cy}, ranges));
-    const double d = Y * draw.in(0.2, 1.0);  // lower bound on |y|, at most Y
-    const double eyq = d * draw.in(1e-3, 0.9);
-    const std::optional<double> quotient = claimed_bound(request(
-        "QUOTIENT_PROPAGATION", {cx, comp("c2", "b", num(eyq))}, ranges + ",\"denominator_lower_bound\":" + num(d)));
-    const int n = draw.integer(-6, 6);
-    const std::optional<double> power =
-        claimed_bound(request("POWER_PROPAGATION", {cx}, ranges + ",\"exponent\":" + std::to_string(n)));
-    const std::optional<double> scalar =
-        claimed_bound(request("SCALAR_MULTIPLICATION", {cx}, "\"coefficients\":[" + num(c1) + "]"));
-    const std::optional<double> mean = claimed_bound(request("REDUCTION_PROPAGATION", {cx, cy}, "\"count\":2"));
-    ASSERT_TRUE(sum && sub && shared && product && quotient && scalar && mean);
-    if (n < 0) {
-      EXPECT_FALSE(power) << "a negative power claimed a bound";
-    } else {
-      ASSERT_TRUE(power);
-    }
-    for (int sample = 0; sample < 50; ++sample) {
-      const long double x = draw.within(X), y = (draw.integer(0, 1) ? 1 : -1) * draw.in(d, Y);
-      const long double dx = draw.within(ex), dy = draw.within(ey), dq = draw.within(eyq);
-      expect_within(std::fabs(c1 * dx + c2 * dy), *sum, 4 * (ex + ey), "SUM");
-      expect_within(std::fabs(dx - dy), *sub, ex + ey, "SUB");
-      expect_within(std::fabs((static_cast<long double>(c1) + c2) * dx), *shared, 8 * ex, "shared cause");
-      expect_within(std::fabs((x + dx) * (y + dy) - x * y), *product, (X + ex) * (Y + ey), "PRODUCT");
-      expect_within(std::fabs((x + dx) / (y + dq) - x / y), *quotient, (X + ex) / (d - eyq), "QUOTIENT");
-      if (power) {
-        expect_within(std::fabs(std::pow(x + dx, static_cast<long double>(n)) - std::pow(x, static_cast<long double>(n))),
-                      *power, std::pow(static_cast<long double>(X + ex), n), "POWER " + std::to_string(n));
-      }
-      expect_within(std::fabs(c1 * dx), *scalar, 4 * ex, "SCALAR");
-      expect_within(std::fabs((dx + dy) / 2), *mean, ex + ey, "REDUCTION");
-      ++claims;
-    }
-  }
-  EXPECT_GT(claims, 0);
 }
 
 }  // namespace
@@ -465,7 +353,13 @@ namespace {
 // that would repeat a large composed bound for every component is refused by
 // the result budget. Neither ends the process.
 TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
-  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // A bound nesting `depth` levels: IR-shaped nodes around a leaf node, as
+  // a bound expression must be to state a magnitude.
+  const auto nested = [](int depth) {
+    std::string text = depth % 2 ? R"({"op":"x"})" : R"({"n":[],"op":"x"})";
+    for (int level = 2 - depth % 2; level < depth; level += 2) text = R"({"args":[)" + text + R"(],"op":"w"})";
+    return text;
+  };
   check({request("SUM", {comp("c1", "a", nested(121))}), "!BOUND_EXPRESSION_TOO_DEEP"});
   check({request("SUM", {comp("c1", "a", nested(120))}),
          "SUM " + kSym + " e=" + nested(120) + " th=add_error_bound a=[] o="});
@@ -473,7 +367,7 @@ TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
          "!BOUND_EXPRESSION_TOO_DEEP"});
   std::vector<std::string> many;
   for (int i = 0; i < 2000; ++i) {
-    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), "\"e" + std::to_string(i) + "\""));
+    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), symbol("e" + std::to_string(i))));
   }
   check({request("SUM", many),
          "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes"});
@@ -489,16 +383,16 @@ namespace {
 // trace, the composed bound with its theorem and evidence, identifiers.
 TEST(Composition, WholeResultOfOneComponentSum) {
   const std::string input_bound =
-      R"({"assumptions":[],"bound_id":"bound-e164b975c56f","domain":null,"exact_value":null,"expression":"e1",)"
-      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":null,"proof_evidence":null,)"
-      R"("status":"SYMBOLIC_BOUND","symbolic_expression":"e1","symmetric_bound":"e1","theorem_reference":null,)"
-      R"("upper_bound":"e1"})";
+      R"({"assumptions":[],"bound_id":"bound-c614439efb71","domain":null,"exact_value":null,"expression":{"name":"e1","op":"FreeVariable"},)"
+      R"("lower_bound":{"args":[{"name":"e1","op":"FreeVariable"}],"op":"Negate"},"metric":"ABSOLUTE","parameters":null,"proof_evidence":null,)"
+      R"("status":"SYMBOLIC_BOUND","symbolic_expression":{"name":"e1","op":"FreeVariable"},"symmetric_bound":{"name":"e1","op":"FreeVariable"},"theorem_reference":null,)"
+      R"("upper_bound":{"name":"e1","op":"FreeVariable"}})";
   const std::string bound =
-      R"({"assumptions":[],"bound_id":"bound-2c2a0153263a","domain":null,"exact_value":null,"expression":"e1",)"
-      R"("lower_bound":{"args":["e1"],"op":"Negate"},"metric":"ABSOLUTE","parameters":{},)"
+      R"({"assumptions":[],"bound_id":"bound-465bdd0f5a8b","domain":null,"exact_value":null,"expression":{"name":"e1","op":"FreeVariable"},)"
+      R"("lower_bound":{"args":[{"name":"e1","op":"FreeVariable"}],"op":"Negate"},"metric":"ABSOLUTE","parameters":{},)"
       R"("proof_evidence":{"composition_status":"COMPOSITION_SYMBOLICALLY_DERIVED"},"status":"SYMBOLIC_BOUND",)"
-      R"("symbolic_expression":"e1","symmetric_bound":"e1",)"
-      R"("theorem_reference":"Kestrune.ErrorComposition.add_error_bound","upper_bound":"e1"})";
+      R"("symbolic_expression":{"name":"e1","op":"FreeVariable"},"symmetric_bound":{"name":"e1","op":"FreeVariable"},)"
+      R"("theorem_reference":"Kestrune.ErrorComposition.add_error_bound","upper_bound":{"name":"e1","op":"FreeVariable"}})";
   const std::string result =
       R"({"composition":{"assumptions":[],"cancellation_assumed":false,"component_ids":["c1"],)"
       R"("composition_id":"composition-93d02d45a35a","dependency_status":"DEPENDENCE_UNKNOWN","input_bounds":[)" +
@@ -512,7 +406,7 @@ TEST(Composition, WholeResultOfOneComponentSum) {
       R"("result_bound":)" + bound + R"(,"semantic_cause_id":"a","source_bound":)" + input_bound +
       R"(,"source_component":"c1","source_kind":"LOCAL_ERROR"}],"total_status":"TOTAL_ERROR_BOUND_VERIFIED"})";
   expect_kernel("C", kOperation,
-                KernelCase{request("SUM", {comp("c1", "a", "\"e1\"", "ABSOLUTE", "SYMBOLIC_BOUND", "S")}), result, ""});
+                KernelCase{request("SUM", {comp("c1", "a", e1_, "ABSOLUTE", "SYMBOLIC_BOUND", "S")}), result, ""});
 }
 
 }  // namespace
@@ -533,7 +427,7 @@ TEST(Composition, RefusesLargeValuesCopiedIntoTheBound) {
       "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes";
   const std::string sensitivity = "\"sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":" +
                                   large + ",\"domain\":null,\"proof_status\":\"P\"}";
-  const std::string l1 = comp("c1", "a", "\"ea\"", "L1");
+  const std::string l1 = comp("c1", "a", ea_, "L1");
   const Row rows[] = {
       {request("PRODUCT_PROPAGATION", {A, B}, "\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}"), refused},
       {request("PRODUCT_PROPAGATION", {A, B}, "\"value_bounds\":{\"x_abs\":1,\"y_abs\":" + large + "}"), refused},
@@ -546,7 +440,7 @@ TEST(Composition, RefusesLargeValuesCopiedIntoTheBound) {
       {request("FUNCTION_PROPAGATION", {A}, sensitivity), refused},
       {request("LINEAR_MAP_PROPAGATION", {l1}, "\"output_metric\":\"L1\",\"operator_norm\":" + large), refused},
       {request("SUM", {A}, "\"value_bounds\":{\"z_abs\":" + large + "}"),
-       "SUM " + kSym + " e=\"ea\" th=add_error_bound a=[] o="},
+       "SUM " + kSym + " e=" + ea_ + " th=add_error_bound a=[] o="},
   };
   for (const Row& row : rows) check(row);
 }
@@ -564,11 +458,11 @@ TEST(Composition, ProvedStatusWithoutMagnitudeIsUnknown) {
   const std::vector<Row> rows = {
       {request("SUM", {bare}, checked),
        "SUM " + kUnres + " SYMBOLIC_BOUND e=" + constant("0") + " th=add_error_bound a=[] o="},
-      {request("SUM", {bare, B}, checked), "SUM " + kPartial + " SYMBOLIC_BOUND e=\"eb\" th=add_error_bound a=[] o="},
+      {request("SUM", {bare, B}, checked), "SUM " + kPartial + " SYMBOLIC_BOUND e=" + eb_ + " th=add_error_bound a=[] o="},
       {request("SUM", {zero}, checked), zero_sum + " e=" + constant("0") + " th=add_error_bound a=[] o="},
       {request("SUM", {overflow, B}, checked),
        "FINITE_ERROR_ENCLOSURE_INVALIDATED COMPOSITION_INVALID FINITE_ERROR_ENCLOSURE_INVALIDATED SYMBOLIC_BOUND "
-       "e=\"eb\" th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] "
+       "e=" + eb_ + " th= a=[] o=[OVERFLOW_EXCLUSION_REQUIRED: Potential overflow invalidates a finite enclosure] "
        "INVALIDATED"},
   };
   for (const Row& row : rows) check(row);

@@ -294,7 +294,7 @@ TEST(ErrorAnalysis, ApproximationProofsBecomeComponentsWithTheirAssumptions) {
   json::Value full = analysis(
       base +
       R"([{"theorem_id":"t","family_id":"fd_midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"error_expression":null,"bound":{"op":"Constant","value":0.5}},)"
-      R"("remaining_obligations":[],"assumptions":[{"statement":"h>0"},{"statement":3},"x"],"evidence":{"lean_theorem_name":"Kestrune.Approx.mid"},"parameters":{"h":0.1},"domain":"Real"}])");
+      R"("remaining_obligations":[],"assumptions":[{"statement":"h>0"},{"statement":3},"x"],"evidence":{"lean_theorem_name":"Kestrune.Approx.mid"},"parameters":{"h":0.1},"domain":"Real"}],"kernel_checked":true)");
   EXPECT_EQ(
       text_at(full, {"error_components"}),
       R"([{"assumptions":[],"bound":{"assumptions":["h>0"],"bound_id":"bound-6495e4a04591","domain":"Real","exact_value":null,"expression":{"op":"Constant","value":0.5},"lower_bound":{"args":[{"op":"Constant","value":0.5}],"op":"Negate"},"metric":"ABSOLUTE","parameters":{"h":0.1},"proof_evidence":{"lean_theorem_name":"Kestrune.Approx.mid"},"status":"KERNEL_VERIFIED_BOUND","symbolic_expression":{"op":"Constant","value":0.5},"symmetric_bound":{"op":"Constant","value":0.5},"theorem_reference":"Kestrune.Approx.mid","upper_bound":{"op":"Constant","value":0.5}},)"
@@ -304,8 +304,8 @@ TEST(ErrorAnalysis, ApproximationProofsBecomeComponentsWithTheirAssumptions) {
   // The same proof twice is one component; its obligations are kept once
   // each, by key; a numeric theorem_id names the proof "".
   const std::string twice =
-      R"({"theorem_id":1,"family_id":"Midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","error_bound":{"bound":1},"remaining_obligations":["needs x>0",{"assumption_id":"a","kind":"K"}]})";
-  json::Value repeated = analysis(base + "[" + twice + "," + twice + "]");
+      R"({"theorem_id":1,"family_id":"Midpoint","proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS","error_bound":{"bound":1},"remaining_obligations":["needs x>0",{"assumption_id":"a","kind":"K"}],"evidence":{"lean_theorem_name":"T"}})";
+  json::Value repeated = analysis(base + "[" + twice + "," + twice + "],\"kernel_checked\":true");
   EXPECT_EQ(components(repeated),
             "approximation- APPROXIMATION_ERROR KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS "
             "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS");
@@ -378,8 +378,10 @@ TEST(ErrorAnalysis, StatusesFollowTheComponentsTheObligationsAndTheComposition) 
     std::string members;
     std::string statuses;
   };
+  // A kernel-verified proof with its theorem: a kernel-verified bound when the
+  // request says the kernel checked it, a symbolic one otherwise.
   const std::string verified_proof =
-      R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0.25}})";
+      R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0.25},"evidence":{"lean_theorem_name":"T"}})";
   const Case cases[] = {
       {kExact, "ALL_COMPONENT_BOUNDS_VERIFIED EXACT_ZERO_BOUND_VERIFIED ENCLOSURE_VERIFIED EXACT_ZERO_BOUND"},
       {kExact + R"(,"numeric_type_semantics":{"casts":[{"exact":"EXACT"}]})",
@@ -394,9 +396,9 @@ TEST(ErrorAnalysis, StatusesFollowTheComponentsTheObligationsAndTheComposition) 
       // Only the literal true checks the kernel.
       {verified_proof + "],\"kernel_checked\":\"true\"",
        "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED SYMBOLIC_BOUND"},
-      {verified_proof + R"(,{"theorem_id":"s"}])",
+      {verified_proof + R"(,{"theorem_id":"s"}],"kernel_checked":true)",
        "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_UNRESOLVED BOUND_NOT_EVALUATED"},
-      {verified_proof + R"(],"ieee754_semantics":{"operations":[1]})",
+      {verified_proof + R"(],"kernel_checked":true,"ieee754_semantics":{"operations":[1]})",
        "PARTIAL_ERROR_BOUND_VERIFIED TOTAL_ERROR_BOUND_UNRESOLVED ENCLOSURE_INVALIDATED BOUND_INVALID"},
       // A composition that raises an obligation leaves the total open.
       {kExact + R"(,"propagation_context":{"operation":"UNRESOLVED"})",
@@ -412,7 +414,7 @@ TEST(ErrorAnalysis, StatusesFollowTheComponentsTheObligationsAndTheComposition) 
            R"(],"kernel_checked":true,"specification":{"metric":"L1"},"propagation_context":{"operation":"LINEAR_MAP_PROPAGATION","operator_norm":2})",
        "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS"},
       // Not exactly equivalent: a verified total of zero is no exact zero.
-      {std::string(R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0}}])"),
+      {std::string(R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0},"evidence":{"lean_theorem_name":"T"}}])"),
        "ALL_COMPONENT_BOUNDS_VERIFIED TOTAL_ERROR_BOUND_VERIFIED ENCLOSURE_VERIFIED SYMBOLIC_BOUND"},
   };
   for (const Case& c : cases) EXPECT_EQ(statuses(analysis(c.members)), c.statuses) << c.members;
@@ -558,7 +560,7 @@ TEST(ErrorAnalysis, EvidenceFromTheLibrarysOwnOperationsIsReadBack) {
                               R"(,"parallel_semantics":)" + json::to_compact(parallel) +
                               R"(,"numeric_type_semantics":{"casts":[)" + text_at(call, {"cast"}) +
                               R"(],"outputs":{"u":)" + text_at(call, {"type"}) + "}}" +
-                              R"(,"approximation_proofs":[)" + json::to_compact(proof) + "]";
+                              R"(,"approximation_proofs":[)" + json::to_compact(proof) + "],\"kernel_checked\":true";
   json::Value result = analysis(members);
   const std::string unresolved = " UNRESOLVED BOUND_NOT_EVALUATED";
   EXPECT_EQ(components(result),

@@ -70,7 +70,9 @@ TEST(BoundExpression, NumberTakesTheIntegralFormWithinTwoTo63) {
       {3.5, "3.5"},
       {-0.0, "0"},
       {1e16, "10000000000000000"},
-      {two_to_63, "9223372036854775807"},
+      // 2^63 itself is no signed integer: clamping it would write a value
+      // one below the bound, so it stays a double.
+      {two_to_63, "9.223372036854776e+18"},
       {-two_to_63, "-9223372036854775808"},
       {2 * two_to_63, "1.8446744073709552e+19"},
       {1e300, "1e+300"},
@@ -177,6 +179,62 @@ TEST(BoundExpression, MulFoldsZeroUnitAndNumericFactors) {
       {"1e308", "1e308", constant_text("null")},
   };
   for (const auto& c : cases) EXPECT_EQ(text(mul(v(c.a), v(c.b))), c.expected) << c.a << " * " << c.b;
+}
+
+// Folds round toward the larger bound, and downward where asked (a
+// denominator); exact folds are unchanged.
+TEST(BoundExpression, FoldsRoundInTheDirectionAsked) {
+  const struct {
+    std::string a, b;
+    Rounding rounding;
+    std::string sum, product;
+  } cases[] = {
+      {"2", "3", Rounding::Upward, constant_text("5"), constant_text("6")},
+      {"2", "3", Rounding::Downward, constant_text("5"), constant_text("6")},
+      {"1e16", "1", Rounding::Upward, constant_text("10000000000000002"), constant_text("10000000000000000")},
+      {"1e16", "1", Rounding::Downward, constant_text("10000000000000000"), constant_text("10000000000000000")},
+      {"0.1", "0.2", Rounding::Upward, constant_text("0.30000000000000004"), constant_text("0.020000000000000004")},
+      {"0.1", "0.2", Rounding::Downward, constant_text("0.3"), constant_text("0.02")},
+      // 2^53 + 1 lies between two doubles: each direction takes its side.
+      {"9007199254740993", "0", Rounding::Upward, constant_text("9007199254740994"), constant_text("0")},
+      {"9007199254740993", "0", Rounding::Downward, constant_text("9007199254740992"), constant_text("0")},
+      {"9007199254740993", "1", Rounding::Upward, constant_text("9007199254740996"), constant_text("9007199254740993")},
+      {"-1", "9007199254740993", Rounding::Downward, constant_text("9007199254740991"),
+       constant_text("-9007199254740994")},
+      {"1e308", "1e308", Rounding::Upward, constant_text("null"), constant_text("null")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(add({v(c.a), v(c.b)}, c.rounding)), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(text(mul(v(c.a), v(c.b), c.rounding)), c.product) << c.a << " * " << c.b;
+  }
+}
+
+// A bound built of numbers alone evaluates to a range around its value; a
+// symbol, an unknown node or a denominator that may be zero gives none.
+TEST(BoundExpression, EvaluateEnclosesNumericBoundsOutward) {
+  const auto range = [](const std::string& expression) {
+    std::optional<NumericRange> r = evaluate(v(expression));
+    return r ? json::format_double(r->lower) + " " + json::format_double(r->upper) : std::string("none");
+  };
+  const struct {
+    std::string expression, expected;
+  } cases[] = {
+      {"3", "3.0 3.0"},
+      {"9007199254740993", "9007199254740992.0 9007199254740994.0"},
+      {"18446744073709551615", "1.844674407370955e+19 1.8446744073709552e+19"},
+      {"-9223372036854775808", "-9.223372036854776e+18 -9.223372036854776e+18"},
+      {R"({"op":"AddBounds","args":[0.1,0.2]})", "0.3 0.30000000000000004"},
+      {R"({"op":"AddBounds","args":[1,{"op":"Negate","args":[2]}]})", "-1.0 -1.0"},
+      {R"({"op":"DivideBounds","args":[1,3]})", "0.3333333333333333 0.33333333333333337"},
+      {R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1,-1]}]})", "none"},
+      {R"({"op":"PowerBound","args":[-2,{"op":"Constant","value":3}]})", "-8.0 -8.0"},
+      {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":-2}]})", "0.25 0.25"},
+      {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":0.5}]})", "none"},
+      {R"({"op":"MaxBounds","args":[1,{"op":"Negate","args":[5]}]})", "1.0 1.0"},
+      {R"({"op":"MultiplyBounds","args":[2,)" + std::string(kX) + "]}", "none"},
+      {R"({"op":"RootSumSquares","args":[4]})", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(range(c.expression), c.expected) << c.expression;
 }
 
 TEST(BoundExpression, DivideNeverFoldsAndRefusesAZeroDenominator) {

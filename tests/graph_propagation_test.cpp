@@ -12,6 +12,14 @@
 namespace quorlin {
 namespace {
 
+// Symbolic error bounds: free variables, as the bounds of most tests.
+std::string symbol(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
+const std::string ea_ = symbol("ea");
+const std::string eb_ = symbol("eb");
+const std::string ec_ = symbol("ec");
+const std::string eu_ = symbol("eu");
+const std::string e_ = symbol("e");
+
 using testing::run_kernel;
 
 constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
@@ -27,8 +35,8 @@ std::string comp(const std::string& id, const std::string& cause, const std::str
 
 const std::string X = R"({"op":"FreeVariable","name":"x"})";
 const std::string Y = R"({"op":"FreeVariable","name":"y"})";
-const std::string A = comp("a", "ca", "\"ea\"");
-const std::string B = comp("b", "cb", "\"eb\"");
+const std::string A = comp("a", "ca", ea_);
+const std::string B = comp("b", "cb", eb_);
 
 std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
 std::string node(const std::string& op, const std::string& args, const std::string& extra = "") {
@@ -110,19 +118,19 @@ void check(const Row& row) {
 
 TEST(GraphPropagation, AddComposesItsOperandsInPostOrder) {
   check({request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}),
-         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR "
-         "LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED "
-         "\"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+         "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR "
+         "LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED "
+         "\"SUM\" [b-a,b-b] [ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
          "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
          "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
          "obligations:\n"
-         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"});
+         "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"});
 }
 
 // x ^ c with a component on x, whose composition leaves the bound unresolved
 // with `obligation`.
 std::string unresolved_power(const std::string& obligation) {
-  return "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
+  return "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-8af0f5c4fcc9 Power "
          "COMPOSITION_PARTIALLY_RESOLVED \"POWER_PROPAGATION\" [b-a] [ca] null;\n"
          "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
          "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
@@ -132,8 +140,8 @@ std::string unresolved_power(const std::string& obligation) {
 
 // x * y with a component on each and no ranges to bound the product by.
 const std::string kProductWithoutRanges =
-    "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-    "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
+    "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+    "null [] [cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
     "\"PRODUCT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
     "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
     "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
@@ -152,40 +160,40 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
       // Components at the root stop the walk there.
       {request(node("Add", X + "," + Y), {{"/", A}, {"/args/0", B}}),
-       "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\";\n"
+       "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + ";\n"
        "edges: a>output\n"
        "trace: a SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + ea_},
       // An empty list is no entry.
       {request(node("Add", X + "," + Y), {{"/args/0", ""}, {"/args/1", B}}),
-       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] \"eb\";\n"
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] " + eb_ + ";\n"
        "edges: b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED \"eb\""},
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + eb_},
       // Two components at one leaf: no single bound for the node.
       {request(node("Add", X + "," + Y), {{"/args/0", two}}),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-84771f0e8a18 Add "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: a SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
       {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", B}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SUB\" [b-a,b-b] "
-       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED \"SUB\" [b-a,b-b] "
+       "[ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
        "trace: a SUM 1 b SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
       // A third operand has no coefficient: the composition fails at the node.
       {request(node("Subtract", X + "," + Y + "," + X),
-               {{"/args/0", A}, {"/args/1", B}, {"/args/2", comp("c", "cc", "\"ec\"")}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; /args/2 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] \"ec\"; graph-node-074b89c7a582 "
+               {{"/args/0", A}, {"/args/1", B}, {"/args/2", comp("c", "cc", ec_)}}),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; /args/2 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] " + ec_ + "; graph-node-074b89c7a582 "
        "Subtract COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b,b-c] [ca,cb,cc] null;\n"
        "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 c>graph-node-074b89c7a582 "
        "propagated-graph-node-074b89c7a582>output\n"
@@ -194,23 +202,23 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "@Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("2") + "," + X), {{"/args/1", A}}),
-       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-b179923d7463 Multiply "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2}," + ea_ + "],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a SCALAR_MULTIPLICATION 2 propagated-graph-node-b179923d7463 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":2},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2}," + ea_ + "],\"op\":\"MultiplyBounds\"}"},
       {request(node("Multiply", X + "," + constant("0.5")), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-b179923d7463 Multiply "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5}," + ea_ + "],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a SCALAR_MULTIPLICATION 0.5 propagated-graph-node-b179923d7463 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.5}," + ea_ + "],\"op\":\"MultiplyBounds\"}"},
       {request(node("Multiply", constant("2") + "," + X), {{"/args/1", two}}),
        "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b179923d7463 Multiply "
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
@@ -221,38 +229,41 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" "
        "[b-a,b-b] [ca,cb] "
-       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
-       "\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":"
+       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3}," + ea_ + "],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
+       "\"Constant\",\"value\":2}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"args\":[" + ea_ + "," + eb_ + "],\"op\":"
        "\"MultiplyBounds\"}],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
-       "\"Constant\",\"value\":2},\"eb\"],\"op\":\"MultiplyBounds\"},{\"args\":[\"ea\",\"eb\"],\"op\":"
+       "{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":3}," + ea_ + "],\"op\":\"MultiplyBounds\"},{\"args\":[{\"op\":"
+       "\"Constant\",\"value\":2}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"args\":[" + ea_ + "," + eb_ + "],\"op\":"
        "\"MultiplyBounds\"}],\"op\":\"AddBounds\"}"},
+      // A product of three operands is no sum: it scales errors by the other
+      // factors, so without a sensitivity it stays open.
       {request(node("Multiply", X + "," + Y + "," + X), {{"/args/0", A}, {"/args/1", B}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] "
-       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED "
+       "\"FUNCTION_PROPAGATION\" [b-a,b-b] [ca,cb] null;\n"
        "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
-       "trace: a SUM 1 b SUM 1 propagated-graph-node-b179923d7463 SUM 1\n"
-       "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "trace: a FUNCTION_PROPAGATION 1 b FUNCTION_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
+       "@FUNCTION_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Divide", X + "," + constant("4")), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-2c290ee4d342 Divide "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25}," + ea_ + "],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a SCALAR_MULTIPLICATION 0.25 propagated-graph-node-2c290ee4d342 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":0.25}," + ea_ + "],\"op\":\"MultiplyBounds\"}"},
       {request(node("Divide", X + "," + constant("0")), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-2c290ee4d342 Divide "
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
        "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
@@ -262,72 +273,72 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" "
        "[b-a,b-b] [ca,cb] "
-       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],"
+       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4}," + ea_ + "],\"op\":\"MultiplyBounds\"}," + eb_ + "],"
        "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
-       "\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
+       "\"value\":-1}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
        "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"};\n"
        "edges: a>graph-node-2c290ee4d342 b>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a QUOTIENT_PROPAGATION 1 b QUOTIENT_PROPAGATION 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4},\"ea\"],\"op\":\"MultiplyBounds\"},\"eb\"],"
+       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4}," + ea_ + "],\"op\":\"MultiplyBounds\"}," + eb_ + "],"
        "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
-       "\"value\":-1},\"eb\"],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
+       "\"value\":-1}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
        "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
       {request(node("Power", X + "," + constant("2.5")), {{"/args/0", A}}),
        unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("2")), {{"/args/0", A}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-8af0f5c4fcc9 Power "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-8af0f5c4fcc9 Power "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"POWER_PROPAGATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],"
-       "\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[" + ea_ + ",{\"op\":\"Constant\",\"value\":1}],"
+       "\"op\":\"AddBounds\"}," + ea_ + "],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-8af0f5c4fcc9 propagated-graph-node-8af0f5c4fcc9>output\n"
        "trace: a POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[\"ea\",{\"op\":\"Constant\",\"value\":1}],"
-       "\"op\":\"AddBounds\"},\"ea\"],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[" + ea_ + ",{\"op\":\"Constant\",\"value\":1}],"
+       "\"op\":\"AddBounds\"}," + ea_ + "],\"op\":\"MultiplyBounds\"}],\"op\":\"MultiplyBounds\"}"},
       {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Mean\""), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"count\":4}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
        "\"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] "
-       "{\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
+       "{\"args\":[{\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
        "\"DivideBounds\"};\n"
        "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
        "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
+       "{\"args\":[{\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"},{\"op\":\"Constant\",\"value\":4}],\"op\":"
        "\"DivideBounds\"}"},
       {request(node("TransformReduce", X + "," + Y, "\"reduction\":\"Sum\""), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"count\":4}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
-       "\"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-e92fc8032efc TransformReduce COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"REDUCTION_PROPAGATION\" [b-a,b-b] [ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-e92fc8032efc b>graph-node-e92fc8032efc propagated-graph-node-e92fc8032efc>output\n"
        "trace: a REDUCTION_PROPAGATION 1 b REDUCTION_PROPAGATION 1 propagated-graph-node-e92fc8032efc SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
       {request(node("FiniteSum", X, "\"normalization\":\"arithmetic_mean\""), {{"/args/0", A}},
                "\"contracts\":{\"/\":{\"count\":4.0}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-c312eb01c050 FiniteSum "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] " + ea_ + ";\n"
        "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
        "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + ea_},
       {request("{\"op\":\"Reduce\",\"input\":" + X + "}", {{"/input", A}}),
-       "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-4261bc5e82e4 Reduce "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] \"ea\";\n"
+       "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-4261bc5e82e4 Reduce "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"REDUCTION_PROPAGATION\" [b-a] [ca] " + ea_ + ";\n"
        "edges: a>graph-node-4261bc5e82e4 propagated-graph-node-4261bc5e82e4>output\n"
        "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-4261bc5e82e4 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + ea_},
       {request("{\"op\":\"FiniteSum\",\"body\":" + X + "}", {{"/body", A}}),
        "nodes:\n"
        "edges:\n"
@@ -335,7 +346,7 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("FunctionCall", X), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-383daba3ef3c FunctionCall "
        "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
        "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
        "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
@@ -346,40 +357,42 @@ TEST(GraphPropagation, WalkEdgeCases) {
                "\"contracts\":{\"/"
                "\":{\"function_sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,"
                "\"domain\":null,\"proof_status\":\"P\"}}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-383daba3ef3c FunctionCall "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-383daba3ef3c FunctionCall "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":3}," + ea_ + "],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-383daba3ef3c propagated-graph-node-383daba3ef3c>output\n"
        "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-383daba3ef3c SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":3},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":3}," + ea_ + "],\"op\":\"MultiplyBounds\"}"},
+      // A node without an operation may do anything to its operands' errors.
       {request("{\"args\":[" + X + "]}", {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e17f71ec9651 UNRESOLVED "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\";\n"
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-e17f71ec9651 UNRESOLVED "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
        "edges: a>graph-node-e17f71ec9651 propagated-graph-node-e17f71ec9651>output\n"
-       "trace: a SUM 1 propagated-graph-node-e17f71ec9651 SUM 1\n"
-       "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED \"ea\""},
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-e17f71ec9651 SUM 1\n"
+       "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
+       "@FUNCTION_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Add", node("Negate", X) + "," + node("Negate", X)), {{"/args/0/args/0", A}, {"/args/1/args/0", B}},
                "\"output\":\"y\""),
-       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-1e2197b550da Negate "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-530bc22e34c1 Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] "
-       "\"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" "
-       "[bound-d292280ad073,bound-2d57edf4ffce] [ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-1e2197b550da Negate "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] " + ea_ + "; /args/1/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-530bc22e34c1 Negate COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] " +
+       eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" "
+       "[bound-25ab2b4ce0e0,bound-cd76fc042046] [ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-1e2197b550da b>graph-node-530bc22e34c1 "
        "propagated-graph-node-1e2197b550da>graph-node-84771f0e8a18 "
        "propagated-graph-node-530bc22e34c1>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>y\n"
        "trace: a SUM 1 b SUM 1 propagated-graph-node-1e2197b550da SUM 1 propagated-graph-node-530bc22e34c1 SUM 1 "
        "propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
       // The contract's coefficients are checked against the node's.
       {request(node("Add", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"expected_coefficients\":[1,2]}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] "
        "[ca,cb] null;\n"
        "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
@@ -394,10 +407,10 @@ TEST(GraphPropagation, WalkEdgeCases) {
                "\"expected_coefficients\":{}}}"),
        kProductWithoutRanges},
       // Equal causes cancel when the contract allows it.
-      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", "\"eb\"")}},
+      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", eb_)}},
                "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [ca] \"eb\"; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [ca] " + eb_ + "; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED "
        "\"SAFE_EXACT_CANCELLATION\" [b-a,b-a2] [ca,ca] {\"op\":\"Constant\",\"value\":0};\n"
        "edges: a>graph-node-074b89c7a582 a2>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
        "trace: a SUM 1 a2 SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"
@@ -410,29 +423,29 @@ TEST(GraphPropagation, WalkEdgeCases) {
 // A node whose own total is unresolved passes up a component that no parent
 // counts as known, however its bound reads.
 TEST(GraphPropagation, UnresolvedNodesStayUnresolvedAbove) {
-  const std::string unknown = comp("u", "cu", "\"eu\"", "BOUND_NOT_EVALUATED");
+  const std::string unknown = comp("u", "cu", eu_, "BOUND_NOT_EVALUATED");
   const std::vector<Row> rows = {
       {request(node("Add", X + "," + Y), {{"/args/0", unknown}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-84771f0e8a18 Add "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] " + eu_ + "; graph-node-84771f0e8a18 Add "
        "COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0};\n"
        "edges: u>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: u SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/1", B}}),
-       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; graph-node-e253c9204a32 Add "
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] " + eu_ + "; graph-node-e253c9204a32 Add "
        "COMPOSITION_UNRESOLVED \"SUM\" [b-u] [cu] {\"op\":\"Constant\",\"value\":0}; /args/1 LOCAL_ERROR "
-       "LOCAL_BOUND_ATTACHED null [] [cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
-       "[bound-b8d205d185dc,b-b] [cu,cb] \"eb\";\n"
+       "LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
+       "[bound-b8d205d185dc,b-b] [cu,cb] " + eb_ + ";\n"
        "edges: u>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 "
        "b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: u SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", unknown}, {"/args/0/args/1", A}}),
-       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] \"eu\"; /args/0/args/1 LOCAL_ERROR "
-       "LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
-       "[b-u,b-a] [cu,ca] \"ea\"; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [bound-3c6316b053ea] "
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cu] " + eu_ + "; /args/0/args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-e253c9204a32 Add COMPOSITION_PARTIALLY_RESOLVED \"SUM\" "
+       "[b-u,b-a] [cu,ca] " + ea_ + "; graph-node-84771f0e8a18 Add COMPOSITION_UNRESOLVED \"SUM\" [bound-9f66717b0c78] "
        "[composed-cause-69cad2ba1780] {\"op\":\"Constant\",\"value\":0};\n"
        "edges: u>graph-node-e253c9204a32 a>graph-node-e253c9204a32 "
        "propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
@@ -441,15 +454,15 @@ TEST(GraphPropagation, UnresolvedNodesStayUnresolvedAbove) {
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // Resolved all the way: nothing changes.
       {request(node("Add", node("Add", X + "," + Y) + "," + Y), {{"/args/0/args/0", A}, {"/args/1", B}}),
-       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-e253c9204a32 Add "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
-       "[cb] \"eb\"; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-d292280ad073,b-b] "
-       "[ca,cb] {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"};\n"
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-e253c9204a32 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
+       "[cb] " + eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-25ab2b4ce0e0,b-b] "
+       "[ca,cb] {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"};\n"
        "edges: a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>graph-node-84771f0e8a18 "
        "b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
        "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[\"ea\",\"eb\"],\"op\":\"AddBounds\"}"},
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -466,7 +479,7 @@ TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
       {request(node("Power", X + "," + constant("9223372036854775807")), {{"/args/0", A}}, range),
        unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Divide", X + "," + constant("5e-324")), {{"/args/0", A}}),
-       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-2c290ee4d342 Divide "
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-2c290ee4d342 Divide "
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
        "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
@@ -474,14 +487,14 @@ TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
        "@Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("1e308") + "," + X), {{"/args/1", A}}),
-       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; graph-node-b179923d7463 Multiply "
+       "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-b179923d7463 Multiply "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"EXACT_SCALAR_MULTIPLICATION\" [b-a] [ca] "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"};\n"
+       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308}," + ea_ + "],\"op\":\"MultiplyBounds\"};\n"
        "edges: a>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a SCALAR_MULTIPLICATION 1e+308 propagated-graph-node-b179923d7463 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308},\"ea\"],\"op\":\"MultiplyBounds\"}"},
+       "{\"args\":[{\"op\":\"Constant\",\"value\":1e+308}," + ea_ + "],\"op\":\"MultiplyBounds\"}"},
   };
   for (const Row& row : rows) check(row);
 }
@@ -554,8 +567,8 @@ json::Value derived_by_hand(const std::string& node_id, const json::Value& compo
 // passed up, and the final composition are the same.
 TEST(GraphPropagationEndToEnd, AgreesWithComposingByHand) {
   for (const std::string checked : {"false", "true"}) {
-    const std::string a = comp("a", "ca", "\"ea\"", "KERNEL_VERIFIED_BOUND");
-    const std::string b = comp("b", "cb", "\"eb\"", "KERNEL_VERIFIED_BOUND", "OTHER");
+    const std::string a = comp("a", "ca", ea_, "KERNEL_VERIFIED_BOUND");
+    const std::string b = comp("b", "cb", eb_, "KERNEL_VERIFIED_BOUND", "OTHER");
     const std::string flag = "\"kernel_checked\":" + checked;
     const json::Value graph =
         result_of(kOperation, request(node("Add", node("Multiply", constant("3") + "," + X) + "," + Y),
@@ -685,7 +698,7 @@ TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
   path.clear();
   for (std::size_t i = 0; i < levels; ++i) {
     // Operand 1 of the node at depth i, counted from the root.
-    locals.push_back({path + "/args/1", comp("y" + std::to_string(i), "c" + std::to_string(i), "\"e\"")});
+    locals.push_back({path + "/args/1", comp("y" + std::to_string(i), "c" + std::to_string(i), e_)});
     path += "/args/0";
   }
   locals.push_back({path, A});
@@ -747,13 +760,15 @@ TEST(GraphPropagation, LargeContractValuesAreChargedWhereTheRuleReadsThem) {
     return "\"contracts\":{\"/\":{\"value_bounds\":" + value_bounds + "}}";
   };
   // With |x| and |y| at most 1: ea + eb + ea*eb.
-  const std::string sum = R"({"args":["ea","eb",{"args":["ea","eb"],"op":"MultiplyBounds"}],"op":"AddBounds"})";
+  const std::string sum = R"({"args":[)" + ea_ + "," + eb_ + R"(,{"args":[)" + ea_ + "," + eb_ +
+                          R"(],"op":"MultiplyBounds"}],"op":"AddBounds"})";
   const std::vector<Row> rows = {
       {request(product, locals, contract("{\"x_abs\":" + large + ",\"y_abs\":1}")),
        "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
        "JSON values and text bytes"},
-      {request(product, locals, contract("{\"x_abs\":1,\"y_abs\":1,\"z_abs\":" + large + "}")), "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] \"ea\"; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
-       "[cb] \"eb\"; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] "
+      {request(product, locals, contract("{\"x_abs\":1,\"y_abs\":1,\"z_abs\":" + large + "}")),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
+       "[cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] "
        "[ca,cb] " + sum + ";\n"
        "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"

@@ -26,10 +26,7 @@ constexpr std::string_view kReferenceTheoremOnly = "REFERENCE_THEOREM_ONLY";
 constexpr std::string_view kOrderMetadata = "REFERENCE_CONVERGENCE_METADATA";
 constexpr std::string_view kOrderConfirmed = "REFERENCE_ORDER_CONFIRMED_BY_FORMAL_PROOF";
 constexpr std::string_view kKernelVerifiedPrefix = "KERNEL_VERIFIED";
-constexpr std::string_view kBoundUnderAssumptions = "KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS";
-constexpr std::string_view kBoundVerified = "KERNEL_VERIFIED_ERROR_BOUND";
-constexpr std::string_view kConvergenceUnderAssumptions = "KERNEL_VERIFIED_CONVERGENCE_UNDER_ASSUMPTIONS";
-constexpr std::string_view kConvergenceVerified = "KERNEL_VERIFIED_CONVERGENCE";
+constexpr std::string_view kUnderAssumptionsSuffix = "_UNDER_ASSUMPTIONS";
 constexpr std::string_view kConvergenceNotProven = "CONVERGENCE_NOT_PROVEN";
 
 constexpr std::string_view kProven = "ASSUMPTION_PROVEN";
@@ -110,28 +107,30 @@ bool orders_agree(const json::Value& proof, const json::Value& family) {
   return kernel::member_or_null(proof, "convergence_order") == kernel::member_or_null(family, "convergence_order");
 }
 
-// A kernel-checked word is unconditional exactly when every assumption is
-// proven (provided or contract-covered ones are not proofs): an "under
-// assumptions" word loses that qualifier once all are proven, and an
-// unconditional one gains it while any is not.
-std::string qualified_by_assumptions(std::string status, bool all_proven, std::string_view verified,
-                                     std::string_view under_assumptions) {
-  if (all_proven && status == under_assumptions) return std::string(verified);
-  if (!all_proven && status == verified) return std::string(under_assumptions);
+// A kernel-checked word (any word that begins with "KERNEL_VERIFIED") is
+// unconditional exactly when every assumption is proven (provided or
+// contract-covered ones are not proofs): an "under assumptions" word loses
+// that qualifier once all are proven, and an unconditional one gains it while
+// any is not. Other words pass unchanged.
+std::string qualified_by_assumptions(std::string status, bool all_proven) {
+  if (!status.starts_with(kKernelVerifiedPrefix)) return status;
+  const bool qualified = status.ends_with(kUnderAssumptionsSuffix);
+  if (all_proven && qualified) status.resize(status.size() - kUnderAssumptionsSuffix.size());
+  if (!all_proven && !qualified) status += kUnderAssumptionsSuffix;
   return status;
 }
 
 // The theorem-backed proof status is given only for a kernel-checked request.
 std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
   if (!kernel_checked) return std::string(kReferenceTheoremOnly);
-  return qualified_by_assumptions(string_or_empty(proof, "proof_status"), all_proven, kBoundVerified,
-                                  kBoundUnderAssumptions);
+  return qualified_by_assumptions(string_or_empty(proof, "proof_status"), all_proven);
 }
 
-// Whether the proof names the Lean theorem `name`: present and not null.
+// Whether the proof names the Lean theorem `name`: a non-empty string. A
+// number, an object or "" names no theorem.
 bool names_theorem(const json::Value& proof, std::string_view name) {
-  const json::Value* theorem = proof.get(name);
-  return theorem != nullptr && !theorem->is_null();
+  const json::String* theorem = kernel::string_member(proof, name);
+  return theorem != nullptr && !theorem->empty();
 }
 
 // A theorem-backed convergence word needs a kernel-checked request and a
@@ -143,7 +142,7 @@ std::string settle_convergence_status(const json::Value& proof, bool kernel_chec
   if (!backed) {
     return status.starts_with(kKernelVerifiedPrefix) ? std::string(kConvergenceNotProven) : status;
   }
-  return qualified_by_assumptions(std::move(status), all_proven, kConvergenceVerified, kConvergenceUnderAssumptions);
+  return qualified_by_assumptions(std::move(status), all_proven);
 }
 
 json::Value error_bound_of(const json::Value& proof) {

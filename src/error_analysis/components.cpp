@@ -124,18 +124,23 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
                                ? *error_bound->get("error_expression")
                                : json::Object({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
   std::optional<json::Value> bound_value = member_if_present(error_bound, "bound");
-  // A proof that states no bound bounds nothing: composing it as a verified
-  // bound would add nothing and pass for a verified zero.
-  std::string bound_status;
-  if (proof_status.starts_with("KERNEL_VERIFIED") && bound_value) {
-    bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
-                                       : text(error_semantics::kKernelVerifiedBoundUnderAssumptions);
-  } else {
-    bound_status = text(kBoundUnresolved);
-  }
   json::Value evidence = member_or(proof, "evidence", json::Object());
   std::optional<std::string> theorem;
   if (const json::String* lean = kernel::string_member(evidence, "lean_theorem_name")) theorem = *lean;
+  // A kernel-verified word stands on a named theorem that the request says
+  // the kernel checked, and on a stated bound. A proof that states no bound
+  // would add nothing and pass for a verified zero; one without a theorem is
+  // no proof (APPROXIMATION_PROOF refuses it); an unchecked theorem is a
+  // reference, so its bound is symbolic.
+  std::string bound_status = text(kBoundUnresolved);
+  if (proof_status.starts_with("KERNEL_VERIFIED") && bound_value && theorem && !theorem->empty()) {
+    if (!kernel::is_true(state.request, "kernel_checked")) {
+      bound_status = text(error_semantics::kSymbolicBound);
+    } else {
+      bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
+                                         : text(error_semantics::kKernelVerifiedBoundUnderAssumptions);
+    }
+  }
   std::vector<std::string> assumptions;
   if (const json::Value* given = proof.get("assumptions"); given && given->is_array()) {
     for (const json::Value& assumption : given->as_array()) {

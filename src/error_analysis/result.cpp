@@ -244,7 +244,10 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
 
   std::optional<double> tolerance;
   if (const json::Value* given = state.specification.find("absolute_tolerance"); given && given->is_number()) {
-    tolerance = given->as_number().to_double();
+    // Read downward, as the budget operation reads it.
+    if (std::optional<error_semantics::NumericRange> range = error_semantics::numeric_range(*given)) {
+      tolerance = range->lower;
+    }
   }
   const bool verified = statuses.total_status == kTotalVerified || statuses.total_status == kExactZeroTotal;
   const char* status = composition.invalidated ? "ENCLOSURE_INVALIDATED"

@@ -1,9 +1,11 @@
 #include "error_semantics/bound_expression.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "digest/digest.h"
+#include "interval/directed_rounding.h"
 #include "ir/node.h"
 #include "json/text.h"
 
@@ -42,22 +44,211 @@ json::Value binary(std::string_view op, json::Value a, json::Value b) {
   return node(op, std::move(args));
 }
 
-// A bare number becomes a "Constant" node; anything else is kept.
+// A bare number becomes a "Constant" node; anything else is kept. An integer
+// keeps its exact value; a double is written as `constant` writes it.
 json::Value as_operand(json::Value v) {
-  if (const json::Number* n = v.if_number()) return constant(n->to_double());
-  return v;
+  const json::Number* n = v.if_number();
+  if (!n) return v;
+  if (!n->is_integer()) return constant(n->as_double_exact());
+  json::Object object;
+  object.insert_or_assign(std::string(kOp), json::Value(kConstantOp));
+  object.insert_or_assign(std::string(kValue), std::move(v));
+  return object;
+}
+
+const json::Number* number_of(const json::Value& v) {
+  if (const json::Number* n = v.if_number()) return n;
+  const json::Object* object = v.if_object();
+  if (!object || ir::operation_of(*object) != kConstantOp) return nullptr;
+  const json::Value* value = object->find(kValue);
+  return value ? value->if_number() : nullptr;
+}
+
+// An integer's exact value as high + low, high the nearest double.
+std::pair<double, double> integer_parts(const json::Number& n) {
+  constexpr double kTwoTo64 = 18446744073709551616.0;
+  const double high = n.to_double();
+  if (n.kind() == json::NumberKind::Unsigned) {
+    const std::uint64_t u = n.as_unsigned();
+    // Rounded up to 2^64, which no unsigned integer reaches: 2^64 - u fits
+    // (wrapping subtraction gives it exactly).
+    if (high >= kTwoTo64) return {high, -static_cast<double>(std::uint64_t{0} - u)};
+    const std::uint64_t h = static_cast<std::uint64_t>(high);
+    return {high, u >= h ? static_cast<double>(u - h) : -static_cast<double>(h - u)};
+  }
+  const std::int64_t s = n.as_negative();
+  const std::int64_t h = static_cast<std::int64_t>(high);  // within [-2^63, 0]
+  return {high, static_cast<double>(s - h)};
+}
+
+NumericRange range_of_parts(std::pair<double, double> parts) {
+  const auto [high, low] = parts;
+  if (low > 0) return {high, std::nextafter(high, INFINITY)};
+  if (low < 0) return {std::nextafter(high, -INFINITY), high};
+  return {high, high};
+}
+
+NumericRange negated(NumericRange r) { return {-r.upper, -r.lower}; }
+
+NumericRange sum(NumericRange a, NumericRange b) {
+  return {interval::add_down(a.lower, b.lower), interval::add_up(a.upper, b.upper)};
+}
+
+NumericRange product(NumericRange a, NumericRange b) {
+  const double corners[][2] = {{a.lower, b.lower}, {a.lower, b.upper}, {a.upper, b.lower}, {a.upper, b.upper}};
+  NumericRange r{INFINITY, -INFINITY};
+  for (const auto& c : corners) {
+    r.lower = std::fmin(r.lower, interval::multiply_down(c[0], c[1]));
+    r.upper = std::fmax(r.upper, interval::multiply_up(c[0], c[1]));
+  }
+  return r;
+}
+
+bool holds_zero(NumericRange r) { return r.lower <= 0 && r.upper >= 0; }
+
+// 1/c for a range away from zero.
+NumericRange reciprocal(NumericRange c) {
+  return {interval::divide_down(1.0, c.upper), interval::divide_up(1.0, c.lower)};
+}
+
+// The range of x^n over x in r, n >= 0, by repeated squaring of magnitudes.
+NumericRange integer_power(NumericRange r, std::uint64_t n) {
+  const double small = holds_zero(r) ? 0.0 : std::fmin(std::fabs(r.lower), std::fabs(r.upper));
+  const double large = std::fmax(std::fabs(r.lower), std::fabs(r.upper));
+  double low = 1.0, high = 1.0, base_low = small, base_high = large;
+  for (std::uint64_t k = n; k != 0; k >>= 1) {
+    if (k & 1) {
+      low = interval::multiply_down(low, base_low);
+      high = interval::multiply_up(high, base_high);
+    }
+    if (k > 1) {
+      base_low = interval::multiply_down(base_low, base_low);
+      base_high = interval::multiply_up(base_high, base_high);
+    }
+  }
+  if (n % 2 == 0 || r.lower >= 0) return {low, high};
+  // An odd power keeps signs: over a range below zero it is the mirror image;
+  // over one holding zero it runs from -large^n to large^n.
+  if (r.upper <= 0) return {-high, -low};
+  const double negative_end = integer_power({0.0, -r.lower}, n).upper;
+  return {-negative_end, high};
+}
+
+bool evaluate_args(const json::Array& args, std::vector<NumericRange>& out) {
+  out.reserve(args.size());
+  for (const json::Value& a : args) {
+    std::optional<NumericRange> r = evaluate(a);
+    if (!r) return false;
+    out.push_back(*r);
+  }
+  return true;
+}
+
+// An exact integer exponent's sign and magnitude; nothing for a fraction or
+// a magnitude of 2^64 or more.
+std::optional<std::pair<bool, std::uint64_t>> integer_exponent(const json::Value& v) {
+  constexpr double kTwoTo64 = 18446744073709551616.0;
+  std::optional<std::pair<double, double>> parts = exact_parts(v);
+  if (!parts || std::trunc(parts->first) != parts->first || std::fabs(parts->first) >= kTwoTo64) {
+    return std::nullopt;
+  }
+  const bool negative = parts->first < 0;
+  const double high = std::fabs(parts->first);
+  const double low = negative ? -parts->second : parts->second;
+  // Unsigned arithmetic wraps, so adding a negative low part subtracts it.
+  return std::pair<bool, std::uint64_t>{
+      negative, static_cast<std::uint64_t>(high) + static_cast<std::uint64_t>(static_cast<std::int64_t>(low))};
 }
 
 }  // namespace
 
 json::Value number(double x) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
   if (!std::isfinite(x)) return json::Value();
+  // An integer at or beyond 2^63 would saturate below the value; -2^63 is
+  // the one such value a signed integer holds.
+  if (std::fabs(x) >= kTwoTo63 && x != -kTwoTo63) return json::Value(x);
   return json::Value(ir::integral_number(json::Number::from_double(x)));
 }
 
 std::optional<double> numeric(const json::Value& v) {
   if (const json::Number* n = v.if_number()) return finite(n->to_double());
   return constant_value(v);
+}
+
+std::optional<NumericRange> numeric_range(const json::Value& v) {
+  std::optional<std::pair<double, double>> parts = exact_parts(v);
+  if (!parts) return std::nullopt;
+  return range_of_parts(*parts);
+}
+
+std::optional<std::pair<double, double>> exact_parts(const json::Value& v) {
+  const json::Number* n = number_of(v);
+  if (!n) return std::nullopt;
+  if (!n->is_integer()) {
+    const double x = n->as_double_exact();
+    if (!std::isfinite(x)) return std::nullopt;
+    return std::pair<double, double>{x, 0.0};
+  }
+  return integer_parts(*n);
+}
+
+std::optional<NumericRange> evaluate(const json::Value& v) {
+  if (std::optional<NumericRange> r = numeric_range(v)) return r;
+  const json::Object* object = v.if_object();
+  if (!object) return std::nullopt;
+  const json::Value* args_member = object->find(kArgs);
+  const json::Array* args = args_member ? args_member->if_array() : nullptr;
+  if (!args) return std::nullopt;
+  const std::string_view op = ir::operation_of(*object);
+  std::vector<NumericRange> operands;
+  if (op == kPowerBoundOp) {
+    if (args->size() != 2) return std::nullopt;
+    std::optional<NumericRange> base = evaluate((*args)[0]);
+    std::optional<std::pair<bool, std::uint64_t>> exponent = integer_exponent((*args)[1]);
+    if (!base || !exponent) return std::nullopt;
+    NumericRange r = integer_power(*base, exponent->second);
+    if (!exponent->first) return r;
+    if (holds_zero(r)) return std::nullopt;
+    return reciprocal(r);
+  }
+  const bool evaluable = op == kAddBoundsOp || op == kMultiplyBoundsOp || op == kDivideBoundsOp || op == kMaxBoundsOp ||
+                         op == kNegateOp;
+  if (!evaluable || !evaluate_args(*args, operands)) return std::nullopt;
+  std::optional<NumericRange> result;
+  if (op == kAddBoundsOp) {
+    NumericRange total{0, 0};
+    for (const NumericRange& r : operands) total = sum(total, r);
+    result = total;
+  } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
+    result = product(operands[0], operands[1]);
+  } else if (op == kDivideBoundsOp && operands.size() == 2 && !holds_zero(operands[1])) {
+    result = product(operands[0], reciprocal(operands[1]));
+  } else if (op == kMaxBoundsOp && !operands.empty()) {
+    NumericRange largest = operands.front();
+    for (const NumericRange& r : operands) {
+      largest = {std::fmax(largest.lower, r.lower), std::fmax(largest.upper, r.upper)};
+    }
+    result = largest;
+  } else if (op == kNegateOp && operands.size() == 1) {
+    result = negated(operands.front());
+  }
+  if (result && (std::isnan(result->lower) || std::isnan(result->upper))) return std::nullopt;
+  return result;
+}
+
+bool is_magnitude(const json::Value& v) {
+  if (!v.is_number()) {
+    const json::Object* object = v.if_object();
+    const json::Value* op = object ? object->find(kOp) : nullptr;
+    if (!op || !op->is_string()) return false;
+  }
+  return !is_negative(v);
+}
+
+bool is_negative(const json::Value& v) {
+  std::optional<NumericRange> r = evaluate(v);
+  return r && r->lower < 0;
 }
 
 json::Value constant(double x) {
@@ -72,13 +263,14 @@ std::optional<double> constant_value(const json::Value& v) {
   return value ? finite(*value) : std::nullopt;
 }
 
-json::Value add(json::Array terms) {
+json::Value add(json::Array terms, Rounding rounding) {
   json::Array operands;
   double total = 0.0;
   for (json::Value& term : terms) {
     if (term.is_null()) continue;
-    if (std::optional<double> value = numeric(term)) {
-      total += *value;
+    if (std::optional<NumericRange> value = numeric_range(term)) {
+      total = rounding == Rounding::Upward ? interval::add_up(total, value->upper)
+                                           : interval::add_down(total, value->lower);
       continue;
     }
     if (has_op(term, kAddBoundsOp)) {
@@ -96,31 +288,44 @@ json::Value add(json::Array terms) {
   return node(kAddBoundsOp, std::move(operands));
 }
 
-json::Value mul(json::Value a, json::Value b) {
+json::Value mul(json::Value a, json::Value b, Rounding rounding) {
   a = as_operand(std::move(a));
   b = as_operand(std::move(b));
-  std::optional<double> x = numeric(a);
-  std::optional<double> y = numeric(b);
-  if ((x && *x == 0.0) || (y && *y == 0.0)) return constant(0.0);
-  if (x && *x == 1.0) return b;
-  if (y && *y == 1.0) return a;
-  if (x && y) return constant(*x * *y);
+  std::optional<NumericRange> x = numeric_range(a);
+  std::optional<NumericRange> y = numeric_range(b);
+  if ((x && x->exactly(0.0)) || (y && y->exactly(0.0))) return constant(0.0);
+  if (x && x->exactly(1.0)) return b;
+  if (y && y->exactly(1.0)) return a;
+  if (x && y) {
+    NumericRange p = product(*x, *y);
+    return constant(rounding == Rounding::Upward ? p.upper : p.lower);
+  }
   return binary(kMultiplyBoundsOp, std::move(a), std::move(b));
 }
 
 json::Value divide(json::Value a, json::Value b) {
   a = as_operand(std::move(a));
   b = as_operand(std::move(b));
-  std::optional<double> denominator = numeric(b);
-  if (denominator && *denominator == 0.0) throw invalid(std::string(kDenominatorMayCrossZero));
+  std::optional<NumericRange> denominator = numeric_range(b);
+  if (denominator && denominator->exactly(0.0)) throw invalid(std::string(kDenominatorMayCrossZero));
   return binary(kDivideBoundsOp, std::move(a), std::move(b));
 }
 
 json::Value power(json::Value base, std::int64_t n) {
   if (n == 0) return constant(1.0);
   if (n == 1) return base;
-  return binary(kPowerBoundOp, std::move(base), constant(static_cast<double>(n)));
+  json::Object exponent;
+  exponent.insert_or_assign(std::string(kOp), json::Value(kConstantOp));
+  exponent.insert_or_assign(std::string(kValue), json::Value(static_cast<long long>(n)));
+  return binary(kPowerBoundOp, std::move(base), std::move(exponent));
 }
+
+double reciprocal_away_from_zero(NumericRange c) {
+  NumericRange r = reciprocal(c);
+  return c.lower > 0 ? r.upper : r.lower;
+}
+
+double magnitude_upward(NumericRange r) { return std::fmax(std::fabs(r.lower), std::fabs(r.upper)); }
 
 QuorlinError invalid(std::string text) { return QuorlinError::invalid_semantic_document(std::move(text)); }
 

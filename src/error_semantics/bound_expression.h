@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error/error.h"
@@ -32,14 +33,44 @@ inline constexpr std::string_view kPropagatedErrorOp = "PropagatedError";
 // The refusal of a quotient whose denominator is numerically zero.
 inline constexpr std::string_view kDenominatorMayCrossZero = "DENOMINATOR_MAY_CROSS_ZERO";
 
-// A computed double as a JSON value: an integral value of magnitude at most
-// 2^63 as an integer (saturating at the 64-bit limits, -0.0 as 0), another
-// finite value as a double, a non-finite one as null.
+// A computed double as a JSON value: an integral value of magnitude below
+// 2^63 (or exactly -2^63) as an integer, -0.0 as 0, another finite value as a
+// double (so 2^63 stays 9.223372036854776e+18 rather than clamping to one
+// below it), a non-finite one as null.
 json::Value number(double x);
 
 // The finite value of a JSON number or of a {"op": "Constant", "value": number}
-// node; nothing for anything else.
+// node, rounded to nearest; nothing for anything else.
 std::optional<double> numeric(const json::Value& v);
+
+// The two doubles around a number's exact value: equal for a double and for an
+// integer binary64 holds, one step apart for a larger integer (2^53 + 1 lies
+// in [2^53, 2^53 + 2]).
+struct NumericRange {
+  double lower;
+  double upper;
+  bool exactly(double x) const { return lower == x && upper == x; }
+};
+
+// The range of a JSON number or of a "Constant" node; nothing for anything
+// else or for a non-finite value.
+std::optional<NumericRange> numeric_range(const json::Value& v);
+
+// The range of a bound expression made of numbers alone: numbers, "Constant",
+// "AddBounds", "MultiplyBounds", "DivideBounds" (a denominator away from 0),
+// "PowerBound" (an integral exponent), "MaxBounds" and "Negate", each end
+// rounded outward. Nothing when any leaf is symbolic or a node malformed.
+std::optional<NumericRange> evaluate(const json::Value& v);
+
+// Whether `v` is a bound expression that states a magnitude: a JSON number or
+// an object whose "op" is a string, and, when numbers alone make it, not
+// negative (-0.0 and 0 are magnitudes).
+bool is_magnitude(const json::Value& v);
+
+// An optional magnitude given alongside a bound (a Lipschitz bound, an
+// operator norm, a value range): one that evaluates to a negative number
+// bounds nothing and counts as absent.
+bool is_negative(const json::Value& v);
 
 // {"op": "Constant", "value": number(x)}.
 json::Value constant(double x);
@@ -47,22 +78,42 @@ json::Value constant(double x);
 // The finite value of a "Constant" node only (a bare number gives nothing).
 std::optional<double> constant_value(const json::Value& v);
 
+// The direction in which folded numbers round. Every fold writes a number
+// on the side that keeps the bound an upper bound: sums and products of an
+// upper bound round up; the denominator of a quotient rounds down (toward 0,
+// being positive). Folds that are exact in binary64 give the exact value.
+enum class Rounding { Upward, Downward };
+
 // A sum: nulls dropped, numeric terms folded into one constant placed last
 // (dropped when it is 0 and other operands exist), the operands of nested
 // "AddBounds" terms spliced in one level. A single operand comes back bare.
-json::Value add(json::Array terms);
+json::Value add(json::Array terms, Rounding rounding = Rounding::Upward);
 
 // A product: a zero factor gives constant 0, a unit factor gives the other
-// operand, two numeric factors fold; otherwise "MultiplyBounds" [a, b].
-json::Value mul(json::Value a, json::Value b);
+// operand, two numeric factors fold; otherwise "MultiplyBounds" [a, b]. A bare
+// integer becomes a "Constant" holding that same integer, so an integer that
+// binary64 cannot hold is not rounded before it is folded.
+json::Value mul(json::Value a, json::Value b, Rounding rounding = Rounding::Upward);
 
 // A quotient node "DivideBounds" [a, b], never folded; a numerically zero
 // denominator throws InvalidSemanticDocument "DENOMINATOR_MAY_CROSS_ZERO".
 json::Value divide(json::Value a, json::Value b);
 
 // base^n: constant 1 for n = 0, the base for n = 1, else "PowerBound"
-// [base, constant(n)].
+// [base, {"op": "Constant", "value": n}] with n written exactly.
 json::Value power(json::Value base, std::int64_t n);
+
+// The reciprocal of a nonzero number's range, rounded away from zero: the
+// factor that dividing by it multiplies an error's magnitude with.
+double reciprocal_away_from_zero(NumericRange c);
+
+// The largest magnitude in a range, |lower| or |upper|.
+double magnitude_upward(NumericRange r);
+
+// The exact value of a JSON number (or "Constant" node) as a sum of two
+// doubles, high part first; the low part is nonzero only for integers beyond
+// 2^53. Nothing for anything else.
+std::optional<std::pair<double, double>> exact_parts(const json::Value& v);
 
 // The InvalidSemanticDocument error every composition failure is.
 QuorlinError invalid(std::string text);

@@ -7,6 +7,7 @@
 
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition_rules.h"
+#include "ir/node.h"
 #include "json/limits.h"
 
 namespace quorlin::error_semantics {
@@ -39,6 +40,28 @@ constexpr std::size_t kMaxBoundDepth = json::kMaxDepth - 7;
 
 void require_bound_depth(const json::Value& expression) {
   if (json::nesting_depth(expression) > kMaxBoundDepth) throw invalid(std::string(kTooDeep));
+}
+
+// Whether a bound expression holds a "Constant" whose value is null: a fold
+// that overflowed binary64 (or a caller's non-finite constant). Such a bound
+// bounds nothing.
+bool holds_non_finite_constant(const json::Value& expression) {
+  if (const json::Array* elements = expression.if_array()) {
+    for (const json::Value& e : *elements) {
+      if (holds_non_finite_constant(e)) return true;
+    }
+    return false;
+  }
+  const json::Object* object = expression.if_object();
+  if (!object) return false;
+  if (ir::operation_of(*object) == kConstantOp) {
+    const json::Value* value = object->find("value");
+    return !value || value->is_null();
+  }
+  for (const auto& member : *object) {
+    if (holds_non_finite_constant(member.value)) return true;
+  }
+  return false;
 }
 
 using Components = std::vector<std::reference_wrapper<const ErrorComponent>>;
@@ -274,7 +297,13 @@ CompositionResult compose_error_components(CompositionRequest request) {
 
   RuleState state{request, known, coefficients, metric, request.error_operation, std::nullopt, std::nullopt, {}};
   apply_composition_rule(state);
-  if (state.expression) require_bound_depth(*state.expression);
+  if (state.expression) {
+    require_bound_depth(*state.expression);
+    if (holds_non_finite_constant(*state.expression)) {
+      state.obligations.push_back(obligation("BOUND_NOT_FINITE", "The composed bound overflows binary64",
+                                             request.error_operation));
+    }
+  }
 
   const bool all_unresolved = !state.obligations.empty() || !state.expression;
   const bool unresolved = all_unresolved ? !request.components.empty() : !unknown.empty();

@@ -35,8 +35,11 @@ json::Array known_expressions(const RuleState& state) {
   return out;
 }
 
+// A value range ("x_abs", "y_abs"); one that evaluates to a negative number
+// bounds no magnitude and counts as absent.
 const json::Value* value_bound(const RuleState& state, std::string_view name) {
-  return state.request.value_bounds.find(name);
+  const json::Value* bound = state.request.value_bounds.find(name);
+  return bound && !is_negative(*bound) ? bound : nullptr;
 }
 
 // ---- exact sums of binary64 values ----------------------------------------
@@ -117,21 +120,27 @@ void sum_rule(RuleState& state) {
   terms.reserve(groups.size());
   bool cancelled = false;
   for (const auto& [cause, members] : groups) {
+    // Each coefficient exactly, as a double and (for an integer binary64
+    // cannot hold) the integer remainder, so the factor is the exact sum
+    // rounded up.
+    const bool signed_sum = members.size() > 1 && state.request.allow_exact_cancellation;
     std::vector<double> values;
-    values.reserve(members.size());
-    for (std::size_t i : members) values.push_back(*numeric(c[i]));
+    values.reserve(2 * members.size());
+    for (std::size_t i : members) {
+      auto [high, low] = *exact_parts(c[i]);
+      const double sign = !signed_sum && high < 0 ? -1.0 : 1.0;
+      values.push_back(sign * high);
+      if (low != 0.0) values.push_back(sign * low);
+    }
     double factor;
     if (values.size() == 1) {
-      factor = std::fabs(values.front());
-    } else if (state.request.allow_exact_cancellation) {
+      factor = values.front();
+    } else {
       factor = exact_abs_sum_upward(values);
-      if (factor == 0.0) {
+      if (signed_sum && factor == 0.0) {
         cancelled = true;
         continue;
       }
-    } else {
-      for (double& v : values) v = std::fabs(v);
-      factor = exact_abs_sum_upward(values);
     }
     terms.push_back(mul(number(factor), bound_expression_ref(all[members.front()])));
   }
@@ -173,7 +182,10 @@ void norm_rule(RuleState& state) {
     if (!r.dimension) return raise(state, "NORM_DIMENSION_REQUIRED", "Linf to L1 conversion requires vector length");
     if (*r.dimension < 0) throw invalid("INVALID_NORM_DIMENSION");
     if (r.vector_length && *r.vector_length != *r.dimension) throw invalid("WRONG_NORM_FACTOR");
-    state.expression = mul(json::Value(*r.dimension), bound_expression_ref(r.components.front()));
+    // Each component bounds its own part of the vector's largest entry; the
+    // L1 norm of their sum is at most the dimension times the sum of all.
+    if (state.known.empty()) return;
+    state.expression = mul(json::Value(*r.dimension), add(known_expressions(state)));
     assume(state, "VECTOR_DIMENSION_RESOLVED");
     state.theorem = theorem("linf_to_l1_bound");
     return;
@@ -235,8 +247,19 @@ void quotient_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
   if (r.components.size() != 2) throw invalid("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS");
   const std::optional<double> d = r.denominator_lower_bound;
+  // The denominator's error, when numbers alone state it, at its largest:
+  // its exact value, or a known bound built of numbers by sums, products and
+  // the like (a bare number or constant is checked where the quotient is
+  // built).
   std::optional<double> v;
-  if (r.components[1].bound.exact_value) v = numeric(*r.components[1].bound.exact_value);
+  if (r.components[1].bound.exact_value) {
+    if (std::optional<NumericRange> range = evaluate(*r.components[1].bound.exact_value)) v = range->upper;
+  }
+  if (state.known.size() == 2) {
+    const json::Value& ey = bound_expression_ref(state.known[1]);
+    std::optional<NumericRange> range = numeric(ey) ? std::nullopt : evaluate(ey);
+    if (range && (!v || range->upper > *v)) v = range->upper;
+  }
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
   if (!d) {
@@ -246,12 +269,14 @@ void quotient_rule(RuleState& state) {
   } else if (state.known.size() == 2 && x && y) {
     const json::Value& ex = bound_expression_ref(state.known[0]);
     const json::Value& ey = bound_expression_ref(state.known[1]);
-    // A numeric error at least d makes d - e_y non-positive: no bound.
-    if (std::optional<double> ey_value = numeric(ey); ey_value && *ey_value >= *d) {
+    // A numeric error that may reach d makes d - e_y non-positive: no bound.
+    if (std::optional<NumericRange> ey_value = evaluate(ey); ey_value && ey_value->upper >= *d) {
       throw invalid(std::string(kDenominatorMayCrossZero));
     }
     json::Value numerator = add({mul(*y, ex), mul(*x, ey)});
-    json::Value denominator = mul(number(*d), add({number(*d), mul(json::Value(-1), ey)}));
+    // The denominator is positive, so rounding it down makes the quotient larger.
+    json::Value difference = add({number(*d), mul(json::Value(-1), ey, Rounding::Downward)}, Rounding::Downward);
+    json::Value denominator = mul(number(*d), std::move(difference), Rounding::Downward);
     state.expression = divide(std::move(numerator), std::move(denominator));
     assume(state, "DENOMINATOR_SEPARATED_FROM_ZERO");
     return;
@@ -263,7 +288,8 @@ void quotient_rule(RuleState& state) {
 
 void function_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
-  if (!r.sensitivity) {
+  // A negative Lipschitz bound bounds nothing: no sensitivity is known.
+  if (!r.sensitivity || is_negative(r.sensitivity->lipschitz_bound)) {
     return raise(state, "FUNCTION_SENSITIVITY_UNRESOLVED", "A derivative or Lipschitz bound is required");
   }
   if (r.sensitivity->metric != state.metric) throw invalid("INCOMPATIBLE_ERROR_METRICS");
@@ -277,8 +303,8 @@ void function_rule(RuleState& state) {
 void scalar_rule(RuleState& state) {
   if (state.request.components.size() != 1) throw invalid("SCALAR_PROPAGATION_REQUIRES_ONE_INPUT");
   if (!state.known.empty()) {
-    double c = *numeric(state.coefficients.front());
-    state.expression = mul(number(std::fabs(c)), bound_expression_ref(state.known.front()));
+    const double c = magnitude_upward(*numeric_range(state.coefficients.front()));
+    state.expression = mul(number(c), bound_expression_ref(state.known.front()));
   }
   state.rule = "EXACT_SCALAR_MULTIPLICATION";
   state.theorem = theorem("scale_error_bound");
@@ -302,7 +328,7 @@ void reduction_rule(RuleState& state) {
 
 void linear_map_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
-  if (!r.operator_norm) {
+  if (!r.operator_norm || is_negative(*r.operator_norm)) {
     return raise(state, "OPERATOR_NORM_REQUIRED", "Linear-map propagation requires a compatible operator norm");
   }
   if (state.metric != kL1 && state.metric != kLinf && state.metric != "COMPONENTWISE") {

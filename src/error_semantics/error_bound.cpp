@@ -76,7 +76,9 @@ ErrorBound ErrorBound::normalize(ErrorBound bound) {
 }
 
 bool ErrorBound::states_magnitude() const {
-  return symbolic_expression || expression || is_zero_number(exact_value);
+  if (symbolic_expression) return is_magnitude(*symbolic_expression);
+  if (expression) return is_magnitude(*expression);
+  return is_zero_number(exact_value);
 }
 
 json::Value to_json(const ErrorBound& bound) { return json::Codec<ErrorBound>::to_value(bound); }

@@ -46,8 +46,11 @@ struct ErrorBound {
   // so normalizing twice changes nothing.
   static ErrorBound normalize(ErrorBound bound);
 
-  // Whether the bound says how large the error is: it has an expression to
-  // compose, or its exact error is zero. A proved status alone is not a bound.
+  // Whether the bound says how large the error is: the expression it composes
+  // with is a number or an IR-shaped node (an object with a string "op") that
+  // does not evaluate to a negative number, or it has no expression and its
+  // exact error is zero. A proved status alone is not a bound, and neither is
+  // a string, a boolean, an array or a negative magnitude.
   bool states_magnitude() const;
 
   // All fourteen members equal; JSON members as JSON values, so 1 and 1.0

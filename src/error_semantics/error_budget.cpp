@@ -15,11 +15,15 @@ constexpr std::string_view kToleranceNotSpecified = "TOLERANCE_NOT_SPECIFIED";
 constexpr std::string_view kTotalToleranceProven = "TOTAL_TOLERANCE_PROVEN";
 constexpr std::string_view kTotalToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
 
+// The bound's magnitude, an integer binary64 cannot hold rounded away from
+// zero, so a bound is never read as smaller than it is.
 std::optional<double> bound_value(const ErrorBound& bound) {
   if (bound.exact_value) {
-    if (std::optional<double> value = numeric(*bound.exact_value)) return value;
+    if (std::optional<NumericRange> value = numeric_range(*bound.exact_value)) return magnitude_upward(*value);
   }
-  if (bound.expression) return numeric(*bound.expression);
+  if (bound.expression) {
+    if (std::optional<NumericRange> value = numeric_range(*bound.expression)) return magnitude_upward(*value);
+  }
   return std::nullopt;
 }
 
@@ -30,7 +34,7 @@ json::Value evaluate_error_budget(const ErrorBound& known_bound, std::string_vie
   std::optional<double> value = bound_value(known_bound);
   std::string_view bound_status = kToleranceNotSpecified;
   if (absolute_tolerance && value) {
-    bound_status = std::fabs(*value) <= *absolute_tolerance ? kWithinTolerance : kExceedsTolerance;
+    bound_status = *value <= *absolute_tolerance ? kWithinTolerance : kExceedsTolerance;
   }
   bool proven = total_status == kTotalErrorBoundVerified && bound_status == kWithinTolerance;
   return json::Object{

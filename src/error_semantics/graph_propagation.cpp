@@ -69,10 +69,14 @@ json::Object contract_value_bounds(const json::Object* contract) {
   return {};
 }
 
+// A lower bound on the denominator: an integer binary64 cannot hold is read
+// downward, so the bound is never taken as larger than it is.
 std::optional<double> contract_denominator(const json::Object* contract) {
   const json::Value* member = contract ? contract->find("denominator_lower_bound") : nullptr;
   if (!member || !member->is_number()) return std::nullopt;
-  return member->as_number().to_double();
+  std::optional<NumericRange> range = numeric_range(*member);
+  if (!range) return std::nullopt;
+  return range->lower;
 }
 
 std::optional<std::int64_t> contract_count(const json::Object* contract) {
@@ -127,29 +131,52 @@ bool is_string_member(const json::Value& node, std::string_view name, std::strin
   return member && member->is_string() && member->as_string() == text;
 }
 
+// The value of a "Constant" operand as a coefficient: an integer as it is
+// (exactly, however large), a double as `number` writes it.
+std::optional<json::Value> constant_coefficient(const json::Value& operand) {
+  if (!constant_value(operand)) return std::nullopt;
+  const json::Value& value = *operand.get("value");
+  if (value.as_number().is_integer()) return value;
+  return number(value.as_number().as_double_exact());
+}
+
 // Sets the operation and its fields on `request` (which holds one coefficient
 // 1 per component) from the node, the number of components each operand
 // gave (the "input" of a "Reduce" last) and the node's contract.
+//
+// Only a sum passes its operands' errors through with coefficients 1: "Add"
+// and "Negate" (and "Subtract", with -1 on its second operand). Any other
+// operation, a row whose condition fails and a node without an operation
+// name may change an error by any factor, so they take the function rule and
+// need the contract's sensitivity; without one, the node stays unresolved.
 void apply_operation_rule(CompositionRequest& request, const std::string& operation, const json::Value& node,
                           const std::vector<std::size_t>& operands, const json::Object* contract) {
   const json::Value* args_member = node.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
   const std::size_t arg_count = args ? args->size() : 0;
   auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i] == 0; };
-  auto scale_all = [&](double c) {
+  auto scale_all = [&](json::Value c) {
     request.error_operation = "SCALAR_MULTIPLICATION";
-    request.coefficients = json::Array(request.components.size(), number(c));
+    request.coefficients = json::Array(request.components.size(), std::move(c));
+  };
+  auto function_rule = [&] {
+    request.error_operation = "FUNCTION_PROPAGATION";
+    request.sensitivity = contract_sensitivity(contract);
   };
 
-  if (operation == "Power" && arg_count == 2) {
+  // An error on the exponent is no error on the base: the power rule cannot
+  // carry it.
+  if (operation == "Power" && arg_count == 2 && operand_empty(1)) {
     request.error_operation = "POWER_PROPAGATION";
     request.exponent = integral_exponent((*args)[1]);
     request.value_bounds = contract_value_bounds(contract);
   } else if (operation == "Divide" && arg_count == 2) {
-    // 0 when the divisor is no constant, as when it is the constant 0.
-    const double c = present_or(constant_value((*args)[1]), 0.0);
-    if (c != 0.0 && !operand_empty(0) && operand_empty(1)) {
-      scale_all(1.0 / c);
+    std::optional<NumericRange> c = numeric_range((*args)[1]);
+    if (!constant_value((*args)[1])) c.reset();
+    // Dividing by c scales an error by 1/c, written rounded away from zero
+    // so the scaled bound is not below the exact one.
+    if (c && !c->exactly(0.0) && !operand_empty(0) && operand_empty(1)) {
+      scale_all(number(reciprocal_away_from_zero(*c)));
     } else {
       request.error_operation = "QUOTIENT_PROPAGATION";
       request.value_bounds = contract_value_bounds(contract);
@@ -162,12 +189,12 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
     coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
     request.coefficients = std::move(coefficients);
   } else if (operation == "Multiply" && arg_count == 2) {
-    std::optional<double> left = constant_value((*args)[0]);
-    std::optional<double> right = constant_value((*args)[1]);
+    std::optional<json::Value> left = constant_coefficient((*args)[0]);
+    std::optional<json::Value> right = constant_coefficient((*args)[1]);
     if (left && operand_empty(0) && !operand_empty(1)) {
-      scale_all(*left);
+      scale_all(std::move(*left));
     } else if (right && !operand_empty(0) && operand_empty(1)) {
-      scale_all(*right);
+      scale_all(std::move(*right));
     } else {
       request.error_operation = "PRODUCT_PROPAGATION";
       request.value_bounds = contract_value_bounds(contract);
@@ -177,9 +204,8 @@ void apply_operation_rule(CompositionRequest& request, const std::string& operat
     if (is_string_member(node, "reduction", "Mean") || is_string_member(node, "normalization", "arithmetic_mean")) {
       request.count = contract_count(contract);
     }
-  } else if (operation == "FunctionCall" || operation == "OpaqueNumericCall") {
-    request.error_operation = "FUNCTION_PROPAGATION";
-    request.sensitivity = contract_sensitivity(contract);
+  } else if (operation != "Add" && operation != "Negate") {
+    function_rule();
   }
 }
 

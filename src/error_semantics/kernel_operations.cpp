@@ -1,7 +1,9 @@
 #include "error_semantics/kernel_operations.h"
 
 #include <optional>
+#include <utility>
 
+#include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_budget.h"
@@ -20,7 +22,9 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   ErrorBound known_bound = kernel::decode<ErrorBound>(kernel::required(request, "known_bound"));
   std::optional<double> tolerance;
   if (const json::Value* member = request.get("absolute_tolerance"); member && member->is_number()) {
-    tolerance = member->as_number().to_double();
+    // An integer binary64 cannot hold is read downward: the budget is never
+    // taken as larger than it is.
+    if (std::optional<NumericRange> range = numeric_range(*member)) tolerance = range->lower;
   }
   const json::Value& total_status = kernel::required(request, "total_status");
   if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
@@ -30,7 +34,14 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
 // The whole request is read as a CompositionRequest; the result is the
 // CompositionResult as a JSON value.
 json::Value compose_error_components_operation(const json::Value& request) {
-  return to_json(compose_error_components(kernel::decode<CompositionRequest>(request)));
+  CompositionRequest composition = kernel::decode<CompositionRequest>(request);
+  // The record reader takes an integer to the nearest double; a lower bound
+  // on the denominator is read downward instead, never above its value.
+  const json::Value* d = request.get("denominator_lower_bound");
+  if (composition.denominator_lower_bound && d && d->is_number()) {
+    if (std::optional<NumericRange> range = numeric_range(*d)) composition.denominator_lower_bound = range->lower;
+  }
+  return to_json(compose_error_components(std::move(composition)));
 }
 
 // The whole request is read as a GraphPropagationRequest; the result is the

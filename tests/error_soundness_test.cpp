@@ -1,0 +1,887 @@
+// Soundness of the error bounds the library calls verified. Every bound that
+// comes with "TOTAL_ERROR_BOUND_VERIFIED" is evaluated in exact rational
+// arithmetic and compared with the exact error of the operation it bounds, at
+// every sign corner of the input perturbations and at interior points: for
+// each composition rule through COMPOSE_ERROR_COMPONENTS, and for random
+// expressions through PROPAGATE_ERROR_GRAPH. The inputs range from 1e-300 to
+// 1e300 and include integers binary64 cannot hold, so a fold rounded the
+// wrong way, a dropped term or an error passed through a function unchanged
+// shows up as a bound below the error.
+#include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin {
+namespace {
+
+using Rational = boost::multiprecision::cpp_rational;
+using Integer = boost::multiprecision::cpp_int;
+using testing::run_kernel;
+
+// ---- exact values -----------------------------------------------------------
+
+Rational power_of_two(int k) {
+  Integer one = 1;
+  if (k >= 0) return Rational(one << k);
+  return Rational(one, one << -k);
+}
+
+Rational exact(double x) {
+  int e = 0;
+  const double m = std::frexp(x, &e);
+  return Rational(static_cast<std::int64_t>(std::ldexp(m, 53))) * power_of_two(e - 53);
+}
+
+Rational exact(const json::Number& n) {
+  switch (n.kind()) {
+    case json::NumberKind::Unsigned: return Rational(Integer(n.as_unsigned()));
+    case json::NumberKind::Negative: return Rational(Integer(n.as_negative()));
+    case json::NumberKind::Double: return exact(n.as_double_exact());
+  }
+  return 0;
+}
+
+Rational magnitude(const Rational& r) { return r < 0 ? Rational(-r) : r; }
+
+Rational integer_power(const Rational& base, int n) {
+  Rational r = 1;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) r *= base;
+  return n < 0 ? Rational(1 / r) : r;
+}
+
+// The exact value of a bound expression made of numbers; nothing for one
+// that holds anything else (a symbol, a null constant, a root-sum-square).
+std::optional<Rational> evaluate(const json::Value& e) {
+  if (e.is_number()) return exact(e.as_number());
+  const json::Value* op = e.get("op");
+  if (!op || !op->is_string()) return std::nullopt;
+  const std::string name = op->as_string();
+  if (name == "Constant") {
+    const json::Value* value = e.get("value");
+    if (!value || !value->is_number()) return std::nullopt;
+    return exact(value->as_number());
+  }
+  const json::Value* args = e.get("args");
+  if (!args || !args->is_array()) return std::nullopt;
+  std::vector<Rational> values;
+  for (const json::Value& a : args->as_array()) {
+    std::optional<Rational> v = evaluate(a);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+  }
+  if (name == "AddBounds") {
+    Rational total = 0;
+    for (const Rational& v : values) total += v;
+    return total;
+  }
+  if (name == "MaxBounds" && !values.empty()) {
+    Rational largest = values.front();
+    for (const Rational& v : values) largest = v > largest ? v : largest;
+    return largest;
+  }
+  if (values.size() != 2) return std::nullopt;
+  if (name == "MultiplyBounds") return values[0] * values[1];
+  if (name == "DivideBounds" && values[1] != 0) return values[0] / values[1];
+  if (name == "PowerBound" && denominator(values[1]) == 1 && magnitude(values[1]) <= 64) {
+    return integer_power(values[0], static_cast<int>(numerator(values[1])));
+  }
+  return std::nullopt;
+}
+
+// ---- drawing inputs ---------------------------------------------------------
+
+// A JSON number as text with its exact value.
+struct Magnitude {
+  std::string text;
+  Rational value;
+};
+
+Magnitude of_double(double x) { return {json::to_compact(json::Value(x)), exact(x)}; }
+
+// The magnitudes the bounds, ranges and coefficients are drawn from: the
+// extremes of binary64, a third (inexact), integers beyond 2^53 and a few
+// ordinary values.
+const std::vector<Magnitude>& magnitudes() {
+  static const std::vector<Magnitude> all = {
+      of_double(1e-300), of_double(1.0 / 3), of_double(1e16), {"9007199254740993", Rational(Integer("9007199254740993"))},
+      {"4611686018427387904", Rational(Integer("4611686018427387904"))}, of_double(1e300), of_double(0.1),
+      of_double(3), of_double(2.5)};
+  return all;
+}
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool coin() { return integer(0, 1) == 1; }
+  const Magnitude& magnitude() { return magnitudes()[integer(0, static_cast<int>(magnitudes().size()) - 1)]; }
+  Magnitude signed_magnitude() {
+    Magnitude m = magnitude();
+    if (coin()) return m;
+    return {"-" + m.text, -m.value};
+  }
+  // A point of [-1, 1] with a small denominator.
+  Rational unit() { return Rational(integer(-97, 97), 97); }
+  // A point of [0, 1].
+  Rational fraction() { return Rational(integer(0, 97), 97); }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// The sample points of k perturbations, each a factor in [-1, 1] of its
+// bound: every sign corner, then `interior` points drawn inside.
+std::vector<std::vector<Rational>> samples(std::size_t k, int interior, Draw& draw) {
+  std::vector<std::vector<Rational>> points;
+  for (std::size_t corner = 0; corner < (std::size_t{1} << k); ++corner) {
+    std::vector<Rational> p;
+    for (std::size_t i = 0; i < k; ++i) p.push_back((corner >> i) & 1 ? Rational(1) : Rational(-1));
+    points.push_back(p);
+  }
+  for (int i = 0; i < interior; ++i) {
+    std::vector<Rational> p;
+    for (std::size_t j = 0; j < k; ++j) p.push_back(draw.unit());
+    points.push_back(p);
+  }
+  return points;
+}
+
+// The verified bound of a result, exactly; nothing when the result does not
+// claim one. A verified bound that does not evaluate is a failure.
+std::optional<Rational> verified_bound(const json::Value& composition, const std::string& request) {
+  if (composition.get("total_status")->as_string() != "TOTAL_ERROR_BOUND_VERIFIED") return std::nullopt;
+  EXPECT_TRUE(composition.get("obligations")->as_array().empty()) << request;
+  std::optional<Rational> bound = evaluate(*composition.get("known_bound")->get("expression"));
+  EXPECT_TRUE(bound.has_value()) << "a verified bound that numbers alone do not make: " << request;
+  return bound;
+}
+
+std::string component(const std::string& id, const std::string& cause, const std::string& bound,
+                      const std::string& metric = "ABSOLUTE") {
+  return R"({"component_id":")" + id + R"(","source":"S","expression":null,"metric":")" + metric +
+         R"(","bound":{"status":"SYMBOLIC_BOUND","metric":")" + metric + R"(","expression":)" + bound +
+         R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":")" + cause + R"("})";
+}
+
+// ---- composition rules ------------------------------------------------------
+
+// One drawn composition: the request members, the bound of each perturbation,
+// and the exact error at perturbations given as those bounds times factors
+// in [-1, 1] (nothing where the operation is undefined).
+struct RuleCase {
+  std::string members;
+  std::vector<Rational> bounds;
+  std::function<std::optional<Rational>(const std::vector<Rational>&)> error;
+};
+
+std::string list(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
+  return text;
+}
+
+RuleCase sum_case(Draw& draw) {
+  // Three components over two causes; components of one cause share one
+  // perturbation, bounded by the bound they share.
+  const Magnitude bound_of[2] = {draw.magnitude(), draw.magnitude()};
+  std::vector<std::string> components, coefficients;
+  std::vector<int> cause;
+  std::vector<Rational> c;
+  for (int i = 0; i < 3; ++i) {
+    cause.push_back(draw.integer(0, 1));
+    components.push_back(component("c" + std::to_string(i), cause.back() ? "b" : "a", bound_of[cause.back()].text));
+    Magnitude k = draw.signed_magnitude();
+    coefficients.push_back(k.text);
+    c.push_back(k.value);
+  }
+  std::string members = R"("error_operation":"SUM","components":[)" + list(components) + R"(],"coefficients":[)" +
+                        list(coefficients) + "]" + (draw.coin() ? R"(,"allow_exact_cancellation":true)" : "");
+  return {members, {bound_of[0].value, bound_of[1].value}, [=](const std::vector<Rational>& d) {
+            Rational error = 0;
+            for (int i = 0; i < 3; ++i) error += c[i] * d[cause[i]];
+            return std::optional<Rational>(magnitude(error));
+          }};
+}
+
+RuleCase max_case(Draw& draw) {
+  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude();
+  const Rational x1 = draw.signed_magnitude().value, x2 = draw.signed_magnitude().value;
+  auto max = [](const Rational& a, const Rational& b) { return a > b ? a : b; };
+  return {R"("error_operation":"MAX","components":[)" + component("c1", "a", e1.text) + "," +
+              component("c2", "b", e2.text) + "]",
+          {e1.value, e2.value}, [=](const std::vector<Rational>& d) {
+            return std::optional<Rational>(magnitude(max(x1 + d[0], x2 + d[1]) - max(x1, x2)));
+          }};
+}
+
+RuleCase norm_case(Draw& draw) {
+  // LINF components of vectors in `dimension` coordinates, summed and
+  // measured in L1. Each factor sets the sign of its component's entries; the
+  // entries of the interior share a draw per component.
+  const int dimension = draw.integer(1, 4);
+  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude();
+  const Rational share = draw.fraction();
+  return {R"("error_operation":"NORM","output_metric":"L1","dimension":)" + std::to_string(dimension) +
+              R"(,"components":[)" + component("c1", "a", e1.text, "LINF") + "," +
+              component("c2", "b", e2.text, "LINF") + "]",
+          {e1.value, e2.value}, [=](const std::vector<Rational>& d) {
+            Rational total = 0;
+            for (int j = 0; j < dimension; ++j) total += magnitude(d[0] + (j % 2 ? share : Rational(1)) * d[1]);
+            return std::optional<Rational>(total);
+          }};
+}
+
+RuleCase power_case(Draw& draw) {
+  const int n = draw.integer(-6, 6);
+  const Magnitude e = draw.magnitude(), range = draw.magnitude();
+  const Rational x = (draw.coin() ? 1 : -1) * range.value * (draw.coin() ? Rational(1) : draw.fraction());
+  return {R"("error_operation":"POWER_PROPAGATION","exponent":)" + std::to_string(n) +
+              R"(,"value_bounds":{"x_abs":)" + range.text + R"(},"components":[)" + component("c1", "a", e.text) + "]",
+          {e.value}, [=](const std::vector<Rational>& d) -> std::optional<Rational> {
+            if (n < 0 && (x == 0 || x + d[0] == 0)) return std::nullopt;
+            return magnitude(integer_power(x + d[0], n) - integer_power(x, n));
+          }};
+}
+
+RuleCase product_case(Draw& draw) {
+  const Magnitude ex = draw.magnitude(), ey = draw.magnitude(), X = draw.magnitude(), Y = draw.magnitude();
+  const Rational x = (draw.coin() ? 1 : -1) * X.value * (draw.coin() ? Rational(1) : draw.fraction());
+  const Rational y = (draw.coin() ? 1 : -1) * Y.value * (draw.coin() ? Rational(1) : draw.fraction());
+  return {R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":)" + X.text + R"(,"y_abs":)" + Y.text +
+              R"(},"components":[)" + component("c1", "a", ex.text) + "," + component("c2", "b", ey.text) + "]",
+          {ex.value, ey.value}, [=](const std::vector<Rational>& d) {
+            return std::optional<Rational>(magnitude((x + d[0]) * (y + d[1]) - x * y));
+          }};
+}
+
+RuleCase quotient_case(Draw& draw) {
+  // |y| lies between d and Y: the range must reach the lower bound.
+  Magnitude d = draw.magnitude(), Y = draw.magnitude();
+  if (Y.value < d.value) std::swap(d, Y);
+  const Magnitude ex = draw.magnitude(), ey = draw.magnitude(), X = draw.magnitude();
+  const Rational x = (draw.coin() ? 1 : -1) * X.value * (draw.coin() ? Rational(1) : draw.fraction());
+  const Rational y = (draw.coin() ? 1 : -1) * (d.value + (Y.value - d.value) * draw.fraction());
+  return {R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":)" + d.text +
+              R"(,"value_bounds":{"x_abs":)" + X.text + R"(,"y_abs":)" + Y.text + R"(},"components":[)" +
+              component("c1", "a", ex.text) + "," + component("c2", "b", ey.text) + "]",
+          {ex.value, ey.value}, [=](const std::vector<Rational>& d) -> std::optional<Rational> {
+            if (y + d[1] == 0) return Rational(-1);  // a claimed bound across a pole: never sound
+            return magnitude((x + d[0]) / (y + d[1]) - x / y);
+          }};
+}
+
+RuleCase function_case(Draw& draw) {
+  // f(x) = L·x has the Lipschitz bound L and no smaller one.
+  const Magnitude e = draw.magnitude(), L = draw.magnitude();
+  return {R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+          R"("lipschitz_bound":)" + L.text + R"(,"domain":null,"proof_status":"P"},"components":[)" +
+              component("c1", "a", e.text) + "]",
+          {e.value}, [=](const std::vector<Rational>& d) { return std::optional<Rational>(magnitude(L.value * d[0])); }};
+}
+
+RuleCase scalar_case(Draw& draw) {
+  const Magnitude e = draw.magnitude(), c = draw.signed_magnitude();
+  return {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[)" + c.text + R"(],"components":[)" +
+              component("c1", "a", e.text) + "]",
+          {e.value}, [=](const std::vector<Rational>& d) { return std::optional<Rational>(magnitude(c.value * d[0])); }};
+}
+
+RuleCase reduction_case(Draw& draw) {
+  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude(), e3 = draw.magnitude();
+  const int count = draw.coin() ? 0 : draw.integer(1, 7);
+  return {R"("error_operation":"REDUCTION_PROPAGATION",)" +
+              (count ? R"("count":)" + std::to_string(count) + "," : std::string()) + R"("components":[)" +
+              component("c1", "a", e1.text) + "," + component("c2", "b", e2.text) + "," +
+              component("c3", "c", e3.text) + "]",
+          {e1.value, e2.value, e3.value}, [=](const std::vector<Rational>& d) {
+            Rational sum = d[0] + d[1] + d[2];
+            return std::optional<Rational>(magnitude(count ? Rational(sum / count) : sum));
+          }};
+}
+
+RuleCase linear_map_case(Draw& draw) {
+  // A map whose operator norm is the one given: the error's norm times it
+  // is reached.
+  const Magnitude e = draw.magnitude(), norm = draw.magnitude();
+  return {R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":)" + norm.text +
+              R"(,"components":[)" + component("c1", "a", e.text, "L1") + "]",
+          {e.value}, [=](const std::vector<Rational>& d) { return std::optional<Rational>(magnitude(norm.value * d[0])); }};
+}
+
+TEST(ErrorSoundness, VerifiedCompositionBoundsHoldExactly) {
+  const std::vector<std::pair<const char*, RuleCase (*)(Draw&)>> rules = {
+      {"SUM", &sum_case},         {"MAX", &max_case},           {"NORM", &norm_case},
+      {"POWER", &power_case},     {"PRODUCT", &product_case},   {"QUOTIENT", &quotient_case},
+      {"FUNCTION", &function_case}, {"SCALAR", &scalar_case},   {"REDUCTION", &reduction_case},
+      {"LINEAR_MAP", &linear_map_case}};
+  Draw draw(20261215);
+  std::map<std::string, int> verified;
+  for (int round = 0; round < 40; ++round) {
+    for (const auto& [name, make] : rules) {
+      const RuleCase c = make(draw);
+      const std::string request = testing::kernel_request("C", "COMPOSE_ERROR_COMPONENTS", c.members);
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      // A refusal (a denominator error folded to at least d) claims nothing.
+      if (outcome.response.empty()) continue;
+      const std::optional<Rational> bound = verified_bound(*json::parse(outcome.response).get("result"), request);
+      if (!bound) continue;
+      ++verified[name];
+      for (const std::vector<Rational>& t : samples(c.bounds.size(), 3, draw)) {
+        std::vector<Rational> d;
+        for (std::size_t i = 0; i < t.size(); ++i) d.push_back(t[i] * c.bounds[i]);
+        const std::optional<Rational> error = c.error(d);
+        if (!error) continue;
+        if (*error < 0 || *error > *bound) {
+          ADD_FAILURE() << name << ": verified bound " << bound->str() << " below the error " << error->str()
+                        << " of " << request;
+          break;
+        }
+      }
+    }
+  }
+  // Every rule claims some bounds, so each was put to the test.
+  for (const auto& [name, make] : rules) EXPECT_GT(verified[name], 0) << name;
+}
+
+
+// ---- one row per claim that used to be wrong ----------------------------------
+
+// The parts of an answer a row checks, as one line: for compositions and
+// graphs the total status, the composed bound's expression and the
+// obligations' kinds; for the budget its two statuses; for approximation
+// proofs the proof and convergence statuses; for the error analysis the
+// approximation component's bound status, the total status and the
+// tolerance status. A refusal is "!" and its text.
+std::string summary(const std::string& operation, const testing::KernelOutcome& outcome) {
+  if (outcome.response.empty()) return "!" + outcome.error;
+  const json::Value response = json::parse(outcome.response);
+  const json::Value& r = *response.get("result");
+  auto kinds = [](const json::Value& list) {
+    std::string text;
+    for (const json::Value& o : list.as_array()) text += " " + o.get("kind")->as_string();
+    return text;
+  };
+  if (operation == "COMPOSE_ERROR_COMPONENTS" || operation == "PROPAGATE_ERROR_GRAPH") {
+    const json::Value& c = operation == "COMPOSE_ERROR_COMPONENTS" ? r : *r.get("output_composition");
+    return c.get("total_status")->as_string() + " " + json::to_compact(*c.get("known_bound")->get("expression")) +
+           kinds(*r.get("obligations"));
+  }
+  if (operation == "EVALUATE_ERROR_BUDGET") {
+    return r.get("known_bound_status")->as_string() + " " + r.get("total_tolerance_status")->as_string();
+  }
+  if (operation == "APPROXIMATION_PROOF") {
+    return r.get("proof_status")->as_string() + " " + r.get("convergence")->get("status")->as_string();
+  }
+  std::string bound;
+  for (const json::Value& c : r.get("error_components")->as_array()) {
+    if (c.get("component_id")->as_string() == "approximation-t") bound = c.get("bound")->get("status")->as_string();
+  }
+  return bound + " " + r.get("total_status")->as_string() + " " +
+         r.get("graph_enclosure")->get("error_budget")->get("total_tolerance_status")->as_string();
+}
+
+struct MendRow {
+  std::string operation;
+  std::string members;
+  std::string expected;
+};
+
+std::string constant(const std::string& v) { return R"({"op":"Constant","value":)" + v + "}"; }
+std::string variable(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
+std::string graph(const std::string& expression, const std::string& locals, const std::string& contracts = "") {
+  return R"("expression":)" + expression + R"(,"local_components":{)" + locals + R"(},"contracts":{)" + contracts +
+         "}";
+}
+std::string at(const std::string& path, const std::string& bound) {
+  return "\"" + path + "\":[" + component("c" + path, "cause" + path, bound) + "]";
+}
+std::string sensitivity(const std::string& lipschitz) {
+  return R"({"function_sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" + lipschitz +
+         R"(,"domain":null,"proof_status":"P"}})";
+}
+std::string sum_of(const std::vector<std::string>& bounds, const std::string& extra = "") {
+  std::vector<std::string> components;
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    components.push_back(component("c" + std::to_string(i), "cause" + std::to_string(i), bounds[i]));
+  }
+  return R"("error_operation":"SUM","components":[)" + list(components) + "]" + extra;
+}
+
+TEST(ErrorSoundness, ClaimsThatDidNotHold) {
+  const std::string compose = "COMPOSE_ERROR_COMPONENTS", propagate = "PROPAGATE_ERROR_GRAPH";
+  const std::string verified = "TOTAL_ERROR_BOUND_VERIFIED ", unresolved = "TOTAL_ERROR_BOUND_UNRESOLVED ";
+  const std::string x = variable("x"), y = variable("y");
+  const std::string exp_x = R"({"op":"Exp","args":[)" + x + "]}";
+  const std::string no_sensitivity = " FUNCTION_SENSITIVITY_UNRESOLVED";
+  const std::string linf = component("c1", "a", "1", "LINF") + "," + component("c2", "b", "1", "LINF");
+  const std::string approximation =
+      R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t",)"
+      R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":0.25},"evidence":{"lean_theorem_name":)";
+  const std::string budget = R"(,"specification":{"absolute_tolerance":1})";
+  const std::string proof =
+      R"("action":"RESOLVE","family_id":"f","family":{},"kernel_checked":true,"context":{},"proof":{)";
+  const std::vector<MendRow> rows = {
+      // An error does not pass through a function, a three-operand product or
+      // a node without an operation unchanged: without a sensitivity the node
+      // stays open, with one it is scaled (Exp at x = 10, |dx| <= 0.1).
+      {propagate, graph(exp_x, at("/args/0", "0.1")), unresolved + constant("0") + no_sensitivity},
+      {propagate, graph(exp_x, at("/args/0", "0.1"), R"("/":)" + sensitivity("24343")),
+       verified + constant("2434.3")},
+      {propagate, graph(R"({"op":"Sqrt","args":[)" + x + "]}", at("/args/0", "0.1")), unresolved + constant("0") + no_sensitivity},
+      {propagate, graph(R"({"op":"Multiply","args":[)" + x + "," + y + "," + x + "]}", at("/args/1", "0.1")),
+       unresolved + constant("0") + no_sensitivity},
+      {propagate, graph(R"({"args":[)" + x + "]}", at("/args/0", "0.1")), unresolved + constant("0") + no_sensitivity},
+      // Add and Negate still pass errors with coefficient 1.
+      {propagate, graph(R"({"op":"Negate","args":[)" + x + "]}", at("/args/0", "0.1")), verified + constant("0.1")},
+      // 7^3 with an error of 0.5 on the exponent is no base error.
+      {propagate,
+       graph(R"({"op":"Power","args":[)" + constant("7") + "," + constant("3") + "]}", at("/args/1", "0.5"),
+             R"("/":{"value_bounds":{"x_abs":7}})"),
+       unresolved + constant("0") + no_sensitivity},
+      // Every LINF component counts in the L1 conversion: 3 * (1 + 1).
+      {compose, R"("error_operation":"NORM","output_metric":"L1","dimension":3,"components":[)" + linf + "]",
+       verified + constant("6")},
+      // A denominator error that numbers alone state at d or above.
+      {compose,
+       R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":1,"value_bounds":{"x_abs":1,"y_abs":2},)"
+       R"("components":[)" + component("c1", "a", "0.5") + "," +
+           component("c2", "b", R"({"op":"AddBounds","args":[1,1]})") + "]",
+       unresolved + "null DENOMINATOR_MAY_CROSS_ZERO"},
+      // Folds round up: 1e16 + 1, an integer beyond 2^53, a third of 0.1.
+      {compose, sum_of({"1e16", "1"}), verified + constant("10000000000000002")},
+      {compose, sum_of({"9007199254740993", "1"}), verified + constant("9007199254740996")},
+      {propagate, graph(R"({"op":"Divide","args":[)" + x + "," + constant("3") + "]}", at("/args/0", "0.1")),
+       verified + constant("0.03333333333333334")},
+      // The denominator rounds toward zero: d(d - e_y) = 3 * (3 - 1/3) is
+      // 8.000000000000002 to nearest, 7.999999999999999 downward.
+      {compose,
+       R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":3,"value_bounds":{"x_abs":1,"y_abs":3},)"
+       R"("components":[)" + component("c1", "a", "0") + "," + component("c2", "b", "0.3333333333333333") + "]",
+       verified + R"({"args":[{"op":"Constant","value":0.3333333333333333},{"op":"Constant","value":7.999999999999999}],"op":"DivideBounds"})"},
+      // A lower bound d = 2^53 + 3 is read as 2^53 + 2, not 2^53 + 4, and
+      // d * d rounds down.
+      {compose,
+       R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":9007199254740995,)"
+       R"("value_bounds":{"x_abs":1,"y_abs":1e16},"components":[)" + component("c1", "a", "1") + "," +
+           component("c2", "b", "0") + "]",
+       verified + R"({"args":[{"op":"Constant","value":10000000000000000},)"
+                  R"({"op":"Constant","value":8.112963841460672e+31}],"op":"DivideBounds"})"},
+      // 2^62 + 2^62 is 2^63, not one below it.
+      {compose, sum_of({"4611686018427387904", "4611686018427387904"}), verified + constant("9.223372036854776e+18")},
+      // An overflowing fold bounds nothing.
+      {compose, sum_of({"1e308", "1e308"}), unresolved + constant("null") + " BOUND_NOT_FINITE"},
+      // The budget reads 2^53 + 1 as no less than it is.
+      {"EVALUATE_ERROR_BUDGET",
+       R"("known_bound":{"status":"SYMBOLIC_BOUND","metric":"ABSOLUTE","exact_value":9007199254740993},)"
+       R"("absolute_tolerance":9007199254740992,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")",
+       "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN"},
+      // Magnitudes are not negative: a bound of -5 is unknown, and negative
+      // sensitivities, operator norms and ranges are absent; -0.0 is usable.
+      {compose, sum_of({"5", "-5"}), unresolved + constant("5")},
+      {compose, sum_of({R"({"op":"Negate","args":[5]})"}), unresolved + constant("0")},
+      {compose, sum_of({"-0.0"}), verified + constant("0")},
+      {compose,
+       R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+       R"("lipschitz_bound":-2,"domain":null,"proof_status":"P"},"components":[)" + component("c1", "a", "1") + "]",
+       unresolved + "null FUNCTION_SENSITIVITY_UNRESOLVED"},
+      {compose,
+       R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":-2,"components":[)" +
+           component("c1", "a", "1", "L1") + "]",
+       unresolved + "null OPERATOR_NORM_REQUIRED"},
+      {compose,
+       R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":-1,"y_abs":1},"components":[)" +
+           component("c1", "a", "1") + "," + component("c2", "b", "1") + "]",
+       unresolved + "null INPUT_RANGE_REQUIRED"},
+      // A proof without a theorem name, or not checked by the kernel, is no
+      // kernel-verified bound.
+      {"BUILD_ERROR_ANALYSIS", approximation + R"(""}}],"kernel_checked":true)" + budget,
+       "BOUND_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED TOTAL_TOLERANCE_NOT_PROVEN"},
+      {"BUILD_ERROR_ANALYSIS", approximation + R"(3}}],"kernel_checked":true)" + budget,
+       "BOUND_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED TOTAL_TOLERANCE_NOT_PROVEN"},
+      {"BUILD_ERROR_ANALYSIS", approximation + R"("T"}}])" + budget,
+       "SYMBOLIC_BOUND TOTAL_ERROR_BOUND_VERIFIED TOTAL_TOLERANCE_PROVEN"},
+      {"BUILD_ERROR_ANALYSIS", approximation + R"("T"}}],"kernel_checked":true)" + budget,
+       "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_VERIFIED TOTAL_TOLERANCE_PROVEN"},
+      // A theorem name is a non-empty string; every KERNEL_VERIFIED word
+      // follows the assumptions.
+      {"APPROXIMATION_PROOF", proof + R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","lean_theorem_name":""})",
+       "!invalid semantic document: KERNEL_PROOF_WITHOUT_THEOREM: f"},
+      {"APPROXIMATION_PROOF", proof + R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","lean_theorem_name":{}})",
+       "!invalid semantic document: KERNEL_PROOF_WITHOUT_THEOREM: f"},
+      {"APPROXIMATION_PROOF",
+       proof + R"("proof_status":"KERNEL_VERIFIED_OTHER","convergence_status":"KERNEL_VERIFIED_RATE",)"
+               R"("lean_theorem_name":"T","assumptions":[{"assumption_id":"a"}]})",
+       "KERNEL_VERIFIED_OTHER_UNDER_ASSUMPTIONS KERNEL_VERIFIED_RATE_UNDER_ASSUMPTIONS"},
+      {"APPROXIMATION_PROOF",
+       proof + R"("proof_status":"REFERENCE_THEOREM_ONLY","convergence_status":"KERNEL_VERIFIED_RATE",)"
+               R"("lean_theorem_name":7})",
+       "REFERENCE_THEOREM_ONLY CONVERGENCE_NOT_PROVEN"},
+      // A bound that is a string, a boolean or an array states no magnitude.
+      {compose, sum_of({"\"str\""}), unresolved + constant("0")},
+      {compose, sum_of({"true", "2"}), unresolved + constant("2")},
+      {compose, sum_of({"[]", "2"}), unresolved + constant("2")},
+  };
+  for (const MendRow& row : rows) {
+    const std::string request = testing::kernel_request("C", row.operation, row.members);
+    EXPECT_EQ(summary(row.operation, run_kernel(request.c_str())), row.expected) << request;
+  }
+}
+
+// ---- graph propagation ------------------------------------------------------
+
+// A closed range of exact values. Rational operations keep points exact;
+// exp, sqrt and powers with a fractional exponent are enclosed outward from
+// double results from the math library widened far beyond their rounding
+// error (doubles, not long doubles, so the bounds hold where long double is
+// emulated in double precision, as under memcheck).
+struct Range {
+  Rational lo, hi;
+};
+
+Range point(const Rational& r) { return {r, r}; }
+Range operator+(const Range& a, const Range& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+Range operator-(const Range& a) { return {-a.hi, -a.lo}; }
+Range operator-(const Range& a, const Range& b) { return a + (-b); }
+Range operator*(const Range& a, const Range& b) {
+  const Rational p[] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+  Range r{p[0], p[0]};
+  for (const Rational& x : p) {
+    if (x < r.lo) r.lo = x;
+    if (x > r.hi) r.hi = x;
+  }
+  return r;
+}
+bool holds_zero(const Range& r) { return r.lo <= 0 && r.hi >= 0; }
+Rational largest_magnitude(const Range& r) { return magnitude(r.lo) > magnitude(r.hi) ? magnitude(r.lo) : magnitude(r.hi); }
+
+std::optional<Range> reciprocal(const Range& r) {
+  if (holds_zero(r)) return std::nullopt;
+  return Range{1 / r.hi, 1 / r.lo};
+}
+
+std::optional<Range> integer_power(const Range& base, int n) {
+  Range r = point(1);
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) r = r * base;
+  return n < 0 ? reciprocal(r) : std::optional<Range>(r);
+}
+
+// A rational as a double on the given side of it; nothing out of range.
+std::optional<double> to_double(const Rational& r, bool upward) {
+  double v = r.convert_to<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  if (upward && exact(v) < r) v = std::nextafter(v, INFINITY);
+  if (!upward && exact(v) > r) v = std::nextafter(v, -INFINITY);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// A rational as a double not below it, for the contracts.
+std::optional<double> double_upward(const Rational& r) {
+  double v = r.convert_to<double>();
+  if (std::isfinite(v) && exact(v) < r) v = std::nextafter(v, INFINITY);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+std::optional<double> double_downward(const Rational& r) {
+  double v = r.convert_to<double>();
+  if (std::isfinite(v) && exact(v) > r) v = std::nextafter(v, -INFINITY);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Non-negative results of relative error far below 2^-40, as an exact range.
+// Near the subnormals the error is absolute: below 1e-290 the lower end
+// becomes 0 and the upper end 1e-290.
+constexpr double kSlack = 0x1p-40;
+constexpr double kTiny = 1e-290;
+std::optional<Range> widened(double lo, double hi) {
+  lo = lo < kTiny ? 0.0 : lo * (1 - kSlack);
+  hi = hi < kTiny ? kTiny : hi * (1 + kSlack);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+  return Range{exact(lo), exact(hi)};
+}
+
+std::optional<Range> exp_of(const Range& r) {
+  std::optional<double> lo = to_double(r.lo, false), hi = to_double(r.hi, true);
+  if (!lo || !hi || *hi > 700) return std::nullopt;
+  return widened(std::exp(*lo), std::exp(*hi));
+}
+
+std::optional<Range> sqrt_of(const Range& r) {
+  if (r.lo < 0) return std::nullopt;
+  std::optional<double> lo = to_double(r.lo, false), hi = to_double(r.hi, true);
+  if (!lo || !hi) return std::nullopt;
+  return widened(std::sqrt(*lo), std::sqrt(*hi));
+}
+
+// b^y for a base b > 0, monotone in y.
+std::optional<Range> real_power(const Rational& base, const Range& y) {
+  std::optional<double> b = to_double(base, false), lo = to_double(y.lo, false), hi = to_double(y.hi, true);
+  if (!b || !lo || !hi || exact(*b) != base) return std::nullopt;
+  double a = std::pow(*b, *lo), c = std::pow(*b, *hi);
+  if (a > c) std::swap(a, c);
+  return widened(a, c);
+}
+
+// One node of a drawn expression.
+struct Node {
+  std::string op;  // "FreeVariable" and "Constant" leaves, or an operation
+  std::vector<Node> args;
+  Magnitude value;                 // a leaf's value
+  std::optional<Magnitude> error;  // a variable's attached error bound
+  int exponent = 0;                // "Power" with a constant integer exponent
+  bool exponent_error = false;     // "Power" whose exponent is an expression
+};
+
+class ExpressionDraw {
+ public:
+  explicit ExpressionDraw(Draw& draw) : draw_(draw) {}
+
+  // An operation at the top, operations or leaves below it.
+  Node expression(int depth, bool top = false) {
+    if (depth == 0 || (!top && draw_.integer(0, 3) == 0)) return leaf(true);
+    static const char* const kOps[] = {"Add", "Subtract", "Multiply", "Divide", "Negate", "Power", "Exp", "Sqrt"};
+    Node n;
+    n.op = kOps[draw_.integer(0, 7)];
+    if (n.op == "Negate" || n.op == "Exp" || n.op == "Sqrt") {
+      n.args.push_back(expression(depth - 1));
+    } else if (n.op == "Power" && draw_.coin()) {
+      // A positive base without error raised to an expression with errors.
+      n.exponent_error = true;
+      Node base = leaf(false);
+      base.value.value = magnitude(base.value.value);
+      if (base.value.text.starts_with("-")) base.value.text.erase(0, 1);
+      n.args.push_back(base);
+      n.args.push_back(expression(depth - 1));
+    } else if (n.op == "Power") {
+      n.exponent = draw_.integer(-3, 3);
+      n.args.push_back(expression(depth - 1));
+      Node e;
+      e.op = "Constant";
+      e.value = {std::to_string(n.exponent), Rational(n.exponent)};
+      n.args.push_back(e);
+    } else {
+      n.args.push_back(expression(depth - 1));
+      n.args.push_back(expression(depth - 1));
+    }
+    return n;
+  }
+
+ private:
+  // Values and errors are ordinary numbers half the time, so that enough
+  // expressions stay within binary64 and their functions get contracts.
+  Magnitude drawn() {
+    static const std::vector<Magnitude> ordinary = {of_double(0.5), of_double(2), of_double(0.1), of_double(1.0 / 3),
+                                                     of_double(1e-3), of_double(7)};
+    if (draw_.coin()) return draw_.magnitude();
+    return ordinary[draw_.integer(0, static_cast<int>(ordinary.size()) - 1)];
+  }
+
+  Node leaf(bool may_err) {
+    Node n;
+    n.op = draw_.integer(0, 2) == 0 ? "Constant" : "FreeVariable";
+    n.value = drawn();
+    if (draw_.coin()) n.value = {"-" + n.value.text, -n.value.value};
+    if (may_err && n.op == "FreeVariable" && errors_ < 3 && draw_.integer(0, 3) != 0) {
+      n.error = drawn();
+      ++errors_;
+    }
+    return n;
+  }
+
+  Draw& draw_;
+  int errors_ = 0;
+};
+
+// The value of a node with each variable's value moved by its error times
+// its factor (in leaf order); nothing where the value is undefined or out of
+// reach of the enclosures.
+class Evaluation {
+ public:
+  // `factors` empty: the nominal value; `box`: every variable ranging over
+  // its whole error.
+  Evaluation(const std::vector<Rational>& factors, bool box) : factors_(factors), box_(box) {}
+
+  std::optional<Range> value(const Node& n) {
+    if (n.op == "Constant" || n.op == "FreeVariable") {
+      if (!n.error) return point(n.value.value);
+      const std::size_t i = next_++;
+      if (box_) return Range{n.value.value - n.error->value, n.value.value + n.error->value};
+      if (factors_.empty()) return point(n.value.value);
+      return point(n.value.value + factors_[i] * n.error->value);
+    }
+    std::vector<Range> args;
+    for (const Node& a : n.args) {
+      std::optional<Range> v = value(a);
+      if (!v) return std::nullopt;
+      args.push_back(*v);
+    }
+    if (n.op == "Add") return args[0] + args[1];
+    if (n.op == "Subtract") return args[0] - args[1];
+    if (n.op == "Multiply") return args[0] * args[1];
+    if (n.op == "Divide") {
+      std::optional<Range> inverse = reciprocal(args[1]);
+      if (!inverse) return std::nullopt;
+      return args[0] * *inverse;
+    }
+    if (n.op == "Negate") return -args[0];
+    if (n.op == "Exp") return exp_of(args[0]);
+    if (n.op == "Sqrt") return sqrt_of(args[0]);
+    if (n.exponent_error) return real_power(args[0].lo, args[1]);
+    return integer_power(args[0], n.exponent);
+  }
+
+ private:
+  const std::vector<Rational>& factors_;
+  bool box_;
+  std::size_t next_ = 0;
+};
+
+std::string json_number(double x) { return json::to_compact(json::Value(x)); }
+
+// The request of a drawn expression: its IR, the attached errors and, where
+// the inputs allow one, each node's contract with true ranges and Lipschitz
+// bounds over the whole perturbation box.
+class GraphRequest {
+ public:
+  std::string build(const Node& root) {
+    std::string expression = walk(root, "");
+    return R"("expression":)" + expression + R"(,"local_components":{)" + locals_ + R"(},"contracts":{)" +
+           contracts_ + "}";
+  }
+  std::vector<Rational> bounds;
+
+ private:
+  std::string walk(const Node& n, const std::string& path) {
+    const std::string name = path.empty() ? "/" : path;
+    if (n.op == "Constant") return R"({"op":"Constant","value":)" + n.value.text + "}";
+    if (n.op == "FreeVariable") {
+      const std::string id = "v" + std::to_string(variables_++);
+      if (n.error) {
+        bounds.push_back(n.error->value);
+        locals_ += std::string(locals_.empty() ? "" : ",") + "\"" + name + "\":[" + component(id, id, n.error->text) + "]";
+      }
+      return R"({"op":"FreeVariable","name":")" + id + "\"}";
+    }
+    std::string args;
+    for (std::size_t i = 0; i < n.args.size(); ++i) {
+      args += (i ? "," : "") + walk(n.args[i], path + "/args/" + std::to_string(i));
+    }
+    if (std::optional<std::string> c = contract(n)) {
+      contracts_ += std::string(contracts_.empty() ? "" : ",") + "\"" + name + "\":" + *c;
+    }
+    return R"({"op":")" + n.op + R"(","args":[)" + args + "]}";
+  }
+
+  static std::optional<Range> nominal(const Node& n) {
+    const std::vector<Rational> none;
+    return Evaluation(none, false).value(n);
+  }
+  static std::optional<Range> box(const Node& n) {
+    const std::vector<Rational> none;
+    return Evaluation(none, true).value(n);
+  }
+
+  // A Lipschitz bound computed in double, raised past its rounding error.
+  static std::optional<std::string> sensitivity(std::optional<double> lipschitz) {
+    if (!lipschitz || !std::isfinite(*lipschitz)) return std::nullopt;
+    std::optional<double> L = double_upward(exact(std::fmax(*lipschitz * (1 + kSlack), kTiny)));
+    if (!L) return std::nullopt;
+    return R"({"function_sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" + json_number(*L) +
+           R"(,"domain":null,"proof_status":"P"}})";
+  }
+
+  static std::optional<std::string> contract(const Node& n) {
+    if (n.op == "Add" || n.op == "Subtract" || n.op == "Negate") return std::nullopt;
+    if (n.op == "Exp") {
+      std::optional<Range> r = box(n.args[0]);
+      std::optional<double> hi = r ? to_double(r->hi, true) : std::nullopt;
+      if (!hi || *hi > 700) return std::nullopt;
+      return sensitivity(std::exp(*hi));
+    }
+    if (n.op == "Sqrt") {
+      std::optional<Range> r = box(n.args[0]);
+      std::optional<double> lo = r && r->lo > 0 ? to_double(r->lo, false) : std::nullopt;
+      if (!lo || *lo <= 0) return std::nullopt;
+      return sensitivity(1 / (2 * std::sqrt(*lo)));
+    }
+    if (n.exponent_error) {
+      // |d/dy b^y| = |ln b|·b^y, largest at an end of the exponent's range.
+      std::optional<Range> y = box(n.args[1]);
+      std::optional<Range> values = y ? real_power(n.args[0].value.value, *y) : std::nullopt;
+      std::optional<double> b = to_double(n.args[0].value.value, true);
+      std::optional<double> top = values ? to_double(values->hi, true) : std::nullopt;
+      if (!top || !b) return std::nullopt;
+      return sensitivity(std::fabs(std::log(*b)) * *top);
+    }
+    // Multiply, Divide and Power with an integral exponent: ranges of the
+    // nominal operands.
+    std::optional<Range> x = nominal(n.args[0]), y = nominal(n.args[1]);
+    if (!x || !y) return std::nullopt;
+    std::optional<double> X = double_upward(largest_magnitude(*x)), Y = double_upward(largest_magnitude(*y));
+    if (!X || !Y) return std::nullopt;
+    std::string text = R"({"value_bounds":{"x_abs":)" + json_number(*X) + R"(,"y_abs":)" + json_number(*Y) + "}";
+    if (n.op == "Divide" && !holds_zero(*y)) {
+      const Rational smallest = y->lo > 0 ? y->lo : Rational(-y->hi);
+      if (std::optional<double> d = double_downward(smallest); d && *d > 0) {
+        text += R"(,"denominator_lower_bound":)" + json_number(*d);
+      }
+    }
+    return text + "}";
+  }
+
+  std::string locals_, contracts_;
+  int variables_ = 0;
+};
+
+TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
+  Draw draw(31);
+  int verified = 0, nonzero = 0, through_function = 0;
+  for (int round = 0; round < 300; ++round) {
+    ExpressionDraw expressions(draw);
+    const Node root = expressions.expression(3, true);
+    GraphRequest graph;
+    const std::string request = testing::kernel_request("C", "PROPAGATE_ERROR_GRAPH", graph.build(root));
+    const testing::KernelOutcome outcome = run_kernel(request.c_str());
+    ASSERT_EQ(outcome.error, "") << request;
+    const json::Value response = json::parse(outcome.response);
+    const std::optional<Rational> bound =
+        verified_bound(*response.get("result")->get("output_composition"), request);
+    if (!bound) continue;
+    ++verified;
+    nonzero += *bound > 0;
+    through_function += *bound > 0 && request.find("function_sensitivity") != std::string::npos;
+    const std::vector<Rational> none;
+    std::optional<Range> reference = Evaluation(none, false).value(root);
+    if (!reference) continue;
+    for (const std::vector<Rational>& t : samples(graph.bounds.size(), 2, draw)) {
+      std::optional<Range> moved = Evaluation(t, false).value(root);
+      if (!moved) continue;
+      // The least the error can be, given the enclosures.
+      const Range error = *moved - *reference;
+      const Rational least = error.lo > 0 ? error.lo : error.hi < 0 ? Rational(-error.hi) : Rational(0);
+      if (least > *bound) {
+        ADD_FAILURE() << "verified bound " << bound->str() << " below the error " << least.str() << " of " << request;
+        break;
+      }
+    }
+  }
+  // Enough answers claim a bound above zero, many through functions with a
+  // sensitivity, that the comparison has something to find.
+  EXPECT_GT(nonzero, 50) << verified;
+  EXPECT_GT(through_function, 20) << verified;
+}
+
+}  // namespace
+}  // namespace quorlin
