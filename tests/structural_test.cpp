@@ -157,10 +157,11 @@ TEST(QuotientNormalize, BoundNamesBecomePositional) {
                   witness({{"binder_mapping", R"({"j":"#b1","k":"#b0"})"},
                            {"index_mapping", R"({"j":"#b1","k":"#b0"})"}})),
        ""},
-      // A bound name also rules the binder's other members.
+      // A bound name rules the binder's body only: its index domain is read
+      // where the binder stands, so the n there is not the binder's.
       {expression(R"({"op":"FiniteSum","bound_index":"n","index_domain":{"upper":)" + bound("n") +
-                  R"(},"body":)" + var("n") + "}"),
-       normalized(R"({"body":)" + var("n") + R"(,"bound_index":"#b0","index_domain":{"upper":)" + bound("#b0") +
+                  R"(},"body":)" + bound("n") + "}"),
+       normalized(R"({"body":)" + bound("#b0") + R"(,"bound_index":"#b0","index_domain":{"upper":)" + bound("n") +
                       R"(},"op":"FiniteSum"})",
                   "QUOTIENT_NORMALIZED",
                   witness({{"binder_mapping", R"({"n":"#b0"})"}, {"index_mapping", R"({"n":"#b0"})"}})),

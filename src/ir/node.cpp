@@ -16,6 +16,9 @@ namespace {
 // "bound_index".
 constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::Integral, op::Derivative};
 
+constexpr std::array<std::string_view, 5> kBinderBounds = {member::index_domain, member::lower, member::upper,
+                                                           member::upper_exclusive, member::target};
+
 }  // namespace
 
 std::string_view operation_of(const json::Object& node) {
@@ -36,6 +39,20 @@ std::string_view binder_member(const json::Object& node, std::string_view operat
       std::find(kVariableBinders.begin(), kVariableBinders.end(), operation) != kVariableBinders.end();
   if (binds_variable && node.contains(member::variable)) return member::variable;
   return {};
+}
+
+bool read_outside_binder_scope(std::string_view member) {
+  return std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end();
+}
+
+std::string unrenamed_bound_name(std::string_view name, char mark) {
+  std::string spelling;
+  if (!name.empty() && name.front() == mark) {
+    spelling.reserve(name.size() + 1);
+    spelling += mark;
+  }
+  spelling += name;
+  return spelling;
 }
 
 json::Number integral_number(const json::Number& number) {

@@ -26,6 +26,7 @@ constexpr std::string_view kRepresentative = "representative";
 constexpr std::string_view kWitness = "witness";
 
 constexpr std::string_view kBoundNamePrefix = "#b";
+constexpr char kBoundNameMark = '#';
 constexpr std::string_view kAssociativeFact = "associative:";
 constexpr std::string_view kCommutativeFact = "commutative:";
 
@@ -54,6 +55,41 @@ json::Value* args_array(json::Members& members) {
   }
   return nullptr;
 }
+
+// What a BoundVariable of one spelling refers to, innermost binder last.
+using Meanings = std::vector<std::string>;
+
+// The variables one node brings into scope, in force while its body is
+// normalized and out of force while its bounds are. Nodes below have left
+// by the time the node moves on to another member, so its own meanings are
+// the last of each spelling's whenever it changes them.
+class Bindings {
+ public:
+  void add(Meanings& meanings, std::string meaning) {
+    entries_[count_++] = {&meanings, std::move(meaning)};
+  }
+
+  void put_in_force(bool in_force) {
+    if (in_force_ == in_force) return;
+    in_force_ = in_force;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (in_force) {
+        entries_[i].meanings->push_back(entries_[i].meaning);
+      } else {
+        entries_[i].meanings->pop_back();
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    Meanings* meanings = nullptr;
+    std::string meaning;
+  };
+  std::array<Entry, ir::kScopingMembers.size()> entries_;
+  std::size_t count_ = 0;
+  bool in_force_ = false;
+};
 
 // One normalization: the walk's position, the binders in scope and the
 // witness being filled. The path is one buffer, extended on the way down and
@@ -93,13 +129,21 @@ class QuotientNormalizer {
     const std::string_view binder_key = ir::binder_member(node, operation);
 
     // The binder is numbered before any of its members is visited, so an
-    // outer binder gets a smaller number than the binders inside it, and its
-    // new name is in force for every member.
+    // outer binder gets a smaller number than the binders inside it. Every
+    // variable the node names is in force in its body: the renamed one under
+    // its positional name, the others (a parsed integral's "bound_variable")
+    // under their own spelling, shadowing any enclosing binder's. Its bounds
+    // and index domain are read in the enclosing scope.
+    Bindings bindings;
+    for (std::string_view key : ir::kScopingMembers) {
+      if (key == binder_key) continue;
+      if (const json::String* spelling = node.find_string(key)) bindings.add(scope_[*spelling], std::string());
+    }
     const json::String* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
-      scope_[*declared].push_back(positional_name);
+      bindings.add(scope_[*declared], positional_name);
       witness_.binder_mapping.insert_or_assign(*declared, positional_name);
     }
 
@@ -110,17 +154,19 @@ class QuotientNormalizer {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
+      } else if (operation == ir::op::BoundVariable && name && member.key == ir::member::name) {
+        // Bound by no renamed binder: the spelling stays, kept apart from
+        // the positional names.
+        members.push_back({member.key, json::Value(ir::unrenamed_bound_name(*name, kBoundNameMark))});
       } else {
+        if (member.value.is_object() || member.value.is_array()) {
+          bindings.put_in_force(!ir::read_outside_binder_scope(member.key));
+        }
         PathStep step(path_, member.key);
         members.push_back({member.key, normalize(member.value)});
       }
     }
-
-    if (declared) {
-      auto binding = scope_.find(*declared);
-      binding->second.pop_back();
-      if (binding->second.empty()) scope_.erase(binding);
-    }
+    bindings.put_in_force(false);
 
     if (json::Value* args = args_array(members)) {
       json::Array& operands = args->as_array();
@@ -149,9 +195,12 @@ class QuotientNormalizer {
     return copy;
   }
 
+  // The positional name of a bound variable, or nullptr when no binder
+  // encloses it or the innermost one of its spelling is not renamed.
   const std::string* bound_name(const std::string& name) const {
     auto binding = scope_.find(name);
-    return binding == scope_.end() ? nullptr : &binding->second.back();
+    if (binding == scope_.end() || binding->second.empty() || binding->second.back().empty()) return nullptr;
+    return &binding->second.back();
   }
 
   // Splices into the operand list the operands of each operand that applies
@@ -266,8 +315,10 @@ class QuotientNormalizer {
   std::uint64_t counter_ = 0;
   std::string path_;
   // Each bound name as written, with the positional names the enclosing
-  // binders gave it, innermost last.
-  NameMap<std::vector<std::string>> scope_;
+  // binders gave it, innermost last; an empty name where a binder that is not
+  // renamed shadows it. Entries stay when they empty, so the addresses a
+  // binder holds stay valid.
+  NameMap<Meanings> scope_;
 };
 
 }  // namespace
