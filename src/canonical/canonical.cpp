@@ -97,10 +97,11 @@ struct NodeFacts {
   // A BoundVariable's new name, as the scope the node received maps it.
   std::optional<std::string> bound_variable_name;
   bool sorts_operands = false;  // a commutative operation whose "args" are sorted
-  // The variables the node brings into scope, in force while its body is
-  // walked and out of force while its bounds are. A binder that is not renamed
-  // shadows as well: below it, its spelling means it and nothing enclosing.
-  std::array<Binding, ir::kScopingMembers.size()> bindings{};
+  // How many variables the node brings into scope (the last of the walk's
+  // bindings while the node is open), and whether they are in force: they
+  // are while its body is walked, not while its bounds are. A binder that is
+  // not renamed shadows as well: below it, its spelling means it and nothing
+  // enclosing.
   std::uint8_t binding_count = 0;
   bool bindings_in_force = false;
 };
@@ -129,30 +130,42 @@ class CanonicalRules {
     NodeFacts facts;
     // One pass over the (few) members finds what the node's facts rest on.
     const json::String* name = nullptr;
+    // The members naming variables, in the order of ir::kScopingMembers.
+    std::array<const json::Member*, ir::kScopingMembers.size()> naming{};
     bool may_bind = false;
     for (const json::Member& member : node) {
       if (member.key == ir::member::op) {
         if (const json::String* op = member.value.if_string()) facts.op = *op;
       } else if (member.key == ir::member::name) {
         name = member.value.if_string();
-      } else if (member.key == ir::member::bound_index || member.key == ir::member::variable ||
-                 member.key == ir::member::bound_variable) {
+      } else if (member.key == ir::member::bound_index) {
+        naming[0] = &member;
+        may_bind = true;
+      } else if (member.key == ir::member::variable) {
+        naming[1] = &member;
+        may_bind = true;
+      } else if (member.key == ir::member::bound_variable) {
+        naming[2] = &member;
         may_bind = true;
       }
     }
     // Nothing binds without one of those members.
-    if (may_bind) facts.binder_key = ir::binder_member(node, facts.op);
+    if (may_bind) facts.binder_key = ir::binder_member(facts.op, naming[0] != nullptr, naming[1] != nullptr);
     facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
     if (!options_.rename_variables) return facts;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
     if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
-    if (may_bind) bind(node, facts);
+    if (may_bind) bind(naming, facts);
     return facts;
   }
 
-  void leave(NodeFacts& facts) { put_in_force(facts, false); }
+  void leave(NodeFacts& facts) {
+    if (facts.binding_count == 0) return;
+    put_in_force(facts, false);
+    bindings_.resize(bindings_.size() - facts.binding_count);
+  }
 
   // The next member, from position `next` on, that the canonical form keeps.
   // Object members are visited in ascending key order; stripped members are
@@ -164,10 +177,7 @@ class CanonicalRules {
       const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
       if (stripped(member.key)) continue;
       KeptMember kept{&member, renamed(facts, member)};
-      // Scalars hold no names, so only arrays and objects need the scope set.
-      if (facts.binding_count > 0 && !kept.renamed && (member.value.is_object() || member.value.is_array())) {
-        put_in_force(facts, !ir::read_outside_binder_scope(member.key));
-      }
+      if (facts.binding_count > 0 && !kept.renamed) scope_member(facts, member);
       return kept;
     }
     return {};
@@ -179,31 +189,46 @@ class CanonicalRules {
            (options_.strip_representation_details && kRepresentationKeys.contains(key));
   }
 
+  // Sets the scope for walking a member of a node that binds: its own
+  // variables in force for the body, out of force for its bounds. Scalars hold
+  // no names, so only arrays and objects need it. Kept out of the member loop,
+  // which most nodes, binding nothing, run through.
+  [[gnu::noinline]] void scope_member(NodeFacts& facts, const json::Member& member) {
+    if (member.value.is_object() || member.value.is_array()) {
+      put_in_force(facts, !ir::read_outside_binder_scope(member.key));
+    }
+  }
+
   // Numbers the renamed binder and notes every variable the node brings into
   // scope. The renamed one comes last, so it is the one a spelling means when
   // the node names it twice.
-  void bind(const json::Object& node, NodeFacts& facts) {
-    for (std::string_view key : ir::kScopingMembers) {
-      if (key == facts.binder_key) continue;
-      if (const json::String* spelling = node.find_string(key)) {
-        facts.bindings[facts.binding_count++] = {&meanings_of(*spelling), spelling, false};
+  void bind(const std::array<const json::Member*, ir::kScopingMembers.size()>& naming, NodeFacts& facts) {
+    const json::Member* renamed = nullptr;
+    for (const json::Member* member : naming) {
+      if (!member) continue;
+      if (member->key == facts.binder_key) {
+        renamed = member;
+      } else if (const json::String* spelling = member->value.if_string()) {
+        bindings_.push_back({&meanings_of(*spelling), spelling, false});
+        ++facts.binding_count;
       }
     }
-    if (facts.binder_key.empty()) return;
-    facts.bound_name = node.find_string(facts.binder_key);
+    facts.bound_name = renamed ? renamed->value.if_string() : nullptr;
     if (!facts.bound_name) return;
     facts.new_bound_name = numbered(kBoundPrefix, bound_counter_++);
-    facts.bindings[facts.binding_count++] = {&meanings_of(*facts.bound_name), facts.bound_name, true};
+    bindings_.push_back({&meanings_of(*facts.bound_name), facts.bound_name, true});
+    ++facts.binding_count;
   }
 
   // Brings the node's variables into force or takes them out. Every node
   // below has left by the time its parent moves on to another member, so the
-  // node's own meanings are the last of each spelling's.
+  // node's bindings are the last of the walk's and its own meanings the last
+  // of each spelling's.
   void put_in_force(NodeFacts& facts, bool in_force) {
     if (facts.bindings_in_force == in_force) return;
     facts.bindings_in_force = in_force;
-    for (std::uint8_t i = 0; i < facts.binding_count; ++i) {
-      const Binding& binding = facts.bindings[i];
+    for (std::size_t i = bindings_.size() - facts.binding_count; i < bindings_.size(); ++i) {
+      const Binding& binding = bindings_[i];
       if (!in_force) {
         binding.meanings->pop_back();
       } else if (binding.renamed) {
@@ -259,6 +284,9 @@ class CanonicalRules {
   // Each bound name as written, with the meanings the binders that enclose
   // the current node give it, innermost last.
   std::map<std::string, Meanings, std::less<>> bound_scope_;
+  // The variables of the open nodes that bring any into scope, innermost
+  // node's last.
+  std::vector<Binding> bindings_;
   // Free names as written and their new names, one table for the whole walk.
   std::map<std::string, std::string, std::less<>> free_names_;
   std::uint64_t bound_counter_ = 0;

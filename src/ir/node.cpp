@@ -35,24 +35,19 @@ std::optional<double> constant_value(const json::Value& value) {
 
 std::string_view binder_member(const json::Object& node, std::string_view operation) {
   if (node.contains(member::bound_index)) return member::bound_index;
+  return binder_member(operation, false, node.contains(member::variable));
+}
+
+std::string_view binder_member(std::string_view operation, bool has_bound_index, bool has_variable) {
+  if (has_bound_index) return member::bound_index;
   const bool binds_variable =
       std::find(kVariableBinders.begin(), kVariableBinders.end(), operation) != kVariableBinders.end();
-  if (binds_variable && node.contains(member::variable)) return member::variable;
+  if (binds_variable && has_variable) return member::variable;
   return {};
 }
 
 bool read_outside_binder_scope(std::string_view member) {
   return std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end();
-}
-
-std::string unrenamed_bound_name(std::string_view name, char mark) {
-  std::string spelling;
-  if (!name.empty() && name.front() == mark) {
-    spelling.reserve(name.size() + 1);
-    spelling += mark;
-  }
-  spelling += name;
-  return spelling;
 }
 
 json::Number integral_number(const json::Number& number) {
