@@ -122,12 +122,12 @@ class CanonicalRules {
  public:
   explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
 
-  // Reads the node's operation and binder. A binder is numbered here, on
-  // entry, before any of its members; its variable is in force in its body,
-  // while its bounds and index domain are read as the enclosing binders see
-  // them.
-  NodeFacts enter(const json::Object& node) {
-    NodeFacts facts;
+  // Reads the node's operation and binder into the facts of its newly made
+  // frame (filled in place: moving them in would cost every node). A binder
+  // is numbered here, on entry, before any of its members; its variable is
+  // in force in its body, while its bounds and index domain are read as the
+  // enclosing binders see them.
+  void enter(const json::Object& node, NodeFacts& facts) {
     // One pass over the (few) members finds what the node's facts rest on.
     const json::String* name = nullptr;
     // The members naming variables, in the order of ir::kScopingMembers.
@@ -152,13 +152,12 @@ class CanonicalRules {
     // Nothing binds without one of those members.
     if (may_bind) facts.binder_key = ir::binder_member(facts.op, naming[0] != nullptr, naming[1] != nullptr);
     facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
-    if (!options_.rename_variables) return facts;
+    if (!options_.rename_variables) return;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
     if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
     if (may_bind) bind(naming, facts);
-    return facts;
   }
 
   void leave(NodeFacts& facts) {
@@ -481,7 +480,7 @@ class CanonicalWalk {
       }
       case json::Kind::Object: {
         Frame& frame = stack_.emplace_back(value);
-        frame.facts = rules_.enter(value.as_object());
+        rules_.enter(value.as_object(), frame.facts);
         if (writes_text()) out_ += '{';
         if (builds_value_) frame.members.reserve(value.as_object().size());
         return;
