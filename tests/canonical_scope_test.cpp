@@ -45,8 +45,8 @@ std::string ir_text(const Side& side) {
 }
 
 // The "result" member of a kernel response, as compact text.
-std::string kernel_result(std::string_view operation, const std::string& members) {
-  testing::KernelOutcome outcome = run_kernel(kernel_request("B", operation, members).c_str());
+std::string kernel_result(std::string_view operation, const std::string& members, std::string_view kernel = "B") {
+  testing::KernelOutcome outcome = run_kernel(kernel_request(kernel, operation, members).c_str());
   EXPECT_EQ(outcome.error, "") << operation << " " << members;
   if (outcome.response.empty()) return "";
   return json::to_compact(*json::parse(outcome.response).as_object().find("result"));
@@ -73,7 +73,8 @@ struct PairCase {
 };
 
 // Every road agrees: qz_verify_pair's status, EQUAL, equality of the
-// SEMANTIC_HASH digests and of the CANONICALIZE texts.
+// SEMANTIC_HASH digests and of the CANONICALIZE texts, and SEMANTIC_DIFF
+// finding no change.
 void expect_roads_agree(const PairCase& c) {
   const std::string left = ir_text(c.left);
   const std::string right = ir_text(c.right);
@@ -89,6 +90,8 @@ void expect_roads_agree(const PairCase& c) {
                 kernel_result("CANONICALIZE", R"("expression":)" + right),
             c.equal)
       << c.why;
+  const std::string diff = kernel_result("SEMANTIC_DIFF", R"("left":)" + left + R"(,"right":)" + right, "E");
+  EXPECT_EQ(diff.find(R"("changes":[])") != std::string::npos, c.equal) << c.why << ": " << diff;
 }
 
 TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
