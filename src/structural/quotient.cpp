@@ -126,7 +126,15 @@ class QuotientNormalizer {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
 
-    const std::string_view binder_key = ir::binder_member(node, operation);
+    // The members naming variables, in the order of ir::kScopingMembers,
+    // found in one pass.
+    std::array<const json::Member*, ir::kScopingMembers.size()> naming{};
+    for (const json::Member& member : node) {
+      for (std::size_t i = 0; i < naming.size(); ++i) {
+        if (member.key == ir::kScopingMembers[i]) naming[i] = &member;
+      }
+    }
+    const std::string_view binder_key = ir::binder_member(operation, naming[0] != nullptr, naming[1] != nullptr);
 
     // The binder is numbered before any of its members is visited, so an
     // outer binder gets a smaller number than the binders inside it. Every
@@ -135,11 +143,15 @@ class QuotientNormalizer {
     // under their own spelling, shadowing any enclosing binder's. Its bounds
     // and index domain are read in the enclosing scope.
     Bindings bindings;
-    for (std::string_view key : ir::kScopingMembers) {
-      if (key == binder_key) continue;
-      if (const json::String* spelling = node.find_string(key)) bindings.add(scope_[*spelling], std::string());
+    const json::String* declared = nullptr;
+    for (const json::Member* member : naming) {
+      if (!member) continue;
+      if (member->key == binder_key) {
+        declared = member->value.if_string();
+      } else if (const json::String* spelling = member->value.if_string()) {
+        bindings.add(scope_[*spelling], std::string());
+      }
     }
-    const json::String* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
     std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
