@@ -40,10 +40,10 @@ std::string_view binder_member(const json::Object& node, std::string_view operat
 
 std::string_view binder_member(std::string_view operation, bool has_bound_index, bool has_variable) {
   if (has_bound_index) return member::bound_index;
+  if (!has_variable) return {};
   const bool binds_variable =
       std::find(kVariableBinders.begin(), kVariableBinders.end(), operation) != kVariableBinders.end();
-  if (binds_variable && has_variable) return member::variable;
-  return {};
+  return binds_variable ? member::variable : std::string_view();
 }
 
 bool read_outside_binder_scope(std::string_view member) {

@@ -56,35 +56,46 @@ json::Value* args_array(json::Members& members) {
   return nullptr;
 }
 
+static_assert(std::ranges::all_of(ir::kScopingMembers,
+                                  [](std::string_view key) { return key.front() == 'b' || key.front() == 'v'; }),
+              "the scan for members naming variables skips keys by their first byte");
+
 // What a BoundVariable of one spelling refers to, innermost binder last.
 using Meanings = std::vector<std::string>;
 
 // The variables one node brings into scope, in force while its body is
 // normalized and out of force while its bounds are. Nodes below have left
 // by the time the node moves on to another member, so its own meanings are
-// the last of each spelling's whenever it changes them.
+// the last of each spelling's whenever it changes them. Most nodes bind
+// nothing, so an empty one costs next to nothing to make.
 class Bindings {
  public:
-  void add(Meanings& meanings, std::string meaning) {
-    entries_[count_++] = {&meanings, std::move(meaning)};
+  // `positional_name` is the renamed variable's new name, which must outlive
+  // the bindings; nullptr for a variable that keeps its spelling.
+  void add(Meanings& meanings, const std::string* positional_name) {
+    entries_[count_++] = {&meanings, positional_name};
   }
+
+  bool any() const { return count_ > 0; }
 
   void put_in_force(bool in_force) {
     if (in_force_ == in_force) return;
     in_force_ = in_force;
     for (std::size_t i = 0; i < count_; ++i) {
-      if (in_force) {
-        entries_[i].meanings->push_back(entries_[i].meaning);
-      } else {
+      if (!in_force) {
         entries_[i].meanings->pop_back();
+      } else if (entries_[i].positional_name) {
+        entries_[i].meanings->push_back(*entries_[i].positional_name);
+      } else {
+        entries_[i].meanings->emplace_back();
       }
     }
   }
 
  private:
   struct Entry {
-    Meanings* meanings = nullptr;
-    std::string meaning;
+    Meanings* meanings;
+    const std::string* positional_name;
   };
   std::array<Entry, ir::kScopingMembers.size()> entries_;
   std::size_t count_ = 0;
@@ -127,11 +138,14 @@ class QuotientNormalizer {
     }
 
     // The members naming variables, in the order of ir::kScopingMembers,
-    // found in one pass.
+    // found in one pass. Their names begin with "b" or "v", which settles
+    // most members at their first byte.
     std::array<const json::Member*, ir::kScopingMembers.size()> naming{};
     for (const json::Member& member : node) {
+      const std::string_view key = member.key.view();
+      if (key.empty() || (key.front() != 'b' && key.front() != 'v')) continue;
       for (std::size_t i = 0; i < naming.size(); ++i) {
-        if (member.key == ir::kScopingMembers[i]) naming[i] = &member;
+        if (key == ir::kScopingMembers[i]) naming[i] = &member;
       }
     }
     const std::string_view binder_key = ir::binder_member(operation, naming[0] != nullptr, naming[1] != nullptr);
@@ -142,6 +156,7 @@ class QuotientNormalizer {
     // its positional name, the others (a parsed integral's "bound_variable")
     // under their own spelling, shadowing any enclosing binder's. Its bounds
     // and index domain are read in the enclosing scope.
+    std::string positional_name;
     Bindings bindings;
     const json::String* declared = nullptr;
     for (const json::Member* member : naming) {
@@ -149,13 +164,12 @@ class QuotientNormalizer {
       if (member->key == binder_key) {
         declared = member->value.if_string();
       } else if (const json::String* spelling = member->value.if_string()) {
-        bindings.add(scope_[*spelling], std::string());
+        bindings.add(scope_[*spelling], nullptr);
       }
     }
-    std::string positional_name;
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
-      bindings.add(scope_[*declared], positional_name);
+      bindings.add(scope_[*declared], &positional_name);
       witness_.binder_mapping.insert_or_assign(*declared, positional_name);
     }
 
@@ -171,7 +185,7 @@ class QuotientNormalizer {
         // the positional names.
         members.push_back({member.key, json::Value(ir::unrenamed_bound_name(*name, kBoundNameMark))});
       } else {
-        if (member.value.is_object() || member.value.is_array()) {
+        if (bindings.any() && (member.value.is_object() || member.value.is_array())) {
           bindings.put_in_force(!ir::read_outside_binder_scope(member.key));
         }
         PathStep step(path_, member.key);
