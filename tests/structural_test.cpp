@@ -1,7 +1,8 @@
 // Quotient normalization and structural isomorphism: the QUOTIENT_NORMALIZE
 // and STRUCTURAL_ISOMORPHISM kernel operations through the C interface, the
 // records' readers and writers, and the laws on generated IR (a renamed and
-// reordered copy is isomorphic; normalizing twice changes nothing).
+// reordered copy is isomorphic; normalizing twice changes nothing, for names
+// that do not begin with "#", which normalization marks once more).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,10 +158,11 @@ TEST(QuotientNormalize, BoundNamesBecomePositional) {
                   witness({{"binder_mapping", R"({"j":"#b1","k":"#b0"})"},
                            {"index_mapping", R"({"j":"#b1","k":"#b0"})"}})),
        ""},
-      // A bound name also rules the binder's other members.
+      // A bound name rules the binder's body only: its index domain is read
+      // where the binder stands, so the n there is not the binder's.
       {expression(R"({"op":"FiniteSum","bound_index":"n","index_domain":{"upper":)" + bound("n") +
-                  R"(},"body":)" + var("n") + "}"),
-       normalized(R"({"body":)" + var("n") + R"(,"bound_index":"#b0","index_domain":{"upper":)" + bound("#b0") +
+                  R"(},"body":)" + bound("n") + "}"),
+       normalized(R"({"body":)" + bound("#b0") + R"(,"bound_index":"#b0","index_domain":{"upper":)" + bound("n") +
                       R"(},"op":"FiniteSum"})",
                   "QUOTIENT_NORMALIZED",
                   witness({{"binder_mapping", R"({"n":"#b0"})"}, {"index_mapping", R"({"n":"#b0"})"}})),
@@ -195,6 +197,56 @@ TEST(QuotientNormalize, BinderMembers) {
                                 sum("#b0", bound("#b0"))}),
                   "QUOTIENT_NORMALIZED",
                   witness({{"binder_mapping", R"({"i":"#b0"})"}, {"index_mapping", R"({"i":"#b0"})"}})),
+       ""},
+  };
+  for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
+}
+
+// Every member naming a variable binds it below its node, renamed or not; a
+// binder's bounds are read where it stands; and a caller's name cannot pass
+// for a positional one.
+TEST(QuotientNormalize, BindersScopeAsMathematicsDoes) {
+  const std::string integral_over_k = R"({"body":)" + bound("k") + R"(,"bound_variable":"k","op":"DefiniteIntegral"})";
+  // The innermost sum's upper bound j is read outside it: the middle sum's
+  // j in one, the outer sum's in the other.
+  auto innermost = [](const std::string& upper) {
+    return R"({"body":)" + constant("1") + R"(,"bound_index":"j","index_domain":{"upper_exclusive":)" + bound(upper) +
+           R"(},"op":"FiniteSum"})";
+  };
+  auto innermost_normalized = [](const std::string& upper) {
+    return R"({"body":)" + constant("1") + R"(,"bound_index":"#b2","index_domain":{"upper_exclusive":)" +
+           bound(upper) + R"(},"op":"FiniteSum"})";
+  };
+  const KernelCase cases[] = {
+      // A parsed integral's "bound_variable" is not renamed, but k below it
+      // is its own, not the sum's.
+      {expression(sum("k", integral_over_k)),
+       normalized(sum("#b0", integral_over_k), "QUOTIENT_NORMALIZED", witness({{"binder_mapping", R"({"k":"#b0"})"}})),
+       ""},
+      // A Limit's "variable" shields its body; its target is outside.
+      {expression(sum("k", R"({"body":)" + bound("k") + R"(,"op":"Limit","target":)" + bound("k") +
+                               R"(,"variable":"k"})")),
+       normalized(sum("#b0", R"({"body":)" + bound("k") + R"(,"op":"Limit","target":)" + bound("#b0") +
+                                 R"(,"variable":"k"})"),
+                  "QUOTIENT_NORMALIZED",
+                  witness({{"binder_mapping", R"({"k":"#b0"})"}, {"index_mapping", R"({"k":"#b0"})"}})),
+       ""},
+      {expression(sum("i", sum("j", innermost("j")))),
+       normalized(sum("#b0", sum("#b1", innermost_normalized("#b1"))), "QUOTIENT_NORMALIZED",
+                  witness({{"binder_mapping", R"({"i":"#b0","j":"#b2"})"}, {"index_mapping", R"({"j":"#b1"})"}})),
+       ""},
+      {expression(sum("j", sum("i", innermost("j")))),
+       normalized(sum("#b0", sum("#b1", innermost_normalized("#b0"))), "QUOTIENT_NORMALIZED",
+                  witness({{"binder_mapping", R"({"i":"#b1","j":"#b2"})"}, {"index_mapping", R"({"j":"#b0"})"}})),
+       ""},
+      // Names bound by no renamed binder that begin with "#" take one more.
+      {expression("[" + bound("#b0") + "," + bound("##b0") + "," + bound("x#") + "]"),
+       normalized("[" + bound("##b0") + "," + bound("###b0") + "," + bound("x#") + "]", "QUOTIENT_NORMALIZED",
+                  witness()),
+       ""},
+      {expression(sum("k", R"({"body":)" + bound("#b0") + R"(,"bound_variable":"#b0","op":"DefiniteIntegral"})")),
+       normalized(sum("#b0", R"({"body":)" + bound("##b0") + R"(,"bound_variable":"#b0","op":"DefiniteIntegral"})"),
+                  "QUOTIENT_NORMALIZED", witness({{"binder_mapping", R"({"k":"#b0"})"}})),
        ""},
   };
   for (const KernelCase& c : cases) expect_kernel("B", "QUOTIENT_NORMALIZE", c);
@@ -454,6 +506,26 @@ TEST(StructuralIsomorphism, StructuralDifferences) {
        ""},
   };
   for (const KernelCase& c : cases) expect_kernel("B", "STRUCTURAL_ISOMORPHISM", c);
+}
+
+// Expressions that differ in what a name refers to are never isomorphic.
+TEST(StructuralIsomorphism, CapturedNamesAreNotIsomorphic) {
+  auto status = [](const std::string& left, const std::string& right) {
+    testing::KernelOutcome outcome =
+        testing::run_kernel(testing::kernel_request("B", "STRUCTURAL_ISOMORPHISM", sides(left, right)).c_str());
+    EXPECT_EQ(outcome.error, "");
+    if (outcome.response.empty()) return std::string();
+    return json::parse(outcome.response).as_object().find("result")->as_object().find_string("status")->str();
+  };
+  auto integral = [](const std::string& body) {
+    return R"({"body":)" + body + R"(,"bound_variable":"k","op":"DefiniteIntegral"})";
+  };
+  // Σ_k ∫ k dk against Σ_j ∫ j dk.
+  EXPECT_EQ(status(sum("k", integral(bound("k"))), sum("j", integral(bound("j")))), "NOT_STRUCTURALLY_ISOMORPHIC");
+  // Σ_k k against Σ_k #b0, with #b0 unbound.
+  EXPECT_EQ(status(sum("k", bound("k")), sum("k", bound("#b0"))), "NOT_STRUCTURALLY_ISOMORPHIC");
+  // Renamed without capture: the same representative.
+  EXPECT_EQ(status(sum("k", integral(bound("k"))), sum("j", integral(bound("k")))), "STRUCTURALLY_ISOMORPHIC");
 }
 
 // A symbol that meets itself holds its name: no second left symbol may map

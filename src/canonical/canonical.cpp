@@ -74,15 +74,36 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
+constexpr char kRenamedMark = '_';
+
+// What a BoundVariable of one spelling refers to, innermost binder last: the
+// new name a renaming binder gave it, or the spelling it keeps below a binder
+// that is not renamed.
+using Meanings = std::vector<std::string>;
+
+// One variable a node brings into scope.
+struct Binding {
+  Meanings* meanings;             // the meanings of its spelling
+  const json::String* spelling;   // as written
+  bool renamed;                   // takes the node's new bound name
+};
+
 // What a node is and what it binds, fixed on entry.
 struct NodeFacts {
   std::string_view op;
-  std::string_view binder_key;              // empty: binds nothing
+  std::string_view binder_key;              // empty: renames nothing
   const json::String* bound_name = nullptr;  // the bound name as written, when renamed
   std::string new_bound_name;               // "_b{n}", when bound_name is set
   // A BoundVariable's new name, as the scope the node received maps it.
   std::optional<std::string> bound_variable_name;
   bool sorts_operands = false;  // a commutative operation whose "args" are sorted
+  // How many variables the node brings into scope (the last of the walk's
+  // bindings while the node is open), and whether they are in force: they
+  // are while its body is walked, not while its bounds are. A binder that is
+  // not renamed shadows as well: below it, its spelling means it and nothing
+  // enclosing.
+  std::uint8_t binding_count = 0;
+  bool bindings_in_force = false;
 };
 
 // One member of an object as the canonical form keeps it.
@@ -101,57 +122,62 @@ class CanonicalRules {
  public:
   explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
 
-  // Reads the node's operation and binder. A binder is numbered here, on
-  // entry, before any of its members, and its new name is in force for all of
-  // them: body, bounds and index domain alike.
-  NodeFacts enter(const json::Object& node) {
-    NodeFacts facts;
+  // Reads the node's operation and binder into the facts of its newly made
+  // frame (filled in place: moving them in would cost every node). A binder
+  // is numbered here, on entry, before any of its members; its variable is
+  // in force in its body, while its bounds and index domain are read as the
+  // enclosing binders see them.
+  void enter(const json::Object& node, NodeFacts& facts) {
     // One pass over the (few) members finds what the node's facts rest on.
     const json::String* name = nullptr;
+    // The members naming variables, in the order of ir::kScopingMembers.
+    std::array<const json::Member*, ir::kScopingMembers.size()> naming{};
     bool may_bind = false;
     for (const json::Member& member : node) {
       if (member.key == ir::member::op) {
         if (const json::String* op = member.value.if_string()) facts.op = *op;
       } else if (member.key == ir::member::name) {
         name = member.value.if_string();
-      } else if (member.key == ir::member::bound_index || member.key == ir::member::variable) {
+      } else if (member.key == ir::member::bound_index) {
+        naming[0] = &member;
+        may_bind = true;
+      } else if (member.key == ir::member::variable) {
+        naming[1] = &member;
+        may_bind = true;
+      } else if (member.key == ir::member::bound_variable) {
+        naming[2] = &member;
         may_bind = true;
       }
     }
-    // Nothing binds without one of those two members.
-    if (may_bind) facts.binder_key = ir::binder_member(node, facts.op);
+    // Nothing binds without one of those members.
+    if (may_bind) facts.binder_key = ir::binder_member(facts.op, naming[0] != nullptr, naming[1] != nullptr);
     facts.sorts_operands = options_.sort_commutative_arguments && listed(kCommutativeOperations, facts.op);
-    if (!options_.rename_variables) return facts;
+    if (!options_.rename_variables) return;
 
     // Looked up before this node's own binding: a BoundVariable's name means
     // what the enclosing binders made of it.
     if (facts.op == ir::op::BoundVariable && name) facts.bound_variable_name = bound_name(*name);
-    if (!facts.binder_key.empty()) {
-      facts.bound_name = node.find_string(facts.binder_key);
-      if (facts.bound_name) {
-        facts.new_bound_name = numbered(kBoundPrefix, bound_counter_++);
-        bound_scope_[*facts.bound_name].push_back(facts.new_bound_name);
-      }
-    }
-    return facts;
+    if (may_bind) bind(naming, facts);
   }
 
-  void leave(const NodeFacts& facts) {
-    if (!facts.bound_name) return;
-    auto scope = bound_scope_.find(*facts.bound_name);
-    scope->second.pop_back();
-    if (scope->second.empty()) bound_scope_.erase(scope);
+  void leave(NodeFacts& facts) {
+    if (facts.binding_count == 0) return;
+    put_in_force(facts, false);
+    bindings_.resize(bindings_.size() - facts.binding_count);
   }
 
   // The next member, from position `next` on, that the canonical form keeps.
   // Object members are visited in ascending key order; stripped members are
   // skipped unvisited, so nothing inside them takes a number, and renamed
-  // names are settled here without a walk.
-  KeptMember next_member(const json::Object& object, std::size_t& next, const NodeFacts& facts) {
+  // names are settled here without a walk. A member that is walked sees the
+  // node's own variables unless it is one of the node's bounds.
+  KeptMember next_member(const json::Object& object, std::size_t& next, NodeFacts& facts) {
     while (next < object.size()) {
       const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
       if (stripped(member.key)) continue;
-      return {&member, renamed(facts, member)};
+      KeptMember kept{&member, renamed(facts, member)};
+      if (facts.binding_count > 0 && !kept.renamed) scope_member(facts, member);
+      return kept;
     }
     return {};
   }
@@ -160,6 +186,65 @@ class CanonicalRules {
   bool stripped(std::string_view key) const {
     return (options_.strip_source_locations && kSourceLocationKeys.contains(key)) ||
            (options_.strip_representation_details && kRepresentationKeys.contains(key));
+  }
+
+  // Sets the scope for walking a member of a node that binds: its own
+  // variables in force for the body, out of force for its bounds. Scalars hold
+  // no names, so only arrays and objects need it. Kept out of the member loop,
+  // which most nodes, binding nothing, run through.
+  [[gnu::noinline]] void scope_member(NodeFacts& facts, const json::Member& member) {
+    if (member.value.is_object() || member.value.is_array()) {
+      put_in_force(facts, !ir::read_outside_binder_scope(member.key));
+    }
+  }
+
+  // Numbers the renamed binder and notes every variable the node brings into
+  // scope. The renamed one comes last, so it is the one a spelling means when
+  // the node names it twice.
+  void bind(const std::array<const json::Member*, ir::kScopingMembers.size()>& naming, NodeFacts& facts) {
+    const json::Member* renamed = nullptr;
+    for (const json::Member* member : naming) {
+      if (!member) continue;
+      if (member->key == facts.binder_key) {
+        renamed = member;
+      } else if (const json::String* spelling = member->value.if_string()) {
+        bindings_.push_back({&meanings_of(*spelling), spelling, false});
+        ++facts.binding_count;
+      }
+    }
+    facts.bound_name = renamed ? renamed->value.if_string() : nullptr;
+    if (!facts.bound_name) return;
+    facts.new_bound_name = numbered(kBoundPrefix, bound_counter_++);
+    bindings_.push_back({&meanings_of(*facts.bound_name), facts.bound_name, true});
+    ++facts.binding_count;
+  }
+
+  // Brings the node's variables into force or takes them out. Every node
+  // below has left by the time its parent moves on to another member, so the
+  // node's bindings are the last of the walk's and its own meanings the last
+  // of each spelling's.
+  void put_in_force(NodeFacts& facts, bool in_force) {
+    if (facts.bindings_in_force == in_force) return;
+    facts.bindings_in_force = in_force;
+    for (std::size_t i = bindings_.size() - facts.binding_count; i < bindings_.size(); ++i) {
+      const Binding& binding = bindings_[i];
+      if (!in_force) {
+        binding.meanings->pop_back();
+      } else if (binding.renamed) {
+        binding.meanings->push_back(facts.new_bound_name);
+      } else {
+        binding.meanings->push_back(ir::unrenamed_bound_name(*binding.spelling, kRenamedMark));
+      }
+    }
+  }
+
+  // The meanings of a spelling. Entries are kept when they empty, so the
+  // address stays valid for the whole walk and a spelling bound again costs
+  // no allocation.
+  Meanings& meanings_of(std::string_view spelling) {
+    auto found = bound_scope_.find(spelling);
+    if (found == bound_scope_.end()) found = bound_scope_.emplace(std::string(spelling), Meanings()).first;
+    return found->second;
   }
 
   // The member's new value when it names a variable that is renamed.
@@ -185,18 +270,22 @@ class CanonicalRules {
     return free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first->second;
   }
 
-  // The new name of a bound variable in the current scope, or the name
-  // unchanged when no enclosing binder maps it.
+  // What a BoundVariable's name becomes in the current scope: the innermost
+  // binder's meaning, or, bound by none, its own spelling kept apart from
+  // the renamed names.
   std::string bound_name(std::string_view name) const {
     auto found = bound_scope_.find(name);
-    if (found == bound_scope_.end()) return std::string(name);
+    if (found == bound_scope_.end() || found->second.empty()) return ir::unrenamed_bound_name(name, kRenamedMark);
     return found->second.back();
   }
 
   const CanonicalOptions& options_;
-  // Each bound name as written, with the new names given by the binders that
-  // enclose the current node and bind it, innermost last.
-  std::map<std::string, std::vector<std::string>, std::less<>> bound_scope_;
+  // Each bound name as written, with the meanings the binders that enclose
+  // the current node give it, innermost last.
+  std::map<std::string, Meanings, std::less<>> bound_scope_;
+  // The variables of the open nodes that bring any into scope, innermost
+  // node's last.
+  std::vector<Binding> bindings_;
   // Free names as written and their new names, one table for the whole walk.
   std::map<std::string, std::string, std::less<>> free_names_;
   std::uint64_t bound_counter_ = 0;
@@ -391,7 +480,7 @@ class CanonicalWalk {
       }
       case json::Kind::Object: {
         Frame& frame = stack_.emplace_back(value);
-        frame.facts = rules_.enter(value.as_object());
+        rules_.enter(value.as_object(), frame.facts);
         if (writes_text()) out_ += '{';
         if (builds_value_) frame.members.reserve(value.as_object().size());
         return;

@@ -24,7 +24,11 @@ struct CanonicalOptions {
   // "literal_text", ...), at every level.
   bool strip_representation_details = true;
   // Bound names become "_b0", "_b1", ... per binder and free names "_v0",
-  // "_v1", ... by first appearance, in the order of the walk.
+  // "_v1", ... by first appearance, in the order of the walk. A binder's
+  // variable is in force in its body, not in its bounds; binders that are not
+  // renamed (a parsed integral's "bound_variable") shadow all the same, and a
+  // BoundVariable left with its own spelling gets one more leading "_" when
+  // it has one, so it never meets a renamed name.
   bool rename_variables = true;
   // Sort the "args" of Add, Multiply, BitAnd, BitOr, BitXor, LogicalAnd and
   // LogicalOr by the compact text of each operand.

@@ -16,6 +16,9 @@ namespace {
 // "bound_index".
 constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::Integral, op::Derivative};
 
+constexpr std::array<std::string_view, 5> kBinderBounds = {member::index_domain, member::lower, member::upper,
+                                                           member::upper_exclusive, member::target};
+
 }  // namespace
 
 std::string_view operation_of(const json::Object& node) {
@@ -32,10 +35,19 @@ std::optional<double> constant_value(const json::Value& value) {
 
 std::string_view binder_member(const json::Object& node, std::string_view operation) {
   if (node.contains(member::bound_index)) return member::bound_index;
+  return binder_member(operation, false, node.contains(member::variable));
+}
+
+std::string_view binder_member(std::string_view operation, bool has_bound_index, bool has_variable) {
+  if (has_bound_index) return member::bound_index;
+  if (!has_variable) return {};
   const bool binds_variable =
       std::find(kVariableBinders.begin(), kVariableBinders.end(), operation) != kVariableBinders.end();
-  if (binds_variable && node.contains(member::variable)) return member::variable;
-  return {};
+  return binds_variable ? member::variable : std::string_view();
+}
+
+bool read_outside_binder_scope(std::string_view member) {
+  return std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end();
 }
 
 json::Number integral_number(const json::Number& number) {

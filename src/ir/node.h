@@ -3,9 +3,12 @@
 // their results agree.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "ir/vocabulary.h"
 #include "json/value.h"
 
 namespace quorlin::ir {
@@ -21,6 +24,35 @@ std::optional<double> constant_value(const json::Value& value);
 // otherwise "variable" on Lambda, Integral and Derivative; empty when the node
 // binds nothing.
 std::string_view binder_member(const json::Object& node, std::string_view operation);
+// The same, for a node already known to have or lack those two members.
+std::string_view binder_member(std::string_view operation, bool has_bound_index, bool has_variable);
+
+// The members that name a variable a node brings into scope: "bound_index",
+// "variable" and "bound_variable", on any node, when they hold a string.
+// Below the node a BoundVariable of that spelling refers to it, whether or not
+// the walk renames it (binder_member says which one is renamed).
+inline constexpr std::array<std::string_view, 3> kScopingMembers = {member::bound_index, member::variable,
+                                                                       member::bound_variable};
+
+// Whether a binder's member is read in the scope that encloses the binder:
+// its bounds ("lower", "upper", "upper_exclusive"), its index domain and a
+// limit's target. The variable a binder introduces is in force in its body
+// only, as in Σ_{j<i} where i is the enclosing binder's.
+bool read_outside_binder_scope(std::string_view member);
+
+// The spelling of a BoundVariable that no renaming binder maps, kept apart
+// from the names the walk gives bound variables, all of which begin with
+// `mark`: a name beginning with `mark` gets one more in front, any other name
+// stays. One to one, so two such names stay apart, and never a given name, so
+// a caller cannot spell a renamed variable.
+inline std::string unrenamed_bound_name(std::string_view name, char mark) {
+  if (name.empty() || name.front() != mark) return std::string(name);
+  std::string spelling;
+  spelling.reserve(name.size() + 1);
+  spelling += mark;
+  spelling += name;
+  return spelling;
+}
 
 // An integral number of magnitude at most 2^63 becomes the 64-bit signed
 // integer of its nearest double (2^63 itself saturating to 2^63 - 1), so 1,

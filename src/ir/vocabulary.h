@@ -8,9 +8,11 @@
 //
 // Binders do not agree on the member that names their variable, and the
 // consumers deliberately differ in which they recognise:
-//   - canonical form and quotient normalization (ir::binder_member in
-//     ir/node.h): "bound_index" on any node, otherwise "variable" on Lambda,
-//     Integral and Derivative;
+//   - canonical form and quotient normalization rename "bound_index" on any
+//     node, otherwise "variable" on Lambda, Integral and Derivative
+//     (ir::binder_member in ir/node.h), and take every string
+//     "bound_index", "variable" and "bound_variable" as binding its name in
+//     the node's body (ir::kScopingMembers), renamed or not;
 //   - free variables of a function object: a string "bound_index" on any
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and

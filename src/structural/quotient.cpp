@@ -26,6 +26,7 @@ constexpr std::string_view kRepresentative = "representative";
 constexpr std::string_view kWitness = "witness";
 
 constexpr std::string_view kBoundNamePrefix = "#b";
+constexpr char kBoundNameMark = '#';
 constexpr std::string_view kAssociativeFact = "associative:";
 constexpr std::string_view kCommutativeFact = "commutative:";
 
@@ -54,6 +55,52 @@ json::Value* args_array(json::Members& members) {
   }
   return nullptr;
 }
+
+static_assert(std::ranges::all_of(ir::kScopingMembers,
+                                  [](std::string_view key) { return key.front() == 'b' || key.front() == 'v'; }),
+              "the scan for members naming variables skips keys by their first byte");
+
+// What a BoundVariable of one spelling refers to, innermost binder last.
+using Meanings = std::vector<std::string>;
+
+// The variables one node brings into scope, in force while its body is
+// normalized and out of force while its bounds are. Nodes below have left
+// by the time the node moves on to another member, so its own meanings are
+// the last of each spelling's whenever it changes them. Most nodes bind
+// nothing, so an empty one costs next to nothing to make.
+class Bindings {
+ public:
+  // `positional_name` is the renamed variable's new name, which must outlive
+  // the bindings; nullptr for a variable that keeps its spelling.
+  void add(Meanings& meanings, const std::string* positional_name) {
+    entries_[count_++] = {&meanings, positional_name};
+  }
+
+  bool any() const { return count_ > 0; }
+
+  void put_in_force(bool in_force) {
+    if (in_force_ == in_force) return;
+    in_force_ = in_force;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!in_force) {
+        entries_[i].meanings->pop_back();
+      } else if (entries_[i].positional_name) {
+        entries_[i].meanings->push_back(*entries_[i].positional_name);
+      } else {
+        entries_[i].meanings->emplace_back();
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    Meanings* meanings;
+    const std::string* positional_name;
+  };
+  std::array<Entry, ir::kScopingMembers.size()> entries_;
+  std::size_t count_ = 0;
+  bool in_force_ = false;
+};
 
 // One normalization: the walk's position, the binders in scope and the
 // witness being filled. The path is one buffer, extended on the way down and
@@ -90,16 +137,39 @@ class QuotientNormalizer {
       if (const std::string* renamed = bound_name(*name)) return bound_occurrence(node, *name, *renamed);
     }
 
-    const std::string_view binder_key = ir::binder_member(node, operation);
+    // The members naming variables, in the order of ir::kScopingMembers,
+    // found in one pass. Their names begin with "b" or "v", which settles
+    // most members at their first byte.
+    std::array<const json::Member*, ir::kScopingMembers.size()> naming{};
+    for (const json::Member& member : node) {
+      const std::string_view key = member.key.view();
+      if (key.empty() || (key.front() != 'b' && key.front() != 'v')) continue;
+      for (std::size_t i = 0; i < naming.size(); ++i) {
+        if (key == ir::kScopingMembers[i]) naming[i] = &member;
+      }
+    }
+    const std::string_view binder_key = ir::binder_member(operation, naming[0] != nullptr, naming[1] != nullptr);
 
     // The binder is numbered before any of its members is visited, so an
-    // outer binder gets a smaller number than the binders inside it, and its
-    // new name is in force for every member.
-    const json::String* declared = binder_key.empty() ? nullptr : node.find_string(binder_key);
+    // outer binder gets a smaller number than the binders inside it. Every
+    // variable the node names is in force in its body: the renamed one under
+    // its positional name, the others (a parsed integral's "bound_variable")
+    // under their own spelling, shadowing any enclosing binder's. Its bounds
+    // and index domain are read in the enclosing scope.
     std::string positional_name;
+    Bindings bindings;
+    const json::String* declared = nullptr;
+    for (const json::Member* member : naming) {
+      if (!member) continue;
+      if (member->key == binder_key) {
+        declared = member->value.if_string();
+      } else if (const json::String* spelling = member->value.if_string()) {
+        bindings.add(scope_[*spelling], nullptr);
+      }
+    }
     if (declared) {
       positional_name = std::string(kBoundNamePrefix) + std::to_string(counter_++);
-      scope_[*declared].push_back(positional_name);
+      bindings.add(scope_[*declared], &positional_name);
       witness_.binder_mapping.insert_or_assign(*declared, positional_name);
     }
 
@@ -110,17 +180,19 @@ class QuotientNormalizer {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});
+      } else if (operation == ir::op::BoundVariable && name && member.key == ir::member::name) {
+        // Bound by no renamed binder: the spelling stays, kept apart from
+        // the positional names.
+        members.push_back({member.key, json::Value(ir::unrenamed_bound_name(*name, kBoundNameMark))});
       } else {
+        if (bindings.any() && (member.value.is_object() || member.value.is_array())) {
+          bindings.put_in_force(!ir::read_outside_binder_scope(member.key));
+        }
         PathStep step(path_, member.key);
         members.push_back({member.key, normalize(member.value)});
       }
     }
-
-    if (declared) {
-      auto binding = scope_.find(*declared);
-      binding->second.pop_back();
-      if (binding->second.empty()) scope_.erase(binding);
-    }
+    bindings.put_in_force(false);
 
     if (json::Value* args = args_array(members)) {
       json::Array& operands = args->as_array();
@@ -149,9 +221,12 @@ class QuotientNormalizer {
     return copy;
   }
 
+  // The positional name of a bound variable, or nullptr when no binder
+  // encloses it or the innermost one of its spelling is not renamed.
   const std::string* bound_name(const std::string& name) const {
     auto binding = scope_.find(name);
-    return binding == scope_.end() ? nullptr : &binding->second.back();
+    if (binding == scope_.end() || binding->second.empty() || binding->second.back().empty()) return nullptr;
+    return &binding->second.back();
   }
 
   // Splices into the operand list the operands of each operand that applies
@@ -266,8 +341,10 @@ class QuotientNormalizer {
   std::uint64_t counter_ = 0;
   std::string path_;
   // Each bound name as written, with the positional names the enclosing
-  // binders gave it, innermost last.
-  NameMap<std::vector<std::string>> scope_;
+  // binders gave it, innermost last; an empty name where a binder that is not
+  // renamed shadows it. Entries stay when they empty, so the addresses a
+  // binder holds stay valid.
+  NameMap<Meanings> scope_;
 };
 
 }  // namespace
