@@ -15,6 +15,7 @@
 #include "legacy_core/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "logic/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -89,6 +90,7 @@ std::vector<KernelOperation> module_operations() {
   add(packs::packs_kernel_operations());
   add(planning::planning_kernel_operations());
   add(legacy_core::legacy_core_kernel_operations());
+  add(logic::logic_kernel_operations());
   return rows;
 }
 
