@@ -60,25 +60,13 @@ json::Value take(json::Object& node, std::string_view key) {
   return member ? std::move(*member) : json::Value();
 }
 
-json::Value converted_select(json::Object node, json::ResultBudget& budget) {
-  const json::Value* condition = node.find(kCondition);
-  // An absent condition, then or else becomes a null the node adds.
-  std::size_t units = kConvertedSelectUnits + !node.contains(kThen) + !node.contains(kElse);
-  if (condition) {
-    const std::size_t condition_units = json::result_units(*condition);
-    budget.spend(units);
-    budget.spend(condition_units);
-    budget.spend(condition_units);
-  } else {
-    budget.spend(units + 3);
-  }
+json::Value converted_select(json::Object node) {
   return select_node(take(node, kCondition), take(node, kThen), take(node, kElse), op::IfThenElse);
 }
 
-json::Value converted_connective(std::string_view connective, json::Object node, json::ResultBudget& budget) {
+json::Value converted_connective(std::string_view connective, json::Object node) {
   json::Value* args = node.find(kArgs);
   json::Value* evaluation = node.find(kEvaluation);
-  budget.spend(connective_units(connective) + (args ? 0 : 1) + (evaluation ? 0 : text_units(kMathematicalEvaluation)));
   json::Members members;
   members.reserve(3);
   members.push_back({kArgs, args ? std::move(*args) : json::Value(json::Array())});
@@ -87,17 +75,42 @@ json::Value converted_connective(std::string_view connective, json::Object node,
   return object_of(std::move(members));
 }
 
+// The connective an object converts to: "LogicalAnd" or "LogicalOr" for a
+// "FunctionCall" named exactly "and" or "or", else none.
+std::optional<std::string_view> connective_of(const json::Object& node, const json::String& operation) {
+  if (operation != op::FunctionCall) return std::nullopt;
+  const json::String* name = node.find_string(kName);
+  if (name && *name == kAndCall) return op::LogicalAnd;
+  if (name && *name == kOrCall) return op::LogicalOr;
+  return std::nullopt;
+}
+
 // The node with its members already in canonical form.
-json::Value converted(json::Object node, json::ResultBudget& budget) {
+json::Value converted(json::Object node) {
   const json::String* operation = node.find_string(kOp);
   if (!operation) return json::Value(std::move(node));
-  if (*operation == op::IfThenElse) return converted_select(std::move(node), budget);
-  if (*operation == ir::op::FunctionCall) {
-    const json::String* name = node.find_string(kName);
-    if (name && *name == kAndCall) return converted_connective(op::LogicalAnd, std::move(node), budget);
-    if (name && *name == kOrCall) return converted_connective(op::LogicalOr, std::move(node), budget);
+  if (*operation == op::IfThenElse) return converted_select(std::move(node));
+  if (const std::optional<std::string_view> connective = connective_of(node, *operation)) {
+    return converted_connective(*connective, std::move(node));
   }
   return json::Value(std::move(node));
+}
+
+json::Value canonical_form(const json::Value& value) {
+  if (const json::Array* elements = value.if_array()) {
+    json::Array canonical;
+    canonical.reserve(elements->size());
+    for (const json::Value& element : *elements) canonical.push_back(canonical_form(element));
+    return json::Value(std::move(canonical));
+  }
+  const json::Object* object = value.if_object();
+  if (!object) return value;
+  // Members first, so a node is converted from canonical parts and a
+  // converted node moves them in instead of copying them again.
+  json::Members members;
+  members.reserve(object->size());
+  for (const json::Member& member : *object) members.push_back({member.key, canonical_form(member.value)});
+  return converted(json::Object::from_unsorted(std::move(members)));
 }
 
 }  // namespace
@@ -138,21 +151,52 @@ json::Value select_node(json::Value condition, json::Value then_value, json::Val
   return object_of(std::move(members));
 }
 
-json::Value canonicalize(const json::Value& value, json::ResultBudget& budget) {
+// Walks the value in the order canonical_form builds it. A subtree's units
+// stay below the input's plus what was spent, so the sums cannot overflow.
+std::size_t canonical_units(const json::Value& value, json::ResultBudget& budget) {
+  if (const json::String* text = value.if_string()) return 1 + text->size();
   if (const json::Array* elements = value.if_array()) {
-    json::Array canonical;
-    canonical.reserve(elements->size());
-    for (const json::Value& element : *elements) canonical.push_back(canonicalize(element, budget));
-    return json::Value(std::move(canonical));
+    std::size_t units = 1;
+    for (const json::Value& element : *elements) units += canonical_units(element, budget);
+    return units;
   }
   const json::Object* object = value.if_object();
-  if (!object) return value;
-  // Members first, so a node is converted from canonical parts and a
-  // converted node moves them in instead of copying them again.
-  json::Members members;
-  members.reserve(object->size());
-  for (const json::Member& member : *object) members.push_back({member.key, canonicalize(member.value, budget)});
-  return converted(json::Object::from_unsorted(std::move(members)), budget);
+  if (!object) return 1;
+  const json::String* operation = object->find_string(kOp);
+  const bool select = operation && *operation == op::IfThenElse;
+  const std::optional<std::string_view> connective =
+      operation && !select ? connective_of(*object, *operation) : std::nullopt;
+  std::size_t units = 1;
+  std::size_t moved_in = 0;
+  std::size_t condition = 1;
+  for (const json::Member& member : *object) {
+    const std::size_t member_units = canonical_units(member.value, budget);
+    units += member.key.size() + member_units;
+    if (select && member.key == kCondition) condition = member_units;
+    if ((select && (member.key == kCondition || member.key == kThen || member.key == kElse)) ||
+        (connective && (member.key == kArgs || member.key == kEvaluation))) {
+      moved_in += member_units;
+    }
+  }
+  std::size_t added = 0;
+  if (select) {
+    added = kConvertedSelectUnits + 2 * condition + !object->contains(kCondition) + !object->contains(kThen) +
+            !object->contains(kElse);
+  } else if (connective) {
+    added = connective_units(*connective) + (object->contains(kArgs) ? 0 : 1) +
+            (object->contains(kEvaluation) ? 0 : text_units(kMathematicalEvaluation));
+  } else {
+    return units;
+  }
+  budget.spend(added);
+  return added + moved_in;
+}
+
+json::Value canonicalize(const json::Value& value, json::ResultBudget& budget) {
+  // Counted whole before anything is built, so a form past the budget is
+  // refused at the cost of one walk over the request.
+  canonical_units(value, budget);
+  return canonical_form(value);
 }
 
 std::size_t negation_units() { return kNegationUnits; }

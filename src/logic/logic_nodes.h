@@ -43,12 +43,18 @@ json::Value select_node(json::Value condition, json::Value then_value, json::Val
 // and other members dropped). The form of a canonical value is that value.
 //
 // Every converted IfThenElse holds its condition three times, so conditions
-// nested in conditions grow as a power of three. What a conversion adds to
-// the values it moves in (the new node's members and the two further copies
-// of its condition) is spent from `budget` before it is built; the copy of
-// the input itself is not charged, being no larger than the request. Throws
-// the budget's refusal when it runs out.
+// nested in conditions grow as a power of three. The form is counted with
+// canonical_units before any of it is built; throws the budget's refusal when
+// it runs out.
 json::Value canonicalize(const json::Value& value, json::ResultBudget& budget);
+
+// The units (json/limits.h) of the canonical form of `value`, found in one
+// walk without building it. At each conversion it spends from `budget` what
+// the conversion adds to the parts it moves in: the new node's own members,
+// the nulls standing for absent parts and, for a Select node, two further
+// copies of its condition. The copy of the input itself is not charged: it is
+// no larger than the request it came in.
+std::size_t canonical_units(const json::Value& value, json::ResultBudget& budget);
 
 // The units of the budget (json/limits.h) that a text value and an object's
 // own member names cost, for callers that charge what they build.

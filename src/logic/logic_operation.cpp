@@ -147,97 +147,100 @@ json::Value select_branch_action(const json::Value& request) {
   return object_of(std::move(members));
 }
 
-// The branches of a canonical node, each paid for before it is built: the
-// answer repeats every case's condition in the "otherwise" branch, and a
-// request of tiny cases would otherwise grow several times over.
-class BranchDomains {
- public:
-  explicit BranchDomains(json::ResultBudget& budget) : budget_(budget) {}
-
-  // A copy of the value, or null for none.
-  json::Value copy(const json::Value* value) {
-    if (!value) {
-      budget_.spend(1);
-      return json::Value();
-    }
-    budget_.spend_on_copy(*value);
-    return *value;
-  }
-
-  json::Value negated_copy(const json::Value* value) {
-    budget_.spend(negation_units());
-    return negation(copy(value));
-  }
-
-  void add(std::string_view branch, json::Array assumptions, const json::Value* expression) {
-    budget_.spend(object_units({kAssumptions, kBranch, kExpression}) + text_units(branch) + 1);
-    json::Members members;
-    members.reserve(3);
-    members.push_back({kAssumptions, json::Value(std::move(assumptions))});
-    members.push_back({kBranch, json::Value(branch)});
-    members.push_back({kExpression, copy(expression)});
-    branches_.push_back(object_of(std::move(members)));
-  }
-
-  json::Value answer(std::string_view status) {
-    budget_.spend(object_units({kBranches, kGlobalAssumptions, kStatus}) + 2 + text_units(status));
-    json::Members members;
-    members.reserve(3);
-    members.push_back({kBranches, json::Value(std::move(branches_))});
-    members.push_back({kGlobalAssumptions, json::Value(json::Array())});
-    members.push_back({kStatus, json::Value(status)});
-    return object_of(std::move(members));
-  }
-
- private:
-  json::ResultBudget& budget_;
-  json::Array branches_;
+// One branch of an ANALYZE_DOMAINS answer, pointing into the canonical node
+// (nullptr for a part the node lacks, which the answer writes as null).
+struct BranchPlan {
+  std::string name;
+  std::vector<const json::Value*> assumptions;
+  // Whether each assumption is the negation of the condition pointed to.
+  bool negated = false;
+  const json::Value* expression = nullptr;
 };
 
-json::Value piecewise_domains(const json::Value& node, BranchDomains& domains) {
+std::vector<BranchPlan> piecewise_branches(const json::Value& node) {
   const json::Value* cases_member = node.get(kCases);
   const json::Array* cases = cases_member ? cases_member->if_array() : nullptr;
   const std::size_t count = cases ? cases->size() : 0;
-  std::string branch;
+  std::vector<BranchPlan> branches;
+  branches.reserve(count + 1);
+  std::vector<const json::Value*> conditions;
+  conditions.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const json::Value& piece = (*cases)[i];
-    json::Array assumptions;
-    assumptions.push_back(domains.copy(json::find_pointer(piece, kCaseConditionPointer)));
-    branch.assign(kCasePrefix);
-    branch += std::to_string(i);
-    domains.add(branch, std::move(assumptions), piece.get(kExpression));
+    conditions.push_back(json::find_pointer(piece, kCaseConditionPointer));
+    branches.push_back({std::string(kCasePrefix) + std::to_string(i), {conditions.back()}, false, piece.get(kExpression)});
   }
   if (const json::Value* otherwise = node.get(kOtherwise)) {
-    json::Array assumptions;
-    assumptions.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      assumptions.push_back(domains.negated_copy(json::find_pointer((*cases)[i], kCaseConditionPointer)));
-    }
-    domains.add(kOtherwise, std::move(assumptions), otherwise);
+    branches.push_back({std::string(kOtherwise), std::move(conditions), true, otherwise});
   }
-  return domains.answer(kBranchDomainsPreserved);
+  return branches;
 }
 
-json::Value select_domains(const json::Value& node, BranchDomains& domains) {
+std::vector<BranchPlan> select_branches(const json::Value& node) {
   const json::Value* condition = json::find_pointer(node, kSelectConditionPointer);
-  json::Array then_assumptions;
-  then_assumptions.push_back(domains.copy(condition));
-  domains.add(kThen, std::move(then_assumptions), node.get(kThen));
-  json::Array else_assumptions;
-  else_assumptions.push_back(domains.negated_copy(condition));
-  domains.add(kElse, std::move(else_assumptions), node.get(kElse));
-  return domains.answer(kBranchDomainsPreserved);
+  std::vector<BranchPlan> branches;
+  branches.reserve(2);
+  branches.push_back({std::string(kThen), {condition}, false, node.get(kThen)});
+  branches.push_back({std::string(kElse), {condition}, true, node.get(kElse)});
+  return branches;
+}
+
+// Spends what a copy of the part costs, or a null for none.
+void spend_on_part(const json::Value* part, json::ResultBudget& budget) {
+  if (part) {
+    budget.spend_on_copy(*part);
+  } else {
+    budget.spend(1);
+  }
+}
+
+json::Value copy_of_part(const json::Value* part) { return part ? *part : json::Value(); }
+
+// The answer repeats every case's condition in the "otherwise" branch, so a
+// request of many tiny cases would grow several times over: it is paid for
+// whole before any of it is built.
+json::Value branch_domains(const std::vector<BranchPlan>& branches, std::string_view status,
+                           json::ResultBudget& budget) {
+  budget.spend(object_units({kBranches, kGlobalAssumptions, kStatus}) + 2 + text_units(status));
+  for (const BranchPlan& branch : branches) {
+    budget.spend(object_units({kAssumptions, kBranch, kExpression}) + text_units(branch.name) + 1);
+    for (const json::Value* assumption : branch.assumptions) {
+      if (branch.negated) budget.spend(negation_units());
+      spend_on_part(assumption, budget);
+    }
+    spend_on_part(branch.expression, budget);
+  }
+  json::Array built;
+  built.reserve(branches.size());
+  for (const BranchPlan& branch : branches) {
+    json::Array assumptions;
+    assumptions.reserve(branch.assumptions.size());
+    for (const json::Value* assumption : branch.assumptions) {
+      assumptions.push_back(branch.negated ? negation(copy_of_part(assumption)) : copy_of_part(assumption));
+    }
+    json::Members members;
+    members.reserve(3);
+    members.push_back({kAssumptions, json::Value(std::move(assumptions))});
+    members.push_back({kBranch, json::Value(branch.name)});
+    members.push_back({kExpression, copy_of_part(branch.expression)});
+    built.push_back(object_of(std::move(members)));
+  }
+  json::Members members;
+  members.reserve(3);
+  members.push_back({kBranches, json::Value(std::move(built))});
+  members.push_back({kGlobalAssumptions, json::Value(json::Array())});
+  members.push_back({kStatus, json::Value(status)});
+  return object_of(std::move(members));
 }
 
 json::Value analyze_domains_action(const json::Value& request) {
   json::ResultBudget budget(kBudgetOperation);
   const json::Value node = canonicalize(required(request, kNode), budget);
-  BranchDomains domains(budget);
   const json::Value* operation = node.get(kOp);
   const json::String* name = operation ? operation->if_string() : nullptr;
-  if (name && *name == op::Piecewise) return piecewise_domains(node, domains);
-  if (name && *name == op::Select) return select_domains(node, domains);
-  return domains.answer(kNotPiecewise);
+  if (name && *name == op::Piecewise) return branch_domains(piecewise_branches(node), kBranchDomainsPreserved, budget);
+  if (name && *name == op::Select) return branch_domains(select_branches(node), kBranchDomainsPreserved, budget);
+  return branch_domains({}, kNotPiecewise, budget);
 }
 
 // The connectives EVALUATE_BOOLEAN knows, with the numbers of values each
