@@ -147,44 +147,6 @@ json::Value select_branch_action(const json::Value& request) {
   return object_of(std::move(members));
 }
 
-// One branch of an ANALYZE_DOMAINS answer, pointing into the canonical node
-// (nullptr for a part the node lacks, which the answer writes as null).
-struct BranchPlan {
-  std::string name;
-  std::vector<const json::Value*> assumptions;
-  // Whether each assumption is the negation of the condition pointed to.
-  bool negated = false;
-  const json::Value* expression = nullptr;
-};
-
-std::vector<BranchPlan> piecewise_branches(const json::Value& node) {
-  const json::Value* cases_member = node.get(kCases);
-  const json::Array* cases = cases_member ? cases_member->if_array() : nullptr;
-  const std::size_t count = cases ? cases->size() : 0;
-  std::vector<BranchPlan> branches;
-  branches.reserve(count + 1);
-  std::vector<const json::Value*> conditions;
-  conditions.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const json::Value& piece = (*cases)[i];
-    conditions.push_back(json::find_pointer(piece, kCaseConditionPointer));
-    branches.push_back({std::string(kCasePrefix) + std::to_string(i), {conditions.back()}, false, piece.get(kExpression)});
-  }
-  if (const json::Value* otherwise = node.get(kOtherwise)) {
-    branches.push_back({std::string(kOtherwise), std::move(conditions), true, otherwise});
-  }
-  return branches;
-}
-
-std::vector<BranchPlan> select_branches(const json::Value& node) {
-  const json::Value* condition = json::find_pointer(node, kSelectConditionPointer);
-  std::vector<BranchPlan> branches;
-  branches.reserve(2);
-  branches.push_back({std::string(kThen), {condition}, false, node.get(kThen)});
-  branches.push_back({std::string(kElse), {condition}, true, node.get(kElse)});
-  return branches;
-}
-
 // Spends what a copy of the part costs, or a null for none.
 void spend_on_part(const json::Value* part, json::ResultBudget& budget) {
   if (part) {
@@ -196,51 +158,111 @@ void spend_on_part(const json::Value* part, json::ResultBudget& budget) {
 
 json::Value copy_of_part(const json::Value* part) { return part ? *part : json::Value(); }
 
-// The answer repeats every case's condition in the "otherwise" branch, so a
-// request of many tiny cases would grow several times over: it is paid for
-// whole before any of it is built.
-json::Value branch_domains(const std::vector<BranchPlan>& branches, std::string_view status,
-                           json::ResultBudget& budget) {
-  budget.spend(object_units({kBranches, kGlobalAssumptions, kStatus}) + 2 + text_units(status));
-  for (const BranchPlan& branch : branches) {
-    budget.spend(object_units({kAssumptions, kBranch, kExpression}) + text_units(branch.name) + 1);
-    for (const json::Value* assumption : branch.assumptions) {
-      if (branch.negated) budget.spend(negation_units());
-      spend_on_part(assumption, budget);
+// The branches of an ANALYZE_DOMAINS answer, read from a canonical node. The
+// answer repeats every case's condition in the "otherwise" branch, so a
+// request of many tiny cases would grow several times over: each answer is
+// counted whole (count) before any of it is built (build).
+class BranchDomains {
+ public:
+  BranchDomains(const json::Value& node, json::ResultBudget& budget) : node_(node), budget_(budget) {}
+
+  json::Value piecewise() {
+    const json::Value* cases_member = node_.get(kCases);
+    const json::Array* cases = cases_member ? cases_member->if_array() : nullptr;
+    const json::Value* otherwise = node_.get(kOtherwise);
+    std::string name;
+    for (int pass = 0; pass < 2; ++pass) {
+      building_ = pass == 1;
+      const std::size_t count = cases ? cases->size() : 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const json::Value& piece = (*cases)[i];
+        name.assign(kCasePrefix);
+        name += std::to_string(i);
+        branch(name, [&](json::Array& assumptions) { assume(assumptions, condition_of(piece), false); },
+               piece.get(kExpression));
+      }
+      if (otherwise) {
+        branch(kOtherwise,
+               [&](json::Array& assumptions) {
+                 if (building_) assumptions.reserve(count);
+                 for (std::size_t i = 0; i < count; ++i) assume(assumptions, condition_of((*cases)[i]), true);
+               },
+               otherwise);
+      }
     }
-    spend_on_part(branch.expression, budget);
+    return answer(kBranchDomainsPreserved);
   }
-  json::Array built;
-  built.reserve(branches.size());
-  for (const BranchPlan& branch : branches) {
-    json::Array assumptions;
-    assumptions.reserve(branch.assumptions.size());
-    for (const json::Value* assumption : branch.assumptions) {
-      assumptions.push_back(branch.negated ? negation(copy_of_part(assumption)) : copy_of_part(assumption));
+
+  json::Value select() {
+    const json::Value* condition = json::find_pointer(node_, kSelectConditionPointer);
+    for (int pass = 0; pass < 2; ++pass) {
+      building_ = pass == 1;
+      branch(kThen, [&](json::Array& assumptions) { assume(assumptions, condition, false); }, node_.get(kThen));
+      branch(kElse, [&](json::Array& assumptions) { assume(assumptions, condition, true); }, node_.get(kElse));
     }
+    return answer(kBranchDomainsPreserved);
+  }
+
+  json::Value none() { return answer(kNotPiecewise); }
+
+ private:
+  static const json::Value* condition_of(const json::Value& piece) {
+    return json::find_pointer(piece, kCaseConditionPointer);
+  }
+
+  // Counts one assumption, or builds it into `assumptions`.
+  void assume(json::Array& assumptions, const json::Value* condition, bool negated) {
+    if (!building_) {
+      if (negated) budget_.spend(negation_units());
+      spend_on_part(condition, budget_);
+    } else {
+      assumptions.push_back(negated ? negation(copy_of_part(condition)) : copy_of_part(condition));
+    }
+  }
+
+  template <class Assumptions>
+  void branch(std::string_view name, Assumptions add_assumptions, const json::Value* expression) {
+    json::Array assumptions;
+    if (!building_) {
+      budget_.spend(object_units({kAssumptions, kBranch, kExpression}) + text_units(name) + 1);
+      add_assumptions(assumptions);
+      spend_on_part(expression, budget_);
+      return;
+    }
+    add_assumptions(assumptions);
     json::Members members;
     members.reserve(3);
     members.push_back({kAssumptions, json::Value(std::move(assumptions))});
-    members.push_back({kBranch, json::Value(branch.name)});
-    members.push_back({kExpression, copy_of_part(branch.expression)});
-    built.push_back(object_of(std::move(members)));
+    members.push_back({kBranch, json::Value(name)});
+    members.push_back({kExpression, copy_of_part(expression)});
+    branches_.push_back(object_of(std::move(members)));
   }
-  json::Members members;
-  members.reserve(3);
-  members.push_back({kBranches, json::Value(std::move(built))});
-  members.push_back({kGlobalAssumptions, json::Value(json::Array())});
-  members.push_back({kStatus, json::Value(status)});
-  return object_of(std::move(members));
-}
+
+  json::Value answer(std::string_view status) {
+    budget_.spend(object_units({kBranches, kGlobalAssumptions, kStatus}) + 2 + text_units(status));
+    json::Members members;
+    members.reserve(3);
+    members.push_back({kBranches, json::Value(std::move(branches_))});
+    members.push_back({kGlobalAssumptions, json::Value(json::Array())});
+    members.push_back({kStatus, json::Value(status)});
+    return object_of(std::move(members));
+  }
+
+  const json::Value& node_;
+  json::ResultBudget& budget_;
+  bool building_ = false;
+  json::Array branches_;
+};
 
 json::Value analyze_domains_action(const json::Value& request) {
   json::ResultBudget budget(kBudgetOperation);
   const json::Value node = canonicalize(required(request, kNode), budget);
   const json::Value* operation = node.get(kOp);
   const json::String* name = operation ? operation->if_string() : nullptr;
-  if (name && *name == op::Piecewise) return branch_domains(piecewise_branches(node), kBranchDomainsPreserved, budget);
-  if (name && *name == op::Select) return branch_domains(select_branches(node), kBranchDomainsPreserved, budget);
-  return branch_domains({}, kNotPiecewise, budget);
+  BranchDomains domains(node, budget);
+  if (name && *name == op::Piecewise) return domains.piecewise();
+  if (name && *name == op::Select) return domains.select();
+  return domains.none();
 }
 
 // The connectives EVALUATE_BOOLEAN knows, with the numbers of values each
