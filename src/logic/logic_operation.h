@@ -40,12 +40,12 @@ namespace quorlin::logic {
 // other action with "UNSUPPORTED_LOGIC_ACTION:{action}" (nothing after the
 // colon when it is no text).
 //
-// CANONICALIZE and ANALYZE_DOMAINS spend what they build from one result
-// budget ("result budget exceeded: logic canonicalization builds more than
-// 2097152 JSON values and text bytes"): the canonical form's conversions and
-// the whole ANALYZE_DOMAINS answer. Every answer deeper than 126 levels is
-// refused with "logic result nests deeper than 126 levels", so every
-// response reads back.
+// CANONICALIZE and ANALYZE_DOMAINS count before they build and spend from
+// one result budget ("result budget exceeded: logic canonicalization builds
+// more than 2097152 JSON values and text bytes"): what the canonical form's
+// conversions add to the node (canonical_units), and the whole
+// ANALYZE_DOMAINS answer. Every answer deeper than 126 levels is refused with
+// "logic result nests deeper than 126 levels", so every response reads back.
 json::Value logic_operation(const json::Value& request);
 
 // The member `name` of the request, null included; when absent, fails with
