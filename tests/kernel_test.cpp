@@ -95,7 +95,7 @@ const std::set<std::string> kServedOperations = {
     "BUILD_ERROR_ANALYSIS", "CACHE_VERIFY", "CANONICALIZE", "COMPOSE_ABSOLUTE_ERRORS",
     "COMPOSE_ERROR_COMPONENTS", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE",
     "INTERVAL", "LEGACY_CORE", "LEGACY_IEEE754", "LEGACY_INTERVAL", "LEGACY_KNOWLEDGE", "LEGACY_NUMERIC_TYPES",
-    "LEGACY_SYNTHESIS", "LOCALIZE", "PARALLEL_ANALYZE",
+    "LEGACY_SYNTHESIS", "LOCALIZE", "LOGIC", "PARALLEL_ANALYZE",
     "PLAN_GENERATION", "PROJECT_AUDIT_BUNDLE", "PROPAGATE_ERROR_GRAPH", "PROVIDER_EXECUTION",
     "PROVIDER_MATCH", "QUERY_FACTS", "QUOTIENT_NORMALIZE", "RECONSTRUCT", "RELATION_GRAPH",
     "RENDER_TEX", "REPRESENTATION", "SCIENTIFIC_FOUNDATIONS", "SEMANTIC_DIFF", "SEMANTIC_HASH",
@@ -212,7 +212,7 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       {R"({"kernel":"B","operation":"SEMANTIC_HASH","left":1})", "", "invalid semantic document: kernel request missing expression"},
       {R"({"kernel":"B","operation":"RENDER_TEX"})", "", "invalid semantic document: kernel request missing expression"},
       // Known but not served by this build: refused like an unknown operation.
-      {R"({"kernel":"A","operation":"LOGIC","action":"X"})", "", "unsupported native component: semantic kernel operation"},
+      {R"({"kernel":"E","operation":"DEBUG_PROJECT","action":"X"})", "", "unsupported native component: semantic kernel operation"},
   };
   for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.

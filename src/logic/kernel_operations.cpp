@@ -1,0 +1,9 @@
+#include "logic/kernel_operations.h"
+
+#include "logic/logic_operation.h"
+
+namespace quorlin::logic {
+
+std::vector<kernel::KernelOperation> logic_kernel_operations() { return {{'A', "LOGIC", &logic_operation}}; }
+
+}  // namespace quorlin::logic
