@@ -13,6 +13,7 @@
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
 #include "legacy_core/kernel_operations.h"
+#include "legacy_equality/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "packs/kernel_operations.h"
@@ -89,6 +90,7 @@ std::vector<KernelOperation> module_operations() {
   add(packs::packs_kernel_operations());
   add(planning::planning_kernel_operations());
   add(legacy_core::legacy_core_kernel_operations());
+  add(legacy_equality::legacy_equality_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,263 @@
+#include "legacy_equality/fact_state.h"
+
+#include <span>
+
+namespace quorlin::legacy_equality {
+
+namespace {
+
+constexpr std::string_view kGlobalSubject = "global";
+constexpr std::string_view kNumericDomainPrefix = "numeric_domain:";
+constexpr std::string_view kNumericDomainConflictKey = "numeric_domain";
+constexpr std::string_view kStructurePrefix = "algebraic_structure:";
+constexpr std::string_view kContradicts = "contradicts:";
+constexpr std::string_view kDerivedFrom = "DERIVED_FROM:";
+constexpr std::string_view kBudgetOperation = "legacy equality";
+
+// Statements that cannot hold together with the asserted one for the same
+// subject (or for every subject, when stored for "global"). The relation is
+// not symmetric: "x_positive_real" and "x_nonpositive" exclude nothing when
+// asserted themselves.
+struct ExclusionRow {
+  std::string_view key;
+  std::span<const std::string_view> excluded;
+};
+
+constexpr std::string_view kExcludedByPositive[] = {"x <= 0", "x_nonpositive"};
+constexpr std::string_view kExcludedByNonPositive[] = {"x > 0", "x_positive_real"};
+constexpr std::string_view kExcludedByZero[] = {"x != 0"};
+constexpr std::string_view kExcludedByNonZero[] = {"x = 0"};
+constexpr std::string_view kExcludedByNegative[] = {"n >= 0"};
+constexpr std::string_view kExcludedByNonNegative[] = {"n < 0"};
+
+constexpr ExclusionRow kExclusions[] = {
+    {"x > 0", kExcludedByPositive},   {"x <= 0", kExcludedByNonPositive}, {"x = 0", kExcludedByZero},
+    {"x != 0", kExcludedByNonZero},   {"n < 0", kExcludedByNegative},     {"n >= 0", kExcludedByNonNegative},
+};
+
+// Statements that a true statement brings along, asserted after it in this
+// order.
+struct ImplicationRow {
+  std::string_view key;
+  std::span<const std::string_view> implied;
+};
+
+constexpr std::string_view kImpliedByPositive[] = {"x_positive_real"};
+constexpr std::string_view kImpliedByReal[] = {"z_real"};
+constexpr std::string_view kImpliedByNatural[] = {"n_natural"};
+constexpr std::string_view kImpliedByComplexSemantics[] = {"complex_valued"};
+constexpr std::string_view kImpliedBySpacedComplexSemantics[] = {"complex_semantics", "complex_valued"};
+
+constexpr ImplicationRow kImplications[] = {
+    {"x > 0", kImpliedByPositive},
+    {"z is real", kImpliedByReal},
+    {"n is natural", kImpliedByNatural},
+    {"complex_semantics", kImpliedByComplexSemantics},
+    {"complex semantics", kImpliedBySpacedComplexSemantics},
+};
+
+// The structures each algebraic structure brings along, weakest first. The
+// chains are the library's fixed vocabulary and deliberately partial: FIELD
+// implies neither commutative structure, COMMUTATIVE_RING not
+// COMMUTATIVE_SEMIRING. A structure listed in its own row is skipped.
+constexpr std::string_view kSemigroupChain[] = {"SEMIGROUP"};
+constexpr std::string_view kMonoidChain[] = {"SEMIGROUP", "MONOID"};
+constexpr std::string_view kGroupChain[] = {"SEMIGROUP", "MONOID", "GROUP"};
+constexpr std::string_view kSemiringChain[] = {"SEMIGROUP", "MONOID", "SEMIRING"};
+constexpr std::string_view kCommutativeSemiringChain[] = {"SEMIGROUP", "MONOID", "SEMIRING", "COMMUTATIVE_SEMIRING"};
+constexpr std::string_view kRingChain[] = {"SEMIGROUP", "MONOID", "GROUP", "SEMIRING", "RING"};
+constexpr std::string_view kCommutativeRingChain[] = {"SEMIGROUP", "MONOID",         "GROUP", "SEMIRING",
+                                                      "RING",      "COMMUTATIVE_RING"};
+constexpr std::string_view kFieldChain[] = {"SEMIGROUP", "MONOID", "GROUP", "SEMIRING", "RING", "FIELD"};
+
+constexpr ImplicationRow kStructureImplications[] = {
+    {"SEMIGROUP", kSemigroupChain},
+    {"MONOID", kMonoidChain},
+    {"GROUP", kGroupChain},
+    {"SEMIRING", kSemiringChain},
+    {"COMMUTATIVE_SEMIRING", kCommutativeSemiringChain},
+    {"RING", kRingChain},
+    {"COMMUTATIVE_RING", kCommutativeRingChain},
+    {"FIELD", kFieldChain},
+};
+
+std::span<const std::string_view> excluded_by(std::string_view key) {
+  for (const ExclusionRow& row : kExclusions) {
+    if (row.key == key) return row.excluded;
+  }
+  return {};
+}
+
+std::span<const std::string_view> implied_by(std::string_view key) {
+  for (const ImplicationRow& row : kImplications) {
+    if (row.key == key) return row.implied;
+  }
+  return {};
+}
+
+// The structures implied by an "algebraic_structure:" key whose structure
+// has a row; `structure` receives the asserted structure's name.
+std::span<const std::string_view> structures_implied_by(std::string_view key, std::string_view& structure) {
+  if (!key.starts_with(kStructurePrefix)) return {};
+  structure = key.substr(kStructurePrefix.size());
+  for (const ImplicationRow& row : kStructureImplications) {
+    if (row.key == structure) return row.implied;
+  }
+  return {};
+}
+
+// Whether a value as read (nullptr: the default true) is the JSON value true.
+bool is_true(const json::Value* value) { return !value || (value->is_bool() && value->as_bool()); }
+
+bool same_value(const json::Value* a, const json::Value* b) {
+  if (!a || !b) return is_true(a) && is_true(b);
+  return *a == *b;
+}
+
+json::Value value_or_true(const json::Value* value) { return value ? *value : json::Value(true); }
+
+bool is_numeric_domain(std::string_view key) { return key.starts_with(kNumericDomainPrefix); }
+
+}  // namespace
+
+FactState state(const json::Value& request) {
+  FactState read;
+  if (const json::Value* facts = request.get("facts"); facts && facts->is_array()) read.facts = facts->as_array();
+  if (const json::Value* conflicts = request.get("conflicts"); conflicts && conflicts->is_array()) {
+    read.conflicts = conflicts->as_array();
+  }
+  return read;
+}
+
+bool knows(const json::Array& facts, std::string_view key, std::string_view subject) {
+  for (const json::Value& fact : facts) {
+    const json::String* stored_subject = fact.get("subject") ? fact.get("subject")->if_string() : nullptr;
+    const json::String* stored_key = fact.get("key") ? fact.get("key")->if_string() : nullptr;
+    const json::Value* value = fact.get("value");
+    if (!stored_subject || !stored_key || !value) continue;
+    if (*stored_subject != subject && *stored_subject != kGlobalSubject) continue;
+    if (*stored_key == key && value->is_bool() && value->as_bool()) return true;
+  }
+  return false;
+}
+
+FactAssertions::FactAssertions(FactState state) : state_(std::move(state)), budget_(kBudgetOperation) {
+  for (std::size_t position = 0; position < state_.facts.size(); ++position) index(position);
+}
+
+FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
+  const json::Value* subject = fact.get("subject");
+  const json::Value* key = fact.get("key");
+  const json::String* subject_text = subject ? subject->if_string() : nullptr;
+  const json::String* key_text = key ? key->if_string() : nullptr;
+  return {subject_text ? subject_text->view() : kGlobalSubject, key_text ? key_text->view() : std::string_view(),
+          fact.get("value")};
+}
+
+void FactAssertions::index(std::size_t position) {
+  const Reading fact = read(state_.facts[position]);
+  auto [entry, added] =
+      statements_.try_emplace(StatementKey(std::string(fact.subject), std::string(fact.key)), Statement{position});
+  if (!is_true(fact.value)) return;
+  entry->second.any_true = true;
+
+  if (!is_numeric_domain(fact.key)) return;
+  auto domain = domains_.find(fact.subject);
+  if (domain == domains_.end()) {
+    domains_.emplace(std::string(fact.subject), Domains{position, std::nullopt});
+  } else if (!domain->second.second && read(state_.facts[domain->second.first]).key != fact.key) {
+    domain->second.second = position;
+  }
+}
+
+bool FactAssertions::true_statement_stored(std::string_view subject, std::string_view key) const {
+  auto entry = statements_.find(std::pair(subject, key));
+  return entry != statements_.end() && entry->second.any_true;
+}
+
+std::optional<std::string_view> FactAssertions::other_domain(std::string_view subject, std::string_view key) const {
+  auto domain = domains_.find(subject);
+  if (domain == domains_.end()) return std::nullopt;
+  // The first domain differs from `key`, or else the first one that differs
+  // from it is the second distinct domain stored.
+  const std::string_view first = read(state_.facts[domain->second.first]).key;
+  if (first != key) return first;
+  if (domain->second.second) return read(state_.facts[*domain->second.second]).key;
+  return std::nullopt;
+}
+
+bool FactAssertions::refuse(FactConflict conflict) {
+  budget_.spend_on_copy(conflict.left);
+  state_.conflicts.push_back(json::Codec<FactConflict>::to_value(conflict));
+  return false;
+}
+
+bool FactAssertions::assert_one(json::Value fact) {
+  // Owned copies: the fact moves into the list below, and its texts with it.
+  const Reading reading = read(fact);
+  const std::string subject(reading.subject);
+  const std::string key(reading.key);
+  const json::Value* value = reading.value;
+  const bool true_fact = is_true(value);
+
+  // The same statement already stored: the first such fact decides.
+  if (auto same = statements_.find(std::pair(std::string_view(subject), std::string_view(key)));
+      same != statements_.end()) {
+    const json::Value* stored = read(state_.facts[same->second.first]).value;
+    if (same_value(stored, value)) return true;
+    return refuse({key, value_or_true(stored), value_or_true(value), subject});
+  }
+
+  if (true_fact) {
+    for (std::string_view excluded : excluded_by(key)) {
+      if (true_statement_stored(subject, excluded) || true_statement_stored(kGlobalSubject, excluded)) {
+        return refuse({key, json::Value(true), json::Value(std::string(kContradicts) + std::string(excluded)), subject});
+      }
+    }
+    if (is_numeric_domain(key)) {
+      if (std::optional<std::string_view> other = other_domain(subject, key)) {
+        return refuse({std::string(kNumericDomainConflictKey), json::Value(*other), json::Value(key), subject});
+      }
+    }
+  }
+
+  state_.facts.push_back(std::move(fact));
+  index(state_.facts.size() - 1);
+  if (!true_fact) return true;
+
+  // Implied facts pass through the same checks, so implications chain and
+  // never repeat; a refused one leaves its conflict but not this answer.
+  for (std::string_view implied : implied_by(key)) assert_implied(subject, key, implied);
+  std::string_view structure;
+  for (std::string_view implied : structures_implied_by(key, structure)) {
+    if (implied != structure) assert_implied(subject, key, std::string(kStructurePrefix) + std::string(implied));
+  }
+  return true;
+}
+
+void FactAssertions::assert_implied(std::string_view subject, std::string_view implying_key,
+                                    std::string_view implied_key) {
+  json::Object implied;
+  implied.insert_or_assign("evidence", json::Value(std::string(kDerivedFrom) + std::string(implying_key)));
+  implied.insert_or_assign("key", json::Value(implied_key));
+  implied.insert_or_assign("subject", json::Value(subject));
+  implied.insert_or_assign("value", json::Value(true));
+  assert_one(json::Value(std::move(implied)));
+}
+
+}  // namespace quorlin::legacy_equality
+
+namespace quorlin::json {
+
+using legacy_equality::FactConflict;
+
+RecordSchema<FactConflict> Codec<FactConflict>::describe() {
+  return {"FactConflict", {
+      required("key", &FactConflict::key),
+      required("left", &FactConflict::left),
+      required("right", &FactConflict::right),
+      required("subject", &FactConflict::subject),
+  }};
+}
+
+}  // namespace quorlin::json

@@ -1,0 +1,122 @@
+// The equality facts of a caller's saturation run: a list of facts about
+// subjects ("x > 0" holds for "x", a quantity lives in a RING) and the list of
+// conflicts recorded when an assertion contradicted it. The caller keeps both
+// lists and sends them with every request; nothing is kept here.
+//
+// A fact is any JSON value, normally an object with "subject" (a text, default
+// "global"), "key" (a text, default ""), "value" (any value, default true when
+// the member is absent) and, on implied facts, "evidence". It is stored
+// exactly as given; the defaults only serve the checks.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "json/limits.h"
+#include "json/record.h"
+#include "json/value.h"
+
+namespace quorlin::legacy_equality {
+
+// The two lists a caller keeps: facts in insertion order, conflicts in
+// recording order. Their elements are not validated.
+struct FactState {
+  json::Array facts;
+  json::Array conflicts;
+};
+
+// The request's "facts" and "conflicts", each copied when an array, else
+// empty.
+FactState state(const json::Value& request);
+
+// Whether some stored fact has a text "subject" equal to `subject` or to
+// "global", a text "key" equal to `key` and a "value" that is true. Stored
+// members are read as they are: a fact without a subject, a key or a value
+// establishes nothing here.
+bool knows(const json::Array& facts, std::string_view key, std::string_view subject);
+
+// A refused assertion: the refused fact's subject and key (or "numeric_domain"
+// for a second domain), and the two sides that disagree.
+struct FactConflict {
+  std::string key;
+  json::Value left;
+  json::Value right;
+  std::string subject;
+};
+
+// Asserting facts one after another onto a state, each refused with a
+// recorded conflict when it contradicts what is stored, and followed by the
+// facts it implies. The stored facts are indexed by subject and key, so every
+// assertion costs a few ordered-map lookups however long the list is.
+class FactAssertions {
+ public:
+  explicit FactAssertions(FactState state);
+
+  // Adds `fact` unless the same statement is stored already. Returns false,
+  // with a conflict appended, when the stored list holds the same statement
+  // with another value, an exclusive statement that is true, or another
+  // numeric domain of the same subject; true otherwise, also when an implied
+  // fact was refused (its conflict stays recorded). Stored facts are read with
+  // the same defaults as the asserted one, so a fact stored without "subject"
+  // or "value" still counts as about "global" and as true. Each conflict's
+  // copy of a stored value is charged to the result budget, since one stored
+  // value can be repeated by many refused facts.
+  bool assert_one(json::Value fact);
+
+  const FactState& state() const { return state_; }
+  FactState take() { return std::move(state_); }
+
+ private:
+  // A fact as the checks read it, members pointing into the fact.
+  struct Reading {
+    std::string_view subject;
+    std::string_view key;
+    const json::Value* value;  // nullptr: the default true
+  };
+  struct Statement {
+    std::size_t first;       // the first stored fact with this subject and key
+    bool any_true = false;   // whether one of them has the value true
+  };
+  // The first two distinct numeric-domain keys held true for one subject.
+  struct Domains {
+    std::size_t first;
+    std::optional<std::size_t> second;
+  };
+  using StatementKey = std::pair<std::string, std::string>;
+  struct StatementOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+             std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+  };
+
+  static Reading read(const json::Value& fact);
+  void index(std::size_t position);
+  bool refuse(FactConflict conflict);
+  // The key of the first stored true numeric domain of `subject` other than `key`.
+  std::optional<std::string_view> other_domain(std::string_view subject, std::string_view key) const;
+  bool true_statement_stored(std::string_view subject, std::string_view key) const;
+  void assert_implied(std::string_view subject, std::string_view implying_key, std::string_view implied_key);
+
+  FactState state_;
+  std::map<StatementKey, Statement, StatementOrder> statements_;
+  std::map<std::string, Domains, std::less<>> domains_;
+  json::ResultBudget budget_;
+};
+
+}  // namespace quorlin::legacy_equality
+
+namespace quorlin::json {
+
+template <>
+struct Codec<legacy_equality::FactConflict> : RecordCodec<legacy_equality::FactConflict> {
+  static RecordSchema<legacy_equality::FactConflict> describe();
+};
+
+}  // namespace quorlin::json
