@@ -186,9 +186,20 @@ std::optional<std::string_view> FactAssertions::other_domain(std::string_view su
   return std::nullopt;
 }
 
+json::Value FactAssertions::stored_copy(const json::Value* stored) {
+  if (!stored) return json::Value(true);
+  budget_.spend_on_copy(*stored);
+  return *stored;
+}
+
 bool FactAssertions::refuse(FactConflict conflict) {
-  budget_.spend_on_copy(conflict.left);
-  state_.conflicts.push_back(json::Codec<FactConflict>::to_value(conflict));
+  json::Members members;
+  members.reserve(4);
+  members.push_back({"key", json::Value(std::move(conflict.key))});
+  members.push_back({"left", std::move(conflict.left)});
+  members.push_back({"right", std::move(conflict.right)});
+  members.push_back({"subject", json::Value(std::move(conflict.subject))});
+  state_.conflicts.push_back(json::Value(json::Object::from_unsorted(std::move(members))));
   return false;
 }
 
@@ -205,7 +216,7 @@ bool FactAssertions::assert_one(json::Value fact) {
       same != statements_.end()) {
     const json::Value* stored = read(state_.facts[same->second.first]).value;
     if (same_value(stored, value)) return true;
-    return refuse({key, value_or_true(stored), value_or_true(value), subject});
+    return refuse({key, stored_copy(stored), value_or_true(value), subject});
   }
 
   if (true_fact) {
@@ -216,6 +227,7 @@ bool FactAssertions::assert_one(json::Value fact) {
     }
     if (is_numeric_domain(key)) {
       if (std::optional<std::string_view> other = other_domain(subject, key)) {
+        budget_.spend(other->size() + 1);
         return refuse({std::string(kNumericDomainConflictKey), json::Value(*other), json::Value(key), subject});
       }
     }
@@ -246,18 +258,3 @@ void FactAssertions::assert_implied(std::string_view subject, std::string_view i
 }
 
 }  // namespace quorlin::legacy_equality
-
-namespace quorlin::json {
-
-using legacy_equality::FactConflict;
-
-RecordSchema<FactConflict> Codec<FactConflict>::describe() {
-  return {"FactConflict", {
-      required("key", &FactConflict::key),
-      required("left", &FactConflict::left),
-      required("right", &FactConflict::right),
-      required("subject", &FactConflict::subject),
-  }};
-}
-
-}  // namespace quorlin::json

@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "json/limits.h"
-#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_equality {
@@ -39,8 +38,9 @@ FactState state(const json::Value& request);
 // establishes nothing here.
 bool knows(const json::Array& facts, std::string_view key, std::string_view subject);
 
-// A refused assertion: the refused fact's subject and key (or "numeric_domain"
-// for a second domain), and the two sides that disagree.
+// A refused assertion, recorded as the object {"key", "left", "right",
+// "subject"}: the refused fact's subject and key (or "numeric_domain" for a
+// second domain), and the two sides that disagree.
 struct FactConflict {
   std::string key;
   json::Value left;
@@ -64,7 +64,8 @@ class FactAssertions {
   // the same defaults as the asserted one, so a fact stored without "subject"
   // or "value" still counts as about "global" and as true. Each conflict's
   // copy of a stored value is charged to the result budget, since one stored
-  // value can be repeated by many refused facts.
+  // value can be repeated by many refused facts; past the budget the call
+  // fails with its refusal.
   bool assert_one(json::Value fact);
 
   const FactState& state() const { return state_; }
@@ -98,6 +99,9 @@ class FactAssertions {
 
   static Reading read(const json::Value& fact);
   void index(std::size_t position);
+  // A copy of a stored value (nullptr: true) for a conflict, charged to the
+  // result budget before it is made.
+  json::Value stored_copy(const json::Value* stored);
   bool refuse(FactConflict conflict);
   // The key of the first stored true numeric domain of `subject` other than `key`.
   std::optional<std::string_view> other_domain(std::string_view subject, std::string_view key) const;
@@ -111,12 +115,3 @@ class FactAssertions {
 };
 
 }  // namespace quorlin::legacy_equality
-
-namespace quorlin::json {
-
-template <>
-struct Codec<legacy_equality::FactConflict> : RecordCodec<legacy_equality::FactConflict> {
-  static RecordSchema<legacy_equality::FactConflict> describe();
-};
-
-}  // namespace quorlin::json
