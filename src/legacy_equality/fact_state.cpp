@@ -141,8 +141,19 @@ bool knows(const json::Array& facts, std::string_view key, std::string_view subj
   return false;
 }
 
-FactAssertions::FactAssertions(FactState state) : state_(std::move(state)), budget_(kBudgetOperation) {
-  for (std::size_t position = 0; position < state_.facts.size(); ++position) index(position);
+FactAssertions::FactAssertions(FactState state)
+    : facts_(std::make_move_iterator(state.facts.begin()), std::make_move_iterator(state.facts.end())),
+      conflicts_(std::move(state.conflicts)),
+      budget_(kBudgetOperation) {
+  for (const json::Value& stored : facts_) index(stored);
+}
+
+FactState FactAssertions::take() && {
+  FactState taken;
+  taken.facts.reserve(facts_.size());
+  for (json::Value& fact : facts_) taken.facts.push_back(std::move(fact));
+  taken.conflicts = std::move(conflicts_);
+  return taken;
 }
 
 FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
@@ -154,24 +165,19 @@ FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
           fact.get("value")};
 }
 
-void FactAssertions::index(std::size_t position) {
-  const Reading fact = read(state_.facts[position]);
-  auto [entry, added] =
-      statements_.try_emplace(StatementKey(std::string(fact.subject), std::string(fact.key)), Statement{position});
+void FactAssertions::index(const json::Value& stored) {
+  const Reading fact = read(stored);
+  Statement& statement = statements_.try_emplace({fact.subject, fact.key}, Statement{&stored}).first->second;
   if (!is_true(fact.value)) return;
-  entry->second.any_true = true;
+  statement.any_true = true;
 
   if (!is_numeric_domain(fact.key)) return;
-  auto domain = domains_.find(fact.subject);
-  if (domain == domains_.end()) {
-    domains_.emplace(std::string(fact.subject), Domains{position, std::nullopt});
-  } else if (!domain->second.second && read(state_.facts[domain->second.first]).key != fact.key) {
-    domain->second.second = position;
-  }
+  auto [domain, added] = domains_.try_emplace(fact.subject, Domains{fact.key, std::nullopt});
+  if (!added && !domain->second.second && domain->second.first != fact.key) domain->second.second = fact.key;
 }
 
 bool FactAssertions::true_statement_stored(std::string_view subject, std::string_view key) const {
-  auto entry = statements_.find(std::pair(subject, key));
+  auto entry = statements_.find({subject, key});
   return entry != statements_.end() && entry->second.any_true;
 }
 
@@ -180,10 +186,8 @@ std::optional<std::string_view> FactAssertions::other_domain(std::string_view su
   if (domain == domains_.end()) return std::nullopt;
   // The first domain differs from `key`, or else the first one that differs
   // from it is the second distinct domain stored.
-  const std::string_view first = read(state_.facts[domain->second.first]).key;
-  if (first != key) return first;
-  if (domain->second.second) return read(state_.facts[*domain->second.second]).key;
-  return std::nullopt;
+  if (domain->second.first != key) return domain->second.first;
+  return domain->second.second;
 }
 
 json::Value FactAssertions::stored_copy(const json::Value* stored) {
@@ -199,62 +203,67 @@ bool FactAssertions::refuse(FactConflict conflict) {
   members.push_back({"left", std::move(conflict.left)});
   members.push_back({"right", std::move(conflict.right)});
   members.push_back({"subject", json::Value(std::move(conflict.subject))});
-  state_.conflicts.push_back(json::Value(json::Object::from_unsorted(std::move(members))));
+  conflicts_.push_back(json::Value(json::Object::from_unsorted(std::move(members))));
   return false;
 }
 
 bool FactAssertions::assert_one(json::Value fact) {
-  // Owned copies: the fact moves into the list below, and its texts with it.
-  const Reading reading = read(fact);
-  const std::string subject(reading.subject);
-  const std::string key(reading.key);
-  const json::Value* value = reading.value;
-  const bool true_fact = is_true(value);
+  // The asserted fact's texts are viewed only until it is stored; after that
+  // the stored copy's texts, which stay in place.
+  const Reading asserted = read(fact);
+  const bool true_fact = is_true(asserted.value);
 
   // The same statement already stored: the first such fact decides.
-  if (auto same = statements_.find(std::pair(std::string_view(subject), std::string_view(key)));
-      same != statements_.end()) {
-    const json::Value* stored = read(state_.facts[same->second.first]).value;
-    if (same_value(stored, value)) return true;
-    return refuse({key, stored_copy(stored), value_or_true(value), subject});
+  if (auto same = statements_.find({asserted.subject, asserted.key}); same != statements_.end()) {
+    const json::Value* stored = read(*same->second.first).value;
+    if (same_value(stored, asserted.value)) return true;
+    return refuse({std::string(asserted.key), stored_copy(stored), value_or_true(asserted.value),
+                   std::string(asserted.subject)});
   }
 
   if (true_fact) {
-    for (std::string_view excluded : excluded_by(key)) {
-      if (true_statement_stored(subject, excluded) || true_statement_stored(kGlobalSubject, excluded)) {
-        return refuse({key, json::Value(true), json::Value(std::string(kContradicts) + std::string(excluded)), subject});
+    for (std::string_view excluded : excluded_by(asserted.key)) {
+      if (true_statement_stored(asserted.subject, excluded) || true_statement_stored(kGlobalSubject, excluded)) {
+        return refuse({std::string(asserted.key), json::Value(true),
+                       json::Value(std::string(kContradicts) + std::string(excluded)), std::string(asserted.subject)});
       }
     }
-    if (is_numeric_domain(key)) {
-      if (std::optional<std::string_view> other = other_domain(subject, key)) {
+    if (is_numeric_domain(asserted.key)) {
+      if (std::optional<std::string_view> other = other_domain(asserted.subject, asserted.key)) {
         budget_.spend(other->size() + 1);
-        return refuse({std::string(kNumericDomainConflictKey), json::Value(*other), json::Value(key), subject});
+        return refuse({std::string(kNumericDomainConflictKey), json::Value(*other), json::Value(asserted.key),
+                       std::string(asserted.subject)});
       }
     }
   }
 
-  state_.facts.push_back(std::move(fact));
-  index(state_.facts.size() - 1);
+  facts_.push_back(std::move(fact));
+  const json::Value& stored = facts_.back();
+  index(stored);
   if (!true_fact) return true;
 
   // Implied facts pass through the same checks, so implications chain and
   // never repeat; a refused one leaves its conflict but not this answer.
-  for (std::string_view implied : implied_by(key)) assert_implied(subject, key, implied);
+  const Reading added = read(stored);
+  for (std::string_view implied : implied_by(added.key)) assert_implied(added.subject, added.key, implied);
   std::string_view structure;
-  for (std::string_view implied : structures_implied_by(key, structure)) {
-    if (implied != structure) assert_implied(subject, key, std::string(kStructurePrefix) + std::string(implied));
+  for (std::string_view implied : structures_implied_by(added.key, structure)) {
+    if (implied != structure) {
+      assert_implied(added.subject, added.key, std::string(kStructurePrefix) + std::string(implied));
+    }
   }
   return true;
 }
 
 void FactAssertions::assert_implied(std::string_view subject, std::string_view implying_key,
                                     std::string_view implied_key) {
-  json::Object implied;
-  implied.insert_or_assign("evidence", json::Value(std::string(kDerivedFrom) + std::string(implying_key)));
-  implied.insert_or_assign("key", json::Value(implied_key));
-  implied.insert_or_assign("subject", json::Value(subject));
-  implied.insert_or_assign("value", json::Value(true));
-  assert_one(json::Value(std::move(implied)));
+  json::Members implied;
+  implied.reserve(4);
+  implied.push_back({"evidence", json::Value(std::string(kDerivedFrom) + std::string(implying_key))});
+  implied.push_back({"key", json::Value(implied_key)});
+  implied.push_back({"subject", json::Value(subject)});
+  implied.push_back({"value", json::Value(true)});
+  assert_one(json::Value(json::Object::from_unsorted(std::move(implied))));
 }
 
 }  // namespace quorlin::legacy_equality

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,10 +52,14 @@ struct FactConflict {
 // Asserting facts one after another onto a state, each refused with a
 // recorded conflict when it contradicts what is stored, and followed by the
 // facts it implies. The stored facts are indexed by subject and key, so every
-// assertion costs a few ordered-map lookups however long the list is.
+// assertion costs a few ordered-map lookups however long the list is; the
+// indexes view the texts of the stored facts, which therefore stay in place
+// (a deque) until the state is taken.
 class FactAssertions {
  public:
   explicit FactAssertions(FactState state);
+  FactAssertions(const FactAssertions&) = delete;
+  FactAssertions& operator=(const FactAssertions&) = delete;
 
   // Adds `fact` unless the same statement is stored already. Returns false,
   // with a conflict appended, when the stored list holds the same statement
@@ -68,37 +73,29 @@ class FactAssertions {
   // fails with its refusal.
   bool assert_one(json::Value fact);
 
-  const FactState& state() const { return state_; }
-  FactState take() { return std::move(state_); }
+  bool has_conflicts() const { return !conflicts_.empty(); }
+  // The two lists; nothing may be asserted afterwards.
+  FactState take() &&;
 
  private:
-  // A fact as the checks read it, members pointing into the fact.
+  // A fact as the checks read it, members viewing the fact's own texts.
   struct Reading {
     std::string_view subject;
     std::string_view key;
     const json::Value* value;  // nullptr: the default true
   };
   struct Statement {
-    std::size_t first;       // the first stored fact with this subject and key
-    bool any_true = false;   // whether one of them has the value true
+    const json::Value* first;  // the first stored fact with this subject and key
+    bool any_true = false;     // whether one of them has the value true
   };
-  // The first two distinct numeric-domain keys held true for one subject.
+  // The first two distinct numeric-domain keys stored true for one subject.
   struct Domains {
-    std::size_t first;
-    std::optional<std::size_t> second;
-  };
-  using StatementKey = std::pair<std::string, std::string>;
-  struct StatementOrder {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return std::pair<std::string_view, std::string_view>(a.first, a.second) <
-             std::pair<std::string_view, std::string_view>(b.first, b.second);
-    }
+    std::string_view first;
+    std::optional<std::string_view> second;
   };
 
   static Reading read(const json::Value& fact);
-  void index(std::size_t position);
+  void index(const json::Value& stored);
   // A copy of a stored value (nullptr: true) for a conflict, charged to the
   // result budget before it is made.
   json::Value stored_copy(const json::Value* stored);
@@ -108,9 +105,10 @@ class FactAssertions {
   bool true_statement_stored(std::string_view subject, std::string_view key) const;
   void assert_implied(std::string_view subject, std::string_view implying_key, std::string_view implied_key);
 
-  FactState state_;
-  std::map<StatementKey, Statement, StatementOrder> statements_;
-  std::map<std::string, Domains, std::less<>> domains_;
+  std::deque<json::Value> facts_;
+  json::Array conflicts_;
+  std::map<std::pair<std::string_view, std::string_view>, Statement> statements_;
+  std::map<std::string_view, Domains> domains_;
   json::ResultBudget budget_;
 };
 

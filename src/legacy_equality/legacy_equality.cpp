@@ -64,16 +64,15 @@ bool assert_all(FactAssertions& assertions, const json::Value& request, std::str
 
 // Accepted only when every assertion held and the list, conflicts brought by
 // the request included, records no conflict.
-json::Value merged_answer(bool all_held, FactAssertions assertions) {
-  FactState merged = assertions.take();
-  const bool accepted = all_held && merged.conflicts.empty();
-  return fact_answer(accepted, std::move(merged));
+json::Value merged_answer(bool all_held, FactAssertions&& assertions) {
+  const bool accepted = all_held && !assertions.has_conflicts();
+  return fact_answer(accepted, std::move(assertions).take());
 }
 
 json::Value fact_assert(const json::Value& request) {
   FactAssertions assertions(state(request));
   const bool accepted = assertions.assert_one(kernel::member_or_null(request, "fact"));
-  return fact_answer(accepted, assertions.take());
+  return fact_answer(accepted, std::move(assertions).take());
 }
 
 json::Value fact_merge(const json::Value& request) {
