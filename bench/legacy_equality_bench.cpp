@@ -1,7 +1,9 @@
 // LEGACY_EQUALITY's fact actions over 10^3, 10^4 and 10^5 facts. Every
 // assertion looks its statement, exclusions and numeric domain up in ordered
 // indexes of the stored facts, so facts per second should fall no faster
-// than log n as the list grows.
+// than log n as the list grows. At 10^5 facts the first call alone takes
+// longer than the usual half second, mostly faulting in fresh memory for the
+// answer; two seconds of calls show what a caller's loop pays per call.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,13 +49,13 @@ void BM_FactMerge(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, merge_request(facts), R"("accepted":true)");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FactMerge)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactMerge)->Arg(1'000)->Arg(10'000)->Arg(100'000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 void BM_UnionValidate(benchmark::State& state) {
   const std::size_t facts = static_cast<std::size_t>(state.range(0));
   quorlin::bench::time_kernel_request(state, union_request(facts), R"("accepted":false)");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UnionValidate)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionValidate)->Arg(1'000)->Arg(10'000)->Arg(100'000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,8 +108,11 @@ class FactAssertions {
 
   std::deque<json::Value> facts_;
   json::Array conflicts_;
-  std::map<std::pair<std::string_view, std::string_view>, Statement> statements_;
-  std::map<std::string_view, Domains> domains_;
+  // The index nodes live as long as the call and are never freed one by one,
+  // so they are carved out of large blocks instead of allocated each alone.
+  std::pmr::monotonic_buffer_resource index_memory_;
+  std::pmr::map<std::pair<std::string_view, std::string_view>, Statement> statements_{&index_memory_};
+  std::pmr::map<std::string_view, Domains> domains_{&index_memory_};
   json::ResultBudget budget_;
 };
 
