@@ -167,7 +167,7 @@ FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
 
 void FactAssertions::index(const json::Value& stored) {
   const Reading fact = read(stored);
-  Statement& statement = statements_.try_emplace({fact.subject, fact.key}, Statement{&stored}).first->second;
+  Statement& statement = statements_.try_emplace({fact.subject, fact.key}, Statement{&stored, false, std::nullopt}).first->second;
   if (!is_true(fact.value)) return;
   statement.any_true = true;
 
@@ -190,9 +190,12 @@ std::optional<std::string_view> FactAssertions::other_domain(std::string_view su
   return domain->second.second;
 }
 
-json::Value FactAssertions::stored_copy(const json::Value* stored) {
+json::Value FactAssertions::stored_copy(Statement& statement) {
+  const json::Value* stored = read(*statement.first).value;
   if (!stored) return json::Value(true);
-  budget_.spend_on_copy(*stored);
+  // Every refusal of the statement copies the same value; it is measured once.
+  if (!statement.value_units) statement.value_units = json::result_units(*stored);
+  budget_.spend(*statement.value_units);
   return *stored;
 }
 
@@ -217,7 +220,7 @@ bool FactAssertions::assert_one(json::Value fact) {
   if (auto same = statements_.find({asserted.subject, asserted.key}); same != statements_.end()) {
     const json::Value* stored = read(*same->second.first).value;
     if (same_value(stored, asserted.value)) return true;
-    return refuse({std::string(asserted.key), stored_copy(stored), value_or_true(asserted.value),
+    return refuse({std::string(asserted.key), stored_copy(same->second), value_or_true(asserted.value),
                    std::string(asserted.subject)});
   }
 

@@ -88,6 +88,8 @@ class FactAssertions {
   struct Statement {
     const json::Value* first;  // the first stored fact with this subject and key
     bool any_true = false;     // whether one of them has the value true
+    // What a copy of the first fact's value costs, once a conflict needed one.
+    std::optional<std::size_t> value_units;
   };
   // The first two distinct numeric-domain keys stored true for one subject.
   struct Domains {
@@ -97,9 +99,9 @@ class FactAssertions {
 
   static Reading read(const json::Value& fact);
   void index(const json::Value& stored);
-  // A copy of a stored value (nullptr: true) for a conflict, charged to the
-  // result budget before it is made.
-  json::Value stored_copy(const json::Value* stored);
+  // A copy of the value of a statement's first fact, as read, for a
+  // conflict; charged to the result budget before it is made.
+  json::Value stored_copy(Statement& statement);
   bool refuse(FactConflict conflict);
   // The key of the first stored true numeric domain of `subject` other than `key`.
   std::optional<std::string_view> other_domain(std::string_view subject, std::string_view key) const;
