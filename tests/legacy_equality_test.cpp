@@ -38,8 +38,8 @@ std::string facts_answer(bool accepted, std::string_view conflicts, std::string_
 }
 
 std::string implied(std::string_view key, std::string_view subject, std::string_view from) {
-  return R"({"evidence":"DERIVED_FROM:)" + std::string(from) + R"(","key":")" + std::string(key) +
-         R"(","subject":")" + std::string(subject) + R"(","value":true})";
+  return R"({"evidence":"DERIVED_FROM:)" + std::string(from) + R"(","key":")" + std::string(key) + R"(","subject":")" +
+         std::string(subject) + R"(","value":true})";
 }
 
 std::string structure(std::string_view name, std::string_view subject, std::string_view from) {
@@ -64,16 +64,19 @@ TEST(LegacyEquality, FactAssertStoresTheFactAsGivenAndChecksItAgainstTheList) {
   const std::string positive_real = implied("x_positive_real", "x", "x > 0");
   const KernelCase cases[] = {
       // Stored unchanged (no "value" added), then its implication.
-      {R"("action":"FACT_ASSERT","fact":{"subject":"x","key":"x > 0"})", facts_answer(true, "", positive + "," + positive_real),
-       ""},
+      {R"("action":"FACT_ASSERT","fact":{"subject":"x","key":"x > 0"})",
+       facts_answer(true, "", positive + "," + positive_real), ""},
       // The second assertion of the same fact adds nothing.
       {R"("action":"FACT_ASSERT","facts":[)" + positive + "," + positive_real + R"(],"fact":)" + positive,
        facts_answer(true, "", positive + "," + positive_real), ""},
       // 1 and 1.0 are different values.
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"k","value":1}],"fact":{"subject":"x","key":"k","value":1.0})",
-       facts_answer(false, R"({"key":"k","left":1,"right":1.0,"subject":"x"})", R"({"key":"k","subject":"x","value":1})"),
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"k","value":1}],"fact":{"subject":"x","key":"k",)"
+       R"("value":1.0})",
+       facts_answer(false, R"({"key":"k","left":1,"right":1.0,"subject":"x"})",
+                    R"({"key":"k","subject":"x","value":1})"),
        ""},
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"k","value":-0.0}],"fact":{"subject":"x","key":"k","value":0.0})",
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"k","value":-0.0}],"fact":{"subject":"x","key":"k",)"
+       R"("value":0.0})",
        facts_answer(true, "", R"({"key":"k","subject":"x","value":-0.0})"), ""},
       {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"k","value":{"a":[1,2],"b":null}}],)"
        R"("fact":{"value":{"b":null,"a":[1,2]},"key":"k","subject":"x"})",
@@ -88,7 +91,8 @@ TEST(LegacyEquality, FactAssertStoresTheFactAsGivenAndChecksItAgainstTheList) {
        ""},
       // A global statement excludes its opposite for every subject; the fact
       // is not added.
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"global","key":"x <= 0","value":true}],"fact":{"subject":"y","key":"x > 0"})",
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"global","key":"x <= 0","value":true}],"fact":{"subject":"y",)"
+       R"("key":"x > 0"})",
        facts_answer(false, R"({"key":"x > 0","left":true,"right":"contradicts:x <= 0","subject":"y"})",
                     R"({"key":"x <= 0","subject":"global","value":true})"),
        ""},
@@ -98,19 +102,22 @@ TEST(LegacyEquality, FactAssertStoresTheFactAsGivenAndChecksItAgainstTheList) {
        facts_answer(false, R"({"key":"x <= 0","left":true,"right":"contradicts:x > 0","subject":"x"})",
                     R"({"key":"x_positive_real","subject":"x"},{"key":"x > 0","subject":"x"})"),
        ""},
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"x_positive_real"}],"fact":{"subject":"x","key":"x <= 0"})",
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"x_positive_real"}],"fact":{"subject":"x",)"
+       R"("key":"x <= 0"})",
        facts_answer(false, R"({"key":"x <= 0","left":true,"right":"contradicts:x_positive_real","subject":"x"})",
                     R"({"key":"x_positive_real","subject":"x"})"),
        ""},
       // Exclusions hold only between true facts, of the same subject or global,
       // and only in the table's direction.
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"y","key":"x <= 0"},{"subject":"x","key":"x <= 0","value":"true"}],)"
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"y","key":"x <= 0"},{"subject":"x","key":"x <= 0",)"
+       R"("value":"true"}],)"
        R"("fact":{"subject":"x","key":"x > 0"})",
        facts_answer(true, "",
-                    R"({"key":"x <= 0","subject":"y"},{"key":"x <= 0","subject":"x","value":"true"},)" + positive + "," +
-                        positive_real),
+                    R"({"key":"x <= 0","subject":"y"},{"key":"x <= 0","subject":"x","value":"true"},)" + positive +
+                        "," + positive_real),
        ""},
-      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"x <= 0"}],"fact":{"subject":"x","key":"x_positive_real"})",
+      {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"x <= 0"}],"fact":{"subject":"x",)"
+       R"("key":"x_positive_real"})",
        facts_answer(true, "", R"({"key":"x <= 0","subject":"x"},{"key":"x_positive_real","subject":"x"})"), ""},
       {R"("action":"FACT_ASSERT","facts":[{"subject":"n","key":"n >= 0"}],"fact":{"subject":"n","key":"n < 0"})",
        facts_answer(false, R"({"key":"n < 0","left":true,"right":"contradicts:n >= 0","subject":"n"})",
@@ -127,12 +134,14 @@ TEST(LegacyEquality, FactAssertStoresTheFactAsGivenAndChecksItAgainstTheList) {
        facts_answer(true, "", R"({"key":"algebraic_structure:ring","subject":"x"})"), ""},
       // The asserted fact's own members beyond the four are kept.
       {R"("action":"FACT_ASSERT","fact":{"subject":"z","key":"z is real","value":true,"note":[1]})",
-       facts_answer(true, "", R"({"key":"z is real","note":[1],"subject":"z","value":true},)" +
-                                  implied("z_real", "z", "z is real")),
+       facts_answer(
+           true, "",
+           R"({"key":"z is real","note":[1],"subject":"z","value":true},)" + implied("z_real", "z", "z is real")),
        ""},
       // Conflicts that came with the request do not decide FACT_ASSERT.
       {R"("action":"FACT_ASSERT","conflicts":[{"old":1}],"facts":{"not":"a list"},"fact":{"key":"n is natural"})",
-       facts_answer(true, R"({"old":1})", R"({"key":"n is natural"},)" + implied("n_natural", "global", "n is natural")),
+       facts_answer(true, R"({"old":1})",
+                    R"({"key":"n is natural"},)" + implied("n_natural", "global", "n is natural")),
        ""},
       // No fact: null is stored.
       {R"("action":"FACT_ASSERT")", facts_answer(true, "", "null"), ""},
@@ -143,11 +152,14 @@ TEST(LegacyEquality, FactAssertStoresTheFactAsGivenAndChecksItAgainstTheList) {
 TEST(LegacyEquality, NumericDomainsCompareWithinOneExactSubject) {
   const std::string real_global = R"({"key":"numeric_domain:REAL","subject":"global","value":true})";
   const KernelCase cases[] = {
-      {R"("action":"FACT_ASSERT","facts":[)" + real_global + R"(],"fact":{"subject":"x","key":"numeric_domain:INTEGER"})",
+      {R"("action":"FACT_ASSERT","facts":[)" + real_global +
+           R"(],"fact":{"subject":"x","key":"numeric_domain:INTEGER"})",
        facts_answer(true, "", real_global + R"(,{"key":"numeric_domain:INTEGER","subject":"x"})"), ""},
-      {R"("action":"FACT_ASSERT","facts":[)" + real_global + R"(],"fact":{"subject":"global","key":"numeric_domain:INTEGER"})",
+      {R"("action":"FACT_ASSERT","facts":[)" + real_global +
+           R"(],"fact":{"subject":"global","key":"numeric_domain:INTEGER"})",
        facts_answer(false,
-                    R"({"key":"numeric_domain","left":"numeric_domain:REAL","right":"numeric_domain:INTEGER","subject":"global"})",
+                    R"({"key":"numeric_domain","left":"numeric_domain:REAL","right":"numeric_domain:INTEGER",)"
+                    R"("subject":"global"})",
                     real_global),
        ""},
       // The first stored domain other than the asserted one is reported; a
@@ -155,22 +167,26 @@ TEST(LegacyEquality, NumericDomainsCompareWithinOneExactSubject) {
       {R"("action":"FACT_ASSERT","facts":[{"subject":"x","key":"numeric_domain:COMPLEX","value":false},)"
        R"({"subject":"x","key":"numeric_domain:INTEGER","value":"x"},{"subject":"x","key":"numeric_domain:INTEGER"},)"
        R"({"subject":"x","key":"numeric_domain:REAL"}],"fact":{"subject":"x","key":"numeric_domain:NATURAL"})",
-       facts_answer(false,
-                    R"({"key":"numeric_domain","left":"numeric_domain:INTEGER","right":"numeric_domain:NATURAL","subject":"x"})",
-                    R"({"key":"numeric_domain:COMPLEX","subject":"x","value":false},)"
-                    R"({"key":"numeric_domain:INTEGER","subject":"x","value":"x"},)"
-                    R"({"key":"numeric_domain:INTEGER","subject":"x"},{"key":"numeric_domain:REAL","subject":"x"})"),
+       facts_answer(
+           false,
+           R"({"key":"numeric_domain","left":"numeric_domain:INTEGER","right":"numeric_domain:NATURAL","subject":"x"})",
+           R"({"key":"numeric_domain:COMPLEX","subject":"x","value":false},)"
+           R"({"key":"numeric_domain:INTEGER","subject":"x","value":"x"},)"
+           R"({"key":"numeric_domain:INTEGER","subject":"x"},{"key":"numeric_domain:REAL","subject":"x"})"),
        ""},
       // Stored twice under the asserted domain's own key: the second one is
       // the same statement, so the first stored fact with another key decides.
-      {R"("action":"FACT_MERGE","facts":[{"subject":"x","key":"numeric_domain:REAL"},{"subject":"x","key":"numeric_domain:REAL"},)"
-       R"({"subject":"x","key":"numeric_domain:INTEGER"}],"other_facts":[{"subject":"x","key":"numeric_domain:REAL","value":true}])",
+      {R"("action":"FACT_MERGE","facts":[{"subject":"x","key":"numeric_domain:REAL"},{"subject":"x",)"
+       R"("key":"numeric_domain:REAL"},)"
+       R"({"subject":"x","key":"numeric_domain:INTEGER"}],"other_facts":[{"subject":"x","key":"numeric_domain:REAL",)"
+       R"("value":true}])",
        facts_answer(true, "",
                     R"({"key":"numeric_domain:REAL","subject":"x"},{"key":"numeric_domain:REAL","subject":"x"},)"
                     R"({"key":"numeric_domain:INTEGER","subject":"x"})"),
        ""},
       // A false domain is stored without a check.
-      {R"("action":"FACT_ASSERT","facts":[)" + real_global + R"(],"fact":{"key":"numeric_domain:INTEGER","value":false})",
+      {R"("action":"FACT_ASSERT","facts":[)" + real_global +
+           R"(],"fact":{"key":"numeric_domain:INTEGER","value":false})",
        facts_answer(true, "", real_global + R"(,{"key":"numeric_domain:INTEGER","value":false})"), ""},
   };
   for (const KernelCase& c : cases) expect_equality(c);
@@ -205,7 +221,8 @@ TEST(LegacyEquality, ImplicationsChainInOrderAndNeverRepeat) {
       {R"("action":"FACT_ASSERT","fact":{"subject":7,"key":"algebraic_structure:SEMIGROUP"})",
        facts_answer(true, "", R"({"key":"algebraic_structure:SEMIGROUP","subject":7})"), ""},
       {R"("action":"FACT_ASSERT","fact":{"key":"algebraic_structure:MONOID"})",
-       facts_answer(true, "", R"({"key":"algebraic_structure:MONOID"})" + chain("MONOID", "global", {"SEMIGROUP"})), ""},
+       facts_answer(true, "", R"({"key":"algebraic_structure:MONOID"})" + chain("MONOID", "global", {"SEMIGROUP"})),
+       ""},
       // The implied "complex_semantics" brings "complex_valued" first, so the
       // row's own second entry adds nothing.
       {R"("action":"FACT_ASSERT","fact":{"subject":"s","key":"complex semantics"})",
@@ -221,7 +238,8 @@ TEST(LegacyEquality, ImplicationsChainInOrderAndNeverRepeat) {
                     R"({"key":"x_positive_real","subject":"x","value":false},{"key":"x > 0","subject":"x"})"),
        ""},
       // A false fact is stored, implies nothing and excludes nothing later.
-      {R"("action":"FACT_MERGE","other_facts":[{"subject":"x","key":"x > 0","value":false},{"subject":"x","key":"x <= 0"}])",
+      {R"("action":"FACT_MERGE","other_facts":[{"subject":"x","key":"x > 0","value":false},{"subject":"x",)"
+       R"("key":"x <= 0"}])",
        facts_answer(true, "", R"({"key":"x > 0","subject":"x","value":false},{"key":"x <= 0","subject":"x"})"), ""},
   };
   for (const KernelCase& c : cases) expect_equality(c);
@@ -237,12 +255,14 @@ TEST(LegacyEquality, StoredFactsAreReadWithTheDefaultsOfTheAssertedFact) {
                     R"({"key":"x <= 0"})"),
        ""},
       // A subject-less fact asserted twice is stored once.
-      {R"("action":"FACT_ASSERT","facts":[{"key":"k"}],"fact":{"key":"k"})", facts_answer(true, "", R"({"key":"k"})"), ""},
+      {R"("action":"FACT_ASSERT","facts":[{"key":"k"}],"fact":{"key":"k"})", facts_answer(true, "", R"({"key":"k"})"),
+       ""},
       {R"("action":"FACT_ASSERT","facts":[{"key":"k"}],"fact":{"subject":"global","key":"k","value":true})",
        facts_answer(true, "", R"({"key":"k"})"), ""},
       // A conflict's left side is the stored value as read.
       {R"("action":"FACT_ASSERT","facts":[{"key":"k","subject":"x"}],"fact":{"subject":"x","key":"k","value":false})",
-       facts_answer(false, R"({"key":"k","left":true,"right":false,"subject":"x"})", R"({"key":"k","subject":"x"})"), ""},
+       facts_answer(false, R"({"key":"k","left":true,"right":false,"subject":"x"})", R"({"key":"k","subject":"x"})"),
+       ""},
       // Non-objects read as the global empty statement, true.
       {R"("action":"FACT_MERGE","other_facts":["text",5,null,{"subject":"global","key":"","value":false}])",
        facts_answer(false, R"({"key":"","left":true,"right":false,"subject":"global"})", R"("text")"), ""},
@@ -253,7 +273,8 @@ TEST(LegacyEquality, StoredFactsAreReadWithTheDefaultsOfTheAssertedFact) {
 TEST(LegacyEquality, MergeAndUnionAcceptOnlyWhenNoConflictIsListed) {
   const KernelCase cases[] = {
       // A conflict carried in makes a consistent merge unaccepted, and stays.
-      {R"("action":"FACT_MERGE","conflicts":[{"key":"k","left":1,"right":2,"subject":"s"}],"other_facts":[{"key":"a"}])",
+      {R"("action":"FACT_MERGE","conflicts":[{"key":"k","left":1,"right":2,"subject":"s"}],)"
+       R"("other_facts":[{"key":"a"}])",
        facts_answer(false, R"({"key":"k","left":1,"right":2,"subject":"s"})", R"({"key":"a"})"), ""},
       // A refused fact does not stop the ones after it.
       {R"("action":"FACT_MERGE","facts":[{"subject":"s","key":"k","value":1}],)"
@@ -261,8 +282,8 @@ TEST(LegacyEquality, MergeAndUnionAcceptOnlyWhenNoConflictIsListed) {
        facts_answer(false, R"({"key":"k","left":1,"right":2,"subject":"s"})",
                     R"({"key":"k","subject":"s","value":1},{"key":"j","subject":"s"})"),
        ""},
-      {R"("action":"FACT_MERGE","facts":[{"key":"a"}],"other_facts":{"key":"b"})", facts_answer(true, "", R"({"key":"a"})"),
-       ""},
+      {R"("action":"FACT_MERGE","facts":[{"key":"a"}],"other_facts":{"key":"b"})",
+       facts_answer(true, "", R"({"key":"a"})"), ""},
       // The union reads only its two lists, left before right.
       {R"("action":"UNION_VALIDATE","facts":[{"subject":"s","key":"k","value":3}],"conflicts":[1],)"
        R"("left_facts":[{"subject":"s","key":"k","value":1}],"right_facts":[{"subject":"s","key":"k","value":2}])",
@@ -289,8 +310,8 @@ TEST(LegacyEquality, KnowsAndMissingReadStoredMembersStrictly) {
       {facts + R"("action":"FACT_KNOWS","statement":"q","subject":"global")", R"({"knows":false})", ""},
       {facts + R"("action":"FACT_KNOWS","statement":"r")", R"({"knows":false})", ""},
       {facts + R"("action":"FACT_KNOWS","statement":"G")", R"({"knows":false})", ""},
-      {R"("action":"FACT_KNOWS","facts":[{"subject":"global","key":"","value":true}],"statement":4)", R"({"knows":true})",
-       ""},
+      {R"("action":"FACT_KNOWS","facts":[{"subject":"global","key":"","value":true}],"statement":4)",
+       R"({"knows":true})", ""},
       {R"("action":"FACT_KNOWS")", R"({"knows":false})", ""},
       // Lists concatenated in their order, duplicates kept, non-texts skipped;
       // only a true fact of the text subject "global" meets a condition.
@@ -317,15 +338,18 @@ TEST(LegacyEquality, ExtractAnswersTheCheapestCandidatesExpression) {
       // 1.5 counts as 0 like an absent cost, so size decides; -1 beats all.
       {R"("action":"EXTRACT","candidates":[{"cost":0,"expression":"long"},{"cost":1.5,"expression":2}])", "2", ""},
       {R"("action":"EXTRACT","candidates":[{"expression":1},{"cost":-1,"expression":"longer"}])", R"("longer")", ""},
-      {R"("action":"EXTRACT","candidates":[{"cost":9223372036854775808,"expression":1},{"cost":5,"expression":2}])", "1",
-       ""},
+      {R"("action":"EXTRACT","candidates":[{"cost":9223372036854775808,"expression":1},{"cost":5,"expression":2}])",
+       "1", ""},
       // Equal cost and size: the smaller identifier, a prefix first; then
       // request order.
-      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"ab"},{"expression":"a","expression_id":"a"}])",
+      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"ab"},{"expression":"a",)"
+       R"("expression_id":"a"}])",
        R"("a")", ""},
-      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"a"},{"expression":"a","expression_id":"a"}])",
+      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"a"},{"expression":"a",)"
+       R"("expression_id":"a"}])",
        R"("b")", ""},
-      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"Z"},{"expression":"a","expression_id":"a"}])",
+      {R"("action":"EXTRACT","candidates":[{"expression":"b","expression_id":"Z"},{"expression":"a",)"
+       R"("expression_id":"a"}])",
        R"("b")", ""},
       // A missing expression weighs 4 bytes ("null"), and is answered as null.
       {R"("action":"EXTRACT","candidates":[{"expression":12345},{"expression_id":"z"}])", "null", ""},
@@ -340,7 +364,8 @@ TEST(LegacyEquality, ExtractAnswersTheCheapestCandidatesExpression) {
 
 TEST(LegacyEquality, RulesAndPacksAreKeptByTheirSetsAndOrdered) {
   const std::string rules =
-      R"("rules":[{"rule_id":"c","relation_kind":"EXACT","cost":2},{"rule_id":"b","relation_kind":"EXACT_UNDER_ASSUMPTIONS"},)"
+      R"("rules":[{"rule_id":"c","relation_kind":"EXACT","cost":2},{"rule_id":"b",)"
+      R"("relation_kind":"EXACT_UNDER_ASSUMPTIONS"},)"
       R"({"rule_id":"a","relation_kind":"ALGEBRAIC_EQUIVALENCE","cost":1,"priority":50},)"
       R"({"rule_id":"d","relation_kind":"EXACT_EQUALITY"},{"rule_id":"e","relation_kind":"exact"},)"
       R"({"rule_id":"f","relation_kind":"IDENTITY_UNDER_ASSUMPTIONS","cost":1.0,"priority":-3},)"
@@ -361,7 +386,8 @@ TEST(LegacyEquality, RulesAndPacksAreKeptByTheirSetsAndOrdered) {
       // Equal keys keep request order.
       {R"("action":"RULES_SELECT","authorized":["a"],"rules":[{"rule_id":"a","relation_kind":"EXACT","n":1},)"
        R"({"rule_id":"a","relation_kind":"EXACT","n":2,"cost":1,"priority":100}])",
-       R"([{"n":1,"relation_kind":"EXACT","rule_id":"a"},{"cost":1,"n":2,"priority":100,"relation_kind":"EXACT","rule_id":"a"}])",
+       R"([{"n":1,"relation_kind":"EXACT","rule_id":"a"},{"cost":1,"n":2,"priority":100,"relation_kind":"EXACT",)"
+       R"("rule_id":"a"}])",
        ""},
   };
   for (const KernelCase& c : cases) expect_equality(c);
@@ -385,16 +411,16 @@ TEST(LegacyEquality, RulesAndPacksAreKeptByTheirSetsAndOrdered) {
 
 TEST(LegacyEquality, RelationKindsAndSaturationStatus) {
   const KernelCase cases[] = {
-      {R"("action":"RELATION_VALIDATE","relation_kind":"SAMPLED_AS")", R"({"accepted":true,"relation_kind":"SAMPLED_AS"})",
-       ""},
+      {R"("action":"RELATION_VALIDATE","relation_kind":"SAMPLED_AS")",
+       R"({"accepted":true,"relation_kind":"SAMPLED_AS"})", ""},
       {R"("action":"RELATION_VALIDATE","relation_kind":"TRANSFORMED_TO")",
        R"({"accepted":true,"relation_kind":"TRANSFORMED_TO"})", ""},
       {R"("action":"RELATION_VALIDATE","relation_kind":"ALGORITHMICALLY_REALIZED_BY")",
        R"({"accepted":true,"relation_kind":"ALGORITHMICALLY_REALIZED_BY"})", ""},
       {R"("action":"RELATION_VALIDATE","relation_kind":"EXACT_EQUALITY")",
        R"({"accepted":false,"relation_kind":"EXACT_EQUALITY"})", ""},
-      {R"("action":"RELATION_VALIDATE","relation_kind":"sampled_as")", R"({"accepted":false,"relation_kind":"sampled_as"})",
-       ""},
+      {R"("action":"RELATION_VALIDATE","relation_kind":"sampled_as")",
+       R"({"accepted":false,"relation_kind":"sampled_as"})", ""},
       {R"("action":"RELATION_VALIDATE","relation_kind":5)", R"({"accepted":false,"relation_kind":""})", ""},
 
       {R"("action":"SATURATION_STATUS")", R"({"diagnostics":[],"status":"SATURATED"})", ""},
@@ -405,7 +431,8 @@ TEST(LegacyEquality, RelationKindsAndSaturationStatus) {
        R"({"diagnostics":["CONDITIONALLY_BLOCKED"],"status":"CONDITIONALLY_BLOCKED"})", ""},
       {R"("action":"SATURATION_STATUS","exhausted":true,"blocked_count":2)",
        R"({"diagnostics":["SATURATION_BUDGET_EXHAUSTED"],"status":"SATURATION_BUDGET_EXHAUSTED"})", ""},
-      {R"("action":"SATURATION_STATUS","changed":true,"iterations":18446744073709551615,"iteration_limit":18446744073709551615)",
+      {R"("action":"SATURATION_STATUS","changed":true,"iterations":18446744073709551615,)"
+       R"("iteration_limit":18446744073709551615)",
        R"({"diagnostics":["SATURATION_BUDGET_EXHAUSTED"],"status":"SATURATION_BUDGET_EXHAUSTED"})", ""},
       // A float counter counts 0, so 3.0 equals an absent limit; "true" is no flag.
       {R"("action":"SATURATION_STATUS","changed":true,"iterations":3.0)",
@@ -416,8 +443,8 @@ TEST(LegacyEquality, RelationKindsAndSaturationStatus) {
        R"({"diagnostics":["CONDITIONALLY_BLOCKED"],"status":"CONDITIONALLY_BLOCKED"})", ""},
       {R"("action":"SATURATION_STATUS","blocked_count":1,"trace_count":0.5)",
        R"({"diagnostics":["CONDITIONALLY_BLOCKED"],"status":"CONDITIONALLY_BLOCKED"})", ""},
-      {R"("action":"SATURATION_STATUS","blocked_count":1,"trace_count":1)", R"({"diagnostics":[],"status":"SATURATED"})",
-       ""},
+      {R"("action":"SATURATION_STATUS","blocked_count":1,"trace_count":1)",
+       R"({"diagnostics":[],"status":"SATURATED"})", ""},
       {R"("action":"SATURATION_STATUS","blocked_count":-4)", R"({"diagnostics":[],"status":"SATURATED"})", ""},
   };
   for (const KernelCase& c : cases) expect_equality(c);
@@ -452,8 +479,9 @@ TEST(LegacyEquality, DeepAndRepetitiveFactAnswersAreRefused) {
   const KernelOutcome fits = run_equality(refusals(104));
   EXPECT_EQ(fits.error, "");
   EXPECT_NE(fits.response.find(R"("accepted":false)"), std::string::npos);
-  expect_equality({refusals(105), "",
-                   kPrefix + "result budget exceeded: legacy equality builds more than 2097152 JSON values and text bytes"});
+  expect_equality(
+      {refusals(105), "",
+       kPrefix + "result budget exceeded: legacy equality builds more than 2097152 JSON values and text bytes"});
 }
 
 // ---------------------------------------------------------------------------
@@ -577,14 +605,37 @@ class FactGenerator {
     std::string members;
     const std::vector<std::string> subjects = {"", R"("subject":"x",)", R"("subject":"y",)", R"("subject":"global",)",
                                                R"("subject":7,)"};
-    const std::vector<std::string> keys = {
-        "x > 0", "x <= 0", "x_positive_real", "x_nonpositive", "x = 0", "x != 0", "n < 0", "n >= 0",
-        "complex semantics", "complex_semantics", "complex_valued", "z is real", "n is natural",
-        "numeric_domain:REAL", "numeric_domain:INTEGER", "numeric_domain:COMPLEX", "algebraic_structure:RING",
-        "algebraic_structure:FIELD", "algebraic_structure:GROUP", "algebraic_structure:COMMUTATIVE_SEMIRING",
-        "algebraic_structure:COMMUTATIVE_RING", "k"};
-    const std::vector<std::string> values = {"", "", "", R"("value":true,)", R"("value":false,)", R"("value":1,)",
-                                             R"("value":1.0,)", R"("value":null,)", R"("value":"true",)"};
+    const std::vector<std::string> keys = {"x > 0",
+                                           "x <= 0",
+                                           "x_positive_real",
+                                           "x_nonpositive",
+                                           "x = 0",
+                                           "x != 0",
+                                           "n < 0",
+                                           "n >= 0",
+                                           "complex semantics",
+                                           "complex_semantics",
+                                           "complex_valued",
+                                           "z is real",
+                                           "n is natural",
+                                           "numeric_domain:REAL",
+                                           "numeric_domain:INTEGER",
+                                           "numeric_domain:COMPLEX",
+                                           "algebraic_structure:RING",
+                                           "algebraic_structure:FIELD",
+                                           "algebraic_structure:GROUP",
+                                           "algebraic_structure:COMMUTATIVE_SEMIRING",
+                                           "algebraic_structure:COMMUTATIVE_RING",
+                                           "k"};
+    const std::vector<std::string> values = {"",
+                                             "",
+                                             "",
+                                             R"("value":true,)",
+                                             R"("value":false,)",
+                                             R"("value":1,)",
+                                             R"("value":1.0,)",
+                                             R"("value":null,)",
+                                             R"("value":"true",)"};
     members += pick_from(subjects);
     if (pick(10) > 0) members += R"("key":")" + pick_from(keys) + "\",";
     members += pick_from(values);
@@ -635,9 +686,9 @@ TEST(LegacyEquality, MergingEqualsAssertingOneFactAtATime) {
     json::Value state = json::parse("{" + initial + R"("conflicts":[]})");
     bool all_accepted = true;
     for (const std::string& fact : added) {
-      const json::Value answer = result_of(run_equality(
-          R"("facts":)" + json::to_compact(*state.get("facts")) + R"(,"conflicts":)" +
-          json::to_compact(*state.get("conflicts")) + R"(,"action":"FACT_ASSERT","fact":)" + fact));
+      const json::Value answer = result_of(run_equality(R"("facts":)" + json::to_compact(*state.get("facts")) +
+                                                        R"(,"conflicts":)" + json::to_compact(*state.get("conflicts")) +
+                                                        R"(,"action":"FACT_ASSERT","fact":)" + fact));
       all_accepted = all_accepted && answer.get("accepted") && answer.get("accepted")->as_bool();
       state = answer;
     }

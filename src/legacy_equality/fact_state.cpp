@@ -167,7 +167,8 @@ FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
 
 void FactAssertions::index(const json::Value& stored) {
   const Reading fact = read(stored);
-  Statement& statement = statements_.try_emplace({fact.subject, fact.key}, Statement{&stored, false, std::nullopt}).first->second;
+  Statement& statement =
+      statements_.try_emplace({fact.subject, fact.key}, Statement{&stored, false, std::nullopt}).first->second;
   if (!is_true(fact.value)) return;
   statement.any_true = true;
 

@@ -89,8 +89,11 @@ json::Value union_validate(const json::Value& request) {
 }
 
 json::Value fact_knows(const json::Value& request) {
-  const bool known = knows(state(request).facts, text_or(request, "statement", ""),
-                           text_or(request, "subject", kGlobalSubject));
+  // The request's list is read in place: nothing is asserted, so no copy.
+  static const json::Array kNoFacts;
+  const json::Value* facts = request.get("facts");
+  const bool known = knows(facts && facts->is_array() ? facts->as_array() : kNoFacts,
+                           text_or(request, "statement", ""), text_or(request, "subject", kGlobalSubject));
   json::Object answer;
   answer.insert_or_assign("knows", json::Value(known));
   return json::Value(std::move(answer));
