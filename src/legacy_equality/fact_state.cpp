@@ -131,9 +131,10 @@ FactState state(const json::Value& request) {
 
 bool knows(const json::Array& facts, std::string_view key, std::string_view subject) {
   for (const json::Value& fact : facts) {
-    const json::String* stored_subject = fact.get("subject") ? fact.get("subject")->if_string() : nullptr;
-    const json::String* stored_key = fact.get("key") ? fact.get("key")->if_string() : nullptr;
-    const json::Value* value = fact.get("value");
+    const json::Object* stored = fact.if_object();
+    const json::String* stored_subject = stored ? stored->find_string("subject") : nullptr;
+    const json::String* stored_key = stored ? stored->find_string("key") : nullptr;
+    const json::Value* value = stored ? stored->find("value") : nullptr;
     if (!stored_subject || !stored_key || !value) continue;
     if (*stored_subject != subject && *stored_subject != kGlobalSubject) continue;
     if (*stored_key == key && value->is_bool() && value->as_bool()) return true;
