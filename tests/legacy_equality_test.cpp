@@ -174,8 +174,8 @@ TEST(LegacyEquality, NumericDomainsCompareWithinOneExactSubject) {
            R"({"key":"numeric_domain:INTEGER","subject":"x","value":"x"},)"
            R"({"key":"numeric_domain:INTEGER","subject":"x"},{"key":"numeric_domain:REAL","subject":"x"})"),
        ""},
-      // Stored twice under the asserted domain's own key: the second one is
-      // the same statement, so the first stored fact with another key decides.
+      // A domain already stored is the same statement, even in a list that
+      // already holds another domain for the subject.
       {R"("action":"FACT_MERGE","facts":[{"subject":"x","key":"numeric_domain:REAL"},{"subject":"x",)"
        R"("key":"numeric_domain:REAL"},)"
        R"({"subject":"x","key":"numeric_domain:INTEGER"}],"other_facts":[{"subject":"x","key":"numeric_domain:REAL",)"

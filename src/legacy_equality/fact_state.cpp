@@ -173,9 +173,7 @@ void FactAssertions::index(const json::Value& stored) {
   if (!is_true(fact.value)) return;
   statement.any_true = true;
 
-  if (!is_numeric_domain(fact.key)) return;
-  auto [domain, added] = domains_.try_emplace(fact.subject, Domains{fact.key, std::nullopt});
-  if (!added && !domain->second.second && domain->second.first != fact.key) domain->second.second = fact.key;
+  if (is_numeric_domain(fact.key)) first_domains_.try_emplace(fact.subject, fact.key);
 }
 
 bool FactAssertions::true_statement_stored(std::string_view subject, std::string_view key) const {
@@ -184,12 +182,12 @@ bool FactAssertions::true_statement_stored(std::string_view subject, std::string
 }
 
 std::optional<std::string_view> FactAssertions::other_domain(std::string_view subject, std::string_view key) const {
-  auto domain = domains_.find(subject);
-  if (domain == domains_.end()) return std::nullopt;
-  // The first domain differs from `key`, or else the first one that differs
-  // from it is the second distinct domain stored.
-  if (domain->second.first != key) return domain->second.first;
-  return domain->second.second;
+  // The first domain stored is the one to report: a stored fact with the
+  // subject and `key` itself would have decided the assertion as the same
+  // statement before the domains are looked at.
+  auto domain = first_domains_.find(subject);
+  if (domain == first_domains_.end() || domain->second == key) return std::nullopt;
+  return domain->second;
 }
 
 json::Value FactAssertions::stored_copy(Statement& statement) {

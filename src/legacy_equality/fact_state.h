@@ -91,11 +91,6 @@ class FactAssertions {
     // What a copy of the first fact's value costs, once a conflict needed one.
     std::optional<std::size_t> value_units;
   };
-  // The first two distinct numeric-domain keys stored true for one subject.
-  struct Domains {
-    std::string_view first;
-    std::optional<std::string_view> second;
-  };
 
   static Reading read(const json::Value& fact);
   void index(const json::Value& stored);
@@ -114,7 +109,8 @@ class FactAssertions {
   // so they are carved out of large blocks instead of allocated each alone.
   std::pmr::monotonic_buffer_resource index_memory_;
   std::pmr::map<std::pair<std::string_view, std::string_view>, Statement> statements_{&index_memory_};
-  std::pmr::map<std::string_view, Domains> domains_{&index_memory_};
+  // Subject -> the key of its first numeric domain stored true.
+  std::pmr::map<std::string_view, std::string_view> first_domains_{&index_memory_};
   json::ResultBudget budget_;
 };
 
