@@ -1,0 +1,61 @@
+// LEGACY_EQUALITY's fact actions over 10^3, 10^4 and 10^5 facts. Every
+// assertion looks its statement, exclusions and numeric domain up in ordered
+// indexes of the stored facts, so facts per second should fall no faster
+// than log n as the list grows. At 10^5 facts the first call alone takes
+// longer than the usual half second, mostly faulting in fresh memory for the
+// answer; two seconds of calls show what a caller's loop pays per call.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+#include "kernel_requests.h"
+
+namespace {
+
+// Four facts per subject: a positive value (implies one more fact), a sign,
+// a numeric domain and a ring (implies four more).
+constexpr std::string_view kKeys[] = {"x > 0", "n >= 0", "numeric_domain:REAL", "algebraic_structure:RING"};
+
+std::string fact(std::size_t index, std::string_view key) {
+  return R"({"subject":"s)" + std::to_string(index) + R"(","key":")" + std::string(key) + "\"}";
+}
+
+std::string merge_request(std::size_t facts) {
+  std::string request = R"({"kernel":"B","operation":"LEGACY_EQUALITY","action":"FACT_MERGE","other_facts":[)";
+  for (std::size_t i = 0; i < facts; ++i) {
+    if (i > 0) request += ',';
+    request += fact(i / std::size(kKeys), kKeys[i % std::size(kKeys)]);
+  }
+  return request + "]}";
+}
+
+// Half the facts on each side, one subject each; the right side repeats
+// every other left fact and contradicts the rest.
+std::string union_request(std::size_t facts) {
+  std::string left;
+  std::string right;
+  for (std::size_t i = 0; i < facts / 2; ++i) {
+    if (i > 0) left += ',', right += ',';
+    left += fact(i, "x > 0");
+    right += fact(i, i % 2 == 0 ? "x > 0" : "x <= 0");
+  }
+  return R"({"kernel":"B","operation":"LEGACY_EQUALITY","action":"UNION_VALIDATE","left_facts":[)" + left +
+         R"(],"right_facts":[)" + right + "]}";
+}
+
+void BM_FactMerge(benchmark::State& state) {
+  const std::size_t facts = static_cast<std::size_t>(state.range(0));
+  quorlin::bench::time_kernel_request(state, merge_request(facts), R"("accepted":true)");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FactMerge)->Arg(1'000)->Arg(10'000)->Arg(100'000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+void BM_UnionValidate(benchmark::State& state) {
+  const std::size_t facts = static_cast<std::size_t>(state.range(0));
+  quorlin::bench::time_kernel_request(state, union_request(facts), R"("accepted":false)");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnionValidate)->Arg(1'000)->Arg(10'000)->Arg(100'000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
