@@ -27,6 +27,7 @@
 #include "representations/kernel_operations.h"
 #include "structural/kernel_operations.h"
 #include "unify/kernel_operations.h"
+#include "units/kernel_operations.h"
 
 namespace quorlin::kernel {
 
@@ -93,6 +94,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_core::legacy_core_kernel_operations());
   add(legacy_interval::legacy_interval_kernel_operations());
   add(legacy_synthesis::legacy_synthesis_kernel_operations());
+  add(units::units_kernel_operations());
   return rows;
 }
 
