@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_int.hpp>
-
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -68,8 +67,8 @@ const std::string kPlain = unit("[]", kOne, kZero);
 
 // The answer {"value": n/d}.
 std::string value(std::string_view numerator, std::string_view denominator) {
-  return R"({"value":{"denominator":")" + std::string(denominator) + R"(","numerator":")" +
-         std::string(numerator) + R"("}})";
+  return R"({"value":{"denominator":")" + std::string(denominator) + R"(","numerator":")" + std::string(numerator) +
+         R"("}})";
 }
 
 std::string convert(std::string_view amount, std::string_view source, std::string_view target) {
@@ -167,8 +166,7 @@ TEST(Units, ConvertGoesThroughTheBaseUnitExactly) {
       {convert(kOne, mile, foot), value("5280", "1")},
       {convert(rational("1", "3"), foot, mile), value("1", "15840")},
       // Entries' order and zero entries do not change a dimension.
-      {convert(kOne, unit(speed, kOne, kZero), unit(R"([["s",-1],["kg",0],["m",1]])", kOne, kZero)),
-       value("1", "1")},
+      {convert(kOne, unit(speed, kOne, kZero), unit(R"([["s",-1],["kg",0],["m",1]])", kOne, kZero)), value("1", "1")},
       {convert(kOne, unit(R"([["m",1]])", kOne, kZero), unit(R"([["m",2]])", kOne, kZero)), "", kMismatch},
       {convert(kOne, unit(R"([["m",1]])", kOne, kZero), unit("[]", kOne, kZero)), "", kMismatch},
       {convert(kOne, unit(R"([["m",1]])", kOne, kZero), unit(R"([["M",1]])", kOne, kZero)), "", kMismatch},
@@ -178,8 +176,7 @@ TEST(Units, ConvertGoesThroughTheBaseUnitExactly) {
       {convert(kZero, kPlain, unit("[]", rational("0", "-3"), kOne)), "", kZeroDenominator},
       // A zero source scale is a constant unit: every value is its offset.
       {convert(rational("7", "1"), unit("[]", kZero, rational("1", "2")), kPlain), value("1", "2")},
-      {convert(kOne, unit("[]", rational("-1", "1"), kZero), unit("[]", rational("1", "-2"), kZero)),
-       value("2", "1")},
+      {convert(kOne, unit("[]", rational("-1", "1"), kZero), unit("[]", rational("1", "-2"), kZero)), value("2", "1")},
   };
   for (const Case& c : cases) expect_units(c);
 }
@@ -245,8 +242,8 @@ TEST(Units, AddConvertsTheRightValueIntoTheLeftUnitFirst) {
       {R"("action":"ADD","right_value":)" + kOne + R"(,"right_unit":)" + kPlain + R"(,"left_unit":)" +
            unit("[]", kZero, kZero),
        "", kZeroDenominator},
-      {R"("action":"ADD","right_value":)" + kOne + R"(,"right_unit":)" + kPlain + R"(,"left_unit":)" + kPlain,
-       "", refused("UNIT_LEFT_VALUE_REQUIRED")},
+      {R"("action":"ADD","right_value":)" + kOne + R"(,"right_unit":)" + kPlain + R"(,"left_unit":)" + kPlain, "",
+       refused("UNIT_LEFT_VALUE_REQUIRED")},
       {add("5", kPlain, kOne, kPlain), "", kNumeratorRequired},
       {add(rational("1", "0"), kPlain, kOne, kPlain), "", kZeroDenominator},
       {add("null", kPlain, kOne, kPlain), "", kNumeratorRequired},
@@ -271,8 +268,8 @@ TEST(Units, ArithmeticOutsideThe128BitRangeIsRefusedNeverWrapped) {
       {convert(rational(max, "1"), unit("[]", rational("2", "1"), kZero), kPlain), "", kInvalid},
       {convert(rational(max, "1"), unit("[]", rational("1", "2"), kZero), kPlain), value(kMax, "2")},
       // Back through the target scale 1/2 the numerator product is 2 * (2^127 - 1).
-      {convert(rational(max, "1"), unit("[]", rational("1", "2"), kZero), unit("[]", rational("1", "2"), kZero)),
-       "", kInvalid},
+      {convert(rational(max, "1"), unit("[]", rational("1", "2"), kZero), unit("[]", rational("1", "2"), kZero)), "",
+       kInvalid},
       // The denominator product alone leaves the range.
       {convert(rational("1", max), unit("[]", rational("1", "2"), kZero), kPlain), "", kInvalid},
       // A sum whose numerator leaves the range.
@@ -399,8 +396,7 @@ TEST(Units, DimensionActionsReadTheFirstMemberBeforeTheSecond) {
       {R"("action":"DIMENSION_DIVIDE","right":[])", "", refused("UNIT_LEFT_REQUIRED")},
       {R"("action":"DIMENSION_GRADIENT")", "", refused("UNIT_FUNCTION_DIMENSION_REQUIRED")},
       {R"("action":"DIMENSION_DIVERGENCE","function_dimension":[])", "", refused("UNIT_VARIABLE_DIMENSION_REQUIRED")},
-      {R"("action":"DIMENSION_DERIVATIVE","variable_dimension":[])", "",
-       refused("UNIT_FUNCTION_DIMENSION_REQUIRED")},
+      {R"("action":"DIMENSION_DERIVATIVE","variable_dimension":[])", "", refused("UNIT_FUNCTION_DIMENSION_REQUIRED")},
       {R"("action":"DIMENSION_LAPLACIAN","function_dimension":[],"left":[],"right":[])", "",
        refused("UNIT_VARIABLE_DIMENSION_REQUIRED")},
       {R"("action":"DIMENSION_INTEGRAL","function_dimension":[],"variable_dimension":[])", "",
@@ -541,8 +537,8 @@ class Generator {
   }
 
   Member member(const cpp_int& value) {
-    const bool in_64 = value >= std::numeric_limits<std::int64_t>::min() &&
-                       value <= std::numeric_limits<std::int64_t>::max();
+    const bool in_64 =
+        value >= std::numeric_limits<std::int64_t>::min() && value <= std::numeric_limits<std::int64_t>::max();
     if (in_64 && chance(50)) return {value.str(), value};
     // A JSON integer past the signed 64-bit range is refused.
     if (!in_64 && value > 0 && value <= std::numeric_limits<std::uint64_t>::max() && chance(20)) {
@@ -562,7 +558,8 @@ class Generator {
     const Member d = member(bottom);
     Outcome read = kInvalid;
     if (n.value && d.value) {
-      read = *d.value == 0 ? Outcome(kZeroDenominator) : Outcome(cpp_rational(cpp_rational(*n.value) / cpp_rational(*d.value)));
+      read = *d.value == 0 ? Outcome(kZeroDenominator)
+                           : Outcome(cpp_rational(cpp_rational(*n.value) / cpp_rational(*d.value)));
     }
     return {R"({"numerator":)" + n.json + R"(,"denominator":)" + d.json + "}", read};
   }

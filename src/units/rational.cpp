@@ -96,14 +96,14 @@ Rational normalize(Int128 numerator, Int128 denominator) {
 }
 
 Rational Rational::add(const Rational& left, const Rational& right) {
-  const Int128 cross = checked_add(checked_mul(left.numerator, right.denominator),
-                                   checked_mul(right.numerator, left.denominator));
+  const Int128 cross =
+      checked_add(checked_mul(left.numerator, right.denominator), checked_mul(right.numerator, left.denominator));
   return normalize(cross, checked_mul(left.denominator, right.denominator));
 }
 
 Rational Rational::sub(const Rational& left, const Rational& right) {
-  const Int128 cross = checked_sub(checked_mul(left.numerator, right.denominator),
-                                   checked_mul(right.numerator, left.denominator));
+  const Int128 cross =
+      checked_sub(checked_mul(left.numerator, right.denominator), checked_mul(right.numerator, left.denominator));
   return normalize(cross, checked_mul(left.denominator, right.denominator));
 }
 

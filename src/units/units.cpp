@@ -62,8 +62,7 @@ json::Value add_action(const json::Value& request) {
     const json::Value* member = request.get(name);
     return member ? member : &absent;
   };
-  const Rational converted =
-      convert(right_hand("right_value"), right_hand("right_unit"), right_hand("left_unit"));
+  const Rational converted = convert(right_hand("right_value"), right_hand("right_unit"), right_hand("left_unit"));
   const Rational left = rational(present(request, "left_value", kLeftValueRequired));
   return value_answer(Rational::add(left, converted));
 }
