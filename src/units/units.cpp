@@ -58,11 +58,11 @@ json::Value add_action(const json::Value& request) {
   // Absent right-hand members reach the conversion as null, which fails as a
   // present member of the wrong kind would.
   const json::Value absent;
-  auto right_hand = [&](std::string_view name) {
+  auto given = [&](std::string_view name) {
     const json::Value* member = request.get(name);
     return member ? member : &absent;
   };
-  const Rational converted = convert(right_hand("right_value"), right_hand("right_unit"), right_hand("left_unit"));
+  const Rational converted = convert(given("right_value"), given("right_unit"), given("left_unit"));
   const Rational left = rational(present(request, "left_value", kLeftValueRequired));
   return value_answer(Rational::add(left, converted));
 }
