@@ -100,7 +100,7 @@ const std::set<std::string> kServedOperations = {
     "PROVIDER_MATCH", "QUERY_FACTS", "QUOTIENT_NORMALIZE", "RECONSTRUCT", "RELATION_GRAPH",
     "RENDER_TEX", "REPRESENTATION", "SCIENTIFIC_FOUNDATIONS", "SEMANTIC_DIFF", "SEMANTIC_HASH",
     "STRUCTURAL_ISOMORPHISM", "STRUCTURE_CLOSURE", "SUBSTITUTE", "SUPPORTS_STRUCTURE",
-    "TYPED_UNIFY",
+    "TYPED_UNIFY", "UNITS",
 };
 
 // Whether a bare request naming the operation under the letter is served: a

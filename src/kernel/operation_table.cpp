@@ -30,6 +30,7 @@
 #include "representations/kernel_operations.h"
 #include "structural/kernel_operations.h"
 #include "unify/kernel_operations.h"
+#include "units/kernel_operations.h"
 
 namespace quorlin::kernel {
 
@@ -99,6 +100,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_knowledge::legacy_knowledge_kernel_operations());
   add(logic::logic_kernel_operations());
   add(legacy_equality::legacy_equality_kernel_operations());
+  add(units::units_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,13 @@
+// The units module's row of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::units {
+
+// UNITS (kernel "A"): exact unit conversion and dimension algebra.
+std::vector<kernel::KernelOperation> units_kernel_operations();
+
+}  // namespace quorlin::units
