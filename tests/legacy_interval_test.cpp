@@ -4,6 +4,8 @@
 // and a soundness property checked with exact rationals.
 #include <gtest/gtest.h>
 
+#include <boost/math/constants/constants.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cmath>
@@ -765,7 +767,9 @@ struct Enclosure {
   std::optional<Rational> upper;
 };
 
-std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status) {
+// With `nodes_allowed`, an answer whose ends are IR nodes (a quotient whose
+// reciprocal overflowed) is no numeric answer rather than a failure.
+std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status, bool nodes_allowed = false) {
   const auto outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
   EXPECT_EQ(outcome.error, "") << members;
   if (outcome.response.empty()) return std::nullopt;
@@ -776,6 +780,7 @@ std::optional<Enclosure> numeric_answer(const std::string& members, std::string&
   Enclosure enclosure;
   const Value& lower = *result.get("lower");
   const Value& upper = *result.get("upper");
+  if (nodes_allowed && (lower.is_object() || upper.is_object())) return std::nullopt;
   // An end is null only where a double overflowed.
   EXPECT_TRUE(lower.is_number() || lower.is_null()) << members;
   EXPECT_TRUE(upper.is_number() || upper.is_null()) << members;
@@ -832,6 +837,146 @@ TEST(LegacyIntervalProperty, EveryNumericAnswerContainsEveryExactResult) {
       const std::optional<Enclosure> answer = numeric_answer(members, status);
       ASSERT_TRUE(answer) << members;
       for (const Rational& x : points(left)) expect_contains(*answer, operation(x), members);
+    }
+  }
+}
+
+Rational integer_power(const Rational& x, int n) {
+  Rational result = 1;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) result *= x;
+  return n < 0 ? Rational(1 / result) : result;
+}
+
+TEST(LegacyIntervalProperty, EveryPowerContainsThePowersOfItsPoints) {
+  std::mt19937_64 random(44);
+  const std::string one = written({"1", "1", R"({"rule":"interval_power_zero"})", "EXACT_SINGLETON", true, true, "[]",
+                                   "[]", "INTERVAL_PROPAGATION_KERNEL_VERIFIED"});
+  for (int round = 0; round < 120; ++round) {
+    const Operand operand = random_operand(random);
+    const std::string value = operand_text(operand);
+    const bool zero_inside = operand.low <= 0 && operand.high >= 0;
+    for (int n = -6; n <= 6; ++n) {
+      const std::string members = power(value, std::to_string(n));
+      if (n == 0) {
+        expect_interval({members, one});
+        continue;
+      }
+      std::string status;
+      const std::optional<Enclosure> answer = numeric_answer(members, status, true);
+      // A power that may be zero is never divided by.
+      if (n < 0 && zero_inside) EXPECT_FALSE(answer) << members;
+      if (!answer) continue;
+      for (const Rational& x : points(operand)) {
+        if (n < 0 && x == 0) continue;
+        expect_contains(*answer, integer_power(x, n), members);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Elementary ranges against a 50-digit reference. Boost's exp, log, sqrt, sin
+// and cos of cpp_bin_float_50 are accurate to a few units in the 50th digit,
+// some 10^33 times finer than the spacing of doubles near the same values;
+// values that doubles hold exactly (exp 0, log 1, sin 0, cos 0, the roots of
+// squares) it computes exactly. So a bound that excludes the reference value
+// excludes the true one.
+
+using Reference = boost::multiprecision::cpp_bin_float_50;
+
+Reference reference(const Rational& value) {
+  return Reference(boost::multiprecision::numerator(value)) / Reference(boost::multiprecision::denominator(value));
+}
+
+double uniform(std::mt19937_64& random, double low, double high) {
+  return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+}
+
+// A positive end: a double of any magnitude, a small integer, or an integer
+// beyond 2^53 that has no exact double.
+Number positive_endpoint(std::mt19937_64& random) {
+  switch (random() % 4) {
+    case 0: return Number::from_double(std::ldexp(uniform(random, 0.5, 1.0), static_cast<int>(random() % 2000) - 1000));
+    case 1: return Number::from_signed(static_cast<std::int64_t>(random() % 100) + 1);
+    case 2: return Number::from_unsigned((std::uint64_t(1) << 53) + 1 + 2 * (random() % 1000));
+    default: return Number::from_double(uniform(random, 1e-3, 1e3));
+  }
+}
+
+// An argument of sine and cosine: near the origin, up to 2^21 (beyond the
+// 2^20 at which the whole range is answered), small integers, and near
+// extrema and zeros k*pi/2 far out, where extrema computed in doubles drift.
+Number periodic_endpoint(std::mt19937_64& random) {
+  switch (random() % 5) {
+    case 0: return Number::from_double(uniform(random, -10, 10));
+    case 1: return Number::from_double(uniform(random, -0x1p21, 0x1p21));
+    case 2: return Number::from_signed(static_cast<std::int64_t>(random() % 41) - 20);
+    case 3: return Number::from_double(std::round(uniform(random, -1e5, 1e5)) * 1.5707963267948966);
+    default: return Number::from_double(std::round(uniform(random, -1e9, 1e9)) * 1.5707963267948966);
+  }
+}
+
+Operand ordered(Number lower, Number upper) {
+  Operand operand{lower, upper, exact(lower), exact(upper)};
+  if (operand.low > operand.high) {
+    std::swap(operand.lower, operand.upper);
+    std::swap(operand.low, operand.high);
+  }
+  return operand;
+}
+
+void expect_contains(const Enclosure& enclosure, const Reference& value, const std::string& members) {
+  if (enclosure.lower) {
+    EXPECT_LE(reference(*enclosure.lower), value) << members << " excludes " << value;
+  }
+  if (enclosure.upper) {
+    EXPECT_GE(reference(*enclosure.upper), value) << members << " excludes " << value;
+  }
+}
+
+TEST(LegacyIntervalProperty, EveryElementaryRangeContainsTheValuesOfItsPoints) {
+  std::mt19937_64 random(4403);
+  const Reference pi = boost::math::constants::pi<Reference>();
+  for (int round = 0; round < 150; ++round) {
+    struct Function {
+      std::string_view name;
+      Operand operand;
+      Reference (*f)(const Reference&);
+    };
+    // Half the periodic operands are narrow, so that extrema fall near ends.
+    auto periodic_operand = [&random]() {
+      const Number start = periodic_endpoint(random);
+      return random() % 2 ? ordered(start, Number::from_double(start.to_double() + uniform(random, -4, 4)))
+                          : ordered(start, periodic_endpoint(random));
+    };
+    const std::vector<Function> functions = {
+        {"exp", ordered(Number::from_double(uniform(random, -745, 709)), Number::from_double(uniform(random, -745, 709))),
+         [](const Reference& x) { return Reference(exp(x)); }},
+        {"ln", ordered(positive_endpoint(random), positive_endpoint(random)),
+         [](const Reference& x) { return Reference(log(x)); }},
+        {"sqrt", ordered(positive_endpoint(random), positive_endpoint(random)),
+         [](const Reference& x) { return Reference(sqrt(x)); }},
+        {"sin", periodic_operand(),
+         [](const Reference& x) { return Reference(sin(x)); }},
+        {"cos", periodic_operand(),
+         [](const Reference& x) { return Reference(cos(x)); }},
+    };
+    for (const Function& function : functions) {
+      const std::string members = elementary("\"" + std::string(function.name) + "\"", operand_text(function.operand));
+      std::string status;
+      const std::optional<Enclosure> answer = numeric_answer(members, status);
+      ASSERT_TRUE(answer) << members;
+      for (const Rational& x : points(function.operand)) expect_contains(*answer, function.f(reference(x)), members);
+      if (function.name != "sin" && function.name != "cos") continue;
+      // The extrema k*pi + c inside the operand, when there are few.
+      const Reference c = function.name == "sin" ? Reference(pi / 2) : Reference(0);
+      const Reference first = ceil((reference(function.operand.low) - c) / pi);
+      const Reference last = floor((reference(function.operand.high) - c) / pi);
+      if (last - first > 4) continue;
+      for (Reference k = first; k <= last; k += 1) {
+        const bool even = fmod(k, Reference(2)) == 0;
+        expect_contains(*answer, Reference(even ? 1 : -1), members);
+      }
     }
   }
 }
