@@ -427,6 +427,10 @@ TEST(LegacyInterval, PowersAreExactRoundedOutwardOrSymbolic) {
       {power(record(kX, "3"), "2"),
        symbolic(power_node("MinPower", kXWritten, "2"), power_node("MaxPower", "3", "2"), kPower)},
       {power("{}", "5"), symbolic(power_node("MinPower", "null", "5"), power_node("MaxPower", "null", "5"), kPower)},
+      {power(R"("x")", "2"), symbolic(power_node("MinPower", "null", "2"), power_node("MaxPower", "null", "2"), kPower)},
+      {power(record("1", "true"), "-1"),
+       unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO",
+                         symbolic(power_node("MinPower", "1", "1"), power_node("MaxPower", "true", "1"), kPower))},
       // Powers are closed whatever the operand's flags.
       {power(record("1.5", "2", R"("lower_closed":false,"upper_closed":false)"), "2"),
        verified("2.2499999999999996", "4.000000000000001", kSquare)},

@@ -41,6 +41,10 @@ std::string ascii_lower(std::string_view text) {
   return folded;
 }
 
+// One step outward from the C library's log, exp, sin and cos reaches past
+// the true value as long as their results are within one unit in the last
+// place of it (glibc's are within about 0.55); the interval property test
+// checks the ranges against a 50-digit reference.
 double down(double value) { return step_outward(value, Side::Lower); }
 double up(double value) { return step_outward(value, Side::Upper); }
 
