@@ -48,7 +48,8 @@ std::string ascii_lower(std::string_view text) {
 double down(double value) { return step_outward(value, Side::Lower); }
 double up(double value) { return step_outward(value, Side::Upper); }
 
-IntervalRecord monotone(double lower, double upper, std::string_view rule, const json::Value& value) {
+// The range as a record derived from the operand alone, closed on both sides.
+IntervalRecord enclosure(double lower, double upper, std::string_view rule, const json::Value& value) {
   return combine(double_endpoint(lower), double_endpoint(upper), rule, {&value}, true, true);
 }
 
@@ -58,7 +59,7 @@ IntervalRecord monotone(double lower, double upper, std::string_view rule, const
 IntervalRecord periodic(bool sine, double lo, double hi, const json::Value& value) {
   const std::string_view rule = sine ? kRuleSin : kRuleCos;
   if (hi - lo >= kTwoPi || std::fmax(std::fabs(lo), std::fabs(hi)) > kWidestArgument) {
-    return monotone(-1.0, 1.0, rule, value);
+    return enclosure(-1.0, 1.0, rule, value);
   }
   double (*const f)(double) = sine ? +[](double x) { return std::sin(x); } : +[](double x) { return std::cos(x); };
   const double c = sine ? kHalfPi : 0.0;
@@ -74,7 +75,7 @@ IntervalRecord periodic(bool sine, double lo, double hi, const json::Value& valu
     smallest = std::fmin(smallest, extremum);
     largest = std::fmax(largest, extremum);
   }
-  return monotone(smallest <= -1 ? -1.0 : down(smallest), largest >= 1 ? 1.0 : up(largest), rule, value);
+  return enclosure(smallest <= -1 ? -1.0 : down(smallest), largest >= 1 ? 1.0 : up(largest), rule, value);
 }
 
 }  // namespace
@@ -92,17 +93,17 @@ IntervalRecord elementary(std::string_view function, const json::Value& value, c
 
   if (name == "ln" || name == "log") {
     if (lo <= 0) return unresolved(kLogNonpositiveDomain, node);
-    return monotone(down(std::log(lo)), up(std::log(hi)), kRuleLog, value);
+    return enclosure(down(std::log(lo)), up(std::log(hi)), kRuleLog, value);
   }
   if (name == "exp") {
     const double a = std::exp(lo), b = std::exp(hi);
     if (!std::isfinite(a) || !std::isfinite(b)) return unresolved(kExpRangeOverflow, node);
-    return monotone(down(a), up(b), kRuleExp, value);
+    return enclosure(down(a), up(b), kRuleExp, value);
   }
   if (name == "sqrt") {
     if (lo < 0) return unresolved(kSqrtNegativeDomain, node);
     // The square root of zero is exact, so no step is needed below it.
-    return monotone(lo == 0 ? 0.0 : down(std::sqrt(lo)), up(std::sqrt(hi)), kRuleSqrt, value);
+    return enclosure(lo == 0 ? 0.0 : down(std::sqrt(lo)), up(std::sqrt(hi)), kRuleSqrt, value);
   }
   if (name == "sin" || name == "cos") return periodic(name == "sin", lo, hi, value);
   return unresolved(kRangeUnresolved, node);
