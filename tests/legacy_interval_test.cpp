@@ -427,7 +427,8 @@ TEST(LegacyInterval, PowersAreExactRoundedOutwardOrSymbolic) {
       {power(record(kX, "3"), "2"),
        symbolic(power_node("MinPower", kXWritten, "2"), power_node("MaxPower", "3", "2"), kPower)},
       {power("{}", "5"), symbolic(power_node("MinPower", "null", "5"), power_node("MaxPower", "null", "5"), kPower)},
-      {power(R"("x")", "2"), symbolic(power_node("MinPower", "null", "2"), power_node("MaxPower", "null", "2"), kPower)},
+      {power(R"("x")", "2"),
+       symbolic(power_node("MinPower", "null", "2"), power_node("MaxPower", "null", "2"), kPower)},
       {power(record("1", "true"), "-1"),
        unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO",
                          symbolic(power_node("MinPower", "1", "1"), power_node("MaxPower", "true", "1"), kPower))},
@@ -511,12 +512,14 @@ TEST(LegacyInterval, ElementaryRangesMapEndsOutwardAndTakeExtrema) {
       // short of 1.
       {elementary(R"("sin")", record("942477796.6477343", "942477798.6477343")), verified("-1.0", "1.0", sin)},
       {elementary(R"("sin")", record("1048576", "1048577")), verified("-1.0", "1.0", sin)},
-      {elementary(R"("sin")", record("1048575", "1048576")), verified("-0.615621173058751", "0.33049314002173474", sin)},
+      {elementary(R"("sin")", record("1048575", "1048576")),
+       verified("-0.615621173058751", "0.33049314002173474", sin)},
       {elementary(R"("sin")", record("3e19", "3e19")), verified("-1.0", "1.0", sin)},
       {elementary(R"("cos")", record("-1e300", "-1e300")), verified("-1.0", "1.0", cos)},
       // The operand's assumptions, dimensions and id pass into the range,
       // which is closed whatever the operand's flags.
-      {elementary(R"("exp")", record("0", "1", R"("interval_id":7,"assumptions":["t"],"dimensions":["1"],"lower_closed":false)")),
+      {elementary(R"("exp")",
+                  record("0", "1", R"("interval_id":7,"assumptions":["t"],"dimensions":["1"],"lower_closed":false)")),
        written({"0.9999999999999999", "2.7182818284590455", uncited("exp_monotone", "[7]"),
                 "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["t"])", R"(["1"])"})},
       // abs is the ABS action, with its own operand check.
@@ -954,16 +957,15 @@ TEST(LegacyIntervalProperty, EveryElementaryRangeContainsTheValuesOfItsPoints) {
                           : ordered(start, periodic_endpoint(random));
     };
     const std::vector<Function> functions = {
-        {"exp", ordered(Number::from_double(uniform(random, -745, 709)), Number::from_double(uniform(random, -745, 709))),
+        {"exp",
+         ordered(Number::from_double(uniform(random, -745, 709)), Number::from_double(uniform(random, -745, 709))),
          [](const Reference& x) { return Reference(exp(x)); }},
         {"ln", ordered(positive_endpoint(random), positive_endpoint(random)),
          [](const Reference& x) { return Reference(log(x)); }},
         {"sqrt", ordered(positive_endpoint(random), positive_endpoint(random)),
          [](const Reference& x) { return Reference(sqrt(x)); }},
-        {"sin", periodic_operand(),
-         [](const Reference& x) { return Reference(sin(x)); }},
-        {"cos", periodic_operand(),
-         [](const Reference& x) { return Reference(cos(x)); }},
+        {"sin", periodic_operand(), [](const Reference& x) { return Reference(sin(x)); }},
+        {"cos", periodic_operand(), [](const Reference& x) { return Reference(cos(x)); }},
     };
     for (const Function& function : functions) {
       const std::string members = elementary("\"" + std::string(function.name) + "\"", operand_text(function.operand));

@@ -65,9 +65,8 @@ double power_bound(double x, std::uint64_t exponent, Side side) {
 }
 
 json::Value power_node(std::string_view op, const json::Value& base, std::uint64_t exponent) {
-  return json::Object{{"base", base},
-                      {"exponent", json::Value(static_cast<unsigned long long>(exponent))},
-                      {"op", json::Value(op)}};
+  return json::Object{
+      {"base", base}, {"exponent", json::Value(static_cast<unsigned long long>(exponent))}, {"op", json::Value(op)}};
 }
 
 IntervalRecord positive_power(const json::Value& value, std::uint64_t exponent) {
@@ -116,8 +115,8 @@ IntervalRecord positive_power(const json::Value& value, std::uint64_t exponent) 
     return combine(double_endpoint(lower), double_endpoint(upper), rule, inputs, true, true);
   }
 
-  return combine(power_node("MinPower", l, exponent), power_node("MaxPower", u, exponent), kRuleIntegerPower,
-                 inputs, true, true);
+  return combine(power_node("MinPower", l, exponent), power_node("MaxPower", u, exponent), kRuleIntegerPower, inputs,
+                 true, true);
 }
 
 }  // namespace
