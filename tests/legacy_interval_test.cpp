@@ -1,7 +1,8 @@
-// Interval records and interval arithmetic: the LEGACY_INTERVAL kernel
-// operation through the C interface. Tables of requests with their exact
-// answers (number kinds included: 2 and 2.0 differ, -0.0 is written -0.0),
-// and a soundness property checked with exact rationals.
+// Interval records, arithmetic, powers and elementary function ranges: the
+// LEGACY_INTERVAL kernel operation through the C interface. Tables of
+// requests with their exact answers (number kinds included: 2 and 2.0
+// differ, -0.0 is written -0.0), and soundness properties checked with exact
+// rationals (arithmetic, powers) and a 50-digit reference (elementary ranges).
 #include <gtest/gtest.h>
 
 #include <boost/math/constants/constants.hpp>
