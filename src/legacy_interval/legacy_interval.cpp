@@ -96,8 +96,13 @@ json::Value meta_action(const json::Value& request) {
                       {"singleton", json::Value(singleton)}};
 }
 
+// {"args": args, "op": op}, the arguments moved in: an initializer list would
+// copy every kept member's end once more.
 json::Value min_max_node(std::string_view op, json::Array args) {
-  return json::Object{{"args", json::Value(std::move(args))}, {"op", json::Value(op)}};
+  json::Object node;
+  node.insert_or_assign("args", json::Value(std::move(args)));
+  node.insert_or_assign("op", json::Value(op));
+  return node;
 }
 
 // The smallest enclosure of the resolved members of "values": their least
