@@ -1,9 +1,12 @@
-// Interval records and interval arithmetic: the LEGACY_INTERVAL kernel
-// operation through the C interface. Tables of requests with their exact
-// answers (number kinds included: 2 and 2.0 differ, -0.0 is written -0.0),
-// and a soundness property checked with exact rationals.
+// Interval records, arithmetic, powers and elementary function ranges: the
+// LEGACY_INTERVAL kernel operation through the C interface. Tables of
+// requests with their exact answers (number kinds included: 2 and 2.0
+// differ, -0.0 is written -0.0), and soundness properties checked with exact
+// rationals (arithmetic, powers) and a 50-digit reference (elementary ranges).
 #include <gtest/gtest.h>
 
+#include <boost/math/constants/constants.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cmath>
@@ -368,7 +371,302 @@ TEST(LegacyInterval, UnknownActionsFailWithTheActionText) {
       {R"("action":5)", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
       {"", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
       // Named actions this build does not serve yet are refused, not answered.
-      {R"("action":"META")", "", "unsupported native component: LEGACY_INTERVAL action META"},
+      {R"("action":"CONSTRAINT_STATUS")", "",
+       "unsupported native component: LEGACY_INTERVAL action CONSTRAINT_STATUS"},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+
+// Provenance of a computed record whose rule cites no theorem.
+std::string uncited(std::string_view rule, std::string_view ids = "[]") {
+  return R"({"input_intervals":)" + std::string(ids) + R"(,"rule":")" + std::string(rule) + R"("})";
+}
+const std::string kSquare = cited("interval_square");
+const std::string kPower = uncited("interval_integer_power");
+
+std::string power(std::string_view value, std::string_view exponent) {
+  return R"("action":"POWER","value":)" + std::string(value) + R"(,"exponent":)" + std::string(exponent);
+}
+
+std::string power_node(std::string_view op, std::string_view base, std::string_view exponent) {
+  return R"({"base":)" + std::string(base) + R"(,"exponent":)" + std::string(exponent) + R"(,"op":")" +
+         std::string(op) + R"("})";
+}
+
+TEST(LegacyInterval, PowersAreExactRoundedOutwardOrSymbolic) {
+  const std::string exact_point = "INTERVAL_PROPAGATION_KERNEL_VERIFIED";
+  const std::vector<Case> cases = {
+      {power(record("-2", "3"), "2"), verified("0", "9", kSquare)},
+      {power(record("-2", "3"), "3"), verified("-8", "27", kPower)},
+      {power(record("-3", "-2"), "2"), verified("4", "9", kSquare)},
+      {power(record("2", "5"), "1"), verified("2", "5", kPower)},
+      // 3^39 fits in 64 bits, 3^40 does not and takes the double path.
+      {power(record("3", "3"), "39"), verified("4052555153018976267", "4052555153018976267", kPower)},
+      {power(record("3", "3"), "40"), verified("1.2157665459056927e+19", "1.2157665459056933e+19", kPower)},
+      {power(record("-9223372036854775808", "0"), "1"), verified("-9223372036854775808", "0", kPower)},
+      {power(record("-9223372036854775808", "0"), "2"), verified("-5e-324", "8.507059173023463e+37", kSquare)},
+      // Exact products keep their bits; an even power around zero starts
+      // one step below it.
+      {power(record("1.5", "2"), "2"), verified("2.2499999999999996", "4.000000000000001", kSquare)},
+      {power(record("-1.5", "2"), "2"), verified("-5e-324", "4.000000000000001", kSquare)},
+      // 1.01^7 rounds at several products: the bounds are computed with
+      // products rounded down and up, so they hold the exact power.
+      {power(record("1.01", "1.01"), "7"), verified("1.0721353521070094", "1.0721353521070112", kPower)},
+      // Exponents from 2^32 take the double path even for integer ends, and
+      // run over the full 64-bit exponent.
+      {power(record("-1", "1"), "4294967295"), verified("-1", "1", kPower)},
+      {power(record("0", "0"), "4294967296"), verified("-5e-324", "5e-324", kPower)},
+      {power(record("1", "1"), "9223372036854775807"), verified("0.9999999999999999", "1.0000000000000002", kPower)},
+      {power(record("-1", "-1"), "9223372036854775807"),
+       verified("-1.0000000000000002", "-0.9999999999999999", kPower)},
+      // An overflowing power: the lower end one step below the largest
+      // double, the upper end unbounded.
+      {power(record("2", "2"), "9223372036854775807"), symbolic("1.7976931348623155e+308", "null", kPower)},
+      {power(record("1.0000001", "1.0000001"), "9223372036854775807"),
+       symbolic("1.7976931348623155e+308", "null", kPower)},
+      {power(record(kX, "3"), "2"),
+       symbolic(power_node("MinPower", kXWritten, "2"), power_node("MaxPower", "3", "2"), kPower)},
+      {power("{}", "5"), symbolic(power_node("MinPower", "null", "5"), power_node("MaxPower", "null", "5"), kPower)},
+      {power(R"("x")", "2"),
+       symbolic(power_node("MinPower", "null", "2"), power_node("MaxPower", "null", "2"), kPower)},
+      {power(record("1", "true"), "-1"),
+       unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO",
+                         symbolic(power_node("MinPower", "1", "1"), power_node("MaxPower", "true", "1"), kPower))},
+      // Powers are closed whatever the operand's flags.
+      {power(record("1.5", "2", R"("lower_closed":false,"upper_closed":false)"), "2"),
+       verified("2.2499999999999996", "4.000000000000001", kSquare)},
+      {power(record("1", "2", R"("interval_id":"v","assumptions":["a"],"dimensions":["m"])"), "3"),
+       written({"1", "8", uncited("interval_integer_power", R"(["v"])"), "INTERVAL_ARITHMETIC_VERIFIED", true, true,
+                R"(["a"])", R"(["m"])"})},
+      // Exponent 0 is the exact 1 whatever the value holds.
+      {power("{}", "0"), written({"1", "1", R"({"rule":"interval_power_zero"})", "EXACT_SINGLETON", true, true, "[]",
+                                  "[]", exact_point})},
+      {power(record(kX, "0"), "0"), written({"1", "1", R"({"rule":"interval_power_zero"})", "EXACT_SINGLETON", true,
+                                             true, "[]", "[]", exact_point})},
+      // Negative exponents: 1 over the positive power, rounded outward in
+      // the reciprocal and again in the product.
+      {power(record("2", "2"), "-1"), verified("0.4999999999999999", "0.5000000000000002", kMul)},
+      {power(record("-2", "-2"), "-3"), verified("-0.12500000000000006", "-0.12499999999999997", kMul)},
+      // The quotient holds under the value's assumptions; the value's id and
+      // dimensions stay with the power.
+      {power(record("2", "2", R"("interval_id":"v","assumptions":["x>0"],"dimensions":["m"])"), "-2"),
+       written({"0.24999999999999994", "0.2500000000000001", kMul, "INTERVAL_ARITHMETIC_VERIFIED", true, true,
+                R"(["x>0"])"})},
+      {power(record("0", "1"), "-1"),
+       unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO", verified("0", "1", uncited("interval_integer_power")))},
+      {power(record(kX, "2"), "-2"),
+       unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO",
+                         symbolic(power_node("MinPower", kXWritten, "2"), power_node("MaxPower", "2", "2"), kPower))},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, UnusableExponentsAndUnresolvedValuesGiveTheDomainDiagnostic) {
+  const std::string domain = unresolved_record("POWER_DOMAIN_UNRESOLVED");
+  for (std::string_view exponent :
+       {"2.0", R"("2")", "null", "true", "[2]", "9223372036854775808", "18446744073709551615",
+        "-9223372036854775808"}) {
+    expect_interval({power(record("1", "2"), exponent), domain});
+  }
+  expect_interval({R"("action":"POWER","value":{"lower":1,"upper":2})", domain});
+  // The operand check comes before the exponent's sign or zero.
+  for (std::string_view exponent : {"2", "-2", "0"}) {
+    expect_interval({power(record("1", "2", R"("status":"INTERVAL_INVALID")"), exponent), domain});
+  }
+  expect_interval({power(record("1", "2", R"("status":"NUMERICALLY_OBSERVED_ONLY")"), "3"), domain});
+}
+
+std::string elementary(std::string_view function, std::string_view value, std::string_view more = "") {
+  std::string text = R"("action":"ELEMENTARY","function":)" + std::string(function) + R"(,"value":)" +
+                     std::string(value);
+  if (!more.empty()) text += "," + std::string(more);
+  return text;
+}
+
+TEST(LegacyInterval, ElementaryRangesMapEndsOutwardAndTakeExtrema) {
+  const std::string exp = uncited("exp_monotone");
+  const std::string log = uncited("log_monotone");
+  const std::string sqrt = uncited("sqrt_monotone");
+  const std::string sin = uncited("sin_critical_points");
+  const std::string cos = uncited("cos_critical_points");
+  const std::vector<Case> cases = {
+      {elementary(R"("exp")", record("0", "1")), verified("0.9999999999999999", "2.7182818284590455", exp)},
+      {elementary(R"("EXP")", record("-800", "0")), verified("-5e-324", "1.0000000000000002", exp)},
+      {elementary(R"("LOG")", record("1", "2.718281828459045")), verified("-5e-324", "1.0000000000000002", log)},
+      {elementary(R"("ln")", record("1", "2.718281828459045")), verified("-5e-324", "1.0000000000000002", log)},
+      {elementary(R"("sqrt")", record("4", "9")), verified("1.9999999999999998", "3.0000000000000004", sqrt)},
+      {elementary(R"("sqrt")", record("0", "4")), verified("0.0", "2.0000000000000004", sqrt)},
+      {elementary(R"("sqrt")", record("-0.0", "4")), verified("0.0", "2.0000000000000004", sqrt)},
+      // The order of the ends is not checked: a negative upper end has no
+      // square root and is written null.
+      {elementary(R"("sqrt")", record("4", "-1")), symbolic("1.9999999999999998", "null", sqrt)},
+      {elementary(R"("sin")", record("0", "1")), verified("-5e-324", "0.8414709848078966", sin)},
+      {elementary(R"("sin")", record("1", "3")), verified("0.14112000805986719", "1.0", sin)},
+      {elementary(R"("sin")", record("4", "5")), verified("-1.0", "-0.7568024953079281", sin)},
+      {elementary(R"("sin")", record("3", "1")), verified("0.14112000805986719", "0.8414709848078966", sin)},
+      {elementary(R"("cos")", record("-1", "1")), verified("0.5403023058681397", "1.0", cos)},
+      {elementary(R"("cos")", record("3", "3.5")), verified("-1.0", "-0.9364566872907962", cos)},
+      {elementary(R"("Sin")", record("0", "7")), verified("-1.0", "1.0", sin)},
+      // Beyond 2^20 in magnitude the whole range is answered: around the
+      // maximum at pi/2 + 3e8 * pi, rounded critical points would cut it
+      // short of 1.
+      {elementary(R"("sin")", record("942477796.6477343", "942477798.6477343")), verified("-1.0", "1.0", sin)},
+      {elementary(R"("sin")", record("1048576", "1048577")), verified("-1.0", "1.0", sin)},
+      {elementary(R"("sin")", record("1048575", "1048576")),
+       verified("-0.615621173058751", "0.33049314002173474", sin)},
+      {elementary(R"("sin")", record("3e19", "3e19")), verified("-1.0", "1.0", sin)},
+      {elementary(R"("cos")", record("-1e300", "-1e300")), verified("-1.0", "1.0", cos)},
+      // The operand's assumptions, dimensions and id pass into the range,
+      // which is closed whatever the operand's flags.
+      {elementary(R"("exp")",
+                  record("0", "1", R"("interval_id":7,"assumptions":["t"],"dimensions":["1"],"lower_closed":false)")),
+       written({"0.9999999999999999", "2.7182818284590455", uncited("exp_monotone", "[7]"),
+                "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["t"])", R"(["1"])"})},
+      // abs is the ABS action, with its own operand check.
+      {elementary(R"("aBs")", record("-3", "2")), verified("0", "3", kAbs)},
+      {elementary(R"("abs")", record("-3", "2", R"("status":"NUMERICALLY_OBSERVED_ONLY")")),
+       unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, ElementaryRangesOutsideTheDomainAreUnresolvedWithTheNode) {
+  const std::string node_member = R"("node":)" + kX;
+  const std::vector<Case> cases = {
+      {elementary(R"("exp")", record("0", "710"), node_member), unresolved_record("EXP_RANGE_OVERFLOW", kXWritten)},
+      {elementary(R"("ln")", record("0", "1"), node_member), unresolved_record("LOG_NONPOSITIVE_DOMAIN", kXWritten)},
+      {elementary(R"("LOG")", record("-1", "1")), unresolved_record("LOG_NONPOSITIVE_DOMAIN")},
+      {elementary(R"("sqrt")", record("-1", "4"), node_member), unresolved_record("SQRT_NEGATIVE_DOMAIN", kXWritten)},
+      {elementary(R"("tan")", record("0", "1"), node_member),
+       unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED", kXWritten)},
+      {elementary(R"("")", record("0", "1")), unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED")},
+      {elementary("5", record("0", "1")), unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED")},
+      {R"("action":"ELEMENTARY","value":{"lower":0,"upper":1})",
+       unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED")},
+      {elementary(R"("exp")", record(kX, "1"), node_member),
+       unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED", kXWritten)},
+      {elementary(R"("exp")", "7"), unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED")},
+      {elementary(R"("sin")", record("0", "1", R"("status":"NUMERICALLY_OBSERVED_ONLY")"), R"("node":[1])"),
+       unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED", "[1]")},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+std::string meta(std::string_view interval) { return R"("action":"META","interval":)" + std::string(interval); }
+
+std::string flags(bool invalid_order, bool resolved, bool singleton) {
+  auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
+  return R"({"invalid_order":)" + flag(invalid_order) + R"(,"resolved":)" + flag(resolved) + R"(,"singleton":)" +
+         flag(singleton) + "}";
+}
+
+TEST(LegacyInterval, MetaFlagsDescribeARecordWithoutPropagatingIt) {
+  const std::vector<Case> cases = {
+      {meta(record("1", "1")), flags(false, true, true)},
+      // Equal as JSON values: 1 and 1.0 differ, 0.0 and -0.0 do not.
+      {meta(record("1", "1.0")), flags(false, true, false)},
+      {meta(record("0.0", "-0.0")), flags(false, true, true)},
+      {meta(record(kX, kX)), flags(false, true, true)},
+      {meta(record("1", "1", R"("upper_closed":false)")), flags(false, true, false)},
+      {meta(record("1", "1", R"("lower_closed":"no")")), flags(false, true, true)},
+      {meta(record("3", "2")), flags(true, true, false)},
+      {meta(record("3", "2", R"("status":"INTERVAL_INVALID")")), flags(true, false, false)},
+      {meta(record("2", "2", R"("status":"NUMERICALLY_OBSERVED_ONLY")")), flags(false, false, false)},
+      {meta(record("2.5", "2")), flags(true, true, false)},
+      {meta(record(kX, "2")), flags(false, true, false)},
+      {meta("{}"), flags(false, true, true)},
+      {meta("[1,2]"), flags(false, true, true)},
+      {R"("action":"META")", flags(false, true, true)},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+std::string hull(std::string_view values, std::string_view more = "") {
+  std::string text = R"("action":"HULL","values":)" + std::string(values);
+  if (!more.empty()) text += "," + std::string(more);
+  return text;
+}
+
+TEST(LegacyInterval, HullsEncloseTheResolvedMembers) {
+  const std::string kHull = uncited("interval_hull");
+  const std::string empty = unresolved_record("INTERVAL_HULL_EMPTY");
+  const std::string dropped = record("-100", "100", R"("status":"INTERVAL_UNRESOLVED")");
+  const std::vector<Case> cases = {
+      {hull("[" + record("1", "2") + "," + record("-1.5", "0") + "]"), verified("-1.5", "2.0", kHull)},
+      {hull("[" + record("1", "2") + "," + dropped + "," + record("-1.5", "0") + "]"),
+       verified("-1.5", "2.0", kHull)},
+      {hull("[" + record("1", "2") + "," + record("3", "4") + "]"), verified("1.0", "4.0", kHull)},
+      // Integers with no exact double are read outward, never cut off.
+      {hull("[" + record("0", "9007199254740993") + "]"), verified("0.0", "9007199254740994.0", kHull)},
+      {hull("[" + record("-9007199254740993", "1") + "," + record("1.5", "9007199254740992") + "]"),
+       verified("-9007199254740994.0", "9007199254740992.0", kHull)},
+      // Members' own flags are not consulted; ids, assumptions and
+      // dimensions merge over the kept members only.
+      {hull("[" + record("1", "2", R"("lower_closed":false,"interval_id":"a","assumptions":["p"])") + "," +
+            record("0", "1", R"("interval_id":"b","status":"INTERVAL_INVALID","assumptions":["q"])") + "]",
+            R"("rule":"interval_sum")"),
+       written({"1.0", "2.0", cited("interval_sum", R"(["a"])"), "INTERVAL_ARITHMETIC_VERIFIED", true, true,
+                R"(["p"])"})},
+      {hull("[" + record("1", "2") + "," + record(R"({"op":"FreeVariable","name":"a"})", "3") + "," + dropped + "]",
+            R"("rule":5)"),
+       symbolic(R"({"args":[1,{"name":"a","op":"FreeVariable"}],"op":"Min"})", R"({"args":[2,3],"op":"Max"})", kHull)},
+      {hull("[{},7]"), symbolic(R"({"args":[null,null],"op":"Min"})", R"({"args":[null,null],"op":"Max"})", kHull)},
+      {hull("[]"), empty},
+      {hull(record("1", "2")), empty},
+      {hull("[" + dropped + "]"), empty},
+      {R"("action":"HULL")", empty},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
+  const std::string exact = "INTERVAL_PROPAGATION_KERNEL_VERIFIED";
+  const std::string given = "INTERVAL_PROPAGATION_SYMBOLIC";
+  auto range = [](std::string_view lower, std::string_view upper, std::string_view lower_closed,
+                  std::string_view proof_status, std::string_view provenance, std::string_view status,
+                  std::string_view assumptions = "null", std::string_view dimensions = "null") {
+    return R"({"assumptions":)" + std::string(assumptions) + R"(,"dimensions":)" + std::string(dimensions) +
+           R"(,"lower":)" + std::string(lower) + R"(,"lower_closed":)" + std::string(lower_closed) +
+           R"(,"numeric_domain":"MATHEMATICAL_RANGE","proof_status":")" + std::string(proof_status) +
+           R"(","provenance":)" + std::string(provenance) + R"(,"status":)" + std::string(status) + R"(,"upper":)" +
+           std::string(upper) + R"(,"upper_closed":true})";
+  };
+  const std::vector<Case> cases = {
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2)",
+       range("2", "2", "true", exact, "null", R"("EXACT_SINGLETON")")},
+      // Closedness does not enter the exactness test.
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"lower_closed":false,"status":"SYMBOLIC_INTERVAL")",
+       range("2", "2", "false", exact, "null", R"("EXACT_SINGLETON")")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"NUMERICALLY_OBSERVED_ONLY")",
+       range("2", "2", "true", given, "null", R"("NUMERICALLY_OBSERVED_ONLY")")},
+      {R"("action":"INPUT_RANGE","lower":0,"upper":1)", range("0", "1", "true", given, "null", "null")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2.0,"lower_closed":"no","status":5,"provenance":"user",)"
+       R"("assumptions":{"a":1},"dimensions":["m",2])",
+       range("2", "2.0", "true", given, R"("user")", "5", R"({"a":1})", R"(["m",2])")},
+      // Two absent ends are equal.
+      {R"("action":"INPUT_RANGE")", range("null", "null", "true", exact, "null", R"("EXACT_SINGLETON")")},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+TEST(LegacyInterval, ContainsZeroUnlessNumericEndsExcludeIt) {
+  auto contains = [](std::string_view value, bool flag) {
+    return Case{R"("action":"CONTAINS_ZERO","value":)" + std::string(value),
+                flag ? R"({"contains_zero":true})" : R"({"contains_zero":false})"};
+  };
+  const std::vector<Case> cases = {
+      contains(record("0", "5"), true),
+      contains(record("-3", "0"), true),
+      contains(record("-0.0", "-0.0"), true),
+      contains(record("0.5", "1"), false),
+      contains(record("-2", "-1"), false),
+      contains(record("5e-324", "1"), false),
+      // Neither flags nor status are consulted.
+      contains(record("0", "1", R"("lower_closed":false,"status":"INTERVAL_INVALID")"), true),
+      contains(record(kX, "-1"), true),
+      contains("{}", true),
+      {R"("action":"CONTAINS_ZERO")", R"({"contains_zero":true})"},
   };
   for (const Case& c : cases) expect_interval(c);
 }
@@ -388,6 +686,12 @@ TEST(LegacyInterval, AnswersTooDeepForAResponseAreRefused) {
   expect_interval({binary("DIV", record("1", "1"), record(nested(124), "1")), "", too_deep});
   expect_interval({R"("action":"COMBINE","lower":)" + nested(126), "", too_deep});
   expect_interval({R"("action":"SINGLETON","value":)" + nested(126), "", too_deep});
+  // A power node holds its base two levels inside the record; a negative
+  // power's refusal holds the whole power record as its expression.
+  expect_interval({power(record(nested(125), "1"), "3"), "", too_deep});
+  expect_interval({power(record(nested(123), "1"), "-3"), "", too_deep});
+  expect_interval({hull("[" + record(nested(124), "1") + "]"), "", too_deep});
+  expect_interval({elementary(R"("tan")", record("0", "1"), R"("node":)" + nested(125)), "", too_deep});
 }
 
 // ---------------------------------------------------------------------------
@@ -471,7 +775,9 @@ struct Enclosure {
   std::optional<Rational> upper;
 };
 
-std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status) {
+// With `nodes_allowed`, an answer whose ends are IR nodes (a quotient whose
+// reciprocal overflowed) is no numeric answer rather than a failure.
+std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status, bool nodes_allowed = false) {
   const auto outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
   EXPECT_EQ(outcome.error, "") << members;
   if (outcome.response.empty()) return std::nullopt;
@@ -482,6 +788,7 @@ std::optional<Enclosure> numeric_answer(const std::string& members, std::string&
   Enclosure enclosure;
   const Value& lower = *result.get("lower");
   const Value& upper = *result.get("upper");
+  if (nodes_allowed && (lower.is_object() || upper.is_object())) return std::nullopt;
   // An end is null only where a double overflowed.
   EXPECT_TRUE(lower.is_number() || lower.is_null()) << members;
   EXPECT_TRUE(upper.is_number() || upper.is_null()) << members;
@@ -538,6 +845,145 @@ TEST(LegacyIntervalProperty, EveryNumericAnswerContainsEveryExactResult) {
       const std::optional<Enclosure> answer = numeric_answer(members, status);
       ASSERT_TRUE(answer) << members;
       for (const Rational& x : points(left)) expect_contains(*answer, operation(x), members);
+    }
+  }
+}
+
+Rational integer_power(const Rational& x, int n) {
+  Rational result = 1;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) result *= x;
+  return n < 0 ? Rational(1 / result) : result;
+}
+
+TEST(LegacyIntervalProperty, EveryPowerContainsThePowersOfItsPoints) {
+  std::mt19937_64 random(44);
+  const std::string one = written({"1", "1", R"({"rule":"interval_power_zero"})", "EXACT_SINGLETON", true, true, "[]",
+                                   "[]", "INTERVAL_PROPAGATION_KERNEL_VERIFIED"});
+  for (int round = 0; round < 120; ++round) {
+    const Operand operand = random_operand(random);
+    const std::string value = operand_text(operand);
+    const bool zero_inside = operand.low <= 0 && operand.high >= 0;
+    for (int n = -6; n <= 6; ++n) {
+      const std::string members = power(value, std::to_string(n));
+      if (n == 0) {
+        expect_interval({members, one});
+        continue;
+      }
+      std::string status;
+      const std::optional<Enclosure> answer = numeric_answer(members, status, true);
+      // A power that may be zero is never divided by.
+      if (n < 0 && zero_inside) EXPECT_FALSE(answer) << members;
+      if (!answer) continue;
+      for (const Rational& x : points(operand)) {
+        if (n < 0 && x == 0) continue;
+        expect_contains(*answer, integer_power(x, n), members);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Elementary ranges against a 50-digit reference. Boost's exp, log, sqrt, sin
+// and cos of cpp_bin_float_50 are accurate to a few units in the 50th digit,
+// some 10^33 times finer than the spacing of doubles near the same values;
+// values that doubles hold exactly (exp 0, log 1, sin 0, cos 0, the roots of
+// squares) it computes exactly. So a bound that excludes the reference value
+// excludes the true one.
+
+using Reference = boost::multiprecision::cpp_bin_float_50;
+
+Reference reference(const Rational& value) {
+  return Reference(boost::multiprecision::numerator(value)) / Reference(boost::multiprecision::denominator(value));
+}
+
+double uniform(std::mt19937_64& random, double low, double high) {
+  return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+}
+
+// A positive end: a double of any magnitude, a small integer, or an integer
+// beyond 2^53 that has no exact double.
+Number positive_endpoint(std::mt19937_64& random) {
+  switch (random() % 4) {
+    case 0: return Number::from_double(std::ldexp(uniform(random, 0.5, 1.0), static_cast<int>(random() % 2000) - 1000));
+    case 1: return Number::from_signed(static_cast<std::int64_t>(random() % 100) + 1);
+    case 2: return Number::from_unsigned((std::uint64_t(1) << 53) + 1 + 2 * (random() % 1000));
+    default: return Number::from_double(uniform(random, 1e-3, 1e3));
+  }
+}
+
+// An argument of sine and cosine: near the origin, up to 2^21 (beyond the
+// 2^20 at which the whole range is answered), small integers, and near
+// extrema and zeros k*pi/2 far out, where extrema computed in doubles drift.
+Number periodic_endpoint(std::mt19937_64& random) {
+  switch (random() % 5) {
+    case 0: return Number::from_double(uniform(random, -10, 10));
+    case 1: return Number::from_double(uniform(random, -0x1p21, 0x1p21));
+    case 2: return Number::from_signed(static_cast<std::int64_t>(random() % 41) - 20);
+    case 3: return Number::from_double(std::round(uniform(random, -1e5, 1e5)) * 1.5707963267948966);
+    default: return Number::from_double(std::round(uniform(random, -1e9, 1e9)) * 1.5707963267948966);
+  }
+}
+
+Operand ordered(Number lower, Number upper) {
+  Operand operand{lower, upper, exact(lower), exact(upper)};
+  if (operand.low > operand.high) {
+    std::swap(operand.lower, operand.upper);
+    std::swap(operand.low, operand.high);
+  }
+  return operand;
+}
+
+void expect_contains(const Enclosure& enclosure, const Reference& value, const std::string& members) {
+  if (enclosure.lower) {
+    EXPECT_LE(reference(*enclosure.lower), value) << members << " excludes " << value;
+  }
+  if (enclosure.upper) {
+    EXPECT_GE(reference(*enclosure.upper), value) << members << " excludes " << value;
+  }
+}
+
+TEST(LegacyIntervalProperty, EveryElementaryRangeContainsTheValuesOfItsPoints) {
+  std::mt19937_64 random(4403);
+  const Reference pi = boost::math::constants::pi<Reference>();
+  for (int round = 0; round < 150; ++round) {
+    struct Function {
+      std::string_view name;
+      Operand operand;
+      Reference (*f)(const Reference&);
+    };
+    // Half the periodic operands are narrow, so that extrema fall near ends.
+    auto periodic_operand = [&random]() {
+      const Number start = periodic_endpoint(random);
+      return random() % 2 ? ordered(start, Number::from_double(start.to_double() + uniform(random, -4, 4)))
+                          : ordered(start, periodic_endpoint(random));
+    };
+    const std::vector<Function> functions = {
+        {"exp",
+         ordered(Number::from_double(uniform(random, -745, 709)), Number::from_double(uniform(random, -745, 709))),
+         [](const Reference& x) { return Reference(exp(x)); }},
+        {"ln", ordered(positive_endpoint(random), positive_endpoint(random)),
+         [](const Reference& x) { return Reference(log(x)); }},
+        {"sqrt", ordered(positive_endpoint(random), positive_endpoint(random)),
+         [](const Reference& x) { return Reference(sqrt(x)); }},
+        {"sin", periodic_operand(), [](const Reference& x) { return Reference(sin(x)); }},
+        {"cos", periodic_operand(), [](const Reference& x) { return Reference(cos(x)); }},
+    };
+    for (const Function& function : functions) {
+      const std::string members = elementary("\"" + std::string(function.name) + "\"", operand_text(function.operand));
+      std::string status;
+      const std::optional<Enclosure> answer = numeric_answer(members, status);
+      ASSERT_TRUE(answer) << members;
+      for (const Rational& x : points(function.operand)) expect_contains(*answer, function.f(reference(x)), members);
+      if (function.name != "sin" && function.name != "cos") continue;
+      // The extrema k*pi + c inside the operand, when there are few.
+      const Reference c = function.name == "sin" ? Reference(pi / 2) : Reference(0);
+      const Reference first = ceil((reference(function.operand.low) - c) / pi);
+      const Reference last = floor((reference(function.operand.high) - c) / pi);
+      if (last - first > 4) continue;
+      for (Reference k = first; k <= last; k += 1) {
+        const bool even = fmod(k, Reference(2)) == 0;
+        expect_contains(*answer, Reference(even ? 1 : -1), members);
+      }
     }
   }
 }

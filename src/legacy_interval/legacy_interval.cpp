@@ -1,5 +1,8 @@
 #include "legacy_interval/legacy_interval.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,7 +11,9 @@
 #include "error/error.h"
 #include "json/limits.h"
 #include "legacy_interval/arithmetic.h"
+#include "legacy_interval/elementary.h"
 #include "legacy_interval/interval_record.h"
+#include "legacy_interval/power.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
@@ -21,7 +26,9 @@ constexpr std::string_view kTooDeep = "interval result nests deeper than 126 lev
 static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 constexpr std::string_view kCombineRule = "interval_rule";
+constexpr std::string_view kHullRule = "interval_hull";
 constexpr std::string_view kUnresolvedCode = "INTERVAL_UNRESOLVED";
+constexpr std::string_view kHullEmpty = "INTERVAL_HULL_EMPTY";
 constexpr std::string_view kExactConstant = "EXACT_CONSTANT";
 
 using Action = json::Value (*)(const json::Value& request);
@@ -71,6 +78,116 @@ json::Value unresolved_action(const json::Value& request) {
   return to_json(unresolved(code ? code->view() : kUnresolvedCode, member(request, "expression")));
 }
 
+// Whether a record stands for one exact value: equal ends (as JSON values, so
+// 1 and 1.0 differ and two absent ends are equal).
+bool equal_ends(const json::Value& record) { return member(record, "lower") == member(record, "upper"); }
+
+// Three flags about a record, computed without propagating it.
+json::Value meta_action(const json::Value& request) {
+  const json::Value& interval = member(request, "interval");
+  const bool is_resolved = resolved(interval);
+  const bool singleton = is_resolved && closed_flag(interval, "lower_closed") &&
+                         closed_flag(interval, "upper_closed") && equal_ends(interval);
+  const json::Number* lower = member(interval, "lower").if_number();
+  const json::Number* upper = member(interval, "upper").if_number();
+  const bool invalid_order = lower && upper && lower->to_double() > upper->to_double();
+  return json::Object{{"invalid_order", json::Value(invalid_order)},
+                      {"resolved", json::Value(is_resolved)},
+                      {"singleton", json::Value(singleton)}};
+}
+
+// {"args": args, "op": op}, the arguments moved in: an initializer list would
+// copy every kept member's end once more.
+json::Value min_max_node(std::string_view op, json::Array args) {
+  json::Object node;
+  node.insert_or_assign("args", json::Value(std::move(args)));
+  node.insert_or_assign("op", json::Value(op));
+  return node;
+}
+
+// The smallest enclosure of the resolved members of "values": their least
+// lower and greatest upper end when all ends are numbers (each read outward,
+// so an integer with no exact double is not cut off), else "Min" and "Max"
+// nodes over every kept member's ends.
+json::Value hull_action(const json::Value& request) {
+  std::vector<const json::Value*> kept;
+  if (const json::Array* values = member(request, "values").if_array()) {
+    for (const json::Value& value : *values) {
+      if (resolved(value)) kept.push_back(&value);
+    }
+  }
+  if (kept.empty()) return to_json(unresolved(kHullEmpty, json::Value()));
+  const json::String* given_rule = kernel::string_member(request, "rule");
+  const std::string_view rule = given_rule ? given_rule->view() : kHullRule;
+
+  const bool numeric = std::all_of(kept.begin(), kept.end(), [](const json::Value* value) {
+    return member(*value, "lower").is_number() && member(*value, "upper").is_number();
+  });
+  if (numeric) {
+    double lower = *outward_double(member(*kept.front(), "lower"), Side::Lower);
+    double upper = *outward_double(member(*kept.front(), "upper"), Side::Upper);
+    for (const json::Value* value : kept) {
+      lower = std::min(lower, *outward_double(member(*value, "lower"), Side::Lower));
+      upper = std::max(upper, *outward_double(member(*value, "upper"), Side::Upper));
+    }
+    return to_json(combine(json::Value(lower), json::Value(upper), rule, kept, true, true));
+  }
+  json::Array lowers, uppers;
+  lowers.reserve(kept.size());
+  uppers.reserve(kept.size());
+  for (const json::Value* value : kept) {
+    lowers.push_back(member(*value, "lower"));
+    uppers.push_back(member(*value, "upper"));
+  }
+  return to_json(combine(min_max_node("Min", std::move(lowers)), min_max_node("Max", std::move(uppers)), rule, kept,
+                         true, true));
+}
+
+// The exponent must be a signed 64-bit JSON integer: a double (even 2.0), a
+// larger integer or any other value answers an unresolved record.
+json::Value power_action(const json::Value& request) {
+  const json::Value& exponent = member(request, "exponent");
+  const std::optional<std::int64_t> n = json::signed_64(&exponent);
+  if (!n) return to_json(unresolved(kPowerDomainUnresolved, json::Value()));
+  return to_json(power(member(request, "value"), *n));
+}
+
+json::Value elementary_action(const json::Value& request) {
+  const json::String* function = kernel::string_member(request, "function");
+  return to_json(elementary(function ? function->view() : std::string_view(), member(request, "value"),
+                            member(request, "node")));
+}
+
+// A range the caller states, taken as given: a record with the request's own
+// ends, flags, status and provenance, exact when its ends are equal and it
+// was not merely observed.
+json::Value input_range_action(const json::Value& request) {
+  const json::String* status = kernel::string_member(request, "status");
+  const bool exact = equal_ends(request) && !(status && *status == kNumericallyObservedOnly);
+  return json::Object{
+      {"assumptions", member(request, "assumptions")},
+      {"dimensions", member(request, "dimensions")},
+      {"lower", member(request, "lower")},
+      {"lower_closed", json::Value(closed_flag(request, "lower_closed"))},
+      {"numeric_domain", json::Value(kMathematicalRange)},
+      {"proof_status", json::Value(exact ? kPropagationKernelVerified : kPropagationSymbolic)},
+      {"provenance", member(request, "provenance")},
+      {"status", exact ? json::Value(kExactSingleton) : member(request, "status")},
+      {"upper", member(request, "upper")},
+      {"upper_closed", json::Value(closed_flag(request, "upper_closed"))},
+  };
+}
+
+// Whether zero may lie in the value: unless both ends are numbers that place
+// it outside, it may.
+json::Value contains_zero_action(const json::Value& request) {
+  const json::Value& value = member(request, "value");
+  const json::Number* lower = member(value, "lower").if_number();
+  const json::Number* upper = member(value, "upper").if_number();
+  const bool contains = !lower || !upper || (lower->to_double() <= 0 && upper->to_double() >= 0);
+  return json::Object{{"contains_zero", json::Value(contains)}};
+}
+
 struct ActionRow {
   std::string_view name;
   Action run;  // nullptr: named by the operation but not served by this build
@@ -83,18 +200,18 @@ constexpr ActionRow kActions[] = {
     {"DIV", &divide_action},
     {"NEG", &negate_action},
     {"ABS", &absolute_action},
-    {"META", nullptr},
-    {"HULL", nullptr},
-    {"POWER", nullptr},
+    {"META", &meta_action},
+    {"HULL", &hull_action},
+    {"POWER", &power_action},
     {"REFINE", nullptr},
     {"COMBINE", &combine_action},
     {"SIMPLIFY", nullptr},
     {"SINGLETON", &singleton_action},
     {"CONDITION", nullptr},
     {"UNRESOLVED", &unresolved_action},
-    {"ELEMENTARY", nullptr},
-    {"INPUT_RANGE", nullptr},
-    {"CONTAINS_ZERO", nullptr},
+    {"ELEMENTARY", &elementary_action},
+    {"INPUT_RANGE", &input_range_action},
+    {"CONTAINS_ZERO", &contains_zero_action},
     {"CONSTRAINT_STATUS", nullptr},
 };
 
