@@ -292,7 +292,9 @@ QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result);
  * "INVALID_ARGUMENT" (result NULL), "QZ_STATUS_INVALID_ARGUMENT" (a text not
  * UTF-8), "INVALID_JSON: " followed by the reader's message (a text not one
  * JSON value; later texts are not read), the error's text (e.g. "invalid
- * semantic document: AUDIT_BUNDLE_HASH_MISMATCH") or "PANIC_CONTAINED".
+ * semantic document: AUDIT_BUNDLE_HASH_MISMATCH", or "invalid semantic
+ * document: audit bundle section nests deeper than 126 levels" for a section
+ * whose bundle would not read back) or "PANIC_CONTAINED".
  * Release with qz_string_free. */
 QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
                                             const char* source_context, const char* environment,
