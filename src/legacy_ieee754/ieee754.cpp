@@ -1,5 +1,6 @@
 #include "legacy_ieee754/ieee754.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,14 +104,19 @@ json::Value classify_value(const json::Value& request) {
 // sorted once, so thousands of names cost n log n; where an input's name
 // equals an output's prefixed name the output, coming later, is kept.
 json::Object recognized_formats(const json::Value& request) {
+  // Each format's record is built once and copied for every name using it.
+  std::optional<json::Value> records[std::size(kFormats)];
   json::Members formats;
-  auto add = [&formats, &request](std::string_view member, std::string_view prefix) {
+  auto add = [&](std::string_view member, std::string_view prefix) {
     const json::Value* dtypes = request.get(member);
     if (!dtypes || !dtypes->is_object()) return;
     for (const json::Member& entry : dtypes->as_object()) {
       const json::String* dtype = entry.value.if_string();
       const FormatRow* row = dtype ? find_format(*dtype) : nullptr;
-      if (row) formats.push_back({std::string(prefix) + entry.key, format_record(*row)});
+      if (!row) continue;
+      std::optional<json::Value>& record = records[row - kFormats];
+      if (!record) record = format_record(*row);
+      formats.push_back({std::string(prefix) + entry.key, *record});
     }
   };
   add("input_dtypes", "");
