@@ -290,10 +290,10 @@ TEST(HostileDepth, AResultSideOfTheDeepestFormulaGivesAFunctionThatReadsBack) {
   }
 }
 
-// Requests that copy a value one to three levels deeper into their answers,
-// with that value as deep as the reader takes it there (the issue's own
-// requests, each at most 127 levels and under 600 bytes), and the deepest
-// value each answers with a response that reads back.
+// Requests that copy a value one to three levels deeper into their answers:
+// each with that value as deep as the reader takes it there (every such
+// request at most 127 levels and under 600 bytes) is refused, and the deepest
+// value each answers gives a response that reads back.
 struct CopiedDeeper {
   std::string label;
   std::string (*request)(const std::string& value);  // the request around the deep value
@@ -351,6 +351,13 @@ TEST(HostileDepth, AnswersThatWouldNestTooDeepAreRefusedAndTheDeepestReadBack) {
                 R"(,"registry":[{"pattern":)" + v + "}]}";
        },
        122, 124, planning},
+      // Beyond the operations that copy members: a semantic diff lists the
+      // changed subtree three levels into its result.
+      {"semantic diff left",
+       [](const std::string& v) {
+         return R"({"kernel":"E","operation":"SEMANTIC_DIFF","left":)" + v + R"(,"right":)" + std::string(kX) + "}";
+       },
+       123, 126, "invalid semantic document: semantic diff result nests deeper than 126 levels"},
   };
   for (const CopiedDeeper& c : cases) {
     const std::string deepest = c.request(nested_arrays(c.deepest_answered));

@@ -27,6 +27,7 @@ constexpr OperationWords kOperationWords[] = {
     {"BUILD_ERROR_ANALYSIS", "error analysis"},
     {"PROPAGATE_ERROR_GRAPH", "error-graph propagation"},
     {"COMPOSE_ERROR_COMPONENTS", "error composition"},
+    {"QUOTIENT_NORMALIZE", "quotient normalization"},
     {"PROVIDER_EXECUTION", "provider"},
 };
 
@@ -39,7 +40,13 @@ std::string result_subject(std::string_view operation) {
     if (row.name == operation) subject = row.words;
   }
   if (subject.empty()) {
-    for (char c : operation) subject += c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char c : operation) {
+      if (c == '_') {
+        subject += ' ';
+      } else {
+        subject += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+    }
   }
   subject += kResultSubject;
   return subject;
