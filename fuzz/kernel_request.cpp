@@ -1,6 +1,7 @@
 // Kernel requests through the C interface: every request either fails with a
 // clear last-error text or answers with a UTF-8 JSON response in the
-// envelope, and the same request always gives the same answer. IR given as
+// envelope that the library's own reader reads back, whatever the operation,
+// and the same request always gives the same answer. IR given as
 // "left" and "right" also meets the canonical laws.
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@ Outcome execute(const std::string& request) {
     outcome.answered = true;
     outcome.text = fuzz::take_json(response, "qz_kernel_execute_json response");
     fuzz::require(outcome.text.rfind("{\"kernel\":\"", 0) == 0, "the response is an envelope", outcome.text);
+    fuzz::require(fuzz::read_back(outcome.text).has_value(), "the response reads back", outcome.text);
   } else {
     fuzz::require_failure_text(context, "qz_kernel_execute_json failure text");
     outcome.text = fuzz::take_string(qz_context_last_error(context), "qz_context_last_error");

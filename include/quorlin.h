@@ -292,7 +292,9 @@ QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result);
  * "INVALID_ARGUMENT" (result NULL), "QZ_STATUS_INVALID_ARGUMENT" (a text not
  * UTF-8), "INVALID_JSON: " followed by the reader's message (a text not one
  * JSON value; later texts are not read), the error's text (e.g. "invalid
- * semantic document: AUDIT_BUNDLE_HASH_MISMATCH") or "PANIC_CONTAINED".
+ * semantic document: AUDIT_BUNDLE_HASH_MISMATCH", or "invalid semantic
+ * document: audit bundle section nests deeper than 126 levels" for a section
+ * whose bundle would not read back) or "PANIC_CONTAINED".
  * Release with qz_string_free. */
 QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
                                             const char* source_context, const char* environment,
@@ -305,8 +307,11 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * On failure returns NULL and stores as the context's last error:
  * "QZ_STATUS_INVALID_ARGUMENT" (request NULL or not UTF-8), "INVALID_JSON: "
  * followed by the reader's message with its position, the operation's error
- * text (e.g. "unsupported native component: semantic kernel operation"), or
- * "PANIC_CONTAINED" for an internal failure. The RENDER_TEX operation answers
+ * text (e.g. "unsupported native component: semantic kernel operation", or
+ * "invalid semantic document: numeric types result nests deeper than 126
+ * levels" for a result too deep for its response to read back), or
+ * "PANIC_CONTAINED" for an internal failure. Every response reads back
+ * through the library's own reader. The RENDER_TEX operation answers
  * the raw TeX rendering, not safe to typeset from untrusted IR. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 

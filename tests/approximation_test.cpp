@@ -531,18 +531,26 @@ TEST(ApproximationProof, RepeatedPartitionEvidenceIsRefusedByTheResultBudget) {
   EXPECT_NE(run_kernel(kernel_request("C", "APPROXIMATION_PROOF", fewer).c_str()).response, "");
 }
 
-// Values as deep as the reader accepts are echoed one to four levels deeper
-// inside the result; the answer is still written.
-TEST(ApproximationProof, TheDeepestAcceptedValuesAreEchoedIntoTheResult) {
-  // The request object and the context take two levels; the partition the rest.
-  const std::string partition = repeat("[", 125) + repeat("]", 125);
-  const std::string members = R"("action":"RESOLVE","proof":{"assumptions":[{"kind":"PARTITION_CONDITION"}]},)"
-                              R"("family":{},"context":{"partition_resolved":true,"partition":)" +
-                              partition + "}";
-  const quorlin::testing::KernelOutcome outcome =
-      run_kernel(kernel_request("C", "APPROXIMATION_PROOF", members).c_str());
-  EXPECT_EQ(outcome.error, "");
-  EXPECT_NE(outcome.response.find(R"("partition":)" + partition + "}"), std::string::npos);
+TEST(ApproximationProof, PartitionsAreEchoedOnlyAsDeepAsTheResponseReadsBack) {
+  // The result nests the context's partition four levels deeper than its
+  // own top, so the response carries a partition of 122 levels and refuses a
+  // deeper one, which the request itself could hold.
+  auto members = [](std::size_t levels) {
+    return R"("action":"RESOLVE","proof":{"assumptions":[{"kind":"PARTITION_CONDITION"}]},)"
+           R"("family":{},"context":{"partition_resolved":true,"partition":)" +
+           repeat("[", levels) + repeat("]", levels) + "}";
+  };
+  const quorlin::testing::KernelOutcome deepest =
+      run_kernel(kernel_request("C", "APPROXIMATION_PROOF", members(122)).c_str());
+  EXPECT_EQ(deepest.error, "");
+  EXPECT_NE(deepest.response.find(R"("partition":)" + repeat("[", 122) + repeat("]", 122) + "}"), std::string::npos);
+  EXPECT_NO_THROW(quorlin::json::parse(deepest.response));
+  for (std::size_t levels : {123u, 125u}) {
+    const quorlin::testing::KernelOutcome deeper =
+        run_kernel(kernel_request("C", "APPROXIMATION_PROOF", members(levels)).c_str());
+    EXPECT_EQ(deeper.response, "") << levels;
+    EXPECT_EQ(deeper.error, "invalid semantic document: approximation proof result nests deeper than 126 levels");
+  }
 }
 
 TEST(ApproximationFamily, DeepAndLongIdentifiersAreLookedUp) {

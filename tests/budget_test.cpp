@@ -308,4 +308,39 @@ TEST(ResultBudget, FunctionsRefuseToCopyAValueBeyondTheBudget) {
   qz_context_free(context);
 }
 
+// Charging many copies of one value at once: the product is compared with
+// what is left, never computed where it would wrap around, and nothing is
+// spent by a refused charge.
+TEST(ResultBudget, RepeatedCopiesAreChargedAsOneProduct) {
+  constexpr std::size_t kBudget = quorlin::json::kResultBudget;
+  struct Charge {
+    std::size_t spent_before;
+    std::size_t units;
+    std::size_t times;
+    bool refused;
+  };
+  const Charge charges[] = {
+      {0, kBudget, 1, false},
+      {0, kBudget / 2, 2, false},
+      {0, kBudget / 2 + 1, 2, true},
+      {1, kBudget / 2, 2, true},
+      {0, 0, SIZE_MAX, false},
+      {0, SIZE_MAX, 0, false},
+      {0, SIZE_MAX / 2 + 1, 2, true},  // the product wraps to 0
+      {0, std::size_t{1} << 16, std::size_t{1} << 16, true},
+      {kBudget, 1, 1, true},
+  };
+  for (const Charge& c : charges) {
+    quorlin::json::ResultBudget budget("error composition");
+    budget.spend(c.spent_before);
+    const std::string text = failure_text([&] { budget.spend_repeated(c.units, c.times); });
+    EXPECT_EQ(text, c.refused ? budget_refusal("error composition") : "<no failure>")
+        << c.spent_before << " " << c.units << " x " << c.times;
+    if (c.refused) {
+      // What was left is still there to spend.
+      EXPECT_EQ(failure_text([&] { budget.spend(kBudget - c.spent_before); }), "<no failure>") << c.units << " x " << c.times;
+    }
+  }
+}
+
 }  // namespace

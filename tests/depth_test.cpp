@@ -3,12 +3,20 @@
 // stack.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "canonical/canonical.h"
 #include "harness.h"
 #include "json/limits.h"
 #include "json/text.h"
+#include "kernel/operation_table.h"
+#include "kernel_harness.h"
 #include "quorlin.h"
 #include "render/tex.h"
 #include "structural/isomorphism.h"
@@ -80,6 +88,97 @@ TEST(DepthPolicy, DeeperTextIsRefused) {
   testing::Context context(qz_context_create());
   EXPECT_EQ(qz_formula_from_json(context.get(), text.c_str()), nullptr);
   EXPECT_EQ(testing::last_error(context.get()), "QZ_STATUS_INVALID_JSON");
+}
+
+// ---------------------------------------------------------------------------
+// Every kernel operation, fed the deepest values the reader accepts.
+
+// The three shapes of a value exactly `levels` deep (levels >= 2): nested
+// arrays, nested objects and a Negate chain (each Negate takes two levels,
+// its object and its "args" array).
+std::vector<json::Value> deepest_shapes(std::size_t levels) {
+  std::string negate = levels % 2 ? R"({"op":"FreeVariable","name":"x"})" : R"({"op":"Negate","args":[1]})";
+  for (std::size_t depth = levels % 2 ? 1 : 2; depth < levels; depth += 2) {
+    negate = R"({"op":"Negate","args":[)" + negate + "]}";
+  }
+  return {json::parse(testing::repeat("[", levels) + testing::repeat("]", levels)),
+          json::parse(testing::repeat(R"({"a":)", levels) + "1" + testing::repeat("}", levels)),
+          json::parse(negate)};
+}
+
+// Calls `visit` with every value inside `value` (not `value` itself) and the
+// level its top sits at, `value` being at `level`. The visit may change the
+// value but must put it back.
+void each_inner_value(json::Value& value, std::size_t level,
+                      const std::function<void(json::Value&, std::size_t)>& visit) {
+  if (value.is_array()) {
+    for (json::Value& element : value.as_array()) {
+      visit(element, level + 1);
+      each_inner_value(element, level + 1, visit);
+    }
+  } else if (value.is_object()) {
+    for (json::Member& member : value.as_object()) {
+      visit(member.value, level + 1);
+      each_inner_value(member.value, level + 1, visit);
+    }
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One seed request of each operation the kernel serves, each of its values
+// in turn replaced by the deepest value of each shape the reader accepts at
+// that place: every answer reads back through the library's own reader, and
+// every refusal is a clear text. The seeds are the fuzzing corpus's first
+// answered request of each operation, so an operation served later needs one
+// there.
+TEST(DepthPolicy, EveryKernelAnswerToTheDeepestValuesReadsBack) {
+  const std::filesystem::path corpus = std::filesystem::path(QUORLIN_SOURCE_DIR) / "fuzz/corpus/kernel_request";
+  std::vector<std::vector<json::Value>> shapes(json::kMaxDepth + 1);
+  for (std::size_t levels = 2; levels <= json::kMaxDepth; ++levels) shapes[levels] = deepest_shapes(levels);
+
+  std::size_t answered = 0;
+  for (const kernel::KernelOperation& row : kernel::operation_table()) {
+    if (!row.handler) continue;
+    const std::string operation = std::string(1, row.kernel) + "-" + std::string(row.name);
+    std::optional<json::Value> seed;
+    for (int n = 0; !seed; ++n) {
+      const std::filesystem::path file = corpus / (operation + "-" + std::to_string(n) + ".json");
+      if (!std::filesystem::exists(file)) break;
+      const std::string text = read_file(file);
+      if (testing::run_kernel(text.c_str()).error.empty()) seed = json::parse(text);
+    }
+    ASSERT_TRUE(seed) << "no seed request that " << operation << " answers";
+    json::Value& request = *seed;
+
+    each_inner_value(request, 1, [&](json::Value& slot, std::size_t level) {
+      // The value at `level` may nest down to the reader's limit.
+      const std::size_t levels = json::kMaxDepth + 1 - level;
+      if (levels < 2) return;
+      json::Value original = std::move(slot);
+      for (const json::Value& deepest : shapes[levels]) {
+        slot = deepest;
+        const std::string text = json::to_compact(request);
+        const testing::KernelOutcome outcome = testing::run_kernel(text.c_str());
+        if (outcome.response.empty()) {
+          EXPECT_NE(outcome.error, "") << text;
+          EXPECT_EQ(outcome.error.find("PANIC_CONTAINED"), std::string::npos) << text;
+          continue;
+        }
+        ++answered;
+        try {
+          json::parse(outcome.response);
+        } catch (const QuorlinError& error) {
+          ADD_FAILURE() << operation << ": the answer does not read back (" << error.display() << ") to " << text;
+        }
+      }
+      slot = std::move(original);
+    });
+  }
+  EXPECT_GT(answered, 0u);
 }
 
 }  // namespace

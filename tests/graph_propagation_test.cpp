@@ -650,12 +650,13 @@ std::string scaled_chain(std::size_t levels) {
 }
 
 TEST(GraphPropagationLimits, DeepestBoundsAreWrittenAndComponentsReadBack) {
-  // 59 factors: a bound of 120 levels, the deepest composition builds. The
+  // 58 factors: a bound of 118 levels, within the 119 a node may give. The
   // final composition repeats it one level below the output components, so
-  // the response nests 128 levels, and is still written.
-  testing::KernelOutcome deepest = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(59)).c_str());
+  // the response nests 126 levels and reads back.
+  testing::KernelOutcome deepest = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(58)).c_str());
   ASSERT_EQ(deepest.error, "");
-  EXPECT_EQ(text_depth(deepest.response), 128u);
+  EXPECT_EQ(text_depth(deepest.response), 126u);
+  EXPECT_NO_THROW(json::parse(deepest.response));
   // An output component taken out of it reads back as a local component.
   const std::size_t start = deepest.response.find("\"output_components\":[") + 21;
   std::size_t end = start;
@@ -669,9 +670,10 @@ TEST(GraphPropagationLimits, DeepestBoundsAreWrittenAndComponentsReadBack) {
   EXPECT_EQ(back.error, "");
   EXPECT_NE(back.response.find("\"total_status\":\"TOTAL_ERROR_BOUND_VERIFIED\""), std::string::npos);
 
-  // One more factor: the node's bound would be too deep, which is an
+  // One more factor: the node's bound of 120 levels, which a composition
+  // alone would still give, is too deep for the graph's response: an
   // obligation at that node, and nothing above it counts as known.
-  testing::KernelOutcome deeper = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(60)).c_str());
+  testing::KernelOutcome deeper = run_kernel(testing::kernel_request("C", kOperation, scaled_chain(59)).c_str());
   ASSERT_EQ(deeper.error, "");
   EXPECT_LE(text_depth(deeper.response), 127u);
   json::Value result = *json::parse(deeper.response).get("result");

@@ -290,5 +290,139 @@ TEST(HostileDepth, AResultSideOfTheDeepestFormulaGivesAFunctionThatReadsBack) {
   }
 }
 
+// Requests that copy a value one to three levels deeper into their answers:
+// each with that value as deep as the reader takes it there (every such
+// request at most 127 levels and under 600 bytes) is refused, and the deepest
+// value each answers gives a response that reads back.
+struct CopiedDeeper {
+  std::string label;
+  std::string (*request)(const std::string& value);  // the request around the deep value
+  std::size_t deepest_answered;                         // levels of the value
+  std::size_t deepest_in_request;                       // the deepest the reader takes there
+  std::string error;
+};
+
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+const char* const kX = R"({"op":"FreeVariable","name":"x"})";
+
+TEST(HostileDepth, AnswersThatWouldNestTooDeepAreRefusedAndTheDeepestReadBack) {
+  const std::string numeric_types = "invalid semantic document: numeric types result nests deeper than 126 levels";
+  const std::string planning = "invalid semantic document: generation planning result nests deeper than 126 levels";
+  const CopiedDeeper cases[] = {
+      {"ieee754 risks",
+       [](const std::string& v) { return R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","risks":)" + v + "}"; },
+       125, 126, "invalid semantic document: ieee754 result nests deeper than 126 levels"},
+      {"ieee754 implementation_shape",
+       [](const std::string& v) {
+         return R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","mathematical_match":true,)"
+                R"("theory_shape":1,"implementation_shape":)" + v + "}";
+       },
+       123, 126, "invalid semantic document: ieee754 result nests deeper than 126 levels"},
+      {"numeric types promote left.shape",
+       [](const std::string& v) {
+         return R"({"kernel":"F","operation":"LEGACY_NUMERIC_TYPES","action":"PROMOTE","left":{"dtype":"int32",)"
+                R"("kind":"integer","bits":32,"signed":true,"container":"numpy.ndarray","shape":)" + v +
+                R"(},"right":{"dtype":"python.float","kind":"float","bits":64,"signed":true,"container":"python.scalar"}})";
+       },
+       124, 125, numeric_types},
+      {"numeric types analysis summary domains",
+       [](const std::string& v) {
+         return R"({"kernel":"F","operation":"LEGACY_NUMERIC_TYPES","action":"ANALYSIS_SUMMARY","outputs":{"y":{}},)"
+                R"("diagnostics":[],"domains":)" + v + "}";
+       },
+       124, 126, numeric_types},
+      {"bitvector node.bit_representation",
+       [](const std::string& v) {
+         return R"({"kernel":"A","operation":"BITVECTOR","action":"RECOGNIZE_FIELD_EXTRACT","node":{"op":"BitAnd",)"
+                R"("args":[{"op":"ShiftRight","args":[)" + std::string(kX) +
+                R"(,{"op":"Constant","value":3}]},{"op":"Constant","value":255}],"bit_representation":)" + v + "}}";
+       },
+       124, 125, "invalid semantic document: bitvector result nests deeper than 126 levels"},
+      {"plan generation provider_id",
+       [](const std::string& v) {
+         return R"({"kernel":"D","operation":"PLAN_GENERATION","expression":)" + std::string(kX) +
+                R"(,"registry":[{"provider_id":)" + v + "}]}";
+       },
+       122, 124, planning},
+      {"plan generation pattern",
+       [](const std::string& v) {
+         return R"({"kernel":"D","operation":"PLAN_GENERATION","expression":)" + std::string(kX) +
+                R"(,"registry":[{"pattern":)" + v + "}]}";
+       },
+       122, 124, planning},
+      // Beyond the operations that copy members: a semantic diff lists the
+      // changed subtree three levels into its result.
+      {"semantic diff left",
+       [](const std::string& v) {
+         return R"({"kernel":"E","operation":"SEMANTIC_DIFF","left":)" + v + R"(,"right":)" + std::string(kX) + "}";
+       },
+       123, 126, "invalid semantic document: semantic diff result nests deeper than 126 levels"},
+  };
+  for (const CopiedDeeper& c : cases) {
+    const std::string deepest = c.request(nested_arrays(c.deepest_answered));
+    const testing::KernelOutcome answered = run_kernel(deepest.c_str());
+    EXPECT_EQ(answered.error, "") << c.label;
+    EXPECT_NO_THROW(json::parse(answered.response)) << c.label;
+    for (std::size_t levels = c.deepest_answered + 1; levels <= c.deepest_in_request; ++levels) {
+      const std::string request = c.request(nested_arrays(levels));
+      EXPECT_LT(request.size(), 600u) << c.label;
+      const testing::KernelOutcome refused = run_kernel(request.c_str());
+      EXPECT_EQ(refused.response, "") << c.label << " " << levels;
+      EXPECT_EQ(refused.error, c.error) << c.label << " " << levels;
+    }
+    // The reader's own limit lies just beyond.
+    const testing::KernelOutcome unread = run_kernel(c.request(nested_arrays(c.deepest_in_request + 1)).c_str());
+    EXPECT_EQ(unread.error.rfind("INVALID_JSON: recursion limit exceeded", 0), 0u) << c.label << " " << unread.error;
+  }
+}
+
+// An audit bundle holds its caller's sections one level down: a section as
+// deep as the reader takes would leave the bundle unreadable and is refused,
+// and the deepest the kernel's response can carry seals under the same digest
+// through the export and AUDIT_BUNDLE.
+TEST(HostileDepth, AuditBundleSectionsAreSealedOnlyWhereTheBundleReadsBack) {
+  QZ_Formula* formula = qz_formula_from_json(nullptr, kX);
+  QZ_Result* result = qz_verify_pair(nullptr, formula, formula);
+  const std::string result_text = take(qz_result_to_json(result));
+  auto bundle_request = [&](const std::string& section) {
+    return R"({"kernel":"F","operation":"AUDIT_BUNDLE","result":)" + result_text + R"(,"environment":)" + section + "}";
+  };
+  auto payload_hash = [](const std::string& text) {
+    const json::Value value = json::parse(text);
+    const json::Value* bundle = value.get("kernel") ? value.get("result") : &value;
+    const json::Value* hash = bundle ? bundle->get("payload_hash") : nullptr;
+    return hash ? json::to_compact(*hash) : std::string("(no payload_hash)");
+  };
+
+  // 125 levels: both seal, under one digest, and both texts read back.
+  const std::string section125 = nested_arrays(125);
+  const std::string sealed = take(qz_result_to_audit_bundle_json(nullptr, result, nullptr, section125.c_str(), nullptr));
+  const testing::KernelOutcome kernel = run_kernel(bundle_request(section125).c_str());
+  ASSERT_EQ(kernel.error, "");
+  EXPECT_EQ(payload_hash(sealed), payload_hash(kernel.response));
+
+  // 126 levels: the export's bundle (127) reads back; the response would not.
+  const std::string section126 = nested_arrays(126);
+  EXPECT_NO_THROW(json::parse(take(qz_result_to_audit_bundle_json(nullptr, result, section126.c_str(), nullptr, nullptr))));
+  const testing::KernelOutcome too_deep = run_kernel(bundle_request(section126).c_str());
+  EXPECT_EQ(too_deep.response, "");
+  EXPECT_EQ(too_deep.error, "invalid semantic document: audit bundle result nests deeper than 126 levels");
+
+  // 127 levels, which the reader takes alone: refused by the export.
+  const std::string section127 = nested_arrays(127);
+  for (int slot = 0; slot < 3; ++slot) {
+    QZ_Context* context = qz_context_create();
+    EXPECT_EQ(qz_result_to_audit_bundle_json(context, result, slot == 0 ? section127.c_str() : nullptr,
+                                             slot == 1 ? section127.c_str() : nullptr,
+                                             slot == 2 ? section127.c_str() : nullptr),
+              nullptr);
+    EXPECT_EQ(last_error(context), "invalid semantic document: audit bundle section nests deeper than 126 levels");
+    qz_context_free(context);
+  }
+  qz_result_free(result);
+  qz_formula_free(formula);
+}
+
 }  // namespace
 }  // namespace quorlin

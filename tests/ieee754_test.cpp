@@ -127,6 +127,15 @@ TEST(Ieee754, FormatsComeFromTheDtypeTableAndOutputsArePrefixed) {
        analysis_text({.formats = R"({"output:x":)" + float64 + R"(,"x":)" + float64 + "}", .numeric = "NOT_ESTABLISHED",
                       .mode = "NEAREST_EVEN"}),
        ""},
+      // Inputs and outputs interleave in one key order; an input named like a
+      // prefixed output gives way to the output, which comes later.
+      {R"("action":"ANALYZE","input_dtypes":{"output:x":"float16","p":"float16","a":"float32"},)"
+       R"("output_dtypes":{"x":"float64","b":"float16"})" + rounding,
+       analysis_text({.formats = R"({"a":)" + float32 + R"(,"output:b":)" + float16 + R"(,"output:x":)" + float64 +
+                                 R"(,"p":)" + float16 + "}",
+                      .numeric = "NOT_ESTABLISHED",
+                      .mode = "NEAREST_EVEN"}),
+       ""},
       // Other precisions, spellings, letter cases and non-strings are skipped;
       // so are dtype members that are no objects.
       {R"("action":"ANALYZE","input_dtypes":{"a":"Float32","b":"float128","c":"np.float32","d":32,"e":null},)"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "digest/digest.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
 
@@ -27,6 +28,8 @@ constexpr const char* ignored_representation_differences = "ignored_representati
 constexpr const char* reconstruction = "reconstruction";
 constexpr const char* payload_hash = "payload_hash";
 }  // namespace field
+
+constexpr std::string_view kSectionSubject = "audit bundle section";
 
 // The nine sections with their names, in declared order.
 struct SectionSlot {
@@ -89,6 +92,10 @@ std::string AuditBundle::to_json() const {
 
 AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source_context,
                             json::Value environment, json::Value artifact_lineage) {
+  // The bundle holds each section one level down, and its text must read back.
+  for (const json::Value* section : {&source_context, &environment, &artifact_lineage}) {
+    json::require_wrapped_depth(*section, kSectionSubject);
+  }
   AuditSections sections;
   sections.source_context = std::move(source_context);
   sections.environment = std::move(environment);

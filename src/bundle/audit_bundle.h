@@ -62,7 +62,9 @@ struct AuditBundle {
 };
 
 // A bundle of a copy of the result with three caller sections, the other six
-// at their defaults.
+// at their defaults. A section nesting deeper than 126 levels, which would
+// leave the bundle's text unreadable, fails with InvalidSemanticDocument
+// "audit bundle section nests deeper than 126 levels".
 AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source_context,
                             json::Value environment, json::Value artifact_lineage);
 

@@ -38,9 +38,7 @@ constexpr std::size_t kCopiesPerInputUnit = 32;
 // depth policy.
 constexpr std::size_t kMaxBoundDepth = json::kMaxDepth - 7;
 
-void require_bound_depth(const json::Value& expression) {
-  if (json::nesting_depth(expression) > kMaxBoundDepth) throw invalid(std::string(kTooDeep));
-}
+void require_bound_depth(const json::Value& expression) { require_bound_within(expression, kMaxBoundDepth); }
 
 // Whether a bound expression holds a "Constant" whose value is null: a fold
 // that overflowed binary64 (or a caller's non-finite constant). Such a bound
@@ -180,6 +178,10 @@ std::string bound_status(std::string_view composition_status, bool has_expressio
 
 }  // namespace
 
+void require_bound_within(const json::Value& expression, std::size_t levels) {
+  if (json::nesting_depth(expression) > levels) throw invalid(std::string(kTooDeep));
+}
+
 void require_composition_room(const CompositionRequest& request, std::string_view operation) {
   json::ResultBudget budget(operation);
   auto charge = [&](const json::Value& copied) {
@@ -246,16 +248,16 @@ json::Array make_trace(const std::vector<ErrorComponent>& components,
   if (n == 0) return trace;
   json::Value result_bound = to_json(bound);
   // Every entry repeats the composed bound, so the trace grows with the
-  // product of the component count and the bound's size: spend before
-  // building it.
+  // product of the component count and the bound's size: that product is
+  // charged before the first entry is built, and a trace past the budget is
+  // refused at once instead of after building up to the budget.
   json::ResultBudget budget(kBudgetOperation);
-  const std::size_t repeated = json::result_units(result_bound);
+  budget.spend_repeated(json::result_units(result_bound), n);
   json::Array assumption_values;
   for (const std::string& a : assumptions) assumption_values.push_back(json::Value(a));
   json::Value lean = theorem ? json::Value(*theorem) : json::Value();
   for (std::size_t i = 0; i < n; ++i) {
     const ErrorComponent& c = components[i];
-    budget.spend(repeated);
     trace.push_back(object_of({{"source_component", json::Value(c.component_id)},
                                {"semantic_cause_id", json::Value(c.semantic_cause_id)},
                                {"source_bound", to_json(c.bound)},

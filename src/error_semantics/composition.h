@@ -31,6 +31,11 @@ CompositionResult compose_error_components(CompositionRequest request);
 // a composition near 150 MB.
 void require_composition_room(const CompositionRequest& request, std::string_view operation);
 
+// Refuses with InvalidSemanticDocument "BOUND_EXPRESSION_TOO_DEEP" a bound
+// expression nesting deeper than `levels`, as a composition refuses one
+// deeper than its response can carry.
+void require_bound_within(const json::Value& expression, std::size_t levels);
+
 // An open obligation raised by `origin` (an operation name).
 ProofObligation obligation(const std::string& kind, const std::string& description, const std::string& origin);
 

@@ -34,6 +34,13 @@ constexpr std::string_view kBudgetOperation = "error-graph propagation";
 // up, and each trace entry holds an input's bound.
 constexpr std::size_t kBoundCopies = 7;
 
+// The deepest bound a node's composition may give. A composition keeps its
+// bound within what its own response carries; the graph's response repeats
+// the output components' bounds in output_composition one level further
+// down, so a node keeps one level fewer, and a deeper bound makes the node
+// an obligation like any composition refused.
+constexpr std::size_t kMaxNodeBoundDepth = json::kMaxDepth - 8;
+
 std::string word(std::string_view w) { return std::string(w); }
 
 // A node's path as it is named: "/" for the root, whose own path is empty.
@@ -291,7 +298,9 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
 
   require_composition_room(composition, kBudgetOperation);
   try {
-    return compose_error_components(std::move(composition));
+    CompositionResult result = compose_error_components(std::move(composition));
+    if (result.known_bound.expression) require_bound_within(*result.known_bound.expression, kMaxNodeBoundDepth);
+    return result;
   } catch (const QuorlinError& error) {
     obligations_.push_back(obligation(word(kGraphPropagationUnresolved), error.display(), operation));
   }

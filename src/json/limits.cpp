@@ -13,6 +13,7 @@ constexpr std::string_view kBudgetExceeded = "result budget exceeded: ";
 constexpr std::string_view kBudgetLimit = " builds more than 2097152 JSON values and text bytes";
 static_assert(kResultBudget == 2'097'152, "the budget named in the refusal text");
 
+constexpr std::string_view kNestsTooDeep = " nests deeper than 126 levels";
 constexpr std::string_view kSubstitutionTooDeep = "substituted expression nests deeper than 126 levels";
 static_assert(kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
@@ -44,6 +45,11 @@ void ResultBudget::spend(std::size_t units) {
   spent_ += units;
 }
 
+void ResultBudget::spend_repeated(std::size_t units, std::size_t times) {
+  if (times != 0 && units > (kResultBudget - spent_) / times) refuse();
+  spent_ += units * times;
+}
+
 void ResultBudget::spend_on_copy(const Value& value) { spend(result_units(value, kResultBudget - spent_ + 1)); }
 
 void ResultBudget::refuse() const {
@@ -51,6 +57,14 @@ void ResultBudget::refuse() const {
   text += operation_;
   text += kBudgetLimit;
   throw QuorlinError::invalid_semantic_document(std::move(text));
+}
+
+void require_wrapped_depth(const Value& value, std::string_view subject) {
+  if (nesting_depth(value) > kMaxWrappedDepth) {
+    std::string text(subject);
+    text += kNestsTooDeep;
+    throw QuorlinError::invalid_semantic_document(std::move(text));
+  }
 }
 
 void require_substitution_depth(const Value& substituted) {

@@ -41,6 +41,9 @@ class ResultBudget {
   void spend(std::size_t units);
   // Spends what a copy of `value` costs (see result_units).
   void spend_on_copy(const Value& value);
+  // Spends `units` for each of `times` copies at once, so a result that
+  // repeats one value many times is refused before its first copy is made.
+  void spend_repeated(std::size_t units, std::size_t times);
 
  private:
   [[noreturn]] void refuse() const;
@@ -53,6 +56,14 @@ class ResultBudget {
 // adds one level, and every text the library writes must read back within
 // kMaxDepth.
 inline constexpr std::size_t kMaxWrappedDepth = kMaxDepth - 1;
+
+// The depth check of every answer the library writes around a value: a
+// kernel operation's result, which its response wraps once, or a caller's
+// section, which an audit bundle wraps once. A value nesting deeper than
+// kMaxWrappedDepth could not be read back inside its wrapper, so it is refused
+// with InvalidSemanticDocument "{subject} nests deeper than 126 levels"
+// (subject e.g. "numeric types result") before the wrapper is built.
+void require_wrapped_depth(const Value& value, std::string_view subject);
 
 // The deepest IR a formula may hold, whether read from JSON or parsed from
 // TeX. Every text the library writes around a formula must read back within

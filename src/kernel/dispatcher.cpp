@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "json/limits.h"
 #include "kernel/operation_table.h"
 
 namespace quorlin::kernel {
@@ -11,6 +12,45 @@ namespace {
 
 constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";
 constexpr std::string_view kUnknownOperation = "semantic kernel operation";
+
+// How a refusal names an operation whose result is too deep to answer: in
+// lower-case words, the operation's name unless it is listed here.
+struct OperationWords {
+  std::string_view name;
+  std::string_view words;
+};
+
+constexpr OperationWords kOperationWords[] = {
+    {"LEGACY_IEEE754", "ieee754"},
+    {"LEGACY_NUMERIC_TYPES", "numeric types"},
+    {"PLAN_GENERATION", "generation planning"},
+    {"BUILD_ERROR_ANALYSIS", "error analysis"},
+    {"PROPAGATE_ERROR_GRAPH", "error-graph propagation"},
+    {"COMPOSE_ERROR_COMPONENTS", "error composition"},
+    {"QUOTIENT_NORMALIZE", "quotient normalization"},
+    {"PROVIDER_EXECUTION", "provider"},
+};
+
+constexpr std::string_view kResultSubject = " result";
+
+// "{words} result", the subject of the refusal of a result too deep to answer.
+std::string result_subject(std::string_view operation) {
+  std::string subject;
+  for (const OperationWords& row : kOperationWords) {
+    if (row.name == operation) subject = row.words;
+  }
+  if (subject.empty()) {
+    for (char c : operation) {
+      if (c == '_') {
+        subject += ' ';
+      } else {
+        subject += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+    }
+  }
+  subject += kResultSubject;
+  return subject;
+}
 
 OperationHandler find_handler(const json::Value& kernel, const json::Value& operation) {
   const json::String* letter = kernel.if_string();
@@ -37,12 +77,18 @@ json::Value execute_kernel(const json::Value& request) {
   OperationHandler handler = find_handler(kernel, operation);
   if (!handler) throw QuorlinError::unsupported_native_component(kUnknownOperation);
 
+  // Operations copy request values into their results, some a few levels
+  // deeper than the request held them; a result the envelope could not carry
+  // within the depth policy is refused, so every response reads back.
+  json::Value result = handler(request);
+  json::require_wrapped_depth(result, result_subject(operation.as_string().view()));
+
   // The members in key order, gathered at their final size.
   json::Members response;
   response.reserve(4);
   response.push_back({"kernel", kernel});
   response.push_back({"operation", operation});
-  response.push_back({"result", handler(request)});
+  response.push_back({"result", std::move(result)});
   response.push_back({"schema_version", json::Value(json::kSchemaVersion)});
   return json::Object::from_unsorted(std::move(response));
 }

@@ -1,5 +1,6 @@
 #include "legacy_ieee754/ieee754.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,21 +100,28 @@ json::Value classify_value(const json::Value& request) {
 }
 
 // Inputs under their own names, outputs under "output:" and the name; dtypes
-// outside the format table are skipped.
+// outside the format table are skipped. The members are gathered first and
+// sorted once, so thousands of names cost n log n; where an input's name
+// equals an output's prefixed name the output, coming later, is kept.
 json::Object recognized_formats(const json::Value& request) {
-  json::Object formats;
-  auto add = [&formats, &request](std::string_view member, std::string_view prefix) {
+  // Each format's record is built once and copied for every name using it.
+  std::optional<json::Value> records[std::size(kFormats)];
+  json::Members formats;
+  auto add = [&](std::string_view member, std::string_view prefix) {
     const json::Value* dtypes = request.get(member);
     if (!dtypes || !dtypes->is_object()) return;
     for (const json::Member& entry : dtypes->as_object()) {
       const json::String* dtype = entry.value.if_string();
       const FormatRow* row = dtype ? find_format(*dtype) : nullptr;
-      if (row) formats.insert_or_assign(std::string(prefix) + entry.key, format_record(*row));
+      if (!row) continue;
+      std::optional<json::Value>& record = records[row - kFormats];
+      if (!record) record = format_record(*row);
+      formats.push_back({std::string(prefix) + entry.key, *record});
     }
   };
   add("input_dtypes", "");
   add("output_dtypes", kOutputPrefix);
-  return formats;
+  return json::Object::from_unsorted(std::move(formats));
 }
 
 bool has_reordering_risk(const json::Array& risks) {

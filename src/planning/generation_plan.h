@@ -12,10 +12,13 @@
 // unassumed contract constraints remain as obligations, and a non-exact
 // implementation relation gives NON_EXACT_RELATION_CANDIDATE with its edge.
 //
-// Planning never fails: missing or mistyped members take their defaults. A
-// request whose planning would cost more than the limits below is answered
-// with a plan whose status is PROVIDER_RETRIEVAL_UNRESOLVED, no candidates,
-// and a decision-provenance event saying which limit it passed.
+// Planning itself never fails: missing or mistyped members take their
+// defaults. A request whose planning would cost more than the limits below is
+// answered with a plan whose status is PROVIDER_RETRIEVAL_UNRESOLVED, no
+// candidates, and a decision-provenance event saying which limit it passed.
+// The kernel refuses a plan that copies registry values too deep for its
+// response to read back ("generation planning result nests deeper than 126
+// levels").
 #pragma once
 
 #include <cstdint>

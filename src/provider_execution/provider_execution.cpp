@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "error/error.h"
-#include "json/limits.h"
 #include "provider_execution/dask.h"
 #include "provider_execution/numerical_relation.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 constexpr std::string_view kMissingAction = "provider request missing action";
 constexpr std::string_view kUnknownAction = "unknown provider-execution action";
-constexpr std::string_view kTooDeep = "provider result nests deeper than 126 levels";
-static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 using Action = json::Value (*)(const json::Value& request);
 
@@ -43,15 +40,6 @@ Action find_action(const json::Value& request) {
 
 }  // namespace
 
-json::Value provider_execution_operation(const json::Value& request) {
-  json::Value result = find_action(request)(request);
-  // The answers copy request members a level or two deeper than the request
-  // held them; one that the response could not carry within the depth policy
-  // is refused rather than written unreadable.
-  if (json::nesting_depth(result) > json::kMaxWrappedDepth) {
-    throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
-  }
-  return result;
-}
+json::Value provider_execution_operation(const json::Value& request) { return find_action(request)(request); }
 
 }  // namespace quorlin::provider_execution

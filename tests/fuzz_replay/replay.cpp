@@ -98,6 +98,20 @@ std::vector<std::string> builtin_inputs() {
       inputs.push_back(ir + "\n" + section + "\n" + section + "\n" + section);
     }
   }
+  // Kernel requests whose answers copy a member a few levels deeper, with the
+  // member on either side of the depth its response can carry.
+  for (int levels = kReaderDepth - 6; levels < kReaderDepth; ++levels) {
+    const std::string deep = nested_arrays(levels, "");
+    inputs.push_back(R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","risks":)" + deep +
+                     R"(,"mathematical_match":true,"theory_shape":1,"implementation_shape":)" + deep + "}");
+    inputs.push_back(R"({"kernel":"F","operation":"LEGACY_NUMERIC_TYPES","action":"ANALYSIS_SUMMARY","domains":)" +
+                     deep + "}");
+    inputs.push_back(R"({"kernel":"A","operation":"BITVECTOR","action":"RECOGNIZE_FIELD_EXTRACT","node":{"op":"BitAnd",)"
+                     R"("args":[{"op":"ShiftRight","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":3}]},)"
+                     R"({"op":"Constant","value":255}],"bit_representation":)" + deep + "}}");
+    inputs.push_back(R"({"kernel":"D","operation":"PLAN_GENERATION","expression":{"op":"FreeVariable","name":"x"},)"
+                     R"("registry":[{"provider_id":)" + deep + R"(,"pattern":)" + deep + "}]}");
+  }
   // The deepest TeX the parser accepts, shape by shape, and one level more.
   add_deepest_tex(inputs, "-", "x", "");
   add_deepest_tex(inputs, "\\sqrt{", "x", "}");
