@@ -13,6 +13,7 @@
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
 #include "legacy_core/kernel_operations.h"
+#include "legacy_expression/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_interval/kernel_operations.h"
 #include "legacy_knowledge/kernel_operations.h"
@@ -95,6 +96,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_interval::legacy_interval_kernel_operations());
   add(legacy_synthesis::legacy_synthesis_kernel_operations());
   add(legacy_knowledge::legacy_knowledge_kernel_operations());
+  add(legacy_expression::legacy_expression_kernel_operations());
   return rows;
 }
 
