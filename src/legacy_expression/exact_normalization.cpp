@@ -28,8 +28,8 @@ constexpr std::string_view kNeutralElementElimination = "neutral_element_elimina
 
 // Where an IR node came from says nothing of what it means.
 constexpr std::string_view kSourceLocationMembers[] = {
-    "source_span",    "source_spans",    "operator_span",  "callable_span",    "keyword_spans",
-    "original_index", "argument_spans",  "condition_span", "source_node_ids",
+    "source_span",    "source_spans",   "operator_span",  "callable_span",   "keyword_spans",
+    "original_index", "argument_spans", "condition_span", "source_node_ids",
 };
 
 // Operations whose "bound_index" names a variable that normalization renames.
@@ -71,6 +71,15 @@ std::vector<std::string_view> kept_variables(const json::Object& node) {
     }
   }
   return names;
+}
+
+// An additive left-to-right reduction, which the finite-sum rule rewrites.
+// Normalization leaves the three members as they are, so the test holds
+// alike before and after a node's members are normalized.
+bool becomes_finite_sum(const json::Object& node) {
+  const json::String* reduction = node.find_string("reduction");
+  const json::String* order = node.find_string("reduction_order");
+  return op_of(node) == "TransformReduce" && reduction && *reduction == "Add" && order && *order == "left_to_right";
 }
 
 json::Value constant(json::Value value) { return json::Object{{"op", "Constant"}, {"value", std::move(value)}}; }
@@ -144,16 +153,35 @@ class ExactNormalizer {
     const std::string new_name = variable ? "_i" + std::to_string(binder_index) : std::string();
     const std::uint64_t child_index = variable ? binder_index + 1 : binder_index;
 
-    std::vector<Scopes::Saved> saved;
-    if (variable) saved.push_back(scopes_.bind(*variable, new_name));
-    for (std::string_view kept : kept_variables(node)) saved.push_back(scopes_.bind(kept, std::nullopt));
+    // The bindings this node makes for its members.
+    auto bind = [&] {
+      std::vector<Scopes::Saved> saved;
+      if (variable) saved.push_back(scopes_.bind(*variable, new_name));
+      for (std::string_view kept : kept_variables(node)) saved.push_back(scopes_.bind(kept, std::nullopt));
+      return saved;
+    };
+    auto unbind = [&](std::vector<Scopes::Saved>& saved) {
+      for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) scopes_.restore(*undo);
+    };
+    const bool sum_form = becomes_finite_sum(node);
+    std::vector<Scopes::Saved> saved = bind();
     json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
       if (is_source_location(member.key)) continue;
+      if (sum_form && member.key == "initial_value") {
+        // The finite-sum rule moves the initial value out of the reduction,
+        // beside the sum. It is normalized where it will stand, at the
+        // reduction's own binder index and outside its variable's scope, so
+        // that a canonical form normalizes to itself with no rule firing.
+        unbind(saved);
+        members.push_back({member.key, normalize(member.value, binder_index)});
+        saved = bind();
+        continue;
+      }
       members.push_back({member.key, normalize(member.value, child_index)});
     }
-    for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) scopes_.restore(*undo);
+    unbind(saved);
     json::Object object = json::Object::from_unsorted(std::move(members));
 
     rename_reference(object);
@@ -180,10 +208,7 @@ class ExactNormalizer {
   // An additive left-to-right reduction is a finite sum, added to its initial
   // value unless that is a zero constant.
   json::Value finite_sum_form(json::Object node) {
-    if (op_of(node) != "TransformReduce") return node;
-    const json::String* reduction = node.find_string("reduction");
-    const json::String* order = node.find_string("reduction_order");
-    if (!reduction || *reduction != "Add" || !order || *order != "left_to_right") return node;
+    if (!becomes_finite_sum(node)) return node;
     auto take = [&node](std::string_view key) {
       json::Value* member = node.find(key);
       return member ? std::move(*member) : json::Value();

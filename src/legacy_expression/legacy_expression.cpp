@@ -44,7 +44,7 @@ json::Value compare_exact(const json::Value& request) {
   const json::Value* left_form = implementation.get("canonical_expression");
   const json::Value* right_form = human.get("canonical_expression");
   const bool match = (left_form ? *left_form : none) == (right_form ? *right_form : none);
-  const std::string_view status = !match ? kNoAllowedApproximation
+  const std::string_view status = !match                                    ? kNoAllowedApproximation
                                   : traced(implementation) || traced(human) ? kEquivalentByExactTransformations
                                                                             : kExactCanonicalMatch;
   json::Object result;

@@ -45,7 +45,7 @@ constexpr std::string_view kErrorEstimate = "selection_error_estimate";
 
 struct Profile {
   std::string_view name;
-  std::string_view keys[4];          // compared in this order
+  std::string_view keys[4];           // compared in this order
   std::string_view added_observable;  // empty: none
 };
 
