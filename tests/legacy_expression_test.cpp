@@ -280,8 +280,9 @@ TEST(LegacyExpression, AdditiveReductionsBecomeFiniteSums) {
                R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"k"}},)"
                R"({"op":"BoundVariable","name":"i"}]},{"op":"FiniteSum","bound_index":"i","index_domain":null,)"
                R"("reduction_order":"left_to_right","body":{"op":"BoundVariable","name":"i"}}]})");
-  const std::string form = R"({"args":[)" ADD(SUM("_i0", BV("_i0")) "," BV("i")) R"(,{"body":)" BV(
-      "_i0") R"(,"bound_index":"_i0","index_domain":null,"op":"FiniteSum","reduction_order":"left_to_right"}],"op":"Add"})";
+  const std::string form = R"({"args":[)" ADD(SUM("_i0", BV("_i0")) "," BV("i")) R"(,{"body":)" BV("_i0")
+      R"(,"bound_index":"_i0","index_domain":null,"op":"FiniteSum",)"
+      R"("reduction_order":"left_to_right"}],"op":"Add"})";
   expect_expression(compare(
       reduced, written, normalized(form, RENAMED("k", "_i0") "," RENAMED("i", "_i0") "," FINITE_SUM),
       normalized(form, RENAMED("k", "_i0") "," RENAMED("i", "_i0")), true, "EQUIVALENT_BY_EXACT_TRANSFORMATIONS"));
