@@ -280,9 +280,9 @@ TEST(LegacyExpression, AdditiveReductionsBecomeFiniteSums) {
                R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"k"}},)"
                R"({"op":"BoundVariable","name":"i"}]},{"op":"FiniteSum","bound_index":"i","index_domain":null,)"
                R"("reduction_order":"left_to_right","body":{"op":"BoundVariable","name":"i"}}]})");
-  const std::string form = R"({"args":[)" ADD(SUM("_i0", BV("_i0")) "," BV("i")) R"(,{"body":)" BV("_i0")
-      R"(,"bound_index":"_i0","index_domain":null,"op":"FiniteSum",)"
-      R"("reduction_order":"left_to_right"}],"op":"Add"})";
+  const std::string form = R"({"args":[)" ADD(SUM("_i0", BV("_i0")) "," BV("i")) R"(,{"body":)" BV(
+      "_i0") R"(,"bound_index":"_i0","index_domain":null,"op":"FiniteSum",)"
+             R"("reduction_order":"left_to_right"}],"op":"Add"})";
   expect_expression(compare(
       reduced, written, normalized(form, RENAMED("k", "_i0") "," RENAMED("i", "_i0") "," FINITE_SUM),
       normalized(form, RENAMED("k", "_i0") "," RENAMED("i", "_i0")), true, "EQUIVALENT_BY_EXACT_TRANSFORMATIONS"));
@@ -600,27 +600,35 @@ TEST(LegacyExpressionHostile, AnswersThatWouldNotReadBackAreRefused) {
   expect_depth_refused(normalize + reductions(124) + "}", true);
 }
 
-// Every rule lists every missing observable, so a few kilobytes of required
-// names over a few hundred rules would answer megabytes.
-TEST(LegacyExpressionHostile, SelectionPaysForRepeatedObservablesFromTheBudget) {
-  std::string observables;
-  for (int i = 0; i < 2000; ++i)
-    observables += (i ? ",\"" : "\"") + std::string("observable") + std::to_string(i) + "\"";
-  std::string rules;
-  for (int i = 0; i < 200; ++i) rules += std::string(i ? "," : "") + R"({"id":"r"})";
-  const std::string members = R"("action":"SELECT_TRANSFORMATION","transformation_set":{"approximation_rules":["r"]},)"
-                              R"("required_observables":[)" +
-                              observables + R"(],"rules":[)" + rules + "]";
-  expect_expression({members, "",
-                     "invalid semantic document: result budget exceeded: transformation selection builds more than "
-                     "2097152 JSON values and text bytes"});
-  // A tenth of the rules fits.
-  const std::string fitting = R"("action":"SELECT_TRANSFORMATION","transformation_set":{"approximation_rules":["r"]},)"
-                              R"("required_observables":[)" +
-                              observables + R"(],"rules":[)" + rules.substr(0, rules.size() / 10) + "]";
-  const KernelOutcome outcome = run_kernel(kernel_request("F", "LEGACY_EXPRESSION", fitting).c_str());
-  EXPECT_EQ(outcome.error, "");
-  EXPECT_NE(outcome.response.find("NO_FEASIBLE_TRANSFORMATION"), std::string::npos);
+// A candidate is ten times the size of a bare rule, and every rule lists
+// every missing observable again: a few kilobytes of required names over a
+// few hundred rules, or thirty thousand bare rules, would answer megabytes.
+TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
+  const std::string refusal =
+      "invalid semantic document: result budget exceeded: transformation selection builds more than 2097152 JSON "
+      "values and text bytes";
+  auto request = [](int required, int rules) {
+    std::string observables, list;
+    for (int i = 0; i < required; ++i) observables += (i ? ",\"o" : "\"o") + std::to_string(i) + "\"";
+    for (int i = 0; i < rules; ++i) list += std::string(i ? "," : "") + R"({"id":"r"})";
+    return R"("action":"SELECT_TRANSFORMATION","transformation_set":{"approximation_rules":["r"]},)"
+           R"("required_observables":[)" +
+           observables + R"(],"rules":[)" + list + "]";
+  };
+  expect_expression({request(2000, 400), "", refusal});
+  expect_expression({request(0, 30000), "", refusal});
+  // A rule without an id is found wherever it stands.
+  const std::string bad_last = request(0, 30000);
+  expect_expression({bad_last.substr(0, bad_last.size() - 1) + R"(,{"id":null}])", "",
+                     "invalid semantic document: TRANSFORMATION_RULE_ID_REQUIRED"});
+  // Fewer rules fit.
+  const std::pair<std::string, std::string> fitting[] = {{request(2000, 40), "NO_FEASIBLE_TRANSFORMATION"},
+                                                         {request(0, 3000), "SELECTION_TIE_REQUIRES_USER"}};
+  for (const auto& [members, status] : fitting) {
+    const KernelOutcome outcome = run_kernel(kernel_request("F", "LEGACY_EXPRESSION", members).c_str());
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_NE(outcome.response.find(R"("status":")" + status + "\"}"), std::string::npos) << status;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -121,12 +121,9 @@ Requirements read_requirements(const json::Value& request, const json::Value& se
   return requirements;
 }
 
-// The reasons a rule cannot be used, in a fixed order. The missing
-// observables are listed for every rule, so a long list of required ones over
-// many rules is paid for from the budget as the text is written.
+// The reasons a rule cannot be used, in a fixed order.
 json::Array rejection_reasons(std::string_view id, const std::vector<std::string>& supported,
-                              const json::Value* estimate, const Requirements& requirements,
-                              json::ResultBudget& budget) {
+                              const json::Value* estimate, const Requirements& requirements) {
   json::Array reasons;
   if (!requirements.allowed.contains(id)) reasons.push_back(kNotAllowed);
   if (requirements.forbidden.contains(id)) reasons.push_back(kForbidden);
@@ -135,9 +132,7 @@ json::Array rejection_reasons(std::string_view id, const std::vector<std::string
   std::string missing;
   for (const std::string& observable : requirements.observables) {
     if (std::binary_search(available.begin(), available.end(), observable)) continue;
-    const std::string_view separator = missing.empty() ? kObservableUnavailable : ", ";
-    budget.spend(separator.size() + observable.size());
-    missing.append(separator).append(observable);
+    missing.append(missing.empty() ? kObservableUnavailable : ", ").append(observable);
   }
   if (!missing.empty()) reasons.push_back(std::move(missing));
   const std::optional<double> error = number(estimate);
@@ -145,23 +140,25 @@ json::Array rejection_reasons(std::string_view id, const std::vector<std::string
   return reasons;
 }
 
-json::Value candidate(const json::Object& rule, std::string_view id, const Requirements& requirements,
-                      json::ResultBudget& budget) {
+json::Value candidate(const json::Object& rule, std::string_view id, const Requirements& requirements) {
   const std::vector<std::string> supported = kernel::string_elements(rule.find("supported_observables"));
   const json::Value* cost = rule.find("cost");
   const json::Value* estimate = rule.find(kErrorEstimate);
-  json::Array reasons = rejection_reasons(id, supported, estimate, requirements, budget);
+  json::Array reasons = rejection_reasons(id, supported, estimate, requirements);
   json::Array observables;
   observables.reserve(supported.size());
   for (const std::string& name : supported) observables.push_back(name);
-  json::Object result;
-  result.insert_or_assign("cost", cost ? *cost : json::Value(json::Object()));
-  result.insert_or_assign("feasible", reasons.empty());
-  result.insert_or_assign("observables", std::move(observables));
-  result.insert_or_assign("rejection_reasons", std::move(reasons));
-  result.insert_or_assign("rule_id", id);
-  result.insert_or_assign(json::String(kErrorEstimate), estimate ? *estimate : json::Value());
-  return result;
+  // Members in ascending order, moved into one allocation: an answer may
+  // hold tens of thousands of candidates.
+  json::Members members;
+  members.reserve(6);
+  members.push_back({"cost", cost ? *cost : json::Value(json::Object())});
+  members.push_back({"feasible", reasons.empty()});
+  members.push_back({"observables", std::move(observables)});
+  members.push_back({"rejection_reasons", std::move(reasons)});
+  members.push_back({"rule_id", id});
+  members.push_back({json::String(kErrorEstimate), estimate ? *estimate : json::Value()});
+  return json::Object::from_unsorted(std::move(members));
 }
 
 }  // namespace
@@ -178,13 +175,23 @@ json::Value select_transformation(const json::Value& request) {
   }
   const Requirements requirements = read_requirements(request, *set, *profile);
 
+  // A candidate can be ten times the size of its rule, and every one lists
+  // the missing observables again: what the answer holds is paid for from
+  // the budget, a candidate at a time.
+  // A rule without an id fails the request wherever it stands, even after
+  // rules that would pass the budget.
+  for (const json::Value& rule : rules->as_array()) {
+    if (!kernel::string_member(rule, "id")) {
+      throw QuorlinError::invalid_semantic_document(std::string(kRuleIdRequired));
+    }
+  }
   json::ResultBudget budget(kBudgetName);
   json::Array candidates;
   candidates.reserve(rules->as_array().size());
   for (const json::Value& rule : rules->as_array()) {
-    const json::String* id = kernel::string_member(rule, "id");
-    if (!id) throw QuorlinError::invalid_semantic_document(std::string(kRuleIdRequired));
-    candidates.push_back(candidate(rule.as_object(), *id, requirements, budget));
+    json::Value judged = candidate(rule.as_object(), *kernel::string_member(rule, "id"), requirements);
+    budget.spend_on_copy(judged);
+    candidates.push_back(std::move(judged));
   }
 
   // The best candidate has the smallest key vector; a rule id settles the
@@ -210,6 +217,7 @@ json::Value select_transformation(const json::Value& request) {
   json::Value selected;
   if (best && sharing == 1) {
     status = kMatch;
+    budget.spend_on_copy(candidates[*best]);
     selected = candidates[*best];
     result.insert_or_assign("selection_reason", std::string(kSelectionReason) + std::string(profile->name));
   } else if (best) {
