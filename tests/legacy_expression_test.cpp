@@ -602,7 +602,7 @@ TEST(LegacyExpressionHostile, AnswersThatWouldNotReadBackAreRefused) {
 
 // A candidate is ten times the size of a bare rule, and every rule lists
 // every missing observable again: a few kilobytes of required names over a
-// few hundred rules, or thirty thousand bare rules, would answer megabytes.
+// few hundred rules, or some thirty thousand bare rules, would answer megabytes.
 TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
   const std::string refusal =
       "invalid semantic document: result budget exceeded: transformation selection builds more than 2097152 JSON "
@@ -616,9 +616,9 @@ TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
            observables + R"(],"rules":[)" + list + "]";
   };
   expect_expression({request(2000, 400), "", refusal});
-  expect_expression({request(0, 30000), "", refusal});
+  expect_expression({request(0, 27000), "", refusal});
   // A rule without an id is found wherever it stands.
-  const std::string bad_last = request(0, 30000);
+  const std::string bad_last = request(2000, 400);
   expect_expression({bad_last.substr(0, bad_last.size() - 1) + R"(,{"id":null}])", "",
                      "invalid semantic document: TRANSFORMATION_RULE_ID_REQUIRED"});
   // Fewer rules fit.
