@@ -29,8 +29,8 @@ std::array<double, 4> rank(const json::Value& candidate, std::string_view profil
 // "TRANSFORMATION_SET_REQUIRED" (no object), "TRANSFORMATION_RULES_REQUIRED"
 // (no array), "unknown selection profile: {name}",
 // "TRANSFORMATION_RULE_ID_REQUIRED" (a rule without a string "id"); and the
-// result budget's refusal when the rejection reasons, which repeat the
-// missing observables for every rule, would pass it.
+// result budget's refusal ("transformation selection") when the candidates,
+// each repeating the missing observables, would pass it.
 json::Value select_transformation(const json::Value& request);
 
 }  // namespace quorlin::legacy_expression
