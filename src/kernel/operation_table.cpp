@@ -14,6 +14,7 @@
 #include "interval/kernel_operations.h"
 #include "legacy_core/kernel_operations.h"
 #include "legacy_equality/kernel_operations.h"
+#include "legacy_expression/kernel_operations.h"
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_interval/kernel_operations.h"
 #include "legacy_knowledge/kernel_operations.h"
@@ -101,6 +102,7 @@ std::vector<KernelOperation> module_operations() {
   add(logic::logic_kernel_operations());
   add(legacy_equality::legacy_equality_kernel_operations());
   add(units::units_kernel_operations());
+  add(legacy_expression::legacy_expression_kernel_operations());
   return rows;
 }
 

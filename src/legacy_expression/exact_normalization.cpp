@@ -1,0 +1,302 @@
+#include "legacy_expression/exact_normalization.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "digest/digest.h"
+#include "error/error.h"
+
+namespace quorlin::legacy_expression {
+
+namespace {
+
+constexpr std::string_view kOutputsRequired = "EXPRESSION_OUTPUTS_REQUIRED";
+constexpr std::string_view kSchemaVersion = "0.1";
+constexpr std::string_view kIdentifierPrefix = "canonical-expression";
+constexpr std::size_t kIdentifierDigits = 16;
+
+constexpr std::string_view kAlphaRename = "alpha_rename";
+constexpr std::string_view kFiniteSumNormalization = "finite_sum_normalization";
+constexpr std::string_view kNeutralElementElimination = "neutral_element_elimination";
+
+// Where an IR node came from says nothing of what it means.
+constexpr std::string_view kSourceLocationMembers[] = {
+    "source_span",    "source_spans",   "operator_span",  "callable_span",   "keyword_spans",
+    "original_index", "argument_spans", "condition_span", "source_node_ids",
+};
+
+// Operations whose "bound_index" names a variable that normalization renames.
+constexpr std::string_view kBinderOperations[] = {"Map", "Scan", "FoldLeft", "FiniteSum", "TransformReduce"};
+
+// Operations that bind a variable too but keep its name, by their
+// "variable" or "bound_variable" ("FiniteProduct" by "bound_index").
+constexpr std::string_view kNameKeepingBinders[] = {"Integral", "DefiniteIntegral", "Limit", "Derivative", "Lambda"};
+
+bool is_source_location(std::string_view key) {
+  return std::find(std::begin(kSourceLocationMembers), std::end(kSourceLocationMembers), key) !=
+         std::end(kSourceLocationMembers);
+}
+
+std::string_view op_of(const json::Object& node) {
+  const json::String* op = node.find_string("op");
+  return op ? std::string_view(*op) : std::string_view();
+}
+
+// The renamed variable of a binder node, or none for any other object.
+const json::String* renamed_variable(const json::Object& node) {
+  const std::string_view op = op_of(node);
+  if (std::find(std::begin(kBinderOperations), std::end(kBinderOperations), op) == std::end(kBinderOperations)) {
+    return nullptr;
+  }
+  return node.find_string("bound_index");
+}
+
+// The variables a node binds without renaming them.
+std::vector<std::string_view> kept_variables(const json::Object& node) {
+  std::vector<std::string_view> names;
+  const std::string_view op = op_of(node);
+  if (op == "FiniteProduct") {
+    if (const json::String* name = node.find_string("bound_index")) names.push_back(*name);
+  } else if (std::find(std::begin(kNameKeepingBinders), std::end(kNameKeepingBinders), op) !=
+             std::end(kNameKeepingBinders)) {
+    for (std::string_view member : {"variable", "bound_variable"}) {
+      if (const json::String* name = node.find_string(member)) names.push_back(*name);
+    }
+  }
+  return names;
+}
+
+// An additive left-to-right reduction, which the finite-sum rule rewrites.
+// Normalization leaves the three members as they are, so the test holds
+// alike before and after a node's members are normalized.
+bool becomes_finite_sum(const json::Object& node) {
+  const json::String* reduction = node.find_string("reduction");
+  const json::String* order = node.find_string("reduction_order");
+  return op_of(node) == "TransformReduce" && reduction && *reduction == "Add" && order && *order == "left_to_right";
+}
+
+json::Value constant(json::Value value) { return json::Object{{"op", "Constant"}, {"value", std::move(value)}}; }
+
+json::Value exact_entry(std::string_view rule) { return json::Object{{"kind", "exact"}, {"rule_id", rule}}; }
+
+// The bindings in force at one place of the walk: for each variable name
+// bound by an enclosing node, the nearest such binding, which gives the
+// node's new name or, for a node that keeps its names, none.
+class Scopes {
+ public:
+  struct Saved {
+    std::string_view name;
+    std::optional<std::optional<std::string>> previous;  // none: the name was not bound
+  };
+
+  // Binds `name` to `renamed` below the current node; undone by restore.
+  Saved bind(std::string_view name, std::optional<std::string> renamed) {
+    auto found = bindings_.find(name);
+    if (found == bindings_.end()) {
+      bindings_.emplace(name, std::move(renamed));
+      return {name, std::nullopt};
+    }
+    Saved saved{name, std::move(found->second)};
+    found->second = std::move(renamed);
+    return saved;
+  }
+
+  void restore(Saved& saved) {
+    if (saved.previous) {
+      bindings_.find(saved.name)->second = std::move(*saved.previous);
+    } else {
+      bindings_.erase(bindings_.find(saved.name));
+    }
+  }
+
+  // The new name of a reference to `name`, or none when it keeps its name.
+  const std::string* renamed(std::string_view name) const {
+    auto found = bindings_.find(name);
+    return found != bindings_.end() && found->second ? &*found->second : nullptr;
+  }
+
+ private:
+  // Names point into the document, which outlives the walk.
+  std::map<std::string_view, std::optional<std::string>, std::less<>> bindings_;
+};
+
+// One bottom-up walk over a document's outputs: a node's members are
+// finished before its own rules run, so the trace lists members' entries
+// before their parent's. References are renamed on the way down, where the
+// bindings of every enclosing node are known, in one pass over the tree.
+class ExactNormalizer {
+ public:
+  json::Value normalize(const json::Value& value, std::uint64_t binder_index) {
+    if (const json::Array* array = value.if_array()) {
+      json::Array elements;
+      elements.reserve(array->size());
+      for (const json::Value& element : *array) elements.push_back(normalize(element, binder_index));
+      return elements;
+    }
+    if (const json::Object* object = value.if_object()) return normalize_object(*object, binder_index);
+    return value;
+  }
+
+  json::Array take_trace() { return std::move(trace_); }
+
+ private:
+  json::Value normalize_object(const json::Object& node, std::uint64_t binder_index) {
+    const json::String* variable = renamed_variable(node);
+    // The binder's own index names it; its members lie one binder deeper.
+    const std::string new_name = variable ? "_i" + std::to_string(binder_index) : std::string();
+    const std::uint64_t child_index = variable ? binder_index + 1 : binder_index;
+
+    // The bindings this node makes for its members.
+    auto bind = [&] {
+      std::vector<Scopes::Saved> saved;
+      if (variable) saved.push_back(scopes_.bind(*variable, new_name));
+      for (std::string_view kept : kept_variables(node)) saved.push_back(scopes_.bind(kept, std::nullopt));
+      return saved;
+    };
+    auto unbind = [&](std::vector<Scopes::Saved>& saved) {
+      for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) scopes_.restore(*undo);
+    };
+    const bool sum_form = becomes_finite_sum(node);
+    std::vector<Scopes::Saved> saved = bind();
+    json::Members members;
+    members.reserve(node.size());
+    for (const json::Member& member : node) {
+      if (is_source_location(member.key)) continue;
+      if (sum_form && member.key == "initial_value") {
+        // The finite-sum rule moves the initial value out of the reduction,
+        // beside the sum. It is normalized where it will stand, at the
+        // reduction's own binder index and outside its variable's scope, so
+        // that a canonical form normalizes to itself with no rule firing.
+        unbind(saved);
+        members.push_back({member.key, normalize(member.value, binder_index)});
+        saved = bind();
+        continue;
+      }
+      members.push_back({member.key, normalize(member.value, child_index)});
+    }
+    unbind(saved);
+    json::Object object = json::Object::from_unsorted(std::move(members));
+
+    rename_reference(object);
+    if (variable && new_name != std::string_view(*variable)) {
+      object.insert_or_assign("bound_index", new_name);
+      trace_.push_back(json::Object{{"after", new_name}, {"before", *variable}, {"rule_id", kAlphaRename}});
+    }
+    json::Value result = finite_sum_form(std::move(object));
+    if (json::Object* rewritten = result.if_object()) return eliminate_neutral_operands(std::move(*rewritten));
+    return result;
+  }
+
+  // A reference takes the new name of the nearest enclosing binding of its
+  // name. Renaming by scope, not by name over a binder's whole body, keeps a
+  // variable of an outer binder apart from an inner binder renamed to its
+  // name, and leaves alone what a name-keeping node binds.
+  void rename_reference(json::Object& node) const {
+    if (op_of(node) != "BoundVariable") return;
+    json::Value* name = node.find("name");
+    if (!name || !name->is_string()) return;
+    if (const std::string* renamed = scopes_.renamed(name->as_string())) *name = *renamed;
+  }
+
+  // An additive left-to-right reduction is a finite sum, added to its initial
+  // value unless that is a zero constant.
+  json::Value finite_sum_form(json::Object node) {
+    if (!becomes_finite_sum(node)) return node;
+    auto take = [&node](std::string_view key) {
+      json::Value* member = node.find(key);
+      return member ? std::move(*member) : json::Value();
+    };
+    // Members are moved in one by one: an initializer list would copy them.
+    json::Object sum;
+    sum.insert_or_assign("body", take("transform"));
+    sum.insert_or_assign("bound_index", take("bound_index"));
+    sum.insert_or_assign("index_domain", take("index_domain"));
+    sum.insert_or_assign("op", "FiniteSum");
+    sum.insert_or_assign("reduction_order", "left_to_right");
+    json::Value initial = take("initial_value");
+    trace_.push_back(exact_entry(kFiniteSumNormalization));
+    if (initial == zero_integer_ || initial == zero_double_) return sum;
+    json::Array operands;
+    operands.reserve(2);
+    operands.push_back(std::move(initial));
+    operands.push_back(std::move(sum));
+    json::Object wrapper;
+    wrapper.insert_or_assign("args", std::move(operands));
+    wrapper.insert_or_assign("op", "Add");
+    return wrapper;
+  }
+
+  // 0 and 0.0 add nothing, 1 and 1.0 multiply by nothing; only the bare
+  // two-member constants count, as a constant with more members may say more.
+  json::Value eliminate_neutral_operands(json::Object node) {
+    const std::string_view op = op_of(node);
+    const bool sum = op == "Add";
+    if (!sum && op != "Multiply") return node;
+    json::Value* args = node.find("args");
+    if (!args || !args->is_array()) return node;
+    const json::Value& integer = sum ? zero_integer_ : one_integer_;
+    const json::Value& real = sum ? zero_double_ : one_double_;
+    json::Array& operands = args->as_array();
+    const auto kept = std::remove_if(operands.begin(), operands.end(),
+                                     [&](const json::Value& operand) { return operand == integer || operand == real; });
+    if (kept != operands.end()) {
+      operands.erase(kept, operands.end());
+      trace_.push_back(exact_entry(kNeutralElementElimination));
+    }
+    if (operands.size() == 1) return json::Value(std::move(operands.front()));
+    return node;
+  }
+
+  json::Array trace_;
+  Scopes scopes_;
+  const json::Value zero_integer_ = constant(0);
+  const json::Value zero_double_ = constant(0.0);
+  const json::Value one_integer_ = constant(1);
+  const json::Value one_double_ = constant(1.0);
+};
+
+}  // namespace
+
+json::Value normalize_exact(const json::Value& document) {
+  const json::Value* outputs = document.get("outputs");
+  if (!outputs) throw QuorlinError::invalid_semantic_document(std::string(kOutputsRequired));
+  ExactNormalizer normalizer;
+  json::Value canonical = json::Object();
+  canonical.as_object().insert_or_assign("outputs", normalizer.normalize(*outputs, 0));
+  canonical.as_object().insert_or_assign("schema_version", kSchemaVersion);
+  json::Array trace = normalizer.take_trace();
+  const bool rules_fired = !trace.empty();
+  json::Object result;
+  result.insert_or_assign("canonical_expression_id",
+                          stable_id(kIdentifierPrefix, "-", sorted(canonical), kIdentifierDigits));
+  result.insert_or_assign("canonical_expression", std::move(canonical));
+  result.insert_or_assign("rewrite_trace", std::move(trace));
+  result.insert_or_assign("status", rules_fired ? kEquivalentByExactTransformations : kExactCanonicalMatch);
+  return result;
+}
+
+json::Value sorted(const json::Value& value) {
+  if (const json::Array* array = value.if_array()) {
+    json::Array elements;
+    elements.reserve(array->size());
+    for (const json::Value& element : *array) elements.push_back(sorted(element));
+    return elements;
+  }
+  const json::Object* object = value.if_object();
+  if (!object) return value;
+  // The member step: names in ascending byte order, each with the sorted copy
+  // of its value. An object already lists its members so.
+  json::Members members;
+  members.reserve(object->size());
+  for (const json::Member& member : *object) members.push_back({member.key, sorted(member.value)});
+  return json::Object::from_unsorted(std::move(members));
+}
+
+}  // namespace quorlin::legacy_expression

@@ -1,0 +1,81 @@
+#include "legacy_expression/legacy_expression.h"
+
+#include <string>
+#include <string_view>
+
+#include "error/error.h"
+#include "json/limits.h"
+#include "legacy_expression/exact_normalization.h"
+#include "legacy_expression/transformation_selection.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_expression {
+
+namespace {
+
+constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_EXPRESSION_ACTION:";
+constexpr std::string_view kExpressionRequired = "EXPRESSION_REQUIRED";
+constexpr std::string_view kLeftRequired = "LEFT_EXPRESSION_REQUIRED";
+constexpr std::string_view kRightRequired = "RIGHT_EXPRESSION_REQUIRED";
+constexpr std::string_view kNoAllowedApproximation = "NO_ALLOWED_APPROXIMATION_FOUND";
+constexpr std::string_view kTooDeep = "expression result nests deeper than 126 levels";
+static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
+
+// The request member `name`, present even when null, else the failure `missing`.
+const json::Value& member(const json::Value& request, std::string_view name, std::string_view missing) {
+  if (const json::Value* found = request.get(name)) return *found;
+  throw QuorlinError::invalid_semantic_document(std::string(missing));
+}
+
+bool traced(const json::Value& normalization) {
+  const json::Value* trace = normalization.get("rewrite_trace");
+  return trace && trace->is_array() && !trace->as_array().empty();
+}
+
+// The implementation ("left") against the human form ("right"): both sides
+// are looked up before either is normalized, so a missing side is reported
+// before a malformed one.
+json::Value compare_exact(const json::Value& request) {
+  const json::Value& left = member(request, "left", kLeftRequired);
+  const json::Value& right = member(request, "right", kRightRequired);
+  json::Value implementation = normalize_exact(left);
+  json::Value human = normalize_exact(right);
+  const json::Value none;
+  const json::Value* left_form = implementation.get("canonical_expression");
+  const json::Value* right_form = human.get("canonical_expression");
+  const bool match = (left_form ? *left_form : none) == (right_form ? *right_form : none);
+  const std::string_view status = !match                                    ? kNoAllowedApproximation
+                                  : traced(implementation) || traced(human) ? kEquivalentByExactTransformations
+                                                                            : kExactCanonicalMatch;
+  json::Object result;
+  result.insert_or_assign("human", std::move(human));
+  result.insert_or_assign("implementation", std::move(implementation));
+  result.insert_or_assign("match", match);
+  result.insert_or_assign("status", status);
+  return result;
+}
+
+json::Value run_action(const json::Value& request) {
+  const json::String* name = kernel::string_member(request, "action");
+  const std::string_view action = name ? std::string_view(*name) : std::string_view();
+  if (action == "NORMALIZE_EXACT") return normalize_exact(member(request, "expression", kExpressionRequired));
+  if (action == "COMPARE_EXACT") return compare_exact(request);
+  if (action == "SELECT_TRANSFORMATION") return select_transformation(request);
+  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(action));
+}
+
+}  // namespace
+
+json::Value legacy_expression_operation(const json::Value& request) {
+  json::Value result = run_action(request);
+  // Normalized outputs sit two levels below the result (three in a
+  // comparison) and may have grown deeper than they came; an answer the
+  // response could not carry within the depth policy is refused rather than
+  // written unreadable.
+  if (json::nesting_depth(result) > json::kMaxWrappedDepth) {
+    throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
+  }
+  return result;
+}
+
+}  // namespace quorlin::legacy_expression
