@@ -18,6 +18,7 @@
 #include "legacy_knowledge/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
+#include "legacy_transformations/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -95,6 +96,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_interval::legacy_interval_kernel_operations());
   add(legacy_synthesis::legacy_synthesis_kernel_operations());
   add(legacy_knowledge::legacy_knowledge_kernel_operations());
+  add(legacy_transformations::legacy_transformations_kernel_operations());
   return rows;
 }
 
