@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "canonical/compact_order.h"
 #include "error/error.h"
 #include "json/limits.h"
-#include "json/text.h"
 #include "operation/kernel_operation.h"
 #include "unify/pattern_match.h"
 #include "unify/template_instance.h"
@@ -239,16 +238,9 @@ class Application {
 // The results in ascending order of their compact texts, each text written
 // once, with every result equal to the one before it dropped.
 json::Value distinct_in_compact_order(std::vector<json::Value> results) {
-  std::vector<std::string> texts;
-  texts.reserve(results.size());
-  for (const json::Value& result : results) texts.push_back(json::to_compact(result));
-  std::vector<std::size_t> order(results.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // std::string compares bytes as unsigned, a proper prefix first.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
   json::Array distinct;
   distinct.reserve(results.size());
-  for (std::size_t i : order) {
+  for (std::size_t i : compact_text_order(results)) {
     if (!distinct.empty() && distinct.back() == results[i]) continue;
     distinct.push_back(std::move(results[i]));
   }

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "canonical/compact_order.h"
 #include "error/error.h"
 #include "ir/vocabulary.h"
-#include "json/text.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/result_depth.h"
 
@@ -327,23 +326,14 @@ class ExactPass {
             std::max(initial_depth, sum.depth) + 2};
   }
 
-  // Sorts "args", when an array, stably by the operands' compact text. Each
-  // operand's text is written once, so a list of n operands costs its size
-  // and n log n comparisons of texts.
+  // Sorts "args", when an array, stably by the operands' compact text.
   static void sort_by_compact_text(RebuiltObject& rebuilt) {
     const std::optional<std::size_t> args = member_at(rebuilt, ir::member::args);
     if (!args || !rebuilt.members[*args].value.is_array()) return;
     json::Array& operands = rebuilt.members[*args].value.as_array();
-    std::vector<std::string> texts;
-    texts.reserve(operands.size());
-    for (const json::Value& operand : operands) texts.push_back(json::to_compact(operand));
-    std::vector<std::size_t> order(operands.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // std::string compares bytes as unsigned, a proper prefix first.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
     json::Array sorted;
     sorted.reserve(operands.size());
-    for (std::size_t i : order) sorted.push_back(std::move(operands[i]));
+    for (std::size_t i : compact_text_order(operands)) sorted.push_back(std::move(operands[i]));
     operands = std::move(sorted);
   }
 
