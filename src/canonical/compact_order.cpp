@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,17 @@ int compare_compact_text(const json::Value& a, const json::Value& b) {
     left.consume(common);
     right.consume(common);
   }
+}
+
+std::vector<std::size_t> compact_text_order(std::span<const json::Value> values) {
+  std::vector<std::string> texts;
+  texts.reserve(values.size());
+  for (const json::Value& value : values) texts.push_back(json::to_compact(value));
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // std::string compares bytes as unsigned, a proper prefix first.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  return order;
 }
 
 }  // namespace quorlin

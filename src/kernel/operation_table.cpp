@@ -21,6 +21,7 @@
 #include "legacy_numeric_types/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
 #include "logic/kernel_operations.h"
+#include "legacy_transformations/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -103,6 +104,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_equality::legacy_equality_kernel_operations());
   add(units::units_kernel_operations());
   add(legacy_expression::legacy_expression_kernel_operations());
+  add(legacy_transformations::legacy_transformations_kernel_operations());
   return rows;
 }
 

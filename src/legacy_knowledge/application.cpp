@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "canonical/compact_order.h"
 #include "error/error.h"
 #include "json/limits.h"
-#include "json/text.h"
 #include "operation/kernel_operation.h"
 #include "unify/pattern_match.h"
+#include "unify/template_instance.h"
 
 namespace quorlin::legacy_knowledge {
 
@@ -21,6 +20,8 @@ namespace {
 constexpr std::string_view kBindingMissing = "KNOWLEDGE_PATTERN_BINDING_MISSING";
 constexpr std::string_view kResultTooDeep = "KNOWLEDGE_RESULT_TOO_DEEP";
 constexpr std::string_view kBudgetOperation = "knowledge application";
+// Entry sides are instantiated as they stand, operand members unfolded.
+constexpr unify::TemplateRules kTemplateRules{kBindingMissing, false};
 
 // The answer wraps every rewritten node in its array, and the response wraps
 // the answer once more: a node may nest one level less than a wrapped value.
@@ -59,11 +60,6 @@ const Place& record_places(const json::Value& value, std::vector<Place>& places)
   }
   place.size = static_cast<std::uint32_t>(places.size() - at);
   return places[at] = place;
-}
-
-std::size_t scalar_units(const json::Value& scalar) {
-  const json::String* text = scalar.if_string();
-  return 1 + (text ? text->size() : 0);
 }
 
 // The deepest and second deepest of the depths of a container's parts (the
@@ -163,17 +159,14 @@ class Application {
     // A rewrite that reproduces the place is dropped before anything is
     // built, so identity-like rules cost no budget.
     if (reproduces(*to_, bindings, place)) return;
-    std::map<const json::Value*, std::size_t> binding_depths;
-    if (std::max(outside, level + instantiated_depth(*to_, bindings, binding_depths)) > kDeepestRewrite) {
+    if (std::max(outside, level + unify::instantiated_depth(*to_, bindings, kTemplateRules)) > kDeepestRewrite) {
       throw QuorlinError::invalid_semantic_document(std::string(kResultTooDeep));
     }
-    results.push_back(instantiate(*to_, bindings));
+    results.push_back(unify::instantiate_template(*to_, bindings, kTemplateRules, budget_));
   }
 
   static const json::Value& bound_value(const json::Value& variable, const unify::PatternBindings& bindings) {
-    auto bound = bindings.find(unify::pattern_variable_name(variable));
-    if (bound == bindings.end()) throw QuorlinError::invalid_semantic_document(std::string(kBindingMissing));
-    return *bound->second;
+    return unify::bound_value(variable, bindings, kBindingMissing);
   }
 
   // Whether instantiating `templ` would give a value equal to `value`, found
@@ -204,65 +197,6 @@ class Application {
       return true;
     }
     return templ == value;
-  }
-
-  // How deep instantiating `templ` would nest; each bound value is measured
-  // once however often the template uses it.
-  static std::size_t instantiated_depth(const json::Value& templ, const unify::PatternBindings& bindings,
-                                        std::map<const json::Value*, std::size_t>& binding_depths) {
-    if (unify::is_pattern_variable(templ)) {
-      const json::Value& bound = bound_value(templ, bindings);
-      auto known = binding_depths.find(&bound);
-      if (known == binding_depths.end()) known = binding_depths.emplace(&bound, json::nesting_depth(bound)).first;
-      return known->second;
-    }
-    std::size_t deepest = 0;
-    if (const json::Array* elements = templ.if_array()) {
-      for (const json::Value& element : *elements) {
-        deepest = std::max(deepest, instantiated_depth(element, bindings, binding_depths));
-      }
-      return deepest + 1;
-    }
-    if (const json::Object* members = templ.if_object()) {
-      for (const json::Member& member : *members) {
-        deepest = std::max(deepest, instantiated_depth(member.value, bindings, binding_depths));
-      }
-      return deepest + 1;
-    }
-    return 0;
-  }
-
-  // The template with every pattern variable replaced by a copy of its bound
-  // value; every part is paid for before it is built.
-  json::Value instantiate(const json::Value& templ, const unify::PatternBindings& bindings) {
-    if (unify::is_pattern_variable(templ)) {
-      const json::Value& bound = bound_value(templ, bindings);
-      if (bound.is_array() || bound.is_object()) {
-        budget_.spend_on_copy(bound);
-      } else {
-        budget_.spend(scalar_units(bound));
-      }
-      return bound;
-    }
-    if (const json::Array* elements = templ.if_array()) {
-      budget_.spend(1);
-      json::Array instance;
-      instance.reserve(elements->size());
-      for (const json::Value& element : *elements) instance.push_back(instantiate(element, bindings));
-      return instance;
-    }
-    if (const json::Object* members = templ.if_object()) {
-      budget_.spend(1);
-      json::Members instance;
-      instance.reserve(members->size());
-      for (const json::Member& member : *members) {
-        budget_.spend(member.key.size());
-        instance.push_back({member.key, instantiate(member.value, bindings)});
-      }
-      return json::Object::from_unsorted(std::move(instance));
-    }
-    budget_.spend(scalar_units(templ));
-    return templ;
   }
 
   // A copy of the array with element i replaced by `replacement`.
@@ -304,16 +238,9 @@ class Application {
 // The results in ascending order of their compact texts, each text written
 // once, with every result equal to the one before it dropped.
 json::Value distinct_in_compact_order(std::vector<json::Value> results) {
-  std::vector<std::string> texts;
-  texts.reserve(results.size());
-  for (const json::Value& result : results) texts.push_back(json::to_compact(result));
-  std::vector<std::size_t> order(results.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // std::string compares bytes as unsigned, a proper prefix first.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
   json::Array distinct;
   distinct.reserve(results.size());
-  for (std::size_t i : order) {
+  for (std::size_t i : compact_text_order(results)) {
     if (!distinct.empty() && distinct.back() == results[i]) continue;
     distinct.push_back(std::move(results[i]));
   }

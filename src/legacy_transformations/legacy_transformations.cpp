@@ -1,0 +1,70 @@
+#include "legacy_transformations/legacy_transformations.h"
+
+#include <string>
+#include <string_view>
+
+#include "legacy_transformations/exact_rules.h"
+#include "legacy_transformations/path_replacement.h"
+#include "legacy_transformations/patterns.h"
+#include "operation/action_table.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_transformations {
+
+namespace {
+
+constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:";
+constexpr std::string_view kOperation = "LEGACY_TRANSFORMATIONS";
+
+// A request member, null when absent.
+const json::Value& member(const json::Value& request, std::string_view name) {
+  static const json::Value missing;
+  const json::Value* value = request.get(name);
+  return value ? *value : missing;
+}
+
+std::string_view rule_id(const json::Value& request) {
+  const json::String* text = kernel::string_member(request, "rule_id");
+  return text ? text->view() : std::string_view();
+}
+
+json::Value pattern_match_action(const json::Value& request) {
+  return pattern_match(member(request, "pattern"), member(request, "value"));
+}
+
+json::Value template_action(const json::Value& request) {
+  return instantiate(member(request, "value"), member(request, "bindings"));
+}
+
+json::Value find_matches_action(const json::Value& request) {
+  return find_matches(member(request, "pattern"), member(request, "value"));
+}
+
+json::Value replace_path_action(const json::Value& request) {
+  return replace_path(member(request, "value"), member(request, "path"), member(request, "replacement"));
+}
+
+json::Value apply_exact_action(const json::Value& request) {
+  return apply_exact(member(request, "expression"), rule_id(request));
+}
+
+constexpr kernel::ActionRow kActions[] = {
+    {"PATTERN_MATCH", &pattern_match_action},
+    {"TEMPLATE", &template_action},
+    {"FIND_MATCHES", &find_matches_action},
+    {"REPLACE_PATH", &replace_path_action},
+    {"REWRITE_ONCE", nullptr},
+    {"APPLY_EXACT", &apply_exact_action},
+    {"BOUNDED_REWRITE", nullptr},
+    {"APPLICATION", nullptr},
+    {"FINALIZE", nullptr},
+    {"HARD_CONSTRAINTS", nullptr},
+};
+
+}  // namespace
+
+json::Value legacy_transformations_operation(const json::Value& request) {
+  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+}
+
+}  // namespace quorlin::legacy_transformations

@@ -1,0 +1,27 @@
+// LEGACY_TRANSFORMATIONS: the stateless building blocks of a transformation
+// audit, one per action; callers chain them.
+#pragma once
+
+#include "json/value.h"
+
+namespace quorlin::legacy_transformations {
+
+// LEGACY_TRANSFORMATIONS. "action" selects (an absent member reads as null):
+//   "PATTERN_MATCH": {"bindings", "match"} of "pattern" against "value";
+//   "TEMPLATE": "value" instantiated from "bindings" (an object; anything
+//     else binds nothing);
+//   "FIND_MATCHES": the match records of "pattern" in "value";
+//   "REPLACE_PATH": "value" with the part at "path" replaced by
+//     "replacement" (path_replacement.h);
+//   "APPLY_EXACT": "expression" normalized by the exact rule "rule_id" (a
+//     text, else the empty text) (exact_rules.h).
+// "REWRITE_ONCE", "BOUNDED_REWRITE", "APPLICATION", "FINALIZE" and
+// "HARD_CONSTRAINTS" are actions of the operation that this build does not
+// serve: each is refused with UnsupportedNativeComponent
+// "LEGACY_TRANSFORMATIONS action {action}". Any other action, or none,
+// throws InvalidSemanticDocument
+// "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{action}" (nothing after the
+// colon when "action" is absent or not a text).
+json::Value legacy_transformations_operation(const json::Value& request);
+
+}  // namespace quorlin::legacy_transformations
