@@ -29,6 +29,9 @@ constexpr OperationWords kOperationWords[] = {
     {"COMPOSE_ERROR_COMPONENTS", "error composition"},
     {"QUOTIENT_NORMALIZE", "quotient normalization"},
     {"PROVIDER_EXECUTION", "provider"},
+    {"LEGACY_INTERVAL", "interval"},
+    {"LEGACY_SYNTHESIS", "synthesis"},
+    {"LEGACY_EXPRESSION", "expression"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -18,8 +18,6 @@ constexpr std::string_view kExpressionRequired = "EXPRESSION_REQUIRED";
 constexpr std::string_view kLeftRequired = "LEFT_EXPRESSION_REQUIRED";
 constexpr std::string_view kRightRequired = "RIGHT_EXPRESSION_REQUIRED";
 constexpr std::string_view kNoAllowedApproximation = "NO_ALLOWED_APPROXIMATION_FOUND";
-constexpr std::string_view kTooDeep = "expression result nests deeper than 126 levels";
-static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 // The request member `name`, present even when null, else the failure `missing`.
 const json::Value& member(const json::Value& request, std::string_view name, std::string_view missing) {
@@ -67,15 +65,11 @@ json::Value run_action(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_expression_operation(const json::Value& request) {
-  json::Value result = run_action(request);
   // Normalized outputs sit two levels below the result (three in a
-  // comparison) and may have grown deeper than they came; an answer the
-  // response could not carry within the depth policy is refused rather than
-  // written unreadable.
-  if (json::nesting_depth(result) > json::kMaxWrappedDepth) {
-    throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
-  }
-  return result;
+  // comparison) and may have grown deeper than they came; the kernel refuses
+  // a result its response could not carry ("expression result nests deeper
+  // than 126 levels").
+  return run_action(request);
 }
 
 }  // namespace quorlin::legacy_expression

@@ -17,9 +17,9 @@ namespace quorlin::legacy_expression {
 // "LEFT_EXPRESSION_REQUIRED" or "RIGHT_EXPRESSION_REQUIRED" for a missing
 // member (null counts as present), the failures of the two modules, and
 // "UNSUPPORTED_LEGACY_EXPRESSION_ACTION:{action}" (empty when not a string)
-// for any other action; "expression result nests deeper than 126 levels" for
-// an answer that would not read back (normalization can deepen outputs, and
-// candidates copy the rules' cost figures one level deeper).
+// for any other action. The kernel refuses an answer that would not read back
+// ("expression result nests deeper than 126 levels"): normalization can deepen
+// outputs, and candidates copy the rules' cost figures one level deeper.
 json::Value legacy_expression_operation(const json::Value& request);
 
 }  // namespace quorlin::legacy_expression

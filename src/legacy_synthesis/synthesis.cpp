@@ -15,8 +15,6 @@ namespace quorlin::legacy_synthesis {
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:";
-constexpr std::string_view kTooDeep = "synthesis result nests deeper than 126 levels";
-static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 json::Value normalize_node(const json::Value& request) { return normalize(kernel::member_or_null(request, "node")); }
 
@@ -47,14 +45,10 @@ Action find_action(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_synthesis_operation(const json::Value& request) {
-  json::Value result = find_action(request)(request);
-  // A round trip places the normal forms two levels below the result; one
-  // that the response could not carry within the depth policy is refused
-  // rather than written unreadable.
-  if (json::nesting_depth(result) > json::kMaxWrappedDepth) {
-    throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
-  }
-  return result;
+  // A round trip places the normal forms two levels below the result; the
+  // kernel refuses a result its response could not carry ("synthesis result
+  // nests deeper than 126 levels").
+  return find_action(request)(request);
 }
 
 }  // namespace quorlin::legacy_synthesis

@@ -11,9 +11,9 @@ namespace quorlin::legacy_synthesis {
 // "PROPOSE_REPAIR" or "VERIFY_REPAIR"; any other action throws
 // InvalidSemanticDocument "UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:{action}"
 // (empty when not a string). The actions read their members leniently and
-// answer every request, except that an answer the response could not carry
-// within the depth policy ("synthesis result nests deeper than 126 levels")
-// or past the result budget is refused.
+// answer every request, except that an answer past the result budget is
+// refused here, and one the response could not carry within the depth policy
+// by the kernel ("synthesis result nests deeper than 126 levels").
 json::Value legacy_synthesis_operation(const json::Value& request);
 
 }  // namespace quorlin::legacy_synthesis

@@ -27,8 +27,6 @@ constexpr std::string_view kValuesMustBeArray = "LOGIC_VALUES_MUST_BE_ARRAY";
 constexpr std::string_view kValueMustBeBoolean = "LOGIC_VALUE_MUST_BE_BOOLEAN";
 constexpr std::string_view kPredicateValueRequired = "PREDICATE_VALUE_REQUIRED";
 constexpr std::string_view kUnsupportedOperation = "UNSUPPORTED_LOGIC_OPERATION:";
-constexpr std::string_view kResultTooDeep = "logic result nests deeper than 126 levels";
-static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
 constexpr std::string_view kBudgetOperation = "logic canonicalization";
 
 constexpr std::string_view kBranchDomainsPreserved = "BRANCH_DOMAINS_PRESERVED";
@@ -329,11 +327,6 @@ constexpr Action kActions[] = {
     {"EVALUATE_BOOLEAN", &evaluate_boolean_action},
 };
 
-// Every response wraps the answer one level deeper and must read back.
-json::Value within_depth(json::Value answer) {
-  if (json::nesting_depth(answer) > json::kMaxWrappedDepth) fail(std::string(kResultTooDeep));
-  return answer;
-}
 
 }  // namespace
 
@@ -358,7 +351,7 @@ std::vector<bool> bool_values(const json::Value& request) {
 json::Value logic_operation(const json::Value& request) {
   const std::string_view action = text_or_empty(required(request, kAction));
   for (const Action& candidate : kActions) {
-    if (candidate.name == action) return within_depth(candidate.run(request));
+    if (candidate.name == action) return candidate.run(request);
   }
   fail(std::string(kUnsupportedAction) + std::string(action));
 }

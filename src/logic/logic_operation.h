@@ -44,8 +44,9 @@ namespace quorlin::logic {
 // one result budget ("result budget exceeded: logic canonicalization builds
 // more than 2097152 JSON values and text bytes"): what the canonical form's
 // conversions add to the node (canonical_units), and the whole
-// ANALYZE_DOMAINS answer. Every answer deeper than 126 levels is refused with
-// "logic result nests deeper than 126 levels", so every response reads back.
+// ANALYZE_DOMAINS answer. The kernel refuses every answer deeper than 126
+// levels ("logic result nests deeper than 126 levels"), so every response
+// reads back.
 json::Value logic_operation(const json::Value& request);
 
 // The member `name` of the request, null included; when absent, fails with
