@@ -18,6 +18,7 @@
 #include "legacy_ieee754/kernel_operations.h"
 #include "legacy_interval/kernel_operations.h"
 #include "legacy_knowledge/kernel_operations.h"
+#include "legacy_math_semantics/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
 #include "logic/kernel_operations.h"
@@ -105,6 +106,7 @@ std::vector<KernelOperation> module_operations() {
   add(units::units_kernel_operations());
   add(legacy_expression::legacy_expression_kernel_operations());
   add(legacy_transformations::legacy_transformations_kernel_operations());
+  add(legacy_math_semantics::legacy_math_semantics_kernel_operations());
   return rows;
 }
 

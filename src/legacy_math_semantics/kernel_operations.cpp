@@ -1,0 +1,11 @@
+#include "legacy_math_semantics/kernel_operations.h"
+
+#include "legacy_math_semantics/math_semantics.h"
+
+namespace quorlin::legacy_math_semantics {
+
+std::vector<kernel::KernelOperation> legacy_math_semantics_kernel_operations() {
+  return {{'F', "LEGACY_MATH_SEMANTICS", &legacy_math_semantics_operation}};
+}
+
+}  // namespace quorlin::legacy_math_semantics

@@ -1,0 +1,135 @@
+#include "legacy_math_semantics/math_semantics.h"
+
+#include <string>
+#include <string_view>
+
+#include "error/error.h"
+#include "ir/vocabulary.h"
+#include "legacy_math_semantics/function_contracts.h"
+#include "legacy_math_semantics/range_propagation.h"
+#include "legacy_math_semantics/series_builders.h"
+#include "legacy_math_semantics/transforms.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_math_semantics {
+
+namespace {
+
+constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_MATH_SEMANTICS_ACTION:";
+constexpr std::string_view kActionNotBuilt = "LEGACY_MATH_SEMANTICS action ";
+
+constexpr std::string_view kThenUnreachable = "THEN_BRANCH_PROVABLY_UNREACHABLE";
+constexpr std::string_view kElseUnreachable = "ELSE_BRANCH_PROVABLY_UNREACHABLE";
+constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
+constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
+
+using Action = json::Value (*)(const json::Value& request);
+
+std::string_view text_member(const json::Value& request, std::string_view name) {
+  const json::String* text = kernel::string_member(request, name);
+  return text ? text->view() : std::string_view();
+}
+
+json::Value propagate_action(const json::Value& request) {
+  const json::Value* expression = request.get("expression");
+  return to_json(propagate(expression ? *expression : json::Value()));
+}
+
+json::Value properties_action(const json::Value& request) {
+  return to_json(properties(text_member(request, "name")));
+}
+
+json::Value transform_action(const json::Value& request) {
+  return transform(text_member(request, "name"), request.get("function"));
+}
+
+json::Value fourier_action(const json::Value& request) { return fourier(request.get("series")); }
+
+json::Value partial_action(const json::Value& request) {
+  return partial(request.get("process"), Truncation{false, request.get("stop"), 0});
+}
+
+// A radius that is no signed 64-bit JSON integer (2.0, 2^64 - 1, a text,
+// none) truncates to the single index 0.
+json::Value partial_symmetric_action(const json::Value& request) {
+  return partial(request.get("process"), Truncation{true, nullptr, json::signed_64(request.get("radius")).value_or(0)});
+}
+
+json::Value power_term_action(const json::Value& request) { return power_term(request.get("series")); }
+
+// A JSON number as the nearest double.
+const json::Number* number_member(const json::Value* object, std::string_view name) {
+  const json::Value* member = object ? object->get(name) : nullptr;
+  return member ? member->if_number() : nullptr;
+}
+
+// Decides a branch from the lower bound of the left operand's range alone:
+// below a threshold it can never be, so "LessThan" never holds and
+// "GreaterEqual" always does. Bounds here are ±1 sums or 0, exact doubles, so
+// reading a large integer threshold to its nearest double cannot turn a
+// false "lower >= threshold" true.
+std::string_view range_status(const json::Value& request) {
+  const json::Value* condition = request.get("condition");
+  if (!condition || text_member(*condition, ir::member::op) != ir::op::Compare) return kBranchUnresolved;
+  const json::Value* args = condition->get(ir::member::args);
+  const json::Array* operands = args ? args->if_array() : nullptr;
+  if (!operands || operands->size() != 2) return kBranchUnresolved;
+  const FunctionContract left = propagate((*operands)[0]);
+  if (!left.certified_range) return kBranchUnresolved;
+  const std::string& evidence = left.certified_range->evidence;
+  if (evidence != kContractVerified && evidence != kKernelVerified && evidence != kDerived) return kBranchUnresolved;
+  const json::Number* threshold = number_member(&(*operands)[1], ir::member::value);
+  const json::Number* lower = left.certified_range->lower.if_number();
+  if (!threshold || !lower || !(lower->to_double() >= threshold->to_double())) return kBranchUnresolved;
+  const std::string_view comparison = text_member(*condition, ir::member::comparison);
+  if (comparison == ir::word::LessThan) return kThenUnreachable;
+  if (comparison == ir::word::GreaterEqual) return kElseUnreachable;
+  return kBranchUnresolved;
+}
+
+json::Value range_status_action(const json::Value& request) { return json::Value(range_status(request)); }
+
+struct ActionRow {
+  std::string_view name;
+  Action run;  // nullptr: named by the operation but not served by this build
+};
+
+constexpr ActionRow kActions[] = {
+    {"TAIL", nullptr},
+    {"PARTIAL", &partial_action},
+    {"PARTIAL_SYMMETRIC", &partial_symmetric_action},
+    {"POWER_TERM", &power_term_action},
+    {"PROPAGATE", &propagate_action},
+    {"FUNCTION_PROPERTIES", &properties_action},
+    {"INTEGRAL_TRANSFORM", &transform_action},
+    {"FOURIER_PROCESS", &fourier_action},
+    {"ANALYZE_CONVERGENCE", nullptr},
+    {"SOLVE_TRUNCATION", nullptr},
+    {"TAYLOR_PROCESS", nullptr},
+    {"SERIES_CANDIDATES", nullptr},
+    {"CONVOLUTION", nullptr},
+    {"INVERSE_MAPPING", nullptr},
+    {"DISCRETE_LAYERS", nullptr},
+    {"USABLE_PROPERTIES", nullptr},
+    {"LOCALIZE", nullptr},
+    {"ORIGIN_MERGE", nullptr},
+    {"RANGE_STATUS", &range_status_action},
+};
+
+}  // namespace
+
+json::Value legacy_math_semantics_operation(const json::Value& request) {
+  const std::string_view name = text_member(request, "action");
+  for (const ActionRow& action : kActions) {
+    if (action.name != name) continue;
+    // An action this build does not serve is refused, never answered with a
+    // made-up result.
+    if (!action.run) {
+      throw QuorlinError::unsupported_native_component(std::string(kActionNotBuilt) + std::string(name));
+    }
+    return action.run(request);
+  }
+  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(name));
+}
+
+}  // namespace quorlin::legacy_math_semantics
