@@ -18,6 +18,7 @@
 #include "legacy_interval/kernel_operations.h"
 #include "legacy_knowledge/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "legacy_probability/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
 #include "logic/kernel_operations.h"
 #include "packs/kernel_operations.h"
@@ -101,6 +102,7 @@ std::vector<KernelOperation> module_operations() {
   add(logic::logic_kernel_operations());
   add(legacy_equality::legacy_equality_kernel_operations());
   add(units::units_kernel_operations());
+  add(legacy_probability::legacy_probability_kernel_operations());
   return rows;
 }
 
