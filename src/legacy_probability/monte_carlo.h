@@ -79,7 +79,15 @@ std::string stable_id(std::string_view prefix, const json::Value& value);
 // spellings of one mean have two identifiers. Never fails.
 EstimatorRecord estimator(const json::Value& expression, const json::Value& target);
 
-// MONTE_CARLO over the whole request. Fails with InvalidSemanticDocument
+// MONTE_CARLO over the whole request. The estimate and observed variance are
+// the nearest-rounded sums in sample order (observations only). The
+// enclosure holds around the exact sample mean: the half-width is rounded up
+// at every step and the ends outward from an enclosure of the exact sum, the
+// coverage 1 - alpha down, and the claim writes both at twelve decimals
+// rounded the same ways. A support whose width overflows ([-1e308, 1e308])
+// is still bounded, by an infinite half-width: "epsilon", "lower" and
+// "upper" are written null and the claim reads "<= inf".
+// Fails with InvalidSemanticDocument
 // "MONTE_CARLO_SAMPLES_REQUIRED" (no "samples" array),
 // "MONTE_CARLO_FINITE_SAMPLE_REQUIRED" (at the first element that is no
 // number) or "MONTE_CARLO_NONEMPTY_SAMPLE_REQUIRED", in this order; an
