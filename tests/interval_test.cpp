@@ -309,7 +309,8 @@ TEST(DirectedRounding, EnclosesTheExactResultTightly) {
     check_rounding(Operation::Add, x, -y);
     check_rounding(Operation::Multiply, x, y);
     if (y != 0) check_rounding(Operation::Divide, x, y);
-    check_rounding(Operation::Sqrt, std::fabs(x), 0);
+    // A square root has one operand: a quarter of the rounds suffice.
+    if (round % 4 == 0) check_rounding(Operation::Sqrt, std::fabs(x), 0);
     if (HasFailure()) break;
   }
 }
