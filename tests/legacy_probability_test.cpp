@@ -223,6 +223,40 @@ TEST(LegacyProbability, ClassifySource) {
   for (const Case& c : cases) expect_probability(c);
 }
 
+// Every row of the sources table, by its kind and support.
+TEST(LegacyProbability, ClassifySourceTable) {
+  struct Row {
+    const char* api;
+    const char* kind;
+    const char* support;
+  };
+  const Row rows[] = {
+      {"random.sample", "FinitePopulationSample", R"("finite_population")"},
+      {"numpy.random.permutation", "RandomPermutation", R"("finite_population")"},
+      {"numpy.random.choice", "Categorical", R"("finite_categories")"},
+      {"numpy.random.randint", "DiscreteUniform", R"("parameterized_integers")"},
+      {"numpy.random.Generator.integers", "DiscreteUniform", R"("parameterized_integers")"},
+      {"numpy.random.uniform", "Uniform", R"("parameterized_interval")"},
+      {"cupy.random.uniform", "Uniform", R"("parameterized_interval")"},
+      {"jax.random.uniform", "Uniform", R"("parameterized_interval")"},
+      {"torch.rand", "Uniform", "[0.0,1.0]"},
+      {"numpy.random.normal", "Normal", R"(["-inf","inf"])"},
+      {"scipy.stats.norm.rvs", "Normal", R"(["-inf","inf"])"},
+      {"jax.random.normal", "Normal", R"(["-inf","inf"])"},
+      {"numpy.random.Generator.normal", "Normal", R"(["-inf","inf"])"},
+      {"torch.normal", "Normal", R"(["-inf","inf"])"},
+  };
+  for (const Row& row : rows) {
+    KernelOutcome outcome = run_kernel(
+        kernel_request("C", "LEGACY_PROBABILITY", R"("action":"CLASSIFY_SOURCE","api":")" + std::string(row.api) + "\"")
+            .c_str());
+    const std::string tail = R"(","kind":")" + std::string(row.kind) + R"(","parameters":null,"support":)" +
+                             std::string(row.support) + R"(},"schema_version":"1.0"})";
+    ASSERT_GE(outcome.response.size(), tail.size()) << row.api << outcome.error;
+    EXPECT_EQ(outcome.response.substr(outcome.response.size() - tail.size()), tail) << row.api;
+  }
+}
+
 std::string estimator_record(std::string_view id, std::string_view expression, std::string_view kind,
                              std::string_view sample_size, std::string_view status, std::string_view target) {
   return R"({"estimator_id":")" + std::string(id) + R"(","expression":)" + std::string(expression) +

@@ -21,17 +21,21 @@ constexpr std::string_view kAuditEmpiricallySupported = "PROBABILITY_AUDIT_EMPIR
 constexpr std::string_view kAuditReferenceContract = "PROBABILITY_AUDIT_REFERENCE_CONTRACT";
 constexpr std::string_view kAuditUnresolved = "PROBABILITY_AUDIT_UNRESOLVED";
 constexpr std::string_view kReferenceContract = "REFERENCE_CONTRACT";
+constexpr std::string_view kEmpiricallyInconsistent = "DISTRIBUTION_EMPIRICALLY_INCONSISTENT";
+constexpr std::string_view kEmpiricallySupported = "DISTRIBUTION_EMPIRICALLY_SUPPORTED";
+constexpr std::string_view kDistributionPrefix = "distribution";
 
-// A sampling call's reference distribution; `support` is a text, or empty
-// when the row's support is a pair of ends.
+// A support written as a pair of ends rather than a text.
+enum class Ends { None, UnitInterval, RealLine };
+
+// A sampling call's reference distribution and its support: a text, or the
+// pair of ends when `ends` names one.
 struct SourceRow {
   std::string_view api;
   std::string_view kind;
   std::string_view support;
+  Ends ends = Ends::None;
 };
-
-constexpr std::string_view kUnitInterval = "[0.0, 1.0]";
-constexpr std::string_view kRealLine = "[-inf, inf]";
 
 constexpr SourceRow kSources[] = {
     {"random.sample", "FinitePopulationSample", "finite_population"},
@@ -42,20 +46,22 @@ constexpr SourceRow kSources[] = {
     {"numpy.random.uniform", "Uniform", "parameterized_interval"},
     {"cupy.random.uniform", "Uniform", "parameterized_interval"},
     {"jax.random.uniform", "Uniform", "parameterized_interval"},
-    {"torch.rand", "Uniform", kUnitInterval},
-    {"numpy.random.normal", "Normal", kRealLine},
-    {"scipy.stats.norm.rvs", "Normal", kRealLine},
-    {"jax.random.normal", "Normal", kRealLine},
-    {"numpy.random.Generator.normal", "Normal", kRealLine},
-    {"torch.normal", "Normal", kRealLine},
+    {"torch.rand", "Uniform", {}, Ends::UnitInterval},
+    {"numpy.random.normal", "Normal", {}, Ends::RealLine},
+    {"scipy.stats.norm.rvs", "Normal", {}, Ends::RealLine},
+    {"jax.random.normal", "Normal", {}, Ends::RealLine},
+    {"numpy.random.Generator.normal", "Normal", {}, Ends::RealLine},
+    {"torch.normal", "Normal", {}, Ends::RealLine},
 };
 
-json::Value support_value(std::string_view support) {
-  // The two supports given as ends: the unit interval as two doubles, the
-  // real line as two texts.
-  if (support == kUnitInterval) return json::Array{json::Value(0.0), json::Value(1.0)};
-  if (support == kRealLine) return json::Array{json::Value("-inf"), json::Value("inf")};
-  return json::Value(support);
+// The unit interval's ends are two doubles, the real line's two texts.
+json::Value support_value(const SourceRow& row) {
+  switch (row.ends) {
+    case Ends::UnitInterval: return json::Array{json::Value(0.0), json::Value(1.0)};
+    case Ends::RealLine: return json::Array{json::Value("-inf"), json::Value("inf")};
+    case Ends::None: break;
+  }
+  return json::Value(row.support);
 }
 
 json::Value monte_carlo_action(const json::Value& request) {
@@ -67,9 +73,9 @@ json::Value audit_status_action(const json::Value& request) {
   const json::String* empirical = kernel::string_member(request, "empirical_status");
   const std::string_view verdict = empirical ? empirical->view() : std::string_view();
   std::string_view status = kAuditUnresolved;
-  if (verdict == "DISTRIBUTION_EMPIRICALLY_INCONSISTENT") {
+  if (verdict == kEmpiricallyInconsistent) {
     status = kAuditFailed;
-  } else if (verdict == "DISTRIBUTION_EMPIRICALLY_SUPPORTED") {
+  } else if (verdict == kEmpiricallySupported) {
     status = kAuditEmpiricallySupported;
   } else if (kernel::is_true(request, "known_distribution")) {
     status = kAuditReferenceContract;
@@ -85,10 +91,10 @@ json::Value classify_source_action(const json::Value& request) {
   for (const SourceRow& row : kSources) {
     if (row.api != api->view()) continue;
     json::Value parameters = kernel::member_or_null(request, "parameters");
-    const std::string id = stable_id("distribution", json::Array{json::Value(row.api), parameters});
+    const std::string id = stable_id(kDistributionPrefix, json::Array{json::Value(row.api), parameters});
     return json::Codec<DistributionContract>::to_value({std::string(row.api), std::string(kReferenceContract), id,
                                                         std::string(row.kind), std::move(parameters),
-                                                        support_value(row.support)});
+                                                        support_value(row)});
   }
   return json::Value();
 }

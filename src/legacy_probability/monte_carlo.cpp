@@ -1,6 +1,7 @@
 #include "legacy_probability/monte_carlo.h"
 
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -33,6 +34,14 @@ constexpr std::string_view kReferenceBound = "REFERENCE_THEOREM_BOUND";
 constexpr std::string_view kSamplingErrorUnresolved = "SAMPLING_ERROR_UNRESOLVED";
 constexpr std::string_view kReferenceTheorem = "REFERENCE_THEOREM";
 constexpr std::string_view kUnresolvedEpsilon = "inf";
+constexpr std::string_view kEstimatorPrefix = "estimator";
+constexpr std::string_view kMeanOp = "Mean";
+constexpr std::string_view kReduceOp = "Reduce";
+constexpr std::string_view kFiniteSumOp = "FiniteSum";
+constexpr std::string_view kDivideOp = "Divide";
+constexpr std::string_view kSampleSequenceOp = "SampleSequence";
+constexpr std::string_view kUnresolvedAssumption = "bounded support and IID required";
+constexpr std::string_view kHoeffdingAssumptions[] = {"IID", "bounded support", "sample mean"};
 constexpr std::string_view kClaimPrefix = "P(|estimate - target| <= ";
 constexpr std::string_view kClaimCoverage = ") >= ";
 
@@ -49,7 +58,7 @@ std::optional<double> number(const json::Value* value) {
 
 // The expression every Monte Carlo answer names as its estimator.
 json::Value sample_mean_expression() {
-  return json::Object{{"input", json::Object{{"op", "SampleSequence"}}}, {"op", "Mean"}};
+  return json::Object{{"input", json::Object{{"op", json::Value(kSampleSequenceOp)}}}, {"op", json::Value(kMeanOp)}};
 }
 
 // A non-negative double in fixed notation with exactly twelve decimals,
@@ -107,7 +116,7 @@ std::optional<std::pair<double, double>> support_of(const json::Value& request) 
 }
 
 SamplingError unresolved_sampling_error(double alpha) {
-  return {alpha, {"bounded support and IID required"}, json::Value(kUnresolvedEpsilon),
+  return {alpha, {std::string(kUnresolvedAssumption)}, json::Value(kUnresolvedEpsilon),
           std::string(kUnresolvedMethod), std::string(kSamplingErrorUnresolved)};
 }
 
@@ -126,17 +135,17 @@ EstimatorRecord estimator(const json::Value& expression, const json::Value& targ
 
   std::string_view kind = kUnknownEstimator;
   json::Value sample_size;
-  if (op == "Mean" || (op == "Reduce" && reduction && reduction->view() == "Mean")) {
+  if (op == kMeanOp || (op == kReduceOp && reduction && reduction->view() == kMeanOp)) {
     kind = kSampleMean;
-  } else if (op == "Divide" && args && !args->empty()) {
+  } else if (op == kDivideOp && args && !args->empty()) {
     const json::String* numerator_op = kernel::string_member(args->front(), "op");
-    if (numerator_op && (numerator_op->view() == "Reduce" || numerator_op->view() == "FiniteSum")) {
+    if (numerator_op && (numerator_op->view() == kReduceOp || numerator_op->view() == kFiniteSumOp)) {
       kind = kSampleMean;
       if (args->size() > 1) sample_size = (*args)[1];
     }
   }
   const bool identified = kind == kSampleMean && !target.is_null();
-  return {stable_id("estimator", expression), expression,     std::string(kind),
+  return {stable_id(kEstimatorPrefix, expression), expression,     std::string(kind),
           std::move(sample_size),             std::string(identified ? kTargetIdentified : kTargetUnresolved),
           target};
 }
@@ -207,7 +216,9 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
   enclosure.proof_authority = std::string(kReferenceTheorem);
   enclosure.upper = interval::add_up(epsilon, interval::divide_up(sum_above, count));
   bound.enclosure = std::move(enclosure);
-  bound.sampling_error = {alpha, {"IID", "bounded support", "sample mean"}, json::Value(epsilon),
+  bound.sampling_error = {alpha,
+                          std::vector<std::string>(std::begin(kHoeffdingAssumptions), std::end(kHoeffdingAssumptions)),
+                          json::Value(epsilon),
                           std::string(kHoeffdingMethod), std::string(kReferenceBound)};
   bound.status = std::string(kEnclosureUnderAssumptions);
   return answer;
