@@ -90,16 +90,26 @@ def number_text(value):
     return str(value) if isinstance(value, int) else repr(value)
 
 
+def outward(x, up):
+    """An integer's nearest double, or the next one beyond it toward `up`."""
+    nearest = float(x)
+    if Fraction(nearest) == Fraction(x):
+        return nearest
+    if up:
+        return nearest if Fraction(nearest) > x else math.nextafter(nearest, INF)
+    return nearest if Fraction(nearest) < x else math.nextafter(nearest, -INF)
+
+
 def reference(samples, alpha, support):
     values = [float(x) for x in samples]
     n = len(values)
     total = -0.0
     below = -0.0
     above = -0.0
-    for x in values:
+    for x, exact in zip(values, samples):
         total = total + x
-        below = add(below, x, False)
-        above = add(above, x, True)
+        below = add(below, outward(exact, False), False)
+        above = add(above, outward(exact, True), True)
     count = float(n)
     mean = total / count
     variance = None
@@ -114,7 +124,7 @@ def reference(samples, alpha, support):
     resolved = support is not None and 0 < alpha < 1 and a < b
     if not resolved:
         return mean, variance, None
-    width = add(b, -a, True)
+    width = add(outward(support[1], True), -outward(support[0], False), True)
     log_term = math.nextafter(math.log(divide(2.0, alpha, True)), INF)
     numerator = multiply(sqrt(log_term, True), width, True)
     epsilon = divide(numerator, sqrt(count + count, False), True)
@@ -128,7 +138,9 @@ def reference(samples, alpha, support):
 
 def random_number(rng, scale):
     if rng.random() < 0.4:
-        return rng.randint(-int(scale), int(scale))
+        # Integers stay within the signed and unsigned 64-bit ranges.
+        bound = int(min(scale, 9e18))
+        return rng.randint(-bound, bound)
     return rng.uniform(-scale, scale)
 
 
@@ -136,7 +148,7 @@ def main():
     rng = random.Random(20261215)
     rows = []
     for _ in range(240):
-        scale = rng.choice([1.0, 10.0, 1e3, 1e8, 1e15, 1e200])
+        scale = rng.choice([1.0, 10.0, 1e3, 1e8, 1e15, 9e18, 1e200])
         samples = [random_number(rng, scale) for _ in range(rng.randint(1, 40))]
         members = {"samples": samples}
         alpha = 0.05
@@ -153,8 +165,15 @@ def main():
             high = max(samples) + rng.uniform(0, scale)
             if rng.random() < 0.1:
                 low, high = high, low
-            if rng.random() < 0.2:
+            if rng.random() < 0.3:
+                # Integer ends; beyond 2^53 they are read outward.
                 low, high = math.floor(low), math.ceil(high)
+                if abs(low) > 9e18 or abs(high) > 1.8e19:
+                    low, high = float(low), float(high)
+                elif high - low > 2 ** 54:
+                    # Ends that no double holds.
+                    low, high = low - rng.randint(1, 999), high + rng.randint(1, 999)
+                    low, high = max(low, -2 ** 63), min(high, 2 ** 64 - 1)
             members["support"] = [low, high]
             support = (low, high)
         mean, variance, bound = reference(samples, float(alpha), support)

@@ -56,6 +56,41 @@ std::optional<double> number(const json::Value* value) {
   return found->to_double();
 }
 
+// A JSON number as the nearest double and as the doubles just below and
+// above it; they differ only for an integer that no double holds exactly
+// (some beyond 2^53 in magnitude).
+struct Reading {
+  double nearest;
+  double below;
+  double above;
+};
+
+Reading reading(const json::Number& number) {
+  const double nearest = number.to_double();
+  int side = 0;  // the sign of nearest - exact
+  if (number.kind() == json::NumberKind::Unsigned) {
+    // 2^64 itself, the nearest double of the largest integers, lies above
+    // every unsigned integer.
+    constexpr double kTwoTo64 = 18446744073709551616.0;
+    const std::uint64_t exact = number.as_unsigned();
+    if (nearest >= kTwoTo64) {
+      side = 1;
+    } else {
+      const std::uint64_t back = static_cast<std::uint64_t>(nearest);
+      side = (back > exact) - (back < exact);
+    }
+  } else if (number.kind() == json::NumberKind::Negative) {
+    // Every negative integer's nearest double lies in [-2^63, 0), where the
+    // conversion back is exact.
+    const std::int64_t exact = number.as_negative();
+    const std::int64_t back = static_cast<std::int64_t>(nearest);
+    side = (back > exact) - (back < exact);
+  }
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  return {nearest, side > 0 ? std::nextafter(nearest, -kInfinity) : nearest,
+          side < 0 ? std::nextafter(nearest, kInfinity) : nearest};
+}
+
 // The expression every Monte Carlo answer names as its estimator.
 json::Value sample_mean_expression() {
   return json::Object{{"input", json::Object{{"op", json::Value(kSampleSequenceOp)}}}, {"op", json::Value(kMeanOp)}};
@@ -104,15 +139,22 @@ double hoeffding_half_width(double a, double b, double alpha, double count) {
   return interval::divide_up(numerator, interval::sqrt_down(count + count));
 }
 
-// The support [a, b] when the first two elements of "support" are numbers.
-std::optional<std::pair<double, double>> support_of(const json::Value& request) {
+// The support [a, b] when the first two elements of "support" are numbers:
+// read to nearest, as the test for a usable support reads them, and
+// outward, a downward and b upward, for the width.
+struct Support {
+  Reading a;
+  Reading b;
+};
+
+std::optional<Support> support_of(const json::Value& request) {
   const json::Value* support = request.get("support");
   const json::Array* ends = support ? support->if_array() : nullptr;
   if (!ends || ends->size() < 2) return std::nullopt;
-  const std::optional<double> a = number(&(*ends)[0]);
-  const std::optional<double> b = number(&(*ends)[1]);
+  const json::Number* a = (*ends)[0].if_number();
+  const json::Number* b = (*ends)[1].if_number();
   if (!a || !b) return std::nullopt;
-  return std::pair{*a, *b};
+  return Support{reading(*a), reading(*b)};
 }
 
 SamplingError unresolved_sampling_error(double alpha) {
@@ -163,11 +205,12 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
   double sum_below = -0.0;
   double sum_above = -0.0;
   for (const json::Value& sample : *samples) {
-    const std::optional<double> x = number(&sample);
+    const json::Number* x = sample.if_number();
     if (!x) refuse(kFiniteSampleRequired);
-    sum = sum + *x;
-    sum_below = interval::add_down(sum_below, *x);
-    sum_above = interval::add_up(sum_above, *x);
+    const Reading value = reading(*x);
+    sum = sum + value.nearest;
+    sum_below = interval::add_down(sum_below, value.below);
+    sum_above = interval::add_up(sum_above, value.above);
   }
   if (samples->empty()) refuse(kNonemptySampleRequired);
 
@@ -188,7 +231,7 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
 
   json::Value target = kernel::member_or_null(request, "target");
   const double alpha = number(request.get("alpha")).value_or(kDefaultAlpha);
-  const std::optional<std::pair<double, double>> support = support_of(request);
+  const std::optional<Support> support = support_of(request);
 
   MonteCarloEnclosure answer;
   answer.empirical = {mean, estimator(sample_mean_expression(), target), std::string(kNumericallyChecked), variance,
@@ -198,15 +241,15 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
   bound.estimate = mean;
   bound.sample_size = n;
   bound.target = std::move(target);
-  const bool resolved = support && alpha > 0 && alpha < 1 && support->first < support->second &&
-                        std::isfinite(support->first) && std::isfinite(support->second);
+  const bool resolved = support && alpha > 0 && alpha < 1 && support->a.nearest < support->b.nearest &&
+                        std::isfinite(support->a.nearest) && std::isfinite(support->b.nearest);
   if (!resolved) {
     bound.sampling_error = unresolved_sampling_error(alpha);
     bound.status = std::string(kEnclosureUnresolved);
     return answer;
   }
 
-  const double epsilon = hoeffding_half_width(support->first, support->second, alpha, count);
+  const double epsilon = hoeffding_half_width(support->a.below, support->b.above, alpha, count);
   const double coverage = interval::add_down(1.0, -alpha);
   Enclosure enclosure;
   enclosure.claim = std::string(kClaimPrefix) + claim_number(epsilon, true) + std::string(kClaimCoverage) +

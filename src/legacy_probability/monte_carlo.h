@@ -81,8 +81,9 @@ EstimatorRecord estimator(const json::Value& expression, const json::Value& targ
 
 // MONTE_CARLO over the whole request. The estimate and observed variance are
 // the nearest-rounded sums in sample order (observations only). The
-// enclosure holds around the exact sample mean: the half-width is rounded up
-// at every step and the ends outward from an enclosure of the exact sum, the
+// enclosure holds around the exact sample mean, integers beyond the doubles'
+// reach included: the half-width is rounded up at every step, over a support
+// read outward, and the ends outward from an enclosure of the exact sum, the
 // coverage 1 - alpha down, and the claim writes both at twelve decimals
 // rounded the same ways. A support whose width overflows ([-1e308, 1e308])
 // is still bounded, by an infinite half-width: "epsilon", "lower" and
