@@ -205,7 +205,7 @@ class Exact {
   std::vector<std::uint32_t> words_;
 };
 
-enum class Operation { Add, Multiply, Divide };
+enum class Operation { Add, Multiply, Divide, Sqrt };
 
 // The sign of z - (x op y), computed exactly; an infinite z lies beyond every
 // finite result.
@@ -217,6 +217,10 @@ int side_of(double z, Operation op, double x, double y) {
     case Operation::Divide:
       // z - x/y has the sign of (z·y - x) turned by y's sign.
       return compare(Exact::product(z, y), Exact::of(x)) * (y > 0 ? 1 : -1);
+    case Operation::Sqrt:
+      // x >= 0: z - sqrt(x) has the sign of z·z - x when z >= 0.
+      if (z < 0) return -1;
+      return compare(Exact::product(z, z), Exact::of(x));
   }
   return 0;
 }
@@ -229,6 +233,7 @@ void check_rounding(Operation op, double x, double y) {
     case Operation::Add: nearest = x + y, down = add_down(x, y), up = add_up(x, y); break;
     case Operation::Multiply: nearest = x * y, down = multiply_down(x, y), up = multiply_up(x, y); break;
     case Operation::Divide: nearest = x / y, down = divide_down(x, y), up = divide_up(x, y); break;
+    case Operation::Sqrt: nearest = std::sqrt(x), down = sqrt_down(x), up = sqrt_up(x); break;
   }
   SCOPED_TRACE(::testing::Message() << std::hexfloat << "op " << static_cast<int>(op) << " x " << x << " y " << y
                                   << " down " << down << " up " << up);
@@ -304,6 +309,8 @@ TEST(DirectedRounding, EnclosesTheExactResultTightly) {
     check_rounding(Operation::Add, x, -y);
     check_rounding(Operation::Multiply, x, y);
     if (y != 0) check_rounding(Operation::Divide, x, y);
+    // A square root has one operand: a quarter of the rounds suffice.
+    if (round % 4 == 0) check_rounding(Operation::Sqrt, std::fabs(x), 0);
     if (HasFailure()) break;
   }
 }
@@ -320,6 +327,7 @@ TEST(DirectedRounding, EdgeOperands) {
       check_rounding(Operation::Multiply, x, y);
       if (y != 0) check_rounding(Operation::Divide, x, y);
     }
+    if (x >= 0) check_rounding(Operation::Sqrt, x, 0);
   }
   // Non-finite operands and zero divisors keep the IEEE result.
   const double infinity = std::numeric_limits<double>::infinity();
@@ -327,6 +335,9 @@ TEST(DirectedRounding, EdgeOperands) {
   EXPECT_EQ(multiply_up(-infinity, 2), -infinity);
   EXPECT_EQ(divide_down(1, 0.0), infinity);
   EXPECT_TRUE(std::isnan(divide_up(0.0, 0.0)));
+  EXPECT_EQ(sqrt_down(infinity), infinity);
+  EXPECT_TRUE(std::isnan(sqrt_up(-1.0)));
+  EXPECT_TRUE(std::signbit(sqrt_up(-0.0)));
 }
 
 // Every end of the operation's result encloses every exact combination of the

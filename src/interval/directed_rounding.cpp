@@ -91,6 +91,13 @@ double directed_divide(double a, double b, Direction direction) {
   return toward(quotient, sign_of_residual(a, quotient, b) * sign_of(b), direction);
 }
 
+double directed_sqrt(double a, Direction direction) {
+  double root = std::sqrt(a);
+  if (!std::isfinite(a) || a < 0) return root;
+  // sqrt(a) - root has the sign of a - root·root, root being non-negative.
+  return toward(root, sign_of_residual(a, root, root), direction);
+}
+
 }  // namespace
 
 double add_down(double a, double b) { return directed_add(a, b, Direction::Down); }
@@ -99,5 +106,7 @@ double multiply_down(double a, double b) { return directed_multiply(a, b, Direct
 double multiply_up(double a, double b) { return directed_multiply(a, b, Direction::Up); }
 double divide_down(double a, double b) { return directed_divide(a, b, Direction::Down); }
 double divide_up(double a, double b) { return directed_divide(a, b, Direction::Up); }
+double sqrt_down(double a) { return directed_sqrt(a, Direction::Down); }
+double sqrt_up(double a) { return directed_sqrt(a, Direction::Up); }
 
 }  // namespace quorlin::interval

@@ -9,8 +9,8 @@
 //
 // A finite result that overflowed to an infinity is brought back to the
 // largest finite double when the direction points away from that infinity.
-// With an infinite operand, a zero divisor or a NaN the IEEE result is
-// returned unchanged.
+// With an infinite operand, a zero divisor, a negative square root's operand
+// or a NaN the IEEE result is returned unchanged.
 #pragma once
 
 namespace quorlin::interval {
@@ -22,5 +22,7 @@ double multiply_down(double a, double b);
 double multiply_up(double a, double b);
 double divide_down(double a, double b);
 double divide_up(double a, double b);
+double sqrt_down(double a);
+double sqrt_up(double a);
 
 }  // namespace quorlin::interval

@@ -32,6 +32,7 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_INTERVAL", "interval"},
     {"LEGACY_SYNTHESIS", "synthesis"},
     {"LEGACY_EXPRESSION", "expression"},
+    {"LEGACY_PROBABILITY", "probability"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -20,6 +20,7 @@
 #include "legacy_knowledge/kernel_operations.h"
 #include "legacy_math_semantics/kernel_operations.h"
 #include "legacy_numeric_types/kernel_operations.h"
+#include "legacy_probability/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
 #include "logic/kernel_operations.h"
 #include "legacy_transformations/kernel_operations.h"
@@ -107,6 +108,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_expression::legacy_expression_kernel_operations());
   add(legacy_transformations::legacy_transformations_kernel_operations());
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());
+  add(legacy_probability::legacy_probability_kernel_operations());
   return rows;
 }
 

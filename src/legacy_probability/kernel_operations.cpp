@@ -1,0 +1,11 @@
+#include "legacy_probability/kernel_operations.h"
+
+#include "legacy_probability/legacy_probability.h"
+
+namespace quorlin::legacy_probability {
+
+std::vector<kernel::KernelOperation> legacy_probability_kernel_operations() {
+  return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation}};
+}
+
+}  // namespace quorlin::legacy_probability
