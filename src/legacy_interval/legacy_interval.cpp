@@ -8,7 +8,9 @@
 #include "error/error.h"
 #include "json/limits.h"
 #include "legacy_interval/arithmetic.h"
+#include "legacy_interval/conditions.h"
 #include "legacy_interval/interval_record.h"
+#include "legacy_interval/refinement.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
@@ -86,16 +88,16 @@ constexpr ActionRow kActions[] = {
     {"META", nullptr},
     {"HULL", nullptr},
     {"POWER", nullptr},
-    {"REFINE", nullptr},
+    {"REFINE", &refine},
     {"COMBINE", &combine_action},
-    {"SIMPLIFY", nullptr},
+    {"SIMPLIFY", [](const json::Value& request) { return simplify(member(request, "node")); }},
     {"SINGLETON", &singleton_action},
-    {"CONDITION", nullptr},
+    {"CONDITION", &condition},
     {"UNRESOLVED", &unresolved_action},
     {"ELEMENTARY", nullptr},
     {"INPUT_RANGE", nullptr},
     {"CONTAINS_ZERO", nullptr},
-    {"CONSTRAINT_STATUS", nullptr},
+    {"CONSTRAINT_STATUS", &constraint_status},
 };
 
 const ActionRow& find_action(const json::Value& request) {
