@@ -122,7 +122,10 @@ json::Value refine(const json::Value& request) {
 json::Value simplify(const json::Value& value) {
   const json::Object* object = value.if_object();
   if (!object) return value;
-  json::Object simplified;
+  // The members arrive in key order and keep it, so the object is built from
+  // them in one step.
+  json::Members simplified;
+  simplified.reserve(object->size());
   for (const json::Member& member : *object) {
     json::Value rewritten;
     if (member.value.is_object()) {
@@ -135,9 +138,9 @@ json::Value simplify(const json::Value& value) {
     } else {
       rewritten = member.value;
     }
-    simplified.insert_or_assign(member.key, std::move(rewritten));
+    simplified.push_back(json::Member{member.key, std::move(rewritten)});
   }
-  return rewrite(std::move(simplified));
+  return rewrite(json::Object::from_unsorted(std::move(simplified)));
 }
 
 }  // namespace quorlin::legacy_interval
