@@ -4,7 +4,7 @@
 // once and becomes the zero constant, so time per argument should stay flat.
 // Timed on the rewrite alone, over a tree read beforehand, and through the C
 // interface (reading the request and writing the answer included) for the two
-// smaller sizes; the largest request is about 120 MB of text.
+// smaller sizes, 1.2 and 12 MB of text; at 10^5 the request would be 120 MB.
 #include <benchmark/benchmark.h>
 
 #include <string>
