@@ -370,9 +370,6 @@ TEST(LegacyInterval, UnknownActionsFailWithTheActionText) {
       {R"("action":"ADD ")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:ADD "},
       {R"("action":5)", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
       {"", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
-      // Named actions this build does not serve yet are refused, not answered.
-      {R"("action":"CONSTRAINT_STATUS")", "",
-       "unsupported native component: LEGACY_INTERVAL action CONSTRAINT_STATUS"},
   };
   for (const Case& c : cases) expect_interval(c);
 }
@@ -872,7 +869,9 @@ TEST(LegacyIntervalProperty, EveryPowerContainsThePowersOfItsPoints) {
       std::string status;
       const std::optional<Enclosure> answer = numeric_answer(members, status, true);
       // A power that may be zero is never divided by.
-      if (n < 0 && zero_inside) EXPECT_FALSE(answer) << members;
+      if (n < 0 && zero_inside) {
+        EXPECT_FALSE(answer) << members;
+      }
       if (!answer) continue;
       for (const Rational& x : points(operand)) {
         if (n < 0 && x == 0) continue;

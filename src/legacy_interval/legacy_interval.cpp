@@ -11,9 +11,12 @@
 #include "error/error.h"
 #include "json/limits.h"
 #include "legacy_interval/arithmetic.h"
+#include "legacy_interval/conditions.h"
 #include "legacy_interval/elementary.h"
 #include "legacy_interval/interval_record.h"
 #include "legacy_interval/power.h"
+#include "legacy_interval/refinement.h"
+#include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
@@ -21,9 +24,7 @@ namespace quorlin::legacy_interval {
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_INTERVAL_ACTION:";
-constexpr std::string_view kActionNotBuilt = "LEGACY_INTERVAL action ";
-constexpr std::string_view kTooDeep = "interval result nests deeper than 126 levels";
-static_assert(json::kMaxWrappedDepth == 126, "the depth named in the refusal text");
+constexpr std::string_view kOperation = "LEGACY_INTERVAL";
 
 constexpr std::string_view kCombineRule = "interval_rule";
 constexpr std::string_view kHullRule = "interval_hull";
@@ -188,12 +189,8 @@ json::Value contains_zero_action(const json::Value& request) {
   return json::Object{{"contains_zero", json::Value(contains)}};
 }
 
-struct ActionRow {
-  std::string_view name;
-  Action run;  // nullptr: named by the operation but not served by this build
-};
 
-constexpr ActionRow kActions[] = {
+constexpr kernel::ActionRow kActions[] = {
     {"ADD", &add_action},
     {"SUB", &subtract_action},
     {"MUL", &multiply_action},
@@ -203,46 +200,26 @@ constexpr ActionRow kActions[] = {
     {"META", &meta_action},
     {"HULL", &hull_action},
     {"POWER", &power_action},
-    {"REFINE", nullptr},
+    {"REFINE", &refine},
     {"COMBINE", &combine_action},
-    {"SIMPLIFY", nullptr},
+    {"SIMPLIFY", [](const json::Value& request) { return simplify(member(request, "node")); }},
     {"SINGLETON", &singleton_action},
-    {"CONDITION", nullptr},
+    {"CONDITION", &condition},
     {"UNRESOLVED", &unresolved_action},
     {"ELEMENTARY", &elementary_action},
     {"INPUT_RANGE", &input_range_action},
     {"CONTAINS_ZERO", &contains_zero_action},
-    {"CONSTRAINT_STATUS", nullptr},
+    {"CONSTRAINT_STATUS", &constraint_status},
 };
-
-const ActionRow& find_action(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
-  const std::string_view name = action ? action->view() : std::string_view();
-  for (const ActionRow& row : kActions) {
-    if (row.name == name) return row;
-  }
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(name));
-}
 
 }  // namespace
 
 json::Value legacy_interval_operation(const json::Value& request) {
-  const ActionRow& action = find_action(request);
-  // An action this build does not serve is refused, never answered with a
-  // made-up record.
-  if (!action.run) {
-    throw QuorlinError::unsupported_native_component(std::string(kActionNotBuilt) + std::string(action.name));
-  }
-  json::Value result = action.run(request);
   // Records copy caller values into ends, products and provenance up to four
   // levels deeper than the request held them (an end inside a product inside
-  // a "Min" node); an answer that the response
-  // could not carry within the depth policy is refused rather than written
-  // unreadable.
-  if (json::nesting_depth(result) > json::kMaxWrappedDepth) {
-    throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
-  }
-  return result;
+  // a "Min" node); the kernel refuses an answer its response could not carry
+  // ("interval result nests deeper than 126 levels").
+  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_interval

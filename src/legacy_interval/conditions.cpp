@@ -1,0 +1,152 @@
+#include "legacy_interval/conditions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "legacy_interval/interval_record.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_interval {
+
+namespace {
+
+constexpr std::string_view kFreeVariable = "FreeVariable";
+
+int sign_of_difference(auto a, auto b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// The order of a double and an integer of a type whose values lie from
+// `least` up to, not including, `beyond` (zero or powers of two, exact as
+// doubles). The floor of a double in that range converts to the type exactly;
+// an integer above the floor lies at or above floor + 1, so above the double.
+template <class Integer>
+int compare_with_integer(double value, Integer integer, double least, double beyond) {
+  if (value < least) return -1;
+  if (value >= beyond) return 1;
+  const double floor = std::floor(value);
+  const auto whole = static_cast<Integer>(floor);
+  if (whole != integer) return sign_of_difference(whole, integer);
+  return value == floor ? 0 : 1;
+}
+
+// The order of a double and a JSON integer.
+int compare_with_integer(double value, const json::Number& integer) {
+  if (integer.kind() == json::NumberKind::Negative) {
+    // Every negative integer lies below zero; from -2^63 to zero the floor
+    // of the double is a signed 64-bit integer.
+    if (value >= 0) return 1;
+    return compare_with_integer(value, integer.as_negative(), -0x1p63, 0.0);
+  }
+  if (value < 0) return -1;
+  return compare_with_integer(value, integer.as_unsigned(), 0.0, 0x1p64);
+}
+
+enum class Relation { Greater, GreaterOrEqual, Less, LessOrEqual, Equal };
+
+// Both spellings of each comparison, compared byte for byte.
+std::optional<Relation> relation(std::string_view spelling) {
+  if (spelling == ">" || spelling == "Gt") return Relation::Greater;
+  if (spelling == ">=" || spelling == "GtE") return Relation::GreaterOrEqual;
+  if (spelling == "<" || spelling == "Lt") return Relation::Less;
+  if (spelling == "<=" || spelling == "LtE") return Relation::LessOrEqual;
+  if (spelling == "==" || spelling == "Eq") return Relation::Equal;
+  return std::nullopt;
+}
+
+// A record's two ends, when both are JSON numbers.
+struct NumericEnds {
+  const json::Number* lower;
+  const json::Number* upper;
+};
+
+std::optional<NumericEnds> numeric_ends(const json::Value& record) {
+  const json::Number* lower = member(record, "lower").if_number();
+  const json::Number* upper = member(record, "upper").if_number();
+  if (!lower || !upper) return std::nullopt;
+  return NumericEnds{lower, upper};
+}
+
+// The refinement a branch implies for its left side: [name, operator, value]
+// when the left side is a free variable and the right side an exact number.
+json::Value refinement(const json::Value& request, std::string_view operator_text) {
+  const json::Value& left_node = member(request, "left_node");
+  const json::String* op = kernel::string_member(left_node, "op");
+  const json::Value& right = member(request, "right");
+  const json::Value& lower = member(right, "lower");
+  if (!op || *op != kFreeVariable || !resolved(right) || !lower.is_number() || lower != member(right, "upper")) {
+    return json::Value();
+  }
+  return json::Array{member(left_node, "name"), json::Value(operator_text), lower};
+}
+
+// Proven true first, so a record whose ends are out of order, for which both
+// may hold, is decided true.
+std::string_view feasibility(bool proven_true, bool proven_false) {
+  if (proven_true) return kBranchProvenTrue;
+  if (proven_false) return kBranchProvenFalse;
+  return kBranchIntervalSplit;
+}
+
+std::string_view branch_status(const json::Value& request, std::string_view operator_text) {
+  const json::Value& left = member(request, "left");
+  const json::Value& right = member(request, "right");
+  const std::optional<NumericEnds> l = numeric_ends(left);
+  const std::optional<NumericEnds> r = numeric_ends(right);
+  if (!l || !r || !resolved(left) || !resolved(right)) return kBranchFeasibilityUnresolved;
+  const std::optional<Relation> chosen = relation(operator_text);
+  if (!chosen) return kBranchFeasibilityUnresolved;
+  switch (*chosen) {
+    case Relation::Greater:
+      return feasibility(compare(*l->lower, *r->upper) > 0, compare(*r->lower, *l->upper) >= 0);
+    case Relation::GreaterOrEqual:
+      return feasibility(compare(*l->lower, *r->upper) >= 0, compare(*r->lower, *l->upper) > 0);
+    case Relation::Less:
+      return feasibility(compare(*r->lower, *l->upper) > 0, compare(*l->lower, *r->upper) >= 0);
+    case Relation::LessOrEqual:
+      return feasibility(compare(*r->lower, *l->upper) >= 0, compare(*l->lower, *r->upper) > 0);
+    case Relation::Equal:
+      // Equality is proven only for two exact points written as the same
+      // JSON number: 2 and 2.0 are different values, so the branch stays split.
+      return feasibility(*l->lower == *l->upper && *r->lower == *r->upper && *l->lower == *r->lower,
+                         compare(*r->lower, *l->upper) > 0 || compare(*l->lower, *r->upper) > 0);
+  }
+  return kBranchFeasibilityUnresolved;
+}
+
+}  // namespace
+
+int compare(const json::Number& a, const json::Number& b) {
+  if (a.kind() == json::NumberKind::Double && b.kind() == json::NumberKind::Double) {
+    return sign_of_difference(a.as_double_exact(), b.as_double_exact());
+  }
+  if (a.kind() == json::NumberKind::Double) return compare_with_integer(a.as_double_exact(), b);
+  if (b.kind() == json::NumberKind::Double) return -compare_with_integer(b.as_double_exact(), a);
+  if (a.kind() != b.kind()) return a.kind() == json::NumberKind::Negative ? -1 : 1;
+  if (a.kind() == json::NumberKind::Negative) return sign_of_difference(a.as_negative(), b.as_negative());
+  return sign_of_difference(a.as_unsigned(), b.as_unsigned());
+}
+
+json::Value condition(const json::Value& request) {
+  const json::String* given = kernel::string_member(request, "operator");
+  const std::string_view operator_text = given ? given->view() : std::string_view();
+  return json::Object{{"refinement", refinement(request, operator_text)},
+                      {"status", json::Value(branch_status(request, operator_text))}};
+}
+
+json::Value constraint_status(const json::Value& request) {
+  const json::Value& interval = member(request, "interval");
+  const std::optional<NumericEnds> ends = numeric_ends(interval);
+  const json::Number* required_lower = member(request, "lower").if_number();
+  const json::Number* required_upper = member(request, "upper").if_number();
+  std::string_view status = kConstraintNotProven;
+  if (ends && required_lower && required_upper && resolved(interval)) {
+    if (compare(*required_lower, *ends->lower) <= 0 && compare(*ends->upper, *required_upper) <= 0) {
+      status = kConstraintProven;
+    } else if (compare(*ends->lower, *required_upper) > 0 || compare(*ends->upper, *required_lower) < 0) {
+      status = kConstraintViolated;
+    }
+  }
+  return json::Object{{"status", json::Value(status)}};
+}
+
+}  // namespace quorlin::legacy_interval
