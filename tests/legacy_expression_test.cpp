@@ -14,6 +14,7 @@
 #include "json/text.h"
 #include "json/value.h"
 #include "kernel_harness.h"
+#include "renaming_cases.h"
 
 namespace {
 
@@ -21,7 +22,12 @@ using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::product_in_sum;
+using quorlin::testing::renaming_pairs;
+using quorlin::testing::RenamingPair;
 using quorlin::testing::run_kernel;
+using quorlin::testing::series_in_sum;
+using quorlin::testing::unbound_in_sum;
 
 namespace json = quorlin::json;
 
@@ -225,6 +231,47 @@ TEST(LegacyExpression, RenamingNeverCapturesAVariable) {
                 R"("body":{"op":"Lambda","variable":"x","body":{"op":"BoundVariable","name":"k"}}})",
                 R"({"body":{"body":)" BV("_i0") R"(,"op":"Lambda","variable":"x"},"bound_index":"_i0","op":"Map"})",
                 RENAMED("k", "_i0")));
+}
+
+// A name that keeps its spelling (bound by a node that is not renamed, or by
+// nothing) and begins with "_" is written with one more "_": it never meets
+// a binder's new "_i{n}" name nor another kept name.
+TEST(LegacyExpression, KeptNamesNeverMeetRenamedOnes) {
+  const KernelCase cases[] = {
+      normalize(product_in_sum("k", "k"),
+                SUM("_i0", R"({"body":)" MUL(BV("_i0") "," BV("__i0"))
+                               R"(,"bound_index":"__i0","op":"FiniteProduct"})"),
+                RENAMED("k", "_i0")),
+      normalize(product_in_sum("k", "_i0"),
+                SUM("_i0", R"({"body":)" MUL(BV("__i0") "," BV("__i0"))
+                               R"(,"bound_index":"__i0","op":"FiniteProduct"})"),
+                RENAMED("k", "_i0")),
+      normalize(unbound_in_sum("k", "k", "_i0"), SUM("_i0", MUL(BV("_i0") "," BV("__i0"))), RENAMED("k", "_i0")),
+      // One more "_" each; names without a leading "_" and free variables
+      // are left alone, and no rule is traced.
+      normalize("[" BV("__i0") "," BV("_") "," BV("x_") "," FV("_i0") "]",
+                "[" BV("___i0") "," BV("__") "," BV("x_") "," FV("_i0") "]"),
+      normalize(R"({"op":"Integral","variable":"_t","integrand":{"op":"BoundVariable","name":"_t"}})",
+                R"({"integrand":)" BV("__t") R"(,"op":"Integral","variable":"__t"})"),
+      normalize(R"({"op":"Lambda","bound_variable":"_a","variable":"b","body":[)" BV("_a") "," BV("b") "]}",
+                R"({"body":[)" BV("__a") "," BV("b") R"(],"bound_variable":"__a","op":"Lambda","variable":"b"})"),
+      // Any node with a text "bound_index" that is not renamed binds it.
+      normalize(series_in_sum("k", "k"),
+                SUM("_i0", R"({"body":)" BV("k") R"(,"bound_index":"k","op":"InfiniteSeries"})"), RENAMED("k", "_i0")),
+  };
+  for (const KernelCase& c : cases) expect_expression(c);
+
+  // Different expressions never match; alpha-equivalent ones do.
+  for (const RenamingPair& pair : renaming_pairs()) {
+    const std::string members =
+        R"("action":"COMPARE_EXACT","left":)" + document(pair.left) + R"(,"right":)" + document(pair.right);
+    const KernelOutcome outcome = run_kernel(kernel_request("F", "LEGACY_EXPRESSION", members).c_str());
+    ASSERT_EQ(outcome.error, "") << pair.left;
+    const json::Value response = json::parse(outcome.response);
+    const json::Value* match = response.get("result") ? response.get("result")->get("match") : nullptr;
+    ASSERT_NE(match, nullptr) << outcome.response;
+    EXPECT_EQ(*match, json::Value(pair.equivalent)) << pair.left << "\n" << pair.right;
+  }
 }
 
 TEST(LegacyExpression, AdditiveReductionsBecomeFiniteSums) {
@@ -706,20 +753,32 @@ class ExpressionGenerator {
   }
 
   json::Value keeper(int depth) {
-    static const char* const keepers[][2] = {
-        {"FiniteProduct", "bound_index"}, {"Lambda", "variable"}, {"Integral", "bound_variable"}};
-    const auto& [op, member] = keepers[pick(3)];
+    static const char* const keepers[][2] = {{"FiniteProduct", "bound_index"},
+                                             {"InfiniteSeries", "bound_index"},
+                                             {"Lambda", "variable"},
+                                             {"Integral", "bound_variable"}};
+    const auto& [op, member] = keepers[pick(4)];
     return json::Object{{"op", op}, {member, pick_name()}, {"body", expression(depth - 1)}};
   }
 
   std::mt19937 random_;
 };
 
-// The same expression with every renamed binder's variable given a fresh
-// name, and each reference to it renamed by scope: the same expression up to
-// the names of its binders.
-class FreshRenaming {
+// A model of binder scopes, apart from the library's: walks an expression
+// as normalization scopes it and, by its mode, gives every renamed binder's
+// variable a fresh name (the same expression up to the names of its
+// binders), or writes every kept name that begins with "_" with one more
+// (what normalization does to names it keeps), or only records what each
+// reference refers to.
+class ScopeModel {
  public:
+  enum class Mode { kFreshBinders, kEscapeKeptNames, kRecordTargets };
+  explicit ScopeModel(Mode mode) : mode_(mode) {}
+
+  // What each "BoundVariable" with a text name refers to, in walk order: the
+  // binding node's place in pre-order, or the name when nothing binds it.
+  const std::vector<std::string>& targets() const { return targets_; }
+
   json::Value apply(const json::Value& value) {
     if (const json::Array* array = value.if_array()) {
       json::Array elements;
@@ -728,22 +787,26 @@ class FreshRenaming {
     }
     const json::Object* object = value.if_object();
     if (!object) return value;
+    const std::string node_id = "node" + std::to_string(next_node_++);
     const json::String* op = object->find_string("op");
     const std::string kind = op ? std::string(*op) : "";
-    std::vector<std::pair<std::string, std::string>> bound;  // name, fresh name ("" keeps it)
+    struct Bound {
+      std::string member, name, fresh;  // fresh: "" keeps the name
+    };
+    std::vector<Bound> bound;
     const bool renamed =
         kind == "Map" || kind == "Scan" || kind == "FoldLeft" || kind == "FiniteSum" || kind == "TransformReduce";
     auto bind = [&](const char* member, bool fresh) {
       if (const json::String* name = object->find_string(member)) {
-        bound.emplace_back(*name, fresh ? "fresh" + std::to_string(next_++) : "");
+        bound.push_back({member, std::string(*name),
+                         !fresh                              ? ""
+                         : mode_ == Mode::kFreshBinders ? "fresh" + std::to_string(next_fresh_++)
+                                                             : std::string(*name)});
       }
     };
-    if (renamed) {
-      bind("bound_index", true);
-    } else if (kind == "FiniteProduct") {
-      bind("bound_index", false);
-    } else if (kind == "Integral" || kind == "DefiniteIntegral" || kind == "Limit" || kind == "Derivative" ||
-               kind == "Lambda") {
+    bind("bound_index", renamed);
+    if (kind == "Integral" || kind == "DefiniteIntegral" || kind == "Limit" || kind == "Derivative" ||
+        kind == "Lambda") {
       bind("variable", false);
       bind("bound_variable", false);
     }
@@ -754,10 +817,10 @@ class FreshRenaming {
     const bool sum_form =
         kind == "TransformReduce" && reduction && *reduction == "Add" && order && *order == "left_to_right";
     auto enter = [&] {
-      for (const auto& [name, fresh] : bound) scopes_[name].push_back(fresh);
+      for (const Bound& b : bound) scopes_[b.name].push_back({b.fresh, node_id});
     };
     auto leave = [&] {
-      for (const auto& [name, fresh] : bound) scopes_[name].pop_back();
+      for (const Bound& b : bound) scopes_[b.name].pop_back();
     };
     enter();
     json::Object copy;
@@ -767,21 +830,52 @@ class FreshRenaming {
       if (sum_form && member.key == "initial_value") enter();
     }
     leave();
-    if (renamed && !bound.empty()) copy.insert_or_assign("bound_index", bound.front().second);
-    if (kind == "BoundVariable") {
-      const json::String* name = object->find_string("name");
-      auto scope = name ? scopes_.find(std::string(*name)) : scopes_.end();
-      if (scope != scopes_.end() && !scope->second.empty() && !scope->second.back().empty()) {
-        copy.insert_or_assign("name", scope->second.back());
-      }
+    for (const Bound& b : bound) copy.insert_or_assign(b.member, b.fresh.empty() ? kept(b.name) : b.fresh);
+    const json::String* name = object->find_string("name");
+    if (kind == "BoundVariable" && name) {
+      auto scope = scopes_.find(std::string(*name));
+      const bool is_bound = scope != scopes_.end() && !scope->second.empty();
+      targets_.push_back(is_bound ? scope->second.back().second : "free " + std::string(*name));
+      const bool keeps = !is_bound || scope->second.back().first.empty();
+      copy.insert_or_assign("name", keeps ? kept(std::string(*name)) : scope->second.back().first);
     }
     return copy;
   }
 
  private:
-  std::map<std::string, std::vector<std::string>> scopes_;
-  int next_ = 0;
+  std::string kept(const std::string& name) const {
+    return mode_ == Mode::kEscapeKeptNames && !name.empty() && name[0] == '_' ? "_" + name : name;
+  }
+
+  Mode mode_;
+  // Per name, the bindings in force, innermost last: new name ("" keeps
+  // it) and binding node.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> scopes_;
+  std::vector<std::string> targets_;
+  int next_fresh_ = 0;
+  int next_node_ = 0;
 };
+
+// A copy with the `which`-th "BoundVariable" with a text name (walk order)
+// renamed `name`.
+json::Value with_reference_named(const json::Value& value, int& seen, int which, const std::string& name) {
+  if (const json::Array* array = value.if_array()) {
+    json::Array elements;
+    for (const json::Value& element : *array) elements.push_back(with_reference_named(element, seen, which, name));
+    return elements;
+  }
+  const json::Object* object = value.if_object();
+  if (!object) return value;
+  json::Object copy;
+  for (const json::Member& member : *object) {
+    copy.insert_or_assign(member.key, with_reference_named(member.value, seen, which, name));
+  }
+  const json::String* op = object->find_string("op");
+  if (op && *op == "BoundVariable" && object->find_string("name") && seen++ == which) {
+    copy.insert_or_assign("name", name);
+  }
+  return copy;
+}
 
 json::Value result_of(const std::string& members) {
   const KernelOutcome outcome = run_kernel(kernel_request("F", "LEGACY_EXPRESSION", members).c_str());
@@ -790,7 +884,9 @@ json::Value result_of(const std::string& members) {
   return *json::parse(outcome.response).get("result");
 }
 
-TEST(LegacyExpressionLaws, ACanonicalExpressionIsAlreadyNormal) {
+// Normalizing a canonical expression again fires no rule; it changes only
+// the kept names beginning with "_", each written with one more "_" again.
+TEST(LegacyExpressionLaws, ACanonicalExpressionIsNormalButForItsKeptNames) {
   ExpressionGenerator generator(36);
   for (int round = 0; round < 200; ++round) {
     const std::string outputs = json::to_compact(generator.expression(5));
@@ -799,8 +895,11 @@ TEST(LegacyExpressionLaws, ACanonicalExpressionIsAlreadyNormal) {
     ASSERT_NE(canonical, nullptr) << outputs;
     const json::Value again = result_of(R"("action":"NORMALIZE_EXACT","expression":)" + json::to_compact(*canonical));
     EXPECT_EQ(json::to_compact(*again.get("rewrite_trace")), "[]") << outputs;
-    EXPECT_EQ(*again.get("canonical_expression"), *canonical) << outputs;
-    EXPECT_EQ(*again.get("canonical_expression_id"), *first.get("canonical_expression_id")) << outputs;
+    const json::Value escaped = ScopeModel(ScopeModel::Mode::kEscapeKeptNames).apply(*canonical->get("outputs"));
+    EXPECT_EQ(*again.get("canonical_expression")->get("outputs"), escaped) << outputs;
+    if (escaped == *canonical->get("outputs")) {
+      EXPECT_EQ(*again.get("canonical_expression_id"), *first.get("canonical_expression_id")) << outputs;
+    }
     EXPECT_EQ(again.get("status")->as_string(), "EXACT_CANONICAL_MATCH") << outputs;
     const std::string id = first.get("canonical_expression_id")->as_string();
     EXPECT_EQ(id.size(), std::string("canonical-expression-").size() + 16) << id;
@@ -814,11 +913,39 @@ TEST(LegacyExpressionLaws, RenamingBindersApartChangesNothing) {
   for (int round = 0; round < 200; ++round) {
     const json::Value expression = generator.expression(5);
     const std::string left = json::to_compact(expression);
-    const std::string right = json::to_compact(FreshRenaming().apply(expression));
+    const std::string right = json::to_compact(ScopeModel(ScopeModel::Mode::kFreshBinders).apply(expression));
     const json::Value result =
         result_of(R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}");
     EXPECT_TRUE(result.get("match") && *result.get("match") == json::Value(true)) << left << "\n" << right;
   }
+}
+
+// A reference moved to another binding, or to none, changes the expression:
+// the two never match, whatever names the bindings keep or are given.
+TEST(LegacyExpressionLaws, AReferenceMovedToAnotherBindingNeverMatches) {
+  ExpressionGenerator generator(3803);
+  std::mt19937 random(38);
+  const std::string names[] = {"i", "j", "_i0", "_i1", "__i0"};
+  int moved = 0;
+  for (int round = 0; round < 600; ++round) {
+    const json::Value expression = generator.expression(5);
+    ScopeModel before(ScopeModel::Mode::kRecordTargets);
+    before.apply(expression);
+    if (before.targets().empty()) continue;
+    const int which = std::uniform_int_distribution<int>(0, static_cast<int>(before.targets().size()) - 1)(random);
+    int seen = 0;
+    const json::Value mutated = with_reference_named(expression, seen, which, names[random() % 5]);
+    ScopeModel after(ScopeModel::Mode::kRecordTargets);
+    after.apply(mutated);
+    if (after.targets()[which] == before.targets()[which]) continue;
+    ++moved;
+    const std::string left = json::to_compact(expression);
+    const std::string right = json::to_compact(mutated);
+    const json::Value result =
+        result_of(R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}");
+    EXPECT_TRUE(result.get("match") && *result.get("match") == json::Value(false)) << left << "\n" << right;
+  }
+  EXPECT_GT(moved, 80);
 }
 
 }  // namespace

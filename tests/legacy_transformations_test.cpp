@@ -13,6 +13,7 @@
 #include "json/text.h"
 #include "json/value.h"
 #include "kernel_harness.h"
+#include "renaming_cases.h"
 #include "legacy_transformations/patterns.h"
 
 namespace {
@@ -21,6 +22,10 @@ using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::product_in_sum;
+using quorlin::testing::renaming_pairs;
+using quorlin::testing::RenamingPair;
+using quorlin::testing::unbound_in_sum;
 using quorlin::testing::run_kernel;
 
 namespace json = quorlin::json;
@@ -380,6 +385,59 @@ TEST(LegacyTransformations, AlphaRenameNamesBindersByDepthAndRenamesByScope) {
        ""},
   };
   for (const KernelCase& c : cases) expect_transformation(c);
+}
+
+// A name the rule keeps (bound by a node it does not rename, or by nothing)
+// that begins with "_" is written with one more "_", so it never meets a
+// renamed "_i{d}" nor another kept name.
+TEST(LegacyTransformations, AlphaRenameKeepsKeptNamesApartFromRenamedOnes) {
+  auto product_in_sum_form = [](const std::string& reference) {
+    return R"({"body":{"body":{"args":[{"name":")" + reference + R"(","op":"BoundVariable"},)" BOUND("__i0")
+           R"(],"op":"Multiply"},"bound_index":"__i0","op":"FiniteProduct"},"bound_index":"_i0","op":"FiniteSum"})";
+  };
+  const KernelCase cases[] = {
+      {apply_exact("alpha_rename", product_in_sum("k", "k")), document(product_in_sum_form("_i0")), ""},
+      {apply_exact("alpha_rename", product_in_sum("k", "_i0")), document(product_in_sum_form("__i0")), ""},
+      {apply_exact("alpha_rename", unbound_in_sum("k", "k", "_i0")),
+       document(R"({"body":{"args":[)" BOUND("_i0") "," BOUND("__i0") R"(],"op":"Multiply"},)"
+                R"("bound_index":"_i0","op":"FiniteSum"})"),
+       ""},
+      // One more "_" each: "__i0" stays apart from "_i0"; names without a
+      // leading "_", and free variables, are left alone.
+      {apply_exact("alpha_rename", R"([)" BOUND("__i0") "," BOUND("_") "," BOUND("x_") "," FREE("_i0") "]"),
+       document(R"([)" BOUND("___i0") "," BOUND("__") "," BOUND("x_") "," FREE("_i0") "]"), ""},
+      // Every kept binding member, with the references it binds.
+      {apply_exact("alpha_rename",
+                   R"([{"op":"InfiniteSeries","bound_index":"_n","body":)" BOUND("_n") R"(},)"
+                   R"({"op":"Integral","variable":"_t","integrand":)" BOUND("_t") R"(},)"
+                   R"({"op":"Limit","bound_variable":"_h","body":)" BOUND("_h") R"(},)"
+                   R"({"op":"Lambda","variable":"_a","bound_variable":"b","body":[)" BOUND("_a") "," BOUND("b") "]}]"),
+       document(R"([{"body":)" BOUND("__n") R"(,"bound_index":"__n","op":"InfiniteSeries"},)"
+                R"({"integrand":)" BOUND("__t") R"(,"op":"Integral","variable":"__t"},)"
+                R"({"body":)" BOUND("__h") R"(,"bound_variable":"__h","op":"Limit"},)"
+                R"({"body":[)" BOUND("__a") "," BOUND("b")
+                R"(],"bound_variable":"b","op":"Lambda","variable":"__a"}])"),
+       ""},
+      // Other rules leave names alone.
+      {apply_exact("neutral_element_elimination", BOUND("_i0")), document(BOUND("_i0")), ""},
+  };
+  for (const KernelCase& c : cases) expect_transformation(c);
+
+  // Pairs of expressions: alpha-equivalent ones get one identifier,
+  // different ones two.
+  auto identifier = [](const std::string& outputs) {
+    const KernelOutcome outcome =
+        run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS", apply_exact("alpha_rename", outputs)).c_str());
+    EXPECT_EQ(outcome.error, "") << outputs;
+    const json::Value response = json::parse(outcome.response);
+    const json::Value* id = response.get("result") ? response.get("result")->get("expression_id") : nullptr;
+    return id && id->is_string() ? std::string(id->as_string().view()) : std::string();
+  };
+  for (const RenamingPair& pair : renaming_pairs()) {
+    const std::string left = identifier(pair.left);
+    ASSERT_FALSE(left.empty()) << pair.left;
+    EXPECT_EQ(left == identifier(pair.right), pair.equivalent) << pair.left << "\n" << pair.right;
+  }
 }
 
 TEST(LegacyTransformations, ExactRulesRemoveNeutralsFormFiniteSumsAndOrderOperands) {

@@ -13,6 +13,12 @@
 //     (ir::binder_member in ir/node.h), and take every string
 //     "bound_index", "variable" and "bound_variable" as binding its name in
 //     the node's body (ir::kScopingMembers), renamed or not;
+//   - the legacy exact normalizations (ir::PositionalRenaming in
+//     ir/positional_renaming.h) rename "bound_index" on Map, Scan, FoldLeft,
+//     FiniteSum and TransformReduce, and take any other string
+//     "bound_index", and "variable" and "bound_variable" on Integral,
+//     DefiniteIntegral, Limit, Derivative and Lambda, as binding the name in
+//     all the node's members without renaming it;
 //   - free variables of a function object: a string "bound_index" on any
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and

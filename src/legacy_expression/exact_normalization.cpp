@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "digest/digest.h"
 #include "error/error.h"
+#include "ir/positional_renaming.h"
 
 namespace quorlin::legacy_expression {
 
@@ -32,13 +29,6 @@ constexpr std::string_view kSourceLocationMembers[] = {
     "original_index", "argument_spans", "condition_span", "source_node_ids",
 };
 
-// Operations whose "bound_index" names a variable that normalization renames.
-constexpr std::string_view kBinderOperations[] = {"Map", "Scan", "FoldLeft", "FiniteSum", "TransformReduce"};
-
-// Operations that bind a variable too but keep its name, by their
-// "variable" or "bound_variable" ("FiniteProduct" by "bound_index").
-constexpr std::string_view kNameKeepingBinders[] = {"Integral", "DefiniteIntegral", "Limit", "Derivative", "Lambda"};
-
 bool is_source_location(std::string_view key) {
   return std::find(std::begin(kSourceLocationMembers), std::end(kSourceLocationMembers), key) !=
          std::end(kSourceLocationMembers);
@@ -47,30 +37,6 @@ bool is_source_location(std::string_view key) {
 std::string_view op_of(const json::Object& node) {
   const json::String* op = node.find_string("op");
   return op ? std::string_view(*op) : std::string_view();
-}
-
-// The renamed variable of a binder node, or none for any other object.
-const json::String* renamed_variable(const json::Object& node) {
-  const std::string_view op = op_of(node);
-  if (std::find(std::begin(kBinderOperations), std::end(kBinderOperations), op) == std::end(kBinderOperations)) {
-    return nullptr;
-  }
-  return node.find_string("bound_index");
-}
-
-// The variables a node binds without renaming them.
-std::vector<std::string_view> kept_variables(const json::Object& node) {
-  std::vector<std::string_view> names;
-  const std::string_view op = op_of(node);
-  if (op == "FiniteProduct") {
-    if (const json::String* name = node.find_string("bound_index")) names.push_back(*name);
-  } else if (std::find(std::begin(kNameKeepingBinders), std::end(kNameKeepingBinders), op) !=
-             std::end(kNameKeepingBinders)) {
-    for (std::string_view member : {"variable", "bound_variable"}) {
-      if (const json::String* name = node.find_string(member)) names.push_back(*name);
-    }
-  }
-  return names;
 }
 
 // An additive left-to-right reduction, which the finite-sum rule rewrites.
@@ -86,51 +52,10 @@ json::Value constant(json::Value value) { return json::Object{{"op", "Constant"}
 
 json::Value exact_entry(std::string_view rule) { return json::Object{{"kind", "exact"}, {"rule_id", rule}}; }
 
-// The bindings in force at one place of the walk: for each variable name
-// bound by an enclosing node, the nearest such binding, which gives the
-// node's new name or, for a node that keeps its names, none.
-class Scopes {
- public:
-  struct Saved {
-    std::string_view name;
-    std::optional<std::optional<std::string>> previous;  // none: the name was not bound
-  };
-
-  // Binds `name` to `renamed` below the current node; undone by restore.
-  Saved bind(std::string_view name, std::optional<std::string> renamed) {
-    auto found = bindings_.find(name);
-    if (found == bindings_.end()) {
-      bindings_.emplace(name, std::move(renamed));
-      return {name, std::nullopt};
-    }
-    Saved saved{name, std::move(found->second)};
-    found->second = std::move(renamed);
-    return saved;
-  }
-
-  void restore(Saved& saved) {
-    if (saved.previous) {
-      bindings_.find(saved.name)->second = std::move(*saved.previous);
-    } else {
-      bindings_.erase(bindings_.find(saved.name));
-    }
-  }
-
-  // The new name of a reference to `name`, or none when it keeps its name.
-  const std::string* renamed(std::string_view name) const {
-    auto found = bindings_.find(name);
-    return found != bindings_.end() && found->second ? &*found->second : nullptr;
-  }
-
- private:
-  // Names point into the document, which outlives the walk.
-  std::map<std::string_view, std::optional<std::string>, std::less<>> bindings_;
-};
-
 // One bottom-up walk over a document's outputs: a node's members are
 // finished before its own rules run, so the trace lists members' entries
-// before their parent's. References are renamed on the way down, where the
-// bindings of every enclosing node are known, in one pass over the tree.
+// before their parent's. The renaming keeps the bindings of every enclosing
+// node on the way down, so references are renamed in the same pass.
 class ExactNormalizer {
  public:
   json::Value normalize(const json::Value& value, std::uint64_t binder_index) {
@@ -148,23 +73,9 @@ class ExactNormalizer {
 
  private:
   json::Value normalize_object(const json::Object& node, std::uint64_t binder_index) {
-    const json::String* variable = renamed_variable(node);
-    // The binder's own index names it; its members lie one binder deeper.
-    const std::string new_name = variable ? "_i" + std::to_string(binder_index) : std::string();
-    const std::uint64_t child_index = variable ? binder_index + 1 : binder_index;
-
-    // The bindings this node makes for its members.
-    auto bind = [&] {
-      std::vector<Scopes::Saved> saved;
-      if (variable) saved.push_back(scopes_.bind(*variable, new_name));
-      for (std::string_view kept : kept_variables(node)) saved.push_back(scopes_.bind(kept, std::nullopt));
-      return saved;
-    };
-    auto unbind = [&](std::vector<Scopes::Saved>& saved) {
-      for (auto undo = saved.rbegin(); undo != saved.rend(); ++undo) scopes_.restore(*undo);
-    };
+    // A binder's own index names it; its members lie one binder deeper.
+    const ir::PositionalRenaming::Entered entered = renaming_.enter(node, binder_index);
     const bool sum_form = becomes_finite_sum(node);
-    std::vector<Scopes::Saved> saved = bind();
     json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
@@ -173,36 +84,25 @@ class ExactNormalizer {
         // The finite-sum rule moves the initial value out of the reduction,
         // beside the sum. It is normalized where it will stand, at the
         // reduction's own binder index and outside its variable's scope, so
-        // that a canonical form normalizes to itself with no rule firing.
-        unbind(saved);
+        // that a canonical form normalizes again with no rule firing.
+        renaming_.close(entered);
         members.push_back({member.key, normalize(member.value, binder_index)});
-        saved = bind();
+        renaming_.reopen(entered);
         continue;
       }
-      members.push_back({member.key, normalize(member.value, child_index)});
+      members.push_back({member.key, normalize(member.value, entered.member_depth())});
     }
-    unbind(saved);
+    renaming_.close(entered);
+    renaming_.rename(members, entered);
     json::Object object = json::Object::from_unsorted(std::move(members));
 
-    rename_reference(object);
-    if (variable && new_name != std::string_view(*variable)) {
-      object.insert_or_assign("bound_index", new_name);
-      trace_.push_back(json::Object{{"after", new_name}, {"before", *variable}, {"rule_id", kAlphaRename}});
+    if (const json::String* variable = entered.renamed_from(); variable && entered.new_name() != variable->view()) {
+      trace_.push_back(
+          json::Object{{"after", entered.new_name()}, {"before", *variable}, {"rule_id", kAlphaRename}});
     }
     json::Value result = finite_sum_form(std::move(object));
     if (json::Object* rewritten = result.if_object()) return eliminate_neutral_operands(std::move(*rewritten));
     return result;
-  }
-
-  // A reference takes the new name of the nearest enclosing binding of its
-  // name. Renaming by scope, not by name over a binder's whole body, keeps a
-  // variable of an outer binder apart from an inner binder renamed to its
-  // name, and leaves alone what a name-keeping node binds.
-  void rename_reference(json::Object& node) const {
-    if (op_of(node) != "BoundVariable") return;
-    json::Value* name = node.find("name");
-    if (!name || !name->is_string()) return;
-    if (const std::string* renamed = scopes_.renamed(name->as_string())) *name = *renamed;
   }
 
   // An additive left-to-right reduction is a finite sum, added to its initial
@@ -255,7 +155,7 @@ class ExactNormalizer {
   }
 
   json::Array trace_;
-  Scopes scopes_;
+  ir::PositionalRenaming renaming_;
   const json::Value zero_integer_ = constant(0);
   const json::Value zero_double_ = constant(0.0);
   const json::Value one_integer_ = constant(1);

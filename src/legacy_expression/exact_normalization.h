@@ -22,12 +22,14 @@ inline constexpr std::string_view kEquivalentByExactTransformations = "EQUIVALEN
 //    "status": "EXACT_CANONICAL_MATCH" (no rule fired) or
 //              "EQUIVALENT_BY_EXACT_TRANSFORMATIONS"}.
 //
-// Every object loses its source-location members. Binders ("Map", "Scan",
-// "FoldLeft", "FiniteSum", "TransformReduce" with a string "bound_index")
-// are named "_i{n}", n being the number of binders enclosing them, and each
-// "BoundVariable" takes the new name of the nearest enclosing binding of its
-// name; a name bound by a node that keeps its names ("FiniteProduct", the
-// integrals, "Limit", "Derivative", "Lambda"), or bound by nothing, is kept.
+// Every object loses its source-location members. Binders are renamed by
+// ir::PositionalRenaming: "Map", "Scan", "FoldLeft", "FiniteSum" and
+// "TransformReduce" with a string "bound_index" are named "_i{n}", n being
+// the number of binders enclosing them, and each "BoundVariable" takes the
+// new name of the nearest enclosing binding of its name; a name bound by a
+// node that keeps its names (any other node with a string "bound_index", the
+// integrals, "Limit", "Derivative", "Lambda"), or bound by nothing, keeps its
+// spelling, with one more leading "_" when it begins with one, untraced.
 // An additive left-to-right "TransformReduce" becomes a "FiniteSum" (added
 // to its initial value unless that is the constant 0 or 0.0), and the
 // constants 0 and 0.0 leave the operands of "Add", 1 and 1.0 those of

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +10,7 @@
 
 #include "canonical/compact_order.h"
 #include "error/error.h"
+#include "ir/positional_renaming.h"
 #include "ir/vocabulary.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/result_depth.h"
@@ -24,16 +23,9 @@ constexpr std::string_view kExpressionInvalid = "APPLY_EXACT_EXPRESSION_INVALID"
 constexpr std::string_view kOutputs = "outputs";
 constexpr std::string_view kExpressionId = "expression_id";
 constexpr std::string_view kExpressionPrefix = "expression";
-constexpr std::string_view kBinderNamePrefix = "_i";
 constexpr std::string_view kDefaultReductionOrder = "left_to_right";
 
 constexpr std::string_view kProvenanceMembers[] = {"source_spans", "source_node_ids", "original_index"};
-// The binders "alpha_rename" renames.
-constexpr std::string_view kRenamedBinders[] = {ir::op::Map, ir::op::Scan, ir::op::FoldLeft, ir::op::FiniteSum,
-                                                ir::op::TransformReduce};
-// Nodes that name their variable in "variable" or "bound_variable".
-constexpr std::string_view kVariableBinders[] = {ir::op::Integral, ir::op::DefiniteIntegral, ir::op::Limit,
-                                                 ir::op::Derivative, ir::op::Lambda};
 
 enum class Rule { None, AlphaRename, NeutralElimination, FiniteSum, Commutative };
 
@@ -43,11 +35,6 @@ Rule rule_named(std::string_view rule_id) {
   if (rule_id == "finite_sum_normalization") return Rule::FiniteSum;
   if (rule_id == "simple_commutative_normalization") return Rule::Commutative;
   return Rule::None;
-}
-
-template <std::size_t N>
-bool is_one_of(const json::String* text, const std::string_view (&names)[N]) {
-  return text && std::find(std::begin(names), std::end(names), text->view()) != std::end(names);
 }
 
 bool is_provenance_member(std::string_view key) {
@@ -122,28 +109,12 @@ class ExactPass {
 
   Built apply_to_object(const json::Object& node, std::uint64_t binder_depth, std::size_t level) {
     const json::String* op = node.find_string(ir::member::op);
-    std::uint64_t child_depth = binder_depth;
-    std::optional<std::string> new_name;
-    std::size_t scopes_opened = 0;
-    if (rule_ == Rule::AlphaRename) {
-      const json::String* bound_index = node.find_string(ir::member::bound_index);
-      if (bound_index && is_one_of(op, kRenamedBinders)) {
-        new_name = std::string(kBinderNamePrefix) + std::to_string(binder_depth);
-        open_scope(*bound_index, new_name);
-        ++scopes_opened;
-        child_depth = binder_depth + 1;
-      } else {
-        scopes_opened = open_unrenamed_scopes(node, op);
-      }
-    }
-
-    RebuiltObject rebuilt = apply_to_members(node, child_depth, level);
-
-    if (rule_ == Rule::AlphaRename) {
-      if (new_name) set_member(rebuilt, ir::member::bound_index, json::Value(*new_name), 0);
-      if (op && *op == ir::op::BoundVariable) rename_reference(rebuilt);
-      for (std::size_t i = 0; i < scopes_opened; ++i) close_scope();
-    }
+    if (rule_ != Rule::AlphaRename) return apply_rule(apply_to_members(node, binder_depth, level), op);
+    const ir::PositionalRenaming::Entered entered = renaming_.enter(node, binder_depth);
+    RebuiltObject rebuilt = apply_to_members(node, entered.member_depth(), level);
+    renaming_.close(entered);
+    // Texts stay texts, so the members' depths stand.
+    renaming_.rename(rebuilt.members, entered);
     return apply_rule(std::move(rebuilt), op);
   }
 
@@ -167,60 +138,6 @@ class ExactPass {
       rebuilt.member_depths.push_back(built.depth);
     }
     return rebuilt;
-  }
-
-  // The names that a node binds without being renamed, each opened as a
-  // scope in which its references keep their name; answers how many.
-  std::size_t open_unrenamed_scopes(const json::Object& node, const json::String* op) {
-    std::size_t opened = 0;
-    if (const json::String* bound_index = node.find_string(ir::member::bound_index)) {
-      open_scope(*bound_index, std::nullopt);
-      ++opened;
-    }
-    if (is_one_of(op, kVariableBinders)) {
-      for (std::string_view member : {ir::member::variable, ir::member::bound_variable}) {
-        if (const json::String* variable = node.find_string(member)) {
-          open_scope(*variable, std::nullopt);
-          ++opened;
-        }
-      }
-    }
-    return opened;
-  }
-
-  void open_scope(std::string_view name, std::optional<std::string> new_name) {
-    auto scope = scopes_.find(name);
-    if (scope == scopes_.end()) scope = scopes_.emplace(std::string(name), std::vector<Binding>()).first;
-    scope->second.push_back(std::move(new_name));
-    open_.push_back(&scope->second);
-  }
-
-  void close_scope() {
-    open_.back()->pop_back();
-    open_.pop_back();
-  }
-
-  // A "BoundVariable" takes the new name of the innermost scope of its name.
-  void rename_reference(RebuiltObject& rebuilt) {
-    for (json::Member& member : rebuilt.members) {
-      if (member.key != ir::member::name) continue;
-      const json::String* name = member.value.if_string();
-      if (!name) return;
-      auto scope = scopes_.find(name->view());
-      if (scope == scopes_.end() || scope->second.empty() || !scope->second.back()) return;
-      member.value = json::Value(*scope->second.back());
-      return;
-    }
-  }
-
-  // Sets an existing member's value.
-  static void set_member(RebuiltObject& rebuilt, std::string_view key, json::Value value, std::size_t depth) {
-    for (std::size_t i = 0; i < rebuilt.members.size(); ++i) {
-      if (rebuilt.members[i].key != key) continue;
-      rebuilt.members[i].value = std::move(value);
-      rebuilt.member_depths[i] = depth;
-      return;
-    }
   }
 
   static Built object_of(RebuiltObject rebuilt) {
@@ -337,13 +254,8 @@ class ExactPass {
     operands = std::move(sorted);
   }
 
-  // The new name of a scope, or none for a scope whose references keep
-  // their name.
-  using Binding = std::optional<std::string>;
-
   Rule rule_;
-  std::map<std::string, std::vector<Binding>, std::less<>> scopes_;
-  std::vector<std::vector<Binding>*> open_;
+  ir::PositionalRenaming renaming_;
   const json::Value zero_ = constant(json::Value(0));
   const json::Value zero_double_ = constant(json::Value(0.0));
   const json::Value one_ = constant(json::Value(1));

@@ -16,16 +16,19 @@ namespace quorlin::legacy_transformations {
 // ("source_spans", "source_node_ids", "original_index"), whatever the rule,
 // before the rule looks at it. The rules, each turning a node into one that
 // denotes the same value:
-//   - "alpha_rename": a binder ("Map", "Scan", "FoldLeft", "FiniteSum" or
-//     "TransformReduce" with a text "bound_index") is renamed "_i{d}", d the
-//     number of binders renamed above it (siblings share d). Renaming follows
-//     scope: a "BoundVariable" takes the new name of the nearest enclosing
-//     node (the binder itself and all its members count as enclosed) that
-//     binds its name, and keeps its name when that node is one the rule does
-//     not rename: any node with a text "bound_index" ("FiniteProduct",
-//     "InfiniteSeries", ...) or an "Integral", "DefiniteIntegral", "Limit",
-//     "Derivative" or "Lambda" with a text "variable" or "bound_variable".
-//     A reference bound by no node keeps its name.
+//   - "alpha_rename", by ir::PositionalRenaming: a binder ("Map", "Scan",
+//     "FoldLeft", "FiniteSum" or "TransformReduce" with a text
+//     "bound_index") is renamed "_i{d}", d the number of binders renamed
+//     above it (siblings share d). Renaming follows scope: a "BoundVariable"
+//     takes the new name of the nearest enclosing node (all the binder's
+//     members count as enclosed) that binds its name, and keeps its spelling
+//     when that node is one the rule does not rename: any node with a text
+//     "bound_index" ("FiniteProduct", "InfiniteSeries", ...) or an
+//     "Integral", "DefiniteIntegral", "Limit", "Derivative" or "Lambda" with
+//     a text "variable" or "bound_variable". A reference bound by no node
+//     keeps its spelling too. A kept spelling that begins with "_", in the
+//     reference and in the binding member alike, is written with one more
+//     "_", so it never meets a renamed one.
 //   - "neutral_element_elimination": after its operands, an "Add" loses its
 //     operands equal to {"op": "Constant", "value": 0} or 0.0, a "Multiply"
 //     those equal to 1 or 1.0 (nothing else may stand in the constant); a
