@@ -322,6 +322,42 @@ TEST(LegacyTransformationAudit, ObligationIdentifiersDigestTheWholeTripleForLong
   expect_audit({application_request(R"({"id":")" + id + R"(","conditions":[)" + conditions + "]}"), written(a), ""});
 }
 
+// Answers that would build more than the result budget are refused before
+// they are built; just under it they are answered.
+TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
+  const std::string refused = "invalid semantic document: result budget exceeded: ";
+  const std::string limit = " builds more than 2097152 JSON values and text bytes";
+  // About a hundred units an obligation or check: 24000 of them pass the
+  // budget, 12000 do not.
+  std::string many;
+  std::string half;
+  for (int i = 0; i < 24000; ++i) {
+    const std::string text = "\"c" + std::to_string(i) + "\"";
+    many += (i ? "," : "") + text;
+    if (i < 12000) half += (i ? "," : "") + text;
+  }
+  const std::string big(2'100'000, 'b');
+  const KernelCase cases[] = {
+      {application_request(R"({"id":"r1","conditions":[)" + many + "]}"), "", refused + "rule application" + limit},
+      {application_request(R"({"id":"r1"})", R"("checks":")" + big + "\""), "", refused + "rule application" + limit},
+      {R"("action":"HARD_CONSTRAINTS","context":{"required_observables":[)" + many + "]}", "",
+       refused + "hard constraint checks" + limit},
+  };
+  for (const KernelCase& c : cases) expect_audit(c);
+  const std::string answered =
+      run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS",
+                                application_request(R"({"id":"r1","conditions":[)" + half + "]}"))
+                     .c_str())
+          .response;
+  EXPECT_NE(answered.find(R"("status":"TRANSFORMATION_OBLIGATION_REMAINING")"), std::string::npos);
+  const std::string checked =
+      run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS",
+                                R"("action":"HARD_CONSTRAINTS","context":{"required_observables":[)" + half + "]}")
+                     .c_str())
+          .response;
+  EXPECT_NE(checked.find(R"("failures":["required_observable")"), std::string::npos);
+}
+
 std::string check(const std::string& name, const std::string& detail, bool satisfied) {
   return R"({"constraint":")" + name + R"(","detail":)" + detail + R"(,"status":")" +
          (satisfied ? "SATISFIED" : "FAILED") + "\"}";

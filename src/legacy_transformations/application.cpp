@@ -9,8 +9,10 @@
 
 #include "digest/digest.h"
 #include "error/error.h"
+#include "json/limits.h"
 #include "json/text.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/request_members.h"
 #include "legacy_transformations/result_depth.h"
 #include "operation/kernel_operation.h"
 #include "text/case_mapping.h"
@@ -19,6 +21,7 @@ namespace quorlin::legacy_transformations {
 
 namespace {
 
+constexpr std::string_view kBudget = "rule application";
 constexpr std::string_view kObligationPrefix = "obligation-";
 constexpr std::size_t kIdDigits = 16;
 constexpr std::string_view kExpressionPrefix = "expression";
@@ -53,18 +56,21 @@ constexpr std::string_view kAddNeutralSound = "Kestrune.Semantics.Transformation
 constexpr std::string_view kMultiplyCommutativeSound = "Kestrune.Semantics.Transformation.multiply_commutative_sound";
 constexpr std::string_view kMultiply = "Multiply";
 
-const json::Value kNull;
-
-// A member, null when absent or when `value` is no object.
-const json::Value& member(const json::Value& value, std::string_view name) {
-  const json::Value* found = value.get(name);
-  return found ? *found : kNull;
+// A copy of `value` to be placed `level` containers deep in the answer.
+json::Value answer_copy(const json::Value& value, std::size_t level, json::ResultBudget& budget) {
+  require_answer_depth(level, json::nesting_depth(value));
+  budget.spend_on_copy(value);
+  return value;
 }
 
-// A copy of `value` to be placed `level` containers deep in the answer.
-json::Value answer_copy(const json::Value& value, std::size_t level) {
-  require_answer_depth(level, json::nesting_depth(value));
-  return value;
+// The units of one obligation: the object, its five values, member names
+// and texts (an identifier is "obligation-" and 16 digits).
+void spend_on_obligation(json::ResultBudget& budget, std::string_view statement, std::string_view kind,
+                         bool discharged) {
+  constexpr std::size_t kFixed = 1 + 5 + std::string_view("evidencekindobligation_idstatementstatus").size() +
+                                 kObligationPrefix.size() + kIdDigits;
+  budget.spend(kFixed + statement.size() + kind.size() + (discharged ? kUserEvidence.size() + kDischarged.size()
+                                                                     : kRemaining.size()));
 }
 
 json::Value obligation(std::string id, std::string_view statement, std::string_view kind, bool discharged) {
@@ -90,7 +96,7 @@ std::string expression_id(const json::Value& expression) {
 // compact text of "[id," is hashed once for all of them, so a long rule id
 // costs once rather than once per condition.
 void condition_obligations(const json::Value& rule, const json::Value& assumptions, json::Array& discharged,
-                           json::Array& remaining) {
+                           json::Array& remaining, json::ResultBudget& budget) {
   const json::Array* conditions = member(rule, "conditions").if_array();
   if (!conditions) return;
   std::unordered_set<std::string_view> given;
@@ -112,6 +118,7 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
     std::string id(kObligationPrefix);
     id += prefix.hex(suffix).substr(0, kIdDigits);
     const bool is_discharged = given.contains(condition->view());
+    spend_on_obligation(budget, condition->view(), kRuleAssumption, is_discharged);
     (is_discharged ? discharged : remaining)
         .push_back(obligation(std::move(id), condition->view(), kRuleAssumption, is_discharged));
   }
@@ -128,14 +135,15 @@ std::string_view status_word(std::string_view kind, bool obligations_remain) {
 // rule's provenance, theorem and contract, the approximation family's
 // statuses, and the theorem that the operation of the source selects for the
 // rules whose soundness depends on it.
-json::Value reference(const json::Value& rule, const json::Value& source, const json::Value& provenance) {
-  json::Value built = provenance.is_object() ? answer_copy(provenance, 1) : json::Value(json::Object());
+json::Value reference(const json::Value& rule, const json::Value& source, const json::Value& provenance,
+                      json::ResultBudget& budget) {
+  json::Value built = provenance.is_object() ? answer_copy(provenance, 1, budget) : json::Value(json::Object());
   json::Object& members = built.as_object();
-  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member(rule, "provenance"), 2));
-  members.insert_or_assign(json::String("theorem_reference"), answer_copy(member(rule, "theorem_reference"), 2));
-  members.insert_or_assign(json::String("library_contract"), answer_copy(member(rule, "library_contract"), 2));
+  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member(rule, "provenance"), 2, budget));
+  members.insert_or_assign(json::String("theorem_reference"), answer_copy(member(rule, "theorem_reference"), 2, budget));
+  members.insert_or_assign(json::String("library_contract"), answer_copy(member(rule, "library_contract"), 2, budget));
   if (const json::Value* family = rule.get("approximation_family")) {
-    members.insert_or_assign(json::String("approximation_family"), answer_copy(*family, 2));
+    members.insert_or_assign(json::String("approximation_family"), answer_copy(*family, 2, budget));
     members.insert_or_assign(json::String("convergence_status"), kConvergenceRecorded);
     members.insert_or_assign(json::String("convergence_proof_status"), kConvergenceNotEstablished);
     members.insert_or_assign(json::String("error_proof_status"), kErrorNotProven);
@@ -154,7 +162,7 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
 
 }  // namespace
 
-json::Object selected_parameters(const json::Value& rule, const json::Value& provenance) {
+json::Object selected_parameters(const json::Value& rule, const json::Value& provenance, json::ResultBudget& budget) {
   const json::Object* values = member(provenance, "parameters").if_object();
   const json::Array* names = member(rule, "parameters").if_array();
   if (!values || !names) return {};
@@ -166,7 +174,11 @@ json::Object selected_parameters(const json::Value& rule, const json::Value& pro
   json::Members picked;
   for (std::string_view name : wanted) {
     // A parameter value lies deeper in the request than in the answer.
-    if (const json::Value* value = values->find(name)) picked.push_back({json::String(name), *value});
+    if (const json::Value* value = values->find(name)) {
+      budget.spend(name.size());
+      budget.spend_on_copy(*value);
+      picked.push_back({json::String(name), *value});
+    }
   }
   return json::Object::from_unsorted(std::move(picked));
 }
@@ -176,20 +188,25 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   if (!provenance.is_null() && !provenance.is_object()) {
     throw QuorlinError::invalid_semantic_document(std::string(kProvenanceInvalid));
   }
+  json::ResultBudget budget(kBudget);
   json::Array discharged;
   json::Array remaining;
-  condition_obligations(rule, assumptions, discharged, remaining);
+  condition_obligations(rule, assumptions, discharged, remaining, budget);
 
   const json::String* kind_text = kernel::string_member(rule, "kind");
   const std::string kind = text::unicode_uppercase(kind_text ? kind_text->view() : kExact);
   if (kind == kApproximation && member(rule, "error_theorem").is_null()) {
     const json::Value tagged = json::Array{member(rule, "id"), json::Value(kErrorBoundTag)};
+    spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
     remaining.push_back(obligation(stable_id(kObligationIdPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
   const std::string_view status = status_word(kind, !remaining.empty());
 
   json::Array assumption_texts;
-  for (std::string& text : kernel::string_elements(&assumptions)) assumption_texts.push_back(json::Value(json::String(text)));
+  for (std::string& text : kernel::string_elements(&assumptions)) {
+    budget.spend(1 + text.size());
+    assumption_texts.push_back(json::Value(json::String(text)));
+  }
 
   // Moved in member by member: an initializer list would copy the lists.
   json::Members answer;
@@ -197,11 +214,12 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   answer.push_back({json::String("assumptions"), std::move(assumption_texts)});
   answer.push_back({json::String("authorization_status"), kRuleAllowed});
   answer.push_back({json::String("discharged_obligations"), std::move(discharged)});
-  answer.push_back({json::String("hard_constraints"), answer_copy(checks, 1)});
-  answer.push_back({json::String("parameters"), selected_parameters(rule, provenance)});
-  answer.push_back({json::String("reference"), reference(rule, source, provenance)});
+  answer.push_back({json::String("hard_constraints"), answer_copy(checks, 1, budget)});
+  answer.push_back({json::String("parameters"), selected_parameters(rule, provenance, budget)});
+  answer.push_back({json::String("reference"), reference(rule, source, provenance, budget)});
   answer.push_back({json::String("remaining_obligations"), std::move(remaining)});
   // The rule id lies deeper in the request than in the answer.
+  budget.spend_on_copy(member(rule, "id"));
   answer.push_back({json::String("rule_id"), member(rule, "id")});
   answer.push_back({json::String("rule_kind"), kind});
   answer.push_back({json::String("source_expression_id"), expression_id(source)});

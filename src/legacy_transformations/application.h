@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "json/limits.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_transformations {
@@ -26,15 +27,16 @@ inline constexpr std::string_view kProvenanceInvalid = "APPLICATION_PROVENANCE_I
 // error theorem owes one more, over [id, "approximation_error"]. `checks`
 // is copied as "hard_constraints". Throws InvalidSemanticDocument
 // kProvenanceInvalid for a `provenance` that is neither an object nor null,
-// and kResultTooDeep (result_depth.h) when a copied value would nest the
-// answer too deep.
+// kResultTooDeep (result_depth.h) when a copied value would nest the
+// answer too deep, and the result-budget refusal of "rule application" when
+// the answer would build more than the budget (json/limits.h).
 json::Value application(const json::Value& rule, const json::Value& source, const json::Value& target,
                         const json::Value& checks, const json::Value& assumptions, const json::Value& provenance);
 
 // The application's "parameters": for each text of the rule's "parameters"
 // that the provenance's "parameters" object has as a member, that member,
 // copied; names repeat once, and a provenance without such an object gives
-// none.
-json::Object selected_parameters(const json::Value& rule, const json::Value& provenance);
+// none. Each copy is paid for from `budget` before it is made.
+json::Object selected_parameters(const json::Value& rule, const json::Value& provenance, json::ResultBudget& budget);
 
 }  // namespace quorlin::legacy_transformations

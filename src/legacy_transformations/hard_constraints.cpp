@@ -1,6 +1,7 @@
 #include "legacy_transformations/hard_constraints.h"
 
 #include <array>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -9,12 +10,14 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/request_members.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
 
 namespace {
 
+constexpr std::string_view kBudget = "hard constraint checks";
 constexpr std::string_view kSatisfied = "SATISFIED";
 constexpr std::string_view kFailed = "FAILED";
 
@@ -45,13 +48,6 @@ constexpr std::string_view kSimpsonDetail = "composite Simpson rule requires an 
 constexpr std::string_view kInterpolationDetail = "query/support domain relation must be known";
 constexpr std::string_view kExtrapolationDetail = "extrapolation is not interpolation";
 
-const json::Value kNull;
-
-const json::Value& member(const json::Value& value, std::string_view name) {
-  const json::Value* found = value.get(name);
-  return found ? *found : kNull;
-}
-
 // A member as a text, the empty text when it is none.
 std::string_view text_member(const json::Value& value, std::string_view name) {
   const json::String* text = kernel::string_member(value, name);
@@ -70,7 +66,7 @@ void add_texts(const json::Value& value, std::string_view name, std::set<std::st
 // One check per required observable, visited in ascending byte order: the
 // transformation set's and the context's required observables, each once.
 void check_observables(const json::Value& rule, const json::Value& transformation_set, const json::Value& context,
-                       json::Array& checks, json::Array& failures) {
+                       json::ResultBudget& budget, json::Array& checks, json::Array& failures) {
   std::set<std::string_view> required;
   add_texts(transformation_set, "required_observables", required);
   add_texts(context, "required_observables", required);
@@ -82,7 +78,7 @@ void check_observables(const json::Value& rule, const json::Value& transformatio
     }
   }
   for (std::string_view observable : required) {
-    record_constraint(checks, failures, kObservable, true, supported.contains(observable),
+    record_constraint(budget, checks, failures, kObservable, true, supported.contains(observable),
                       std::string(kObservableDetail) + std::string(observable));
   }
 }
@@ -95,41 +91,45 @@ const json::Number* maximum_selection_error(const json::Value& limits) {
   return maximum ? maximum->if_number() : nullptr;
 }
 
-void check_approximation_family(std::string_view family, const json::Value& context, json::Array& checks,
-                                json::Array& failures) {
+void check_approximation_family(std::string_view family, const json::Value& context, json::ResultBudget& budget,
+                                json::Array& checks, json::Array& failures) {
   if (family.find("difference") != std::string_view::npos) {
     const json::Value* spacing = context.get("spacing");
-    record_constraint(checks, failures, kSpacing, true,
+    record_constraint(budget, checks, failures, kSpacing, true,
                       kernel::is_true(context, kSpacing) || (spacing && !spacing->is_null()),
                       std::string(kSpacingDetail));
     if (family.starts_with("central_difference")) {
-      record_constraint(checks, failures, kBoundaryStencil, true, text_member(context, "stencil_region") == "interior",
+      record_constraint(budget, checks, failures, kBoundaryStencil, true, text_member(context, "stencil_region") == "interior",
                         std::string(kCentralDetail));
     } else if (family.starts_with("forward_difference") || family.starts_with("backward_difference")) {
-      record_constraint(checks, failures, kBoundaryStencil, kernel::is_true(context, "at_boundary"),
+      record_constraint(budget, checks, failures, kBoundaryStencil, kernel::is_true(context, "at_boundary"),
                         kernel::is_true(context, "boundary_stencil_authorized"), std::string(kOneSidedDetail));
     }
   }
   if (family.ends_with("rule")) {
-    record_constraint(checks, failures, kPartition, true, kernel::is_true(context, "partition_resolved"),
+    record_constraint(budget, checks, failures, kPartition, true, kernel::is_true(context, "partition_resolved"),
                       std::string(kPartitionDetail));
-    record_constraint(checks, failures, kSimpsonEven, family == "simpson_rule",
+    record_constraint(budget, checks, failures, kSimpsonEven, family == "simpson_rule",
                       kernel::is_true(context, "even_interval_count"), std::string(kSimpsonDetail));
   }
   if (family.find("interpolation") != std::string_view::npos) {
     const json::String* status = kernel::string_member(context, "interpolation_domain_status");
     const bool extrapolation = status && *status == "EXTRAPOLATION";
-    record_constraint(checks, failures, kInterpolationDomain, true,
+    record_constraint(budget, checks, failures, kInterpolationDomain, true,
                       extrapolation || (status && *status == "INTERPOLATION"), std::string(kInterpolationDetail));
-    record_constraint(checks, failures, kNotExtrapolation, true, !extrapolation, std::string(kExtrapolationDetail));
+    record_constraint(budget, checks, failures, kNotExtrapolation, true, !extrapolation, std::string(kExtrapolationDetail));
   }
 }
 
 }  // namespace
 
-void record_constraint(json::Array& checks, json::Array& failures, std::string_view name, bool applies,
-                       bool satisfied, std::string detail) {
+void record_constraint(json::ResultBudget& budget, json::Array& checks, json::Array& failures, std::string_view name,
+                       bool applies, bool satisfied, std::string detail) {
   if (!applies) return;
+  // The check object, its three values, member names and texts, and the
+  // failure's name.
+  constexpr std::size_t kFixed = 1 + 3 + std::string_view("constraintdetailstatus").size();
+  budget.spend(kFixed + name.size() + detail.size() + (satisfied ? kSatisfied.size() : kFailed.size() + 1 + name.size()));
   checks.push_back(json::Object{{json::String("constraint"), name},
                                 {json::String("detail"), json::String(detail)},
                                 {json::String("status"), satisfied ? kSatisfied : kFailed}});
@@ -139,10 +139,11 @@ void record_constraint(json::Array& checks, json::Array& failures, std::string_v
 json::Value hard_constraints(const json::Value& rule, const json::Value& transformation_set, const json::Value& theory,
                              const json::Value& context) {
   const json::Value& limits = member(transformation_set, "hard_constraints");
+  json::ResultBudget budget(kBudget);
   json::Array checks;
   json::Array failures;
 
-  record_constraint(checks, failures, kFiniteDomain, kernel::is_true(limits, kFiniteDomain),
+  record_constraint(budget, checks, failures, kFiniteDomain, kernel::is_true(limits, kFiniteDomain),
                     contains_op(theory, "FiniteSum") || kernel::is_true(context, "finite_domain"),
                     std::string(kFiniteDomainDetail));
 
@@ -150,18 +151,18 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
   if (const json::Value* order = json::find_pointer(rule, "/source_pattern/order");
       order && pattern_op && *pattern_op == "Derivative") {
     const json::Value* output = json::find_pointer(theory, "/outputs/0/expression");
-    record_constraint(checks, failures, kDerivativeOrder, true, contains_derivative(output ? *output : theory, *order),
+    record_constraint(budget, checks, failures, kDerivativeOrder, true, contains_derivative(output ? *output : theory, *order),
                       std::string(kOrderDetail) + json::to_compact(*order));
   }
 
-  check_observables(rule, transformation_set, context, checks, failures);
+  check_observables(rule, transformation_set, context, budget, checks, failures);
 
   const json::Value& rule_limits = member(rule, "hard_constraints");
   for (std::string_view name : kCompatibility) {
     const json::Value* required = rule_limits.get(name);
     if (!required) required = limits.get(name);
     if (!required) continue;
-    record_constraint(checks, failures, name, true, kernel::is_true(context, name), json::to_compact(*required));
+    record_constraint(budget, checks, failures, name, true, kernel::is_true(context, name), json::to_compact(*required));
   }
 
   const json::Number* maximum = maximum_selection_error(limits);
@@ -169,12 +170,12 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
   if (maximum && estimate) {
     const double bound = maximum->to_double();
     const double estimated = estimate->to_double();
-    record_constraint(checks, failures, kMaximumError, true, bound >= estimated,
+    record_constraint(budget, checks, failures, kMaximumError, true, bound >= estimated,
                       "unproven selection estimate=" + json::format_double_plain(estimated) +
                           ", maximum=" + json::format_double_plain(bound));
   }
 
-  check_approximation_family(text_member(rule, "approximation_family_id"), context, checks, failures);
+  check_approximation_family(text_member(rule, "approximation_family_id"), context, budget, checks, failures);
 
   json::Members answer;
   answer.push_back({json::String("checks"), std::move(checks)});

@@ -9,6 +9,7 @@
 #include "legacy_transformations/hard_constraints.h"
 #include "legacy_transformations/path_replacement.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/request_members.h"
 #include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:";
 constexpr std::string_view kOperation = "LEGACY_TRANSFORMATIONS";
-
-// A request member, null when absent.
-const json::Value& member(const json::Value& request, std::string_view name) {
-  static const json::Value missing;
-  const json::Value* value = request.get(name);
-  return value ? *value : missing;
-}
 
 std::string_view rule_id(const json::Value& request) {
   const json::String* text = kernel::string_member(request, "rule_id");
