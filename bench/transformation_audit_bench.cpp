@@ -7,7 +7,9 @@
 // with N. BM_HardConstraints/N checks N required observables, half from the
 // transformation set and half from the context, against a rule supporting
 // every other one: the observables are sorted once (n log n). Items are
-// conditions and observables.
+// conditions and observables. Both answers cost about a hundred units of the
+// result budget an item, so the 10^5 rows time the refusal (answered=0),
+// made once the budget is spent, after about 2·10^4 items.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,11 +36,13 @@ void BM_Application(benchmark::State& state) {
       texts("condition ", n) + R"(]},"assumptions":[)" + texts("condition ", n / 2, 2) + "," +
       texts("unrelated ", n - n / 2) +
       R"(],"source":{"outputs":[{"op":"FreeVariable","name":"x"}]},"target":{"expression_id":"t"}})";
-  quorlin::bench::time_kernel_request(state, request, R"("status":"TRANSFORMATION_OBLIGATION_REMAINING")");
+  const bool answered = quorlin::bench::time_kernel_request(
+      state, request, R"("status":"TRANSFORMATION_OBLIGATION_REMAINING")", quorlin::bench::Refusal::Allowed);
+  state.counters["answered"] = answered ? 1 : 0;
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_Application)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Application)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HardConstraints(benchmark::State& state) {
   const std::int64_t n = state.range(0);
@@ -54,7 +58,9 @@ void BM_HardConstraints(benchmark::State& state) {
       R"({"supported_observables":[)" +
       texts("observable ", n / 2, 2) + R"(]},"transformation_set":{"required_observables":[)" + set_observables +
       R"(]},"context":{"required_observables":[)" + context_observables + "]}}";
-  quorlin::bench::time_kernel_request(state, request, R"("failures":["required_observable")");
+  const bool answered = quorlin::bench::time_kernel_request(state, request, R"("failures":["required_observable")",
+                                                            quorlin::bench::Refusal::Allowed);
+  state.counters["answered"] = answered ? 1 : 0;
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }

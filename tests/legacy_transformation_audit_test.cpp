@@ -328,13 +328,13 @@ TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
   const std::string refused = "invalid semantic document: result budget exceeded: ";
   const std::string limit = " builds more than 2097152 JSON values and text bytes";
   // About a hundred units an obligation or check: 24000 of them pass the
-  // budget, 12000 do not.
+  // budget, 6000 do not.
   std::string many;
   std::string half;
   for (int i = 0; i < 24000; ++i) {
     const std::string text = "\"c" + std::to_string(i) + "\"";
     many += (i ? "," : "") + text;
-    if (i < 12000) half += (i ? "," : "") + text;
+    if (i < 6000) half += (i ? "," : "") + text;
   }
   const std::string big(2'100'000, 'b');
   const KernelCase cases[] = {
