@@ -327,14 +327,15 @@ TEST(LegacyTransformationAudit, ObligationIdentifiersDigestTheWholeTripleForLong
 TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
   const std::string refused = "invalid semantic document: result budget exceeded: ";
   const std::string limit = " builds more than 2097152 JSON values and text bytes";
-  // About a hundred units an obligation or check: 24000 of them pass the
-  // budget, 6000 do not.
+  // An obligation or check costs about a hundred units and its text's
+  // bytes: 5000 texts of 400 bytes pass the budget, 1000 do not.
+  const std::string padding(400, 'p');
   std::string many;
   std::string half;
-  for (int i = 0; i < 24000; ++i) {
-    const std::string text = "\"c" + std::to_string(i) + "\"";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string text = "\"" + std::to_string(i) + padding + "\"";
     many += (i ? "," : "") + text;
-    if (i < 6000) half += (i ? "," : "") + text;
+    if (i < 1000) half += (i ? "," : "") + text;
   }
   const std::string big(2'100'000, 'b');
   const KernelCase cases[] = {
