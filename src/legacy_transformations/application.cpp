@@ -22,10 +22,10 @@ namespace quorlin::legacy_transformations {
 namespace {
 
 constexpr std::string_view kBudget = "rule application";
-constexpr std::string_view kObligationPrefix = "obligation-";
-constexpr std::size_t kIdDigits = 16;
 constexpr std::string_view kExpressionPrefix = "expression";
-constexpr std::string_view kObligationIdPrefix = "obligation";
+constexpr std::string_view kObligationPrefix = "obligation";
+// The length of an identifier "obligation-" and 16 digits.
+constexpr std::size_t kObligationIdLength = 27;
 
 constexpr std::string_view kExact = "exact";
 constexpr std::string_view kApproximation = "APPROXIMATION";
@@ -67,8 +67,8 @@ json::Value answer_copy(const json::Value& value, std::size_t level, json::Resul
 // and texts (an identifier is "obligation-" and 16 digits).
 void spend_on_obligation(json::ResultBudget& budget, std::string_view statement, std::string_view kind,
                          bool discharged) {
-  constexpr std::size_t kFixed = 1 + 5 + std::string_view("evidencekindobligation_idstatementstatus").size() +
-                                 kObligationPrefix.size() + kIdDigits;
+  constexpr std::size_t kFixed =
+      1 + 5 + std::string_view("evidencekindobligation_idstatementstatus").size() + kObligationIdLength;
   budget.spend(kFixed + statement.size() + kind.size() + (discharged ? kUserEvidence.size() + kDischarged.size()
                                                                      : kRemaining.size()));
 }
@@ -115,10 +115,9 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
     suffix += ',';
     json::write_string(suffix, condition->view());
     suffix += ']';
-    std::string id(kObligationPrefix);
-    id += prefix.hex(suffix).substr(0, kIdDigits);
     const bool is_discharged = given.contains(condition->view());
     spend_on_obligation(budget, condition->view(), kRuleAssumption, is_discharged);
+    std::string id = stable_id_of_digest(kObligationPrefix, prefix.hex(suffix));
     (is_discharged ? discharged : remaining)
         .push_back(obligation(std::move(id), condition->view(), kRuleAssumption, is_discharged));
   }
@@ -198,7 +197,7 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   if (kind == kApproximation && member(rule, "error_theorem").is_null()) {
     const json::Value tagged = json::Array{member(rule, "id"), json::Value(kErrorBoundTag)};
     spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
-    remaining.push_back(obligation(stable_id(kObligationIdPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
+    remaining.push_back(obligation(stable_id(kObligationPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
   const std::string_view status = status_word(kind, !remaining.empty());
 
