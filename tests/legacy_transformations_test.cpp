@@ -79,10 +79,6 @@ TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
        "unsupported native component: LEGACY_TRANSFORMATIONS action REWRITE_ONCE"},
       {R"("action":"BOUNDED_REWRITE")", "",
        "unsupported native component: LEGACY_TRANSFORMATIONS action BOUNDED_REWRITE"},
-      {R"("action":"APPLICATION")", "", "unsupported native component: LEGACY_TRANSFORMATIONS action APPLICATION"},
-      {R"("action":"FINALIZE")", "", "unsupported native component: LEGACY_TRANSFORMATIONS action FINALIZE"},
-      {R"("action":"HARD_CONSTRAINTS")", "",
-       "unsupported native component: LEGACY_TRANSFORMATIONS action HARD_CONSTRAINTS"},
   };
   for (const KernelCase& c : cases) expect_transformation(c);
 }

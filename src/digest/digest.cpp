@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "json/text.h"
@@ -38,14 +39,7 @@ const EVP_MD* sha256_algorithm() {
   return algorithm;
 }
 
-}  // namespace
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256_algorithm(), nullptr) != 1) {
-    digest_failed();
-  }
+std::string to_hex(const unsigned char* digest, unsigned int length) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(length * 2);
@@ -54,6 +48,41 @@ std::string sha256_hex(std::string_view bytes) {
     hex += kHex[digest[i] & 0xF];
   }
   return hex;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256_algorithm(), nullptr) != 1) {
+    digest_failed();
+  }
+  return to_hex(digest, length);
+}
+
+Sha256Prefix::Sha256Prefix(std::string_view prefix) : prefix_state_(EVP_MD_CTX_new()) {
+  if (!prefix_state_) digest_failed();
+  if (EVP_DigestInit_ex(prefix_state_, sha256_algorithm(), nullptr) != 1 ||
+      EVP_DigestUpdate(prefix_state_, prefix.data(), prefix.size()) != 1) {
+    EVP_MD_CTX_free(prefix_state_);
+    digest_failed();
+  }
+}
+
+Sha256Prefix::~Sha256Prefix() { EVP_MD_CTX_free(prefix_state_); }
+
+std::string Sha256Prefix::hex(std::string_view suffix) const {
+  // The copy carries the prefix's state, its unfinished block included.
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> state(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!state || EVP_MD_CTX_copy_ex(state.get(), prefix_state_) != 1 ||
+      EVP_DigestUpdate(state.get(), suffix.data(), suffix.size()) != 1 ||
+      EVP_DigestFinal_ex(state.get(), digest, &length) != 1) {
+    digest_failed();
+  }
+  return to_hex(digest, length);
 }
 
 std::string json_digest(const json::Value& value) { return sha256_hex(json::to_compact(value)); }

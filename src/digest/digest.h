@@ -7,10 +7,29 @@
 
 #include "json/value.h"
 
+struct evp_md_ctx_st;
+
 namespace quorlin {
 
 // SHA-256 (FIPS 180-4) of the bytes, in lowercase hexadecimal.
 std::string sha256_hex(std::string_view bytes);
+
+// SHA-256 digests of texts that all begin with one prefix: the prefix is
+// hashed once and each digest then costs only its own suffix, so a long
+// prefix shared by many texts is not hashed again for each.
+class Sha256Prefix {
+ public:
+  explicit Sha256Prefix(std::string_view prefix);
+  ~Sha256Prefix();
+  Sha256Prefix(const Sha256Prefix&) = delete;
+  Sha256Prefix& operator=(const Sha256Prefix&) = delete;
+
+  // The digest of the prefix followed by `suffix`, in lowercase hexadecimal.
+  std::string hex(std::string_view suffix) const;
+
+ private:
+  evp_md_ctx_st* prefix_state_;
+};
 
 // Digest of a JSON value: SHA-256 of its compact text (keys in ascending order).
 std::string json_digest(const json::Value& value);

@@ -8,7 +8,8 @@
 namespace quorlin::legacy_transformations {
 
 // LEGACY_TRANSFORMATIONS (kernel "B"): pattern matching, templates, match
-// listing, path replacement and exact normalization rules.
+// listing, path replacement, exact normalization rules, rule applications,
+// hard constraints and final verdicts.
 std::vector<kernel::KernelOperation> legacy_transformations_kernel_operations();
 
 }  // namespace quorlin::legacy_transformations

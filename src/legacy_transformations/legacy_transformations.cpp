@@ -3,9 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "legacy_transformations/application.h"
 #include "legacy_transformations/exact_rules.h"
+#include "legacy_transformations/finalize.h"
+#include "legacy_transformations/hard_constraints.h"
 #include "legacy_transformations/path_replacement.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/request_members.h"
 #include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
@@ -15,13 +19,6 @@ namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:";
 constexpr std::string_view kOperation = "LEGACY_TRANSFORMATIONS";
-
-// A request member, null when absent.
-const json::Value& member(const json::Value& request, std::string_view name) {
-  static const json::Value missing;
-  const json::Value* value = request.get(name);
-  return value ? *value : missing;
-}
 
 std::string_view rule_id(const json::Value& request) {
   const json::String* text = kernel::string_member(request, "rule_id");
@@ -48,6 +45,16 @@ json::Value apply_exact_action(const json::Value& request) {
   return apply_exact(member(request, "expression"), rule_id(request));
 }
 
+json::Value application_action(const json::Value& request) {
+  return application(member(request, "rule"), member(request, "source"), member(request, "target"),
+                     member(request, "checks"), member(request, "assumptions"), member(request, "provenance"));
+}
+
+json::Value hard_constraints_action(const json::Value& request) {
+  return hard_constraints(member(request, "rule"), member(request, "transformation_set"), member(request, "theory"),
+                          member(request, "context"));
+}
+
 constexpr kernel::ActionRow kActions[] = {
     {"PATTERN_MATCH", &pattern_match_action},
     {"TEMPLATE", &template_action},
@@ -56,9 +63,9 @@ constexpr kernel::ActionRow kActions[] = {
     {"REWRITE_ONCE", nullptr},
     {"APPLY_EXACT", &apply_exact_action},
     {"BOUNDED_REWRITE", nullptr},
-    {"APPLICATION", nullptr},
-    {"FINALIZE", nullptr},
-    {"HARD_CONSTRAINTS", nullptr},
+    {"APPLICATION", &application_action},
+    {"FINALIZE", &finalize},
+    {"HARD_CONSTRAINTS", &hard_constraints_action},
 };
 
 }  // namespace

@@ -14,10 +14,16 @@ namespace quorlin::legacy_transformations {
 //   "REPLACE_PATH": "value" with the part at "path" replaced by
 //     "replacement" (path_replacement.h);
 //   "APPLY_EXACT": "expression" normalized by the exact rule "rule_id" (a
-//     text, else the empty text) (exact_rules.h).
-// "REWRITE_ONCE", "BOUNDED_REWRITE", "APPLICATION", "FINALIZE" and
-// "HARD_CONSTRAINTS" are actions of the operation that this build does not
-// serve: each is refused with UnsupportedNativeComponent
+//     text, else the empty text) (exact_rules.h);
+//   "APPLICATION": the rule application of "rule" from "source" to
+//     "target", with "checks", "assumptions" and "provenance"
+//     (application.h);
+//   "HARD_CONSTRAINTS": the checks of "rule" against "transformation_set",
+//     "theory" and "context" (hard_constraints.h);
+//   "FINALIZE": the verdict of the whole request in its "mode"
+//     (finalize.h).
+// "REWRITE_ONCE" and "BOUNDED_REWRITE" are actions of the operation that
+// this build does not serve: each is refused with UnsupportedNativeComponent
 // "LEGACY_TRANSFORMATIONS action {action}". Any other action, or none,
 // throws InvalidSemanticDocument
 // "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{action}" (nothing after the

@@ -135,6 +135,13 @@ std::string stable_id(std::string_view prefix, const json::Value& value) {
   return quorlin::stable_id(prefix, kIdSeparator, value, kIdDigits);
 }
 
+std::string stable_id_of_digest(std::string_view prefix, std::string_view hex_digest) {
+  std::string id(prefix);
+  id += kIdSeparator;
+  id += hex_digest.substr(0, kIdDigits);
+  return id;
+}
+
 bool contains_op(const json::Value& value, std::string_view op) {
   if (const json::Array* elements = value.if_array()) {
     for (const json::Value& element : *elements) {

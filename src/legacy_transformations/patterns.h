@@ -47,6 +47,10 @@ json::Value find_matches(const json::Value& pattern, const json::Value& value);
 // order of the text it was read from does not matter).
 std::string stable_id(std::string_view prefix, const json::Value& value);
 
+// The stable identifier of a value whose SHA-256 digest, in hexadecimal, was
+// taken already: prefix, "-" and its first 16 digits.
+std::string stable_id_of_digest(std::string_view prefix, std::string_view hex_digest);
+
 // Whether `value` holds, at any depth and under any member, an object whose
 // "op" is the text `op`.
 bool contains_op(const json::Value& value, std::string_view op);

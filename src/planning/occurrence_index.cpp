@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ir/vocabulary.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::planning {
 
@@ -82,7 +83,7 @@ class Indexer {
     gathered.ops.push_back(position_of(index_.op_names, op));
     if (own.function_name) {
       auto [entry, added] = lowercase_.try_emplace(*own.function_name, 0);
-      if (added) entry->second = position_of(index_.motif_names, unicode_lowercase(*own.function_name));
+      if (added) entry->second = position_of(index_.motif_names, text::unicode_lowercase(*own.function_name));
       gathered.functions.push_back(entry->second);
     }
     gathered.max_indices = std::max(gathered.max_indices, own.indices);

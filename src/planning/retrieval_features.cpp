@@ -1,13 +1,11 @@
 #include "planning/retrieval_features.h"
 
-#include <unicode/ucasemap.h>
-
 #include <map>
-#include <memory>
 
 #include "canonical/canonical.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::planning {
 
@@ -19,7 +17,7 @@ constexpr std::string_view kIndexPrefix = "$i";
 void add_node_features(const json::Object& node, std::string_view op, Features& found) {
   const OwnFeatures own = own_features(node, op);
   found.ops.emplace(op);
-  if (own.function_name) found.function_names.insert(unicode_lowercase(*own.function_name));
+  if (own.function_name) found.function_names.insert(text::unicode_lowercase(*own.function_name));
   found.max_indices = std::max(found.max_indices, own.indices);
   if (own.binds) ++found.binder_count;
 }
@@ -133,19 +131,6 @@ class Generalizer {
 };
 
 }  // namespace
-
-std::string unicode_lowercase(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status), &ucasemap_close);
-  if (U_FAILURE(status) || text.size() > static_cast<std::size_t>(INT32_MAX / 3)) return std::string(text);
-  // Full lowercase mapping grows a text by at most three times its length.
-  std::string lower(text.size() * 3 + 1, '\0');
-  const int32_t length = ucasemap_utf8ToLower(map.get(), lower.data(), static_cast<int32_t>(lower.size()), text.data(),
-                                              static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) return std::string(text);
-  lower.resize(static_cast<std::size_t>(length));
-  return lower;
-}
 
 OwnFeatures own_features(const json::Object& node, std::string_view op) {
   OwnFeatures own;

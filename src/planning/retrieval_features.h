@@ -64,9 +64,6 @@ Features features_only(const json::Value& expression);
 // derived afterwards, from the whole walk.
 void visit(const json::Value& value, json::Array& path, std::vector<Occurrence>& occurrences, Features& found);
 
-// The full Unicode lowercase mapping of a UTF-8 text (ICU, root locale).
-std::string unicode_lowercase(std::string_view text);
-
 // What one operation node adds to the features by itself, apart from its op
 // and from its descendants.
 struct OwnFeatures {

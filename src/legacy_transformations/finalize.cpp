@@ -1,0 +1,184 @@
+#include "legacy_transformations/finalize.h"
+
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "error/error.h"
+#include "json/pointer.h"
+#include "legacy_transformations/result_depth.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::legacy_transformations {
+
+namespace {
+
+constexpr std::string_view kDiagnostics = "diagnostics";
+constexpr std::string_view kRelation = "relation";
+constexpr std::string_view kStatus = "status";
+constexpr std::string_view kCode = "code";
+
+constexpr std::string_view kApplied = "TRANSFORMATION_APPLIED";
+constexpr std::string_view kVerified = "EXACT_TRANSFORMATION_VERIFIED";
+constexpr std::string_view kObligationRemaining = "TRANSFORMATION_OBLIGATION_REMAINING";
+constexpr std::string_view kNotAllowed = "TRANSFORMATION_NOT_ALLOWED";
+constexpr std::string_view kConstraintFailed = "TRANSFORMATION_CONSTRAINT_FAILED";
+constexpr std::string_view kRuleNotAllowed = "RULE_NOT_ALLOWED";
+constexpr std::string_view kSelectionTie = "SELECTION_TIE_REQUIRES_USER";
+constexpr std::string_view kNoSelectionMessage = "no allowed feasible transformation reaches implementation";
+constexpr std::string_view kMismatch = "TRANSFORMED_THEORY_IMPLEMENTATION_MISMATCH";
+constexpr std::string_view kErrorNotProven = "APPROXIMATION_ERROR_NOT_YET_PROVEN";
+constexpr std::string_view kRecognized = "APPROXIMATION_RECOGNIZED";
+
+constexpr std::string_view kExactEqual = "EXACT_EQUAL";
+constexpr std::string_view kEquivalentUnderAssumptions = "EQUIVALENT_UNDER_ASSUMPTIONS";
+constexpr std::string_view kNotComparable = "NOT_COMPARABLE";
+constexpr std::string_view kInconsistent = "INCONSISTENT_WITH";
+constexpr std::string_view kDiscretization = "DISCRETIZATION_OF";
+constexpr std::string_view kApproximationOf = "APPROXIMATION_OF";
+
+struct FailureCode {
+  std::string_view failed_check;
+  std::string_view code;
+};
+
+// The failed approximation preconditions a selection reports, in this order.
+constexpr std::array<FailureCode, 5> kFailureCodes = {{
+    {"spacing_resolved", "SPACING_UNRESOLVED"},
+    {"boundary_stencil", "BOUNDARY_STENCIL_UNRESOLVED"},
+    {"integration_partition", "INTEGRATION_PARTITION_UNRESOLVED"},
+    {"interpolation_domain", "INTERPOLATION_DOMAIN_UNRESOLVED"},
+    {"not_extrapolation", "EXTRAPOLATION_RECOGNIZED"},
+}};
+
+struct RecognizedKind {
+  std::string_view approximation_kind;
+  std::string_view code;
+};
+
+constexpr std::array<RecognizedKind, 3> kRecognizedKinds = {{
+    {"finite_difference", "FINITE_DIFFERENCE_RECOGNIZED"},
+    {"quadrature", "QUADRATURE_RECOGNIZED"},
+    {"interpolation", "INTERPOLATION_RECOGNIZED"},
+}};
+
+const json::Value kNull;
+
+const json::Value& at(const json::Value& request, std::string_view pointer) {
+  const json::Value* found = json::find_pointer(request, pointer);
+  return found ? *found : kNull;
+}
+
+bool is_text(const json::Value& value, std::string_view text) {
+  const json::String* found = value.if_string();
+  return found && *found == text;
+}
+
+json::Value code_diagnostic(std::string_view code) { return json::Object{{json::String(kCode), code}}; }
+
+json::Value verdict(json::Array diagnostics, json::Value relation, json::Value status) {
+  json::Members members;
+  members.push_back({json::String(kDiagnostics), std::move(diagnostics)});
+  members.push_back({json::String(kRelation), std::move(relation)});
+  members.push_back({json::String(kStatus), std::move(status)});
+  return json::Object::from_unsorted(std::move(members));
+}
+
+json::Value exact(const json::Value& request) {
+  return verdict({}, kExactEqual, kernel::is_true(request, "has_applications") ? kApplied : kVerified);
+}
+
+json::Value conditional(const json::Value& request) {
+  // The status sits one level higher in the verdict than in the request,
+  // so it always fits.
+  const json::Value* status = json::find_pointer(request, "/application/status");
+  return verdict({}, kEquivalentUnderAssumptions, status ? *status : json::Value(kObligationRemaining));
+}
+
+json::Value no_selection(const json::Value& request) {
+  const json::Array* rejected = at(request, "/rejected").if_array();
+  const bool tie = is_text(at(request, "/selection/status"), kSelectionTie);
+  bool rule_not_allowed = false;
+  if (rejected) {
+    for (const json::Value& candidate : *rejected) {
+      if (is_text(at(candidate, "/status"), kRuleNotAllowed)) rule_not_allowed = true;
+    }
+  }
+  const std::string_view code = tie                               ? kObligationRemaining
+                                : rule_not_allowed                ? kNotAllowed
+                                : !rejected || rejected->empty() ? kNotAllowed
+                                                                  : kConstraintFailed;
+  json::Array diagnostics = failure_codes(at(request, "/rejected"));
+  diagnostics.push_back(json::Object{{json::String(kCode), code}, {json::String("message"), kNoSelectionMessage}});
+  json::Value answer = verdict(std::move(diagnostics), kNotComparable, code);
+  answer.as_object().insert_or_assign(json::String("selection_obligation"), tie);
+  return answer;
+}
+
+json::Value approximation(const json::Value& request) {
+  if (!kernel::is_true(request, "matched")) {
+    const json::Value& rule_id = at(request, "/selected/id");
+    require_answer_depth(3, json::nesting_depth(rule_id));
+    json::Array diagnostics;
+    diagnostics.push_back(json::Object{{json::String(kCode), kMismatch}, {json::String("rule_id"), rule_id}});
+    return verdict(std::move(diagnostics), kInconsistent, kObligationRemaining);
+  }
+  const json::Value& family = at(request, "/application/reference/approximation_family");
+  const json::Value& selected_relation = at(request, "/selected/relation");
+  json::Value relation = selected_relation.is_string() ? selected_relation : json::Value(approximation_relation(family));
+  const std::string_view status = is_text(at(request, "/application/status"), kErrorNotProven) ? kErrorNotProven
+                                                                                              : kRecognized;
+  json::Array diagnostics;
+  for (const RecognizedKind& kind : kRecognizedKinds) {
+    if (is_text(at(family, "/approximation_kind"), kind.approximation_kind)) {
+      diagnostics = recognized_approximation_diagnostics(kind.code);
+    }
+  }
+  return verdict(std::move(diagnostics), std::move(relation), status);
+}
+
+}  // namespace
+
+json::Array failure_codes(const json::Value& rejected) {
+  std::unordered_set<std::string_view> failed;
+  if (const json::Array* candidates = rejected.if_array()) {
+    for (const json::Value& candidate : *candidates) {
+      const json::Value* failures = candidate.get("failures");
+      if (!failures || !failures->is_array()) continue;
+      for (const json::Value& name : failures->as_array()) {
+        if (const json::String* text = name.if_string()) failed.insert(text->view());
+      }
+    }
+  }
+  json::Array codes;
+  for (const FailureCode& row : kFailureCodes) {
+    if (failed.contains(row.failed_check)) codes.push_back(code_diagnostic(row.code));
+  }
+  return codes;
+}
+
+std::string_view approximation_relation(const json::Value& family) {
+  return is_text(at(family, "/mathematical_operator"), "Derivative") ? kDiscretization : kApproximationOf;
+}
+
+json::Array recognized_approximation_diagnostics(std::string_view recognition) {
+  json::Array diagnostics;
+  diagnostics.push_back(code_diagnostic(recognition));
+  diagnostics.push_back(code_diagnostic("CONVERGENCE_ORDER_RECORDED"));
+  diagnostics.push_back(code_diagnostic("CONVERGENCE_PROOF_NOT_YET_ESTABLISHED"));
+  diagnostics.push_back(code_diagnostic(kErrorNotProven));
+  return diagnostics;
+}
+
+json::Value finalize(const json::Value& request) {
+  const json::String* mode_text = kernel::string_member(request, "mode");
+  const std::string_view mode = mode_text ? mode_text->view() : std::string_view();
+  if (mode == "EXACT") return exact(request);
+  if (mode == "CONDITIONAL") return conditional(request);
+  if (mode == "NO_SELECTION") return no_selection(request);
+  if (mode == "APPROXIMATION") return approximation(request);
+  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedFinalization) + std::string(mode));
+}
+
+}  // namespace quorlin::legacy_transformations
