@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "planning/retrieval_features.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::legacy_math_semantics {
 
@@ -97,7 +97,7 @@ std::string lower_case(std::string_view text) {
     }
     return lowered;
   }
-  return planning::unicode_lowercase(text);
+  return text::unicode_lowercase(text);
 }
 
 FunctionContract properties(std::string_view name) {
