@@ -70,10 +70,6 @@ TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
        "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:APPLY_EXACT "},
       // Actions of the operation that this build does not serve are refused,
       // never answered.
-      {R"("action":"REWRITE_ONCE","node":1)", "",
-       "unsupported native component: LEGACY_TRANSFORMATIONS action REWRITE_ONCE"},
-      {R"("action":"BOUNDED_REWRITE")", "",
-       "unsupported native component: LEGACY_TRANSFORMATIONS action BOUNDED_REWRITE"},
       {R"("action":"APPLICATION")", "", "unsupported native component: LEGACY_TRANSFORMATIONS action APPLICATION"},
       {R"("action":"FINALIZE")", "", "unsupported native component: LEGACY_TRANSFORMATIONS action FINALIZE"},
       {R"("action":"HARD_CONSTRAINTS")", "",

@@ -14,9 +14,12 @@ namespace quorlin::legacy_transformations {
 //   "REPLACE_PATH": "value" with the part at "path" replaced by
 //     "replacement" (path_replacement.h);
 //   "APPLY_EXACT": "expression" normalized by the exact rule "rule_id" (a
-//     text, else the empty text) (exact_rules.h).
-// "REWRITE_ONCE", "BOUNDED_REWRITE", "APPLICATION", "FINALIZE" and
-// "HARD_CONSTRAINTS" are actions of the operation that this build does not
+//     text, else the empty text) (exact_rules.h);
+//   "REWRITE_ONCE": the sorted distinct one-step rewrites of "node" by the
+//     rule "rule_id" (a text, else the empty text) (rewrite.h);
+//   "BOUNDED_REWRITE": the bounded rewrite search over the whole request
+//     (bounded_search.h).
+// "APPLICATION", "FINALIZE" and "HARD_CONSTRAINTS" are actions of the operation that this build does not
 // serve: each is refused with UnsupportedNativeComponent
 // "LEGACY_TRANSFORMATIONS action {action}". Any other action, or none,
 // throws InvalidSemanticDocument
