@@ -196,4 +196,77 @@ TEST(LegacyRewrite, SearchFindsPathsAndReportsWhyItStopped) {
   });
 }
 
+std::string status_and_visited(const std::string& members) {
+  json::Value response = json::parse(run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS", members).c_str()).response);
+  const json::Value& result = *response.get("result");
+  const json::Value* left = result.get("left_state");
+  std::string cost = left && left->is_object() ? json::to_compact(*left->get("applied_rule")) : "-";
+  return std::string(result.get("status")->as_string().view()) + " " +
+         json::to_compact(*result.get("visited_states")) + " " + cost;
+}
+
+TEST(LegacyRewrite, SearchAuthorizesOrdersAndBindsNames) {
+  const std::string trig = R"("catalog":[{"motifs":["trig"],"rule_id":"exp_log_cancel_positive"}],)" AUTHORIZE_EXP_LOG;
+  const std::string positive =
+      R"("catalog":[{"assumptions":["x > 0"],"rule_id":"exp_log_cancel_positive"}],)" AUTHORIZE_EXP_LOG;
+  EXPECT_EQ(status_and_visited(search_request(EXP_LOG(X), X, trig)), "NO_AUTHORIZED_REWRITE_PATH 2 -");
+  EXPECT_EQ(status_and_visited(search_request(EXP_LOG(X), X, trig + R"(,"relevant_motifs":["fft"])")),
+            "NO_AUTHORIZED_REWRITE_PATH 2 -");
+  EXPECT_EQ(status_and_visited(search_request(EXP_LOG(X), X, trig + R"(,"relevant_motifs":["fft","trig"])")),
+            "REWRITE_PATH_FOUND 3 \"exp_log_cancel_positive\"");
+  EXPECT_EQ(status_and_visited(search_request(EXP_LOG(X), X, positive)), "NO_AUTHORIZED_REWRITE_PATH 2 -");
+  EXPECT_EQ(status_and_visited(search_request(EXP_LOG(X), X, positive + R"(,"assumptions":["x > 0"])")),
+            "REWRITE_PATH_FOUND 3 \"exp_log_cancel_positive\"");
+
+  // Multiply(exp(log(a)), Add(b)) against Multiply(a, Add(b)): trying
+  // exp_log first finds the path one state earlier.
+  const std::string left = MUL(EXP_LOG(A) "," ADD(B));
+  const std::string right = MUL(A "," ADD(B));
+  auto rules = [](const std::string& exp_log, const std::string& distribute) {
+    return R"("authorized_rule_ids":["exp_log_cancel_positive","distribute_multiplication"],"catalog":[{"rule_id":"exp_log_cancel_positive")" +
+           exp_log + R"(},{"rule_id":"distribute_multiplication")" + distribute + "}]";
+  };
+  EXPECT_EQ(status_and_visited(search_request(left, right, rules(R"(,"cost":2)", R"(,"cost":1)"))),
+            "REWRITE_PATH_FOUND 6 \"exp_log_cancel_positive\"");
+  EXPECT_EQ(status_and_visited(search_request(left, right, rules(R"(,"cost":1)", R"(,"cost":2)"))),
+            "REWRITE_PATH_FOUND 5 \"exp_log_cancel_positive\"");
+  // Equal cost and priority: rule ids in byte order, distribute first.
+  EXPECT_EQ(status_and_visited(search_request(left, right, rules("", ""))),
+            "REWRITE_PATH_FOUND 6 \"exp_log_cancel_positive\"");
+  EXPECT_EQ(status_and_visited(search_request(left, right, rules(R"(,"priority":1)", ""))),
+            "REWRITE_PATH_FOUND 5 \"exp_log_cancel_positive\"");
+  // A budget of 3 stops the left root after its first candidate and the
+  // right root after its first rule (which gives nothing); the queues are
+  // still tested, and the left candidate is the right root.
+  EXPECT_EQ(status_and_visited(search_request(left, ADD(MUL(EXP_LOG(A) "," B)), rules("", "") + R"(,"state_budget":3)")),
+            "REWRITE_PATH_FOUND 3 \"distribute_multiplication\"");
+  // Costs saturate at the signed 64-bit bound.
+  EXPECT_NE(run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS",
+                                      search_request(EXP_LOG(EXP_LOG(X)), X,
+                                                     R"("catalog":[{"cost":9223372036854775807,"rule_id":"exp_log_cancel_positive"}],)" AUTHORIZE_EXP_LOG))
+                       .c_str())
+                .response.find(R"("cost":9223372036854775807,"depth":2)"),
+            std::string::npos);
+
+  // Names go through one-to-one maps, binders' own names included.
+  const std::string sum_i = SUM("i", BOUND("i"));
+  const std::string sum_j = SUM("j", BOUND("j"));
+  const std::string outer_i = SUM("i", SUM("j", BOUND("i")));
+  const std::string outer_j = SUM("i", SUM("j", BOUND("j")));
+  EXPECT_EQ(status_and_visited(search_request(sum_i, sum_j, "")), "REWRITE_PATH_FOUND 2 null");
+  EXPECT_EQ(status_and_visited(search_request(outer_i, outer_j, "")), "NO_AUTHORIZED_REWRITE_PATH 2 -");
+  EXPECT_EQ(status_and_visited(search_request(ADD(X "," Y), ADD(Y "," X), "")), "REWRITE_PATH_FOUND 2 null");
+  EXPECT_EQ(status_and_visited(search_request(ADD(X "," X), ADD(X "," Y), "")), "NO_AUTHORIZED_REWRITE_PATH 2 -");
+  // Provenance members of the requested side are ignored.
+  EXPECT_EQ(status_and_visited(search_request(R"({"name":"x","op":"FreeVariable","source_spans":[1]})", Y, "")),
+            "REWRITE_PATH_FOUND 2 null");
+
+  // Factoring keeps the further factors, so x·a·b + x·c never reaches
+  // x·(a + c).
+  EXPECT_EQ(status_and_visited(search_request(
+                ADD(MUL(X "," A "," B) "," MUL(X "," C)), MUL(X "," ADD(A "," C)),
+                R"("authorized_rule_ids":["factor_multiplication"],"catalog":[{"rule_id":"factor_multiplication"}])")),
+            "NO_AUTHORIZED_REWRITE_PATH 3 -");
+}
+
 }  // namespace

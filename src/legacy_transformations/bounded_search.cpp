@@ -206,7 +206,10 @@ class BoundedSearch {
       std::string_view id = rules_[r].id;
       // A rule id already tried at this state, or one naming no rule, adds
       // nothing: its candidates are the ones just created or skipped.
-      if (!is_rewrite_rule(id) || contains_view(tried, id)) continue;
+      if (!is_rewrite_rule(id) || contains_view(tried, id)) {
+        if (visited_states_ >= state_budget_) return;
+        continue;
+      }
       tried.push_back(id);
       Expansion expansion(*this, side, index, r);
       rewrite_once(expression, id, expansion);
