@@ -141,9 +141,9 @@ TEST(LegacyRewrite, DeepAndLargeAnswersAreRefused) {
   std::string answer = run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS", fits.members).c_str()).response;
   EXPECT_NE(answer.find(R"("result":[{"args":[{"args":[[)"), std::string::npos) << answer.substr(0, 80);
 
-  // 2000 rewritable places, each candidate a copy of the whole array.
+  // 300 rewritable places, each candidate a copy of the whole array.
   std::string many = "[";
-  for (int i = 0; i < 2000; ++i) many += std::string(i ? "," : "") + CALL("exp", CALL("log", X));
+  for (int i = 0; i < 300; ++i) many += std::string(i ? "," : "") + CALL("exp", CALL("log", X));
   many += "]";
   expect_transformation({rewrite("exp_log_cancel_positive", many), "", kBudgetExceeded});
 }
