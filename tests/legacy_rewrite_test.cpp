@@ -3,6 +3,7 @@
 // identity oracle: every rewrite must keep the value of the expression.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -267,6 +268,272 @@ TEST(LegacyRewrite, SearchAuthorizesOrdersAndBindsNames) {
                 ADD(MUL(X "," A "," B) "," MUL(X "," C)), MUL(X "," ADD(A "," C)),
                 R"("authorized_rule_ids":["factor_multiplication"],"catalog":[{"rule_id":"factor_multiplication"}])")),
             "NO_AUTHORIZED_REWRITE_PATH 3 -");
+}
+
+// Exact complex rationals for the identity oracle. Values stay small; an
+// overflow or a division by zero makes the sample count as not evaluable.
+struct Rational {
+  __int128 num = 0;
+  __int128 den = 1;
+};
+
+__int128 gcd128(__int128 a, __int128 b) {
+  if (a < 0) a = -a;
+  if (b < 0) b = -b;
+  while (b != 0) {
+    __int128 t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+constexpr __int128 kLimit = static_cast<__int128>(1) << 100;
+
+std::optional<Rational> make(__int128 num, __int128 den) {
+  if (den == 0) return std::nullopt;
+  if (den < 0) num = -num, den = -den;
+  __int128 g = gcd128(num, den);
+  if (g > 1) num /= g, den /= g;
+  if (num > kLimit || num < -kLimit || den > kLimit) return std::nullopt;
+  return Rational{num, den};
+}
+
+std::optional<Rational> add(Rational a, Rational b) { return make(a.num * b.den + b.num * a.den, a.den * b.den); }
+std::optional<Rational> mul(Rational a, Rational b) {
+  // Reduce crosswise first so products stay far from the 128-bit range.
+  __int128 g1 = gcd128(a.num, b.den), g2 = gcd128(b.num, a.den);
+  if (g1 == 0) g1 = 1;
+  if (g2 == 0) g2 = 1;
+  return make((a.num / g1) * (b.num / g2), (a.den / g2) * (b.den / g1));
+}
+Rational neg(Rational a) { return {-a.num, a.den}; }
+bool operator==(Rational a, Rational b) { return a.num == b.num && a.den == b.den; }
+
+struct Complex {
+  Rational re;
+  Rational im;
+};
+bool operator==(Complex a, Complex b) { return a.re == b.re && a.im == b.im; }
+
+using Maybe = std::optional<Complex>;
+
+Maybe complex_add(Complex a, Complex b) {
+  auto re = add(a.re, b.re);
+  auto im = add(a.im, b.im);
+  if (!re || !im) return std::nullopt;
+  return Complex{*re, *im};
+}
+
+Maybe complex_mul(Complex a, Complex b) {
+  auto rr = mul(a.re, b.re), ii = mul(a.im, b.im), ri = mul(a.re, b.im), ir = mul(a.im, b.re);
+  if (!rr || !ii || !ri || !ir) return std::nullopt;
+  auto re = add(*rr, neg(*ii));
+  auto im = add(*ri, *ir);
+  if (!re || !im) return std::nullopt;
+  return Complex{*re, *im};
+}
+
+Maybe complex_div(Complex a, Complex b) {
+  auto bb = add(*mul(b.re, b.re), *mul(b.im, b.im));
+  if (!bb || bb->num == 0) return std::nullopt;
+  Maybe product = complex_mul(a, Complex{b.re, neg(b.im)});
+  if (!product) return std::nullopt;
+  Rational inverse{bb->den, bb->num};
+  if (inverse.den < 0) inverse = {-inverse.num, -inverse.den};
+  auto re = mul(product->re, inverse), im = mul(product->im, inverse);
+  if (!re || !im) return std::nullopt;
+  return Complex{*re, *im};
+}
+
+// cos and sin as a point of the unit circle, (1 - t^2, 2t) / (1 + t^2), and
+// exp(i t) as cos t + i sin t: a model of the trigonometric functions in
+// which Euler's formula holds exactly (cos even, sin odd, cos^2 + sin^2 = 1).
+Maybe unit_circle(Rational t, bool sine) {
+  auto tt = mul(t, t);
+  if (!tt) return std::nullopt;
+  auto den = add(Rational{1, 1}, *tt);
+  auto num = sine ? mul(Rational{2, 1}, t) : add(Rational{1, 1}, neg(*tt));
+  if (!den || !num) return std::nullopt;
+  Maybe value = complex_div(Complex{*num, {0, 1}}, Complex{*den, {0, 1}});
+  return value;
+}
+
+struct Oracle {
+  std::vector<std::pair<std::string, Complex>> variables;
+
+  Maybe lookup(const std::string& name) const {
+    for (const auto& [n, v] : variables) {
+      if (n == name) return v;
+    }
+    return std::nullopt;
+  }
+
+  Maybe eval(const json::Value& node) {
+    const json::Value* op = node.get("op");
+    if (!op || !op->is_string()) return std::nullopt;
+    std::string_view kind = op->as_string().view();
+    const json::Value* args = node.get("args");
+    if (kind == "FreeVariable" || kind == "BoundVariable") return lookup(std::string(node.get("name")->as_string().view()));
+    if (kind == "Constant") {
+      const json::Value& value = *node.get("value");
+      if (value.is_string()) {
+        std::string_view text = value.as_string().view();
+        return Complex{{0, 1}, {text == "i" ? 1 : -1, 1}};
+      }
+      return Complex{{value.as_number().is_integer() ? static_cast<__int128>(json::signed_64(&value).value()) : 0, 1}, {0, 1}};
+    }
+    if (kind == "Add" || kind == "Multiply") {
+      Maybe total = Complex{{kind == "Add" ? 0 : 1, 1}, {0, 1}};
+      for (const json::Value& operand : args->as_array()) {
+        Maybe v = eval(operand);
+        if (!v || !total) return std::nullopt;
+        total = kind == "Add" ? complex_add(*total, *v) : complex_mul(*total, *v);
+      }
+      return total;
+    }
+    if (kind == "Divide") {
+      Maybe a = eval(args->as_array()[0]), b = eval(args->as_array()[1]);
+      if (!a || !b) return std::nullopt;
+      return complex_div(*a, *b);
+    }
+    if (kind == "FiniteSum") {
+      std::string index(node.get("bound_index")->as_string().view());
+      Maybe total = Complex{{0, 1}, {0, 1}};
+      for (int i = 0; i <= 2; ++i) {
+        variables.push_back({index, Complex{{i, 1}, {0, 1}}});
+        std::rotate(variables.rbegin(), variables.rbegin() + 1, variables.rend());  // innermost binding first
+        Maybe v = eval(*node.get("body"));
+        variables.erase(variables.begin());
+        if (!v || !total) return std::nullopt;
+        total = complex_add(*total, *v);
+      }
+      return total;
+    }
+    if (kind == "FunctionCall") {
+      std::string_view name = node.get("name")->as_string().view();
+      Maybe argument = eval(args->as_array()[0]);
+      if (!argument) return std::nullopt;
+      if (name == "exp") {
+        // Only exp of an imaginary number is in the model.
+        if (argument->re.num != 0) return std::nullopt;
+        Maybe c = unit_circle(argument->im, false), sn = unit_circle(argument->im, true);
+        if (!c || !sn) return std::nullopt;
+        return Complex{c->re, sn->re};
+      }
+      if (argument->im.num != 0) return std::nullopt;
+      return unit_circle(argument->re, name == "sin");
+    }
+    return std::nullopt;
+  }
+};
+
+// Random expressions shaped so that the rules often apply.
+class ExpressionGenerator {
+ public:
+  explicit ExpressionGenerator(std::uint32_t seed) : random_(seed) {}
+
+  std::string leaf(bool bound) {
+    static const char* const kLeaves[] = {X, Y, FREE("z"), CONST("2"), CONST("3"), CONST("-1")};
+    if (bound && pick(3) == 0) return BOUND("i");
+    return kLeaves[pick(6)];
+  }
+
+  std::string factor(bool bound) { return pick(4) == 0 ? node("Add", 2, bound) : leaf(bound); }
+
+  std::string node(const std::string& op, std::size_t max_operands, bool bound) {
+    std::size_t count = 1 + pick(max_operands);
+    std::string operands;
+    for (std::size_t k = 0; k < count; ++k) operands += std::string(k ? "," : "") + leaf(bound);
+    return R"({"args":[)" + operands + R"(],"op":")" + op + R"("})";
+  }
+
+  std::string products(std::size_t count, bool bound) {
+    std::string operands;
+    for (std::size_t k = 0; k < count; ++k) operands += std::string(k ? "," : "") + factor(bound);
+    return R"({"args":[)" + operands + R"(],"op":"Multiply"})";
+  }
+
+  std::string shaped(const std::string& rule) {
+    if (rule == "factor_multiplication") {
+      return R"({"args":[)" + products(1 + pick(3), false) + "," + products(1 + pick(3), false) + R"(],"op":"Add"})";
+    }
+    if (rule == "sum_constant_extraction") {
+      return R"({"body":)" + products(1 + pick(4), true) + R"(,"bound_index":"i","op":"FiniteSum","upper":2})";
+    }
+    if (rule == "factor_common_denominator") {
+      std::string d = pick(2) ? factor(false) : CONST("2");
+      return R"({"args":[{"args":[)" + factor(false) + "," + d + R"(],"op":"Divide"},{"args":[)" + factor(false) + "," +
+             (pick(4) ? d : factor(false)) + R"(],"op":"Divide"}],"op":"Add"})";
+    }
+    if (rule == "distribute_multiplication") {
+      return R"({"args":[)" + factor(false) + "," + factor(false) + R"(],"op":"Multiply"})";
+    }
+    // Euler: the two operands in either order, "i" or "-i", the same or
+    // another argument, an occasional third factor.
+    std::string t = factor(false);
+    std::string unit = pick(2) ? CONST("\"i\"") : CONST("\"-i\"");
+    std::string sine = R"({"args":[)" + (pick(5) ? t : factor(false)) + R"(],"name":"sin","op":"FunctionCall"})";
+    std::string product = R"({"args":[)" + (pick(2) ? unit + "," + sine : sine + "," + unit) +
+                          (pick(6) ? "" : "," CONST("2")) + R"(],"op":"Multiply"})";
+    std::string cosine = R"({"args":[)" + t + R"(],"name":"cos","op":"FunctionCall"})";
+    return R"({"args":[)" + (pick(2) ? cosine + "," + product : product + "," + cosine) + R"(],"op":"Add"})";
+  }
+
+  // The shaped node inside a random context, sometimes twice.
+  std::string expression(const std::string& rule) {
+    std::string inner = shaped(rule);
+    switch (pick(4)) {
+      case 0:
+        return inner;
+      case 1:
+        return R"({"args":[)" + inner + "," + factor(false) + R"(],"op":"Add"})";
+      case 2:
+        return R"({"args":[)" + factor(false) + "," + inner + R"(],"op":"Multiply"})";
+      default:
+        return R"({"args":[)" + inner + "," + shaped(rule) + R"(],"op":"Add"})";
+    }
+  }
+
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::int64_t small() { return std::uniform_int_distribution<std::int64_t>(-7, 7)(random_); }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(LegacyRewrite, EveryRewriteKeepsTheValue) {
+  const char* const rules[] = {"factor_multiplication", "sum_constant_extraction", "factor_common_denominator",
+                               "distribute_multiplication", "euler_to_exponential"};
+  ExpressionGenerator generate(20261215);
+  for (const char* rule : rules) {
+    std::size_t checked = 0;
+    for (int round = 0; round < 40; ++round) {
+      const std::string expression = generate.expression(rule);
+      const std::string response =
+          run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS", rewrite(rule, expression)).c_str()).response;
+      ASSERT_NE(response, "") << expression;
+      const json::Value original = json::parse(expression);
+      const json::Value candidates = *json::parse(response).get("result");
+      for (int point = 0; point < 3; ++point) {
+        Oracle oracle;
+        for (const char* name : {"x", "y", "z"}) {
+          std::int64_t den = generate.small();
+          oracle.variables.push_back({name, Complex{*make(generate.small(), den == 0 ? 1 : den), {0, 1}}});
+        }
+        Maybe expected = oracle.eval(original);
+        if (!expected) continue;
+        for (const json::Value& candidate : candidates.as_array()) {
+          Maybe value = oracle.eval(candidate);
+          if (!value) continue;
+          EXPECT_TRUE(*value == *expected) << rule << "\n" << expression << "\n" << json::to_compact(candidate);
+          ++checked;
+        }
+      }
+    }
+    // The shapes are built to apply often: the oracle must have seen many.
+    EXPECT_GT(checked, 40u) << rule;
+  }
 }
 
 }  // namespace
