@@ -114,8 +114,15 @@ struct SearchState {
   std::size_t rule;    // position in the authorized rules; unused for a root
   std::uint64_t depth;
   std::int64_t cost;
+  std::size_t nesting;      // levels of arrays and objects in the expression
   const std::string* text;  // nullptr for a root, whose expression is the request's
 };
+
+// No rule nests a rewritten node more than two levels deeper than the node
+// it replaces (distributing moves the factor, factoring and extracting a
+// constant move the remaining factors, two levels down), so a candidate's
+// nesting is measured only when its parent's could reach the limit.
+constexpr std::size_t kMaxRuleDeepening = 2;
 
 struct Side {
   const json::Value* root_expression;
@@ -175,19 +182,26 @@ class BoundedSearch {
     bool admit(std::size_t units) override {
       // Compact text is never shorter than a value's units.
       if (units > kSearchTextLimit - search_.generated_text_) return search_.stop();
+      admitted_units_ = units;
       return true;
     }
 
     bool take(json::Value candidate) override {
-      std::string text = json::to_compact(candidate);
+      std::string text;
+      text.reserve(admitted_units_ + admitted_units_ / 4);
+      json::write_compact(text, candidate);
       if (text.size() > kSearchTextLimit - search_.generated_text_) return search_.stop();
       search_.generated_text_ += text.size();
-      if (kStateLevel + json::nesting_depth(candidate) > json::kMaxWrappedDepth) return true;
+      const SearchState& parent = search_.states_[parent_];
+      std::size_t nesting = parent.nesting + kMaxRuleDeepening;
+      if (kStateLevel + nesting > json::kMaxWrappedDepth) {
+        nesting = json::nesting_depth(candidate);
+        if (kStateLevel + nesting > json::kMaxWrappedDepth) return true;
+      }
       auto [place, inserted] = side_.visited.insert(std::move(text));
       if (!inserted) return true;
-      const SearchState& parent = search_.states_[parent_];
       search_.states_.push_back({parent_, rule_, parent.depth + 1,
-                                 saturating_sum(parent.cost, search_.rules_[rule_].cost), &*place});
+                                 saturating_sum(parent.cost, search_.rules_[rule_].cost), nesting, &*place});
       side_.queue.push_back(search_.states_.size() - 1);
       ++search_.visited_states_;
       return search_.visited_states_ < search_.state_budget_;
@@ -198,6 +212,7 @@ class BoundedSearch {
     Side& side_;
     std::size_t parent_;
     std::size_t rule_;
+    std::size_t admitted_units_ = 0;
   };
 
   void expand(std::size_t index, const json::Value& expression, Side& side) {
@@ -228,7 +243,7 @@ class BoundedSearch {
 
   void add_root(Side& side) {
     side.visited.insert(json::to_compact(*side.root_expression));
-    states_.push_back({kNoParent, 0, 0, 0, nullptr});
+    states_.push_back({kNoParent, 0, 0, 0, json::nesting_depth(*side.root_expression), nullptr});
     side.root = states_.size() - 1;
     side.queue.push_back(side.root);
     ++visited_states_;
