@@ -73,12 +73,6 @@ TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
       {R"("action":"{}")", "", "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{}"},
       {R"("action":"APPLY_EXACT ")", "",
        "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:APPLY_EXACT "},
-      // Actions of the operation that this build does not serve are refused,
-      // never answered.
-      {R"("action":"REWRITE_ONCE","node":1)", "",
-       "unsupported native component: LEGACY_TRANSFORMATIONS action REWRITE_ONCE"},
-      {R"("action":"BOUNDED_REWRITE")", "",
-       "unsupported native component: LEGACY_TRANSFORMATIONS action BOUNDED_REWRITE"},
   };
   for (const KernelCase& c : cases) expect_transformation(c);
 }

@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "legacy_transformations/application.h"
+#include "legacy_transformations/bounded_search.h"
 #include "legacy_transformations/exact_rules.h"
 #include "legacy_transformations/finalize.h"
 #include "legacy_transformations/hard_constraints.h"
 #include "legacy_transformations/path_replacement.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/request_members.h"
+#include "legacy_transformations/rewrite.h"
 #include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
@@ -55,14 +57,18 @@ json::Value hard_constraints_action(const json::Value& request) {
                           member(request, "context"));
 }
 
+json::Value rewrite_once_action(const json::Value& request) {
+  return one_step_rewrites(member(request, "node"), rule_id(request));
+}
+
 constexpr kernel::ActionRow kActions[] = {
     {"PATTERN_MATCH", &pattern_match_action},
     {"TEMPLATE", &template_action},
     {"FIND_MATCHES", &find_matches_action},
     {"REPLACE_PATH", &replace_path_action},
-    {"REWRITE_ONCE", nullptr},
+    {"REWRITE_ONCE", &rewrite_once_action},
     {"APPLY_EXACT", &apply_exact_action},
-    {"BOUNDED_REWRITE", nullptr},
+    {"BOUNDED_REWRITE", &bounded_rewrite},
     {"APPLICATION", &application_action},
     {"FINALIZE", &finalize},
     {"HARD_CONSTRAINTS", &hard_constraints_action},

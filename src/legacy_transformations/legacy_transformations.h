@@ -21,11 +21,12 @@ namespace quorlin::legacy_transformations {
 //   "HARD_CONSTRAINTS": the checks of "rule" against "transformation_set",
 //     "theory" and "context" (hard_constraints.h);
 //   "FINALIZE": the verdict of the whole request in its "mode"
-//     (finalize.h).
-// "REWRITE_ONCE" and "BOUNDED_REWRITE" are actions of the operation that
-// this build does not serve: each is refused with UnsupportedNativeComponent
-// "LEGACY_TRANSFORMATIONS action {action}". Any other action, or none,
-// throws InvalidSemanticDocument
+//     (finalize.h);
+//   "REWRITE_ONCE": the sorted distinct one-step rewrites of "node" by the
+//     rule "rule_id" (a text, else the empty text) (rewrite.h);
+//   "BOUNDED_REWRITE": the bounded rewrite search over the whole request
+//     (bounded_search.h).
+// Any other action, or none, throws InvalidSemanticDocument
 // "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{action}" (nothing after the
 // colon when "action" is absent or not a text).
 json::Value legacy_transformations_operation(const json::Value& request);
