@@ -10,6 +10,7 @@
 #include "json/limits.h"
 #include "legacy_equality/fact_state.h"
 #include "legacy_equality/selection.h"
+#include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_equality {
@@ -133,12 +134,7 @@ json::Value saturation_status(const json::Value& request) {
   return json::Value(std::move(answer));
 }
 
-struct Action {
-  std::string_view name;
-  json::Value (*run)(const json::Value& request);
-};
-
-constexpr Action kActions[] = {
+constexpr kernel::ActionRow kActions[] = {
     {"EXTRACT", &extract},
     {"RULES_SELECT", &select_rules},
     {"PACK_SELECT", &select_packs},
@@ -154,11 +150,7 @@ constexpr Action kActions[] = {
 }  // namespace
 
 json::Value legacy_equality_operation(const json::Value& request) {
-  const std::string_view action = text_or(request, "action", "");
-  for (const Action& candidate : kActions) {
-    if (candidate.name == action) return candidate.run(request);
-  }
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(action));
+  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_EQUALITY");
 }
 
 }  // namespace quorlin::legacy_equality

@@ -9,6 +9,7 @@
 #include "legacy_math_semantics/range_propagation.h"
 #include "legacy_math_semantics/series_builders.h"
 #include "legacy_math_semantics/transforms.h"
+#include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_math_semantics {
@@ -16,14 +17,13 @@ namespace quorlin::legacy_math_semantics {
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_MATH_SEMANTICS_ACTION:";
-constexpr std::string_view kActionNotBuilt = "LEGACY_MATH_SEMANTICS action ";
+constexpr std::string_view kOperation = "LEGACY_MATH_SEMANTICS";
 
 constexpr std::string_view kThenUnreachable = "THEN_BRANCH_PROVABLY_UNREACHABLE";
 constexpr std::string_view kElseUnreachable = "ELSE_BRANCH_PROVABLY_UNREACHABLE";
 constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
 constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
-using Action = json::Value (*)(const json::Value& request);
 
 std::string_view text_member(const json::Value& request, std::string_view name) {
   const json::String* text = kernel::string_member(request, name);
@@ -89,12 +89,7 @@ std::string_view range_status(const json::Value& request) {
 
 json::Value range_status_action(const json::Value& request) { return json::Value(range_status(request)); }
 
-struct ActionRow {
-  std::string_view name;
-  Action run;  // nullptr: named by the operation but not served by this build
-};
-
-constexpr ActionRow kActions[] = {
+constexpr kernel::ActionRow kActions[] = {
     {"TAIL", nullptr},
     {"PARTIAL", &partial_action},
     {"PARTIAL_SYMMETRIC", &partial_symmetric_action},
@@ -119,17 +114,7 @@ constexpr ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_math_semantics_operation(const json::Value& request) {
-  const std::string_view name = text_member(request, "action");
-  for (const ActionRow& action : kActions) {
-    if (action.name != name) continue;
-    // An action this build does not serve is refused, never answered with a
-    // made-up result.
-    if (!action.run) {
-      throw QuorlinError::unsupported_native_component(std::string(kActionNotBuilt) + std::string(name));
-    }
-    return action.run(request);
-  }
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(name));
+  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_math_semantics

@@ -6,6 +6,7 @@
 #include "error/error.h"
 #include "json/limits.h"
 #include "legacy_probability/monte_carlo.h"
+#include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_probability {
@@ -102,14 +103,7 @@ json::Value extract_estimator_action(const json::Value& request) {
       estimator(kernel::member_or_null(request, "expression"), kernel::member_or_null(request, "target")));
 }
 
-using Action = json::Value (*)(const json::Value& request);
-
-struct ActionRow {
-  std::string_view name;
-  Action run;
-};
-
-constexpr ActionRow kActions[] = {
+constexpr kernel::ActionRow kActions[] = {
     {"MONTE_CARLO", &monte_carlo_action},
     {"AUDIT_STATUS", &audit_status_action},
     {"CLASSIFY_SOURCE", &classify_source_action},
@@ -119,16 +113,10 @@ constexpr ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_probability_operation(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
-  const std::string_view name = action ? action->view() : std::string_view();
-  for (const ActionRow& row : kActions) {
-    if (row.name != name) continue;
-    // Answers copy caller values ("target" three levels down in a Monte
-    // Carlo answer); the kernel refuses one its response could not carry
-    // ("probability result nests deeper than 126 levels").
-    return row.run(request);
-  }
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(name));
+  // Answers copy caller values ("target" three levels down in a Monte
+  // Carlo answer); the kernel refuses one its response could not carry
+  // ("probability result nests deeper than 126 levels").
+  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_PROBABILITY");
 }
 
 }  // namespace quorlin::legacy_probability
