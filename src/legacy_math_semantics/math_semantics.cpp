@@ -24,7 +24,6 @@ constexpr std::string_view kElseUnreachable = "ELSE_BRANCH_PROVABLY_UNREACHABLE"
 constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
 constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
-
 std::string_view text_member(const json::Value& request, std::string_view name) {
   const json::String* text = kernel::string_member(request, name);
   return text ? text->view() : std::string_view();
