@@ -17,6 +17,7 @@
 
 #include "json/text.h"
 #include "json/value.h"
+#include "exact_rational.h"
 #include "kernel_harness.h"
 
 namespace {
@@ -491,28 +492,10 @@ TEST(LegacyIntervalConditions, HostileNestingIsAnsweredOrRefusedByDepth) {
 // ---------------------------------------------------------------------------
 // Properties, with exact rationals.
 
-using Rational = boost::multiprecision::cpp_rational;
 using quorlin::json::Number;
 using quorlin::json::Value;
-
-Rational exact(double value) {
-  int exponent = 0;
-  const double fraction = std::frexp(value, &exponent);
-  Rational result(static_cast<long long>(std::ldexp(fraction, 53)));
-  exponent -= 53;
-  const boost::multiprecision::cpp_int power = boost::multiprecision::cpp_int(1) << std::abs(exponent);
-  if (exponent >= 0) return Rational(result * power);
-  return Rational(result / power);
-}
-
-Rational exact(const Number& number) {
-  switch (number.kind()) {
-    case quorlin::json::NumberKind::Unsigned: return Rational(number.as_unsigned());
-    case quorlin::json::NumberKind::Negative: return Rational(number.as_negative());
-    case quorlin::json::NumberKind::Double: return exact(number.as_double_exact());
-  }
-  return 0;
-}
+using quorlin::testing::exact;
+using quorlin::testing::Rational;
 
 // Numbers crowded around the places where a rounded comparison goes wrong:
 // 2^53 and its neighbours as integers and doubles, the ends of the integer

@@ -20,6 +20,7 @@
 
 #include "json/text.h"
 #include "json/value.h"
+#include "exact_rational.h"
 #include "kernel_harness.h"
 
 namespace {
@@ -695,28 +696,10 @@ TEST(LegacyInterval, AnswersTooDeepForAResponseAreRefused) {
 // Soundness: every numeric answer contains the exact result of the operation
 // on every point of the operands.
 
-using Rational = boost::multiprecision::cpp_rational;
 using quorlin::json::Number;
 using quorlin::json::Value;
-
-Rational exact(double value) {
-  int exponent = 0;
-  const double fraction = std::frexp(value, &exponent);
-  Rational result(static_cast<long long>(std::ldexp(fraction, 53)));
-  exponent -= 53;
-  const boost::multiprecision::cpp_int power = boost::multiprecision::cpp_int(1) << std::abs(exponent);
-  if (exponent >= 0) return Rational(result * power);
-  return Rational(result / power);
-}
-
-Rational exact(const Number& number) {
-  switch (number.kind()) {
-    case quorlin::json::NumberKind::Unsigned: return Rational(number.as_unsigned());
-    case quorlin::json::NumberKind::Negative: return Rational(number.as_negative());
-    case quorlin::json::NumberKind::Double: return exact(number.as_double_exact());
-  }
-  return 0;
-}
+using quorlin::testing::exact;
+using quorlin::testing::Rational;
 
 // Endpoints of every kind the operation reads differently: small integers,
 // integers beyond 2^53 and near the ends of the signed range, non-negative

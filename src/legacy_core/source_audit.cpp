@@ -27,7 +27,7 @@ struct CheckRow {
   bool (*fires)(const AuditTexts&);
   std::string_view code;
   std::string_view message;
-  std::string_view specification;
+  std::string_view expected;
   std::string_view implementation;
   std::string_view locator;
 };
@@ -183,7 +183,7 @@ std::vector<Divergence> find_divergences(std::string_view source) {
   for (const CheckRow& row : kCheckTable) {
     if (row.fires) {
       if (row.fires(texts)) {
-        found.push_back({row.code, row.message, row.specification, std::string(row.implementation),
+        found.push_back({row.code, row.message, row.expected, std::string(row.implementation),
                          locator_line(source, row.locator)});
       }
       continue;
@@ -194,7 +194,7 @@ std::vector<Divergence> find_divergences(std::string_view source) {
     // produced it.
     const std::size_t line = locator_line(source, row.locator);
     for (std::string& argument : aliased) {
-      found.push_back({row.code, row.message, row.specification, std::string(row.implementation) + argument, line});
+      found.push_back({row.code, row.message, row.expected, std::string(row.implementation) + argument, line});
     }
   }
   return found;
@@ -202,7 +202,7 @@ std::vector<Divergence> find_divergences(std::string_view source) {
 
 KernelAuditFinding diagnostic(std::string_view source_path, const Divergence& divergence) {
   return {std::string(divergence.code), divergence.implementation, std::string(divergence.message),
-          std::string(source_path) + ":" + std::to_string(divergence.line), std::string(divergence.specification)};
+          std::string(source_path) + ":" + std::to_string(divergence.line), std::string(divergence.expected)};
 }
 
 std::size_t finding_units(std::string_view source_path, const Divergence& divergence) {
@@ -213,7 +213,7 @@ std::size_t finding_units(std::string_view source_path, const Divergence& diverg
       std::string_view("specification").size();
   return 1 + kMembers + kMemberNameBytes + divergence.code.size() + divergence.implementation.size() +
          divergence.message.size() + source_path.size() + 1 + decimal_digits(divergence.line) +
-         divergence.specification.size();
+         divergence.expected.size();
 }
 
 }  // namespace quorlin::legacy_core
@@ -228,7 +228,7 @@ RecordSchema<KernelAuditFinding> Codec<KernelAuditFinding>::describe() {
       required("implementation", &KernelAuditFinding::implementation),
       required("message", &KernelAuditFinding::message),
       required("source", &KernelAuditFinding::source),
-      required("specification", &KernelAuditFinding::specification),
+      required("specification", &KernelAuditFinding::expected),
   }};
 }
 

@@ -38,7 +38,7 @@ std::vector<std::string> argument_reduction(std::string_view arguments, std::siz
 struct Divergence {
   std::string_view code;
   std::string_view message;
-  std::string_view specification;
+  std::string_view expected;
   std::string implementation;
   std::size_t line;
 };
@@ -54,7 +54,7 @@ struct KernelAuditFinding {
   std::string implementation;
   std::string message;
   std::string source;
-  std::string specification;
+  std::string expected;  // written as the member "specification": what a correct kernel does
 };
 
 KernelAuditFinding diagnostic(std::string_view source_path, const Divergence& divergence);
