@@ -94,8 +94,7 @@ std::int32_t configuration_source_precedence(std::string_view source) {
 }
 
 json::Value resolve_configuration(const json::Value& request) {
-  const json::Value* parameters = request.get("parameters");
-  const json::Array* candidates = parameters ? parameters->if_array() : nullptr;
+  const json::Array* candidates = kernel::array_member(request, "parameters");
   if (candidates == nullptr) return json::Array{};
 
   // Names in ascending byte order, candidates in request order within each.

@@ -19,8 +19,7 @@ constexpr std::string_view kUnresolved = "UNRESOLVED";
 
 // The elements of the request's array member, or none.
 json::Array elements(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  const json::Array* items = member ? member->if_array() : nullptr;
+  const json::Array* items = kernel::array_member(request, name);
   return items ? *items : json::Array{};
 }
 

@@ -39,8 +39,7 @@ using Fields = std::map<std::string_view, const json::Value*>;
 
 Fields fields_of(const json::Value* schema) {
   Fields fields;
-  const json::Value* list = schema ? schema->get("fields") : nullptr;
-  const json::Array* items = list ? list->if_array() : nullptr;
+  const json::Array* items = schema ? kernel::array_member(*schema, "fields") : nullptr;
   if (items == nullptr) return fields;
   for (const json::Value& field : *items) {
     if (const json::String* name = kernel::string_member(field, "name")) fields[name->view()] = &field;
@@ -82,8 +81,7 @@ void compare_member(const json::Value* before, const json::Value* after, std::st
 
 // The field's "dimensions" array, or `none` when it has none.
 const json::Array& dimensions_of(const json::Value& field, const json::Array& none) {
-  const json::Value* dimensions = field.get("dimensions");
-  const json::Array* items = dimensions ? dimensions->if_array() : nullptr;
+  const json::Array* items = kernel::array_member(field, "dimensions");
   return items ? *items : none;
 }
 
