@@ -190,23 +190,38 @@ TEST(ResolveConfiguration, HidesEveryValueOfASensitiveParameter) {
   for (const Case& c : cases) expect_answer("RESOLVE_CONFIGURATION", c);
 }
 
-// A step holds a candidate's value two levels deeper than the request did:
-// an answer that could not be read back is refused instead.
-TEST(ResolveConfiguration, RefusesAnAnswerTooDeepToReadBack) {
-  const auto request = [](std::size_t levels) {
-    return testing::kernel_request("E", "RESOLVE_CONFIGURATION",
-                                   R"("parameters":[{"value":)" + testing::repeat("[", levels) +
-                                       testing::repeat("]", levels) + "}]");
+// A step holds a candidate's value two levels deeper than the request did,
+// and an origin set its origins one level deeper: an answer that could not be
+// read back is refused instead.
+TEST(DebuggerProvenanceDepth, AnswersTooDeepToReadBackAreRefused) {
+  struct DepthCase {
+    std::string operation;
+    std::string member_before;  // the text before the nested value
+    std::string member_after;
+    std::size_t deepest_answered;
+    std::size_t deepest_read;  // the deepest value the request may hold there
+    std::string error;
   };
-  const testing::KernelOutcome deepest_answered = run_kernel(request(122).c_str());
-  ASSERT_EQ(deepest_answered.error, "");
-  EXPECT_NO_THROW(json::parse(deepest_answered.response));
-  for (std::size_t levels : {123, 124}) {
-    const testing::KernelOutcome outcome = run_kernel(request(levels).c_str());
-    EXPECT_EQ(outcome.response, "") << levels;
-    EXPECT_EQ(outcome.error,
-              "invalid semantic document: configuration resolution result nests deeper than 126 levels")
-        << levels;
+  const DepthCase cases[] = {
+      {"RESOLVE_CONFIGURATION", R"("parameters":[{"value":)", "}]", 122, 124,
+       "invalid semantic document: configuration resolution result nests deeper than 126 levels"},
+      {"ORIGIN_SET", R"("left":[)", "]", 124, 125,
+       "invalid semantic document: origin set result nests deeper than 126 levels"},
+  };
+  for (const DepthCase& c : cases) {
+    for (std::size_t levels = c.deepest_answered; levels <= c.deepest_read; ++levels) {
+      const std::string request = testing::kernel_request(
+          "E", c.operation,
+          c.member_before + testing::repeat("[", levels) + testing::repeat("]", levels) + c.member_after);
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      if (levels == c.deepest_answered) {
+        EXPECT_EQ(outcome.error, "") << c.operation << " " << levels;
+        EXPECT_NO_THROW(json::parse(outcome.response)) << c.operation << " " << levels;
+      } else {
+        EXPECT_EQ(outcome.response, "") << c.operation << " " << levels;
+        EXPECT_EQ(outcome.error, c.error) << c.operation << " " << levels;
+      }
+    }
   }
 }
 
