@@ -5,8 +5,9 @@
 // reading the request and writing the answer included. The same wide request
 // with an action the operation refuses after reading it gives the floor:
 // what reading and freeing the request costs alone. ORIGIN_MERGE merges
-// 10^3, 10^4 and 10^5 distinct origins in groups of ten, each origin a source
-// span object; every one is kept, so the time per origin should stay flat.
+// 10^3, 10^4 and 10^5 distinct origins in groups of ten, each a small
+// object (the 10^5 request is 1.3 MB); every one is kept, so the time per
+// origin should stay flat.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -58,12 +59,10 @@ void BM_MathSemanticsPropagateDeepChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAdditions * 2);
 }
 
-// Groups of ten distinct origins, each a span naming its own line; the last
-// origin ends the expected answer.
-std::string origin(std::size_t k) {
-  return R"({"producer":"extractor","span":{"path":"src/model.py","start_line":)" + std::to_string(k) +
-         R"(,"start_column":4}})";
-}
+// Groups of ten distinct origins, each naming its own line, about 13 bytes
+// each as in a 1 MB request of 10^5 origins; the last origin ends the
+// expected answer.
+std::string origin(std::size_t k) { return R"({"line":)" + std::to_string(k) + "}"; }
 
 void BM_MathSemanticsOriginMerge(benchmark::State& state) {
   const auto origins = static_cast<std::size_t>(state.range(0));
@@ -73,7 +72,7 @@ void BM_MathSemanticsOriginMerge(benchmark::State& state) {
     request += origin(k);
   }
   request += "]]}";
-  quorlin::bench::time_kernel_request(state, request, R"("start_line":)" + std::to_string(origins - 1) + "}}]");
+  quorlin::bench::time_kernel_request(state, request, R"({"line":)" + std::to_string(origins - 1) + "}]");
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }

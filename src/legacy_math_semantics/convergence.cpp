@@ -84,9 +84,10 @@ bool declared(const json::Value* assumptions, std::string_view text) {
 
 json::Value free_variable(std::string_view name) { return named(ir::op::FreeVariable, json::Value(name)); }
 
-// abs(R)^N / (1 - abs(R)).
+// abs(R)^N / (1 - abs(R)), of the term's ratio (the free variable r when the
+// term has no "ratio" member; a present null stays null).
 json::Value geometric_bound(const json::Value* term) {
-  const json::Value* ratio = term->get("ratio");
+  const json::Value* ratio = member(term, "ratio");
   const json::Value r = ratio ? placed(ratio, kLevelsAboveRatio) : free_variable("r");
   return node_of_two(ir::op::Divide, node_of_two(ir::op::Power, call(kAbs, r), free_variable("N")),
                      node_of_two(ir::op::Subtract, constant(json::Value(1)), call(kAbs, r)));
@@ -120,10 +121,8 @@ bool is_zero(const json::Value* value) {
 }  // namespace
 
 json::Value convergence(const json::Value* process, const json::Value* assumptions) {
-  const json::Value null_term;
   const json::Value* term = member(member(process, "sequence"), "term");
-  if (!term) term = &null_term;
-  const json::Value* family = term->get("family_id");
+  const json::Value* family = member(term, "family_id");
   const auto has = [&](std::string_view text) { return declared(assumptions, text); };
   if (is_text(family, kGeometric)) {
     if (has(kRatioBelow1)) {
@@ -141,7 +140,7 @@ json::Value convergence(const json::Value* process, const json::Value* assumptio
     return to_json({kOpen, kPSeriesTest, {kPAbove1}, kUnresolved, {}});
   }
   // The term test: a constant that is not zero cannot tend to zero.
-  if (is_text(term->get(ir::member::op), ir::op::Constant) && !is_zero(term->get(ir::member::value))) {
+  if (is_text(member(term, ir::member::op), ir::op::Constant) && !is_zero(member(term, ir::member::value))) {
     return to_json({kDivergent, kTermTest, {kNonzeroTerm}, kDerived, {}});
   }
   return to_json({kOpen, kNoTest, {}, kUnresolved, {}});

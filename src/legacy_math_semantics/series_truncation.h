@@ -23,8 +23,10 @@ namespace quorlin::legacy_math_semantics {
 // - otherwise "TRUNCATION_REQUIRES_SYMBOLIC_SOLVER" with the compact text of
 //   the verdict's "tail_bound".
 // The count is computed in binary64: when the quotient falls within rounding
-// of an integer it can be one short of the exact least N (r = 0.5 with tol =
-// 2^-k, computed exactly, stays exact). Never fails.
+// of an integer it can be one more than the exact least N (r = 0.5 with tol =
+// 2^-30 gives 32, where 31 suffice) or, in principle, one short. Correcting
+// either would change the count of cases the formula gets exactly, so none
+// is made. Never fails.
 json::Value solve_truncation(const json::Value* verdict, const json::Value* requirement,
                              const json::Value* parameters);
 
