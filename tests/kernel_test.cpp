@@ -91,7 +91,7 @@ using quorlin::testing::kUnsupportedOperation;
 // The operations this build serves. README.md names the same ones in "What
 // it does not do"; every other operation is refused.
 const std::set<std::string> kServedOperations = {
-    "ANTI_UNIFY", "APPROXIMATION_FAMILY", "APPROXIMATION_PROOF", "AUDIT_BUNDLE", "BITVECTOR",
+    "ANTI_UNIFY", "APPROXIMATION_FAMILY", "ASSEMBLE_PROJECT_VERIFICATION", "APPROXIMATION_PROOF", "AUDIT_BUNDLE", "BITVECTOR",
     "BUILD_ERROR_ANALYSIS", "CACHE_VERIFY", "CANONICALIZE", "COMPOSE_ABSOLUTE_ERRORS",
     "COMPOSE_ERROR_COMPONENTS", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE",
     "INTERVAL", "LEGACY_CORE", "LEGACY_EQUALITY", "LEGACY_EXPRESSION", "LEGACY_IEEE754", "LEGACY_INTERVAL",
