@@ -1,6 +1,7 @@
 #include "end_to_end/end_to_end_claim.h"
 
 #include <cmath>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -138,6 +139,19 @@ json::Value RootIndex::root_of(const json::Value& output_id) const {
 
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
                          const json::Value* specification, const json::Value* model_error_scope) {
+  // The claim's largest parts are copies of the output's own members: the
+  // range obligations stand in the RANGE row and again among the remaining
+  // obligations, the error components and the formula once each. They are
+  // paid for before they are copied.
+  std::size_t prepaid = 0;
+  for (const auto& [member, copies] : {std::pair{"range_obligations", 2}, {"error_components", 1}, {"formula", 1}}) {
+    if (const json::Value* value = output.get(member)) {
+      std::size_t units = json::result_units(*value);
+      context.budget.spend_repeated(units, copies);
+      prepaid += units * copies;
+    }
+  }
+
   json::Value implementation = kernel::member_or_null(output, "formula");
   json::Value theory = copy_or_null(theory_expression(output));
   NumericFacts numeric = numeric_facts(output, implementation);
@@ -182,46 +196,50 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
                          {"tolerance_status", tolerance},
                          {"true_value_enclosure", kernel::member_or_null(output, "true_value_enclosure")},
                          {"value_enclosure", kernel::member_or_null(output, "value_interval")}};
-  json::Value claim = json::Object{
-      {"approximation_proofs", std::move(numeric.approximation_components)},
-      {"artifact", std::move(artifacts)},
-      {"assumption_dependencies", std::move(dependencies)},
-      {"assumptions", std::move(assumptions)},
-      {"claim_id", std::move(claim_id)},
-      {"enclosure", std::move(enclosure)},
-      {"error_completeness_status", error.completeness_status},
-      {"error_components", components && components->is_array() ? *components : json::Value(json::Array())},
-      {"execution_semantics", json::Object{{"execution_range", kernel::member_or_null(output, "execution_range")},
-                                           {"implementation", kernel::member_or_null(output, "implementation")}}},
-      {"explanation", verdict_explanation(verdict)},
-      {"ffi_boundaries", std::move(ffi_boundaries)},
-      {"implementation_expression", std::move(implementation)},
-      {"known_error_bound", kernel::member_or_null(output, "known_bound")},
-      {"model_error_scope", model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope)},
-      {"observed_result", copy_or_null(observed)},
-      {"observed_result_status", std::move(observation.status)},
-      {"output_id", std::move(output_id)},
-      {"output_name", kernel::member_or_null(output, "name")},
-      {"output_range_constraint_status", std::move(constraint_status)},
-      {"proof_chain", std::move(chain)},
-      {"remaining_obligations", std::move(remaining)},
-      {"root_id", std::move(root_id)},
-      {"serialization_boundaries", json::Array()},
-      {"status", verdict.status},
-      {"theory_expression", std::move(theory)},
-      {"tolerance_status", std::move(tolerance)},
-      {"total_error_bound", copy_or_null(total)},
-      {"transformation_trace", trace ? *trace : json::Value(json::Object())},
-      {"true_value_enclosure", kernel::member_or_null(output, "true_value_enclosure")},
-      {"value_enclosure", kernel::member_or_null(output, "value_interval")},
-      {"verification_matrix", std::move(rows)},
-  };
+  // The members are moved in, in key order: the claim repeats large parts
+  // of its output, which an initializer list would copy once more.
+  json::Members members;
+  members.reserve(31);
+  members.push_back({"approximation_proofs", std::move(numeric.approximation_components)});
+  members.push_back({"artifact", std::move(artifacts)});
+  members.push_back({"assumption_dependencies", std::move(dependencies)});
+  members.push_back({"assumptions", std::move(assumptions)});
+  members.push_back({"claim_id", std::move(claim_id)});
+  members.push_back({"enclosure", std::move(enclosure)});
+  members.push_back({"error_completeness_status", error.completeness_status});
+  members.push_back({"error_components", components && components->is_array() ? *components : json::Value(json::Array())});
+  members.push_back({"execution_semantics", json::Object{{"execution_range", kernel::member_or_null(output, "execution_range")},
+                                           {"implementation", kernel::member_or_null(output, "implementation")}}});
+  members.push_back({"explanation", verdict_explanation(verdict)});
+  members.push_back({"ffi_boundaries", std::move(ffi_boundaries)});
+  members.push_back({"implementation_expression", std::move(implementation)});
+  members.push_back({"known_error_bound", kernel::member_or_null(output, "known_bound")});
+  members.push_back({"model_error_scope", model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope)});
+  members.push_back({"observed_result", copy_or_null(observed)});
+  members.push_back({"observed_result_status", std::move(observation.status)});
+  members.push_back({"output_id", std::move(output_id)});
+  members.push_back({"output_name", kernel::member_or_null(output, "name")});
+  members.push_back({"output_range_constraint_status", std::move(constraint_status)});
+  members.push_back({"proof_chain", std::move(chain)});
+  members.push_back({"remaining_obligations", std::move(remaining)});
+  members.push_back({"root_id", std::move(root_id)});
+  members.push_back({"serialization_boundaries", json::Array()});
+  members.push_back({"status", verdict.status});
+  members.push_back({"theory_expression", std::move(theory)});
+  members.push_back({"tolerance_status", std::move(tolerance)});
+  members.push_back({"total_error_bound", copy_or_null(total)});
+  members.push_back({"transformation_trace", trace ? *trace : json::Value(json::Object())});
+  members.push_back({"true_value_enclosure", kernel::member_or_null(output, "true_value_enclosure")});
+  members.push_back({"value_enclosure", kernel::member_or_null(output, "value_interval")});
+  members.push_back({"verification_matrix", std::move(rows)});
+  json::Value claim = json::Object::from_unsorted(std::move(members));
+
   // The artifact records paid for themselves when they were built; the rest
   // of the claim, their second copy included, is paid for here, before the
   // next claim is built.
+  std::size_t paid = prepaid + json::result_units(*claim.get("artifact"));
   std::size_t units = json::result_units(claim);
-  std::size_t artifact_units = json::result_units(*claim.get("artifact"));
-  context.budget.spend(units > artifact_units ? units - artifact_units : 0);
+  context.budget.spend(units > paid ? units - paid : 0);
   return claim;
 }
 
