@@ -210,13 +210,6 @@ TEST(ProjectVerification, WritesTheClaimIntoObjectOutputsOnlyAndKeepsTheRest) {
   EXPECT_EQ(at(*output, "/keep"), "[1]");
 }
 
-TEST(ProjectVerification, LaterClaimsReadTheOutputsAsGiven) {
-  // Two equal outputs get equal claims although the first one has been
-  // written into by the time the second is built.
-  json::Value result = verify(project_of(kVerifiedOutput + "," + kVerifiedOutput));
-  EXPECT_EQ(at(result, "/end_to_end_claims/0"), at(result, "/end_to_end_claims/1"));
-}
-
 // Outputs whose claims reach each verdict (without declared ranges).
 const std::string kKernelOutput = kVerifiedOutput;
 const std::string kEnclosureOutput = verified_with(

@@ -82,7 +82,7 @@ json::Value assemble_project_verification(const json::Value& request) {
   claims.reserve(given_list.size());
   for (std::size_t i = 0; i < given_list.size(); ++i) {
     const json::Value& output = given_list[i];
-    const json::String* name_text = output.get("name") ? output.get("name")->if_string() : nullptr;
+    const json::String* name_text = kernel::string_member(output, "name");
     std::string_view name = name_text ? name_text->view() : std::string_view();
     const json::Value* specification = find_in(specifications, name);
     if (!specification) specification = find_in(specifications, kAnyOutput);
