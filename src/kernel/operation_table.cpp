@@ -12,6 +12,7 @@
 #include "error_analysis/kernel_operations.h"
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
+#include "labeled_data/kernel_operations.h"
 #include "legacy_core/kernel_operations.h"
 #include "legacy_equality/kernel_operations.h"
 #include "legacy_expression/kernel_operations.h"
@@ -109,6 +110,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_transformations::legacy_transformations_kernel_operations());
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());
   add(legacy_probability::legacy_probability_kernel_operations());
+  add(labeled_data::labeled_data_kernel_operations());
   return rows;
 }
 
