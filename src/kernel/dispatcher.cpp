@@ -35,6 +35,7 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_PROBABILITY", "probability"},
     {"RESOLVE_CONFIGURATION", "configuration resolution"},
     {"ASSEMBLE_PROJECT_VERIFICATION", "project verification"},
+    {"LABELED_DATA", "labeled-data"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -15,6 +15,7 @@
 #include "error_analysis/kernel_operations.h"
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
+#include "labeled_data/kernel_operations.h"
 #include "legacy_core/kernel_operations.h"
 #include "legacy_equality/kernel_operations.h"
 #include "legacy_expression/kernel_operations.h"
@@ -115,6 +116,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_probability::legacy_probability_kernel_operations());
   add(end_to_end::end_to_end_kernel_operations());
   add(coverage::coverage_kernel_operations());
+  add(labeled_data::labeled_data_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,11 @@
+#include "labeled_data/kernel_operations.h"
+
+#include "labeled_data/labeled_data.h"
+
+namespace quorlin::labeled_data {
+
+std::vector<kernel::KernelOperation> labeled_data_kernel_operations() {
+  return {{'C', "LABELED_DATA", &labeled_data_operation}};
+}
+
+}  // namespace quorlin::labeled_data

@@ -1,0 +1,14 @@
+// The labeled-data module's row of the kernel routing table.
+#pragma once
+
+#include <vector>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::labeled_data {
+
+// LABELED_DATA (kernel "C"): binary operations, selections, reductions and
+// interpolations on label-aware arrays and tables, by "action".
+std::vector<kernel::KernelOperation> labeled_data_kernel_operations();
+
+}  // namespace quorlin::labeled_data
