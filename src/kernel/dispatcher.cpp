@@ -33,6 +33,7 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_SYNTHESIS", "synthesis"},
     {"LEGACY_EXPRESSION", "expression"},
     {"LEGACY_PROBABILITY", "probability"},
+    {"DEBUG_PROJECT", "project debugger"},
 };
 
 constexpr std::string_view kResultSubject = " result";
