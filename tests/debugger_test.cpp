@@ -243,5 +243,344 @@ TEST(DebugProject, FirstDifferenceKinds) {
   for (const Case& c : cases) EXPECT_EQ(divergence_of(c.theory, c.formula), c.divergence) << c.theory << " / " << c.formula;
 }
 
+// ---------------------------------------------------------------------------
+// Spans, localization, confidence and the source symbol
+
+// How the first finding of a project is placed:
+// {level, basis, source, spans, confidence, source symbol, source file,
+//  [exact_span, span_set, unresolved, semantic_node_or_better]}.
+std::string placement_of(const std::string& project) {
+  const json::Value result = debug_project(project);
+  const std::string m = "/localization_metrics/";
+  return "{" + at(result, "/findings/0/localization_level") + "," + at(result, "/findings/0/localization_confidence") +
+         "," + at(result, "/findings/0/source") + "," + at(result, "/findings/0/source_spans") + "," +
+         at(result, "/findings/0/confidence") + "," + at(result, "/findings/0/parameters/source_symbol") + "," +
+         at(result, "/root_causes/0/source_file") + ",[" + at(result, m + "exact_span") + "," +
+         at(result, m + "span_set") + "," + at(result, m + "unresolved") + "," +
+         at(result, m + "semantic_node_or_better") + "]}";
+}
+
+TEST(DebugProject, SpansLocalizationAndConfidence) {
+  const std::string complete = R"({"file":"op.py","begin_line":3,"end_line":3,"begin_col":4,"end_col":5})";
+  const std::string complete_text = R"({"begin_col":4,"begin_line":3,"end_col":5,"end_line":3,"file":"op.py"})";
+  const std::string incomplete = R"({"file":"op.py","begin_line":3,"end_line":3,"begin_col":4})";
+  const std::string incomplete_text = R"({"begin_col":4,"begin_line":3,"end_line":3,"file":"op.py"})";
+  const std::string fallback = R"("source_locations":[{"file":"loc.py"}])";
+  const std::string argument = R"({"op":"Variable","source_span":{"file":"arg.py"}})";
+  auto operator_output = [&](const std::string& span) {
+    return output(node("Add", argument), node("Multiply", argument, R"("operator_span":)" + span), fallback);
+  };
+  const std::string three_from_file = constant("3", R"("source_span":{"file":"own.py"})");
+  const std::string symbols =
+      R"("project_graph":{"symbols":[{"kind":"CONSTANT","canonical_name":1.0,"source_span":{"file":"float.py"}},)"
+      R"(7,{"kind":"CONSTANT","canonical_name":1,"source_span":{"file":"sym.py"}},)"
+      R"({"kind":"FUNCTION","canonical_name":1,"source_span":{"file":"fn.py"}},)"
+      R"({"kind":"CONSTANT","canonical_name":1,"source_span":"no object"}]})";
+  const std::string at_line_7 = R"({"file":"m.py","begin_line":7,"end_line":7,"begin_column":0,"end_column":1})";
+  const std::string at_line_7_text = R"({"begin_column":0,"begin_line":7,"end_column":1,"end_line":7,"file":"m.py"})";
+  const std::string symbols_at_line_7 =
+      R"("project_graph":{"symbols":[{"kind":"VARIABLE","canonical_name":"first","source_span":{"file":"m.py","begin_line":7.0}},)"
+      R"({"kind":"VARIABLE","canonical_name":"second","source_span":{"begin_line":7,"file":"m.py"}},)"
+      R"({"kind":"CONSTANT","canonical_name":"third","source_span":{"file":"m.py","begin_line":7}}]})";
+  struct Case {
+    std::string project;
+    std::string placement;
+  };
+  const Case cases[] = {
+      // A complete operator span is the one span; the arguments' origins are
+      // not gathered, the fallback locations follow.
+      {project_of({operator_output(complete)}),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + complete_text + ",[" + complete_text +
+           R"(,{"file":"loc.py"}],"STRONG_ROOT_CAUSE_CANDIDATE",null,"op.py",[1,0,0,1]})"},
+      {project_of({operator_output(incomplete)}),
+       "{\"SOURCE_SPAN_SET\",\"ORIGIN_SET_NO_SINGLE_SPAN_INVENTED\"," + incomplete_text + ",[" + incomplete_text +
+           R"(,{"file":"loc.py"}],"STRONG_ROOT_CAUSE_CANDIDATE",null,"op.py",[0,1,0,1]})"},
+      // A constant's symbols replace the fallback locations: 1 matches 1,
+      // not 1.0, and only CONSTANT symbols with a span object count.
+      {project_of({output(constant("2"), three_from_file, R"("dependencies":[1,"x"],)" + fallback)}, symbols),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"own.py"},[{"file":"own.py"},{"file":"sym.py"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"own.py",[0,1,0,1]})"},
+      {project_of({output(constant("2"), three_from_file, R"("dependencies":[2, 1.5],)" + fallback)}, symbols),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"own.py"},[{"file":"own.py"},{"file":"loc.py"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"own.py",[0,1,0,1]})"},
+      // The source symbol: any kind, the first in array order recorded at the
+      // span's file and first line (7.0 is not line 7).
+      {project_of({output(constant("2"), constant("3", R"("source_span":)" + at_line_7))}, symbols_at_line_7),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + at_line_7_text + ",[" + at_line_7_text +
+           R"(],"STRONG_ROOT_CAUSE_CANDIDATE","second","m.py",[1,0,0,1]})"},
+      // A dtype difference is not mathematical: exact, yet only possible.
+      {project_of({output(node("Add", "", R"("dtype":"f64")"),
+                          node("Add", "", R"("dtype":"f32","source_span":)" + at_line_7))}),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + at_line_7_text + ",[" + at_line_7_text +
+           R"(],"POSSIBLE_ROOT_CAUSE",null,"m.py",[1,0,0,1]})"},
+      // One fallback span, taken as it stands; a span without "file" and a
+      // symbol without "file" or "begin_line" on both sides match, a
+      // non-string name gives "".
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":[{"line":2}])")},
+                  R"("project_graph":{"symbols":[{"canonical_name":5,"source_span":{"kind":"x"}}]})"),
+       R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN",{"line":2},[{"line":2}],"POSSIBLE_ROOT_CAUSE","",null,[0,0,0,1]})"},
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":["main.py"])")}),
+       R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN","main.py",["main.py"],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":[{"file":"a"},{"file":"b"},{"file":"a"}])")}),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"a"},[{"file":"a"},{"file":"b"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"a",[0,1,0,1]})"},
+      // No span at all: an object is the node only, anything else unresolved.
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":{"file":"a"})")}),
+       R"({"CORRECT_SEMANTIC_NODE","SEMANTIC_NODE_ONLY",null,[],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
+      {project_of({output(node("Add", "1"), node("Add", "2"))}),
+       R"({"UNRESOLVED","NO_RECORDED_ORIGIN",null,[],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,1,0]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(placement_of(c.project), c.placement) << c.project;
+}
+
+TEST(DebugProject, ApproximationFindingsInvalidateTheCertifiedClaims) {
+  const json::Value result =
+      debug_project(project_of({output(node("Derivative", ""), node("DiscreteDifference", ""))}));
+  EXPECT_EQ(at(result, "/findings/0/invalidated_claims"),
+            R"(["CERTIFIED_BOUND_INVALIDATED","APPROXIMATION_THEOREM_INVALIDATED"])");
+  EXPECT_EQ(at(result, "/root_causes/0/error_bounds_invalidated"), at(result, "/findings/0/invalidated_claims"));
+  EXPECT_EQ(at(result, "/findings/0/message_key"), R"("semantic_debug.approximation_family_mismatch")");
+}
+
+// ---------------------------------------------------------------------------
+// Root-cause groups
+
+// The root-cause key of a candidate whose two sides are Constant a and b
+// without spans, hashed from its written-out text.
+std::string constant_key(const std::string& root, const std::string& a, const std::string& b) {
+  auto signature = [](const std::string& value) {
+    return R"("{\"op\":\"Constant\",\"value\":)" + value + R"(}")";
+  };
+  return id("root-cause-key",
+            "[\"" + root + "\",\"CONSTANT_MISMATCH\",null," + signature(a) + "," + signature(b) + "]");
+}
+
+TEST(DebugProject, GroupsJoinOutputsWithOneRootCause) {
+  const std::string same = output(constant("2"), constant("3"), R"("output_id":"o1")");
+  const std::string other = output(constant("2"), constant("3", R"("source_span":{"file":"x"})"), R"("output_id":"o2")");
+  const std::string again = output(constant("2"), constant("3"), R"("output_id":"o1","name":"again")");
+  // Spans outside the localized one do not split a group: o2's span is
+  // localized, so o2 stands apart; o1 twice is listed once.
+  json::Value result = debug_project(project_of({same, output(constant("2"), constant("3"), R"("output_id":"o3")"), again, other}));
+  EXPECT_EQ(at(result, "/findings/0/affected_outputs"),
+            R"([{"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"o1","root_id":"root:unknown"},)"
+            R"({"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"o3","root_id":"root:unknown"}])")
+      << json::to_compact(result);
+  EXPECT_EQ(at(result, "/first_divergences/0/output_ids"), R"(["o1","o3"])");
+  EXPECT_EQ(at(result, "/localization_metrics/total"), "2");
+
+  // The same divergence under two roots: equal divergence and subgraph ids,
+  // different finding ids, ranked by key.
+  const std::string roots =
+      R"("roots":[{"root_id":"r1","outputs":[{"output_id":"o1"}]},{"root_id":"r2","outputs":[{"output_id":"o2"}]}])";
+  result = debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":"o1")"),
+                                     output(constant("2"), constant("3"), R"("output_id":"o2")")},
+                                    roots));
+  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  EXPECT_EQ(at(result, "/first_divergences/0/divergence_id"), at(result, "/first_divergences/1/divergence_id"));
+  EXPECT_EQ(at(result, "/minimal_divergent_subgraphs/0/subgraph_id"),
+            at(result, "/minimal_divergent_subgraphs/1/subgraph_id"));
+  EXPECT_NE(at(result, "/findings/0/finding_id"), at(result, "/findings/1/finding_id"));
+  const bool r1_first = constant_key("r1", "2", "3") < constant_key("r2", "2", "3");
+  EXPECT_EQ(at(result, "/first_divergences/0/root_id"), r1_first ? R"("r1")" : R"("r2")");
+  EXPECT_EQ(at(result, "/root_causes/0/rank"), "1");
+  EXPECT_EQ(at(result, "/root_causes/1/rank"), "2");
+  EXPECT_EQ(at(result, "/root_causes/1/finding_id"), at(result, "/findings/1/finding_id"));
+}
+
+TEST(DebugProject, GroupsAreRankedByKeyNotByWalk) {
+  std::vector<std::string> outputs;
+  std::vector<std::pair<std::string, std::string>> expected;  // (key, output id)
+  for (int i = 0; i < 6; ++i) {
+    const std::string value = std::to_string(10 + i);
+    outputs.push_back(output(constant("1"), constant(value), R"("output_id":"o)" + std::to_string(i) + "\""));
+    expected.emplace_back(constant_key("root:unknown", "1", value), "[\"o" + std::to_string(i) + "\"]");
+  }
+  std::sort(expected.begin(), expected.end());
+  const json::Value result = debug_project(project_of(outputs));
+  for (std::size_t rank = 0; rank < expected.size(); ++rank) {
+    EXPECT_EQ(at(result, "/first_divergences/" + std::to_string(rank) + "/output_ids"), expected[rank].second);
+    EXPECT_EQ(at(result, "/root_causes/" + std::to_string(rank) + "/rank"), std::to_string(rank + 1));
+  }
+}
+
+TEST(DebugProject, OutputsWithoutIdOrName) {
+  // The records name such an output "output", and its root is looked up
+  // with that name; its root-cause key looks the root up with the empty
+  // text, so it does not join an output whose id is "output".
+  const std::string roots =
+      R"("roots":[{"root_id":"r-empty","outputs":[{"output_id":""}]},{"root_id":"r-output","outputs":[{"output_id":"output"}]}])";
+  const json::Value result =
+      debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":7)"),
+                                output(constant("2"), constant("3"), R"("output_id":"output")")},
+                               roots));
+  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  for (const char* group : {"0", "1"}) {
+    const std::string finding = std::string("/findings/") + group;
+    EXPECT_EQ(at(result, finding + "/affected_outputs"),
+              R"([{"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"output","root_id":"r-output"}])");
+    EXPECT_EQ(at(result, finding + "/debug_trace/dependency_path/1"), R"({"id":"output","kind":"OUTPUT","name":"output"})");
+    EXPECT_EQ(at(result, std::string("/first_divergences/") + group + "/root_id"), R"("r-output")");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One changed constant in a random tree
+
+class RandomTree {
+ public:
+  explicit RandomTree(unsigned seed) : random_(seed) {}
+
+  // A tree of at most `depth` levels; its Constant leaves' paths are kept.
+  json::Value build(json::Array& path, int depth) {
+    const int choice = pick(depth > 0 ? 5 : 2);
+    if (choice == 0) {
+      constants_.push_back(path);
+      return json::Value(json::Object{{"op", "Constant"}, {"value", json::Value(pick(5))}});
+    }
+    if (choice == 1) return json::Value(json::Object{{"op", "Variable"}, {"name", "v" + std::to_string(pick(3))}});
+    if (choice == 2) {
+      path.push_back(json::Value("body"));
+      json::Value body = build(path, depth - 1);
+      path.pop_back();
+      return json::Value(json::Object{{"op", "Sum"}, {"body", std::move(body)}, {"index", "k"}});
+    }
+    json::Array args;
+    const int count = 1 + pick(3);
+    for (int i = 0; i < count; ++i) {
+      path.push_back(json::Value("args"));
+      path.push_back(json::Value(i));
+      args.push_back(build(path, depth - 1));
+      path.pop_back();
+      path.pop_back();
+    }
+    return json::Value(json::Object{{"op", choice == 3 ? "Add" : "Multiply"}, {"args", std::move(args)}});
+  }
+
+  const std::vector<json::Array>& constants() const { return constants_; }
+  int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+ private:
+  std::mt19937 random_;
+  std::vector<json::Array> constants_;
+};
+
+json::Value* at_path(json::Value& tree, const json::Array& path) {
+  json::Value* current = &tree;
+  for (const json::Value& step : path) {
+    current = step.is_string() ? current->as_object().find(step.as_string().view())
+                               : &current->as_array()[step.as_number().as_unsigned()];
+  }
+  return current;
+}
+
+TEST(DebugProject, OneChangedConstantIsTheOnlyFinding) {
+  int checked = 0;
+  for (unsigned seed = 1; checked < 300; ++seed) {
+    RandomTree tree(seed);
+    json::Array root_path;
+    json::Value theory = tree.build(root_path, 6);
+    if (tree.constants().empty()) continue;
+    const json::Array& leaf = tree.constants()[tree.pick(static_cast<int>(tree.constants().size()))];
+    json::Value formula = theory;
+    // Another integer, or the same number written as a double.
+    json::Value& value = at_path(formula, leaf)->as_object()["value"];
+    value = tree.pick(2) ? json::Value(value.as_number().as_unsigned() + 1)
+                         : json::Value(static_cast<double>(value.as_number().as_unsigned()));
+    const json::Value result =
+        debug_project(project_of({output(json::to_compact(theory), json::to_compact(formula))}));
+    json::Array path = leaf;
+    path.push_back(json::Value("value"));
+    ASSERT_EQ(at(result, "/findings/1"), "absent") << seed;
+    EXPECT_EQ(at(result, "/findings/0/type"), R"("CONSTANT_MISMATCH")") << seed;
+    EXPECT_EQ(at(result, "/first_divergences/0/divergence/expression_path"), json::to_compact(json::Value(path)))
+        << seed;
+    ++checked;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad input, the result budget and the depth of answers
+
+TEST(DebugProject, ContentOfAnyShapeIsAnswered) {
+  const std::string pair = output(constant("2"), constant("3"), R"("output_id":"o")");
+  struct Case {
+    std::string project;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"null", "SEMANTIC_DEBUG_BLOCKED"},
+      {R"({"outputs":[null,[],"o",{"formula":{}},{"residual":{"theory_expression":[]},"formula":{}}]})",
+       "SEMANTIC_DEBUG_BLOCKED"},
+      {project_of({pair}, R"("roots":{"root_id":"r"},"project_graph":{"symbols":{"kind":"CONSTANT"}})"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {project_of({pair}, R"("roots":[1,{"outputs":7},{"root_id":3,"outputs":[5,{"output_id":"o"}]}],"project_graph":[])"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {project_of({output(constant("2"), constant("3"), R"("dependencies":"c","source_locations":7,"name":[])")},
+                  R"("project_graph":{"symbols":[null,{"kind":"CONSTANT","canonical_name":"c","source_span":{}}]})"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(at(debug_project(c.project), "/status"), "\"" + c.status + "\"") << c.project;
+  }
+  // A root whose id is no string names the root unknown, even when a later
+  // root lists the output too.
+  const json::Value result = debug_project(project_of(
+      {pair}, R"("roots":[{"root_id":3,"outputs":[{"output_id":"o"}]},{"root_id":"r","outputs":[{"output_id":"o"}]}])"));
+  EXPECT_EQ(at(result, "/first_divergences/0/root_id"), R"("root:unknown")");
+}
+
+std::string many_outputs(int count, bool shared, const std::string& extra) {
+  std::string outputs;
+  for (int i = 0; i < count; ++i) {
+    outputs += (i ? "," : "") + output(constant(shared ? "1" : std::to_string(i)),
+                                      constant(shared ? "2" : std::to_string(i) + ".5"),
+                                      R"("output_id":"o)" + std::to_string(i) + "\"" + extra);
+  }
+  return outputs;
+}
+
+TEST(DebugProject, ResultBudget) {
+  // Every output's constant mismatch gathers the span of every symbol its
+  // dependencies name: 2000 × 2000 span copies are refused.
+  std::string symbols;
+  for (int i = 0; i < 2000; ++i) {
+    symbols += std::string(i ? "," : "") + R"({"kind":"CONSTANT","canonical_name":"c","source_span":{"line":)" +
+               std::to_string(i) + "}}";
+  }
+  const std::string flood = R"({"project_graph":{"symbols":[)" + symbols + R"(]},"outputs":[)" +
+                            many_outputs(2000, false, R"(,"dependencies":["c"])") + "]}";
+  EXPECT_LT(flood.size(), 1'000'000u);
+  const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
+  EXPECT_EQ(refused.response, "");
+  EXPECT_EQ(refused.error,
+            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
+            "values and text bytes");
+
+  // 2000 outputs sharing one divergence answer with one finding.
+  const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");
+  EXPECT_EQ(at(shared, "/localization_metrics/total"), "1");
+  EXPECT_EQ(at(shared, "/findings/0/affected_outputs/1999/output_id"), R"("o1999")");
+}
+
+std::string nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"op":"B","body":)";
+  text += "1";
+  for (int i = 0; i < levels; ++i) text += "}";
+  return text;
+}
+
+TEST(DebugProject, AnswersReadBack) {
+  // A formula that differs at its root is copied three levels deeper into
+  // its first divergence than the request holds it.
+  const testing::KernelOutcome deep =
+      run_kernel(debug_request("\"project\":" + project_of({output(R"({"op":"A"})", nested(123))})).c_str());
+  EXPECT_EQ(deep.response, "");
+  EXPECT_EQ(deep.error, "invalid semantic document: project debugger result nests deeper than 126 levels");
+  const json::Value answered = debug_project(project_of({output(R"({"op":"A"})", nested(122))}));
+  EXPECT_EQ(at(answered, "/findings/0/type"), R"("OPERATOR_MISMATCH")");
+}
+
 }  // namespace
 }  // namespace quorlin::debugger_provenance

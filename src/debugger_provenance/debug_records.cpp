@@ -14,9 +14,6 @@ constexpr std::string_view kMessageKeyPrefix = "semantic_debug.";
 constexpr std::string_view kSemanticNodeStep = "SEMANTIC_NODE";
 constexpr std::string_view kOutputStep = "OUTPUT";
 
-// What the records spend besides the copies counted below: their own
-// objects, member names, identifiers and fixed texts.
-constexpr std::size_t kRecordOverhead = 1024;
 // How often each group member is written across the five records (the
 // finding's copy of the trace included).
 constexpr std::size_t kSideCopies = 6;
@@ -66,12 +63,16 @@ GroupRecords group_records(const GroupFacts& facts, json::ResultBudget& budget) 
   const json::Value& expected = representative.expected;
   const json::Value& actual = representative.actual;
   const json::Value source = facts.localization.source ? *facts.localization.source : json::Value();
-  budget.spend_repeated(json::result_units(expected) + json::result_units(actual) + json::result_units(source) +
-                            units(representative.boundary_inputs) + units(representative.path),
-                        kSideCopies);
-  budget.spend_repeated(units(facts.source_spans) + units(facts.affected_outputs), kListCopies);
-  budget.spend_repeated(units(facts.affected_ids), kIdListCopies);
-  budget.spend(kRecordOverhead);
+  // The copies that grow with the group are spent before they are made;
+  // the records' own members, identifiers and fixed texts once they stand.
+  const std::size_t side_units = json::result_units(expected) + json::result_units(actual) +
+                                 json::result_units(source) + units(representative.boundary_inputs) +
+                                 units(representative.path);
+  const std::size_t list_units = units(facts.source_spans) + units(facts.affected_outputs);
+  const std::size_t id_units = units(facts.affected_ids);
+  budget.spend_repeated(side_units, kSideCopies);
+  budget.spend_repeated(list_units, kListCopies);
+  budget.spend_repeated(id_units, kIdListCopies);
 
   const json::Value type(representative.type);
   const json::Value ids(facts.affected_ids);
@@ -166,6 +167,13 @@ GroupRecords group_records(const GroupFacts& facts, json::ResultBudget& budget) 
       {"source_symbol", facts.source_symbol},
       {"upstream_context", boundary_inputs},
   });
+  std::size_t built = 0;
+  for (const json::Value* record :
+       {&records.subgraph, &records.first_divergence, &records.trace, &records.finding, &records.root_cause}) {
+    built += json::result_units(*record);
+  }
+  const std::size_t spent = side_units * kSideCopies + list_units * kListCopies + id_units * kIdListCopies;
+  if (built > spent) budget.spend(built - spent);
   return records;
 }
 
