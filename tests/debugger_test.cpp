@@ -369,6 +369,17 @@ TEST(DebugProject, GroupsJoinOutputsWithOneRootCause) {
   EXPECT_EQ(at(result, "/first_divergences/0/output_ids"), R"(["o1","o3"])");
   EXPECT_EQ(at(result, "/localization_metrics/total"), "2");
 
+  // Bookkeeping members at any depth do not split a group either; the
+  // first output's value stands for the group.
+  result = debug_project(project_of(
+      {output(constant("2"), node("Neg", R"({"op":"V","canonical_name":"a"})", R"("expression_id":"e1")"),
+              R"("output_id":"o1")"),
+       output(constant("2"), node("Neg", R"({"op":"V","canonical_name":"b","api":1})", R"("provenance":"p")"),
+              R"("output_id":"o2")")}));
+  EXPECT_EQ(at(result, "/first_divergences/0/output_ids"), R"(["o1","o2"])") << json::to_compact(result);
+  EXPECT_EQ(at(result, "/findings/0/actual"),
+            R"({"args":[{"canonical_name":"a","op":"V"}],"expression_id":"e1","op":"Neg"})");
+
   // The same divergence under two roots: equal divergence and subgraph ids,
   // different finding ids, ranked by key.
   const std::string roots =

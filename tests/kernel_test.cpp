@@ -213,7 +213,7 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       {R"({"kernel":"B","operation":"SEMANTIC_HASH","left":1})", "", "invalid semantic document: kernel request missing expression"},
       {R"({"kernel":"B","operation":"RENDER_TEX"})", "", "invalid semantic document: kernel request missing expression"},
       // Known but not served by this build: refused like an unknown operation.
-      {R"({"kernel":"E","operation":"DEBUG_PROJECT","action":"X"})", "", "unsupported native component: semantic kernel operation"},
+      {R"({"kernel":"E","operation":"SELECT_MINIMAL_REPRODUCER","action":"X"})", "", "unsupported native component: semantic kernel operation"},
   };
   for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.

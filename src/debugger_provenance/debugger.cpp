@@ -323,9 +323,9 @@ json::Value localization_metrics(const std::vector<std::string_view>& levels) {
 }  // namespace
 
 json::Value debug_project(const json::Value& request) {
-  static const json::Value kNoProject;
+  const json::Value no_project;
   const json::Value* found = request.get("project");
-  const json::Value& project = found ? *found : kNoProject;
+  const json::Value& project = found ? *found : no_project;
   json::ResultBudget budget(kOperation);
 
   std::vector<Candidate> candidates;

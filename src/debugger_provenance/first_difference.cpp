@@ -53,6 +53,8 @@ constexpr std::string_view kNonSemanticMembers[] = {
     "shape_constraints",     "source_node_ids", "source_span",   "source_spans",
 };
 
+static_assert(std::is_sorted(std::begin(kNonSemanticMembers), std::end(kNonSemanticMembers)));
+
 bool is_non_semantic(std::string_view name) {
   return std::binary_search(std::begin(kNonSemanticMembers), std::end(kNonSemanticMembers), name);
 }
