@@ -59,8 +59,8 @@ void BM_DebugProjectLastLeaf(benchmark::State& state) {
 }
 BENCHMARK(BM_DebugProjectLastLeaf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// N constant mismatches naming their own constants against N CONSTANT
-// symbols with other names.
+// N outputs sharing one constant mismatch, each naming its own constant,
+// against N CONSTANT symbols with other names: one finding listing them all.
 void BM_DebugProjectDisjointSymbols(benchmark::State& state) {
   std::string symbols;
   std::string outputs;
@@ -68,7 +68,7 @@ void BM_DebugProjectDisjointSymbols(benchmark::State& state) {
     const std::string index = std::to_string(i);
     symbols += std::string(i ? "," : "") + R"({"kind":"CONSTANT","canonical_name":"s)" + index +
                R"(","source_span":{"file":"c.py","begin_line":)" + index + "}}";
-    outputs += (i ? "," : "") + output(i, constant(index), constant(index + ".5"), R"(,"dependencies":["d)" + index + "\"]");
+    outputs += (i ? "," : "") + output(i, constant("1"), constant("1.5"), R"(,"dependencies":["d)" + index + "\"]");
   }
   run(state, kRequestHead + R"({"project_graph":{"symbols":[)" + symbols + R"(]},"outputs":[)" + outputs + "]}}",
       "SEMANTIC_DIVERGENCE_LOCALIZED");
