@@ -4,6 +4,7 @@
 // text written out here by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ namespace quorlin::debugger_provenance {
 namespace {
 
 using testing::kernel_request;
-using testing::kernel_response;
 using testing::run_kernel;
 
 std::string debug_request(const std::string& members) { return kernel_request("E", "DEBUG_PROJECT", members); }

@@ -17,7 +17,8 @@ namespace quorlin::debugger_provenance {
 // Answers DEBUG_PROJECT from the whole kernel request. Content of any shape
 // gets an answer; only a result over the result budget is refused
 // (InvalidSemanticDocument "result budget exceeded: project debugger builds
-// more than 2097152 JSON values and text bytes").
+// more than 2097152 JSON values and text bytes"), and the kernel refuses one
+// that nests too deep to read back within its response.
 json::Value debug_project(const json::Value& request);
 
 }  // namespace quorlin::debugger_provenance
