@@ -211,8 +211,8 @@ std::size_t units(const DivergenceCandidate& divergence) {
          json::result_units(json::Value(divergence.path)) + json::result_units(divergence.role) + 2;
 }
 
-// Step 1: the first difference of every output that has both sides, in
-// output order. Returns how many outputs were compared.
+// The first difference of every output that has both sides, in output
+// order. Returns how many outputs were compared.
 std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& candidates,
                             json::ResultBudget& budget) {
   std::size_t compared = 0;
@@ -226,14 +226,15 @@ std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& 
         candidates.push_back({std::move(*divergence), &output, {}, {}});
       }
     }
-    // The checks of the claims made about the output append their candidates
-    // here, right after its first difference.
+    // Candidates from checks of the claims made about the output belong here,
+    // right after its first difference; none are made yet.
   }
   return compared;
 }
 
 std::string_view confidence(const Candidate& representative) {
-  // Rules of the claim kinds come first here.
+  // Rules for the kinds of failed claims (an unresolved boundary, a value
+  // observed only at run time) belong before these; none are made yet.
   if (!representative.divergence.mathematical) return kPossibleRootCause;
   const Localization& localization = representative.localization;
   if (!localization.source) return kPossibleRootCause;
@@ -257,7 +258,7 @@ struct Response {
   bool blocked_finding = false;
 };
 
-// Step 3: the records of one group.
+// The facts and records of one group.
 void report_group(std::size_t rank, const std::vector<const Candidate*>& group, const OutputRoots& roots,
                   const SymbolIndex& symbols, Response& response, json::ResultBudget& budget) {
   const Candidate& representative = *group.front();
@@ -300,7 +301,7 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
   response.root_causes.push_back(std::move(records.root_cause));
 }
 
-// Step 4: how precisely the findings are placed.
+// How precisely the findings are placed.
 json::Value localization_metrics(const std::vector<std::string_view>& levels) {
   std::uint64_t exact = 0;
   std::uint64_t set = 0;
@@ -331,7 +332,7 @@ json::Value debug_project(const json::Value& request) {
   std::vector<Candidate> candidates;
   const std::size_t compared = find_candidates(project, candidates, budget);
 
-  // Step 2: spans, localization and the root-cause key of every candidate.
+  // Spans, localization and the root-cause key of every candidate.
   const OutputRoots roots(project);
   const SymbolIndex symbols(project);
   std::map<std::string, std::vector<const Candidate*>> groups;
