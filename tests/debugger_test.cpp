@@ -556,7 +556,7 @@ TEST(DebugProject, ResultBudget) {
   // dependencies name: 2000 × 2000 span copies are refused.
   std::string symbols;
   for (int i = 0; i < 2000; ++i) {
-    symbols += std::string(i ? "," : "") + R"({"kind":"CONSTANT","canonical_name":"c","source_span":{"line":)" +
+    symbols += std::string(i ? "," : "") + R"({"kind":"CONSTANT","canonical_name":"c","source_span":{"file":"constants/physical.py","begin_line":)" +
                std::to_string(i) + "}}";
   }
   const std::string flood = R"({"project_graph":{"symbols":[)" + symbols + R"(]},"outputs":[)" +
