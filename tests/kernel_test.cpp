@@ -94,8 +94,8 @@ const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY", "APPROXIMATION_FAMILY", "APPROXIMATION_PROOF", "ASSEMBLE_PROJECT_VERIFICATION",
     "AUDIT_BUNDLE", "BITVECTOR", "BUILD_ERROR_ANALYSIS", "CACHE_VERIFY", "CANONICALIZE",
     "COMPARE_DATASET_SCHEMAS", "COMPOSE_ABSOLUTE_ERRORS", "COMPOSE_ERROR_COMPONENTS", "COVERAGE_BLOCKER",
-    "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL", "LABELED_DATA", "LEGACY_CORE",
-    "LEGACY_EQUALITY", "LEGACY_EXPRESSION", "LEGACY_IEEE754", "LEGACY_INTERVAL",
+    "DEBUG_PROJECT", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL", "LABELED_DATA",
+    "LEGACY_CORE", "LEGACY_EQUALITY", "LEGACY_EXPRESSION", "LEGACY_IEEE754", "LEGACY_INTERVAL",
     "LEGACY_KNOWLEDGE", "LEGACY_MATH_SEMANTICS", "LEGACY_NUMERIC_TYPES", "LEGACY_PROBABILITY",
     "LEGACY_SYNTHESIS", "LEGACY_TRANSFORMATIONS", "LOCALIZE", "LOGIC", "ORIGIN_SET", "PARALLEL_ANALYZE",
     "PLAN_GENERATION", "PROJECT_AUDIT_BUNDLE", "PROPAGATE_ERROR_GRAPH", "PROVIDER_EXECUTION",
@@ -213,8 +213,6 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       {R"({"kernel":"B","operation":"CANONICALIZE"})", "", "invalid semantic document: kernel request missing expression"},
       {R"({"kernel":"B","operation":"SEMANTIC_HASH","left":1})", "", "invalid semantic document: kernel request missing expression"},
       {R"({"kernel":"B","operation":"RENDER_TEX"})", "", "invalid semantic document: kernel request missing expression"},
-      // Known but not served by this build: refused like an unknown operation.
-      {R"({"kernel":"E","operation":"DEBUG_PROJECT","action":"X"})", "", "unsupported native component: semantic kernel operation"},
   };
   for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.

@@ -1,6 +1,7 @@
 #include "debugger_provenance/kernel_operations.h"
 
 #include "debugger_provenance/configuration.h"
+#include "debugger_provenance/debugger.h"
 #include "debugger_provenance/origin_sets.h"
 #include "debugger_provenance/reproducer.h"
 #include "debugger_provenance/schema_comparison.h"
@@ -13,6 +14,7 @@ std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations() {
       {'E', "RESOLVE_CONFIGURATION", &resolve_configuration},
       {'E', "ORIGIN_SET", &origin_set_operation},
       {'E', "SELECT_MINIMAL_REPRODUCER", &select_minimal_reproducer},
+      {'E', "DEBUG_PROJECT", &debug_project},
   };
 }
 

@@ -36,6 +36,7 @@ constexpr OperationWords kOperationWords[] = {
     {"RESOLVE_CONFIGURATION", "configuration resolution"},
     {"ASSEMBLE_PROJECT_VERIFICATION", "project verification"},
     {"LABELED_DATA", "labeled-data"},
+    {"DEBUG_PROJECT", "project debugger"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -1,0 +1,378 @@
+#include "debugger_provenance/debugger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "debugger_provenance/debug_records.h"
+#include "debugger_provenance/first_difference.h"
+#include "debugger_provenance/identifiers.h"
+#include "debugger_provenance/localization.h"
+#include "debugger_provenance/origins.h"
+#include "debugger_provenance/project_roots.h"
+#include "json/limits.h"
+#include "json/pointer.h"
+#include "json/text.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::debugger_provenance {
+
+namespace {
+
+constexpr std::string_view kOperation = "project debugger";
+
+constexpr std::string_view kDebugBlocked = "SEMANTIC_DEBUG_BLOCKED";
+constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
+constexpr std::string_view kDivergenceLocalized = "SEMANTIC_DIVERGENCE_LOCALIZED";
+constexpr std::string_view kPartialLocalization = "PARTIAL_SEMANTIC_LOCALIZATION";
+
+constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVED_SEMANTICS";
+constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
+constexpr std::string_view kStrongRootCause = "STRONG_ROOT_CAUSE_CANDIDATE";
+
+constexpr std::string_view kCertifiedBoundInvalidated = "CERTIFIED_BOUND_INVALIDATED";
+constexpr std::string_view kApproximationTheoremInvalidated = "APPROXIMATION_THEOREM_INVALIDATED";
+
+constexpr std::string_view kFalseLocalizationBasis =
+    "No exact ground-truth assertion made without recorded origin evidence";
+
+constexpr std::string_view kConstantKind = "CONSTANT";
+
+// A divergence of one output, with what the localization step adds. The
+// output is held by reference: the project outlives the call.
+struct Candidate {
+  DivergenceCandidate divergence;
+  const json::Value* output = nullptr;
+  json::Array source_spans;
+  Localization localization;
+};
+
+// Recursion is bounded by the depth policy of json::kMaxDepth levels.
+bool holds_negative_zero(const json::Value& value) {
+  if (const json::Number* number = value.if_number()) {
+    return !number->is_integer() && number->as_double_exact() == 0.0 && std::signbit(number->as_double_exact());
+  }
+  if (const json::Array* items = value.if_array()) {
+    return std::any_of(items->begin(), items->end(), holds_negative_zero);
+  }
+  if (const json::Object* object = value.if_object()) {
+    return std::any_of(object->begin(), object->end(),
+                       [](const json::Member& member) { return holds_negative_zero(member.value); });
+  }
+  return false;
+}
+
+json::Value without_negative_zero(json::Value value) {
+  if (value.is_double() && value.as_number().as_double_exact() == 0.0) return json::Value(0.0);
+  if (value.is_array()) {
+    for (json::Value& item : value.as_array()) item = without_negative_zero(std::move(item));
+  } else if (json::Object* object = value.if_object()) {
+    for (json::Member& member : *object) member.value = without_negative_zero(std::move(member.value));
+  }
+  return value;
+}
+
+// A text that two values share exactly when they are equal JSON values: the
+// compact text, in which members stand in key order and an integer never
+// reads like a double, with -0.0 written as 0.0.
+std::string equality_key(const json::Value& value) {
+  return holds_negative_zero(value) ? json::to_compact(without_negative_zero(value)) : json::to_compact(value);
+}
+
+const json::Array* array_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? member->if_array() : nullptr;
+}
+
+const json::Array kNoValues;
+
+const json::Array& array_or_empty(const json::Array* values) { return values ? *values : kNoValues; }
+
+// The project's symbols, indexed for the two lookups the debugger makes.
+class SymbolIndex {
+ public:
+  explicit SymbolIndex(const json::Value& project) {
+    const json::Value* symbols = json::find_pointer(project, "/project_graph/symbols");
+    const json::Array* items = symbols ? symbols->if_array() : nullptr;
+    if (items == nullptr) return;
+    for (std::size_t position = 0; position < items->size(); ++position) {
+      const json::Value& symbol = (*items)[position];
+      if (!symbol.is_object()) continue;
+      const json::Value* span = symbol.get("source_span");
+      if (span == nullptr) continue;
+      by_place_.emplace(place_key(*span), &symbol);
+      const json::Value* kind = symbol.get("kind");
+      if (span->is_object() && kind != nullptr && kind->is_string() && kind->as_string() == kConstantKind) {
+        const json::Value* name = symbol.get("canonical_name");
+        constants_[equality_key(name ? *name : json::Value())].push_back({position, span});
+      }
+    }
+  }
+
+  // The spans of the CONSTANT symbols whose canonical name equals one of the
+  // dependencies, in the symbols' order, each spent before it is copied.
+  void append_constant_spans(const json::Array& dependencies, json::Array& spans, json::ResultBudget& budget) const {
+    std::unordered_set<std::string> names;
+    std::vector<ConstantSpan> matches;
+    for (const json::Value& dependency : dependencies) {
+      std::string name = equality_key(dependency);
+      const auto found = constants_.find(name);
+      if (found == constants_.end() || !names.insert(std::move(name)).second) continue;
+      matches.insert(matches.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(matches.begin(), matches.end(),
+              [](const ConstantSpan& a, const ConstantSpan& b) { return a.position < b.position; });
+    for (const ConstantSpan& match : matches) {
+      budget.spend_on_copy(*match.span);
+      spans.push_back(*match.span);
+    }
+  }
+
+  // The canonical name of the first symbol recorded at the span's file and
+  // first line ("" when it has none that is a string), or null.
+  json::Value source_symbol(const json::Value& span) const {
+    const auto found = by_place_.find(place_key(span));
+    if (found == by_place_.end()) return json::Value();
+    const json::Value* name = found->second->get("canonical_name");
+    return name != nullptr && name->is_string() ? *name : json::Value("");
+  }
+
+ private:
+  struct ConstantSpan {
+    std::size_t position;
+    const json::Value* span;
+  };
+
+  // "file" and "begin_line" as equality keys; an absent member has the empty
+  // key, which no compact text is, and the NUL between them occurs in none.
+  static std::string place_key(const json::Value& span) {
+    const json::Value* file = span.get("file");
+    const json::Value* line = span.get("begin_line");
+    std::string key = file ? equality_key(*file) : std::string();
+    key.push_back('\0');
+    if (line) key += equality_key(*line);
+    return key;
+  }
+
+  std::unordered_map<std::string, std::vector<ConstantSpan>> constants_;
+  std::unordered_map<std::string, const json::Value*> by_place_;  // the first symbol at each place
+};
+
+void append_spent(const json::Array& values, json::Array& spans, json::ResultBudget& budget) {
+  for (const json::Value& value : values) {
+    budget.spend_on_copy(value);
+    spans.push_back(value);
+  }
+}
+
+// The source spans of a candidate: the divergent node's own evidence, then
+// the spans of the constants a constant mismatch depends on or, when there
+// are none, the output's fallback "source_locations"; without duplicates.
+json::Array gather_spans(const Candidate& candidate, const SymbolIndex& symbols, json::ResultBudget& budget) {
+  const DivergenceCandidate& divergence = candidate.divergence;
+  const json::Value& output = *candidate.output;
+  json::Array spans;
+  const json::Value* operator_span = divergence.actual.get("operator_span");
+  if (divergence.type == kOperatorMismatch && operator_span != nullptr && operator_span->is_object()) {
+    append_spent(json::Array{*operator_span}, spans, budget);
+  } else {
+    append_spent(origins_from(divergence.actual), spans, budget);
+  }
+  if (divergence.type == kConstantMismatch) {
+    const std::size_t own = spans.size();
+    symbols.append_constant_spans(array_or_empty(array_member(output, "dependencies")), spans, budget);
+    if (spans.size() > own) return unique_values(std::move(spans));
+  }
+  append_spent(array_or_empty(array_member(output, "source_locations")), spans, budget);
+  return unique_values(std::move(spans));
+}
+
+// The key that joins candidates with one root cause: the output's project
+// root, the kind, the localized span and the semantics of both sides.
+std::string root_cause_key(const Candidate& candidate, const OutputRoots& roots) {
+  const json::Value* id = candidate.output->get("output_id");
+  const std::string_view output_id = id != nullptr && id->is_string() ? id->as_string().view() : "";
+  const Localization& localization = candidate.localization;
+  return stable_id("root-cause-key",
+                   json::Value(json::Array{json::Value(roots.root_of(output_id)),
+                                           json::Value(candidate.divergence.type),
+                                           localization.source ? *localization.source : json::Value(),
+                                           json::Value(semantic_signature(candidate.divergence.expected)),
+                                           json::Value(semantic_signature(candidate.divergence.actual))}));
+}
+
+std::size_t units(const DivergenceCandidate& divergence) {
+  return divergence.type.size() + json::result_units(divergence.expected) + json::result_units(divergence.actual) +
+         json::result_units(json::Value(divergence.path)) + json::result_units(divergence.role) + 2;
+}
+
+// The first difference of every output that has both sides, in output
+// order. Returns how many outputs were compared.
+std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& candidates,
+                            json::ResultBudget& budget) {
+  std::size_t compared = 0;
+  for (const json::Value& output : array_or_empty(array_member(project, "outputs"))) {
+    const json::Value* theory = json::find_pointer(output, "/residual/theory_expression");
+    const json::Value* formula = output.get("formula");
+    if (theory != nullptr && theory->is_object() && formula != nullptr && formula->is_object()) {
+      ++compared;
+      if (std::optional<DivergenceCandidate> divergence = first_difference(*theory, *formula)) {
+        budget.spend(units(*divergence));
+        candidates.push_back({std::move(*divergence), &output, {}, {}});
+      }
+    }
+    // Candidates from checks of the claims made about the output belong here,
+    // right after its first difference; none are made yet.
+  }
+  return compared;
+}
+
+std::string_view confidence(const Candidate& representative) {
+  // Rules for the kinds of failed claims (an unresolved boundary, a value
+  // observed only at run time) belong before these; none are made yet.
+  if (!representative.divergence.mathematical) return kPossibleRootCause;
+  const Localization& localization = representative.localization;
+  if (!localization.source) return kPossibleRootCause;
+  if (localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) return kStrongRootCause;
+  return kPossibleRootCause;
+}
+
+json::Array invalidated_claims(std::string_view type) {
+  if (type == kApproximationFamilyMismatch) {
+    return {json::Value(kCertifiedBoundInvalidated), json::Value(kApproximationTheoremInvalidated)};
+  }
+  return {};
+}
+
+struct Response {
+  json::Array findings;
+  json::Array first_divergences;
+  json::Array subgraphs;
+  json::Array root_causes;
+  json::Array traces;
+  bool blocked_finding = false;
+};
+
+// The facts and records of one group.
+void report_group(std::size_t rank, const std::vector<const Candidate*>& group, const OutputRoots& roots,
+                  const SymbolIndex& symbols, Response& response, json::ResultBudget& budget) {
+  const Candidate& representative = *group.front();
+  const json::Value& output = *representative.output;
+  const std::string_view output_id = output_id_of(output);
+  GroupFacts facts{rank,
+                   representative.divergence,
+                   representative.source_spans,
+                   representative.localization,
+                   output_id,
+                   output_name_of(output),
+                   roots.root_of(output_id),
+                   {},
+                   {},
+                   confidence(representative),
+                   invalidated_claims(representative.divergence.type),
+                   {},
+                   {},
+                   {},
+                   {}};
+  std::unordered_set<std::string_view> listed;
+  for (const Candidate* candidate : group) {
+    const std::string_view id = output_id_of(*candidate->output);
+    if (!listed.insert(id).second) continue;
+    budget.spend(json::result_units(json::Value(id)));
+    facts.affected_outputs.push_back(affected_output(*candidate->output, roots));
+    facts.affected_ids.push_back(json::Value(id));
+  }
+  if (representative.localization.source) {
+    facts.source_symbol = symbols.source_symbol(*representative.localization.source);
+  }
+  // Blocking evidence, error contributions and amplification points belong
+  // to claim kinds only.
+  GroupRecords records = group_records(facts, budget);
+  response.blocked_finding = response.blocked_finding || facts.confidence == kBlockedByUnresolvedSemantics;
+  response.subgraphs.push_back(std::move(records.subgraph));
+  response.first_divergences.push_back(std::move(records.first_divergence));
+  response.traces.push_back(std::move(records.trace));
+  response.findings.push_back(std::move(records.finding));
+  response.root_causes.push_back(std::move(records.root_cause));
+}
+
+// How precisely the findings are placed.
+json::Value localization_metrics(const std::vector<std::string_view>& levels) {
+  std::uint64_t exact = 0;
+  std::uint64_t set = 0;
+  std::uint64_t unresolved = 0;
+  for (std::string_view level : levels) {
+    exact += level == kExactSourceSpan;
+    set += level == kSourceSpanSet;
+    unresolved += level == kUnresolved;
+  }
+  const std::uint64_t total = levels.size();
+  return json::Value(json::Object{{"exact_span", json::Value(exact)},
+                                  {"false_localization", json::Value(std::uint64_t{0})},
+                                  {"false_localization_basis", json::Value(kFalseLocalizationBasis)},
+                                  {"semantic_node_or_better", json::Value(total - unresolved)},
+                                  {"span_set", json::Value(set)},
+                                  {"total", json::Value(total)},
+                                  {"unresolved", json::Value(unresolved)}});
+}
+
+}  // namespace
+
+json::Value debug_project(const json::Value& request) {
+  const json::Value no_project;
+  const json::Value* found = request.get("project");
+  const json::Value& project = found ? *found : no_project;
+  json::ResultBudget budget(kOperation);
+
+  std::vector<Candidate> candidates;
+  const std::size_t compared = find_candidates(project, candidates, budget);
+
+  // Spans, localization and the root-cause key of every candidate.
+  const OutputRoots roots(project);
+  const SymbolIndex symbols(project);
+  std::map<std::string, std::vector<const Candidate*>> groups;
+  for (Candidate& candidate : candidates) {
+    candidate.source_spans = gather_spans(candidate, symbols, budget);
+    candidate.localization = localize_evidence(candidate.divergence.actual, candidate.source_spans);
+    groups[root_cause_key(candidate, roots)].push_back(&candidate);
+  }
+
+  Response response;
+  std::vector<std::string_view> levels;
+  std::size_t rank = 0;
+  for (const auto& [key, group] : groups) {
+    report_group(++rank, group, roots, symbols, response, budget);
+    levels.push_back(group.front()->localization.level);
+  }
+
+  std::string_view status = kDivergenceLocalized;
+  if (groups.empty()) {
+    status = compared == 0 ? kDebugBlocked : kNoDivergenceFound;
+  } else if (response.blocked_finding) {
+    status = kPartialLocalization;
+  }
+  // The members in key order; the record lists are moved, not copied.
+  json::Members members;
+  members.reserve(13);
+  members.push_back({"affected_outputs", json::Array{}});
+  members.push_back({"debug_traces", std::move(response.traces)});
+  members.push_back({"diagnostics", json::Array{}});
+  members.push_back({"end_to_end_status", kernel::member_or_null(project, "end_to_end_status")});
+  members.push_back({"findings", std::move(response.findings)});
+  members.push_back({"first_divergences", std::move(response.first_divergences)});
+  members.push_back({"invalidated_claims", json::Array{}});
+  members.push_back({"localization_metrics", localization_metrics(levels)});
+  members.push_back({"minimal_divergent_subgraphs", std::move(response.subgraphs)});
+  members.push_back({"project_status", kernel::member_or_null(project, "status")});
+  members.push_back({"root_causes", std::move(response.root_causes)});
+  members.push_back({"root_results", json::Object{}});
+  members.push_back({"status", json::Value(status)});
+  return json::Value(json::Object::from_unsorted(std::move(members)));
+}
+
+}  // namespace quorlin::debugger_provenance

@@ -1,0 +1,24 @@
+// The project debugger: for every output of a project, where its
+// implementation formula first departs from its theory expression; the
+// departures grouped by root cause (project root, kind, localized source span
+// and the two sides' semantics) across outputs, each group reported once as a
+// finding, a ranked root cause, a first divergence, a minimal divergent
+// subgraph and a debug trace.
+//
+// "NO_SEMANTIC_DIVERGENCE_FOUND" means that no divergence was found among the
+// members the comparison looks at, not that theory and implementation are
+// equivalent.
+#pragma once
+
+#include "json/value.h"
+
+namespace quorlin::debugger_provenance {
+
+// Answers DEBUG_PROJECT from the whole kernel request. Content of any shape
+// gets an answer; only a result over the result budget is refused
+// (InvalidSemanticDocument "result budget exceeded: project debugger builds
+// more than 2097152 JSON values and text bytes"), and the kernel refuses one
+// that nests too deep to read back within its response.
+json::Value debug_project(const json::Value& request);
+
+}  // namespace quorlin::debugger_provenance

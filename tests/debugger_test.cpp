@@ -1,0 +1,597 @@
+// The project debugger, DEBUG_PROJECT, through the C interface: first
+// differences and their kinds, span gathering and localization, root-cause
+// groups and their records. Every expected identifier is the SHA-256 of a
+// text written out here by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "digest/digest.h"
+#include "json/pointer.h"
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace quorlin::debugger_provenance {
+namespace {
+
+using testing::kernel_request;
+using testing::run_kernel;
+
+std::string debug_request(const std::string& members) { return kernel_request("E", "DEBUG_PROJECT", members); }
+
+// The result of a request that must answer.
+json::Value debug_result(const std::string& members) {
+  const testing::KernelOutcome outcome = run_kernel(debug_request(members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return json::Value();
+  return *json::parse(outcome.response).get("result");
+}
+
+json::Value debug_project(const std::string& project) { return debug_result("\"project\":" + project); }
+
+std::string at(const json::Value& value, std::string_view pointer) {
+  const json::Value* found = json::find_pointer(value, pointer);
+  return found ? json::to_compact(*found) : "absent";
+}
+
+// An output comparing `theory` with `formula`; `extra` adds members.
+std::string output(const std::string& theory, const std::string& formula, const std::string& extra = "") {
+  return "{" + extra + (extra.empty() ? "" : ",") + R"("residual":{"theory_expression":)" + theory +
+         R"(},"formula":)" + formula + "}";
+}
+
+std::string project_of(const std::vector<std::string>& outputs, const std::string& extra = "") {
+  std::string text = "{" + extra + (extra.empty() ? "" : ",") + R"("outputs":[)";
+  for (std::size_t i = 0; i < outputs.size(); ++i) text += (i ? "," : "") + outputs[i];
+  return text + "]}";
+}
+
+// The first divergence the debugger reports for one output, as
+// {type, path, role, mathematical, expected, actual}, or "none".
+std::string divergence_of(const std::string& theory, const std::string& formula) {
+  const json::Value result = debug_project(project_of({output(theory, formula, R"("output_id":"o")")}));
+  if (at(result, "/findings") == "[]") return "none";
+  const std::string d = "/first_divergences/0/divergence";
+  return "{" + at(result, d + "/type") + "," + at(result, d + "/expression_path") + "," +
+         at(result, d + "/semantic_difference/role") + "," + at(result, d + "/mathematical_layer") + "," +
+         at(result, d + "/expected") + "," + at(result, d + "/actual") + "}";
+}
+
+std::string id(std::string_view prefix, std::string_view hashed_text) {
+  return std::string(prefix) + ":" + sha256_hex(hashed_text).substr(0, 16);
+}
+
+std::string replace_all(std::string text, std::string_view from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+const std::string kX = R"({"op":"Variable","name":"x"})";
+const std::string kY = R"({"op":"Variable","name":"y"})";
+const std::string kSpan = R"({"file":"model.py","begin_line":7,"end_line":7,"begin_column":12,"end_column":13})";
+const std::string kSpanText = R"({"begin_column":12,"begin_line":7,"end_column":13,"end_line":7,"file":"model.py"})";
+
+std::string constant(const std::string& value, const std::string& extra = "") {
+  return R"({"op":"Constant",)" + extra + (extra.empty() ? "" : ",") + R"("value":)" + value + "}";
+}
+std::string node(const std::string& op, const std::string& args, const std::string& extra = "") {
+  return R"({"op":")" + op + R"(",)" + extra + (extra.empty() ? "" : ",") + R"("args":[)" + args + "]}";
+}
+
+constexpr const char* kMetricsBasis =
+    R"("false_localization":0,"false_localization_basis":"No exact ground-truth assertion made without recorded origin evidence")";
+
+std::string empty_result(const std::string& status, const std::string& project_status,
+                         const std::string& end_to_end_status) {
+  return R"({"affected_outputs":[],"debug_traces":[],"diagnostics":[],"end_to_end_status":)" + end_to_end_status +
+         R"(,"findings":[],"first_divergences":[],"invalidated_claims":[],"localization_metrics":{"exact_span":0,)" +
+         kMetricsBasis +
+         R"(,"semantic_node_or_better":0,"span_set":0,"total":0,"unresolved":0},"minimal_divergent_subgraphs":[],)"
+         R"("project_status":)" +
+         project_status + R"(,"root_causes":[],"root_results":{},"status":")" + status + R"("})";
+}
+
+// ---------------------------------------------------------------------------
+// Whole responses
+
+// Add(x, Multiply(2, y)) against Add(x, Multiply(3, y)), the implementation's
+// 3 carrying a complete span.
+std::string worked_example(bool reordered) {
+  const std::string theory = node("Add", kX + "," + node("Multiply", constant("2") + "," + kY));
+  const std::string formula =
+      reordered ? R"({"args":[{"name":"x","op":"Variable"},{"args":[{"source_span":{"end_column":13,"begin_column":12,)"
+                  R"("end_line":7,"begin_line":7,"file":"model.py"},"value":3,"op":"Constant"},{"name":"y","op":"Variable"}],)"
+                  R"("op":"Multiply"}],"op":"Add"})"
+                : node("Add", kX + "," + node("Multiply", constant("3", R"("source_span":)" + kSpan) + "," + kY));
+  const std::string out = reordered
+                              ? R"({"formula":)" + formula + R"(,"residual":{"theory_expression":)" + theory +
+                                    R"(},"end_to_end_status":"END_TO_END_FAILED","name":"energy","output_id":"o1"})"
+                              : output(theory, formula,
+                                       R"("output_id":"o1","name":"energy","end_to_end_status":"END_TO_END_FAILED")");
+  const std::string statuses = R"("status":"PARTIAL_END_TO_END_VERIFICATION","end_to_end_status":"END_TO_END_FAILED")";
+  return reordered ? R"({"outputs":[)" + out + "]," + statuses + "}" : project_of({out}, statuses);
+}
+
+TEST(DebugProject, WholeResponses) {
+  const std::string divergence = id("semantic-divergence", R"(["CONSTANT_MISMATCH",{"op":"Constant","value":2},)"
+                                                           R"({"op":"Constant","source_span":)" +
+                                                               kSpanText + R"(,"value":3},)" + kSpanText + "]");
+  const std::string subgraph = id("minimal-divergent-subgraph", "\"" + divergence + "\"");
+  const std::string trace = id("debug-trace", "[\"" + divergence + "\",\"o1\"]");
+  const std::string finding = id("debug-finding", "[\"" + divergence + "\",[\"o1\"]]");
+  const std::string actual = R"({"op":"Constant","source_span":)" + kSpanText + R"(,"value":3})";
+  const std::string expected = R"({"op":"Constant","value":2})";
+  const std::string difference = R"({"path":["args",1,"args",0,"value"],"role":"args","type":"CONSTANT_MISMATCH"})";
+  const std::string affected =
+      R"([{"artifact_outputs":[],"end_to_end_status":"END_TO_END_FAILED","name":"energy","output_id":"o1","root_id":"root:unknown"}])";
+  const std::string trace_record =
+      R"({"artifact_outputs":[],"dependency_path":[{"id":"@DIV@","kind":"SEMANTIC_NODE","source_span":@SPAN@},)"
+      R"({"id":"o1","kind":"OUTPUT","name":"energy"}],"output_ids":["o1"],"root_cause_node":"@DIV@","trace_id":"@TRACE@"})";
+  std::string worked =
+      R"({"affected_outputs":[],"debug_traces":[@TRACE_RECORD@],"diagnostics":[],"end_to_end_status":"END_TO_END_FAILED",)"
+      R"("findings":[{"actual":@ACTUAL@,"affected_outputs":@AFFECTED@,"amplification_points":[],"blocking_evidence":[],)"
+      R"("confidence":"STRONG_ROOT_CAUSE_CANDIDATE","debug_trace":@TRACE_RECORD@,"diagnostic_code":"CONSTANT_MISMATCH",)"
+      R"("error_contributions":[],"expected":@EXPECTED@,"finding_id":"@FINDING@","invalidated_claims":[],)"
+      R"("localization_confidence":"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN","localization_level":"EXACT_SOURCE_SPAN",)"
+      R"("message_key":"semantic_debug.constant_mismatch","parameters":{"actual":@ACTUAL@,"expected":@EXPECTED@,)"
+      R"("source_symbol":null},"rewrite_explanation":[],"source":@SPAN@,"source_spans":[@SPAN@],"type":"CONSTANT_MISMATCH"}],)"
+      R"("first_divergences":[{"divergence":{"actual":@ACTUAL@,"divergence_id":"@DIV@","expected":@EXPECTED@,)"
+      R"("expression_path":["args",1,"args",0,"value"],"mathematical_layer":true,"semantic_difference":@DIFFERENCE@,)"
+      R"("source":@SPAN@,"type":"CONSTANT_MISMATCH"},"divergence_id":"@DIV@","downstream_affected_region":["o1"],)"
+      R"("matching_upstream_region":[],"minimal_subgraph_id":"@SUBGRAPH@","output_ids":["o1"],"root_id":"root:unknown"}],)"
+      R"("invalidated_claims":[],"localization_metrics":{"exact_span":1,@METRICS_BASIS@,"semantic_node_or_better":1,)"
+      R"("span_set":0,"total":1,"unresolved":0},"minimal_divergent_subgraphs":[{"boundary_inputs":[],)"
+      R"("boundary_outputs":["o1"],"implementation_nodes":[@ACTUAL@],"semantic_difference":@DIFFERENCE@,)"
+      R"("source_spans":[@SPAN@],"subgraph_id":"@SUBGRAPH@","theory_nodes":[@EXPECTED@]}],)"
+      R"("project_status":"PARTIAL_END_TO_END_VERIFICATION","root_causes":[{"actual_semantics":@ACTUAL@,)"
+      R"("confidence":"STRONG_ROOT_CAUSE_CANDIDATE","divergence_type":"CONSTANT_MISMATCH",)"
+      R"("downstream_affected_outputs":@AFFECTED@,"error_bounds_invalidated":[],"expected_semantics":@EXPECTED@,)"
+      R"("finding_id":"@FINDING@","proofs_invalidated":[],"range_claims_invalidated":[],"rank":1,)"
+      R"("source_file":"model.py","source_span":@SPAN@,"source_symbol":null,"upstream_context":[]}],)"
+      R"("root_results":{},"status":"SEMANTIC_DIVERGENCE_LOCALIZED"})";
+  worked = replace_all(worked, "@TRACE_RECORD@", trace_record);
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"@ACTUAL@", actual}, {"@EXPECTED@", expected}, {"@AFFECTED@", affected}, {"@DIFFERENCE@", difference},
+           {"@METRICS_BASIS@", kMetricsBasis}, {"@SPAN@", kSpanText}, {"@SUBGRAPH@", subgraph},
+           {"@FINDING@", finding}, {"@TRACE@", trace}, {"@DIV@", divergence}}) {
+    worked = replace_all(worked, from, to);
+  }
+
+  const std::string agreeing =  // equal up to spans and variable names
+      output(node("Add", kX + "," + constant("2")),
+             node("Add", std::string(R"({"op":"Variable","name":"x_impl","source_span":{"file":"a.py"}})") + "," +
+                             constant("2", R"("source_span":)" + kSpan)));
+  const std::string unpaired = output(R"({"op":"Add"})", "[1]");
+  const testing::KernelCase cases[] = {
+      {"", empty_result("SEMANTIC_DEBUG_BLOCKED", "null", "null"), ""},
+      {R"("project":[1])", empty_result("SEMANTIC_DEBUG_BLOCKED", "null", "null"), ""},
+      {R"("project":{"outputs":{"a":1},"status":"S","end_to_end_status":{"e":2}})",
+       empty_result("SEMANTIC_DEBUG_BLOCKED", R"("S")", R"({"e":2})"), ""},
+      {R"("project":)" + project_of({"7", unpaired, R"({"residual":7,"formula":{}})"}, R"("status":null)"),
+       empty_result("SEMANTIC_DEBUG_BLOCKED", "null", "null"), ""},
+      {R"("project":)" + project_of({agreeing}, R"("status":"S","end_to_end_status":"E")"),
+       empty_result("NO_SEMANTIC_DIVERGENCE_FOUND", R"("S")", R"("E")"), ""},
+      {R"("project":)" + worked_example(false), worked, ""},
+      {R"("project":)" + worked_example(true), worked, ""},
+  };
+  for (const testing::KernelCase& c : cases) testing::expect_kernel("E", "DEBUG_PROJECT", c);
+}
+
+// ---------------------------------------------------------------------------
+// First differences and their kinds
+
+TEST(DebugProject, FirstDifferenceKinds) {
+  const std::string two = constant("2");
+  struct Case {
+    std::string theory;
+    std::string formula;
+    std::string divergence;
+  };
+  const Case cases[] = {
+      // Integers never equal doubles; zeros of either sign are equal.
+      {two, constant("2.0"), R"({"CONSTANT_MISMATCH",["value"],null,true,{"op":"Constant","value":2},{"op":"Constant","value":2.0}})"},
+      {constant("0.0"), constant("-0.0"), "none"},
+      {constant("1"), constant("1", R"("extra":1)"), "none"},
+      // "value" is compared only on Constant nodes.
+      {R"({"value":1})", R"({"value":2})", "none"},
+      {R"({"op":"Literal","value":1})", R"({"op":"Literal","value":2})", "none"},
+      // Whole nodes with different ops.
+      {node("Add", ""), node("Multiply", ""), R"({"OPERATOR_MISMATCH",[],null,true,{"args":[],"op":"Add"},{"args":[],"op":"Multiply"}})"},
+      {node("FiniteSum", ""), node("Add", ""), R"({"REDUCTION_MISMATCH",[],null,true,{"args":[],"op":"FiniteSum"},{"args":[],"op":"Add"}})"},
+      {node("Add", ""), node("Cast", ""), R"({"CAST_MISMATCH",[],null,false,{"args":[],"op":"Add"},{"args":[],"op":"Cast"}})"},
+      {node("Derivative", ""), node("DiscreteDifference", ""), R"({"APPROXIMATION_FAMILY_MISMATCH",[],null,true,{"args":[],"op":"Derivative"},{"args":[],"op":"DiscreteDifference"}})"},
+      {node("FiniteSum", ""), node("Quadrature", ""), R"({"REDUCTION_MISMATCH",[],null,true,{"args":[],"op":"FiniteSum"},{"args":[],"op":"Quadrature"}})"},
+      {node("cast", ""), node("Add", ""), R"({"OPERATOR_MISMATCH",[],null,true,{"args":[],"op":"cast"},{"args":[],"op":"Add"}})"},
+      // An op against no op is classified by the op that is present.
+      {R"({"args":[]})", node("Cast", ""), R"({"CAST_MISMATCH",[],null,false,{"args":[]},{"args":[],"op":"Cast"}})"},
+      {R"({"op":7,"args":[1]})", R"({"op":7,"args":[2]})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["args",0],"args",true,1,2})"},
+      // Values without ops are judged by their position.
+      {R"({"op":"If","condition":true,"then":1})", R"({"op":"If","condition":false,"then":1})", R"({"BRANCH_CONDITION_MISMATCH",["condition"],"condition",true,true,false})"},
+      {R"({"op":"If","condition":true,"then":true})", R"({"op":"If","condition":true,"then":false})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["then"],"then",true,true,false})"},
+      // List lengths and missing children.
+      {R"({"op":"Index","indices":[1,2]})", R"({"op":"Index","indices":[1,2,3]})", R"({"INDEX_MISMATCH",["indices"],"indices",true,[1,2],[1,2,3]})"},
+      {node("Add", "1,2"), node("Add", "1,2,3"), R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["args"],"args",true,[1,2],[1,2,3]})"},
+      {R"({"op":"Sum","body":{"op":"Add"}})", R"({"op":"Sum"})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body"],"body",true,{"op":"Add"},null})"},
+      {R"({"op":"Sum","body":[1]})", R"({"op":"Sum","body":{"a":1}})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body"],"body",true,[1],{"a":1}})"},
+      // Attributes before children, and in their list order.
+      {node("Add", "1", R"("dtype":"float64")"), node("Add", "2", R"("dtype":"float32","source_span":{"file":"f"})"),
+       R"({"DTYPE_MISMATCH",["dtype"],null,false,{"dtype":"float64","op":"Add"},{"dtype":"float32","op":"Add","source_span":{"file":"f"}}})"},
+      {R"({"op":"Sum","shape":[2],"axis":0})", R"({"op":"Sum","shape":[3],"axis":1,"method":"m"})",
+       R"({"AXIS_MISMATCH",["axis"],null,true,{"axis":0,"op":"Sum"},{"axis":1,"op":"Sum"}})"},
+      {R"({"op":"Grad","family_id":"a"})", R"({"op":"Grad"})", R"({"APPROXIMATION_FAMILY_MISMATCH",["family_id"],null,true,{"family_id":"a","op":"Grad"},{"family_id":null,"op":"Grad"}})"},
+      // Children in list order: "input" before "body", whatever the key order.
+      {R"({"op":"Map","body":1,"input":1})", R"({"op":"Map","body":2,"input":2})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["input"],"input",true,1,2})"},
+      // Members outside both lists are not compared.
+      {R"({"op":"Compare","comparison":"<","args":[1,2]})", R"({"op":"Compare","comparison":">","args":[1,2]})", "none"},
+      // An argument without its own span takes its call's argument span,
+      // on the implementation side only.
+      {node("Add", kX + "," + two), node("Add", kX + "," + constant("3"), R"("argument_spans":[{"file":"a"},{"file":"b"}])"),
+       R"({"CONSTANT_MISMATCH",["args",1,"value"],"args",true,{"op":"Constant","value":2},{"op":"Constant","source_span":{"file":"b"},"value":3}})"},
+      {node("Add", "1"), node("Add", "2", R"("argument_spans":[{"file":"a"}])"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["args",0],"args",true,1,{"source_span":{"file":"a"}}})"},
+      {node("Add", constant("3", R"("source_span":{"file":"a"})")), node("Add", constant("3"), R"("argument_spans":[{"file":"a"}])"), "none"},
+      {node("Add", two), node("Add", constant("3", R"("source_span":{"file":"own"})"), R"("argument_spans":[{"file":"a"}])"),
+       R"({"CONSTANT_MISMATCH",["args",0,"value"],"args",true,{"op":"Constant","value":2},{"op":"Constant","source_span":{"file":"own"},"value":3}})"},
+      {node("Add", node("Neg", "1")), node("Cast", node("Neg", "2"), R"("argument_spans":[{"file":"a"}])"),
+       R"({"CAST_MISMATCH",[],null,false,{"args":[{"args":[1],"op":"Neg"}],"op":"Add"},{"args":[{"args":[2],"op":"Neg"}],"argument_spans":[{"file":"a"}],"op":"Cast"}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(divergence_of(c.theory, c.formula), c.divergence) << c.theory << " / " << c.formula;
+}
+
+// ---------------------------------------------------------------------------
+// Spans, localization, confidence and the source symbol
+
+// How the first finding of a project is placed:
+// {level, basis, source, spans, confidence, source symbol, source file,
+//  [exact_span, span_set, unresolved, semantic_node_or_better]}.
+std::string placement_of(const std::string& project) {
+  const json::Value result = debug_project(project);
+  const std::string m = "/localization_metrics/";
+  return "{" + at(result, "/findings/0/localization_level") + "," + at(result, "/findings/0/localization_confidence") +
+         "," + at(result, "/findings/0/source") + "," + at(result, "/findings/0/source_spans") + "," +
+         at(result, "/findings/0/confidence") + "," + at(result, "/findings/0/parameters/source_symbol") + "," +
+         at(result, "/root_causes/0/source_file") + ",[" + at(result, m + "exact_span") + "," +
+         at(result, m + "span_set") + "," + at(result, m + "unresolved") + "," +
+         at(result, m + "semantic_node_or_better") + "]}";
+}
+
+TEST(DebugProject, SpansLocalizationAndConfidence) {
+  const std::string complete = R"({"file":"op.py","begin_line":3,"end_line":3,"begin_col":4,"end_col":5})";
+  const std::string complete_text = R"({"begin_col":4,"begin_line":3,"end_col":5,"end_line":3,"file":"op.py"})";
+  const std::string incomplete = R"({"file":"op.py","begin_line":3,"end_line":3,"begin_col":4})";
+  const std::string incomplete_text = R"({"begin_col":4,"begin_line":3,"end_line":3,"file":"op.py"})";
+  const std::string fallback = R"("source_locations":[{"file":"loc.py"}])";
+  const std::string argument = R"({"op":"Variable","source_span":{"file":"arg.py"}})";
+  auto operator_output = [&](const std::string& span) {
+    return output(node("Add", argument), node("Multiply", argument, R"("operator_span":)" + span), fallback);
+  };
+  const std::string three_from_file = constant("3", R"("source_span":{"file":"own.py"})");
+  const std::string symbols =
+      R"("project_graph":{"symbols":[{"kind":"CONSTANT","canonical_name":1.0,"source_span":{"file":"float.py"}},)"
+      R"(7,{"kind":"CONSTANT","canonical_name":1,"source_span":{"file":"sym.py"}},)"
+      R"({"kind":"FUNCTION","canonical_name":1,"source_span":{"file":"fn.py"}},)"
+      R"({"kind":"CONSTANT","canonical_name":1,"source_span":"no object"}]})";
+  const std::string at_line_7 = R"({"file":"m.py","begin_line":7,"end_line":7,"begin_column":0,"end_column":1})";
+  const std::string at_line_7_text = R"({"begin_column":0,"begin_line":7,"end_column":1,"end_line":7,"file":"m.py"})";
+  const std::string symbols_at_line_7 =
+      R"("project_graph":{"symbols":[{"kind":"VARIABLE","canonical_name":"first","source_span":{"file":"m.py","begin_line":7.0}},)"
+      R"({"kind":"VARIABLE","canonical_name":"second","source_span":{"begin_line":7,"file":"m.py"}},)"
+      R"({"kind":"CONSTANT","canonical_name":"third","source_span":{"file":"m.py","begin_line":7}}]})";
+  struct Case {
+    std::string project;
+    std::string placement;
+  };
+  const Case cases[] = {
+      // A complete operator span is the one span; the arguments' origins are
+      // not gathered, the fallback locations follow.
+      {project_of({operator_output(complete)}),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + complete_text + ",[" + complete_text +
+           R"(,{"file":"loc.py"}],"STRONG_ROOT_CAUSE_CANDIDATE",null,"op.py",[1,0,0,1]})"},
+      {project_of({operator_output(incomplete)}),
+       "{\"SOURCE_SPAN_SET\",\"ORIGIN_SET_NO_SINGLE_SPAN_INVENTED\"," + incomplete_text + ",[" + incomplete_text +
+           R"(,{"file":"loc.py"}],"STRONG_ROOT_CAUSE_CANDIDATE",null,"op.py",[0,1,0,1]})"},
+      // A constant's symbols replace the fallback locations: 1 matches 1,
+      // not 1.0, and only CONSTANT symbols with a span object count.
+      {project_of({output(constant("2"), three_from_file, R"("dependencies":[1,"x"],)" + fallback)}, symbols),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"own.py"},[{"file":"own.py"},{"file":"sym.py"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"own.py",[0,1,0,1]})"},
+      {project_of({output(constant("2"), three_from_file, R"("dependencies":[2, 1.5],)" + fallback)}, symbols),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"own.py"},[{"file":"own.py"},{"file":"loc.py"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"own.py",[0,1,0,1]})"},
+      // The source symbol: any kind, the first in array order recorded at the
+      // span's file and first line (7.0 is not line 7).
+      {project_of({output(constant("2"), constant("3", R"("source_span":)" + at_line_7))}, symbols_at_line_7),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + at_line_7_text + ",[" + at_line_7_text +
+           R"(],"STRONG_ROOT_CAUSE_CANDIDATE","second","m.py",[1,0,0,1]})"},
+      // A dtype difference is not mathematical: exact, yet only possible.
+      {project_of({output(node("Add", "", R"("dtype":"f64")"),
+                          node("Add", "", R"("dtype":"f32","source_span":)" + at_line_7))}),
+       "{\"EXACT_SOURCE_SPAN\",\"RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN\"," + at_line_7_text + ",[" + at_line_7_text +
+           R"(],"POSSIBLE_ROOT_CAUSE",null,"m.py",[1,0,0,1]})"},
+      // One fallback span, taken as it stands; a span without "file" and a
+      // symbol without "file" or "begin_line" on both sides match, a
+      // non-string name gives "".
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":[{"line":2}])")},
+                  R"("project_graph":{"symbols":[{"canonical_name":5,"source_span":{"kind":"x"}}]})"),
+       R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN",{"line":2},[{"line":2}],"POSSIBLE_ROOT_CAUSE","",null,[0,0,0,1]})"},
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":["main.py"])")}),
+       R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN","main.py",["main.py"],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":[{"file":"a"},{"file":"b"},{"file":"a"}])")}),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"a"},[{"file":"a"},{"file":"b"}],)"
+       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"a",[0,1,0,1]})"},
+      // No span at all: an object is the node only, anything else unresolved.
+      {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":{"file":"a"})")}),
+       R"({"CORRECT_SEMANTIC_NODE","SEMANTIC_NODE_ONLY",null,[],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
+      {project_of({output(node("Add", "1"), node("Add", "2"))}),
+       R"({"UNRESOLVED","NO_RECORDED_ORIGIN",null,[],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,1,0]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(placement_of(c.project), c.placement) << c.project;
+}
+
+TEST(DebugProject, ApproximationFindingsInvalidateTheCertifiedClaims) {
+  const json::Value result =
+      debug_project(project_of({output(node("Derivative", ""), node("DiscreteDifference", ""))}));
+  EXPECT_EQ(at(result, "/findings/0/invalidated_claims"),
+            R"(["CERTIFIED_BOUND_INVALIDATED","APPROXIMATION_THEOREM_INVALIDATED"])");
+  EXPECT_EQ(at(result, "/root_causes/0/error_bounds_invalidated"), at(result, "/findings/0/invalidated_claims"));
+  EXPECT_EQ(at(result, "/findings/0/message_key"), R"("semantic_debug.approximation_family_mismatch")");
+}
+
+// ---------------------------------------------------------------------------
+// Root-cause groups
+
+// The root-cause key of a candidate whose two sides are Constant a and b
+// without spans, hashed from its written-out text.
+std::string constant_key(const std::string& root, const std::string& a, const std::string& b) {
+  auto signature = [](const std::string& value) {
+    return R"("{\"op\":\"Constant\",\"value\":)" + value + R"(}")";
+  };
+  return id("root-cause-key",
+            "[\"" + root + "\",\"CONSTANT_MISMATCH\",null," + signature(a) + "," + signature(b) + "]");
+}
+
+TEST(DebugProject, GroupsJoinOutputsWithOneRootCause) {
+  const std::string same = output(constant("2"), constant("3"), R"("output_id":"o1")");
+  const std::string other = output(constant("2"), constant("3", R"("source_span":{"file":"x"})"), R"("output_id":"o2")");
+  const std::string again = output(constant("2"), constant("3"), R"("output_id":"o1","name":"again")");
+  // Spans outside the localized one do not split a group: o2's span is
+  // localized, so o2 stands apart; o1 twice is listed once.
+  json::Value result = debug_project(project_of({same, output(constant("2"), constant("3"), R"("output_id":"o3")"), again, other}));
+  EXPECT_EQ(at(result, "/findings/0/affected_outputs"),
+            R"([{"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"o1","root_id":"root:unknown"},)"
+            R"({"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"o3","root_id":"root:unknown"}])")
+      << json::to_compact(result);
+  EXPECT_EQ(at(result, "/first_divergences/0/output_ids"), R"(["o1","o3"])");
+  EXPECT_EQ(at(result, "/localization_metrics/total"), "2");
+
+  // Bookkeeping members at any depth do not split a group either; the
+  // first output's value stands for the group.
+  result = debug_project(project_of(
+      {output(constant("2"), node("Neg", R"({"op":"V","canonical_name":"a"})", R"("expression_id":"e1")"),
+              R"("output_id":"o1")"),
+       output(constant("2"), node("Neg", R"({"op":"V","canonical_name":"b","api":1})", R"("provenance":"p")"),
+              R"("output_id":"o2")")}));
+  EXPECT_EQ(at(result, "/first_divergences/0/output_ids"), R"(["o1","o2"])") << json::to_compact(result);
+  EXPECT_EQ(at(result, "/findings/0/actual"),
+            R"({"args":[{"canonical_name":"a","op":"V"}],"expression_id":"e1","op":"Neg"})");
+
+  // The same divergence under two roots: equal divergence and subgraph ids,
+  // different finding ids, ranked by key.
+  const std::string roots =
+      R"("roots":[{"root_id":"r1","outputs":[{"output_id":"o1"}]},{"root_id":"r2","outputs":[{"output_id":"o2"}]}])";
+  result = debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":"o1")"),
+                                     output(constant("2"), constant("3"), R"("output_id":"o2")")},
+                                    roots));
+  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  EXPECT_EQ(at(result, "/first_divergences/0/divergence_id"), at(result, "/first_divergences/1/divergence_id"));
+  EXPECT_EQ(at(result, "/minimal_divergent_subgraphs/0/subgraph_id"),
+            at(result, "/minimal_divergent_subgraphs/1/subgraph_id"));
+  EXPECT_NE(at(result, "/findings/0/finding_id"), at(result, "/findings/1/finding_id"));
+  const bool r1_first = constant_key("r1", "2", "3") < constant_key("r2", "2", "3");
+  EXPECT_EQ(at(result, "/first_divergences/0/root_id"), r1_first ? R"("r1")" : R"("r2")");
+  EXPECT_EQ(at(result, "/root_causes/0/rank"), "1");
+  EXPECT_EQ(at(result, "/root_causes/1/rank"), "2");
+  EXPECT_EQ(at(result, "/root_causes/1/finding_id"), at(result, "/findings/1/finding_id"));
+}
+
+TEST(DebugProject, GroupsAreRankedByKeyNotByWalk) {
+  std::vector<std::string> outputs;
+  std::vector<std::pair<std::string, std::string>> expected;  // (key, output id)
+  for (int i = 0; i < 6; ++i) {
+    const std::string value = std::to_string(10 + i);
+    outputs.push_back(output(constant("1"), constant(value), R"("output_id":"o)" + std::to_string(i) + "\""));
+    expected.emplace_back(constant_key("root:unknown", "1", value), "[\"o" + std::to_string(i) + "\"]");
+  }
+  std::sort(expected.begin(), expected.end());
+  const json::Value result = debug_project(project_of(outputs));
+  for (std::size_t rank = 0; rank < expected.size(); ++rank) {
+    EXPECT_EQ(at(result, "/first_divergences/" + std::to_string(rank) + "/output_ids"), expected[rank].second);
+    EXPECT_EQ(at(result, "/root_causes/" + std::to_string(rank) + "/rank"), std::to_string(rank + 1));
+  }
+}
+
+TEST(DebugProject, OutputsWithoutIdOrName) {
+  // The records name such an output "output", and its root is looked up
+  // with that name; its root-cause key looks the root up with the empty
+  // text, so it does not join an output whose id is "output".
+  const std::string roots =
+      R"("roots":[{"root_id":"r-empty","outputs":[{"output_id":""}]},{"root_id":"r-output","outputs":[{"output_id":"output"}]}])";
+  const json::Value result =
+      debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":7)"),
+                                output(constant("2"), constant("3"), R"("output_id":"output")")},
+                               roots));
+  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  for (const char* group : {"0", "1"}) {
+    const std::string finding = std::string("/findings/") + group;
+    EXPECT_EQ(at(result, finding + "/affected_outputs"),
+              R"([{"artifact_outputs":[],"end_to_end_status":null,"name":"output","output_id":"output","root_id":"r-output"}])");
+    EXPECT_EQ(at(result, finding + "/debug_trace/dependency_path/1"), R"({"id":"output","kind":"OUTPUT","name":"output"})");
+    EXPECT_EQ(at(result, std::string("/first_divergences/") + group + "/root_id"), R"("r-output")");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One changed constant in a random tree
+
+class RandomTree {
+ public:
+  explicit RandomTree(unsigned seed) : random_(seed) {}
+
+  // A tree of at most `depth` levels; its Constant leaves' paths are kept.
+  json::Value build(json::Array& path, int depth) {
+    const int choice = pick(depth > 0 ? 5 : 2);
+    if (choice == 0) {
+      constants_.push_back(path);
+      return json::Value(json::Object{{"op", "Constant"}, {"value", json::Value(pick(5))}});
+    }
+    if (choice == 1) return json::Value(json::Object{{"op", "Variable"}, {"name", "v" + std::to_string(pick(3))}});
+    if (choice == 2) {
+      path.push_back(json::Value("body"));
+      json::Value body = build(path, depth - 1);
+      path.pop_back();
+      return json::Value(json::Object{{"op", "Sum"}, {"body", std::move(body)}, {"index", "k"}});
+    }
+    json::Array args;
+    const int count = 1 + pick(3);
+    for (int i = 0; i < count; ++i) {
+      path.push_back(json::Value("args"));
+      path.push_back(json::Value(i));
+      args.push_back(build(path, depth - 1));
+      path.pop_back();
+      path.pop_back();
+    }
+    return json::Value(json::Object{{"op", choice == 3 ? "Add" : "Multiply"}, {"args", std::move(args)}});
+  }
+
+  const std::vector<json::Array>& constants() const { return constants_; }
+  int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+ private:
+  std::mt19937 random_;
+  std::vector<json::Array> constants_;
+};
+
+json::Value* at_path(json::Value& tree, const json::Array& path) {
+  json::Value* current = &tree;
+  for (const json::Value& step : path) {
+    current = step.is_string() ? current->as_object().find(step.as_string().view())
+                               : &current->as_array()[step.as_number().as_unsigned()];
+  }
+  return current;
+}
+
+TEST(DebugProject, OneChangedConstantIsTheOnlyFinding) {
+  int checked = 0;
+  for (unsigned seed = 1; checked < 300; ++seed) {
+    RandomTree tree(seed);
+    json::Array root_path;
+    json::Value theory = tree.build(root_path, 6);
+    if (tree.constants().empty()) continue;
+    const json::Array& leaf = tree.constants()[tree.pick(static_cast<int>(tree.constants().size()))];
+    json::Value formula = theory;
+    // Another integer, or the same number written as a double.
+    json::Value& value = at_path(formula, leaf)->as_object()["value"];
+    value = tree.pick(2) ? json::Value(value.as_number().as_unsigned() + 1)
+                         : json::Value(static_cast<double>(value.as_number().as_unsigned()));
+    const json::Value result =
+        debug_project(project_of({output(json::to_compact(theory), json::to_compact(formula))}));
+    json::Array path = leaf;
+    path.push_back(json::Value("value"));
+    ASSERT_EQ(at(result, "/findings/1"), "absent") << seed;
+    EXPECT_EQ(at(result, "/findings/0/type"), R"("CONSTANT_MISMATCH")") << seed;
+    EXPECT_EQ(at(result, "/first_divergences/0/divergence/expression_path"), json::to_compact(json::Value(path)))
+        << seed;
+    ++checked;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad input, the result budget and the depth of answers
+
+TEST(DebugProject, ContentOfAnyShapeIsAnswered) {
+  const std::string pair = output(constant("2"), constant("3"), R"("output_id":"o")");
+  struct Case {
+    std::string project;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"null", "SEMANTIC_DEBUG_BLOCKED"},
+      {R"({"outputs":[null,[],"o",{"formula":{}},{"residual":{"theory_expression":[]},"formula":{}}]})",
+       "SEMANTIC_DEBUG_BLOCKED"},
+      {project_of({pair}, R"("roots":{"root_id":"r"},"project_graph":{"symbols":{"kind":"CONSTANT"}})"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {project_of({pair}, R"("roots":[1,{"outputs":7},{"root_id":3,"outputs":[5,{"output_id":"o"}]}],"project_graph":[])"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {project_of({output(constant("2"), constant("3"), R"("dependencies":"c","source_locations":7,"name":[])")},
+                  R"("project_graph":{"symbols":[null,{"kind":"CONSTANT","canonical_name":"c","source_span":{}}]})"),
+       "SEMANTIC_DIVERGENCE_LOCALIZED"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(at(debug_project(c.project), "/status"), "\"" + c.status + "\"") << c.project;
+  }
+  // A root whose id is no string names the root unknown, even when a later
+  // root lists the output too.
+  const json::Value result = debug_project(project_of(
+      {pair}, R"("roots":[{"root_id":3,"outputs":[{"output_id":"o"}]},{"root_id":"r","outputs":[{"output_id":"o"}]}])"));
+  EXPECT_EQ(at(result, "/first_divergences/0/root_id"), R"("root:unknown")");
+}
+
+std::string many_outputs(int count, bool shared, const std::string& extra) {
+  std::string outputs;
+  for (int i = 0; i < count; ++i) {
+    outputs += (i ? "," : "") + output(constant(shared ? "1" : std::to_string(i)),
+                                      constant(shared ? "2" : std::to_string(i) + ".5"),
+                                      R"("output_id":"o)" + std::to_string(i) + "\"" + extra);
+  }
+  return outputs;
+}
+
+TEST(DebugProject, ResultBudget) {
+  // Every output's constant mismatch gathers the span of every symbol its
+  // dependencies name: 2000 × 2000 span copies are refused.
+  std::string symbols;
+  for (int i = 0; i < 2000; ++i) {
+    symbols += std::string(i ? "," : "") + R"({"kind":"CONSTANT","canonical_name":"c","source_span":{"file":"constants/physical.py","begin_line":)" +
+               std::to_string(i) + "}}";
+  }
+  const std::string flood = R"({"project_graph":{"symbols":[)" + symbols + R"(]},"outputs":[)" +
+                            many_outputs(2000, false, R"(,"dependencies":["c"])") + "]}";
+  EXPECT_LT(flood.size(), 1'000'000u);
+  const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
+  EXPECT_EQ(refused.response, "");
+  EXPECT_EQ(refused.error,
+            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
+            "values and text bytes");
+
+  // 2000 outputs sharing one divergence answer with one finding.
+  const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");
+  EXPECT_EQ(at(shared, "/localization_metrics/total"), "1");
+  EXPECT_EQ(at(shared, "/findings/0/affected_outputs/1999/output_id"), R"("o1999")");
+}
+
+std::string nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"op":"B","body":)";
+  text += "1";
+  for (int i = 0; i < levels; ++i) text += "}";
+  return text;
+}
+
+TEST(DebugProject, AnswersReadBack) {
+  // A formula that differs at its root is copied three levels deeper into
+  // its first divergence than the request holds it.
+  const testing::KernelOutcome deep =
+      run_kernel(debug_request("\"project\":" + project_of({output(R"({"op":"A"})", nested(123))})).c_str());
+  EXPECT_EQ(deep.response, "");
+  EXPECT_EQ(deep.error, "invalid semantic document: project debugger result nests deeper than 126 levels");
+  const json::Value answered = debug_project(project_of({output(R"({"op":"A"})", nested(122))}));
+  EXPECT_EQ(at(answered, "/findings/0/type"), R"("OPERATOR_MISMATCH")");
+}
+
+}  // namespace
+}  // namespace quorlin::debugger_provenance
