@@ -33,6 +33,8 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_SYNTHESIS", "synthesis"},
     {"LEGACY_EXPRESSION", "expression"},
     {"LEGACY_PROBABILITY", "probability"},
+    {"ASSEMBLE_PROVENANCE", "provenance assembly"},
+    {"BUILD_DATA_LINEAGE", "data lineage"},
 };
 
 constexpr std::string_view kResultSubject = " result";
