@@ -231,14 +231,18 @@ const std::vector<const json::Value*>& ArtifactIndex::carrying(std::string_view 
 }
 
 json::Array output_origins(const json::Value& output, json::ResultBudget& budget) {
-  json::Array listed;
+  std::vector<const json::Value*> entries;
   if (const json::Value* locations = output.get(kSourceLocations); locations != nullptr && locations->is_array()) {
-    budget.spend_on_copy(*locations);
-    listed = locations->as_array();
+    for (const json::Value& location : locations->as_array()) entries.push_back(&location);
   }
-  json::Array recorded = origins_from(output);
-  for (const json::Value& origin : recorded) budget.spend_on_copy(origin);
-  return unique_values(std::move(listed), std::move(recorded));
+  collect_origin_references(output, entries);
+  // Spans recorded inside spans are copied once per level; they are paid for
+  // before any is copied.
+  for (const json::Value* entry : entries) budget.spend_on_copy(*entry);
+  json::Array copies;
+  copies.reserve(entries.size());
+  for (const json::Value* entry : entries) copies.push_back(*entry);
+  return unique_values(std::move(copies));
 }
 
 json::Value build_data_lineage(const json::Value& request, json::ResultBudget& budget) {

@@ -134,9 +134,13 @@ class OutputNodes {
     std::string algorithm = add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", copy_or_null(op)),
                                 content_digest(json::Value(std::move(classified))), kSemanticClassification);
     graph_.add_edge(kDerivedFrom, algorithm, implementation_, json::Object());
-    for (const std::string& module : ids.modules) graph_.add_edge(kDerivedFrom, implementation_, module, json::Object());
-    for (const std::string& input : ids.input_artifacts) graph_.add_edge(kReads, implementation_, input, json::Object());
-    for (const std::string& dependency : ids.dependencies) {
+    for (const std::string& module : ids.modules()) {
+      graph_.add_edge(kDerivedFrom, implementation_, module, json::Object());
+    }
+    for (const std::string& input : ids.input_artifacts()) {
+      graph_.add_edge(kReads, implementation_, input, json::Object());
+    }
+    for (const std::string& dependency : ids.dependencies()) {
       graph_.add_edge(kDependsOn, implementation_, dependency, json::Object());
     }
   }
@@ -265,6 +269,12 @@ void collect_semantic_evidence(const json::Value& value, std::vector<const json:
     }
   }
   for (const json::Member& member : *object) collect_semantic_evidence(member.value, found);
+}
+
+// Node ids of different kinds never meet (the kind is part of what is
+// digested), so one set serves the three lists.
+void ProjectNodeIds::add(std::vector<std::string>& ids, std::string id) {
+  if (listed_.insert(id).second) ids.push_back(std::move(id));
 }
 
 ProjectRecords::ProjectRecords(const json::Value* project)

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "debugger_provenance/lineage.h"
@@ -25,11 +27,26 @@ namespace quorlin::debugger_provenance {
 void collect_semantic_evidence(const json::Value& value, std::vector<const json::Value*>& found);
 
 // The project-level node ids the nodes of every output point to, in element
-// order (an id is listed twice when two elements gave one node).
-struct ProjectNodeIds {
-  std::vector<std::string> modules;
-  std::vector<std::string> input_artifacts;
-  std::vector<std::string> dependencies;
+// order. Two elements that gave one node give one entry: every edge to the
+// repeated id would repeat the edge to its first entry and add nothing, and
+// a thousand identical modules would ask for a million such edges.
+class ProjectNodeIds {
+ public:
+  void add_module(std::string id) { add(modules_, std::move(id)); }
+  void add_input_artifact(std::string id) { add(input_artifacts_, std::move(id)); }
+  void add_dependency(std::string id) { add(dependencies_, std::move(id)); }
+
+  const std::vector<std::string>& modules() const { return modules_; }
+  const std::vector<std::string>& input_artifacts() const { return input_artifacts_; }
+  const std::vector<std::string>& dependencies() const { return dependencies_; }
+
+ private:
+  void add(std::vector<std::string>& ids, std::string id);
+
+  std::unordered_set<std::string> listed_;
+  std::vector<std::string> modules_;
+  std::vector<std::string> input_artifacts_;
+  std::vector<std::string> dependencies_;
 };
 
 // The project's proofs by the "output_id" they verify and its artifacts by

@@ -117,7 +117,7 @@ class Assembly {
       json::Object metadata;
       metadata.insert_or_assign(json::String(kLanguage), kernel::member_or_null(module, kLanguage));
       metadata.insert_or_assign(json::String(kPath), kernel::member_or_null(module, kPath));
-      ids_.modules.push_back(graph_.add_node(kSourceCode, string_or(module, kName, kDefaultSource), std::move(metadata),
+      ids_.add_module(graph_.add_node(kSourceCode, string_or(module, kName, kDefaultSource), std::move(metadata),
                                              string_member_copy(module, kSourceHash), kSourceHashLevel, false,
                                              no_origins()));
     }
@@ -144,7 +144,7 @@ class Assembly {
       const std::string node = graph_.add_node(kParameter, label, std::move(parameter), std::move(digest),
                                                kObservation, false, no_origins());
       graph_.add_edge(kDerivedFrom, node, configuration, json::Object());
-      for (const std::string& module : ids_.modules) graph_.add_edge(kConfigures, node, module, json::Object());
+      for (const std::string& module : ids_.modules()) graph_.add_edge(kConfigures, node, module, json::Object());
     }
   }
 
@@ -156,7 +156,7 @@ class Assembly {
       const std::string node = graph_.add_node(kInputArtifact, label, artifact,
                                                string_member_copy(artifact, kContentHash), kInputMetadata, false,
                                                no_origins());
-      ids_.input_artifacts.push_back(node);
+      ids_.add_input_artifact(node);
       const json::Value* fields = json::find_pointer(artifact, kSchemaFields);
       if (fields == nullptr || !fields->is_array()) continue;
       for (const json::Value& field : fields->as_array()) {
@@ -174,7 +174,7 @@ class Assembly {
     const json::Array* dependencies = array_member(&request_, kDependencies);
     if (dependencies == nullptr) return;
     for (const json::Value& dependency : *dependencies) {
-      ids_.dependencies.push_back(graph_.add_node(kLibraryDependency,
+      ids_.add_dependency(graph_.add_node(kLibraryDependency,
                                                   string_or(dependency, kName, kDefaultDependency), dependency,
                                                   content_digest(dependency), kReferenceContract, false,
                                                   no_origins()));

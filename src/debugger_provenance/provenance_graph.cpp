@@ -41,8 +41,8 @@ std::string content_id(std::string_view prefix, std::array<json::Value, N> parts
 
 SharedOrigins SharedOrigins::from(json::Array values) {
   SharedOrigins origins;
-  for (const json::Value& value : values) origins.units += json::result_units(value);
-  origins.values = std::move(values);
+  origins.values = unique_values(std::move(values));
+  for (const json::Value& value : origins.values) origins.units += json::result_units(value);
   return origins;
 }
 
@@ -60,7 +60,7 @@ std::string ProvenanceGraph::add_node(std::string_view kind, std::string_view la
   std::string node_id = content_id(kNodePrefix, std::move(parts), metadata);
   if (!node_ids_.insert(node_id).second) return node_id;
   nodes_.push_back({node_id, std::string(kind), std::string(label), std::move(metadata), std::move(content_hash),
-                    std::string(evidence_level), proof_authority, unique_values(origins.values)});
+                    std::string(evidence_level), proof_authority, origins.values});
   return node_id;
 }
 

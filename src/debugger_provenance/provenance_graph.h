@@ -40,11 +40,13 @@ struct NativeProvenanceEdge {
   json::Value metadata;
 };
 
-// Origins given to many nodes at once, with what one copy of them costs.
+// Origins given to many nodes at once: duplicate-free, with what one copy of
+// them costs.
 struct SharedOrigins {
   json::Array values;
   std::size_t units = 0;
 
+  // The values without later duplicates, weighed once.
   static SharedOrigins from(json::Array values);
 };
 
@@ -58,7 +60,7 @@ class ProvenanceGraph {
   explicit ProvenanceGraph(json::ResultBudget& budget) : budget_(budget) {}
 
   // The node_id of the node for these arguments; the node is appended when
-  // no node has that id yet, with the origins duplicate-free. A repeat keeps
+  // no node has that id yet, with a copy of the origins. A repeat keeps
   // the first node's evidence level, authority and origins.
   std::string add_node(std::string_view kind, std::string_view label, json::Value metadata,
                        std::optional<std::string> content_hash, std::string_view evidence_level,
