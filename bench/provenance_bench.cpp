@@ -4,7 +4,7 @@
 // implementation to every module; ten parameters each configure every module.
 // With a thousand modules the edges alone outgrow the result budget, so those
 // rows time the refusal; the rows with one module time answers up to about
-// 800 outputs. The "answered" counter says whether the time is that of an
+// 900 outputs. The "answered" counter says whether the time is that of an
 // answer (1) or of a refusal (0).
 #include <benchmark/benchmark.h>
 

@@ -132,8 +132,7 @@ class LineageBuilder {
     const std::string output_node = node_of(kOutputNode, kernel::string_member(output, kOutputId));
     const json::Value* dependencies = output.get(kDependencies);
     if (dependencies != nullptr && !dependencies->is_array()) dependencies = nullptr;
-    const json::String* given_name = kernel::string_member(output, kName);
-    const std::string_view name = given_name ? given_name->view() : kDefaultName;
+    const std::string_view name = kernel::string_member_or(output, kName, kDefaultName);
 
     // The record, its "outputs" array of one node, its "field_mapping"
     // object with the name, and its "source_spans" array.

@@ -86,11 +86,6 @@ constexpr std::string_view kTransforms = "TRANSFORMS";
 constexpr std::string_view kSelectsProvider = "SELECTS_PROVIDER";
 constexpr std::string_view kSerializes = "SERIALIZES";
 
-std::string_view string_or(const json::Value& value, std::string_view member, std::string_view fallback) {
-  const json::String* text = kernel::string_member(value, member);
-  return text ? text->view() : fallback;
-}
-
 std::string joined(std::string_view first, std::string_view second, std::string_view third = {}) {
   std::string text(first);
   text += second;
@@ -115,8 +110,8 @@ class OutputNodes {
   OutputNodes(ProvenanceGraph& graph, const json::Value& output, json::ResultBudget& budget)
       : graph_(graph),
         output_(output),
-        output_id_(string_or(output, kOutputId, kDefaultName)),
-        name_(string_or(output, kName, kDefaultName)),
+        output_id_(kernel::string_member_or(output, kOutputId, kDefaultName)),
+        name_(kernel::string_member_or(output, kName, kDefaultName)),
         budget_(budget),
         origins_(SharedOrigins::from(output_origins(output, budget))) {}
 
@@ -131,8 +126,9 @@ class OutputNodes {
 
     const json::Value* op = json::find_pointer(output_, kFormulaOp);
     json::Array classified{copy_or_null(op), copy_or_null(output_.get(kDependencies))};
-    std::string algorithm = add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", copy_or_null(op)),
-                                content_digest(json::Value(std::move(classified))), kSemanticClassification);
+    std::string algorithm =
+        add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", copy_or_null(op)),
+            content_digest(json::Value(std::move(classified))), kSemanticClassification);
     graph_.add_edge(kDerivedFrom, algorithm, implementation_, json::Object());
     for (const std::string& module : ids.modules()) {
       graph_.add_edge(kDerivedFrom, implementation_, module, json::Object());
@@ -147,7 +143,7 @@ class OutputNodes {
 
   void add_claims(const ProjectRecords& project) {
     for (const json::Value* proof : project.proofs_of(output_id_)) {
-      const std::string_view status = string_or(*proof, kLeanStatus, kUnresolved);
+      const std::string_view status = kernel::string_member_or(*proof, kLeanStatus, kUnresolved);
       std::string claim = add(kVerificationClaim, joined(output_id_, ":claim"), *proof, digest_of(proof), status,
                               status == kLeanKernelVerified);
       graph_.add_edge(kVerifies, claim, mathematics_, json::Object());
@@ -167,9 +163,9 @@ class OutputNodes {
     const json::Value* components = output_.get(kErrorComponents);
     if (components == nullptr || !components->is_array()) return;
     for (const json::Value& component : components->as_array()) {
-      std::string error = add(kErrorProvenance,
-                              joined(output_id_, ":error:", string_or(component, kComponentId, kDefaultComponent)),
-                              component, digest_of(&component), string_or(component, kProofStatus, kUnresolved));
+      const std::string_view component_id = kernel::string_member_or(component, kComponentId, kDefaultComponent);
+      std::string error = add(kErrorProvenance, joined(output_id_, ":error:", component_id), component,
+                              digest_of(&component), kernel::string_member_or(component, kProofStatus, kUnresolved));
       graph_.add_edge(kDerivedFrom, error, mathematics_,
                       one_member(kSemanticCauseId, kernel::member_or_null(component, kSemanticCauseId)));
     }
@@ -190,7 +186,7 @@ class OutputNodes {
 
   void add_artifacts(const ProjectRecords& project) {
     for (const json::Value* artifact : project.artifacts().carrying(name_)) {
-      std::string node = add(kOutputArtifact, string_or(*artifact, kSinkId, kDefaultArtifact), *artifact,
+      std::string node = add(kOutputArtifact, kernel::string_member_or(*artifact, kSinkId, kDefaultArtifact), *artifact,
                              std::nullopt, kSerializationEvidence);
       graph_.add_edge(kSerializes, mathematics_, node, one_member("mathematical_correctness_separate", true));
     }
@@ -212,7 +208,8 @@ class OutputNodes {
       std::string_view label = kUnresolvedProvider;
       if (const json::String* id = fields.find_string(kProviderId)) {
         label = id->view();
-      } else if (const json::Value* callable = json::find_pointer(record, kCallable); callable && callable->is_string()) {
+      } else if (const json::Value* callable = json::find_pointer(record, kCallable);
+                 callable != nullptr && callable->is_string()) {
         label = callable->as_string().view();
       }
       std::string provider = add(kProviderProvenance, label, record, digest, kReferenceContractLevel);
@@ -234,9 +231,10 @@ class OutputNodes {
     const json::Value* obligations = fields.find(kProofObligations);
     if (obligations == nullptr || !obligations->is_array()) return;
     for (const json::Value& obligation : obligations->as_array()) {
-      std::string_view label = string_or(obligation, kObligationId, string_or(obligation, kKind, kUnresolvedObligation));
+      const std::string_view label = kernel::string_member_or(
+          obligation, kObligationId, kernel::string_member_or(obligation, kKind, kUnresolvedObligation));
       std::string node = add(kObligationProvenance, label, obligation, digest_of(&obligation),
-                             string_or(obligation, kStatus, kUnresolved));
+                             kernel::string_member_or(obligation, kStatus, kUnresolved));
       graph_.add_edge(kDerivedFrom, node, mathematics_,
                       one_member("originating_semantic_operation", kernel::member_or_null(record, kOp)));
     }
