@@ -269,20 +269,25 @@ TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
 }
 
 // The environment lands four levels deeper in the answer than in the request,
-// an output that is itself a record two levels deeper.
+// an output that is itself a record two levels deeper, and a dependency of
+// the lineage one level deeper.
 TEST(ProvenanceAssembly, RefusesAnswersTooDeepToReadBack) {
   const std::string too_deep = "invalid semantic document: provenance assembly result nests deeper than 126 levels";
   const struct {
+    const char* operation;
     std::string members;
     std::string error;
   } cases[] = {
-      {"\"environment\":" + nested(122), ""},
-      {"\"environment\":" + nested(123), too_deep},
-      {"\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(121) + "}]}", ""},
-      {"\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(122) + "}]}", too_deep},
+      {kAssemble, "\"environment\":" + nested(122), ""},
+      {kAssemble, "\"environment\":" + nested(123), too_deep},
+      {kAssemble, "\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(121) + "}]}", ""},
+      {kAssemble, "\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(122) + "}]}", too_deep},
+      {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(121) + "]}]}", ""},
+      {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(122) + "]}]}",
+       "invalid semantic document: data lineage result nests deeper than 126 levels"},
   };
   for (const auto& c : cases) {
-    const auto outcome = run_kernel(kernel_request("E", kAssemble, c.members).c_str());
+    const auto outcome = run_kernel(kernel_request("E", c.operation, c.members).c_str());
     EXPECT_EQ(outcome.error, c.error) << c.members;
     if (c.error.empty()) {
       EXPECT_NO_THROW(json::parse(outcome.response)) << c.members;
