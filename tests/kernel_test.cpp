@@ -92,10 +92,11 @@ using quorlin::testing::kUnsupportedOperation;
 // it does not do"; every other operation is refused.
 const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY", "APPROXIMATION_FAMILY", "APPROXIMATION_PROOF", "ASSEMBLE_PROJECT_VERIFICATION",
-    "AUDIT_BUNDLE", "BITVECTOR", "BUILD_ERROR_ANALYSIS", "CACHE_VERIFY", "CANONICALIZE",
-    "COMPARE_DATASET_SCHEMAS", "COMPOSE_ABSOLUTE_ERRORS", "COMPOSE_ERROR_COMPONENTS", "COVERAGE_BLOCKER",
-    "DEBUG_PROJECT", "EGRAPH", "EQUAL", "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL", "LABELED_DATA",
-    "LEGACY_CORE", "LEGACY_EQUALITY", "LEGACY_EXPRESSION", "LEGACY_IEEE754", "LEGACY_INTERVAL",
+    "ASSEMBLE_PROVENANCE", "AUDIT_BUNDLE", "BITVECTOR", "BUILD_DATA_LINEAGE", "BUILD_ERROR_ANALYSIS",
+    "CACHE_VERIFY", "CANONICALIZE", "COMPARE_DATASET_SCHEMAS", "COMPOSE_ABSOLUTE_ERRORS",
+    "COMPOSE_ERROR_COMPONENTS", "COVERAGE_BLOCKER", "DEBUG_PROJECT", "EGRAPH", "EQUAL",
+    "EVALUATE_ERROR_BUDGET", "GENERALIZE", "INTERVAL", "LABELED_DATA", "LEGACY_CORE", "LEGACY_EQUALITY",
+    "LEGACY_EXPRESSION", "LEGACY_IEEE754", "LEGACY_INTERVAL",
     "LEGACY_KNOWLEDGE", "LEGACY_MATH_SEMANTICS", "LEGACY_NUMERIC_TYPES", "LEGACY_PROBABILITY",
     "LEGACY_SYNTHESIS", "LEGACY_TRANSFORMATIONS", "LOCALIZE", "LOGIC", "ORIGIN_SET", "PARALLEL_ANALYZE",
     "PLAN_GENERATION", "PROJECT_AUDIT_BUNDLE", "PROPAGATE_ERROR_GRAPH", "PROVIDER_EXECUTION",
@@ -148,8 +149,8 @@ TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
 
 TEST(KernelTable, ReadmeNamesTheServedOperationsAndTheirCount) {
   const std::string limits = readme_limits();
-  const std::size_t served_from = limits.find("Served:");
-  const std::size_t served_to = limits.find("The others", served_from);
+  const std::size_t served_from = limits.find("are served:");
+  const std::size_t served_to = limits.find("The kernel knows no other operation", served_from);
   ASSERT_NE(served_from, std::string::npos) << "README.md names no served operations";
   ASSERT_NE(served_to, std::string::npos);
   const std::string served_text = limits.substr(served_from, served_to - served_from);
@@ -162,7 +163,7 @@ TEST(KernelTable, ReadmeNamesTheServedOperationsAndTheirCount) {
   EXPECT_EQ(named, kServedOperations) << served_text;
   // A request may name 59 operations, and the README says how many.
   EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
-  EXPECT_NE(limits.find("Not all 59 kernel operations"), std::string::npos) << limits;
+  EXPECT_NE(limits.find("All 59 kernel operations are served"), std::string::npos) << limits;
 }
 
 // The kernel fuzzer's dictionary names every operation, so new operations

@@ -2,11 +2,19 @@
 
 #include "debugger_provenance/configuration.h"
 #include "debugger_provenance/debugger.h"
+#include "debugger_provenance/lineage.h"
 #include "debugger_provenance/origin_sets.h"
+#include "debugger_provenance/provenance_assembly.h"
 #include "debugger_provenance/reproducer.h"
 #include "debugger_provenance/schema_comparison.h"
 
 namespace quorlin::debugger_provenance {
+
+namespace {
+
+json::Value build_data_lineage_operation(const json::Value& request) { return build_data_lineage(request); }
+
+}  // namespace
 
 std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations() {
   return {
@@ -15,6 +23,8 @@ std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations() {
       {'E', "ORIGIN_SET", &origin_set_operation},
       {'E', "SELECT_MINIMAL_REPRODUCER", &select_minimal_reproducer},
       {'E', "DEBUG_PROJECT", &debug_project},
+      {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation},
+      {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance},
   };
 }
 

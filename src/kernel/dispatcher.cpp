@@ -37,6 +37,8 @@ constexpr OperationWords kOperationWords[] = {
     {"ASSEMBLE_PROJECT_VERIFICATION", "project verification"},
     {"LABELED_DATA", "labeled-data"},
     {"DEBUG_PROJECT", "project debugger"},
+    {"ASSEMBLE_PROVENANCE", "provenance assembly"},
+    {"BUILD_DATA_LINEAGE", "data lineage"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -35,6 +35,8 @@ const json::Value& required(const json::Value& request, std::string_view name);
 const json::String* string_member(const json::Value& value, std::string_view name);
 // The member when it is an array, else nullptr.
 const json::Array* array_member(const json::Value& value, std::string_view name);
+// The member's text when it is a string, else `fallback`.
+std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback);
 // A copy of the member, null when absent.
 json::Value member_or_null(const json::Value& value, std::string_view name);
 // Whether the member is the JSON literal true; "true", 1 and null are not.

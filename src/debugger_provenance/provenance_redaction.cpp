@@ -1,0 +1,65 @@
+#include "debugger_provenance/provenance_redaction.h"
+
+#include <string_view>
+#include <utility>
+
+#include "debugger_provenance/credentials.h"
+
+namespace quorlin::debugger_provenance {
+
+namespace {
+
+constexpr std::string_view kSensitive = "sensitive";
+constexpr std::string_view kName = "name";
+constexpr std::string_view kValue = "value";
+constexpr std::string_view kResolvedValue = "resolved_value";
+constexpr std::string_view kSteps = "steps";
+
+void hide_unless_null(json::Object& object, std::string_view member) {
+  if (json::Value* value = object.find(member); value != nullptr && !value->is_null()) {
+    *value = json::Value(kRedacted);
+  }
+}
+
+// Hides the values of every sensitive parameter object inside `value`.
+// Recursion is bounded by the depth policy of json::kMaxDepth levels.
+void hide_sensitive_parameters(json::Value& value) {
+  if (value.is_array()) {
+    for (json::Value& item : value.as_array()) hide_sensitive_parameters(item);
+    return;
+  }
+  json::Object* object = value.if_object();
+  if (object == nullptr) return;
+  if (describes_sensitive_parameter(*object)) {
+    hide_unless_null(*object, kValue);
+    hide_unless_null(*object, kResolvedValue);
+    if (json::Value* steps = object->find(kSteps); steps != nullptr && steps->is_array()) {
+      for (json::Value& step : steps->as_array()) {
+        if (json::Object* fields = step.if_object()) hide_unless_null(*fields, kValue);
+      }
+    }
+  }
+  for (json::Member& member : *object) hide_sensitive_parameters(member.value);
+}
+
+}  // namespace
+
+bool describes_sensitive_parameter(const json::Object& object) {
+  if (const json::Value* mark = object.find(kSensitive)) {
+    const bool unmarked = mark->is_null() || (mark->is_bool() && !mark->as_bool());
+    if (!unmarked) return true;
+  }
+  const json::String* name = object.find_string(kName);
+  return name != nullptr && looks_like_credential(name->view());
+}
+
+// The two rules touch disjoint members ("value", "resolved_value" and the
+// steps' "value" are not credential names, and hiding a credential member
+// cannot change an object's "sensitive" or "name"), so they run one after
+// the other.
+json::Value redact_secrets(json::Value value) {
+  hide_sensitive_parameters(value);
+  return redact_credential_members(std::move(value));
+}
+
+}  // namespace quorlin::debugger_provenance
