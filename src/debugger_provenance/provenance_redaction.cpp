@@ -9,8 +9,6 @@ namespace quorlin::debugger_provenance {
 
 namespace {
 
-constexpr std::string_view kSensitive = "sensitive";
-constexpr std::string_view kName = "name";
 constexpr std::string_view kValue = "value";
 constexpr std::string_view kResolvedValue = "resolved_value";
 constexpr std::string_view kSteps = "steps";
@@ -30,7 +28,7 @@ void hide_sensitive_parameters(json::Value& value) {
   }
   json::Object* object = value.if_object();
   if (object == nullptr) return;
-  if (describes_sensitive_parameter(*object)) {
+  if (is_sensitive(value)) {
     hide_unless_null(*object, kValue);
     hide_unless_null(*object, kResolvedValue);
     if (json::Value* steps = object->find(kSteps); steps != nullptr && steps->is_array()) {
@@ -43,15 +41,6 @@ void hide_sensitive_parameters(json::Value& value) {
 }
 
 }  // namespace
-
-bool describes_sensitive_parameter(const json::Object& object) {
-  if (const json::Value* mark = object.find(kSensitive)) {
-    const bool unmarked = mark->is_null() || (mark->is_bool() && !mark->as_bool());
-    if (!unmarked) return true;
-  }
-  const json::String* name = object.find_string(kName);
-  return name != nullptr && looks_like_credential(name->view());
-}
 
 // The two rules touch disjoint members ("value", "resolved_value" and the
 // steps' "value" are not credential names, and hiding a credential member

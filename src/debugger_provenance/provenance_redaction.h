@@ -8,14 +8,9 @@
 
 namespace quorlin::debugger_provenance {
 
-// Whether an object describes a sensitive parameter: its "sensitive" member is
-// present and neither false nor null, or its "name" is a string that looks
-// like a credential.
-bool describes_sensitive_parameter(const json::Object& object);
-
 // `value` with every secret shown as "<redacted>". In every object at any
 // depth, a member whose name looks like a credential and whose value is not
-// null is hidden; an object that describes a sensitive parameter also hides
+// null is hidden; an object that is sensitive (`is_sensitive`) also hides
 // its non-null "value" and "resolved_value" and the non-null "value" of every
 // object in its "steps" array. Values without such names are unchanged.
 json::Value redact_secrets(json::Value value);

@@ -19,6 +19,8 @@ const json::String* string_member(const json::Value& value, std::string_view nam
 const json::Array* array_member(const json::Value& value, std::string_view name) {
   const json::Value* member = value.get(name);
   return member ? member->if_array() : nullptr;
+}
+
 std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback) {
   const json::String* text = string_member(value, name);
   return text ? text->view() : fallback;
