@@ -8,6 +8,7 @@
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
+#include "debugger_provenance/kernel_operations.h"
 #include "egraph/kernel_operations.h"
 #include "error_analysis/kernel_operations.h"
 #include "error_semantics/kernel_operations.h"
@@ -105,6 +106,7 @@ std::vector<KernelOperation> module_operations() {
   add(logic::logic_kernel_operations());
   add(legacy_equality::legacy_equality_kernel_operations());
   add(units::units_kernel_operations());
+  add(debugger_provenance::debugger_provenance_kernel_operations());
   add(legacy_expression::legacy_expression_kernel_operations());
   add(legacy_transformations::legacy_transformations_kernel_operations());
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());

@@ -1,0 +1,37 @@
+#include "debugger_provenance/origins.h"
+
+#include <utility>
+
+#include "debugger_provenance/identifiers.h"
+
+namespace quorlin::debugger_provenance {
+
+// Recursion is bounded by the depth policy: no value nests deeper than
+// json::kMaxDepth levels.
+void collect_origins(const json::Value& value, json::Array& out) {
+  if (const json::Array* items = value.if_array()) {
+    for (const json::Value& item : *items) collect_origins(item, out);
+    return;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return;
+  if (const json::Value* span = object->find("source_span"); span != nullptr && span->is_object()) {
+    out.push_back(*span);
+  }
+  if (const json::Value* spans = object->find("source_spans"); spans != nullptr) {
+    if (const json::Array* items = spans->if_array()) {
+      for (const json::Value& item : *items) {
+        if (item.is_object()) out.push_back(item);
+      }
+    }
+  }
+  for (const json::Member& member : *object) collect_origins(member.value, out);
+}
+
+json::Array origins_from(const json::Value& value) {
+  json::Array spans;
+  collect_origins(value, spans);
+  return unique_values(std::move(spans));
+}
+
+}  // namespace quorlin::debugger_provenance
