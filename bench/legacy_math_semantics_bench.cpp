@@ -4,7 +4,10 @@
 // additions, each adding one sin call). Timed through the C interface,
 // reading the request and writing the answer included. The same wide request
 // with an action the operation refuses after reading it gives the floor:
-// what reading and freeing the request costs alone.
+// what reading and freeing the request costs alone. ORIGIN_MERGE merges
+// 10^3, 10^4 and 10^5 distinct origins in groups of ten, each a small
+// object (the 10^5 request is 1.3 MB); every one is kept, so the time per
+// origin should stay flat.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,8 +59,27 @@ void BM_MathSemanticsPropagateDeepChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAdditions * 2);
 }
 
+// Groups of ten distinct origins, each naming its own line, about 13 bytes
+// each as in a 1 MB request of 10^5 origins; the last origin ends the
+// expected answer.
+std::string origin(std::size_t k) { return R"({"line":)" + std::to_string(k) + "}"; }
+
+void BM_MathSemanticsOriginMerge(benchmark::State& state) {
+  const auto origins = static_cast<std::size_t>(state.range(0));
+  std::string request = R"({"kernel":"F","operation":"LEGACY_MATH_SEMANTICS","action":"ORIGIN_MERGE","groups":[)";
+  for (std::size_t k = 0; k < origins; ++k) {
+    request += k == 0 ? "[" : k % 10 == 0 ? "],[" : ",";
+    request += origin(k);
+  }
+  request += "]]}";
+  quorlin::bench::time_kernel_request(state, request, R"({"line":)" + std::to_string(origins - 1) + "}]");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+
 BENCHMARK(BM_MathSemanticsPropagateWideSum)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathSemanticsReadWideSumOnly)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MathSemanticsPropagateDeepChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MathSemanticsOriginMerge)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

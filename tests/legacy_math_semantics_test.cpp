@@ -2,12 +2,25 @@
 // their lookup by name, range propagation and the branch decisions built on
 // it, the transform contracts, the Fourier-series process and the series
 // builders, each as a table of requests with their exact answers or failure
-// texts; then the depth limits of every answer that copies request values.
+// texts; convergence verdicts and the truncations that read them back, the
+// series constructions and the declarative actions; property tests of the
+// truncation count against exact arithmetic and of the origin merge against
+// a quadratic reference; then the depth limits of every answer that copies
+// request values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <random>
 #include <string>
 #include <string_view>
 
+#include "exact_rational.h"
+#include "json/text.h"
+#include "json/value.h"
 #include "kernel_harness.h"
 
 namespace {
@@ -95,7 +108,7 @@ std::string properties(std::string_view name) {
   return R"("action":"FUNCTION_PROPERTIES","name":)" + std::string(name);
 }
 
-TEST(LegacyMathSemantics, DispatchRefusesUnknownActionsAndActionsNotServed) {
+TEST(LegacyMathSemantics, DispatchRefusesUnknownActions) {
   const std::string unsupported = refused("UNSUPPORTED_LEGACY_MATH_SEMANTICS_ACTION:");
   expect_cases({
       {"", "", unsupported},
@@ -105,15 +118,6 @@ TEST(LegacyMathSemantics, DispatchRefusesUnknownActionsAndActionsNotServed) {
       {R"("action":"propagate","expression":{"op":"FunctionCall","name":"sin"})", "", unsupported + "propagate"},
       {R"("action":"PROPAGATE ")", "", unsupported + "PROPAGATE "},
   });
-  // Actions of the operation this build does not serve are refused as such,
-  // never answered.
-  for (const char* action : {"TAIL", "ANALYZE_CONVERGENCE", "SOLVE_TRUNCATION", "TAYLOR_PROCESS", "SERIES_CANDIDATES",
-                             "CONVOLUTION", "INVERSE_MAPPING", "DISCRETE_LAYERS", "USABLE_PROPERTIES", "LOCALIZE",
-                             "ORIGIN_MERGE"}) {
-    expect_kernel("F", kOperation,
-                  {R"("action":")" + std::string(action) + R"(")", "",
-                   "unsupported native component: LEGACY_MATH_SEMANTICS action " + std::string(action)});
-  }
 }
 
 TEST(LegacyMathSemantics, FunctionPropertiesByLowerCasedNameAfterTheLastDot) {
@@ -449,6 +453,520 @@ TEST(LegacyMathSemantics, PowerTermCopiesItsFourParts) {
   });
 }
 
+// A convergence verdict's compact text.
+std::string verdict(std::string_view status, std::string_view test, std::string_view conditions,
+                    std::string_view evidence, std::string_view tail_bound) {
+  return R"({"conditions":[)" + std::string(conditions) + R"(],"evidence":")" + std::string(evidence) +
+         R"(","status":")" + std::string(status) + R"(","tail_bound":)" + std::string(tail_bound) + R"(,"test":")" +
+         std::string(test) + R"("})";
+}
+
+std::string convergence(std::string_view term, std::string_view assumptions) {
+  std::string members = R"("action":"ANALYZE_CONVERGENCE")";
+  if (!term.empty()) members += R"(,"process":{"sequence":{"term":)" + std::string(term) + "}}";
+  if (!assumptions.empty()) members += R"(,"assumptions":)" + std::string(assumptions);
+  return members;
+}
+
+// abs(R)^N / (1 - abs(R)), R given as compact text.
+std::string geometric_bound(std::string_view ratio) {
+  const std::string abs = R"({"args":[)" + std::string(ratio) + R"(],"name":"abs","op":"FunctionCall"})";
+  return R"({"args":[{"args":[)" + abs + R"(,{"name":"N","op":"FreeVariable"}],"op":"Power"},)"
+         R"({"args":[{"op":"Constant","value":1},)" + abs + R"(],"op":"Subtract"}],"op":"Divide"})";
+}
+
+const std::string kPSeriesBound =
+    R"({"args":[{"args":[{"name":"N","op":"FreeVariable"},{"args":[{"op":"Constant","value":1},)"
+    R"({"name":"p","op":"FreeVariable"}],"op":"Subtract"}],"op":"Power"},{"args":[{"name":"p","op":"FreeVariable"},)"
+    R"({"op":"Constant","value":1}],"op":"Subtract"}],"op":"Divide"})";
+const std::string kLeibnizBound = R"({"index":"N","op":"NextTermMagnitude"})";
+
+TEST(LegacyMathSemanticsSeries, ConvergenceTakesTheFirstRuleThatApplies) {
+  const std::string geometric = R"({"family_id":"geometric"})";
+  const std::string alternating = R"({"family_id":"alternating"})";
+  const std::string p_series = R"({"family_id":"p_series"})";
+  const std::string r_variable = R"({"name":"r","op":"FreeVariable"})";
+  const std::string converges = "CONVERGENCE_CERTIFIED";
+  const std::string diverges = "DIVERGENCE_CERTIFIED";
+  const std::string open = "CONVERGENCE_UNRESOLVED";
+  const std::string declared = "CONTRACT_VERIFIED";
+  const std::string no_test = verdict(open, "NO_APPLICABLE_SAFE_TEST", "", "UNRESOLVED", "null");
+  const std::string term_test = verdict(diverges, "TERM_TEST", R"("term does not tend to zero")", "DERIVED", "null");
+  const std::string leibniz =
+      verdict(converges, "LEIBNIZ", R"("terms_nonincreasing","terms_tend_to_zero")", declared, kLeibnizBound);
+  const std::string both_leibniz = R"(["terms_tend_to_zero","terms_nonincreasing"])";
+  expect_cases({
+      // Geometric: convergence wins over divergence; R is the ratio as given,
+      // in both places.
+      {convergence(geometric, R"(["abs(r) < 1"])"),
+       verdict(converges, "GEOMETRIC_SERIES", R"("abs(r) < 1")", declared, geometric_bound(r_variable)), ""},
+      {convergence(R"({"family_id":"geometric","ratio":{"op":"Constant","value":-0.5}})", R"(["abs(r) < 1"])"),
+       verdict(converges, "GEOMETRIC_SERIES", R"("abs(r) < 1")", declared,
+               geometric_bound(R"({"op":"Constant","value":-0.5})")),
+       ""},
+      {convergence(R"({"family_id":"geometric","ratio":null})", R"(["abs(r) < 1"])"),
+       verdict(converges, "GEOMETRIC_SERIES", R"("abs(r) < 1")", declared, geometric_bound("null")), ""},
+      {convergence(geometric, R"(["abs(r) >= 1","abs(r) < 1"])"),
+       verdict(converges, "GEOMETRIC_SERIES", R"("abs(r) < 1")", declared, geometric_bound(r_variable)), ""},
+      {convergence(geometric, R"(["abs(r) >= 1"])"),
+       verdict(diverges, "GEOMETRIC_TERM_TEST", R"("abs(r) >= 1")", declared, "null"), ""},
+      {convergence(geometric, R"(["abs(r)<1","ABS(r) < 1"])"),
+       verdict(open, "GEOMETRIC_SERIES", R"("abs(r) < 1")", "UNRESOLVED", "null"), ""},
+      {convergence(geometric, ""), verdict(open, "GEOMETRIC_SERIES", R"("abs(r) < 1")", "UNRESOLVED", "null"), ""},
+      // The family is compared byte for byte.
+      {convergence(R"({"family_id":"Geometric"})", R"(["abs(r) < 1"])"), no_test, ""},
+      {convergence(R"({"family_id":["geometric"]})", R"(["abs(r) < 1"])"), no_test, ""},
+      // Leibniz needs both assumptions; otherwise the term test decides.
+      {convergence(alternating, both_leibniz), leibniz, ""},
+      {convergence(alternating, R"(["terms_tend_to_zero"])"), no_test, ""},
+      {convergence(alternating, R"(["terms_nonincreasing"])"), no_test, ""},
+      {convergence(R"({"family_id":"alternating","op":"Constant","value":2})", both_leibniz), leibniz, ""},
+      {convergence(R"({"family_id":"alternating","op":"Constant","value":2})", R"(["terms_nonincreasing"])"),
+       term_test, ""},
+      // p-series: divergence wins; the conditions are named when not granted.
+      {convergence(p_series, R"(["p > 1"])"),
+       verdict(converges, "P_SERIES", R"("p > 1")", declared, kPSeriesBound), ""},
+      {convergence(p_series, R"(["p > 1","p <= 1"])"),
+       verdict(diverges, "P_SERIES", R"("p <= 1")", declared, "null"), ""},
+      {convergence(p_series, ""), verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
+      {convergence(p_series, R"(["p>1","P > 1","p > 1 "])"),
+       verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
+      {convergence(p_series, R"([1,null,"p > 1"])"),
+       verdict(converges, "P_SERIES", R"("p > 1")", declared, kPSeriesBound), ""},
+      {convergence(p_series, R"("p > 1")"), verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
+      {convergence(p_series, R"({"p > 1":true})"), verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
+      // The constant-term test: zero is 0, 0.0 or -0.0; anything else
+      // diverges, a missing value included.
+      {convergence(R"({"op":"Constant","value":2})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":-1})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":1e-300})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":"0"})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":null})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant"})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":0})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":0.0})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":-0.0})", ""), no_test, ""},
+      {convergence(R"({"op":"constant","value":2})", ""), no_test, ""},
+      {convergence(R"({"op":"FreeVariable","name":"x"})", R"(["p > 1"])"), no_test, ""},
+      // Nothing to read.
+      {convergence("", ""), no_test, ""},
+      {convergence("[]", R"(["abs(r) < 1"])"), no_test, ""},
+      {R"("action":"ANALYZE_CONVERGENCE","process":{"sequence":[{"family_id":"geometric"}]})", no_test, ""},
+  });
+}
+
+std::string truncation(std::string_view status, std::string_view minimum_terms, std::string_view remainder_bound) {
+  return R"({"distinction":"CERTIFIED_REMAINDER_NOT_TERM_MAGNITUDE","minimum_terms":)" + std::string(minimum_terms) +
+         R"(,"remainder_bound":)" + std::string(remainder_bound) + R"(,"status":")" + std::string(status) + R"("})";
+}
+
+std::string solve(std::string_view verdict_text, std::string_view requirement, std::string_view parameters = "") {
+  std::string members = R"("action":"SOLVE_TRUNCATION")";
+  if (!verdict_text.empty()) members += R"(,"convergence":)" + std::string(verdict_text);
+  if (!requirement.empty()) members += R"(,"requirement":)" + std::string(requirement);
+  if (!parameters.empty()) members += R"(,"parameters":)" + std::string(parameters);
+  return members;
+}
+
+std::string json_text(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+TEST(LegacyMathSemanticsSeries, SolveTruncationChecksToleranceEvidenceTestThenRatio) {
+  const std::string geometric =
+      R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES","status":"CONVERGENCE_CERTIFIED","tail_bound":"B"})";
+  const std::string open_verdict = R"({"evidence":"UNRESOLVED","test":"GEOMETRIC_SERIES"})";
+  const std::string positive = json_text("tolerance must be positive");
+  const std::string symbolic_b = truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", R"("\"B\"")");
+  auto certified = [](std::string_view terms, std::string_view tolerance) {
+    return truncation("TRUNCATION_CERTIFIED", terms, json_text("|r|^N/(1-|r|) <= " + std::string(tolerance)));
+  };
+  auto uniform = [](std::string_view tolerance, std::string_view domain) {
+    return R"({"tolerance":)" + std::string(tolerance) + R"(,"uniform_domain":)" + std::string(domain) + "}";
+  };
+  auto tolerance = [](std::string_view value) { return R"({"tolerance":)" + std::string(value) + "}"; };
+  expect_cases({
+      // The tolerance first, before the verdict is looked at.
+      {solve(open_verdict, tolerance("0")), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, uniform("-1", "[0.5]")), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, uniform("-0.0", "[0.5]")), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, uniform(R"("0.1")", "[0.5]")), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, uniform("null", "[0.5]")), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, ""), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      {solve(geometric, "[0.001]"), truncation("TRUNCATION_UNRESOLVED", "null", positive), ""},
+      // Then the evidence.
+      {solve(open_verdict, uniform("0.001", "[0.5]")), truncation("TRUNCATION_UNRESOLVED", "null", "null"), ""},
+      // r = 0.5: x = ln(0.0005) / ln(0.5) = 10.97.
+      {solve(geometric, uniform("0.001", "[-0.5,0.25]")), certified("11", "0.001"), ""},
+      {solve(geometric, uniform("10", "[-0.5,0.25]")), certified("0", "10"), ""},
+      {solve(geometric, uniform("1e-7", "[0.5]")), certified("25", "0.0000001"), ""},
+      {solve(geometric, uniform("2", "[0.5]")), certified("0", "2"), ""},
+      {solve(geometric, uniform("2.0", "[0.5]")), certified("0", "2"), ""},
+      {solve(geometric, uniform("0.25", "[0.5]")), certified("3", "0.25"), ""},
+      // Only numbers of the domain count; integers are converted.
+      {solve(geometric, uniform("0.001", R"(["x",null,-0.5,[0.9],0])")), certified("11", "0.001"), ""},
+      // The smallest subnormal tolerance: (1 - r) tol is 0 and the count
+      // saturates.
+      {solve(geometric, uniform("5e-324", "[0.5]")), certified("9223372036854775807", "0." + repeat("0", 323) + "5"),
+       ""},
+      {solve(geometric, uniform("5e-324", "[0.9]")), certified("9223372036854775807", "0." + repeat("0", 323) + "5"),
+       ""},
+      // A domain shadows the parameters, even when it gives r = 0.
+      {solve(geometric, uniform("0.001", "[]"), R"({"r":0.5})"), symbolic_b, ""},
+      {solve(geometric, uniform("0.001", R"(["0.5"])"), R"({"r":0.5})"), symbolic_b, ""},
+      {solve(geometric, uniform("0.001", "[1.5]"), R"({"r":0.5})"), symbolic_b, ""},
+      {solve(geometric, uniform("0.001", "[1]")), symbolic_b, ""},
+      {solve(geometric, uniform("0.001", "null"), R"({"r":-0.5})"), certified("11", "0.001"), ""},
+      {solve(geometric, tolerance("0.001"), R"({"r":-0.5})"), certified("11", "0.001"), ""},
+      {solve(geometric, tolerance("0.001"), R"({"r":1})"), symbolic_b, ""},
+      {solve(geometric, tolerance("0.001"), R"({"r":0})"), symbolic_b, ""},
+      {solve(geometric, tolerance("0.001"), R"({"r":"0.5"})"), symbolic_b, ""},
+      {solve(geometric, tolerance("0.001"), "[0.5]"), symbolic_b, ""},
+      {solve(geometric, tolerance("0.001")), symbolic_b, ""},
+      // Another test, or none, reaches the symbolic answer whatever the status.
+      {solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_TERM_TEST","status":"DIVERGENCE_CERTIFIED"})",
+             uniform("0.001", "[0.5]")),
+       truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", json_text("null")), ""},
+      {solve(R"({"test":"geometric_series","tail_bound":[1,{"b":2,"a":1}]})", uniform("0.001", "[0.5]")),
+       truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", json_text(R"([1,{\"a\":1,\"b\":2}])")), ""},
+      {solve("", tolerance("1")), truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", json_text("null")), ""},
+  });
+}
+
+// The compact text of a value as the writer escapes it inside a JSON string.
+std::string as_json_string(std::string_view compact) {
+  std::string text = "\"";
+  for (char c : compact) {
+    if (c == '"') text += '\\';
+    text += c;
+  }
+  return text + "\"";
+}
+
+TEST(LegacyMathSemanticsSeries, VerdictsFeedTheTruncation) {
+  // A p-series verdict reaches the symbolic answer with its bound's text.
+  const std::string p_verdict = result_of(convergence(R"({"family_id":"p_series"})", R"(["p > 1"])"));
+  EXPECT_EQ(result_of(solve(p_verdict, R"({"tolerance":0.001,"uniform_domain":[0.5]})")),
+            truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", as_json_string(kPSeriesBound)));
+  // A geometric verdict certifies with a ratio bound, and without one names
+  // its tail bound, which raises |R| to N: for R = -0.5 and odd N the
+  // remainder's magnitude stays bounded by a positive number.
+  const std::string ratio = R"({"op":"Constant","value":-0.5})";
+  const std::string g_verdict =
+      result_of(convergence(R"({"family_id":"geometric","ratio":)" + ratio + "}", R"(["abs(r) < 1"])"));
+  EXPECT_EQ(result_of(solve(g_verdict, R"({"tolerance":0.001})", R"({"r":-0.5})")),
+            truncation("TRUNCATION_CERTIFIED", "11", json_text("|r|^N/(1-|r|) <= 0.001")));
+  EXPECT_EQ(result_of(solve(g_verdict, R"({"tolerance":0.001})")),
+            truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", as_json_string(geometric_bound(ratio))));
+  EXPECT_NE(g_verdict.find(R"({"args":[{"args":[{"args":[{"op":"Constant","value":-0.5}],"name":"abs")"),
+            std::string::npos);
+  // Unresolved and divergent verdicts never certify a count.
+  const std::string open = result_of(convergence(R"({"family_id":"geometric"})", ""));
+  EXPECT_EQ(result_of(solve(open, R"({"tolerance":0.001,"uniform_domain":[0.5]})")),
+            truncation("TRUNCATION_UNRESOLVED", "null", "null"));
+  const std::string divergent = result_of(convergence(R"({"op":"Constant","value":1})", ""));
+  EXPECT_EQ(result_of(solve(divergent, R"({"tolerance":0.001,"uniform_domain":[0.5]})")),
+            truncation("TRUNCATION_REQUIRES_SYMBOLIC_SOLVER", "null", json_text("null")));
+}
+
+std::string taylor_term(std::string_view function, std::string_view variable, std::string_view center,
+                        std::string_view index) {
+  const std::string derivative = R"({"at":{"op":"Constant","value":)" + std::string(center) + R"(},"function":)" +
+                                 std::string(function) + R"(,"op":"Derivative","order":{"name":)" +
+                                 std::string(index) + R"(,"op":"BoundVariable"},"variable":)" +
+                                 std::string(variable) + "}";
+  const std::string factorial =
+      R"({"args":[{"name":)" + std::string(index) + R"(,"op":"BoundVariable"}],"op":"Factorial"})";
+  return power_term(R"({"args":[)" + derivative + "," + factorial + R"(],"op":"Divide"})", variable, center, index);
+}
+
+std::string taylor_process(std::string_view function, std::string_view variable, std::string_view center,
+                           std::string_view index) {
+  return R"({"convergence":null,"kind":"InfiniteSeries","origins":{"origins":[]},"rate":null,"sequence":{"index":)" +
+         std::string(index) + R"(,"lower":0,"term":)" + taylor_term(function, variable, center, index) + "}}";
+}
+
+std::string candidates(std::string_view direct, std::string_view term) {
+  return R"([{"algorithm":)" + std::string(direct) +
+         R"(,"status":"CANDIDATE_NOT_VERIFIED","strategy":"DIRECT_TERM"},{"algorithm":{"op":"RecurrencePartialSum",)"
+         R"("term":)" + std::string(term) +
+         R"(},"required_relation":"RECURRENCE_GENERATES_SAME_TERMS","status":"CANDIDATE_NOT_VERIFIED",)"
+         R"("strategy":"RECURRENCE"}])";
+}
+
+std::string up_to_n(std::string_view lower, std::string_view index, std::string_view term, std::string_view kind,
+                    std::string_view op = "FiniteSum") {
+  return R"({"body":)" + std::string(term) + R"(,"bound_index":)" + std::string(index) +
+         R"(,"index_domain":{"lower":{"op":"Constant","value":)" + std::string(lower) +
+         R"(},"upper_exclusive":{"name":"N","op":"FreeVariable"}},"lowered_from":")" + std::string(kind) +
+         R"(","op":")" + std::string(op) + R"("})";
+}
+
+TEST(LegacyMathSemanticsSeries, TailTaylorAndCandidatesWhole) {
+  const std::string term = R"({"op":"Power","args":[{"op":"FreeVariable","name":"r"},{"op":"BoundVariable","name":"N"}]})";
+  const std::string term_written =
+      R"({"args":[{"name":"r","op":"FreeVariable"},{"name":"N","op":"BoundVariable"}],"op":"Power"})";
+  expect_cases({
+      {R"("action":"TAIL","start":5,"process":{"kind":"InfiniteSeries","sequence":{"index":"N","term":)" + term + "}}",
+       R"({"body":)" + term_written + R"(,"bound_index":"N","op":"Tail","process":"InfiniteSeries","start":5})", ""},
+      {R"("action":"TAIL","start":[1.5],"process":{"kind":7,"sequence":{"lower":0}})",
+       R"({"body":null,"bound_index":null,"op":"Tail","process":7,"start":[1.5]})", ""},
+      {R"("action":"TAIL")", R"({"body":null,"bound_index":null,"op":"Tail","process":null,"start":null})", ""},
+      {R"("action":"TAIL","process":"InfiniteSeries","start":null)",
+       R"({"body":null,"bound_index":null,"op":"Tail","process":null,"start":null})", ""},
+      // The Taylor series f^(n)(a)/n! (x - a)^n, whole.
+      {R"("action":"TAYLOR_PROCESS","series":{"function":"f","variable":"x","center":0,"index":"n"})",
+       taylor_process(R"("f")", R"("x")", "0", R"("n")"), ""},
+      {R"("action":"TAYLOR_PROCESS","series":{"function":{"op":"FunctionSymbol","name":"g"},"variable":"t",)"
+       R"("center":1.5,"index":"k","other":1})",
+       taylor_process(R"({"name":"g","op":"FunctionSymbol"})", R"("t")", "1.5", R"("k")"), ""},
+      {R"("action":"TAYLOR_PROCESS")", taylor_process("null", "null", "null", "null"), ""},
+      {R"("action":"TAYLOR_PROCESS","series":["f","x",0,"n"])", taylor_process("null", "null", "null", "null"), ""},
+      // The direct sum: symmetric -5..5 for a bilateral series, else up to N.
+      {R"("action":"SERIES_CANDIDATES","process":)" + kBilateral, candidates(window("-5", "6"), R"("T")"), ""},
+      {R"("action":"SERIES_CANDIDATES","process":{"kind":"InfiniteSeries","sequence":{"index":"k","lower":1,)"
+       R"("term":)" + term + "}}",
+       candidates(up_to_n("1", R"("k")", term_written, "InfiniteSeries"), term_written), ""},
+      {R"("action":"SERIES_CANDIDATES","process":{"kind":"InfiniteProduct","sequence":{"index":"j","term":"T"}})",
+       candidates(up_to_n("null", R"("j")", R"("T")", "InfiniteProduct", "FiniteProduct"), R"("T")"), ""},
+      {R"("action":"SERIES_CANDIDATES","process":{"kind":"bilateralinfiniteseries"})",
+       candidates(up_to_n("null", "null", "null", "bilateralinfiniteseries"), "null"), ""},
+      {R"("action":"SERIES_CANDIDATES")", candidates(up_to_n("null", "null", "null", ""), "null"), ""},
+  });
+  // A Taylor process is one-sided: it truncates up to a stop and its
+  // candidates sum up to N.
+  const std::string process =
+      result_of(R"("action":"TAYLOR_PROCESS","series":{"function":"f","variable":"x","center":0,"index":"n"})");
+  const std::string written_term = taylor_term(R"("f")", R"("x")", "0", R"("n")");
+  EXPECT_EQ(result_of(R"("action":"SERIES_CANDIDATES","process":)" + process),
+            candidates(up_to_n("0", R"("n")", written_term, "InfiniteSeries"), written_term));
+}
+
+const std::string kTransformRelation =
+    R"("transform_relation":{"conditions":["transform exists"],"evidence":"DECLARED",)"
+    R"("kind":"TRANSFORM_OF_CONVOLUTION_IS_PRODUCT"})";
+
+std::string inverse(std::string_view kind, std::string_view left, std::string_view right, std::string_view conditions,
+                    std::string_view evidence) {
+  return R"({"conditions":)" + std::string(conditions) + R"(,"evidence":")" + std::string(evidence) +
+         R"(","kind":")" + std::string(kind) + R"(","left":)" + std::string(left) + R"(,"right":)" +
+         std::string(right) + "}";
+}
+
+std::string layers(std::string_view algorithm, bool reordering) {
+  return R"({"algorithm":{"exact_relation":"COMPUTES_DFT","op":")" + std::string(algorithm) +
+         R"("},"error":{"status":"REQUIRES_NUMERIC_TYPE_AND_LENGTH"},"execution":{"reordering":)" +
+         (reordering ? "true" : "false") +
+         R"(,"rounding":"IEEE754"},"mathematics":{"op":"DiscreteFourierTransform"}})";
+}
+
+std::string localization(std::string_view status, std::string_view path, std::string_view spans,
+                         std::string_view origins) {
+  return R"({"origins":)" + std::string(origins) + R"(,"semantic_path":)" + std::string(path) +
+         R"(,"source_spans":)" + std::string(spans) + R"(,"status":")" + std::string(status) + R"("})";
+}
+
+TEST(LegacyMathSemantics, DeclarativeActionsAnswerBareValues) {
+  const std::string laplace = R"({"inverse":"InverseLaplaceTransform","region_of_convergence":["Re(s) > growth_bound"]})";
+  const std::string roc = R"(["Re(s) > growth_bound"])";
+  auto mapping = [](std::string_view transform, std::string_view assumptions) {
+    std::string members = R"("action":"INVERSE_MAPPING")";
+    if (!transform.empty()) members += R"(,"transform":)" + std::string(transform);
+    if (!assumptions.empty()) members += R"(,"assumptions":)" + std::string(assumptions);
+    return members;
+  };
+  auto needing = [](std::string_view conditions) {
+    return R"({"inverse":"I","region_of_convergence":)" + std::string(conditions) + "}";
+  };
+  const std::string by_i = R"({"op":"I"})";
+  const std::string span = R"({"path":"a.py","start_line":3})";
+  expect_cases({
+      {R"("action":"CONVOLUTION")", R"({"domain":null,"left":null,"op":"Convolution","right":null,)" +
+                                        kTransformRelation + "}",
+       ""},
+      {R"("action":"CONVOLUTION","left":"f","right":{"op":"FunctionSymbol","name":"g"},"domain":[0,1.5])",
+       R"({"domain":[0,1.5],"left":"f","op":"Convolution","right":{"name":"g","op":"FunctionSymbol"},)" +
+           kTransformRelation + "}",
+       ""},
+      // The inverse holds when every condition is granted, by JSON equality.
+      {mapping(laplace, roc), inverse("INVERSE_OF", R"({"op":"InverseLaplaceTransform"})", laplace, roc,
+                                      "CONTRACT_VERIFIED"),
+       ""},
+      {mapping(laplace, ""), inverse("INVERSE_CONDITIONS_UNRESOLVED", R"({"op":"InverseLaplaceTransform"})", laplace,
+                                     roc, "UNRESOLVED"),
+       ""},
+      {mapping(laplace, R"(["re(s) > growth_bound","Re(s) > growth_bound "])"),
+       inverse("INVERSE_CONDITIONS_UNRESOLVED", R"({"op":"InverseLaplaceTransform"})", laplace, roc, "UNRESOLVED"),
+       ""},
+      {mapping(needing("[1]"), "[1.0]"), inverse("INVERSE_CONDITIONS_UNRESOLVED", by_i, needing("[1]"), "[1]",
+                                                 "UNRESOLVED"),
+       ""},
+      {mapping(needing("[1,-0.0]"), "[0.0,2,1]"),
+       inverse("INVERSE_OF", by_i, needing("[1,-0.0]"), "[1,-0.0]", "CONTRACT_VERIFIED"), ""},
+      {mapping(needing(R"([{"b":[2],"a":1}])"), R"([{"a":1,"b":[2]}])"),
+       inverse("INVERSE_OF", by_i, needing(R"([{"a":1,"b":[2]}])"), R"([{"a":1,"b":[2]}])", "CONTRACT_VERIFIED"), ""},
+      {mapping(needing(R"([{"a":1}])"), R"([{"a":1,"b":2}])"),
+       inverse("INVERSE_CONDITIONS_UNRESOLVED", by_i, needing(R"([{"a":1}])"), R"([{"a":1}])", "UNRESOLVED"), ""},
+      {mapping(needing("[]"), R"("x")"), inverse("INVERSE_OF", by_i, needing("[]"), "[]", "CONTRACT_VERIFIED"), ""},
+      {mapping(needing(R"("Re(s) > 0")"), ""),
+       inverse("INVERSE_OF", by_i, needing(R"("Re(s) > 0")"), "[]", "CONTRACT_VERIFIED"), ""},
+      {mapping(R"({"inverse":[7]})", ""), inverse("INVERSE_OF", R"({"op":[7]})", R"({"inverse":[7]})", "[]",
+                                                  "CONTRACT_VERIFIED"),
+       ""},
+      // Without an inverse the transform stands on the left.
+      {mapping(R"({"inverse":null,"region_of_convergence":["x"]})", R"(["x"])"),
+       inverse("INVERSE_UNRESOLVED", R"({"inverse":null,"region_of_convergence":["x"]})", "null", "[]",
+               "UNRESOLVED"),
+       ""},
+      {mapping(R"("InverseLaplaceTransform")", ""),
+       inverse("INVERSE_UNRESOLVED", R"("InverseLaplaceTransform")", "null", "[]", "UNRESOLVED"), ""},
+      {mapping("", ""), inverse("INVERSE_UNRESOLVED", "null", "null", "[]", "UNRESOLVED"), ""},
+      // fft in any ASCII case, and nothing else, is an FFT.
+      {R"("action":"DISCRETE_LAYERS","kind":"FFT")", layers("FFT", true), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"fFt")", layers("FFT", true), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"fft")", layers("FFT", true), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"fft2")", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"fft ")", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"ffts")", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"ff")", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":"FFΤ")", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS","kind":3)", layers("DIRECT_DFT", false), ""},
+      {R"("action":"DISCRETE_LAYERS")", layers("DIRECT_DFT", false), ""},
+      // Usable unless a fact is only declared or unresolved.
+      {R"("action":"USABLE_PROPERTIES","evidence":{"positive":"CONTRACT_VERIFIED","strictly_monotone":"DECLARED"})",
+       "false", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":{"range":"UNRESOLVED"})", "false", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":{"positive":"CONTRACT_VERIFIED"})", "true", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":{"a":"declared","b":"DECLARED ","c":null,"d":1,)"
+       R"("e":{"x":"DECLARED"},"f":["UNRESOLVED"]})",
+       "true", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":{})", "true", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":["DECLARED"])", "true", ""},
+      {R"("action":"USABLE_PROPERTIES","evidence":"UNRESOLVED")", "true", ""},
+      {R"("action":"USABLE_PROPERTIES")", "true", ""},
+      // Spans as given, never merged.
+      {R"("action":"LOCALIZE","origins":[{"span":)" + span + R"(}],"path":["payload"])",
+       localization("EXACT_SOURCE_SPAN", R"(["payload"])", "[" + span + "]", R"([{"span":)" + span + "}]"), ""},
+      {R"("action":"LOCALIZE","origins":[{"span":)" + span + R"(},{"producer":"p"},{"span":)" + span + "}]",
+       localization("SOURCE_SPAN_SET", "[]", "[" + span + "," + span + "]",
+                    R"([{"span":)" + span + R"(},{"producer":"p"},{"span":)" + span + "}]"),
+       ""},
+      {R"("action":"LOCALIZE","origins":[{"span":null},{"span":7},"span",[{"span":1}]],"path":"x")",
+       localization("EXACT_SOURCE_SPAN", "[]", "[7]", R"([{"span":null},{"span":7},"span",[{"span":1}]])"), ""},
+      {R"("action":"LOCALIZE","origins":[{"span":null}],"path":[0])",
+       localization("CORRECT_SEMANTIC_NODE_SOURCE_UNRESOLVED", "[0]", "[]", R"([{"span":null}])"), ""},
+      {R"("action":"LOCALIZE","origins":{"span":1},"path":[])",
+       localization("LOCALIZATION_UNRESOLVED", "[]", "[]", "[]"), ""},
+      {R"("action":"LOCALIZE")", localization("LOCALIZATION_UNRESOLVED", "[]", "[]", "[]"), ""},
+      // Each distinct origin once, where it first occurs.
+      {R"("action":"ORIGIN_MERGE","groups":[["a","b"],["b","c"],"x",[]])", R"(["a","b","c"])", ""},
+      {R"("action":"ORIGIN_MERGE","groups":[[1,0.0],[1.0,-0.0,1],[[1],[1.0]],[{"b":1,"a":2},{"a":2,"b":1}]])",
+       R"([1,0.0,1.0,[1],[1.0],{"a":2,"b":1}])", ""},
+      {R"("action":"ORIGIN_MERGE","groups":[[-0.0,0.0,0,-0,null,false,"0"]])", R"([-0.0,0,null,false,"0"])", ""},
+      {R"("action":"ORIGIN_MERGE","groups":[[18446744073709551615,1.8446744073709552e19,-9223372036854775808,)"
+       R"(-9.223372036854776e18]])",
+       R"([18446744073709551615,1.8446744073709552e+19,-9223372036854775808,-9.223372036854776e+18])", ""},
+      {R"("action":"ORIGIN_MERGE","groups":{"a":["x"]})", "[]", ""},
+      {R"("action":"ORIGIN_MERGE")", "[]", ""},
+  });
+}
+
+// Exact r^n as a rational.
+quorlin::testing::Rational power(const quorlin::testing::Rational& r, std::int64_t n) {
+  using boost::multiprecision::cpp_int;
+  const cpp_int numerator = boost::multiprecision::pow(boost::multiprecision::numerator(r), static_cast<unsigned>(n));
+  const cpp_int denominator =
+      boost::multiprecision::pow(boost::multiprecision::denominator(r), static_cast<unsigned>(n));
+  return quorlin::testing::Rational(numerator, denominator);
+}
+
+TEST(LegacyMathSemanticsProperty, CertifiedTermCountsBoundTheGeometricRemainder) {
+  using quorlin::testing::exact;
+  using quorlin::testing::Rational;
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> ratio(0.01, 0.95);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> decade(-12, 1);
+  int one_short = 0;
+  int beyond_least = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    // Some tolerances and ratios exact in binary, where x may be integral.
+    const double r = trial % 10 == 0 ? 0.5 : ratio(random);
+    const double tolerance =
+        trial % 10 == 0 ? std::ldexp(1.0, -(trial % 40)) : mantissa(random) * std::pow(10.0, decade(random));
+    const std::string r_text = quorlin::json::format_double(r);
+    const std::string tolerance_text = quorlin::json::format_double(tolerance);
+    const std::string answer = result_of(solve(R"({"test":"GEOMETRIC_SERIES"})", R"({"tolerance":)" + tolerance_text +
+                                                                                    "}",
+                                               R"({"r":)" + r_text + "}"));
+    const quorlin::json::Value parsed = quorlin::json::parse(answer);
+    ASSERT_TRUE(parsed.get("minimum_terms") && parsed.get("minimum_terms")->is_integer()) << answer;
+    const std::int64_t terms = *quorlin::json::signed_64(parsed.get("minimum_terms"));
+    const Rational exact_r = exact(r);
+    const Rational exact_tolerance = exact(tolerance);
+    auto remainder_within = [&](std::int64_t n) { return power(exact_r, n) / (1 - exact_r) <= exact_tolerance; };
+    // The quotient the count is the ceiling of, for judging the margin.
+    const double x = std::log((1.0 - r) * tolerance) / std::log(r);
+    const double margin = 1e-12 * std::max(1.0, std::fabs(x));
+    if (!remainder_within(terms)) {
+      // Allowed within rounding of the formula, and reported.
+      ++one_short;
+      std::cout << "one term short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms << '\n';
+      EXPECT_TRUE(remainder_within(terms + 1));
+      EXPECT_LE(std::fabs(x - static_cast<double>(terms)), margin);
+    }
+    if (terms > 0 && remainder_within(terms - 1)) {
+      // Not the least count: allowed only when x was within rounding of
+      // the integer below.
+      ++beyond_least;
+      EXPECT_LE(std::fabs(x - static_cast<double>(terms - 1)), margin)
+          << "r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    }
+  }
+  RecordProperty("counts_one_short", one_short);
+  RecordProperty("counts_one_beyond_least", beyond_least);
+}
+
+// Random origins from a pool that holds values equal under JSON equality but
+// written apart (0.0 and -0.0, reordered members) and values written alike
+// but unequal (1 and 1.0).
+TEST(LegacyMathSemanticsProperty, OriginMergeAgreesWithAQuadraticReference) {
+  const char* pool[] = {"1",          "1.0",      "0",        "0.0",           "-0.0",     "-1",
+                        "\"a\"",      "\"A\"",    "null",     "true",          "false",    "[]",
+                        "[1]",        "[1.0]",    "{}",       "{\"a\":1,\"b\":2}", "{\"b\":2,\"a\":1}",
+                        "{\"a\":1.0,\"b\":2}", "[-0.0,{\"z\":0.0}]", "[0.0,{\"z\":-0.0}]", "1e300",
+                        "18446744073709551615", "-9223372036854775808", "{\"a\":[]}", "[[]]"};
+  constexpr std::size_t kPool = sizeof(pool) / sizeof(pool[0]);
+  std::mt19937_64 random(7);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string groups = "[";
+    const int group_count = static_cast<int>(random() % 6);
+    for (int g = 0; g < group_count; ++g) {
+      if (g) groups += ',';
+      if (random() % 7 == 0) {
+        groups += "\"not a group\"";
+        continue;
+      }
+      groups += '[';
+      const int size = static_cast<int>(random() % 8);
+      for (int k = 0; k < size; ++k) groups += std::string(k ? "," : "") + pool[random() % kPool];
+      groups += ']';
+    }
+    groups += ']';
+    quorlin::json::Array reference;
+    const quorlin::json::Value parsed = quorlin::json::parse(groups);
+    for (const quorlin::json::Value& group : parsed.as_array()) {
+      if (!group.is_array()) continue;
+      for (const quorlin::json::Value& origin : group.as_array()) {
+        bool seen = false;
+        for (const quorlin::json::Value& kept : reference) seen = seen || kept == origin;
+        if (!seen) reference.push_back(origin);
+      }
+    }
+    EXPECT_EQ(result_of(R"("action":"ORIGIN_MERGE","groups":)" + groups),
+              quorlin::json::to_compact(quorlin::json::Value(std::move(reference))))
+        << groups;
+  }
+}
+
 // A response read back as a request: it gets as far as the refusal of a
 // request without "action".
 void expect_reads_back(const std::string& result) {
@@ -478,6 +996,21 @@ TEST(LegacyMathSemanticsHostile, AnswersNestingPastTheResponseLimitAreRefused) {
       {R"("action":"PARTIAL","process":{"sequence":{"lower":)", "}}", 123},
       {R"("action":"INTEGRAL_TRANSFORM","name":"fourier","function":)", "", 125},
       {R"("action":"INTEGRAL_TRANSFORM","name":"other","function":)", "", 125},
+      {R"("action":"ANALYZE_CONVERGENCE","assumptions":["abs(r) < 1"],)"
+       R"("process":{"sequence":{"term":{"family_id":"geometric","ratio":)",
+       "}}}", 119},
+      {R"("action":"TAIL","start":)", "", 125},
+      {R"("action":"TAYLOR_PROCESS","series":{"function":)", "}", 119},
+      {R"("action":"TAYLOR_PROCESS","series":{"variable":)", "}", 117},
+      {R"("action":"TAYLOR_PROCESS","series":{"center":)", "}", 117},
+      {R"("action":"TAYLOR_PROCESS","series":{"index":)", "}", 117},
+      {R"("action":"SERIES_CANDIDATES","process":{"sequence":{"term":)", "}}", 123},
+      {R"("action":"SERIES_CANDIDATES","process":{"kind":"BilateralInfiniteSeries","sequence":{"term":)", "}}", 123},
+      {R"("action":"CONVOLUTION","domain":)", "", 125},
+      {R"("action":"INVERSE_MAPPING","transform":)", "", 125},
+      {R"("action":"INVERSE_MAPPING","transform":{"inverse":)", "}", 124},
+      {R"("action":"LOCALIZE","path":)", "", 125},
+      {R"("action":"LOCALIZE","origins":)", "", 125},
   };
   for (const DepthCase& c : cases) {
     const std::string answered = result_of(c.before + nested_arrays(c.deepest_answered) + c.after);

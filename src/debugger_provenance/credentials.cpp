@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "operation/kernel_operation.h"
+
 namespace quorlin::debugger_provenance {
 
 namespace {
@@ -59,6 +61,14 @@ bool looks_like_credential(std::string_view name) {
     if (before == qualifier) return true;
   }
   return false;
+}
+
+bool is_sensitive(const json::Value& record) {
+  if (const json::Value* mark = record.get("sensitive")) {
+    if (!mark->is_null() && !(mark->is_bool() && !mark->as_bool())) return true;
+  }
+  const json::String* name = kernel::string_member(record, "name");
+  return name != nullptr && looks_like_credential(*name);
 }
 
 // Recursion is bounded by the depth policy of json::kMaxDepth levels.

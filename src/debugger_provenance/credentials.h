@@ -24,6 +24,12 @@ inline constexpr std::string_view kRedacted = "<redacted>";
 // PASSWORD_FILE do not.
 bool looks_like_credential(std::string_view name);
 
+// Whether a configuration record hides its values: its "sensitive" member is
+// present and neither false nor null (a malformed mark such as "true" or 1
+// hides rather than shows), or its "name" is a string that looks like a
+// credential. A parameter is sensitive when any of its candidates is.
+bool is_sensitive(const json::Value& record);
+
 // `value` with every object member, at any depth, whose name looks like a
 // credential and whose value is not null shown as "<redacted>".
 json::Value redact_credential_members(json::Value value);

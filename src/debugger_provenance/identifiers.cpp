@@ -16,12 +16,24 @@ std::string stable_id(std::string_view prefix, const json::Value& value) {
 std::string content_digest(const json::Value& value) { return json_digest(value); }
 
 json::Array unique_values(json::Array values) {
-  std::unordered_set<std::string> seen;
+  std::vector<std::string> texts;
+  return unique_values(std::move(values), texts);
+}
+
+json::Array unique_values(json::Array values, std::vector<std::string>& texts) {
+  std::unordered_set<std::string_view> seen;
   seen.reserve(values.size());
+  texts.clear();
+  // Reserved in full, so the texts never move and the views stay valid.
+  texts.reserve(values.size());
   json::Array kept;
   kept.reserve(values.size());
   for (json::Value& value : values) {
-    if (seen.insert(json::to_compact(value)).second) kept.push_back(std::move(value));
+    std::string text = json::to_compact(value);
+    if (seen.contains(text)) continue;
+    texts.push_back(std::move(text));
+    seen.insert(texts.back());
+    kept.push_back(std::move(value));
   }
   return kept;
 }

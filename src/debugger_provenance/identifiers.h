@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.h"
 
@@ -22,6 +23,9 @@ std::string content_digest(const json::Value& value);
 // are duplicates when their compact texts are identical: members in another
 // order are the same value, while 1 and 1.0 differ and so do 0.0 and -0.0.
 json::Array unique_values(json::Array values);
+// The same, also leaving in `texts` the compact text of each kept value, in
+// order, for callers that go on to look the values up by their text.
+json::Array unique_values(json::Array values, std::vector<std::string>& texts);
 // The same over the second list appended to the first.
 json::Array unique_values(json::Array first, json::Array second);
 

@@ -34,4 +34,27 @@ json::Array origins_from(const json::Value& value) {
   return unique_values(std::move(spans));
 }
 
+const json::Value* first_origin(const json::Value& value) {
+  if (const json::Array* items = value.if_array()) {
+    for (const json::Value& item : *items) {
+      if (const json::Value* span = first_origin(item)) return span;
+    }
+    return nullptr;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return nullptr;
+  if (const json::Value* span = object->find("source_span"); span != nullptr && span->is_object()) return span;
+  if (const json::Value* spans = object->find("source_spans"); spans != nullptr) {
+    if (const json::Array* items = spans->if_array()) {
+      for (const json::Value& item : *items) {
+        if (item.is_object()) return &item;
+      }
+    }
+  }
+  for (const json::Member& member : *object) {
+    if (const json::Value* span = first_origin(member.value)) return span;
+  }
+  return nullptr;
+}
+
 }  // namespace quorlin::debugger_provenance

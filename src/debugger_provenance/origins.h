@@ -15,4 +15,8 @@ void collect_origins(const json::Value& value, json::Array& out);
 // The spans recorded inside `value`, first occurrences in walk order.
 json::Array origins_from(const json::Value& value);
 
+// The first span of that order without collecting the others, or nullptr
+// when `value` records none.
+const json::Value* first_origin(const json::Value& value);
+
 }  // namespace quorlin::debugger_provenance

@@ -33,6 +33,7 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_SYNTHESIS", "synthesis"},
     {"LEGACY_EXPRESSION", "expression"},
     {"LEGACY_PROBABILITY", "probability"},
+    {"RESOLVE_CONFIGURATION", "configuration resolution"},
 };
 
 constexpr std::string_view kResultSubject = " result";

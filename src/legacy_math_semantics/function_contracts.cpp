@@ -8,6 +8,9 @@ namespace quorlin::legacy_math_semantics {
 
 namespace {
 
+// Evidence that a property is only declared, not established.
+constexpr std::string_view kDeclaredOnly = "DECLARED";
+
 // A certified range of the table: lower bound an integer, upper bound an
 // integer or unbounded ("+inf").
 struct RangeEntry {
@@ -86,6 +89,16 @@ bool is_ascii(std::string_view text) {
 }
 
 }  // namespace
+
+bool usable_properties(const json::Value* evidence) {
+  const json::Object* facts = evidence ? evidence->if_object() : nullptr;
+  if (!facts) return true;
+  for (const json::Member& fact : *facts) {
+    const json::String* word = fact.value.if_string();
+    if (word && (word->view() == kUnresolved || word->view() == kDeclaredOnly)) return false;
+  }
+  return true;
+}
 
 std::string lower_case(std::string_view text) {
   // Under the full mapping an ASCII text lowers byte by byte, A-Z to a-z; the

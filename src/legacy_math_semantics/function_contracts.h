@@ -80,6 +80,12 @@ DomainDescription domain(std::string_view description, std::vector<std::string> 
 // for, with the evidence {"propagation": "UNRESOLVED"}.
 FunctionContract unresolved(std::string_view name);
 
+// Whether the properties a map of evidence vouches for may be used: false
+// when `evidence` is an object and one of its members is the text
+// "UNRESOLVED" or "DECLARED", true otherwise (no object included). Other
+// words and values never make it false.
+bool usable_properties(const json::Value* evidence);
+
 // The full Unicode lower-case mapping of a UTF-8 text.
 std::string lower_case(std::string_view text);
 

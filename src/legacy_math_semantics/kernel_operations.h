@@ -8,7 +8,8 @@
 namespace quorlin::legacy_math_semantics {
 
 // LEGACY_MATH_SEMANTICS (kernel "F"): function contracts, range propagation,
-// transforms and series builders, chosen by the request's "action".
+// transforms, series builders, convergence and truncation, and source
+// localization, chosen by the request's "action".
 std::vector<kernel::KernelOperation> legacy_math_semantics_kernel_operations();
 
 }  // namespace quorlin::legacy_math_semantics

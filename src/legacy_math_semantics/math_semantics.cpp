@@ -5,9 +5,12 @@
 
 #include "error/error.h"
 #include "ir/vocabulary.h"
+#include "legacy_math_semantics/convergence.h"
 #include "legacy_math_semantics/function_contracts.h"
 #include "legacy_math_semantics/range_propagation.h"
 #include "legacy_math_semantics/series_builders.h"
+#include "legacy_math_semantics/series_truncation.h"
+#include "legacy_math_semantics/source_localization.h"
 #include "legacy_math_semantics/transforms.h"
 #include "operation/action_table.h"
 #include "operation/kernel_operation.h"
@@ -56,6 +59,44 @@ json::Value partial_symmetric_action(const json::Value& request) {
 
 json::Value power_term_action(const json::Value& request) { return power_term(request.get("series")); }
 
+json::Value convergence_action(const json::Value& request) {
+  return convergence(request.get("process"), request.get("assumptions"));
+}
+
+json::Value truncation_action(const json::Value& request) {
+  return solve_truncation(request.get("convergence"), request.get("requirement"), request.get("parameters"));
+}
+
+json::Value tail_action(const json::Value& request) { return tail(request.get("process"), request.get("start")); }
+
+json::Value taylor_action(const json::Value& request) { return taylor_process(request.get("series")); }
+
+json::Value candidates_action(const json::Value& request) { return series_candidates(request.get("process")); }
+
+json::Value convolution_action(const json::Value& request) {
+  return convolution(request.get("left"), request.get("right"), request.get("domain"));
+}
+
+json::Value inverse_action(const json::Value& request) {
+  return inverse_mapping(request.get("transform"), request.get("assumptions"));
+}
+
+// A kind that is no text reads as "dft".
+json::Value discrete_layers_action(const json::Value& request) {
+  const json::String* kind = kernel::string_member(request, "kind");
+  return discrete_layers(kind ? kind->view() : std::string_view("dft"));
+}
+
+json::Value usable_properties_action(const json::Value& request) {
+  return json::Value(usable_properties(request.get("evidence")));
+}
+
+json::Value localize_action(const json::Value& request) {
+  return localize(request.get("origins"), request.get("path"));
+}
+
+json::Value origin_merge_action(const json::Value& request) { return merge_origins(request.get("groups")); }
+
 // A JSON number as the nearest double.
 const json::Number* number_member(const json::Value* object, std::string_view name) {
   const json::Value* member = object ? object->get(name) : nullptr;
@@ -89,7 +130,7 @@ std::string_view range_status(const json::Value& request) {
 json::Value range_status_action(const json::Value& request) { return json::Value(range_status(request)); }
 
 constexpr kernel::ActionRow kActions[] = {
-    {"TAIL", nullptr},
+    {"TAIL", &tail_action},
     {"PARTIAL", &partial_action},
     {"PARTIAL_SYMMETRIC", &partial_symmetric_action},
     {"POWER_TERM", &power_term_action},
@@ -97,16 +138,16 @@ constexpr kernel::ActionRow kActions[] = {
     {"FUNCTION_PROPERTIES", &properties_action},
     {"INTEGRAL_TRANSFORM", &transform_action},
     {"FOURIER_PROCESS", &fourier_action},
-    {"ANALYZE_CONVERGENCE", nullptr},
-    {"SOLVE_TRUNCATION", nullptr},
-    {"TAYLOR_PROCESS", nullptr},
-    {"SERIES_CANDIDATES", nullptr},
-    {"CONVOLUTION", nullptr},
-    {"INVERSE_MAPPING", nullptr},
-    {"DISCRETE_LAYERS", nullptr},
-    {"USABLE_PROPERTIES", nullptr},
-    {"LOCALIZE", nullptr},
-    {"ORIGIN_MERGE", nullptr},
+    {"ANALYZE_CONVERGENCE", &convergence_action},
+    {"SOLVE_TRUNCATION", &truncation_action},
+    {"TAYLOR_PROCESS", &taylor_action},
+    {"SERIES_CANDIDATES", &candidates_action},
+    {"CONVOLUTION", &convolution_action},
+    {"INVERSE_MAPPING", &inverse_action},
+    {"DISCRETE_LAYERS", &discrete_layers_action},
+    {"USABLE_PROPERTIES", &usable_properties_action},
+    {"LOCALIZE", &localize_action},
+    {"ORIGIN_MERGE", &origin_merge_action},
     {"RANGE_STATUS", &range_status_action},
 };
 

@@ -7,11 +7,16 @@
 
 #include "error/error.h"
 #include "ir/vocabulary.h"
+#include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
 
 namespace quorlin::legacy_math_semantics {
 
 namespace {
+
+using nodes::constant;
+using nodes::node_of_two;
+using nodes::with_member;
 
 constexpr std::string_view kSymmetricWindow = "symmetric_frequency_window";
 constexpr std::string_view kTruncationConvention = "truncation_convention";
@@ -30,22 +35,6 @@ constexpr std::size_t kLevelsAboveLower = 3;
 constexpr std::size_t kLevelsAboveCoefficient = 2;
 constexpr std::size_t kLevelsAboveIndex = 5;
 constexpr std::size_t kLevelsAboveDifferenceOperand = 7;
-
-json::Value with_member(std::string_view op, std::string_view member, json::Value value) {
-  json::Object object{{ir::member::op, json::Value(op)}};
-  object.insert_or_assign(member, std::move(value));
-  return object;
-}
-
-json::Value node_of_two(std::string_view op, json::Value first, json::Value second) {
-  json::Array args;
-  args.reserve(2);
-  args.push_back(std::move(first));
-  args.push_back(std::move(second));
-  return with_member(op, ir::member::args, std::move(args));
-}
-
-json::Value constant(json::Value value) { return with_member(ir::op::Constant, ir::member::value, std::move(value)); }
 
 // -radius and radius + 1 as JSON integers. 2^63 is no signed 64-bit integer
 // but a valid non-negative JSON one; it is the only end that leaves the

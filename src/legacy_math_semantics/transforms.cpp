@@ -5,11 +5,20 @@
 
 #include "ir/vocabulary.h"
 #include "legacy_math_semantics/function_contracts.h"
+#include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
+#include "legacy_math_semantics/value_set.h"
 
 namespace quorlin::legacy_math_semantics {
 
 namespace {
+
+using nodes::call;
+using nodes::constant;
+using nodes::named;
+using nodes::node;
+using nodes::one;
+using nodes::two;
 
 constexpr std::string_view kResolved = "TRANSFORM_CONTRACT_RESOLVED";
 constexpr std::string_view kTransformUnresolved = "TRANSFORM_SEMANTICS_UNRESOLVED";
@@ -28,41 +37,24 @@ constexpr std::string_view kExp = "exp";
 constexpr std::size_t kLevelsAboveFunction = 1;
 constexpr std::size_t kLevelsAboveRepresented = 3;
 constexpr std::size_t kLevelsAboveVariable = 11;
+// A convolution holds its operands and domain in itself; an inverse relation
+// holds the transform in itself, its inverse and each condition one level
+// further down.
+constexpr std::size_t kLevelsAboveOperand = 1;
+constexpr std::size_t kLevelsAboveTransform = 1;
+constexpr std::size_t kLevelsAboveInverse = 2;
 
-// A node of `op` with one more member, moved in: an initializer list would
-// copy it, and it may be a large copy of a request value.
-json::Value with_member(std::string_view op, std::string_view member, json::Value value) {
-  json::Object object{{ir::member::op, json::Value(op)}};
-  object.insert_or_assign(member, std::move(value));
-  return object;
-}
-
-// Operand lists built by moves; a braced list would copy its elements.
-json::Array one(json::Value only) {
-  json::Array args;
-  args.push_back(std::move(only));
-  return args;
-}
-
-json::Array two(json::Value first, json::Value second) {
-  json::Array args;
-  args.reserve(2);
-  args.push_back(std::move(first));
-  args.push_back(std::move(second));
-  return args;
-}
-
-json::Value node(std::string_view op, json::Array args) { return with_member(op, ir::member::args, std::move(args)); }
-
-json::Value named(std::string_view op, json::Value name) { return with_member(op, ir::member::name, std::move(name)); }
-
-json::Value constant(json::Value value) { return with_member(ir::op::Constant, ir::member::value, std::move(value)); }
-
-json::Value call(std::string_view function, json::Value argument) {
-  json::Value call_node = node(ir::op::FunctionCall, one(std::move(argument)));
-  call_node.as_object().insert_or_assign(ir::member::name, json::Value(function));
-  return call_node;
-}
+constexpr std::string_view kConvolutionIsProduct = "TRANSFORM_OF_CONVOLUTION_IS_PRODUCT";
+constexpr std::string_view kTransformExists = "transform exists";
+constexpr std::string_view kInverseOf = "INVERSE_OF";
+constexpr std::string_view kInverseConditionsOpen = "INVERSE_CONDITIONS_UNRESOLVED";
+constexpr std::string_view kInverseOpen = "INVERSE_UNRESOLVED";
+constexpr std::string_view kDiscreteFourierTransform = "DiscreteFourierTransform";
+constexpr std::string_view kFft = "FFT";
+constexpr std::string_view kDirectDft = "DIRECT_DFT";
+constexpr std::string_view kComputesDft = "COMPUTES_DFT";
+constexpr std::string_view kIeee754 = "IEEE754";
+constexpr std::string_view kNeedsTypeAndLength = "REQUIRES_NUMERIC_TYPE_AND_LENGTH";
 
 // exp(-i * (omega * t))
 json::Value fourier_kernel() {
@@ -110,6 +102,22 @@ json::Value contract_of(const TransformEntry& entry, json::Value function) {
   return contract;
 }
 
+json::Value inverse_relation(std::string_view kind, json::Value left, json::Value right, json::Array conditions,
+                             std::string_view evidence) {
+  json::Object relation{{"evidence", json::Value(evidence)}, {"kind", json::Value(kind)}};
+  relation.insert_or_assign("left", std::move(left));
+  relation.insert_or_assign("right", std::move(right));
+  relation.insert_or_assign("conditions", std::move(conditions));
+  return relation;
+}
+
+// Exactly the three letters f, f, t, each in either ASCII case.
+bool names_fft(std::string_view kind) {
+  if (kind.size() != 3) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(kind[0]) == 'f' && lower(kind[1]) == 'f' && lower(kind[2]) == 't';
+}
+
 }  // namespace
 
 json::Value transform(std::string_view name, const json::Value* function) {
@@ -155,6 +163,55 @@ json::Value fourier(const json::Value* series) {
   process.insert_or_assign("convergence", std::move(convergence));
   process.insert_or_assign("sequence", std::move(sequence));
   return process;
+}
+
+json::Value convolution(const json::Value* left, const json::Value* right, const json::Value* domain) {
+  json::Object answer{
+      {"op", json::Value(ir::op::Convolution)},
+      {"transform_relation", json::Object{{"conditions", json::Array{json::Value(kTransformExists)}},
+                                          {"evidence", json::Value(kDeclared)},
+                                          {"kind", json::Value(kConvolutionIsProduct)}}},
+  };
+  answer.insert_or_assign("left", placed(left, kLevelsAboveOperand));
+  answer.insert_or_assign("right", placed(right, kLevelsAboveOperand));
+  answer.insert_or_assign("domain", placed(domain, kLevelsAboveOperand));
+  return answer;
+}
+
+json::Value inverse_mapping(const json::Value* transform, const json::Value* assumptions) {
+  const json::Value* inverse = nodes::member(transform, "inverse");
+  if (!inverse || inverse->is_null()) {
+    return inverse_relation(kInverseOpen, placed(transform, kLevelsAboveTransform), json::Value(), {}, kUnresolved);
+  }
+  json::Array required;
+  const json::Value* region_member = nodes::member(transform, "region_of_convergence");
+  if (const json::Array* region = region_member ? region_member->if_array() : nullptr) {
+    required.reserve(region->size());
+    for (const json::Value& condition : *region) required.push_back(placed(&condition, kLevelsAboveInverse));
+  }
+  // Sets of keys keep the check within n log n for long condition lists.
+  ValueSet granted;
+  if (const json::Array* declared = assumptions ? assumptions->if_array() : nullptr) {
+    for (const json::Value& assumption : *declared) granted.insert(assumption);
+  }
+  bool granted_all = true;
+  for (const json::Value& condition : required) granted_all = granted_all && granted.contains(condition);
+  json::Object left;
+  left.insert_or_assign(ir::member::op, placed(inverse, kLevelsAboveInverse));
+  return inverse_relation(granted_all ? kInverseOf : kInverseConditionsOpen, std::move(left),
+                          placed(transform, kLevelsAboveTransform), std::move(required),
+                          granted_all ? kContractVerified : kUnresolved);
+}
+
+json::Value discrete_layers(std::string_view kind) {
+  const bool fft = names_fft(kind);
+  return json::Object{
+      {"algorithm", json::Object{{"exact_relation", json::Value(kComputesDft)},
+                                 {ir::member::op, json::Value(fft ? kFft : kDirectDft)}}},
+      {"error", json::Object{{"status", json::Value(kNeedsTypeAndLength)}}},
+      {"execution", json::Object{{"reordering", json::Value(fft)}, {"rounding", json::Value(kIeee754)}}},
+      {"mathematics", json::Object{{ir::member::op, json::Value(kDiscreteFourierTransform)}}},
+  };
 }
 
 }  // namespace quorlin::legacy_math_semantics

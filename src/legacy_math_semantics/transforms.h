@@ -28,4 +28,24 @@ json::Value transform(std::string_view name, const json::Value* function);
 // nest the answer deeper than 126 levels is refused.
 json::Value fourier(const json::Value* series);
 
+// The "Convolution" node of `left` and `right` over `domain` (each copied,
+// null when nullptr) with the declared relation that its transform is the
+// product of the transforms, wherever the transform exists.
+json::Value convolution(const json::Value* left, const json::Value* right, const json::Value* domain);
+
+// The relation between a transform (a contract of `transform` above, or any
+// value) and its inverse: without a non-null "inverse", "INVERSE_UNRESOLVED";
+// otherwise "INVERSE_OF" with evidence "CONTRACT_VERIFIED" when every
+// element of its "region_of_convergence" array equals (JSON equality) an
+// element of the `assumptions` array, else "INVERSE_CONDITIONS_UNRESOLVED".
+// The inverse is the node {"op": inverse} on the left, the transform on the
+// right. Refuses only copies that would nest deeper than 126 levels.
+json::Value inverse_mapping(const json::Value* transform, const json::Value* assumptions);
+
+// The four layers of a discrete Fourier transform: the mathematics, the
+// algorithm ("FFT" when `kind` is fft in any ASCII case, else "DIRECT_DFT"),
+// its IEEE-754 execution, which reorders the sums for an FFT, and an error
+// that needs the numeric type and length.
+json::Value discrete_layers(std::string_view kind);
+
 }  // namespace quorlin::legacy_math_semantics

@@ -16,6 +16,11 @@ const json::String* string_member(const json::Value& value, std::string_view nam
   return member ? member->if_string() : nullptr;
 }
 
+const json::Array* array_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? member->if_array() : nullptr;
+}
+
 json::Value member_or_null(const json::Value& value, std::string_view name) {
   const json::Value* member = value.get(name);
   return member ? *member : json::Value();

@@ -33,6 +33,8 @@ const json::Value& required(const json::Value& request, std::string_view name);
 // another JSON kind counts as absent. The member when it is a string, else
 // nullptr.
 const json::String* string_member(const json::Value& value, std::string_view name);
+// The member when it is an array, else nullptr.
+const json::Array* array_member(const json::Value& value, std::string_view name);
 // A copy of the member, null when absent.
 json::Value member_or_null(const json::Value& value, std::string_view name);
 // Whether the member is the JSON literal true; "true", 1 and null are not.

@@ -1,0 +1,186 @@
+#include "legacy_math_semantics/series_truncation.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ir/vocabulary.h"
+#include "json/text.h"
+#include "legacy_math_semantics/convergence.h"
+#include "legacy_math_semantics/function_contracts.h"
+#include "legacy_math_semantics/nodes.h"
+#include "legacy_math_semantics/placement.h"
+#include "legacy_math_semantics/series_builders.h"
+
+namespace quorlin::legacy_math_semantics {
+
+namespace {
+
+using nodes::constant;
+using nodes::is_text;
+using nodes::member;
+using nodes::named;
+using nodes::node;
+using nodes::node_of_two;
+using nodes::one;
+using nodes::with_member;
+
+constexpr std::string_view kCertified = "TRUNCATION_CERTIFIED";
+constexpr std::string_view kTruncationOpen = "TRUNCATION_UNRESOLVED";
+constexpr std::string_view kSymbolic = "TRUNCATION_REQUIRES_SYMBOLIC_SOLVER";
+constexpr std::string_view kDistinction = "CERTIFIED_REMAINDER_NOT_TERM_MAGNITUDE";
+constexpr std::string_view kToleranceNotPositive = "tolerance must be positive";
+constexpr std::string_view kGeometricRemainder = "|r|^N/(1-|r|) <= ";
+
+constexpr std::string_view kTail = "Tail";
+constexpr std::string_view kFactorial = "Factorial";
+constexpr std::string_view kDirectTerm = "DIRECT_TERM";
+constexpr std::string_view kRecurrence = "RECURRENCE";
+constexpr std::string_view kRecurrencePartialSum = "RecurrencePartialSum";
+constexpr std::string_view kSameTerms = "RECURRENCE_GENERATES_SAME_TERMS";
+constexpr std::string_view kNotVerified = "CANDIDATE_NOT_VERIFIED";
+
+// The symmetric window of a bilateral series' direct sum.
+constexpr std::int64_t kCandidateRadius = 5;
+
+// Levels above the copied parts. A tail copies its parts into itself. A
+// Taylor process holds its term in its "sequence"; the term, a product, holds
+// the coefficient quotient in its args, whose derivative (in the quotient's
+// args) holds the function and variable, the centre and index one level
+// further down in Constant and BoundVariable nodes, and the factorial's
+// BoundVariable holds the index in its args. A candidate list holds each
+// candidate's algorithm in an object, the recurrence its term.
+constexpr std::size_t kLevelsAboveTailPart = 1;
+constexpr std::size_t kLevelsAboveTaylorTerm = 2;
+constexpr std::size_t kLevelsAboveDerivativePart = 7;
+constexpr std::size_t kLevelsAboveDerivativeLeaf = 8;
+constexpr std::size_t kLevelsAboveFactorialIndex = 9;
+constexpr std::size_t kLevelsAboveCandidate = 2;
+constexpr std::size_t kLevelsAboveRecurrenceTerm = 3;
+
+json::Value truncation(std::string_view status, json::Value minimum_terms, json::Value remainder_bound) {
+  json::Object answer{{"distinction", json::Value(kDistinction)}, {"status", json::Value(status)}};
+  answer.insert_or_assign("minimum_terms", std::move(minimum_terms));
+  answer.insert_or_assign("remainder_bound", std::move(remainder_bound));
+  return answer;
+}
+
+// The ratio bound of a geometric series: the largest magnitude over the
+// uniform domain when one is given (0 when it holds no number), else the
+// magnitude of the parameter r.
+std::optional<double> ratio_bound(const json::Value* requirement, const json::Value* parameters) {
+  const json::Value* domain = member(requirement, "uniform_domain");
+  if (const json::Array* points = domain ? domain->if_array() : nullptr) {
+    double largest = 0.0;
+    for (const json::Value& point : *points) {
+      if (const json::Number* number = point.if_number()) largest = std::fmax(largest, std::fabs(number->to_double()));
+    }
+    return largest;
+  }
+  const json::Value* r = member(parameters, "r");
+  const json::Number* number = r ? r->if_number() : nullptr;
+  if (!number) return std::nullopt;
+  return std::fabs(number->to_double());
+}
+
+// ceil(ln((1-r) tol) / ln r) as a signed 64-bit count: 0 when negative or
+// not a number, 2^63 - 1 when beyond (a product that underflows to 0 gives
+// +infinity).
+std::int64_t geometric_terms(double r, double tolerance) {
+  const double terms = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
+  if (!(terms >= 0.0)) return 0;
+  constexpr double kBeyondSigned = 9223372036854775808.0;  // 2^63
+  if (terms >= kBeyondSigned) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(terms);
+}
+
+json::Value bound_variable(json::Value name) { return named(ir::op::BoundVariable, std::move(name)); }
+
+}  // namespace
+
+json::Value solve_truncation(const json::Value* verdict, const json::Value* requirement,
+                             const json::Value* parameters) {
+  const json::Value* tolerance_member = member(requirement, "tolerance");
+  const json::Number* tolerance_number = tolerance_member ? tolerance_member->if_number() : nullptr;
+  const double tolerance = tolerance_number ? tolerance_number->to_double() : 0.0;
+  if (!(tolerance > 0.0)) return truncation(kTruncationOpen, json::Value(), json::Value(kToleranceNotPositive));
+  if (is_text(member(verdict, "evidence"), kUnresolved)) return truncation(kTruncationOpen, json::Value(), json::Value());
+  if (is_text(member(verdict, "test"), kGeometricSeriesTest)) {
+    const std::optional<double> r = ratio_bound(requirement, parameters);
+    if (r && *r > 0.0 && *r < 1.0) {
+      return truncation(kCertified, json::Value(static_cast<long long>(geometric_terms(*r, tolerance))),
+                        json::Value(std::string(kGeometricRemainder) + json::format_double_plain(tolerance)));
+    }
+  }
+  const json::Value* tail_bound = member(verdict, "tail_bound");
+  return truncation(kSymbolic, json::Value(), json::Value(json::to_compact(tail_bound ? *tail_bound : json::Value())));
+}
+
+json::Value tail(const json::Value* process, const json::Value* start) {
+  const json::Value* sequence = member(process, "sequence");
+  json::Object answer{{ir::member::op, json::Value(kTail)}};
+  answer.insert_or_assign("process", placed(member(process, "kind"), kLevelsAboveTailPart));
+  answer.insert_or_assign("start", placed(start, kLevelsAboveTailPart));
+  answer.insert_or_assign(ir::member::bound_index, placed(member(sequence, "index"), kLevelsAboveTailPart));
+  answer.insert_or_assign(ir::member::body, placed(member(sequence, "term"), kLevelsAboveTailPart));
+  return answer;
+}
+
+json::Value taylor_process(const json::Value* series) {
+  const json::Value* index = member(series, "index");
+  const json::Value* center = member(series, "center");
+  const json::Value* variable = member(series, ir::member::variable);
+  // f^(n)(a) / n!
+  json::Object derivative{{ir::member::op, json::Value(ir::op::Derivative)}};
+  derivative.insert_or_assign("function", placed(member(series, "function"), kLevelsAboveDerivativePart));
+  derivative.insert_or_assign(ir::member::variable, placed(variable, kLevelsAboveDerivativePart));
+  derivative.insert_or_assign(ir::member::order, bound_variable(placed(index, kLevelsAboveDerivativeLeaf)));
+  derivative.insert_or_assign("at", constant(placed(center, kLevelsAboveDerivativeLeaf)));
+  json::Value factorial = node(kFactorial, one(bound_variable(placed(index, kLevelsAboveFactorialIndex))));
+  json::Object description;
+  description.insert_or_assign("coefficient", node_of_two(ir::op::Divide, std::move(derivative), std::move(factorial)));
+  description.insert_or_assign("variable", placed(variable, 0));
+  description.insert_or_assign("center", placed(center, 0));
+  description.insert_or_assign("index", placed(index, 0));
+  const json::Value term_parts(std::move(description));
+  json::Object sequence{{"lower", json::Value(0)}};
+  sequence.insert_or_assign("index", placed(index, kLevelsAboveTaylorTerm));
+  sequence.insert_or_assign("term", power_term(&term_parts, kLevelsAboveTaylorTerm));
+  json::Object process{
+      {"convergence", json::Value()},
+      {"kind", json::Value(ir::op::InfiniteSeries)},
+      {"origins", json::Object{{"origins", json::Array{}}}},
+      {"rate", json::Value()},
+  };
+  process.insert_or_assign("sequence", std::move(sequence));
+  return process;
+}
+
+json::Value series_candidates(const json::Value* process) {
+  const json::Value stop = named(ir::op::FreeVariable, json::Value("N"));
+  json::Value direct = is_text(member(process, "kind"), ir::op::BilateralInfiniteSeries)
+                           ? partial(process, Truncation{true, nullptr, kCandidateRadius}, kLevelsAboveCandidate)
+                           : partial(process, Truncation{false, &stop, 0}, kLevelsAboveCandidate);
+  json::Object direct_candidate{{"status", json::Value(kNotVerified)}, {"strategy", json::Value(kDirectTerm)}};
+  direct_candidate.insert_or_assign("algorithm", std::move(direct));
+  json::Object recurrence_candidate{
+      {"required_relation", json::Value(kSameTerms)},
+      {"status", json::Value(kNotVerified)},
+      {"strategy", json::Value(kRecurrence)},
+  };
+  recurrence_candidate.insert_or_assign(
+      "algorithm", with_member(kRecurrencePartialSum, "term",
+                               placed(member(member(process, "sequence"), "term"), kLevelsAboveRecurrenceTerm)));
+  json::Array candidates;
+  candidates.reserve(2);
+  candidates.emplace_back(std::move(direct_candidate));
+  candidates.emplace_back(std::move(recurrence_candidate));
+  return candidates;
+}
+
+}  // namespace quorlin::legacy_math_semantics

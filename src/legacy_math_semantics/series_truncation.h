@@ -1,0 +1,51 @@
+// Truncation and construction of infinite series: how many terms reach a
+// tolerance, judged from a convergence verdict; the tail of a series; the
+// Taylor series of a function as a series process; and two unverified ways
+// to compute a partial sum. Only the number of terms is computed; everything
+// else copies the given pieces into fixed node shapes.
+#pragma once
+
+#include "json/value.h"
+
+namespace quorlin::legacy_math_semantics {
+
+// {"distinction", "minimum_terms", "remainder_bound", "status"}, the checks in
+// this order:
+// - a "tolerance" of `requirement` that is no positive JSON number:
+//   "TRUNCATION_UNRESOLVED", "tolerance must be positive";
+// - a verdict whose "evidence" is "UNRESOLVED": "TRUNCATION_UNRESOLVED";
+// - a "GEOMETRIC_SERIES" verdict with a ratio bound 0 < r < 1, r being the
+//   largest magnitude of the numbers of the requirement's "uniform_domain"
+//   when that is an array (0 without numbers), else the magnitude of the
+//   number `parameters`."r": "TRUNCATION_CERTIFIED" with the least N >= 0
+//   such that r^N/(1-r) <= tol, as ceil(ln((1-r) tol) / ln r) in binary64,
+//   saturating at 2^63 - 1;
+// - otherwise "TRUNCATION_REQUIRES_SYMBOLIC_SOLVER" with the compact text of
+//   the verdict's "tail_bound".
+// The count is computed in binary64: when the quotient falls within rounding
+// of an integer it can be one more than the exact least N (r = 0.5 with tol =
+// 2^-30 gives 32, where 31 suffice) or, in principle, one short. Correcting
+// either would change the count of cases the formula gets exactly, so none
+// is made. Never fails.
+json::Value solve_truncation(const json::Value* verdict, const json::Value* requirement,
+                             const json::Value* parameters);
+
+// {"op": "Tail", "process": the process's "kind", "start", "bound_index" and
+// "body": the "index" and "term" of its "sequence"}, each copied (null when
+// absent). Refuses only copies that would nest deeper than 126 levels.
+json::Value tail(const json::Value* process, const json::Value* start);
+
+// The Taylor series of the description's "function" about its "center" in
+// its "variable", as the process of the terms f^(n)(a)/n! * (x - a)^n over
+// the description's "index" from 0, with no convergence claimed. Refuses
+// only copies that would nest deeper than 126 levels.
+json::Value taylor_process(const json::Value* series);
+
+// Two candidate algorithms for the partial sum of a process, neither
+// verified: the direct sum of its terms (the symmetric window -5..5 of a
+// "BilateralInfiniteSeries", else the one-sided sum up to the free variable
+// N) and a recurrence that must be shown to generate the same terms. Refuses
+// only copies that would nest deeper than 126 levels.
+json::Value series_candidates(const json::Value* process);
+
+}  // namespace quorlin::legacy_math_semantics
