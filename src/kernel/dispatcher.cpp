@@ -34,6 +34,7 @@ constexpr OperationWords kOperationWords[] = {
     {"LEGACY_EXPRESSION", "expression"},
     {"LEGACY_PROBABILITY", "probability"},
     {"RESOLVE_CONFIGURATION", "configuration resolution"},
+    {"ASSEMBLE_PROJECT_VERIFICATION", "project verification"},
 };
 
 constexpr std::string_view kResultSubject = " result";

@@ -10,6 +10,7 @@
 #include "constraints/kernel_operations.h"
 #include "debugger_provenance/kernel_operations.h"
 #include "egraph/kernel_operations.h"
+#include "end_to_end/kernel_operations.h"
 #include "error_analysis/kernel_operations.h"
 #include "error_semantics/kernel_operations.h"
 #include "interval/kernel_operations.h"
@@ -111,6 +112,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_transformations::legacy_transformations_kernel_operations());
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());
   add(legacy_probability::legacy_probability_kernel_operations());
+  add(end_to_end::end_to_end_kernel_operations());
   return rows;
 }
 

@@ -1,0 +1,52 @@
+// The numeric-execution and error facts of an end-to-end claim, decided from
+// the analyses a caller stored in one project output: whether the output is
+// Lean verified, whether its route is free of rounding or exact in integers,
+// which error components count, which error sources stay unresolved.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+
+namespace quorlin::end_to_end {
+
+// The identifier of an error component: its string "component_id",
+// "semantic_cause_id" or "origin_id", in that order, else "component:" and 16
+// hexadecimal digits of the digest of its compact text.
+std::string component_id(const json::Value& component);
+
+// Whether a component's bound status is a verified one and its "proof_status"
+// does not deny it.
+bool component_verified(const json::Value& component);
+
+// What the claim knows about how the output's value is computed.
+struct NumericFacts {
+  bool lean_verified = false;
+  bool rounding_free = false;
+  bool integer_exact_route = false;
+  bool rounding_enclosed = false;
+  json::Array numeric_obligations;
+  std::string_view numeric_status;
+  json::Array approximation_components;
+  json::Array approximation_assumptions;
+  bool approximation_verified = false;
+};
+
+NumericFacts numeric_facts(const json::Value& output, const json::Value& implementation_expression);
+
+// What the claim knows about the output's error model.
+struct ErrorFacts {
+  std::vector<std::string> unresolved_sources;  // byte order, no repeats
+  std::string_view error_status;
+  std::string_view completeness_status;
+  json::Array obligations;
+};
+
+// `unresolved_ffi` are the boundaries of the implementation expression whose
+// mapping is not preserving; of `artifact_records` only "obligations" is read.
+ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, const json::Array& unresolved_ffi,
+                       const json::Array& artifact_records);
+
+}  // namespace quorlin::end_to_end

@@ -1,0 +1,178 @@
+#include "end_to_end/claim_predicates.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "operation/kernel_operation.h"
+
+namespace quorlin::end_to_end {
+
+namespace {
+
+constexpr std::string_view kPreservingMappings[] = {"EXACT_WIDENING", "RANGE_PRESERVING",
+                                                    "REPRESENTATION_MAPPING_VERIFIED"};
+constexpr std::string_view kApproximationSources[] = {"APPROXIMATION_ERROR", "DISCRETIZATION_ERROR"};
+constexpr std::string_view kNumericObligationKinds[] = {"OVERFLOW_POSSIBLE", "CAST_RANGE_UNRESOLVED",
+                                                        "SUBNORMAL_RANGE_POSSIBLE"};
+constexpr std::string_view kFfiUnresolved = "FFI_REPRESENTATION_RANGE_UNRESOLVED";
+constexpr std::string_view kUnresolved = "UNRESOLVED";
+constexpr std::string_view kResolved = "RESOLVED";
+
+template <std::size_t N>
+bool string_in(const json::Value& value, std::string_view name, const std::string_view (&words)[N]) {
+  const json::String* text = kernel::string_member(value, name);
+  return text && std::find(std::begin(words), std::end(words), text->view()) != std::end(words);
+}
+
+bool integer_value(const json::Value* value) { return value && value->is_integer(); }
+
+// A power keeps integers integral only with a non-negative integer exponent:
+// x^-1 is a reciprocal, outside the fragment like a division.
+bool natural_exponent(const json::Value& exponent) {
+  const json::Value* value = exponent.get("value");
+  return value && value->is_integer() && value->as_number().kind() == json::NumberKind::Unsigned;
+}
+
+bool all_integer_exact(const json::Value* args) {
+  const json::Array* elements = args ? args->if_array() : nullptr;
+  if (!elements) return false;
+  return std::all_of(elements->begin(), elements->end(), [](const json::Value& e) { return integer_exact(e); });
+}
+
+// Copies of the elements of `list` (when it is an array) whose `name` member
+// is one of `words`.
+template <std::size_t N>
+json::Array select_by(const json::Value* list, std::string_view name, const std::string_view (&words)[N]) {
+  json::Array selected;
+  const json::Array* elements = list ? list->if_array() : nullptr;
+  if (!elements) return selected;
+  for (const json::Value& element : *elements) {
+    if (string_in(element, name, words)) selected.push_back(element);
+  }
+  return selected;
+}
+
+// The elements of each value's `name` array, copied and concatenated.
+json::Array concatenated(const json::Array& values, std::string_view name) {
+  json::Array all;
+  for (const json::Value& value : values) {
+    const json::Value* list = value.get(name);
+    if (const json::Array* elements = list ? list->if_array() : nullptr) {
+      all.insert(all.end(), elements->begin(), elements->end());
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+bool integer_exact(const json::Value& expression) {
+  if (const json::Number* number = expression.if_number()) return number->is_integer();
+  const json::String* op = kernel::string_member(expression, "op");
+  if (!op) return false;
+  if (*op == "BoundVariable" || *op == "FreeVariable" || *op == "IndexedValue") return true;
+  if (*op == "Constant") return integer_value(expression.get("value"));
+  if (*op == "Add" || *op == "Subtract" || *op == "Multiply" || *op == "Negate") {
+    return all_integer_exact(expression.get("args"));
+  }
+  if (*op == "Power") {
+    const json::Value* args = expression.get("args");
+    const json::Array* operands = args ? args->if_array() : nullptr;
+    return operands && operands->size() == 2 && integer_exact((*operands)[0]) && natural_exponent((*operands)[1]);
+  }
+  return false;
+}
+
+bool walk_has_float_or_call(const json::Value& expression) {
+  if (const json::Array* elements = expression.if_array()) {
+    return std::any_of(elements->begin(), elements->end(),
+                       [](const json::Value& e) { return walk_has_float_or_call(e); });
+  }
+  const json::Object* object = expression.if_object();
+  if (!object) return false;
+  const json::String* op = object->find_string("op");
+  if (op && *op == "FunctionCall") return true;
+  const json::Value* value = object->find("value");
+  if (value && value->is_double()) return true;
+  return std::any_of(object->begin(), object->end(),
+                     [](const json::Member& m) { return walk_has_float_or_call(m.value); });
+}
+
+void origins_for_ffi(const json::Value& expression, json::Array& boundaries) {
+  if (const json::Array* elements = expression.if_array()) {
+    for (const json::Value& element : *elements) origins_for_ffi(element, boundaries);
+    return;
+  }
+  const json::Object* object = expression.if_object();
+  if (!object) return;
+  const json::Value* boundary = object->find("language_boundary");
+  if (boundary && boundary->is_object()) boundaries.push_back(*boundary);
+  for (const json::Member& member : *object) origins_for_ffi(member.value, boundaries);
+}
+
+json::Array unresolved_ffi_boundaries(const json::Array& boundaries) {
+  json::Array unresolved;
+  for (const json::Value& boundary : boundaries) {
+    if (!string_in(boundary, "representation_mapping", kPreservingMappings)) unresolved.push_back(boundary);
+  }
+  return unresolved;
+}
+
+json::Array ffi_obligations(const json::Array& unresolved) {
+  json::Array obligations;
+  for (const json::Value& boundary : unresolved) {
+    obligations.push_back(json::Object{{"boundary_id", kernel::member_or_null(boundary, "boundary_id")},
+                                       {"kind", kFfiUnresolved},
+                                       {"status", kUnresolved}});
+  }
+  return obligations;
+}
+
+json::Array approximation_components(const json::Value* components) {
+  return select_by(components, "source", kApproximationSources);
+}
+
+json::Array approximation_assumptions(const json::Array& approximation) {
+  return concatenated(approximation, "assumptions");
+}
+
+json::Array numeric_execution_obligations(const json::Value* range_obligations) {
+  return select_by(range_obligations, "kind", kNumericObligationKinds);
+}
+
+json::Array serialization_obligations(const json::Array& records) { return concatenated(records, "obligations"); }
+
+json::Array assumption_dependencies(const json::Array& assumptions, const json::Value& output) {
+  json::Array dependencies;
+  const json::Value claim = kernel::member_or_null(output, "output_id");
+  for (const json::Value& record : assumptions) {
+    const json::Value* layers = record.get("layers");
+    const json::Value* sources = record.get("sources");
+    if (!layers || !layers->is_array() || !sources || !sources->is_array()) continue;
+    const json::Value assumption = kernel::member_or_null(record, "assumption");
+    for (const json::Value& layer : layers->as_array()) {
+      for (const json::Value& source : sources->as_array()) {
+        dependencies.push_back(json::Object{{"assumption", assumption},
+                                            {"claim_dependency", claim},
+                                            {"layer", layer},
+                                            {"source", source}});
+      }
+    }
+  }
+  return dependencies;
+}
+
+json::Array remaining_obligations(const json::Array& rows) {
+  json::Array remaining;
+  for (const json::Value& row : rows) {
+    const json::Value* obligations = row.get("obligations");
+    if (!obligations || !obligations->is_array()) continue;
+    for (const json::Value& obligation : obligations->as_array()) {
+      const json::String* status = kernel::string_member(obligation, "status");
+      if (!status || *status != kResolved) remaining.push_back(obligation);
+    }
+  }
+  return remaining;
+}
+
+}  // namespace quorlin::end_to_end

@@ -1,0 +1,110 @@
+#include "end_to_end/kernel_operations.h"
+
+#include <string>
+#include <string_view>
+
+#include "end_to_end/artifact_records.h"
+#include "end_to_end/end_to_end_claim.h"
+#include "end_to_end/project_coverage.h"
+#include "json/limits.h"
+
+namespace quorlin::end_to_end {
+
+namespace {
+
+constexpr std::string_view kProjectRequired = "project required";
+constexpr std::string_view kOutputsRequired = "project outputs required";
+constexpr std::string_view kBudgetWords = "project verification";
+constexpr std::string_view kTooDeep = "project verification result nests deeper than 126 levels";
+constexpr std::string_view kAnyOutput = "*";
+
+// A claim's parts sit three levels below the project in its output
+// ({"outputs": [{"end_to_end_claim": claim}]}), two in "end_to_end_claims".
+constexpr std::size_t kClaimLevelInOutput = 3;
+
+// A member of the request that counts only when it is an object.
+const json::Object* object_member(const json::Value& request, std::string_view name) {
+  const json::Value* member = request.get(name);
+  return member ? member->if_object() : nullptr;
+}
+
+const json::Value* find_in(const json::Object* map, std::string_view key) {
+  return map ? map->find(key) : nullptr;
+}
+
+// A copy of one part of the claim, paid for before it is made.
+json::Value charged_copy(const json::Value& part, json::ResultBudget& budget) {
+  budget.spend_on_copy(part);
+  return part;
+}
+
+// The six keys an object output receives from its claim.
+void write_claim_keys(json::Object& output, const json::Value& claim, json::ResultBudget& budget) {
+  static constexpr std::string_view kCopied[][2] = {
+      {"proof_chain", "proof_chain"},
+      {"artifact_enclosure", "artifact"},
+      {"total_error_bound", "total_error_bound"},
+      {"remaining_obligations", "remaining_obligations"},
+      {"end_to_end_status", "status"},
+  };
+  for (const auto& [key, part] : kCopied) {
+    budget.spend(key.size());
+    output.insert_or_assign(json::String(key), charged_copy(*claim.get(part), budget));
+  }
+  output.insert_or_assign("end_to_end_claim", charged_copy(claim, budget));
+}
+
+}  // namespace
+
+json::Value assemble_project_verification(const json::Value& request) {
+  const json::Value* given = request.get("project");
+  if (!given) throw QuorlinError::invalid_semantic_document(std::string(kProjectRequired));
+  const json::Object* observed_results = object_member(request, "observed_results");
+  const json::Object* specifications = object_member(request, "error_specifications");
+  const json::Object* scopes = object_member(request, "model_error_scopes");
+
+  const json::Value* given_outputs = given->get("outputs");
+  if (!given_outputs || !given_outputs->is_array()) {
+    throw QuorlinError::invalid_semantic_document(std::string(kOutputsRequired));
+  }
+  // Claims read the project as given; the copy receives what they add.
+  json::Value project = *given;
+  json::Array& outputs = project.as_object().find("outputs")->as_array();
+  const json::Array& given_list = given_outputs->as_array();
+
+  json::ResultBudget budget(kBudgetWords);
+  RootIndex roots(*given);
+  ArtifactRecords artifacts(*given);
+  ClaimContext context{*given, roots, artifacts, budget};
+
+  ProjectCoverage coverage;
+  json::Array claims;
+  claims.reserve(given_list.size());
+  for (std::size_t i = 0; i < given_list.size(); ++i) {
+    const json::Value& output = given_list[i];
+    const json::String* name_text = kernel::string_member(output, "name");
+    std::string_view name = name_text ? name_text->view() : std::string_view();
+    const json::Value* specification = find_in(specifications, name);
+    if (!specification) specification = find_in(specifications, kAnyOutput);
+    json::Value claim =
+        output_claim(context, output, find_in(observed_results, name), specification, find_in(scopes, name));
+    if (json::nesting_depth(claim) + kClaimLevelInOutput > json::kMaxWrappedDepth) {
+      throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
+    }
+    coverage.count(claim.get("status")->as_string().view());
+    if (json::Object* written = outputs[i].if_object()) write_claim_keys(*written, claim, budget);
+    claims.push_back(std::move(claim));
+  }
+
+  json::Object& result = project.as_object();
+  result.insert_or_assign("end_to_end_status", coverage.project_status());
+  result.insert_or_assign("end_to_end_coverage", coverage.to_json(given_list.size()));
+  result.insert_or_assign("end_to_end_claims", std::move(claims));
+  return project;
+}
+
+std::vector<kernel::KernelOperation> end_to_end_kernel_operations() {
+  return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification}};
+}
+
+}  // namespace quorlin::end_to_end

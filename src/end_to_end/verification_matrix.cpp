@@ -1,0 +1,192 @@
+#include "end_to_end/verification_matrix.h"
+
+#include <algorithm>
+
+#include "end_to_end/claim_predicates.h"
+#include "json/pointer.h"
+#include "operation/kernel_operation.h"
+
+namespace quorlin::end_to_end {
+
+namespace {
+
+constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
+constexpr std::string_view kKernelVerifiedUnderAssumptions = "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
+constexpr std::string_view kEnclosureVerified = "ENCLOSURE_VERIFIED";
+constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
+constexpr std::string_view kReferenceContractVerified = "REFERENCE_CONTRACT_VERIFIED";
+constexpr std::string_view kNotApplicable = "NOT_APPLICABLE";
+constexpr std::string_view kUnresolved = "UNRESOLVED";
+
+constexpr std::string_view kAccepting[] = {kKernelVerified,     kKernelVerifiedUnderAssumptions, kEnclosureVerified,
+                                           kEnclosureVerifiedUnderAssumptions, kReferenceContractVerified,
+                                           kNotApplicable};
+
+constexpr std::string_view kArtifactVerified = "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED";
+constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
+constexpr std::string_view kConstraintProven = "OUTPUT_RANGE_CONSTRAINT_PROVEN";
+
+// The fixed explanation sentences of the rows, by the case that selects them.
+namespace sentence {
+constexpr std::string_view kTheoryMissing = "No theory expression is registered.";
+constexpr std::string_view kTheoryRegistered = "An independent theory expression is registered.";
+constexpr std::string_view kImplementationExtracted = "The implementation expression was extracted from source.";
+constexpr std::string_view kRelationVerified = "Lean kernel verified the theory/implementation relation.";
+constexpr std::string_view kRelationUnverified = "The theory/implementation relation is not kernel verified.";
+constexpr std::string_view kTransformationRecorded = "The implementation uses an explicit transformation trace.";
+constexpr std::string_view kNoTransformation = "No transformation is required.";
+constexpr std::string_view kApproximationComposed = "Approximation proof obligations and bounds are composed.";
+constexpr std::string_view kNoApproximation = "No approximation operator occurs on this route.";
+constexpr std::string_view kRangeUnresolved = "The total true-value enclosure is unresolved.";
+constexpr std::string_view kRangeTotal = "The value/error enclosure is total.";
+constexpr std::string_view kErrorUnresolved = "At least one critical error source is missing or unresolved.";
+constexpr std::string_view kErrorBounded = "Every critical error source is represented and bounded.";
+constexpr std::string_view kExecutionExact = "Execution is exact in the audited integer fragment.";
+constexpr std::string_view kExecutionEnclosed = "Finite execution bounds and rounding components are enclosed.";
+constexpr std::string_view kExecutionUnresolved = "Numeric execution type/range/rounding semantics are unresolved.";
+constexpr std::string_view kParallelRecorded = "Parallel execution semantics are recorded.";
+constexpr std::string_view kNoParallel = "No parallel execution operator occurs.";
+constexpr std::string_view kNoFfi = "No FFI boundary occurs on the project route.";
+constexpr std::string_view kFfiPreserving = "Every FFI representation mapping is range preserving.";
+constexpr std::string_view kFfiUnresolved = "At least one FFI representation mapping is unresolved.";
+constexpr std::string_view kNoSerialization = "No serialization boundary occurs.";
+constexpr std::string_view kSerializationPreserving = "Serialization contracts preserve the certified payload value.";
+constexpr std::string_view kSerializationUnresolved = "Serialization value preservation is unresolved.";
+constexpr std::string_view kNoArtifact = "No artifact is attached.";
+constexpr std::string_view kArtifactEnclosed = "Every attached artifact payload is enclosed.";
+constexpr std::string_view kArtifactUnresolved = "At least one artifact payload enclosure is unresolved.";
+constexpr std::string_view kLeanAccepted = "Lean kernel accepted the generated theory relation.";
+constexpr std::string_view kNoLean = "Lean kernel evidence is not available.";
+}  // namespace sentence
+
+bool is_string(const json::Value* value, std::string_view text) {
+  return value && value->is_string() && value->as_string() == text;
+}
+
+std::string_view approximation_status(const NumericFacts& numeric) {
+  if (numeric.approximation_components.empty()) return kNotApplicable;
+  if (!numeric.approximation_verified) return kUnresolved;
+  return numeric.approximation_assumptions.empty() ? kKernelVerified : kKernelVerifiedUnderAssumptions;
+}
+
+std::string_view ffi_status(const MatrixInputs& in) {
+  if (in.ffi_boundaries.empty()) return kNotApplicable;
+  return in.unresolved_ffi.empty() ? kReferenceContractVerified : kUnresolved;
+}
+
+bool all_artifacts_verified(const json::Array& records) {
+  return std::all_of(records.begin(), records.end(),
+                     [](const json::Value& record) { return is_string(record.get("status"), kArtifactVerified); });
+}
+
+json::Value parallel_row(const json::Value& output) {
+  const json::Value* semantics = json::find_pointer(output, "/implementation/parallel_semantics");
+  if (!semantics) return layer("PARALLEL", kNotApplicable, sentence::kNoParallel, false, {}, {});
+  // Recorded parallel semantics without a proof status prove nothing: the
+  // row stays open rather than passing as not applicable.
+  const json::Value* proof = json::find_pointer(*semantics, "/proof_status");
+  std::string_view status = proof && proof->is_string() ? proof->as_string().view() : kUnresolved;
+  return layer("PARALLEL", status, sentence::kParallelRecorded, true, {}, {});
+}
+
+}  // namespace
+
+json::Value layer(std::string_view name, std::string_view status, std::string_view explanation, bool critical,
+                  json::Array assumptions, json::Array obligations) {
+  return json::Object{{"assumptions", std::move(assumptions)}, {"critical", critical},
+                      {"evidence_ids", json::Array()},        {"explanation", explanation},
+                      {"layer", name},                        {"obligations", std::move(obligations)},
+                      {"status", status}};
+}
+
+bool accepting(std::string_view status) {
+  return std::find(std::begin(kAccepting), std::end(kAccepting), status) != std::end(kAccepting);
+}
+
+const json::Value* theory_expression(const json::Value& output) {
+  if (const json::Value* residual = json::find_pointer(output, "/residual/theory_expression")) return residual;
+  return output.get("theory");
+}
+
+std::string_view range_status(const json::Value& output, bool integer_exact_route) {
+  const json::Value* obligations = output.get("range_obligations");
+  const json::Value* constraint = output.get("range_constraint_status");
+  bool enclosed = is_string(output.get("range_status"), kRangeEnclosed);
+  bool no_obligations = !obligations || !obligations->is_array() || obligations->as_array().empty();
+  bool constraint_proven = !constraint || !constraint->is_string() || constraint->as_string() == kConstraintProven;
+  if (enclosed && no_obligations && constraint_proven) {
+    return integer_exact_route ? kKernelVerified : kEnclosureVerified;
+  }
+  return enclosed ? kEnclosureVerifiedUnderAssumptions : kUnresolved;
+}
+
+json::Array verification_matrix(const MatrixInputs& in) {
+  const json::Value& output = in.output;
+  json::Array rows;
+  rows.reserve(13);
+
+  bool theory_missing = in.theory.is_null();
+  rows.push_back(layer("THEORY", theory_missing ? kUnresolved : "REGISTERED",
+                       theory_missing ? sentence::kTheoryMissing : sentence::kTheoryRegistered, false, {}, {}));
+  rows.push_back(layer("IMPLEMENTATION", "EXTRACTED", sentence::kImplementationExtracted, false, {}, {}));
+  bool lean = in.numeric.lean_verified;
+  rows.push_back(layer("THEORY_IMPLEMENTATION", lean ? kKernelVerified : kUnresolved,
+                       lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {}, {}));
+
+  const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
+  bool recorded = trace && !(trace->is_object() && trace->as_object().empty());
+  rows.push_back(layer("TRANSFORMATION", recorded ? "RECORDED" : kNotApplicable,
+                       recorded ? sentence::kTransformationRecorded : sentence::kNoTransformation, false, {}, {}));
+
+  bool approximated = !in.numeric.approximation_components.empty();
+  rows.push_back(layer("APPROXIMATION", approximation_status(in.numeric),
+                       approximated ? sentence::kApproximationComposed : sentence::kNoApproximation, true,
+                       in.numeric.approximation_assumptions, {}));
+
+  const json::Value* range_obligations = output.get("range_obligations");
+  rows.push_back(layer("RANGE", in.range_status,
+                       in.range_status == kUnresolved ? sentence::kRangeUnresolved : sentence::kRangeTotal, true, {},
+                       range_obligations && range_obligations->is_array() ? range_obligations->as_array()
+                                                                           : json::Array()));
+
+  rows.push_back(layer("ERROR", in.error.error_status,
+                       in.error.error_status == kUnresolved ? sentence::kErrorUnresolved : sentence::kErrorBounded,
+                       true, {}, in.error.obligations));
+
+  std::string_view numeric = in.numeric.numeric_status;
+  std::string_view numeric_sentence = in.numeric.integer_exact_route ? sentence::kExecutionExact
+                                      : numeric == kEnclosureVerified ? sentence::kExecutionEnclosed
+                                                                      : sentence::kExecutionUnresolved;
+  rows.push_back(layer("NUMERIC_EXECUTION", numeric, numeric_sentence, true, {}, in.numeric.numeric_obligations));
+
+  rows.push_back(parallel_row(output));
+
+  std::string_view ffi = ffi_status(in);
+  std::string_view ffi_sentence = ffi == kNotApplicable             ? sentence::kNoFfi
+                                  : ffi == kReferenceContractVerified ? sentence::kFfiPreserving
+                                                                      : sentence::kFfiUnresolved;
+  rows.push_back(layer("FFI", ffi, ffi_sentence, !in.ffi_boundaries.empty(), {}, ffi_obligations(in.unresolved_ffi)));
+
+  bool artifacts = !in.artifact_records.empty();
+  bool artifacts_verified = all_artifacts_verified(in.artifact_records);
+  std::string_view serialization = !artifacts ? kNotApplicable
+                                   : artifacts_verified ? kReferenceContractVerified
+                                                        : kUnresolved;
+  std::string_view serialization_sentence = !artifacts ? sentence::kNoSerialization
+                                            : artifacts_verified ? sentence::kSerializationPreserving
+                                                                 : sentence::kSerializationUnresolved;
+  rows.push_back(layer("SERIALIZATION", serialization, serialization_sentence, artifacts, {},
+                       serialization_obligations(in.artifact_records)));
+  std::string_view artifact = !artifacts ? kNotApplicable : artifacts_verified ? kEnclosureVerified : kUnresolved;
+  std::string_view artifact_sentence = !artifacts ? sentence::kNoArtifact
+                                       : artifacts_verified ? sentence::kArtifactEnclosed
+                                                            : sentence::kArtifactUnresolved;
+  rows.push_back(layer("ARTIFACT", artifact, artifact_sentence, artifacts, {}, {}));
+
+  bool lean_kernel = is_string(output.get("lean_status"), "LEAN_KERNEL_VERIFIED");
+  rows.push_back(layer("LEAN", lean_kernel ? kKernelVerified : kUnresolved,
+                       lean_kernel ? sentence::kLeanAccepted : sentence::kNoLean, false, {}, {}));
+  return rows;
+}
+
+}  // namespace quorlin::end_to_end

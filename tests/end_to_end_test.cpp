@@ -1,0 +1,972 @@
+// Project verification: the end-to-end claims of a project's outputs, their
+// verification matrix, proof chain and verdicts, and the project's verdict.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "end_to_end/claim_error_analysis.h"
+#include "end_to_end/claim_predicates.h"
+#include "end_to_end/project_coverage.h"
+#include "json/pointer.h"
+#include "json/text.h"
+#include "kernel_harness.h"
+
+namespace {
+
+using namespace quorlin;
+using quorlin::testing::expect_kernel;
+using quorlin::testing::KernelCase;
+using quorlin::testing::kernel_request;
+using quorlin::testing::run_kernel;
+
+constexpr char kKernel[] = "F";
+constexpr char kOperation[] = "ASSEMBLE_PROJECT_VERIFICATION";
+
+// The result of a request that must be answered, or null after a failure.
+json::Value verify(const std::string& members) {
+  quorlin::testing::KernelOutcome outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return json::Value();
+  return *json::parse(outcome.response).get("result");
+}
+
+// The compact text at `pointer`, or "<absent>".
+std::string at(const json::Value& value, std::string_view pointer) {
+  const json::Value* found = json::find_pointer(value, pointer);
+  return found ? json::to_compact(*found) : "<absent>";
+}
+
+// Request members for a project of the given outputs (compact texts).
+std::string project_of(const std::string& outputs, const std::string& project_members = "") {
+  return R"("project":{)" + project_members + (project_members.empty() ? "" : ",") + R"("outputs":[)" + outputs +
+         "]}";
+}
+
+// The claim of one output, with further request members.
+json::Value claim_of(const std::string& output, const std::string& request_members = "",
+                     const std::string& project_members = "") {
+  json::Value result =
+      verify(project_of(output, project_members) + (request_members.empty() ? "" : ",") + request_members);
+  const json::Value* claim = json::find_pointer(result, "/end_to_end_claims/0");
+  return claim ? *claim : json::Value();
+}
+
+// A request and the compact texts expected at pointers into its result.
+struct PointerCase {
+  std::string label;
+  std::string members;
+  std::vector<std::pair<std::string, std::string>> expected;
+};
+
+void expect_at(const std::vector<PointerCase>& cases) {
+  for (const PointerCase& c : cases) {
+    json::Value result = verify(c.members);
+    for (const auto& [pointer, text] : c.expected) EXPECT_EQ(at(result, pointer), text) << c.label << " " << pointer;
+  }
+}
+
+// A claim of one output and the texts expected at pointers into the claim.
+struct ClaimCase {
+  std::string label;
+  std::string output;
+  std::vector<std::pair<std::string, std::string>> expected;
+  std::string request_members = "";
+  std::string project_members = "";
+};
+
+void expect_claims(const std::vector<ClaimCase>& cases) {
+  for (const ClaimCase& c : cases) {
+    json::Value claim = claim_of(c.output, c.request_members, c.project_members);
+    for (const auto& [pointer, text] : c.expected) EXPECT_EQ(at(claim, pointer), text) << c.label << " " << pointer;
+  }
+}
+
+// Matrix rows by layer.
+enum Row { kTheory, kImplementation, kTheoryImplementation, kTransformation, kApproximation, kRange, kError,
+           kNumericExecution, kParallel, kFfi, kSerialization, kArtifact, kLean };
+std::string row(Row r, const std::string& member) {
+  return "/verification_matrix/" + std::to_string(static_cast<int>(r)) + "/" + member;
+}
+
+// The fully verified output: Lean verified, exact in integers, enclosed.
+const std::string kVerifiedOutput =
+    R"({"output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+    R"("formula":{"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]},)"
+    R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
+
+// The verified output with extra members spliced in (a text of members).
+std::string verified_with(const std::string& members) {
+  return kVerifiedOutput.substr(0, kVerifiedOutput.size() - 1) + "," + members + "}";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kProjectRequired[] = "invalid semantic document: project required";
+constexpr char kOutputsRequired[] = "invalid semantic document: project outputs required";
+
+TEST(ProjectVerification, RefusesARequestWithoutAProjectOrItsOutputs) {
+  const KernelCase cases[] = {
+      {"", "", kProjectRequired},
+      {R"("projects":{"outputs":[]})", "", kProjectRequired},
+      {R"("project":null)", "", kOutputsRequired},
+      {R"("project":[])", "", kOutputsRequired},
+      {R"("project":{})", "", kOutputsRequired},
+      {R"("project":{"outputs":{}})", "", kOutputsRequired},
+      {R"("project":{"outputs":null})", "", kOutputsRequired},
+  };
+  for (const KernelCase& c : cases) expect_kernel(kKernel, kOperation, c);
+}
+
+TEST(ProjectVerification, AnEmptyProjectIsUnresolvedWithItsKeysInByteOrder) {
+  expect_kernel(kKernel, kOperation,
+                {R"("project":{"zeta":1,"outputs":[],"alpha":{"b":1,"a":2}})",
+                 R"({"alpha":{"a":2,"b":1},"end_to_end_claims":[],"end_to_end_coverage":{"failed":0,)"
+                 R"("fully_verified":0,"number_of_outputs":0,"partially_verified":0,"unresolved":0,)"
+                 R"("verified_under_assumptions":0},"end_to_end_status":"END_TO_END_UNRESOLVED","outputs":[],)"
+                 R"("zeta":1})",
+                 ""});
+}
+
+TEST(ProjectVerification, LooksUpEachOutputsInputsUnderItsName) {
+  // A known bound of 2: tolerance 3 is within it, 1 is not, and a
+  // specification without a tolerance (or a null one) gives null.
+  const std::string bound = R"("total_bound":{"exact_value":2})";
+  const std::string outputs = "{\"name\":\"a\"," + bound + "},{" + bound + "},{\"name\":5," + bound +
+                              "},{\"name\":\"A\"," + bound + "}";
+  const std::string s1 = R"({"absolute_tolerance":3})";
+  const std::string s2 = R"({"absolute_tolerance":1})";
+  auto tolerance = [](int i) { return "/end_to_end_claims/" + std::to_string(i) + "/tolerance_status"; };
+  auto member = [](int i, const char* name) { return "/end_to_end_claims/" + std::to_string(i) + "/" + name; };
+  expect_at({
+      {"named, unnamed, numeric name, other case",
+       project_of(outputs) + R"(,"observed_results":{"a":1,"":2},"model_error_scopes":{"":"s"},)" +
+           R"("error_specifications":{"a":)" + s1 + R"(,"*":)" + s2 + "}",
+       {{member(0, "observed_result"), "1"},
+        {member(1, "observed_result"), "2"},
+        {member(2, "observed_result"), "2"},
+        {member(3, "observed_result"), "null"},
+        {member(0, "model_error_scope"), "\"MODEL_ERROR_NOT_IN_SCOPE\""},
+        {member(1, "model_error_scope"), "\"s\""},
+        {member(2, "model_error_scope"), "\"s\""},
+        {member(3, "model_error_scope"), "\"MODEL_ERROR_NOT_IN_SCOPE\""},
+        {tolerance(0), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""},
+        {tolerance(1), "\"TOTAL_TOLERANCE_NOT_PROVEN\""},
+        {tolerance(2), "\"TOTAL_TOLERANCE_NOT_PROVEN\""},
+        {tolerance(3), "\"TOTAL_TOLERANCE_NOT_PROVEN\""}}},
+      {"only the fallback",
+       project_of(outputs) + R"(,"error_specifications":{"*":)" + s1 + "}",
+       {{tolerance(0), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""}, {tolerance(1), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""}}},
+      {"the empty name before the fallback",
+       project_of(outputs) + R"(,"error_specifications":{"":)" + s1 + R"(,"*":)" + s2 + "}",
+       {{tolerance(1), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""}, {tolerance(2), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""},
+        {tolerance(0), "\"TOTAL_TOLERANCE_NOT_PROVEN\""}}},
+      {"a given null blocks the fallback",
+       project_of(outputs) + R"(,"error_specifications":{"a":null,"*":)" + s1 + "}",
+       {{tolerance(0), "null"}, {tolerance(1), "\"KNOWN_BOUND_WITHIN_TOLERANCE\""}}},
+      {"no fallback for observed results and scopes",
+       project_of(outputs) + R"(,"observed_results":{"*":1},"model_error_scopes":{"*":1})",
+       {{member(0, "observed_result"), "null"}, {member(0, "model_error_scope"), "\"MODEL_ERROR_NOT_IN_SCOPE\""}}},
+      {"members of the wrong type are absent",
+       project_of(outputs) + R"(,"observed_results":[1],"error_specifications":[)" + s1 + R"(],"model_error_scopes":"s")",
+       {{member(1, "observed_result"), "null"}, {tolerance(1), "null"},
+        {member(1, "model_error_scope"), "\"MODEL_ERROR_NOT_IN_SCOPE\""}}},
+      {"a given null observation is compared",
+       project_of(R"({"name":"a","true_value_enclosure":{"lower":0,"upper":1}},{"true_value_enclosure":{}})") +
+           R"(,"observed_results":{"a":null})",
+       {{member(0, "observed_result"), "null"},
+        {member(0, "observed_result_status"), "\"OBSERVED_VALUE_COMPARISON_UNRESOLVED\""},
+        {member(1, "observed_result_status"), "null"}}},
+  });
+}
+
+TEST(ProjectVerification, WritesTheClaimIntoObjectOutputsOnlyAndKeepsTheRest) {
+  json::Value result = verify(project_of(
+      R"(7,{"name":"a","keep":[1],"end_to_end_status":"old","proof_chain":"old","remaining_obligations":1})",
+      R"("roots":[])"));
+  EXPECT_EQ(at(result, "/outputs/0"), "7");
+  EXPECT_EQ(at(result, "/end_to_end_coverage/number_of_outputs"), "2");
+  EXPECT_EQ(at(result, "/end_to_end_claims/0/output_name"), "null");
+  EXPECT_EQ(at(result, "/end_to_end_claims/0/status"), "\"PARTIAL_END_TO_END_VERIFICATION\"");
+  EXPECT_EQ(at(result, "/end_to_end_coverage/partially_verified"), "2");
+  EXPECT_EQ(at(result, "/roots"), "[]");
+  const json::Value* output = json::find_pointer(result, "/outputs/1");
+  ASSERT_NE(output, nullptr);
+  std::vector<std::string> keys;
+  for (const json::Member& m : output->as_object()) keys.push_back(m.key.str());
+  EXPECT_EQ(keys, (std::vector<std::string>{"artifact_enclosure", "end_to_end_claim", "end_to_end_status", "keep",
+                                            "name", "proof_chain", "remaining_obligations", "total_error_bound"}));
+  const json::Value& claim = *json::find_pointer(result, "/end_to_end_claims/1");
+  EXPECT_EQ(*output->get("end_to_end_claim"), claim);
+  EXPECT_EQ(*output->get("proof_chain"), *claim.get("proof_chain"));
+  EXPECT_EQ(*output->get("end_to_end_status"), *claim.get("status"));
+  EXPECT_EQ(*output->get("artifact_enclosure"), *claim.get("artifact"));
+  EXPECT_EQ(*output->get("total_error_bound"), *claim.get("total_error_bound"));
+  EXPECT_EQ(*output->get("remaining_obligations"), *claim.get("remaining_obligations"));
+  EXPECT_EQ(at(*output, "/keep"), "[1]");
+}
+
+// Outputs whose claims reach each verdict (without declared ranges).
+const std::string kKernelOutput = kVerifiedOutput;
+const std::string kEnclosureOutput = verified_with(
+    R"("formula":{"op":"FreeVariable","name":"n","language_boundary":{"representation_mapping":"RANGE_PRESERVING"}})");
+const std::string kPartialOutput = "{}";
+const std::string kUnresolvedOutput = R"({"error_components":[{"source":"APPROXIMATION_ERROR"}]})";
+const std::string kFailedOutput = R"({"range_constraint_status":"OUTPUT_RANGE_CONSTRAINT_VIOLATED"})";
+const std::string kRanges = R"("provenance":{"range_specification":{"ranges":[{"name":"n","lower":0,"upper":9}]}})";
+
+TEST(ProjectVerification, CountsEveryClaimOnceAndDerivesTheProjectVerdict) {
+  struct Case {
+    std::string outputs;
+    std::string project_members;
+    std::string coverage;
+    std::string status;
+  };
+  auto counts = [](int failed, int fully, int n, int partial, int unresolved, int under) {
+    return "{\"failed\":" + std::to_string(failed) + ",\"fully_verified\":" + std::to_string(fully) +
+           ",\"number_of_outputs\":" + std::to_string(n) + ",\"partially_verified\":" + std::to_string(partial) +
+           ",\"unresolved\":" + std::to_string(unresolved) + ",\"verified_under_assumptions\":" +
+           std::to_string(under) + "}";
+  };
+  const Case cases[] = {
+      {kKernelOutput, "", counts(0, 1, 1, 0, 0, 0), "END_TO_END_KERNEL_VERIFIED"},
+      {kKernelOutput + "," + kKernelOutput, "", counts(0, 2, 2, 0, 0, 0), "END_TO_END_KERNEL_VERIFIED"},
+      {kKernelOutput + "," + kEnclosureOutput, "", counts(0, 2, 2, 0, 0, 0), "END_TO_END_ENCLOSURE_VERIFIED"},
+      {kKernelOutput + "," + kKernelOutput, kRanges, counts(0, 0, 2, 0, 0, 2),
+       "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {kKernelOutput + "," + kEnclosureOutput, kRanges, counts(0, 0, 2, 0, 0, 2),
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {kUnresolvedOutput + "," + kEnclosureOutput, "", counts(0, 1, 2, 0, 1, 0), "PARTIAL_END_TO_END_VERIFICATION"},
+      {kUnresolvedOutput + "," + kUnresolvedOutput, "", counts(0, 0, 2, 0, 2, 0), "END_TO_END_UNRESOLVED"},
+      {kPartialOutput + "," + kKernelOutput, "", counts(0, 1, 2, 1, 0, 0), "PARTIAL_END_TO_END_VERIFICATION"},
+      {kKernelOutput + "," + kFailedOutput + "," + kUnresolvedOutput, "", counts(1, 1, 3, 0, 1, 0),
+       "END_TO_END_FAILED"},
+  };
+  for (const Case& c : cases) {
+    json::Value result = verify(project_of(c.outputs, c.project_members));
+    EXPECT_EQ(at(result, "/end_to_end_coverage"), c.coverage) << c.outputs;
+    EXPECT_EQ(at(result, "/end_to_end_status"), "\"" + c.status + "\"") << c.outputs;
+  }
+}
+
+TEST(ProjectVerification, AKernelClaimBesideOneUnderAssumptionsMakesTheProjectEnclosedUnderAssumptions) {
+  // Within one request a declared range reaches every claim, so this mix is
+  // counted here directly.
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"END_TO_END_KERNEL_VERIFIED", "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"}, "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"SOMETHING_ELSE", "END_TO_END_KERNEL_VERIFIED"}, "PARTIAL_END_TO_END_VERIFICATION"},
+      {{}, "END_TO_END_UNRESOLVED"},
+  };
+  for (const auto& [statuses, expected] : cases) {
+    end_to_end::ProjectCoverage coverage;
+    for (const std::string& status : statuses) coverage.count(status);
+    EXPECT_EQ(coverage.project_status(), expected) << statuses.size();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string node_text(const std::string& kind) { return R"({"kind":")" + kind + R"(","node_id":")" + kind + "\"}"; }
+
+std::string link_text(const std::string& source, const std::string& target, const std::string& theorem,
+                      const std::string& status) {
+  return R"({"assumptions":[],"lean_theorem":)" + theorem + R"(,"reference_contract":null,"rule":"compose_)" +
+         source + "_to_" + target + R"(","source":")" + source + R"(","status":")" + status + R"(","target":")" +
+         target + "\"}";
+}
+
+std::string row_text(const std::string& layer, const std::string& status, const std::string& explanation,
+                     bool critical) {
+  return R"({"assumptions":[],"critical":)" + std::string(critical ? "true" : "false") +
+         R"(,"evidence_ids":[],"explanation":")" + explanation + R"(","layer":")" + layer +
+         R"(","obligations":[],"status":")" + status + "\"}";
+}
+
+TEST(EndToEndClaim, OfAnOutputWithoutMembersHoldsEveryDefault) {
+  const std::string partial = "PARTIAL_END_TO_END_VERIFICATION";
+  const std::string nodes = "[" + node_text("TheoryExpression") + "," + node_text("ImplementationExpression") + "," +
+                            node_text("ApproximationErrorBound") + "," + node_text("NumericErrorComponents") + "," +
+                            node_text("TotalErrorBound") + "," + node_text("ValueInterval") + "," +
+                            node_text("TrueValueEnclosure") + "]";
+  const std::string edges =
+      "[" +
+      link_text("TheoryExpression", "ImplementationExpression", "\"Kestrune.EndToEnd.exact_chain_transitive\"",
+                "UNRESOLVED") +
+      "," + link_text("ImplementationExpression", "ApproximationErrorBound", "null", "NOT_APPLICABLE") + "," +
+      link_text("ApproximationErrorBound", "NumericErrorComponents", "null", "UNRESOLVED") + "," +
+      link_text("NumericErrorComponents", "TotalErrorBound",
+                "\"Kestrune.EndToEnd.verified_component_bounds_imply_total_bound\"", "UNRESOLVED") +
+      "," + link_text("TotalErrorBound", "ValueInterval", "null", "UNRESOLVED") + "," +
+      link_text("ValueInterval", "TrueValueEnclosure", "\"Kestrune.EndToEnd.value_error_enclosure_sound\"",
+                "UNRESOLVED") +
+      "]";
+  const std::string matrix =
+      "[" + row_text("THEORY", "UNRESOLVED", "No theory expression is registered.", false) + "," +
+      row_text("IMPLEMENTATION", "EXTRACTED", "The implementation expression was extracted from source.", false) +
+      "," +
+      row_text("THEORY_IMPLEMENTATION", "UNRESOLVED", "The theory/implementation relation is not kernel verified.",
+               true) +
+      "," + row_text("TRANSFORMATION", "NOT_APPLICABLE", "No transformation is required.", false) + "," +
+      row_text("APPROXIMATION", "NOT_APPLICABLE", "No approximation operator occurs on this route.", true) + "," +
+      row_text("RANGE", "UNRESOLVED", "The total true-value enclosure is unresolved.", true) + "," +
+      row_text("ERROR", "UNRESOLVED", "At least one critical error source is missing or unresolved.", true) + "," +
+      row_text("NUMERIC_EXECUTION", "UNRESOLVED", "Numeric execution type/range/rounding semantics are unresolved.",
+               true) +
+      "," + row_text("PARALLEL", "NOT_APPLICABLE", "No parallel execution operator occurs.", false) + "," +
+      row_text("FFI", "NOT_APPLICABLE", "No FFI boundary occurs on the project route.", false) + "," +
+      row_text("SERIALIZATION", "NOT_APPLICABLE", "No serialization boundary occurs.", false) + "," +
+      row_text("ARTIFACT", "NOT_APPLICABLE", "No artifact is attached.", false) + "," +
+      row_text("LEAN", "UNRESOLVED", "Lean kernel evidence is not available.", false) + "]";
+  const std::string claim =
+      R"({"approximation_proofs":[],"artifact":[],"assumption_dependencies":[],"assumptions":[],)"
+      R"("claim_id":"e2e-claim:1230d4a330f88ad8","enclosure":{"artifact_enclosures":[],"error_enclosure":null,)"
+      R"("output_range_constraint_status":null,"status":")" +
+      partial +
+      R"(","tolerance_status":null,"true_value_enclosure":null,"value_enclosure":null},)"
+      R"("error_completeness_status":"ERROR_MODEL_COMPLETE","error_components":[],)"
+      R"("execution_semantics":{"execution_range":null,"implementation":null},)"
+      R"("explanation":"Verified subclaims are retained, but the overall audit remains incomplete.",)"
+      R"("ffi_boundaries":[],"implementation_expression":null,"known_error_bound":null,)"
+      R"("model_error_scope":"MODEL_ERROR_NOT_IN_SCOPE","observed_result":null,"observed_result_status":null,)"
+      R"("output_id":null,"output_name":null,"output_range_constraint_status":null,)"
+      R"("proof_chain":{"chain_id":"e2e-chain:5f25131d00e205fb","edges":)" +
+      edges + R"(,"evidence":[],"nodes":)" + nodes +
+      R"(,"status":"PROOF_CHAIN_PARTIAL"},"remaining_obligations":[],"root_id":"root:unresolved",)"
+      R"("serialization_boundaries":[],"status":")" +
+      partial +
+      R"(","theory_expression":null,"tolerance_status":null,"total_error_bound":null,"transformation_trace":{},)"
+      R"("true_value_enclosure":null,"value_enclosure":null,"verification_matrix":)" +
+      matrix + "}";
+  EXPECT_EQ(json::to_compact(claim_of("{}")), claim);
+}
+
+TEST(EndToEndClaim, OfAFullyVerifiedOutputIsKernelVerifiedWithACompleteChain) {
+  json::Value result = verify(project_of(kVerifiedOutput));
+  const json::Value& claim = *json::find_pointer(result, "/end_to_end_claims/0");
+  EXPECT_EQ(at(claim, "/proof_chain/chain_id"), "\"e2e-chain:bea703186206d36b\"");
+  EXPECT_EQ(at(claim, "/claim_id"), "\"e2e-claim:5091a40e87732345\"");
+  EXPECT_EQ(at(claim, "/status"), "\"END_TO_END_KERNEL_VERIFIED\"");
+  EXPECT_EQ(at(claim, "/proof_chain/status"), "\"PROOF_CHAIN_COMPLETE\"");
+  EXPECT_EQ(at(claim, "/explanation"),
+            "\"Every critical layer required by this route is verified by the recorded proof chain.\"");
+  EXPECT_EQ(at(claim, "/proof_chain/evidence"),
+            R"([{"assumptions":[],"evidence_id":"evidence:o1","kind":"THEORY_IMPLEMENTATION_EQUIVALENCE",)"
+            R"("lean_theorem":null,"proof_authority":true,"provenance":{},"reference_contract":null,)"
+            R"("source_id":"o1","status":"KERNEL_VERIFIED"}])");
+  EXPECT_EQ(at(claim, row(kNumericExecution, "explanation")),
+            "\"Execution is exact in the audited integer fragment.\"");
+  EXPECT_EQ(at(result, "/end_to_end_status"), "\"END_TO_END_KERNEL_VERIFIED\"");
+}
+
+TEST(EndToEndClaim, CopiesTheOutputsMembersAndDefaults) {
+  expect_claims({
+      {"a given null scope stays null", "{}", {{"/model_error_scope", "null"}}, R"("model_error_scopes":{"":null})"},
+      {"error_bound wins", R"({"error_bound":1,"total_bound":2})", {{"/total_error_bound", "1"}}},
+      {"total_bound without error_bound", R"({"total_bound":2})", {{"/total_error_bound", "2"}}},
+      {"a present null error_bound", R"({"error_bound":null,"total_bound":2})", {{"/total_error_bound", "null"}}},
+      {"copied members",
+       R"({"output_id":[1],"name":"n","value_interval":[0,1],"error_interval":{"e":1},"known_bound":3,)"
+       R"("true_value_enclosure":{"lower":0},"execution_range":"r","implementation":{"i":1},)"
+       R"("range_constraint_status":"OUTPUT_RANGE_CONSTRAINT_PROVEN","residual":{"transformation_trace":null}})",
+       {{"/output_id", "[1]"},
+        {"/output_name", "\"n\""},
+        {"/value_enclosure", "[0,1]"},
+        {"/known_error_bound", "3"},
+        {"/true_value_enclosure", "{\"lower\":0}"},
+        {"/execution_semantics", R"({"execution_range":"r","implementation":{"i":1}})"},
+        {"/output_range_constraint_status", "\"OUTPUT_RANGE_CONSTRAINT_PROVEN\""},
+        {"/transformation_trace", "null"},
+        {"/enclosure/error_enclosure", "{\"e\":1}"},
+        {"/enclosure/value_enclosure", "[0,1]"},
+        {"/enclosure/true_value_enclosure", "{\"lower\":0}"},
+        {"/enclosure/output_range_constraint_status", "\"OUTPUT_RANGE_CONSTRAINT_PROVEN\""}}},
+      {"a constraint status that is no string", R"({"range_constraint_status":1})",
+       {{"/output_range_constraint_status", "null"}}},
+      {"Lean status without a fully verified status", R"({"lean_status":"LEAN_KERNEL_VERIFIED","output_id":5})",
+       {{row(kTheoryImplementation, "status"), "\"UNRESOLVED\""},
+        {row(kLean, "status"), "\"KERNEL_VERIFIED\""},
+        {row(kLean, "explanation"), "\"Lean kernel accepted the generated theory relation.\""},
+        {"/proof_chain/evidence/0/evidence_id", "\"evidence:unresolved\""},
+        {"/proof_chain/evidence/0/source_id", "5"}}},
+      {"a resolved row obligation is not remaining",
+       R"({"range_obligations":[{"kind":"A","status":"resolved"},{"kind":"B","status":"RESOLVED"},{"kind":"C"}],)"
+       R"("error_components":[{"semantic_cause_id":"c","source":"ROUNDING_ERROR","bound":{"status":"INTERVAL_BOUND"}},)"
+       R"({"semantic_cause_id":"c","component_id":"k2","source":"CAST_ERROR"}]})",
+       {{row(kRange, "obligations"), R"([{"kind":"A","status":"resolved"},{"kind":"B","status":"RESOLVED"},{"kind":"C"}])"},
+        {row(kError, "obligations"),
+         R"([{"component_ids":["k2"],"kind":"SHARED_ERROR_CAUSE_DEDUPLICATED","status":"RESOLVED"}])"},
+        {"/remaining_obligations", R"([{"kind":"A","status":"resolved"},{"kind":"C"}])"}}},
+  });
+}
+
+TEST(EndToEndClaim, FindsTheFirstRootListingTheOutputByJsonEquality) {
+  const std::string roots =
+      R"("roots":[{"root_id":"rX","outputs":{"output_id":"o1"}},{"root_id":"r0","outputs":[{},"x",{"id":null}]},)"
+      R"({"root_id":"r1","outputs":[{"output_id":"o1"}]},{"root_id":"r2","outputs":[{"output_id":"o1"},{"output_id":1}]},)"
+      R"({"outputs":[{"output_id":"o2"}]},{"root_id":{"deep":[1]},"outputs":[{"output_id":null},{"output_id":-0.0},)"
+      R"({"output_id":{"a":null,"b":[1.5]}}]},"not a root"])";
+  json::Value result = verify(project_of(
+      R"({"output_id":"o1"},{"output_id":"o2"},{"output_id":1.0},{"output_id":1},{},{"output_id":0.0},)"
+      R"({"output_id":{"b":[1.5],"a":null}},{"output_id":"o3"})",
+      roots));
+  const char* expected[] = {"\"r1\"", "null", "\"root:unresolved\"", "\"r2\"", "{\"deep\":[1]}", "{\"deep\":[1]}",
+                            "{\"deep\":[1]}", "\"root:unresolved\""};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(at(result, "/end_to_end_claims/" + std::to_string(i) + "/root_id"), expected[i]) << i;
+  }
+  EXPECT_EQ(at(claim_of(R"({"output_id":"o1"})", "", R"("roots":"r")"), "/root_id"), "\"root:unresolved\"");
+}
+
+TEST(EndToEndClaim, ChainIdentifierFollowsNodesAndLinksAndClaimIdentifierTheOutputId) {
+  json::Value result = verify(project_of(R"({"output_id":"a"},{"output_id":"b","name":"x"},{"output_id":"a"})"));
+  EXPECT_EQ(at(result, "/end_to_end_claims/0/proof_chain/chain_id"),
+            at(result, "/end_to_end_claims/1/proof_chain/chain_id"));
+  EXPECT_NE(at(result, "/end_to_end_claims/0/claim_id"), at(result, "/end_to_end_claims/1/claim_id"));
+  EXPECT_EQ(at(result, "/end_to_end_claims/0/claim_id"), at(result, "/end_to_end_claims/2/claim_id"));
+  EXPECT_EQ(at(result, "/end_to_end_claims/0/proof_chain/chain_id"), "\"e2e-chain:5f25131d00e205fb\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VerificationMatrix, DecidesEachRowFromTheOutput) {
+  const std::string enclosed = R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED")";
+  expect_claims({
+      {"theory given as null", R"({"residual":{"theory_expression":null},"theory":"t"})",
+       {{row(kTheory, "status"), "\"UNRESOLVED\""},
+        {row(kTheory, "explanation"), "\"No theory expression is registered.\""},
+        {"/theory_expression", "null"}}},
+      {"theory member", R"({"theory":{"op":"x"}})",
+       {{row(kTheory, "status"), "\"REGISTERED\""},
+        {row(kTheory, "explanation"), "\"An independent theory expression is registered.\""},
+        {"/theory_expression", "{\"op\":\"x\"}"}}},
+      {"transformation {}", R"({"residual":{"transformation_trace":{}}})",
+       {{row(kTransformation, "status"), "\"NOT_APPLICABLE\""}, {"/transformation_trace", "{}"}}},
+      {"transformation null", R"({"residual":{"transformation_trace":null}})",
+       {{row(kTransformation, "status"), "\"RECORDED\""},
+        {row(kTransformation, "explanation"), "\"The implementation uses an explicit transformation trace.\""}}},
+      {"transformation []", R"({"residual":{"transformation_trace":[]}})",
+       {{row(kTransformation, "status"), "\"RECORDED\""}, {"/transformation_trace", "[]"}}},
+      {"range with one obligation", "{" + enclosed + R"(,"range_obligations":[{"kind":"RANGE_UNRESOLVED"}]})",
+       {{row(kRange, "status"), "\"ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {row(kRange, "explanation"), "\"The value/error enclosure is total.\""},
+        {row(kRange, "obligations"), R"([{"kind":"RANGE_UNRESOLVED"}])"},
+        {row(kNumericExecution, "obligations"), "[]"}}},
+      {"violated constraint", "{" + enclosed + R"(,"range_constraint_status":"OUTPUT_RANGE_CONSTRAINT_VIOLATED"})",
+       {{row(kRange, "status"), "\"ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {"/status", "\"END_TO_END_FAILED\""},
+        {"/explanation", "\"An observed value or required output constraint contradicts the certified enclosure.\""}}},
+      {"enclosed range off the integer route", "{" + enclosed + "}",
+       {{row(kRange, "status"), "\"ENCLOSURE_VERIFIED\""}}},
+      {"enclosed range on the integer route", kVerifiedOutput, {{row(kRange, "status"), "\"KERNEL_VERIFIED\""}}},
+      {"a reciprocal leaves the integer route",
+       verified_with(R"("formula":{"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":-1}]})"),
+       {{row(kNumericExecution, "status"), "\"UNRESOLVED\""},
+        {row(kNumericExecution, "explanation"), "\"Numeric execution type/range/rounding semantics are unresolved.\""},
+        {row(kRange, "status"), "\"ENCLOSURE_VERIFIED\""},
+        {"/status", "\"PARTIAL_END_TO_END_VERIFICATION\""}}},
+      {"a square stays on it",
+       verified_with(R"("formula":{"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2}]})"),
+       {{row(kNumericExecution, "status"), "\"KERNEL_VERIFIED\""}, {"/status", "\"END_TO_END_KERNEL_VERIFIED\""}}},
+      {"approximation verified with assumptions",
+       R"({"error_components":[{"source":"DISCRETIZATION_ERROR","bound":{"status":"INTERVAL_BOUND"},"assumptions":["h > 0",1]},)"
+       R"({"source":"APPROXIMATION_ERROR","bound":{"status":"EXACT_ZERO_BOUND"},"assumptions":"h"},{"source":"ROUNDING_ERROR"}]})",
+       {{row(kApproximation, "status"), "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {row(kApproximation, "assumptions"), "[\"h > 0\",1]"},
+        {row(kApproximation, "explanation"), "\"Approximation proof obligations and bounds are composed.\""},
+        {"/approximation_proofs/1/source", "\"APPROXIMATION_ERROR\""},
+        {"/approximation_proofs/2", "<absent>"}}},
+      {"approximation verified without assumptions",
+       R"({"error_components":[{"source":"APPROXIMATION_ERROR","bound":{"status":"EXACT_ZERO_BOUND"}}]})",
+       {{row(kApproximation, "status"), "\"KERNEL_VERIFIED\""}, {row(kApproximation, "assumptions"), "[]"}}},
+      {"approximation unverified", R"({"error_components":[{"source":"APPROXIMATION_ERROR"}]})",
+       {{row(kApproximation, "status"), "\"UNRESOLVED\""}}},
+  });
+}
+
+TEST(VerificationMatrix, ParallelSemanticsCountOnlyWithAProofStatus) {
+  expect_claims({
+      {"no parallel semantics", kVerifiedOutput,
+       {{row(kParallel, "status"), "\"NOT_APPLICABLE\""},
+        {row(kParallel, "critical"), "false"},
+        {row(kParallel, "explanation"), "\"No parallel execution operator occurs.\""},
+        {"/status", "\"END_TO_END_KERNEL_VERIFIED\""}}},
+      {"recorded without a proof status", verified_with(R"("implementation":{"parallel_semantics":{}})"),
+       {{row(kParallel, "status"), "\"UNRESOLVED\""},
+        {row(kParallel, "critical"), "true"},
+        {row(kParallel, "explanation"), "\"Parallel execution semantics are recorded.\""},
+        {"/status", "\"PARTIAL_END_TO_END_VERIFICATION\""},
+        {"/proof_chain/status", "\"PROOF_CHAIN_PARTIAL\""}}},
+      {"a proof status that is no string", verified_with(R"("implementation":{"parallel_semantics":{"proof_status":1}})"),
+       {{row(kParallel, "status"), "\"UNRESOLVED\""}}},
+      {"an unresolved proof status",
+       verified_with(R"("implementation":{"parallel_semantics":{"proof_status":"PARALLEL_SEMANTICS_UNRESOLVED"}})"),
+       {{row(kParallel, "status"), "\"PARALLEL_SEMANTICS_UNRESOLVED\""},
+        {"/status", "\"PARTIAL_END_TO_END_VERIFICATION\""},
+        {"/explanation", "\"Verified subclaims are retained, but the overall audit remains incomplete.\""}}},
+      {"a verified proof status",
+       verified_with(R"("implementation":{"parallel_semantics":{"proof_status":"KERNEL_VERIFIED"}})"),
+       {{row(kParallel, "status"), "\"KERNEL_VERIFIED\""}, {"/status", "\"END_TO_END_KERNEL_VERIFIED\""}}},
+  });
+}
+
+TEST(VerificationMatrix, FfiBoundariesAreListedInWalkOrderAndOpenWithoutAPreservingMapping) {
+  expect_claims({
+      {"b1 before b2, a string boundary skipped",
+       R"({"formula":{"op":"FunctionCall","language_boundary":{"boundary_id":"b1"},)"
+       R"("args":[{"op":"FreeVariable","language_boundary":{"boundary_id":"b2","representation_mapping":"range_preserving"}},)"
+       R"({"op":"FreeVariable","language_boundary":"b3"}]}})",
+       {{"/ffi_boundaries", R"([{"boundary_id":"b1"},{"boundary_id":"b2","representation_mapping":"range_preserving"}])"},
+        {row(kFfi, "status"), "\"UNRESOLVED\""},
+        {row(kFfi, "critical"), "true"},
+        {row(kFfi, "explanation"), "\"At least one FFI representation mapping is unresolved.\""},
+        {row(kFfi, "obligations"),
+         R"([{"boundary_id":"b1","kind":"FFI_REPRESENTATION_RANGE_UNRESOLVED","status":"UNRESOLVED"},)"
+         R"({"boundary_id":"b2","kind":"FFI_REPRESENTATION_RANGE_UNRESOLVED","status":"UNRESOLVED"}])"},
+        {"/error_completeness_status", "\"ERROR_SOURCE_UNRESOLVED\""},
+        {row(kError, "obligations") + "/0/sources", "[\"FFI_CONVERSION_ERROR\",\"ROUNDING_ERROR\"]"}}},
+      {"a boundary without an identifier", R"({"formula":{"language_boundary":{"representation_mapping":7}}})",
+       {{row(kFfi, "obligations"),
+         R"([{"boundary_id":null,"kind":"FFI_REPRESENTATION_RANGE_UNRESOLVED","status":"UNRESOLVED"}])"}}},
+      {"a preserving boundary", R"({"formula":{"language_boundary":{"representation_mapping":"EXACT_WIDENING"}}})",
+       {{row(kFfi, "status"), "\"REFERENCE_CONTRACT_VERIFIED\""},
+        {row(kFfi, "critical"), "true"},
+        {row(kFfi, "explanation"), "\"Every FFI representation mapping is range preserving.\""},
+        {row(kFfi, "obligations"), "[]"}}},
+  });
+}
+
+TEST(ProofChain, LinksCiteTheirTheoremsAndEvidenceTakesItsDefaults) {
+  const std::string components =
+      R"("error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND"},"assumptions":["A"]}])";
+  expect_claims({
+      {"the error link under assumptions", verified_with(components),
+       {{"/proof_chain/edges/3",
+         link_text("NumericErrorComponents", "TotalErrorBound",
+                   "\"Kestrune.EndToEnd.verified_component_bounds_imply_total_bound\"",
+                   "KERNEL_VERIFIED_UNDER_ASSUMPTIONS")},
+        {row(kError, "status"), "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {row(kError, "explanation"), "\"Every critical error source is represented and bounded.\""},
+        {"/proof_chain/edges/4/lean_theorem", "null"},
+        {"/proof_chain/edges/5/lean_theorem", "\"Kestrune.EndToEnd.value_error_enclosure_sound\""},
+        {"/proof_chain/edges/5/status", "\"KERNEL_VERIFIED\""},
+        {"/proof_chain/edges/6", "<absent>"},
+        {"/status", "\"END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {"/explanation", "\"Every critical layer is enclosed, subject to the explicitly listed assumptions.\""}}},
+      {"evidence records",
+       R"({"interval_propagation":{"evidence":[{"status":"INTERVAL_VERIFIED"},)"
+       R"({"proof_authority":1,"evidence_id":null,"kind":null,"assumptions":"a","theorem_reference":"T"},)"
+       R"(7,{"proof_authority":true,"status":null}]}})",
+       {{"/proof_chain/evidence/0",
+         R"({"assumptions":[],"evidence_id":null,"kind":"INTERVAL","lean_theorem":null,"proof_authority":false,)"
+         R"("provenance":{"status":"INTERVAL_VERIFIED"},"reference_contract":null,"source_id":null,)"
+         R"("status":"INTERVAL_VERIFIED"})"},
+        {"/proof_chain/evidence/1",
+         R"({"assumptions":"a","evidence_id":null,"kind":null,"lean_theorem":"T","proof_authority":false,)"
+         R"("provenance":{"assumptions":"a","evidence_id":null,"kind":null,"proof_authority":1,)"
+         R"("theorem_reference":"T"},"reference_contract":null,"source_id":null,"status":"UNRESOLVED"})"},
+        {"/proof_chain/evidence/2",
+         R"({"assumptions":[],"evidence_id":null,"kind":"INTERVAL","lean_theorem":null,"proof_authority":false,)"
+         R"("provenance":7,"reference_contract":null,"source_id":null,"status":"UNRESOLVED"})"},
+        {"/proof_chain/evidence/3/proof_authority", "true"},
+        {"/proof_chain/evidence/3/status", "null"}}},
+      {"evidence that is no array", R"({"interval_propagation":{"evidence":{"status":"x"}}})",
+       {{"/proof_chain/evidence", "[]"}}},
+  });
+}
+
+TEST(ClaimPredicates, IntegerExactKeepsToTheIntegerFragment) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]})", true},
+      {R"({"op":"Add","args":[{"op":"Constant","value":2.0},{"op":"FreeVariable","name":"n"}]})", false},
+      {R"({"op":"Add","args":[]})", true},
+      {R"({"op":"Add"})", false},
+      {R"({"op":"Negate","args":[{"op":"IndexedValue","indices":[1.5]}]})", true},
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":3}]})", true},
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":0}]})", true},
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"value":3}]})", true},
+      // A negative exponent is a reciprocal.
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":-1}]})", false},
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2},{"value":1}]})", false},
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"k"}]})", false},
+      {"7", true},
+      {"-7", true},
+      {"7.5", false},
+      {"1e3", false},
+      {R"({"op":"Divide","args":[1,2]})", false},
+      {R"({"op":"FunctionCall","args":[]})", false},
+      {"null", false},
+      {"[1]", false},
+      {R"({"value":1})", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(end_to_end::integer_exact(json::parse(text)), expected) << text;
+}
+
+TEST(ClaimPredicates, FloatsCountOnlyAsAnObjectsValue) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"op":"Multiply","args":[{"op":"Constant","value":0.5},{"op":"FreeVariable","name":"x"}]})", true},
+      {R"({"op":"Constant","value":1})", false},
+      {R"({"op":"FunctionCall","name":"exp","args":[]})", true},
+      {"0.5", false},
+      {R"([{"value":0.5}])", true},
+      {R"({"lower":0.5,"args":[0.5]})", false},
+      {R"({"a":{"b":[{"op":"FunctionCall"}]}})", true},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(end_to_end::walk_has_float_or_call(json::parse(text)), expected) << text;
+  }
+}
+
+TEST(ClaimPredicates, DependenciesRunOverLayersThenSourcesAndOnlyResolvedObligationsDrop) {
+  json::Array assumptions = json::parse(
+      R"([{"assumption":"x","layers":["ERROR","RANGE"],"sources":["c1","c2"]},{"layers":[],"sources":["c3"]},)"
+      R"({"layers":["L"],"sources":"c4"},{"layers":["L"],"sources":[null]}])").as_array();
+  EXPECT_EQ(json::to_compact(end_to_end::assumption_dependencies(assumptions, json::parse(R"({"output_id":"o"})"))),
+            R"([{"assumption":"x","claim_dependency":"o","layer":"ERROR","source":"c1"},)"
+            R"({"assumption":"x","claim_dependency":"o","layer":"ERROR","source":"c2"},)"
+            R"({"assumption":"x","claim_dependency":"o","layer":"RANGE","source":"c1"},)"
+            R"({"assumption":"x","claim_dependency":"o","layer":"RANGE","source":"c2"},)"
+            R"({"assumption":null,"claim_dependency":"o","layer":"L","source":null}])");
+  json::Array rows = json::parse(
+      R"([{"obligations":[{"status":"RESOLVED"},{"status":"resolved"},1,{}]},{"obligations":"x"},{},)"
+      R"({"obligations":[{"status":["RESOLVED"]}]}])").as_array();
+  EXPECT_EQ(json::to_compact(end_to_end::remaining_obligations(rows)),
+            R"([{"status":"resolved"},1,{},{"status":["RESOLVED"]}])");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kErrorSources = row(kError, "obligations") + "/0/sources";
+
+TEST(ClaimErrorAnalysis, ComponentIdentifierDigestsTheSortedComponent) {
+  EXPECT_EQ(end_to_end::component_id(json::parse(R"({"source":"ROUNDING_ERROR"})")), "component:09603dadec772433");
+  // Two components that differ only in the order their members came in
+  // share one identifier, so the second is a duplicate of the first.
+  json::Value claim = claim_of(
+      R"({"error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"NONE"}},{"bound":{"status":"NONE"},"source":"ROUNDING_ERROR"}]})");
+  const std::string duplicate = at(claim, row(kError, "obligations") + "/0/component_ids");
+  EXPECT_EQ(duplicate.substr(0, 12), "[\"component:") << duplicate;
+  EXPECT_EQ(at(claim, row(kError, "obligations") + "/1/sources"), duplicate);
+  EXPECT_EQ(end_to_end::component_id(json::parse(R"({"component_id":"","semantic_cause_id":"s"})")), "");
+  EXPECT_EQ(end_to_end::component_id(json::parse(R"({"component_id":1,"semantic_cause_id":2,"origin_id":"o"})")), "o");
+}
+
+TEST(ClaimErrorAnalysis, JudgesEachCauseOnceAndListsTheUnresolvedSourcesByBytes) {
+  const std::string verified = R"("bound":{"status":"KERNEL_VERIFIED_BOUND"})";
+  expect_claims({
+      {"a denying proof status",
+       R"({"error_components":[{"component_id":"k","source":"ROUNDING_ERROR",)" + verified +
+           R"(,"proof_status":"REFERENCE_THEOREM_ONLY"}]})",
+       {{kErrorSources, "[\"k\"]"}, {row(kError, "status"), "\"UNRESOLVED\""}}},
+      {"a verified component", R"({"range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED","error_components":[{"source":"ROUNDING_ERROR",)" +
+           verified + "}]}",
+       {{row(kError, "status"), "\"KERNEL_VERIFIED\""}, {"/error_completeness_status", "\"ERROR_MODEL_COMPLETE\""}}},
+      {"an unknown source", R"({"error_components":[{"component_id":"u","source":"UNKNOWN_ERROR_SOURCE",)" + verified + "}]}",
+       {{kErrorSources, "[\"u\"]"}, {"/error_completeness_status", "\"ERROR_SOURCE_UNRESOLVED\""}}},
+      {"a numeric cause keys by the component identifier",
+       R"({"error_components":[{"semantic_cause_id":1,"component_id":"k1","origin_id":"o","source":"CAST_ERROR",)" +
+           verified + R"(},{"semantic_cause_id":"k1","component_id":"k2","source":"NOT_JUDGED"},)" +
+           R"({"origin_id":"o","component_id":"k3","source":"CAST_ERROR",)" + verified + "}]}",
+       {{row(kError, "obligations"),
+         R"([{"component_ids":["k2"],"kind":"SHARED_ERROR_CAUSE_DEDUPLICATED","status":"RESOLVED"}])"},
+        {row(kError, "status"), "\"UNRESOLVED\""},
+        {"/error_completeness_status", "\"ERROR_MODEL_COMPLETE\""}}},
+      {"sources by bytes without repeats",
+       R"({"formula":{"op":"Constant","value":0.5},"error_components":[{"component_id":"zeta"},{"component_id":"alpha"},)"
+       R"({"component_id":"alpha","semantic_cause_id":"other"},{"component_id":"Beta"}]})",
+       {{kErrorSources, R"(["Beta","ROUNDING_ERROR","alpha","zeta"])"}}},
+      {"an unverified duplicate's assumption leaves the claim partial",
+       verified_with(R"("error_components":[{"semantic_cause_id":"c","source":"ROUNDING_ERROR",)" + verified +
+                     R"(},{"semantic_cause_id":"c","component_id":"k2","assumptions":["h > 0"]}])"),
+       {{row(kError, "status"), "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {"/error_completeness_status", "\"ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS\""},
+        {"/assumptions", R"([{"assumption":"h > 0","layers":["ERROR"],"sources":["k2"],"status":"UNRESOLVED"}])"},
+        {"/assumption_dependencies",
+         R"([{"assumption":"h > 0","claim_dependency":"o1","layer":"ERROR","source":"k2"}])"},
+        {"/status", "\"PARTIAL_END_TO_END_VERIFICATION\""},
+        {"/proof_chain/status", "\"PROOF_CHAIN_COMPLETE\""},
+        {"/explanation", "\"Every critical layer required by this route is verified by the recorded proof chain.\""}}},
+  });
+}
+
+TEST(ClaimErrorAnalysis, DeclaredNumericTypesLeaveTheIntegerRoute) {
+  const std::string finite = R"("execution_range":{"status":"EXECUTION_RANGE_FINITE"})";
+  const std::string rounding = R"("error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"INTERVAL_BOUND"}}])";
+  expect_claims({
+      {"a declared dtype", verified_with(R"("implementation":{"numeric_execution":{"dtype":"int64"}})"),
+       {{row(kNumericExecution, "status"), "\"UNRESOLVED\""},
+        {row(kRange, "status"), "\"ENCLOSURE_VERIFIED\""},
+        {kErrorSources, "[\"ROUNDING_ERROR\"]"}}},
+      {"declared types with enclosed rounding",
+       verified_with(R"("implementation":{"numeric_type_semantics":{"cpp_types":null}},)" + finite + "," + rounding),
+       {{row(kNumericExecution, "status"), "\"ENCLOSURE_VERIFIED\""},
+        {row(kNumericExecution, "explanation"), "\"Finite execution bounds and rounding components are enclosed.\""},
+        {row(kError, "status"), "\"KERNEL_VERIFIED\""}}},
+      {"an execution record without types hides the type semantics",
+       verified_with(R"("implementation":{"numeric_execution":{"x":1},"numeric_type_semantics":{"dtype":"f"}})"),
+       {{row(kNumericExecution, "status"), "\"KERNEL_VERIFIED\""}}},
+      {"a numeric obligation blocks the enclosure",
+       "{" + finite + R"(,"range_obligations":[{"kind":"OVERFLOW_POSSIBLE"},{"kind":"RANGE_UNRESOLVED"},{}]})",
+       {{row(kNumericExecution, "status"), "\"UNRESOLVED\""},
+        {row(kNumericExecution, "obligations"), R"([{"kind":"OVERFLOW_POSSIBLE"}])"}}},
+      {"other range obligations do not", "{" + finite + R"(,"range_obligations":[{"kind":"RANGE_UNRESOLVED"},{}]})",
+       {{row(kNumericExecution, "status"), "\"ENCLOSURE_VERIFIED\""}}},
+  });
+}
+
+TEST(ClaimVerdict, ComparesTheObservedResultWithTheEnclosure) {
+  const std::string enclosure = R"({"true_value_enclosure":{"lower":0,"upper":1}})";
+  auto observed = [](const std::string& value) { return R"("observed_results":{"":)" + value + "}"; };
+  const std::string within = "\"OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE\"";
+  const std::string outside = "\"OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE\"";
+  const std::string unresolved = "\"OBSERVED_VALUE_COMPARISON_UNRESOLVED\"";
+  const std::string failed = "\"END_TO_END_FAILED\"";
+  const std::string partial = "\"PARTIAL_END_TO_END_VERIFICATION\"";
+  expect_claims({
+      {"at the upper bound", enclosure, {{"/observed_result_status", within}, {"/status", partial}}, observed("1")},
+      {"at the lower bound", enclosure, {{"/observed_result_status", within}}, observed("0.0")},
+      {"above it", enclosure, {{"/observed_result_status", outside}, {"/status", failed}}, observed("1.0000001")},
+      {"above it on a verified route", verified_with(R"("true_value_enclosure":{"lower":0,"upper":1})"),
+       {{"/status", failed},
+        {"/explanation", "\"An observed value or required output constraint contradicts the certified enclosure.\""}},
+       observed("-1")},
+      {"a string", enclosure, {{"/observed_result_status", unresolved}, {"/status", partial}}, observed("\"1\"")},
+      {"a string without an enclosure", "{}", {{"/observed_result_status", "null"}}, observed("\"1\"")},
+      {"a number without an enclosure", "{}", {{"/observed_result_status", unresolved}}, observed("1")},
+      {"a reversed enclosure", R"({"true_value_enclosure":{"lower":2,"upper":1}})",
+       {{"/observed_result_status", outside}}, observed("1.5")},
+      {"a null lower bound", R"({"true_value_enclosure":{"lower":null,"upper":1}})",
+       {{"/observed_result_status", unresolved}}, observed("0")},
+      {"no upper bound", R"({"true_value_enclosure":{"lower":0}})", {{"/observed_result_status", unresolved}},
+       observed("0")},
+      {"no observation", enclosure, {{"/observed_result_status", "null"}}},
+  });
+}
+
+TEST(ClaimVerdict, AssumptionRecordsAreKeyedByTextAndReplacedWhole) {
+  const std::string ranges =
+      R"("provenance":{"range_specification":{"ranges":[{"name":"x","lower":0,"upper":1},)"
+      R"({"name":"x","lower":0,"upper":1,"other":1},{"lower":"a","upper":null},{"name":"y","lower":-0.5},3]}})";
+  expect_claims({
+      {"ranges and a component assumption",
+       R"({"output_id":"o","error_components":[{"component_id":"c","assumptions":["x in [0, 1]",2]}]})",
+       {{"/assumptions",
+         R"([{"assumption":"? in [\"a\", null]","layers":["RANGE"],"sources":[null],"status":"PROVIDED"},)"
+         R"({"assumption":"? in [null, null]","layers":["RANGE"],"sources":[null],"status":"PROVIDED"},)"
+         R"({"assumption":"x in [0, 1]","layers":["ERROR"],"sources":["c"],"status":"UNRESOLVED"},)"
+         R"({"assumption":"y in [-0.5, null]","layers":["RANGE"],"sources":["y"],"status":"PROVIDED"}])"}},
+       "", ranges},
+      {"a declared range makes a kernel claim one under assumptions", kVerifiedOutput,
+       {{"/status", "\"END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS\""},
+        {"/explanation", "\"Every critical layer is enclosed, subject to the explicitly listed assumptions.\""}},
+       "", ranges},
+  });
+}
+
+TEST(ClaimVerdict, ToleranceComparesAKnownNonNegativeBound) {
+  auto spec = [](const std::string& tolerance) {
+    return R"("error_specifications":{"*":{"absolute_tolerance":)" + tolerance + "}}";
+  };
+  const std::string proven = "\"TOTAL_TOLERANCE_PROVEN\"";
+  const std::string within = "\"KNOWN_BOUND_WITHIN_TOLERANCE\"";
+  const std::string not_proven = "\"TOTAL_TOLERANCE_NOT_PROVEN\"";
+  const std::string tolerance = "/tolerance_status";
+  expect_claims({
+      {"exact value on a verified route", verified_with(R"("total_bound":{"exact_value":2})"),
+       {{tolerance, proven}, {"/enclosure/tolerance_status", proven}}, spec("2")},
+      {"exact value on an unresolved route", R"({"total_bound":{"exact_value":2}})", {{tolerance, within}}, spec("2")},
+      {"a tolerance below the bound", verified_with(R"("total_bound":{"exact_value":2})"), {{tolerance, not_proven}},
+       spec("1.5")},
+      {"a string exact value falls back to the interval",
+       R"({"total_bound":{"exact_value":"2","symmetric_bound":{"value":0}},"error_interval":{"interval":{"upper":-2}}})",
+       {{tolerance, within}}, spec("2")},
+      {"the interval's magnitude", R"({"total_bound":{"exact_value":"2"},"error_interval":{"interval":{"upper":-2}}})",
+       {{tolerance, not_proven}}, spec("1.9")},
+      {"the symmetric bound", R"({"total_bound":{"symmetric_bound":{"value":0.5}}})", {{tolerance, within}},
+       spec("0.5")},
+      {"a negative exact value bounds nothing", verified_with(R"("total_bound":{"exact_value":-5})"),
+       {{tolerance, not_proven}}, spec("1")},
+      {"a negative exact value falls back to the interval",
+       verified_with(R"("total_bound":{"exact_value":-5},"error_interval":{"interval":{"upper":0.5}})"),
+       {{tolerance, proven}}, spec("1")},
+      {"a negative symmetric bound bounds nothing", R"({"total_bound":{"symmetric_bound":{"value":-1}}})",
+       {{tolerance, not_proven}}, spec("1")},
+      {"negative zero is a magnitude", verified_with(R"("total_bound":{"exact_value":-0.0})"), {{tolerance, proven}},
+       spec("0")},
+      {"no known bound", "{}", {{tolerance, not_proven}}, spec("1")},
+      {"a tolerance that is no number", R"({"total_bound":{"exact_value":2}})", {{tolerance, "null"}}, spec("\"3\"")},
+      {"no specification", R"({"total_bound":{"exact_value":2}})", {{tolerance, "null"}}},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Member texts an output may carry, by key; each random output takes at most
+// one alternative per key.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kMemberPool = {
+    {"output_id", {R"("o1")", "1", "null"}},
+    {"name", {R"("a")", R"("b")"}},
+    {"lean_status", {R"("LEAN_KERNEL_VERIFIED")", R"("NONE")"}},
+    {"status", {R"("FULLY_VERIFIED")", R"("PARTIAL")"}},
+    {"formula",
+     {R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]})",
+      R"({"op":"Constant","value":0.5})",
+      R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":-1}]})",
+      R"({"op":"FreeVariable","name":"n","language_boundary":{"representation_mapping":"RANGE_PRESERVING"}})",
+      R"({"op":"FunctionCall","args":[],"language_boundary":{"boundary_id":"b"}})"}},
+    {"range_status", {R"("TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED")", R"("NONE")"}},
+    {"range_obligations", {"[]", R"([{"kind":"OVERFLOW_POSSIBLE"}])", R"([{"kind":"R","status":"RESOLVED"}])"}},
+    {"range_constraint_status", {R"("OUTPUT_RANGE_CONSTRAINT_PROVEN")", R"("OUTPUT_RANGE_CONSTRAINT_VIOLATED")"}},
+    {"error_components",
+     {R"([{"source":"ROUNDING_ERROR","bound":{"status":"INTERVAL_BOUND"}}])",
+      R"([{"source":"APPROXIMATION_ERROR","bound":{"status":"INTERVAL_BOUND"},"assumptions":["h > 0"]}])",
+      R"([{"source":"DISCRETIZATION_ERROR"}])",
+      R"([{"semantic_cause_id":"c","source":"CAST_ERROR","bound":{"status":"EXACT_ZERO_BOUND"}},{"semantic_cause_id":"c","assumptions":["a"]}])"}},
+    {"implementation",
+     {R"({"parallel_semantics":{"proof_status":"KERNEL_VERIFIED"}})", R"({"parallel_semantics":{}})",
+      R"({"numeric_execution":{"dtype":"float64"}})"}},
+    {"execution_range", {R"({"status":"EXECUTION_RANGE_FINITE"})"}},
+    {"true_value_enclosure", {R"({"lower":0,"upper":1})"}},
+    {"total_bound", {R"({"exact_value":1})", R"({"exact_value":-1})"}},
+};
+
+// A random output: its members, each as the text "key":value. A member is
+// absent a quarter of the time and otherwise takes its first alternative,
+// the one that helps a verification, two times in three.
+std::vector<std::string> random_members(std::mt19937& random) {
+  std::vector<std::string> members;
+  for (const auto& [key, alternatives] : kMemberPool) {
+    std::size_t draw = std::uniform_int_distribution<std::size_t>(0, 3)(random);
+    if (draw == 0) continue;
+    std::size_t choice = draw < 3 ? 0 : std::uniform_int_distribution<std::size_t>(0, alternatives.size() - 1)(random);
+    members.push_back("\"" + key + "\":" + alternatives[choice]);
+  }
+  return members;
+}
+
+std::string object_text(const std::vector<std::string>& members) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < members.size(); ++i) text += (i ? "," : "") + members[i];
+  return text + "}";
+}
+
+bool accepting(const std::string& status) {
+  for (const char* word : {"KERNEL_VERIFIED", "KERNEL_VERIFIED_UNDER_ASSUMPTIONS", "ENCLOSURE_VERIFIED",
+                           "ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS", "REFERENCE_CONTRACT_VERIFIED", "NOT_APPLICABLE"}) {
+    if (status == word) return true;
+  }
+  return false;
+}
+
+TEST(ProjectVerificationProperties, ClaimsAgreeWithTheirCriticalRowsAndCounts) {
+  std::mt19937 random(51);
+  const std::string inputs = R"(,"observed_results":{"a":0.5,"b":2},"error_specifications":{"*":{"absolute_tolerance":1}})";
+  std::size_t verified = 0;
+  std::size_t failed = 0;
+  for (int round = 0; round < 80; ++round) {
+    std::vector<std::vector<std::string>> outputs(3);
+    for (auto& members : outputs) members = random_members(random);
+    std::string ordered;
+    std::string shuffled;
+    for (auto& members : outputs) {
+      ordered += (ordered.empty() ? "" : ",") + object_text(members);
+      std::shuffle(members.begin(), members.end(), random);
+      shuffled += (shuffled.empty() ? "" : ",") + object_text(members);
+    }
+    json::Value result = verify(project_of(ordered) + inputs);
+    ASSERT_TRUE(result.is_object()) << ordered;
+    EXPECT_EQ(json::to_compact(verify(project_of(shuffled) + inputs)), json::to_compact(result)) << ordered;
+
+    const json::Value& coverage = *result.get("end_to_end_coverage");
+    std::uint64_t total = 0;
+    for (const char* count : {"failed", "fully_verified", "partially_verified", "unresolved",
+                              "verified_under_assumptions"}) {
+      total += coverage.get(count)->as_number().as_unsigned();
+    }
+    EXPECT_EQ(total, coverage.get("number_of_outputs")->as_number().as_unsigned()) << ordered;
+
+    for (const json::Value& claim : result.get("end_to_end_claims")->as_array()) {
+      bool complete = true;
+      for (const json::Value& layer : claim.get("verification_matrix")->as_array()) {
+        if (layer.get("critical")->as_bool() && !accepting(layer.get("status")->as_string().str())) complete = false;
+      }
+      const std::string status = claim.get("status")->as_string().str();
+      EXPECT_EQ(at(claim, "/proof_chain/status"), complete ? "\"PROOF_CHAIN_COMPLETE\"" : "\"PROOF_CHAIN_PARTIAL\"")
+          << ordered;
+      if (status.find("VERIFIED") != std::string::npos) {
+        EXPECT_TRUE(complete) << status << " " << ordered;
+        ++verified;
+      }
+      if (status == "END_TO_END_KERNEL_VERIFIED") {
+        EXPECT_EQ(at(claim, row(kTheoryImplementation, "status")), "\"KERNEL_VERIFIED\"") << ordered;
+      }
+      if (status == "END_TO_END_FAILED") ++failed;
+    }
+  }
+  // The generator reaches both ends of the verdicts.
+  EXPECT_GT(verified, 10u);
+  EXPECT_GT(failed, 10u);
+}
+
+TEST(ProjectVerificationLimits, RefusesAnAnswerPastTheResultBudget) {
+  const std::string refusal =
+      "invalid semantic document: result budget exceeded: project verification builds more than 2097152 JSON "
+      "values and text bytes";
+  auto outputs = [](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string("{}");
+    return text;
+  };
+  json::Value answered = verify(project_of(outputs(100)));
+  EXPECT_EQ(at(answered, "/end_to_end_coverage/number_of_outputs"), "100");
+  // An output that is no object gets no copies, so its claim costs less.
+  expect_kernel(kKernel, kOperation, {project_of(outputs(400)), "", refusal});
+  // One output whose claim repeats a large member is refused too: a range
+  // obligation stands in its row, its remaining obligations and their copies.
+  const std::string large = "[\"" + std::string(600000, 'x') + "\"]";
+  expect_kernel(kKernel, kOperation, {project_of(R"({"range_obligations":)" + large + "}"), "", refusal});
+  json::Value half = verify(project_of(R"({"range_obligations":)" + large.substr(0, 300000) + "\"]}"));
+  EXPECT_EQ(at(half, "/end_to_end_coverage/number_of_outputs"), "1");
+}
+
+TEST(ProjectVerificationLimits, RefusesAClaimNestingPastWhatItsAnswerCanCarry) {
+  // A range obligation sits three levels deeper in its output's claim than
+  // in the output, and the output one level above the request's project.
+  auto nested = [](std::size_t levels) {
+    return R"({"range_obligations":[)" + quorlin::testing::repeat("[", levels) + quorlin::testing::repeat("]", levels) +
+           "]}";
+  };
+  json::Value answered = verify(project_of(nested(119)));
+  EXPECT_EQ(json::nesting_depth(answered), 126u);
+  expect_kernel(kKernel, kOperation,
+                {project_of(nested(120)), "",
+                 "invalid semantic document: project verification result nests deeper than 126 levels"});
+}
+
+TEST(ProjectVerification, ItsAnswerFeedsTheProjectAuditBundle) {
+  json::Value project = verify(project_of(kVerifiedOutput + ",{}"));
+  std::string members = "\"project\":" + json::to_compact(project);
+  quorlin::testing::KernelOutcome outcome = run_kernel(kernel_request("F", "PROJECT_AUDIT_BUNDLE", members).c_str());
+  ASSERT_EQ(outcome.error, "");
+  json::Value bundle = json::parse(outcome.response);
+  EXPECT_EQ(at(bundle, "/result/payload/status"), "\"PARTIAL_END_TO_END_VERIFICATION\"");
+  EXPECT_EQ(at(bundle, "/result/payload/status"), at(project, "/end_to_end_status"));
+  EXPECT_EQ(at(bundle, "/result/payload/relation/0"), at(project, "/end_to_end_claims/0/verification_matrix"));
+  EXPECT_EQ(at(bundle, "/result/payload/relation/1"), at(project, "/end_to_end_claims/1/verification_matrix"));
+  EXPECT_EQ(at(bundle, "/result/payload/claims"), at(project, "/end_to_end_claims"));
+}
+
+}  // namespace
