@@ -8,6 +8,7 @@
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
 #include "constraints/kernel_operations.h"
+#include "coverage/kernel_operations.h"
 #include "debugger_provenance/kernel_operations.h"
 #include "egraph/kernel_operations.h"
 #include "end_to_end/kernel_operations.h"
@@ -113,6 +114,7 @@ std::vector<KernelOperation> module_operations() {
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());
   add(legacy_probability::legacy_probability_kernel_operations());
   add(end_to_end::end_to_end_kernel_operations());
+  add(coverage::coverage_kernel_operations());
   return rows;
 }
 

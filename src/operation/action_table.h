@@ -25,4 +25,11 @@ struct ActionRow {
 json::Value run_action(const json::Value& request, std::span<const ActionRow> actions,
                        std::string_view unsupported_prefix, std::string_view operation);
 
+// The same for an operation whose refusals are fixed texts: an absent
+// "action" throws InvalidSemanticDocument `missing`; a present one that is not
+// text, or that no row names, throws InvalidSemanticDocument `unknown`, the
+// action's own text left out of both.
+json::Value run_action(const json::Value& request, std::span<const ActionRow> actions, std::string_view missing,
+                       std::string_view unknown, std::string_view operation);
+
 }  // namespace quorlin::kernel

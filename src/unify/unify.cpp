@@ -240,9 +240,13 @@ json::Value substitute_inner(const json::Value& expression, const json::Object& 
 
 json::Value substitute(const json::Value& expression, const json::Object& mapping) {
   json::ResultBudget budget(kSubstitutionOperation);
-  json::Value substituted = substitute_inner(expression, mapping, budget);
+  json::Value substituted = substitute(expression, mapping, budget);
   json::require_substitution_depth(substituted);
   return substituted;
+}
+
+json::Value substitute(const json::Value& expression, const json::Object& mapping, json::ResultBudget& budget) {
+  return substitute_inner(expression, mapping, budget);
 }
 
 }  // namespace quorlin::unify

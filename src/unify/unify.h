@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/limits.h"
 #include "json/value.h"
 
 namespace quorlin::unify {
@@ -102,5 +103,11 @@ bool unify_inner(const json::Value& pattern, const json::Value& candidate, json:
 // with InvalidSemanticDocument when it would pass the result budget
 // (json/limits.h), as copying a large mapped value at many references does.
 json::Value substitute(const json::Value& expression, const json::Object& mapping);
+
+// The same substitution for a caller that places the result inside its own
+// answer: every value built is paid for from the caller's `budget`, and the
+// depth is left for the caller to check where the result finally sits (it
+// is at most twice kMaxDepth, as both parts are within kMaxDepth).
+json::Value substitute(const json::Value& expression, const json::Object& mapping, json::ResultBudget& budget);
 
 }  // namespace quorlin::unify

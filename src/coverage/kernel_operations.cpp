@@ -1,0 +1,11 @@
+#include "coverage/kernel_operations.h"
+
+#include "coverage/coverage_blocker.h"
+
+namespace quorlin::coverage {
+
+std::vector<kernel::KernelOperation> coverage_kernel_operations() {
+  return {{'C', "COVERAGE_BLOCKER", &coverage_blocker_operation}};
+}
+
+}  // namespace quorlin::coverage
