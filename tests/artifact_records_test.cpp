@@ -20,7 +20,9 @@
 #include "digest/digest.h"
 #include "error/error.h"
 #include "json/limits.h"
+#include "json/pointer.h"
 #include "json/text.h"
+#include "kernel_harness.h"
 
 namespace quorlin::end_to_end {
 namespace {
@@ -320,6 +322,90 @@ TEST(ArtifactRecords, DigestsAtMost256MiBPerCallAllFilesTogether) {
             "[" + materialized(large, kZeros200MiBDigest) + "," + not_materialized(medium) + "]");
   // The bound is per call.
   EXPECT_EQ(materialization_of({json::quote(medium)}), "[" + materialized(medium, kZeros100MiBDigest) + "]");
+}
+
+
+// Project verification through the kernel, with artifact records: the claim's
+// SERIALIZATION and ARTIFACT rows, the error sources, the remaining
+// obligations and the last two links of the proof chain.
+json::Value verified_project(const std::string& artifacts, const std::string& output) {
+  const std::string request = testing::kernel_request(
+      "F", "ASSEMBLE_PROJECT_VERIFICATION",
+      R"("project": {"artifacts": )" + artifacts + R"(, "outputs": [)" + output + "]}");
+  const testing::KernelOutcome outcome = testing::run_kernel(request.c_str());
+  EXPECT_EQ(outcome.error, "");
+  return outcome.response.empty() ? json::Value() : *json::parse(outcome.response).get("result");
+}
+
+std::string at(const json::Value& value, std::string_view pointer) {
+  const json::Value* found = json::find_pointer(value, pointer);
+  return found ? json::to_compact(*found) : "<absent>";
+}
+
+TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {
+  // The output's own route is verified, so only the records can leave it open.
+  const std::string output = R"({"name": "y", "range_status": "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
+  const std::string preserving_obligation = R"({"kind":"SERIALIZATION_VALUE_PRESERVATION_REQUIRED","status":"UNRESOLVED"})";
+  const struct {
+    std::string label;
+    std::string artifacts;
+    std::vector<std::pair<std::string, std::string>> expected;
+  } cases[] = {
+      {"verified record",
+       R"([{"payload_symbol": "y", "certified_payload_range": [0, 1],
+            "library_contract": {"value_preserving": true, "proof_status": "REFERENCE_CONTRACT_VERIFIED"}}])",
+       {{"/verification_matrix/10",
+         R"({"assumptions":[],"critical":true,"evidence_ids":[],"explanation":"Serialization contracts preserve the certified payload value.","layer":"SERIALIZATION","obligations":[],"status":"REFERENCE_CONTRACT_VERIFIED"})"},
+        {"/verification_matrix/11",
+         R"({"assumptions":[],"critical":true,"evidence_ids":[],"explanation":"Every attached artifact payload is enclosed.","layer":"ARTIFACT","obligations":[],"status":"ENCLOSURE_VERIFIED"})"},
+        {"/verification_matrix/6/obligations", "[]"},
+        {"/remaining_obligations", "[]"},
+        {"/proof_chain/edges/6",
+         R"({"assumptions":[],"lean_theorem":null,"reference_contract":null,"rule":"compose_TrueValueEnclosure_to_SerializationBoundary","source":"TrueValueEnclosure","status":"REFERENCE_CONTRACT_VERIFIED","target":"SerializationBoundary"})"},
+        {"/proof_chain/edges/7",
+         R"({"assumptions":[],"lean_theorem":null,"reference_contract":null,"rule":"compose_SerializationBoundary_to_ArtifactEnclosure","source":"SerializationBoundary","status":"ENCLOSURE_VERIFIED","target":"ArtifactEnclosure"})"},
+        {"/proof_chain/nodes/8", R"({"kind":"ArtifactEnclosure","node_id":"ArtifactEnclosure"})"},
+        {"/proof_chain/edges/8", "<absent>"}}},
+      {"unresolved record",
+       R"([{"payload_symbol": "y", "range_obligations": [{"kind": "PAYLOAD_RANGE"}]}])",
+       {{"/verification_matrix/10",
+         R"({"assumptions":[],"critical":true,"evidence_ids":[],"explanation":"Serialization value preservation is unresolved.","layer":"SERIALIZATION","obligations":[{"kind":"PAYLOAD_RANGE"},)" +
+             preserving_obligation + R"(],"status":"UNRESOLVED"})"},
+        {"/verification_matrix/11",
+         R"({"assumptions":[],"critical":true,"evidence_ids":[],"explanation":"At least one artifact payload enclosure is unresolved.","layer":"ARTIFACT","obligations":[],"status":"UNRESOLVED"})"},
+        {"/verification_matrix/6/obligations",
+         R"([{"kind":"ERROR_SOURCE_UNRESOLVED","sources":["SERIALIZATION_ERROR"],"status":"UNRESOLVED"}])"},
+        {"/remaining_obligations",
+         R"([{"kind":"ERROR_SOURCE_UNRESOLVED","sources":["SERIALIZATION_ERROR"],"status":"UNRESOLVED"},{"kind":"PAYLOAD_RANGE"},)" +
+             preserving_obligation + "]"},
+        {"/proof_chain/edges/6/status", R"("UNRESOLVED")"},
+        {"/proof_chain/edges/7/status", R"("UNRESOLVED")"}}},
+  };
+  for (const auto& test : cases) {
+    const json::Value result = verified_project(test.artifacts, output);
+    const json::Value* claim = json::find_pointer(result, "/end_to_end_claims/0");
+    ASSERT_NE(claim, nullptr) << test.label;
+    for (const auto& [pointer, text] : test.expected) EXPECT_EQ(at(*claim, pointer), text) << test.label << pointer;
+    // The records travel unchanged into the enclosure and the output.
+    EXPECT_EQ(at(*claim, "/enclosure/artifact_enclosures"), at(*claim, "/artifact")) << test.label;
+    EXPECT_EQ(at(result, "/outputs/0/artifact_enclosure"), at(*claim, "/artifact")) << test.label;
+  }
+}
+
+TEST(ArtifactRecords, ClaimWhoseSerializationCastNestsPastWhatTheAnswerCanCarryIsRefused) {
+  // The cast is copied into the "detail" of a record's obligation, which the
+  // answer holds nine levels below its top.
+  const auto artifacts = [](std::size_t levels) {
+    return R"([{"payload_symbol": "y", "serialization_cast": )" + std::string(levels, '[') + std::string(levels, ']') +
+           "}]";
+  };
+  const std::string output = R"({"name": "y"})";
+  EXPECT_EQ(json::nesting_depth(verified_project(artifacts(117), output)), 126u);
+  const std::string request = testing::kernel_request(
+      "F", "ASSEMBLE_PROJECT_VERIFICATION",
+      R"("project": {"artifacts": )" + artifacts(118) + R"(, "outputs": [)" + output + "]}");
+  EXPECT_EQ(testing::run_kernel(request.c_str()).error,
+            "invalid semantic document: project verification result nests deeper than 126 levels");
 }
 
 }  // namespace
