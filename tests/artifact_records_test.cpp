@@ -324,7 +324,6 @@ TEST(ArtifactRecords, DigestsAtMost256MiBPerCallAllFilesTogether) {
   EXPECT_EQ(materialization_of({json::quote(medium)}), "[" + materialized(medium, kZeros100MiBDigest) + "]");
 }
 
-
 // Project verification through the kernel, with artifact records: the claim's
 // SERIALIZATION and ARTIFACT rows, the error sources, the remaining
 // obligations and the last two links of the proof chain.
