@@ -61,14 +61,23 @@ std::string sha256_hex(std::string_view bytes) {
   return to_hex(digest, length);
 }
 
-Sha256Prefix::Sha256Prefix(std::string_view prefix) : prefix_state_(EVP_MD_CTX_new()) {
-  if (!prefix_state_) digest_failed();
-  if (EVP_DigestInit_ex(prefix_state_, sha256_algorithm(), nullptr) != 1 ||
-      EVP_DigestUpdate(prefix_state_, prefix.data(), prefix.size()) != 1) {
-    EVP_MD_CTX_free(prefix_state_);
+namespace {
+
+// A fresh SHA-256 state that has digested `bytes`; the caller frees it.
+EVP_MD_CTX* new_sha256_state(std::string_view bytes) {
+  EVP_MD_CTX* state = EVP_MD_CTX_new();
+  if (!state) digest_failed();
+  if (EVP_DigestInit_ex(state, sha256_algorithm(), nullptr) != 1 ||
+      EVP_DigestUpdate(state, bytes.data(), bytes.size()) != 1) {
+    EVP_MD_CTX_free(state);
     digest_failed();
   }
+  return state;
 }
+
+}  // namespace
+
+Sha256Prefix::Sha256Prefix(std::string_view prefix) : prefix_state_(new_sha256_state(prefix)) {}
 
 Sha256Prefix::~Sha256Prefix() { EVP_MD_CTX_free(prefix_state_); }
 
@@ -82,6 +91,21 @@ std::string Sha256Prefix::hex(std::string_view suffix) const {
       EVP_DigestFinal_ex(state.get(), digest, &length) != 1) {
     digest_failed();
   }
+  return to_hex(digest, length);
+}
+
+Sha256Stream::Sha256Stream() : state_(new_sha256_state({})) {}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(state_); }
+
+void Sha256Stream::update(std::string_view bytes) {
+  if (EVP_DigestUpdate(state_, bytes.data(), bytes.size()) != 1) digest_failed();
+}
+
+std::string Sha256Stream::hex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(state_, digest, &length) != 1) digest_failed();
   return to_hex(digest, length);
 }
 

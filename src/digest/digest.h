@@ -31,6 +31,25 @@ class Sha256Prefix {
   evp_md_ctx_st* prefix_state_;
 };
 
+// SHA-256 of bytes that arrive piece by piece, such as a file read in chunks
+// that is never held whole.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  // Appends `bytes` to the digested input.
+  void update(std::string_view bytes);
+  // The digest of all the bytes given so far, in lowercase hexadecimal; the
+  // stream is finished and takes no more bytes.
+  std::string hex();
+
+ private:
+  evp_md_ctx_st* state_;
+};
+
 // Digest of a JSON value: SHA-256 of its compact text (keys in ascending order).
 std::string json_digest(const json::Value& value);
 

@@ -1,17 +1,267 @@
 #include "end_to_end/artifact_records.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "digest/digest.h"
+#include "operation/kernel_operation.h"
+
 namespace quorlin::end_to_end {
 
-// No artifact is described to a claim yet: every output has no records.
-struct ArtifactRecords::State {};
+namespace {
 
-ArtifactRecords::ArtifactRecords(const json::Value&) : state_(std::make_unique<State>()) {}
+constexpr std::string_view kMaterialized = "ARTIFACT_MATERIALIZED";
+constexpr std::string_view kNotMaterialized = "ARTIFACT_NOT_MATERIALIZED";
+constexpr std::string_view kEnclosureVerified = "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED";
+constexpr std::string_view kEnclosureUnresolved = "ARTIFACT_PAYLOAD_ENCLOSURE_UNRESOLVED";
+constexpr std::string_view kSerializationError = "SERIALIZATION_ERROR";
+constexpr std::string_view kPreservationRequired = "SERIALIZATION_VALUE_PRESERVATION_REQUIRED";
+constexpr std::string_view kOpenObligation = "UNRESOLVED";
+
+// Contract status words under which a value-preserving serialization counts.
+constexpr std::string_view kVerifiedContractWords[] = {
+    "KERNEL_VERIFIED", "KERNEL_VERIFIED_UNDER_ASSUMPTIONS", "REFERENCE_CONTRACT_VERIFIED"};
+
+// Files are digested in chunks of this size and never held whole.
+constexpr std::size_t kReadChunk = 256 * 1024;
+// The bytes one call digests, all its files together: about a quarter of a
+// second of SHA-256 on one core. A file that would pass what is left is not
+// read, so no request can make the library read without end.
+constexpr std::uint64_t kDigestBytesPerCall = 268'435'456;
+
+// The units of a record besides the values it copies, at most: the object
+// with its thirteen keys (none longer than 23 bytes) and a value for each,
+// the digest, the longest status words, and the two obligations a record may
+// add with their keys and words (the cast's "detail" is a copy).
+constexpr std::size_t kLongestRecordKey = 23;
+constexpr std::size_t kAddedObligationUnits =
+    1 + std::string_view("detail").size() + std::string_view("kind").size() +
+    std::string_view("status").size() + 3 + kPreservationRequired.size() + kOpenObligation.size();
+constexpr std::size_t kRecordFrameUnits = 1 + 13 * (kLongestRecordKey + 1) + 64 +
+                                          kEnclosureUnresolved.size() + kNotMaterialized.size() +
+                                          2 * kAddedObligationUnits;
+
+// The members a record copies as they are, from its artifact and its output.
+constexpr std::string_view kCopiedArtifactMembers[] = {"dataset_variable", "dtype",          "format",
+                                                       "library_contract", "payload_symbol", "sink_id"};
+constexpr std::string_view kCopiedOutputMembers[] = {"error_interval", "value_interval"};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+// The SHA-256 digest of the regular file at `path`, or none when it cannot
+// be opened or read, is anything but a regular file, or holds more than
+// `bytes_left` bytes. Every byte read is taken from `bytes_left`, whatever
+// the outcome.
+//
+// The kind is checked on the opened descriptor, so the file read is the file
+// checked. Opening never blocks (a FIFO without a writer opens at once), never
+// takes a controlling terminal and leaves no descriptor to a child process.
+// The size stat reports only refuses early: what decides is the bytes read,
+// so a file growing while it is read is cut off one byte past what is left.
+std::optional<std::string> digest_regular_file(const std::string& path, std::uint64_t& bytes_left,
+                                               std::vector<char>& buffer) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > bytes_left) return std::nullopt;
+
+  buffer.resize(kReadChunk);
+  Sha256Stream digest;
+  std::uint64_t total = 0;
+  for (;;) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_left - total + 1));
+    const ssize_t count = ::read(file.get(), buffer.data(), wanted);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      bytes_left -= total;
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    total += static_cast<std::uint64_t>(count);
+    if (total > bytes_left) {
+      bytes_left = 0;
+      return std::nullopt;
+    }
+    digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+  }
+  bytes_left -= total;
+  return digest.hex();
+}
+
+// The status word of a serialization contract: its "proof_status" when
+// present (none when that is no string), else its "status" when a string.
+const json::String* contract_status_word(const json::Value& contract) {
+  if (const json::Value* proof_status = contract.get("proof_status")) return proof_status->if_string();
+  return kernel::string_member(contract, "status");
+}
+
+bool value_preserving(const json::Value& contract) {
+  const json::Value* preserving = contract.get("value_preserving");
+  if (!preserving || !preserving->is_bool() || !preserving->as_bool()) return false;
+  const json::String* word = contract_status_word(contract);
+  return word && std::find(std::begin(kVerifiedContractWords), std::end(kVerifiedContractWords),
+                           word->view()) != std::end(kVerifiedContractWords);
+}
+
+// The open obligations of an artifact, in order: its range obligations, the
+// serialization cast, and the missing value preservation.
+json::Array record_obligations(const json::Value& artifact, bool preserving) {
+  json::Array obligations;
+  if (const json::Value* range = artifact.get("range_obligations"); range && range->is_array()) {
+    obligations = range->as_array();
+  }
+  if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
+    json::Object obligation;
+    obligation.insert_or_assign("detail", *cast);
+    obligation.insert_or_assign("kind", json::Value(kSerializationError));
+    obligation.insert_or_assign("status", json::Value(kOpenObligation));
+    obligations.emplace_back(std::move(obligation));
+  }
+  if (!preserving) {
+    json::Object obligation;
+    obligation.insert_or_assign("kind", json::Value(kPreservationRequired));
+    obligation.insert_or_assign("status", json::Value(kOpenObligation));
+    obligations.emplace_back(std::move(obligation));
+  }
+  return obligations;
+}
+
+// Charges what the record of `artifact` for `output` copies and holds.
+void charge_record(json::ResultBudget& budget, const json::Value& artifact, const json::Value& output) {
+  budget.spend(kRecordFrameUnits);
+  for (std::string_view member : kCopiedArtifactMembers) {
+    if (const json::Value* value = artifact.get(member)) budget.spend_on_copy(*value);
+  }
+  for (std::string_view member : kCopiedOutputMembers) {
+    if (const json::Value* value = output.get(member)) budget.spend_on_copy(*value);
+  }
+  if (const json::Value* range = artifact.get("range_obligations"); range && range->is_array()) {
+    budget.spend_on_copy(*range);
+  }
+  if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
+    budget.spend_on_copy(*cast);
+  }
+  if (const json::String* path = kernel::string_member(artifact, "path_expression")) budget.spend(path->size());
+}
+
+}  // namespace
+
+struct ArtifactRecords::State {
+  const json::Array* artifacts = nullptr;
+  // Output name to the positions of the artifacts it selects, ascending, each
+  // at most once. The names point into the project.
+  std::map<std::string_view, std::vector<std::size_t>, std::less<>> selection;
+  // Path text to the digest of its file, or none when it was not materialized.
+  std::map<std::string, std::optional<std::string>, std::less<>> files;
+  std::uint64_t digest_bytes_left = kDigestBytesPerCall;
+  std::vector<char> buffer;
+
+  void select(std::string_view name, std::size_t position) {
+    std::vector<std::size_t>& positions = selection[name];
+    // Artifacts are indexed in order, so a repeat can only be the last one.
+    if (positions.empty() || positions.back() != position) positions.push_back(position);
+  }
+
+  void index() {
+    for (std::size_t position = 0; position < artifacts->size(); ++position) {
+      const json::Value& artifact = (*artifacts)[position];
+      if (const json::String* symbol = kernel::string_member(artifact, "payload_symbol")) {
+        select(*symbol, position);
+      }
+      if (const json::String* variable = kernel::string_member(artifact, "dataset_variable")) {
+        select(*variable, position);
+      }
+      const json::Value* outputs = artifact.get("dataset_outputs");
+      if (!outputs || !outputs->is_array()) continue;
+      for (const json::Value& element : outputs->as_array()) {
+        if (const json::String* name = kernel::string_member(element, "name")) select(*name, position);
+      }
+    }
+  }
+
+  // The file's digest, read at most once per path text in this call. A path
+  // that is empty or holds a NUL byte (which would end it early) names no file.
+  std::optional<std::string> materialize(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
+    if (auto known = files.find(path); known != files.end()) return known->second;
+    std::string text(path);
+    std::optional<std::string> digest = digest_regular_file(text, digest_bytes_left, buffer);
+    files.emplace(std::move(text), digest);
+    return digest;
+  }
+
+  json::Value record(const json::Value& artifact, const json::Value& output) {
+    const json::Value* given_contract = artifact.get("library_contract");
+    json::Value contract = given_contract ? *given_contract : json::Value(json::Object{});
+    const bool preserving = value_preserving(contract);
+    json::Array obligations = record_obligations(artifact, preserving);
+    const json::Value* payload_range = artifact.get("certified_payload_range");
+    const bool verified = preserving && payload_range && !payload_range->is_null() && obligations.empty();
+    const json::String* path = kernel::string_member(artifact, "path_expression");
+    std::optional<std::string> digest = path ? materialize(*path) : std::nullopt;
+
+    // Keys in ascending order, so each lands at the end of the object.
+    json::Object record;
+    record.insert_or_assign("artifact_hash", digest ? json::Value(*digest) : json::Value());
+    record.insert_or_assign("artifact_id", kernel::member_or_null(artifact, "sink_id"));
+    record.insert_or_assign("dataset_variable", kernel::member_or_null(artifact, "dataset_variable"));
+    record.insert_or_assign("format", kernel::member_or_null(artifact, "format"));
+    record.insert_or_assign("materialization_status", json::Value(digest ? kMaterialized : kNotMaterialized));
+    record.insert_or_assign("obligations", json::Value(std::move(obligations)));
+    record.insert_or_assign("path", path ? json::Value(*path) : json::Value());
+    record.insert_or_assign("payload_error_enclosure", kernel::member_or_null(output, "error_interval"));
+    record.insert_or_assign("payload_symbol", kernel::member_or_null(artifact, "payload_symbol"));
+    record.insert_or_assign("payload_value_enclosure", kernel::member_or_null(output, "value_interval"));
+    record.insert_or_assign("serialization_contract", std::move(contract));
+    record.insert_or_assign("status", json::Value(verified ? kEnclosureVerified : kEnclosureUnresolved));
+    record.insert_or_assign("stored_dtype", kernel::member_or_null(artifact, "dtype"));
+    return record;
+  }
+};
+
+ArtifactRecords::ArtifactRecords(const json::Value& project) : state_(std::make_unique<State>()) {
+  if (const json::Value* artifacts = project.get("artifacts"); artifacts && artifacts->is_array()) {
+    state_->artifacts = &artifacts->as_array();
+    state_->index();
+  }
+}
 
 ArtifactRecords::~ArtifactRecords() = default;
 
-json::Value ArtifactRecords::records(std::string_view, const json::Value&, json::ResultBudget& budget) {
-  budget.spend(1);
-  return json::Array();
+json::Value ArtifactRecords::records(std::string_view name, const json::Value& output,
+                                     json::ResultBudget& budget) {
+  json::Array list;
+  const auto selected = state_->selection.find(name);
+  if (selected == state_->selection.end()) return json::Value(std::move(list));
+  for (std::size_t position : selected->second) {
+    const json::Value& artifact = (*state_->artifacts)[position];
+    charge_record(budget, artifact, output);
+    list.push_back(state_->record(artifact, output));
+  }
+  return json::Value(std::move(list));
 }
 
 }  // namespace quorlin::end_to_end

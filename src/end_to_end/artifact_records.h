@@ -1,5 +1,7 @@
-// The artifact records of a project output: the written files and datasets
-// that carry the output's value, with their serialization contracts.
+// The artifact records of project outputs: for every artifact that carries an
+// output, whether its serialization preserves the certified value, which
+// obligations stay open, whether the payload enclosure is verified, and the
+// SHA-256 digest of the written file.
 #pragma once
 
 #include <memory>
