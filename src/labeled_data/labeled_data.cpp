@@ -16,6 +16,7 @@ namespace quorlin::labeled_data {
 namespace {
 
 constexpr std::string_view kOperation = "LABELED_DATA";
+constexpr std::string_view kMissingAction = "labeled-data request missing action";
 constexpr std::string_view kUnknownAction = "unknown labeled-data action";
 constexpr std::string_view kLabelWithoutCoordinate = "LABEL_SELECTION_WITHOUT_COORDINATE";
 constexpr std::string_view kInterpolationObligation = "INTERPOLATION_ERROR_BOUND_NOT_ESTABLISHED";
@@ -27,24 +28,10 @@ constexpr kernel::ActionRow kActions[] = {
     {"INTERPOLATION", &interpolation},
 };
 
-bool names_an_action(const json::Value& action) {
-  const json::String* name = action.if_string();
-  if (!name) return false;
-  for (const kernel::ActionRow& row : kActions) {
-    if (row.name == *name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 json::Value labeled_data_operation(const json::Value& request) {
-  // The refusal of an unknown action does not quote it, so it is settled here
-  // rather than by the table's own refusal.
-  if (!names_an_action(required(request, "action"))) {
-    throw QuorlinError::invalid_semantic_document(std::string(kUnknownAction));
-  }
-  return kernel::run_action(request, kActions, kUnknownAction, kOperation);
+  return kernel::run_action(request, kActions, kMissingAction, kUnknownAction, kOperation);
 }
 
 json::Value selection(const json::Value& request) {
