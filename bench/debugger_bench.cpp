@@ -1,5 +1,6 @@
 // DEBUG_PROJECT through the C interface: projects of many outputs, one output
-// with a large formula, and many outputs against many symbols.
+// with a large formula, many outputs against many symbols, and many outputs
+// whose claims fail.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -74,5 +75,25 @@ void BM_DebugProjectDisjointSymbols(benchmark::State& state) {
       "SEMANTIC_DIVERGENCE_LOCALIZED");
 }
 BENCHMARK(BM_DebugProjectDisjointSymbols)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// N outputs without theory whose claims fail: each has an unproven tolerance
+// with its own bound, explained by two error components and one division,
+// and an unresolved FFI layer: 2N findings (from 10^3 outputs on, past the
+// result budget).
+void BM_DebugProjectFailedClaims(benchmark::State& state) {
+  std::string outputs;
+  for (int i = 0; i < state.range(0); ++i) {
+    const std::string index = std::to_string(i);
+    outputs += std::string(i ? "," : "") + R"({"output_id":"o)" + index +
+               R"(","end_to_end_claim":{"tolerance_status":"TOTAL_TOLERANCE_NOT_PROVEN","verification_matrix":[)"
+               R"({"layer":"FFI","status":"UNRESOLVED"}],"ffi_boundaries":[{"boundary_id":"b)" +
+               index + R"("}]},"total_error_bound":)" + index +
+               R"(,"error_components":[{"component_id":"a","bound":{"symmetric_bound":0.5}},)"
+               R"({"component_id":"b","bound":{"symmetric_bound":2}}],)"
+               R"("formula":{"op":"Divide","args":[{"op":"Variable","name":"x"},{"op":"Constant","value":4}]}})";
+  }
+  run(state, kRequestHead + R"({"outputs":[)" + outputs + "]}}", "PARTIAL_SEMANTIC_LOCALIZATION");
+}
+BENCHMARK(BM_DebugProjectFailedClaims)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debugger_provenance/debug_records.h"
+#include "debugger_provenance/error_explanation.h"
 #include "debugger_provenance/first_difference.h"
 #include "debugger_provenance/identifiers.h"
 #include "debugger_provenance/localization.h"
@@ -35,6 +36,7 @@ constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVE
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
 constexpr std::string_view kStrongRootCause = "STRONG_ROOT_CAUSE_CANDIDATE";
 
+constexpr std::string_view kTotalToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
 constexpr std::string_view kCertifiedBoundInvalidated = "CERTIFIED_BOUND_INVALIDATED";
 constexpr std::string_view kApproximationTheoremInvalidated = "APPROXIMATION_THEOREM_INVALIDATED";
 
@@ -43,6 +45,14 @@ constexpr std::string_view kFalseLocalizationBasis =
 
 constexpr std::string_view kConstantKind = "CONSTANT";
 
+// Kinds of a failed claim about an output.
+constexpr std::string_view kFfiBoundaryUnresolved = "FFI_BOUNDARY_UNRESOLVED";
+constexpr std::string_view kSerializationDivergence = "SERIALIZATION_DIVERGENCE";
+constexpr std::string_view kRangeViolation = "RANGE_VIOLATION";
+constexpr std::string_view kErrorBoundViolation = "ERROR_BOUND_VIOLATION";
+
+constexpr std::string_view kSeparateClaimsReason = "MATHEMATICAL_PAYLOAD_AND_SERIALIZATION_ARE_SEPARATE_CLAIMS";
+
 // A divergence of one output, with what the localization step adds. The
 // output is held by reference: the project outlives the call.
 struct Candidate {
@@ -50,6 +60,7 @@ struct Candidate {
   const json::Value* output = nullptr;
   json::Array source_spans;
   Localization localization;
+  bool runtime_only = false;  // only seen at run time: an observed value
 };
 
 // Recursion is bounded by the depth policy of json::kMaxDepth levels.
@@ -211,8 +222,76 @@ std::size_t units(const DivergenceCandidate& divergence) {
          json::result_units(json::Value(divergence.path)) + json::result_units(divergence.role) + 2;
 }
 
-// The first difference of every output that has both sides, in output
-// order. Returns how many outputs were compared.
+bool text_member_is(const json::Value& value, std::string_view pointer, std::string_view text) {
+  const json::Value* member = json::find_pointer(value, pointer);
+  return member != nullptr && member->is_string() && member->as_string() == text;
+}
+
+const json::Value kNull;
+
+// The value at `pointer` in `value`, null when there is none.
+const json::Value& at_or_null(const json::Value& value, std::string_view pointer) {
+  const json::Value* member = json::find_pointer(value, pointer);
+  return member ? *member : kNull;
+}
+
+json::Value fixed_object(std::string_view name, std::string_view text) {
+  return json::Value(json::Object{{std::string(name), json::Value(text)}});
+}
+
+// Appends the candidate of a failed claim check; its sides are spent on
+// before they are copied.
+void add_claim_candidate(const json::Value& output, std::string_view type, const json::Value& expected,
+                         const json::Value& actual, std::string_view member, std::string_view role,
+                         std::vector<Candidate>& candidates, json::ResultBudget& budget, bool runtime_only = false) {
+  DivergenceCandidate divergence{
+      std::string(type), json::Value(), json::Value(), json::Array{json::Value(member)}, json::Value(role), false, {}};
+  budget.spend(units(divergence) + json::result_units(expected) + json::result_units(actual));
+  divergence.expected = expected;
+  divergence.actual = actual;
+  candidates.push_back({std::move(divergence), &output, {}, {}, runtime_only});
+}
+
+// The checks of what the project already claims about an output, in their
+// fixed order, one candidate per failed check: unresolved FFI and
+// serialization layers of the verification matrix (in row order), a violated
+// range constraint, an observed value outside the certified range and an
+// unproven total tolerance.
+void check_claims(const json::Value& output, std::vector<Candidate>& candidates, json::ResultBudget& budget) {
+  const json::Value* matrix = json::find_pointer(output, "/end_to_end_claim/verification_matrix");
+  for (const json::Value& row : array_or_empty(matrix ? matrix->if_array() : nullptr)) {
+    if (!text_member_is(row, "/status", "UNRESOLVED")) continue;
+    if (text_member_is(row, "/layer", "FFI")) {
+      add_claim_candidate(output, kFfiBoundaryUnresolved, fixed_object("representation_mapping", "RANGE_PRESERVING"),
+                          at_or_null(output, "/end_to_end_claim/ffi_boundaries"), "ffi_boundaries", "ffi",
+                          candidates, budget);
+    } else if (text_member_is(row, "/layer", "SERIALIZATION")) {
+      add_claim_candidate(output, kSerializationDivergence,
+                          fixed_object("serialization", "SERIALIZATION_VALUE_PRESERVING"),
+                          at_or_null(output, "/end_to_end_claim/serialization_boundaries"),
+                          "serialization_boundaries", "serialization", candidates, budget);
+    }
+  }
+  if (text_member_is(output, "/range_constraint_status", "OUTPUT_RANGE_CONSTRAINT_VIOLATED")) {
+    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/interval_propagation/output_range_constraint"),
+                        at_or_null(output, "/true_value_enclosure"), "true_value_enclosure", "range", candidates,
+                        budget);
+  }
+  if (text_member_is(output, "/end_to_end_claim/observed_result_status", "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE")) {
+    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/true_value_enclosure"),
+                        at_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
+                        "runtime_range", candidates, budget, true);
+  }
+  if (text_member_is(output, "/end_to_end_claim/tolerance_status", kTotalToleranceNotProven)) {
+    add_claim_candidate(output, kErrorBoundViolation, fixed_object("tolerance_status", "TOTAL_TOLERANCE_PROVEN"),
+                        at_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
+                        budget);
+  }
+}
+
+// The first difference of every output that has both sides, and the
+// candidates of its failed claims, in output order. Returns how many outputs
+// were compared.
 std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& candidates,
                             json::ResultBudget& budget) {
   std::size_t compared = 0;
@@ -226,15 +305,14 @@ std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& 
         candidates.push_back({std::move(*divergence), &output, {}, {}});
       }
     }
-    // Candidates from checks of the claims made about the output belong here,
-    // right after its first difference; none are made yet.
+    check_claims(output, candidates, budget);
   }
   return compared;
 }
 
 std::string_view confidence(const Candidate& representative) {
-  // Rules for the kinds of failed claims (an unresolved boundary, a value
-  // observed only at run time) belong before these; none are made yet.
+  if (representative.divergence.type == kFfiBoundaryUnresolved) return kBlockedByUnresolvedSemantics;
+  if (representative.runtime_only) return kPossibleRootCause;
   if (!representative.divergence.mathematical) return kPossibleRootCause;
   const Localization& localization = representative.localization;
   if (!localization.source) return kPossibleRootCause;
@@ -243,6 +321,7 @@ std::string_view confidence(const Candidate& representative) {
 }
 
 json::Array invalidated_claims(std::string_view type) {
+  if (type == kErrorBoundViolation) return {json::Value(kTotalToleranceNotProven)};
   if (type == kApproximationFamilyMismatch) {
     return {json::Value(kCertifiedBoundInvalidated), json::Value(kApproximationTheoremInvalidated)};
   }
@@ -290,8 +369,17 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
   if (representative.localization.source) {
     facts.source_symbol = symbols.source_symbol(*representative.localization.source);
   }
-  // Blocking evidence, error contributions and amplification points belong
-  // to claim kinds only.
+  const std::string& type = representative.divergence.type;
+  if (type == kSerializationDivergence) {
+    facts.blocking_evidence.push_back(fixed_object("reason", kSeparateClaimsReason));
+  } else if (type == kErrorBoundViolation) {
+    // An unproven tolerance is explained by the output's error components,
+    // largest first, and, when it has any, by the divisions of its formula.
+    facts.error_contributions = error_contributions(at_or_null(output, "/error_components"), budget);
+    if (!facts.error_contributions.empty()) {
+      facts.amplification_points = amplification_points(at_or_null(output, "/formula"), budget);
+    }
+  }
   GroupRecords records = group_records(facts, budget);
   response.blocked_finding = response.blocked_finding || facts.confidence == kBlockedByUnresolvedSemantics;
   response.subgraphs.push_back(std::move(records.subgraph));
