@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "json/equality_key.h"
 #include "json/scan.h"
 #include "json/text.h"
 
@@ -27,6 +28,21 @@ struct WriteCase {
   double value;
   const char* text;
 };
+
+// Indexes by equality_key find exactly the values operator== calls equal.
+TEST(JsonEqualityKey, SharedExactlyByEqualValues) {
+  const char* values[] = {"1", "1.0", "1e0", "0", "0.0", "-0.0", "-0", "[0.0]", "[-0.0]", "[0]",
+                          R"({"a":-0.0,"b":[1,{"c":0.0}]})", R"({"b":[1,{"c":-0.0}],"a":0.0})",
+                          R"({"b":[1.0,{"c":0.0}],"a":0.0})", R"("0.0")", "null", "[]", "{}"};
+  for (const char* a : values) {
+    for (const char* b : values) {
+      const Value left = parse(a);
+      const Value right = parse(b);
+      EXPECT_EQ(equality_key(left) == equality_key(right), left == right) << a << " vs " << b;
+    }
+  }
+  EXPECT_EQ(equality_key(parse(R"({"b":-0.0,"a":[1]})")), R"({"a":[1],"b":0.0})");
+}
 
 TEST(JsonWriter, DoublesTakeShortestFormWithFixedOrExponentLayout) {
   const WriteCase cases[] = {

@@ -16,6 +16,7 @@
 #include "debugger_provenance/localization.h"
 #include "debugger_provenance/origins.h"
 #include "debugger_provenance/project_roots.h"
+#include "json/equality_key.h"
 #include "json/limits.h"
 #include "json/pointer.h"
 #include "json/text.h"
@@ -63,43 +64,6 @@ struct Candidate {
   bool runtime_only = false;  // only seen at run time: an observed value
 };
 
-// Recursion is bounded by the depth policy of json::kMaxDepth levels.
-bool holds_negative_zero(const json::Value& value) {
-  if (const json::Number* number = value.if_number()) {
-    return !number->is_integer() && number->as_double_exact() == 0.0 && std::signbit(number->as_double_exact());
-  }
-  if (const json::Array* items = value.if_array()) {
-    return std::any_of(items->begin(), items->end(), holds_negative_zero);
-  }
-  if (const json::Object* object = value.if_object()) {
-    return std::any_of(object->begin(), object->end(),
-                       [](const json::Member& member) { return holds_negative_zero(member.value); });
-  }
-  return false;
-}
-
-json::Value without_negative_zero(json::Value value) {
-  if (value.is_double() && value.as_number().as_double_exact() == 0.0) return json::Value(0.0);
-  if (value.is_array()) {
-    for (json::Value& item : value.as_array()) item = without_negative_zero(std::move(item));
-  } else if (json::Object* object = value.if_object()) {
-    for (json::Member& member : *object) member.value = without_negative_zero(std::move(member.value));
-  }
-  return value;
-}
-
-// A text that two values share exactly when they are equal JSON values: the
-// compact text, in which members stand in key order and an integer never
-// reads like a double, with -0.0 written as 0.0.
-std::string equality_key(const json::Value& value) {
-  return holds_negative_zero(value) ? json::to_compact(without_negative_zero(value)) : json::to_compact(value);
-}
-
-const json::Array* array_member(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member ? member->if_array() : nullptr;
-}
-
 const json::Array kNoValues;
 
 const json::Array& array_or_empty(const json::Array* values) { return values ? *values : kNoValues; }
@@ -120,7 +84,7 @@ class SymbolIndex {
       const json::Value* kind = symbol.get("kind");
       if (span->is_object() && kind != nullptr && kind->is_string() && kind->as_string() == kConstantKind) {
         const json::Value* name = symbol.get("canonical_name");
-        constants_[equality_key(name ? *name : json::Value())].push_back({position, span});
+        constants_[json::equality_key(name ? *name : json::Value())].push_back({position, span});
       }
     }
   }
@@ -131,7 +95,7 @@ class SymbolIndex {
     std::unordered_set<std::string> names;
     std::vector<ConstantSpan> matches;
     for (const json::Value& dependency : dependencies) {
-      std::string name = equality_key(dependency);
+      std::string name = json::equality_key(dependency);
       const auto found = constants_.find(name);
       if (found == constants_.end() || !names.insert(std::move(name)).second) continue;
       matches.insert(matches.end(), found->second.begin(), found->second.end());
@@ -164,9 +128,9 @@ class SymbolIndex {
   static std::string place_key(const json::Value& span) {
     const json::Value* file = span.get("file");
     const json::Value* line = span.get("begin_line");
-    std::string key = file ? equality_key(*file) : std::string();
+    std::string key = file ? json::equality_key(*file) : std::string();
     key.push_back('\0');
-    if (line) key += equality_key(*line);
+    if (line) key += json::equality_key(*line);
     return key;
   }
 
@@ -196,10 +160,10 @@ json::Array gather_spans(const Candidate& candidate, const SymbolIndex& symbols,
   }
   if (divergence.type == kConstantMismatch) {
     const std::size_t own = spans.size();
-    symbols.append_constant_spans(array_or_empty(array_member(output, "dependencies")), spans, budget);
+    symbols.append_constant_spans(array_or_empty(kernel::array_member(output, "dependencies")), spans, budget);
     if (spans.size() > own) return unique_values(std::move(spans));
   }
-  append_spent(array_or_empty(array_member(output, "source_locations")), spans, budget);
+  append_spent(array_or_empty(kernel::array_member(output, "source_locations")), spans, budget);
   return unique_values(std::move(spans));
 }
 
@@ -295,7 +259,7 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
 std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& candidates,
                             json::ResultBudget& budget) {
   std::size_t compared = 0;
-  for (const json::Value& output : array_or_empty(array_member(project, "outputs"))) {
+  for (const json::Value& output : array_or_empty(kernel::array_member(project, "outputs"))) {
     const json::Value* theory = json::find_pointer(output, "/residual/theory_expression");
     const json::Value* formula = output.get("formula");
     if (theory != nullptr && theory->is_object() && formula != nullptr && formula->is_object()) {

@@ -69,9 +69,9 @@ std::optional<std::string> string_member_copy(const json::Value& value, std::str
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
 }
 
+// The member of a value that may be absent, when it is an array.
 const json::Array* array_member(const json::Value* value, std::string_view member) {
-  const json::Value* found = value ? value->get(member) : nullptr;
-  return found ? found->if_array() : nullptr;
+  return value ? kernel::array_member(*value, member) : nullptr;
 }
 
 // The project-level nodes carry no origins.

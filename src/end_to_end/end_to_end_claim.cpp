@@ -11,6 +11,7 @@
 #include "end_to_end/claim_verdict.h"
 #include "end_to_end/proof_chain.h"
 #include "end_to_end/verification_matrix.h"
+#include "json/equality_key.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
@@ -31,42 +32,6 @@ constexpr std::string_view kNodeKinds[] = {"TheoryExpression", "ImplementationEx
 constexpr std::string_view kArtifactNodeKinds[] = {"SerializationBoundary", "ArtifactEnclosure"};
 const std::vector<std::string_view> kLinkLayers = {"THEORY_IMPLEMENTATION", "APPROXIMATION", "NUMERIC_EXECUTION",
                                                    "ERROR", "RANGE", "RANGE", "SERIALIZATION", "ARTIFACT"};
-
-bool has_negative_zero(const json::Value& value) {
-  if (value.is_double()) {
-    double d = value.as_number().as_double_exact();
-    return d == 0.0 && std::signbit(d);
-  }
-  if (const json::Array* elements = value.if_array()) {
-    for (const json::Value& element : *elements) {
-      if (has_negative_zero(element)) return true;
-    }
-  } else if (const json::Object* object = value.if_object()) {
-    for (const json::Member& member : *object) {
-      if (has_negative_zero(member.value)) return true;
-    }
-  }
-  return false;
-}
-
-void clear_negative_zero(json::Value& value) {
-  if (value.is_double()) {
-    if (value.as_number().as_double_exact() == 0.0) value = json::Value(0.0);
-  } else if (value.is_array()) {
-    for (json::Value& element : value.as_array()) clear_negative_zero(element);
-  } else if (value.is_object()) {
-    for (json::Member& member : value.as_object()) clear_negative_zero(member.value);
-  }
-}
-
-// Compact text under which JSON-equal values meet: equal doubles share their
-// shortest form except for the sign of zero, which is dropped.
-std::string equality_key(const json::Value& value) {
-  if (!has_negative_zero(value)) return json::to_compact(value);
-  json::Value cleared = value;
-  clear_negative_zero(cleared);
-  return json::to_compact(cleared);
-}
 
 json::Value copy_or_null(const json::Value* found) { return found ? *found : json::Value(); }
 
@@ -125,14 +90,14 @@ RootIndex::RootIndex(const json::Value& project) {
     const json::Value* entries = root.get("outputs");
     if (!entries || !entries->is_array()) continue;
     for (const json::Value& entry : entries->as_array()) {
-      if (const json::Value* id = entry.get("output_id")) root_by_key_.emplace(equality_key(*id), &root);
+      if (const json::Value* id = entry.get("output_id")) root_by_key_.emplace(json::equality_key(*id), &root);
     }
   }
 }
 
 json::Value RootIndex::root_of(const json::Value& output_id) const {
   if (root_by_key_.empty()) return kRootUnresolved;
-  auto found = root_by_key_.find(equality_key(output_id));
+  auto found = root_by_key_.find(json::equality_key(output_id));
   if (found == root_by_key_.end()) return kRootUnresolved;
   return kernel::member_or_null(*found->second, "root_id");
 }

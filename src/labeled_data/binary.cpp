@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json/equality_key.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "labeled_data/request.h"
@@ -48,38 +49,6 @@ std::vector<std::string> sorted_keys(const std::vector<json::Value>& labels, std
 
 bool contains(const std::vector<std::string>& sorted, const std::string& key) {
   return std::binary_search(sorted.begin(), sorted.end(), key);
-}
-
-bool has_negative_zero(const json::Value& value) {
-  if (value.is_double()) {
-    const double number = value.as_number().as_double_exact();
-    return number == 0.0 && std::signbit(number);
-  }
-  if (const json::Array* array = value.if_array()) return std::any_of(array->begin(), array->end(), has_negative_zero);
-  if (const json::Object* object = value.if_object()) {
-    return std::any_of(object->begin(), object->end(),
-                       [](const json::Member& member) { return has_negative_zero(member.value); });
-  }
-  return false;
-}
-
-void clear_negative_zeros(json::Value& value) {
-  if (value.is_double() && value.as_number().as_double_exact() == 0.0) {
-    value = json::Value(0.0);
-  } else if (value.is_array()) {
-    for (json::Value& element : value.as_array()) clear_negative_zeros(element);
-  } else if (json::Object* object = value.if_object()) {
-    for (json::Member& member : *object) clear_negative_zeros(member.value);
-  }
-}
-
-// A key under which two labels meet exactly when they are equal JSON values:
-// the compact text, in which only the two zeros of equal value differ.
-std::string equality_key(const json::Value& label) {
-  if (!has_negative_zero(label)) return json::to_compact(label);
-  json::Value copy = label;
-  clear_negative_zeros(copy);
-  return json::to_compact(copy);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,10 +121,10 @@ std::optional<json::Value> align_labels(AlignmentKind kind, const std::string& d
     alignment.budget.spend(row_units);
     alignment.budget.spend_on_copy(*label);
   }
-  const std::vector<std::string> left_keys = sorted_keys(*left, equality_key);
-  const std::vector<std::string> right_keys = sorted_keys(*right, equality_key);
+  const std::vector<std::string> left_keys = sorted_keys(*left, json::equality_key);
+  const std::vector<std::string> right_keys = sorted_keys(*right, json::equality_key);
   for (const json::Value* label : output) {
-    const std::string key = equality_key(*label);
+    const std::string key = json::equality_key(*label);
     alignment.mapping.push_back(label_row(dimension, *label, contains(left_keys, key), contains(right_keys, key)));
   }
   alignment.add_coordinates(dimension, output);

@@ -8,23 +8,19 @@
 #include <set>
 #include <string>
 
+#include "json/equality_key.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_math_semantics {
 
-// A text two values share exactly when they are equal: the compact text
-// (members in ascending order, doubles in their shortest exact form, which
-// no integer shares), with every zero double written as 0.0.
-std::string equality_key(const json::Value& value);
-
-// Membership by equality_key. The keys are kept ordered rather than hashed,
+// Membership by json::equality_key. The keys are kept ordered rather than hashed,
 // so n insertions and lookups cost O(n log n) comparisons of keys whatever
 // values a caller chooses; a hash table's collisions could be provoked.
 class ValueSet {
  public:
   // Adds the value; false when an equal one is already in the set.
-  bool insert(const json::Value& value) { return keys_.insert(equality_key(value)).second; }
-  bool contains(const json::Value& value) const { return keys_.contains(equality_key(value)); }
+  bool insert(const json::Value& value) { return keys_.insert(json::equality_key(value)).second; }
+  bool contains(const json::Value& value) const { return keys_.contains(json::equality_key(value)); }
 
  private:
   std::set<std::string, std::less<>> keys_;
