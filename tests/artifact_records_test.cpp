@@ -23,9 +23,12 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace quorlin::end_to_end {
 namespace {
+
+using testing::at;
 
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr std::string_view kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -328,17 +331,8 @@ TEST(ArtifactRecords, DigestsAtMost256MiBPerCallAllFilesTogether) {
 // SERIALIZATION and ARTIFACT rows, the error sources, the remaining
 // obligations and the last two links of the proof chain.
 json::Value verified_project(const std::string& artifacts, const std::string& output) {
-  const std::string request = testing::kernel_request(
-      "F", "ASSEMBLE_PROJECT_VERIFICATION",
-      R"("project": {"artifacts": )" + artifacts + R"(, "outputs": [)" + output + "]}");
-  const testing::KernelOutcome outcome = testing::run_kernel(request.c_str());
-  EXPECT_EQ(outcome.error, "");
-  return outcome.response.empty() ? json::Value() : *json::parse(outcome.response).get("result");
-}
-
-std::string at(const json::Value& value, std::string_view pointer) {
-  const json::Value* found = json::find_pointer(value, pointer);
-  return found ? json::to_compact(*found) : "<absent>";
+  return testing::kernel_result("F", "ASSEMBLE_PROJECT_VERIFICATION",
+                                R"("project": {"artifacts": )" + artifacts + R"(, "outputs": [)" + output + "]}");
 }
 
 TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {

@@ -14,38 +14,19 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace quorlin::debugger_provenance {
 namespace {
 
 using testing::kernel_request;
 using testing::run_kernel;
-
-json::Value result_of(std::string_view kernel, std::string_view operation, const std::string& members) {
-  const testing::KernelOutcome outcome = run_kernel(kernel_request(kernel, operation, members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return json::Value();
-  return *json::parse(outcome.response).get("result");
-}
+using testing::at;
+using testing::id;
+using testing::replace_all;
 
 json::Value debug_project(const std::string& project) {
-  return result_of("E", "DEBUG_PROJECT", "\"project\":" + project);
-}
-
-std::string at(const json::Value& value, std::string_view pointer) {
-  const json::Value* found = json::find_pointer(value, pointer);
-  return found ? json::to_compact(*found) : "absent";
-}
-
-std::string id(std::string_view prefix, std::string_view hashed_text) {
-  return std::string(prefix) + ":" + sha256_hex(hashed_text).substr(0, 16);
-}
-
-std::string replace_all(std::string text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
+  return testing::kernel_result("E", "DEBUG_PROJECT", "\"project\":" + project);
 }
 
 std::string outputs(const std::vector<std::string>& items) {
@@ -427,7 +408,7 @@ TEST(DebugProjectClaims, CopiesOfClaimValuesAreCharged) {
 
 TEST(DebugProjectClaims, VerificationDebuggerReproducerAndBundleChain) {
   const std::string project = R"({"outputs":[{"output_id":"o1","name":"a","total_bound":{"exact_value":0.5}}]})";
-  const json::Value verified = result_of("F", "ASSEMBLE_PROJECT_VERIFICATION",
+  const json::Value verified = testing::kernel_result("F", "ASSEMBLE_PROJECT_VERIFICATION",
                                          R"("project":)" + project +
                                              R"(,"error_specifications":{"*":{"absolute_tolerance":0.1}})");
   ASSERT_EQ(at(verified, "/outputs/0/end_to_end_claim/tolerance_status"), R"("TOTAL_TOLERANCE_NOT_PROVEN")");
@@ -443,7 +424,7 @@ TEST(DebugProjectClaims, VerificationDebuggerReproducerAndBundleChain) {
             at(verified, "/outputs/0/end_to_end_status"));
 
   const json::Value reproducer =
-      result_of("E", "SELECT_MINIMAL_REPRODUCER", R"("finding":)" + at(debugged, "/findings/0"));
+      testing::kernel_result("E", "SELECT_MINIMAL_REPRODUCER", R"("finding":)" + at(debugged, "/findings/0"));
   EXPECT_EQ(at(reproducer, "/expected"), R"({"tolerance_status":"TOTAL_TOLERANCE_PROVEN"})");
   EXPECT_EQ(at(reproducer, "/actual"), R"({"exact_value":0.5})");
   EXPECT_EQ(at(reproducer, "/reproducer_id"),
@@ -452,7 +433,7 @@ TEST(DebugProjectClaims, VerificationDebuggerReproducerAndBundleChain) {
                    R"([{"tolerance_status":"TOTAL_TOLERANCE_PROVEN"},{"exact_value":0.5},"ERROR_BOUND_VIOLATION"])") +
                 "\"");
 
-  const json::Value bundle = result_of("F", "PROJECT_AUDIT_BUNDLE",
+  const json::Value bundle = testing::kernel_result("F", "PROJECT_AUDIT_BUNDLE",
                                        R"("project":)" + verified_text + R"(,"debugger":)" + json::to_compact(debugged));
   EXPECT_EQ(at(bundle, "/payload/root_cause"), at(debugged, "/root_causes"));
   EXPECT_EQ(at(bundle, "/payload/debugger"), json::to_compact(debugged));

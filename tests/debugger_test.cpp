@@ -13,29 +13,23 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace quorlin::debugger_provenance {
 namespace {
 
 using testing::kernel_request;
 using testing::run_kernel;
+using testing::at;
+using testing::id;
+using testing::replace_all;
 
 std::string debug_request(const std::string& members) { return kernel_request("E", "DEBUG_PROJECT", members); }
 
 // The result of a request that must answer.
-json::Value debug_result(const std::string& members) {
-  const testing::KernelOutcome outcome = run_kernel(debug_request(members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return json::Value();
-  return *json::parse(outcome.response).get("result");
-}
+json::Value debug_result(const std::string& members) { return testing::kernel_result("E", "DEBUG_PROJECT", members); }
 
 json::Value debug_project(const std::string& project) { return debug_result("\"project\":" + project); }
-
-std::string at(const json::Value& value, std::string_view pointer) {
-  const json::Value* found = json::find_pointer(value, pointer);
-  return found ? json::to_compact(*found) : "absent";
-}
 
 // An output comparing `theory` with `formula`; `extra` adds members.
 std::string output(const std::string& theory, const std::string& formula, const std::string& extra = "") {
@@ -58,17 +52,6 @@ std::string divergence_of(const std::string& theory, const std::string& formula)
   return "{" + at(result, d + "/type") + "," + at(result, d + "/expression_path") + "," +
          at(result, d + "/semantic_difference/role") + "," + at(result, d + "/mathematical_layer") + "," +
          at(result, d + "/expected") + "," + at(result, d + "/actual") + "}";
-}
-
-std::string id(std::string_view prefix, std::string_view hashed_text) {
-  return std::string(prefix) + ":" + sha256_hex(hashed_text).substr(0, 16);
-}
-
-std::string replace_all(std::string text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 const std::string kX = R"({"op":"Variable","name":"x"})";
@@ -387,7 +370,7 @@ TEST(DebugProject, GroupsJoinOutputsWithOneRootCause) {
   result = debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":"o1")"),
                                      output(constant("2"), constant("3"), R"("output_id":"o2")")},
                                     roots));
-  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  ASSERT_EQ(at(result, "/findings/2"), "<absent>");
   EXPECT_EQ(at(result, "/first_divergences/0/divergence_id"), at(result, "/first_divergences/1/divergence_id"));
   EXPECT_EQ(at(result, "/minimal_divergent_subgraphs/0/subgraph_id"),
             at(result, "/minimal_divergent_subgraphs/1/subgraph_id"));
@@ -425,7 +408,7 @@ TEST(DebugProject, OutputsWithoutIdOrName) {
       debug_project(project_of({output(constant("2"), constant("3"), R"("output_id":7)"),
                                 output(constant("2"), constant("3"), R"("output_id":"output")")},
                                roots));
-  ASSERT_EQ(at(result, "/findings/2"), "absent");
+  ASSERT_EQ(at(result, "/findings/2"), "<absent>");
   for (const char* group : {"0", "1"}) {
     const std::string finding = std::string("/findings/") + group;
     EXPECT_EQ(at(result, finding + "/affected_outputs"),
@@ -502,7 +485,7 @@ TEST(DebugProject, OneChangedConstantIsTheOnlyFinding) {
         debug_project(project_of({output(json::to_compact(theory), json::to_compact(formula))}));
     json::Array path = leaf;
     path.push_back(json::Value("value"));
-    ASSERT_EQ(at(result, "/findings/1"), "absent") << seed;
+    ASSERT_EQ(at(result, "/findings/1"), "<absent>") << seed;
     EXPECT_EQ(at(result, "/findings/0/type"), R"("CONSTANT_MISMATCH")") << seed;
     EXPECT_EQ(at(result, "/first_divergences/0/divergence/expression_path"), json::to_compact(json::Value(path)))
         << seed;

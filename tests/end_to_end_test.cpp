@@ -13,6 +13,7 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace {
 
@@ -21,23 +22,13 @@ using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
 using quorlin::testing::run_kernel;
+using quorlin::testing::at;
 
 constexpr char kKernel[] = "F";
 constexpr char kOperation[] = "ASSEMBLE_PROJECT_VERIFICATION";
 
 // The result of a request that must be answered, or null after a failure.
-json::Value verify(const std::string& members) {
-  quorlin::testing::KernelOutcome outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return json::Value();
-  return *json::parse(outcome.response).get("result");
-}
-
-// The compact text at `pointer`, or "<absent>".
-std::string at(const json::Value& value, std::string_view pointer) {
-  const json::Value* found = json::find_pointer(value, pointer);
-  return found ? json::to_compact(*found) : "<absent>";
-}
+json::Value verify(const std::string& members) { return quorlin::testing::kernel_result(kKernel, kOperation, members); }
 
 // Request members for a project of the given outputs (compact texts).
 std::string project_of(const std::string& outputs, const std::string& project_members = "") {
