@@ -178,9 +178,10 @@ std::string_view verdict_explanation(const Verdict& verdict) {
   return kExplainVerified;
 }
 
-json::Value tolerance_status(const json::Value& output, const json::Value* specification,
+json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
                              std::string_view error_status) {
-  std::optional<double> tolerance = specification ? number_of(specification->get("absolute_tolerance")) : std::nullopt;
+  std::optional<double> tolerance =
+      error_requirement ? number_of(error_requirement->get("absolute_tolerance")) : std::nullopt;
   if (!tolerance) return json::Value();
   std::optional<double> bound = known_bound(output);
   if (!bound || !(*tolerance >= *bound)) return "TOTAL_TOLERANCE_NOT_PROVEN";

@@ -35,8 +35,8 @@ Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, b
 std::string_view verdict_explanation(const Verdict& verdict);
 
 // The ToleranceStatus word, or null without a numeric "absolute_tolerance" in
-// the error specification (nullptr when none is given).
-json::Value tolerance_status(const json::Value& output, const json::Value* specification,
+// the output's entry of "error_specifications" (nullptr when none is given).
+json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
                              std::string_view error_status);
 
 }  // namespace quorlin::end_to_end

@@ -103,7 +103,7 @@ json::Value RootIndex::root_of(const json::Value& output_id) const {
 }
 
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
-                         const json::Value* specification, const json::Value* model_error_scope) {
+                         const json::Value* error_requirement, const json::Value* model_error_scope) {
   // The claim's largest parts are copies of the output's own members: the
   // range obligations stand in the RANGE row and again among the remaining
   // obligations, the error components and the formula once each. They are
@@ -138,7 +138,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   json::Array dependencies = assumption_dependencies(assumptions, output);
   Observation observation = compare_observed(observed, output);
   Verdict verdict = claim_verdict(rows, assumptions, observation.outside, output);
-  json::Value tolerance = tolerance_status(output, specification, error.error_status);
+  json::Value tolerance = tolerance_status(output, error_requirement, error.error_status);
   json::Array remaining = remaining_obligations(rows);
   json::Value chain = proof_chain(output, rows, !records.empty());
 

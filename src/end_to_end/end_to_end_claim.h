@@ -40,6 +40,6 @@ struct ClaimContext {
 // The claim of `output`. The three optional inputs are nullptr when nothing
 // is given under the output's name. The claim is charged to the budget.
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
-                         const json::Value* specification, const json::Value* model_error_scope);
+                         const json::Value* error_requirement, const json::Value* model_error_scope);
 
 }  // namespace quorlin::end_to_end

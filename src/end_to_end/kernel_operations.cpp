@@ -60,7 +60,7 @@ json::Value assemble_project_verification(const json::Value& request) {
   const json::Value* given = request.get("project");
   if (!given) throw QuorlinError::invalid_semantic_document(std::string(kProjectRequired));
   const json::Object* observed_results = object_member(request, "observed_results");
-  const json::Object* specifications = object_member(request, "error_specifications");
+  const json::Object* error_requirements = object_member(request, "error_specifications");
   const json::Object* scopes = object_member(request, "model_error_scopes");
 
   const json::Value* given_outputs = given->get("outputs");
@@ -84,10 +84,10 @@ json::Value assemble_project_verification(const json::Value& request) {
     const json::Value& output = given_list[i];
     const json::String* name_text = kernel::string_member(output, "name");
     std::string_view name = name_text ? name_text->view() : std::string_view();
-    const json::Value* specification = find_in(specifications, name);
-    if (!specification) specification = find_in(specifications, kAnyOutput);
+    const json::Value* error_requirement = find_in(error_requirements, name);
+    if (!error_requirement) error_requirement = find_in(error_requirements, kAnyOutput);
     json::Value claim =
-        output_claim(context, output, find_in(observed_results, name), specification, find_in(scopes, name));
+        output_claim(context, output, find_in(observed_results, name), error_requirement, find_in(scopes, name));
     if (json::nesting_depth(claim) + kClaimLevelInOutput > json::kMaxWrappedDepth) {
       throw QuorlinError::invalid_semantic_document(std::string(kTooDeep));
     }
