@@ -239,7 +239,8 @@ TEST(CallScope, BindsTheContextMemoryForOneCallAndHandsEveryPieceBack) {
   }
   EXPECT_EQ(memory::call_memory(), nullptr);
   EXPECT_FALSE(memory::deallocate_in_call(nullptr, 0, 1));
-  // The pool's chunks came back to the kept blocks when the scope ended.
+  // Between calls the context holds only what it keeps: the pool's chunks
+  // and the kept blocks.
   EXPECT_EQ(memory.retained_bytes(), heap.outstanding_bytes());
 }
 

@@ -11,24 +11,26 @@ namespace {
 
 constexpr std::size_t kSmallestAlignment = alignof(std::max_align_t);
 constexpr std::size_t kLargestAlignment = 4096;
-constexpr std::size_t kSmallestClass = 64;
+// Up to 128 bytes, classes 16 bytes apart; then four classes per power of
+// two.
+constexpr std::size_t kSmallClassStep = 16;
+constexpr std::size_t kSmallClassCount = 8;
 // Larger blocks are never kept (there is no such request below a cap).
 constexpr std::size_t kLargestClassed = std::size_t{1} << 35;
 
-// The class of a request of `bytes` (at most kLargestClassed): 0 for up to
-// 64 bytes, then four classes per power of two.
+// The class of a request of `bytes` (at most kLargestClassed).
 std::size_t class_of(std::size_t bytes) noexcept {
-  if (bytes <= kSmallestClass) return 0;
+  if (bytes <= kSmallClassStep * kSmallClassCount) return bytes == 0 ? 0 : (bytes - 1) / kSmallClassStep;
   const std::size_t last = bytes - 1;
-  const int power = std::bit_width(last) - 1;  // 6 or more
+  const int power = std::bit_width(last) - 1;  // 7 or more
   const std::size_t quarter = (last >> (power - 2)) & 3;
-  return 1 + static_cast<std::size_t>(power - 6) * 4 + quarter;
+  return kSmallClassCount + static_cast<std::size_t>(power - 7) * 4 + quarter;
 }
 
 std::size_t class_size(std::size_t index) noexcept {
-  if (index == 0) return kSmallestClass;
-  const std::size_t power = (index - 1) / 4 + 6;
-  const std::size_t quarter = (index - 1) % 4;
+  if (index < kSmallClassCount) return (index + 1) * kSmallClassStep;
+  const std::size_t power = (index - kSmallClassCount) / 4 + 7;
+  const std::size_t quarter = (index - kSmallClassCount) % 4;
   return (5 + quarter) << (power - 2);
 }
 
@@ -58,6 +60,7 @@ void KeptBlocks::make_room(std::size_t room) noexcept {
         if (room <= cap_ - kept_bytes_) return;
         free_[index][slot] = block->next;
         kept_bytes_ -= class_size(index);
+        held_bytes_ -= class_size(index);
         upstream_->deallocate(block, class_size(index), kSmallestAlignment << slot);
       }
     }
@@ -65,7 +68,11 @@ void KeptBlocks::make_room(std::size_t room) noexcept {
 }
 
 void* KeptBlocks::do_allocate(std::size_t bytes, std::size_t alignment) {
-  if (!classed(bytes, alignment)) return upstream_->allocate(bytes, alignment);
+  if (!classed(bytes, alignment)) {
+    void* pointer = upstream_->allocate(bytes, alignment);
+    held_bytes_ += bytes;
+    return pointer;
+  }
   const std::size_t index = class_of(bytes);
   FreeBlock*& kept = free_[index][alignment_slot(alignment)];
   if (FreeBlock* block = kept) {
@@ -73,17 +80,21 @@ void* KeptBlocks::do_allocate(std::size_t bytes, std::size_t alignment) {
     kept_bytes_ -= class_size(index);
     return block;
   }
-  return upstream_->allocate(class_size(index), kept_alignment(alignment));
+  void* pointer = upstream_->allocate(class_size(index), kept_alignment(alignment));
+  held_bytes_ += class_size(index);
+  return pointer;
 }
 
 void KeptBlocks::do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) {
   if (!classed(bytes, alignment)) {
+    held_bytes_ -= bytes;
     upstream_->deallocate(pointer, bytes, alignment);
     return;
   }
   const std::size_t index = class_of(bytes);
   const std::size_t size = class_size(index);
   if (size > cap_) {
+    held_bytes_ -= size;
     upstream_->deallocate(pointer, size, kept_alignment(alignment));
     return;
   }
@@ -108,6 +119,10 @@ void ContextMemory::do_deallocate(void* pointer, std::size_t bytes, std::size_t 
   }
 }
 
+void ContextMemory::end_call() noexcept {
+  if (blocks_.held_bytes() > blocks_.cap()) pool_.release();
+}
+
 CallScope::CallScope(ContextMemory* memory) noexcept {
   if (!kKeepsMemory || memory == nullptr || memory == bound) return;
   memory_ = memory;
@@ -118,7 +133,7 @@ CallScope::CallScope(ContextMemory* memory) noexcept {
 CallScope::~CallScope() {
   if (memory_ == nullptr) return;
   bound = previous_;
-  memory_->pool_.release();
+  memory_->end_call();
 }
 
 ContextMemory* call_memory() noexcept { return bound; }

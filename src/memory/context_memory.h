@@ -15,8 +15,7 @@
 // parsed trees, the containers and long strings of every value it builds, and
 // the kernel's answer text from it; everything else uses the heap as before.
 // Pieces up to 4 KiB come from a std::pmr::unsynchronized_pool_resource over
-// the kept blocks, larger ones are kept blocks themselves; when the call ends
-// the pool hands all of its chunks back to the kept blocks. A piece taken
+// the kept blocks, larger ones are kept blocks themselves. A piece taken
 // while a call is bound is given back while the same call is bound: the
 // kernel's request, result and answer never outlive the call (the answer
 // leaves as a copy on the heap).
@@ -45,9 +44,10 @@ inline constexpr bool kKeepsMemory = true;
 
 // Blocks from an upstream resource (the heap), kept when freed and handed
 // out again for a request of the same size class and alignment. Sizes are
-// rounded up to classes a quarter of a power of two apart (64, 80, 96, 112,
-// 128, 160, ... bytes), so a request is served by a kept block at most a
-// quarter larger than it; alignments from 16 bytes to a page are told apart
+// rounded up to classes 16 bytes apart up to 128 bytes, then a quarter of a
+// power of two apart (160, 192, 224, 256, 320, ... bytes), so a larger
+// request is served by a kept block at most a quarter larger than it;
+// alignments from 16 bytes to a page are told apart
 // (the pool asks for its chunks aligned to their block size). At most `cap`
 // bytes are kept: a freed block makes room for itself by giving back older
 // kept blocks, the smallest first, since the block freed last is the likelier
@@ -62,13 +62,15 @@ class KeptBlocks final : public std::pmr::memory_resource {
 
   // Bytes of the blocks kept now, counted at their class sizes.
   std::size_t kept_bytes() const noexcept { return kept_bytes_; }
+  // Bytes taken from the upstream and not given back: kept or in use.
+  std::size_t held_bytes() const noexcept { return held_bytes_; }
   std::size_t cap() const noexcept { return cap_; }
 
  private:
   struct FreeBlock {
     FreeBlock* next;
   };
-  static constexpr std::size_t kClassCount = 1 + 4 * 29;  // up to 2^35 bytes
+  static constexpr std::size_t kClassCount = 8 + 4 * 28;  // up to 2^35 bytes
   static constexpr std::size_t kAlignmentCount = 9;       // 16 bytes to 4 KiB
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
@@ -80,12 +82,14 @@ class KeptBlocks final : public std::pmr::memory_resource {
   // Kept blocks by size class, then by alignment.
   std::array<std::array<FreeBlock*, kAlignmentCount>, kClassCount> free_{};
   std::size_t kept_bytes_ = 0;
+  std::size_t held_bytes_ = 0;
   std::size_t cap_;
   std::pmr::memory_resource* upstream_;
 };
 
 // What a QZ_Context keeps: the kept blocks and the pool of small pieces over
-// them. Bound to a call by CallScope.
+// them, whose chunks stay in the pool between calls while the whole fits in
+// the cap. Bound to a call by CallScope.
 class ContextMemory final : public std::pmr::memory_resource {
  public:
   static constexpr std::size_t kDefaultCap = std::size_t{64} << 20;
@@ -97,12 +101,18 @@ class ContextMemory final : public std::pmr::memory_resource {
   ContextMemory(const ContextMemory&) = delete;
   ContextMemory& operator=(const ContextMemory&) = delete;
 
-  // Bytes kept from earlier calls: between calls, at most the cap.
-  std::size_t retained_bytes() const noexcept { return blocks_.kept_bytes(); }
+  // Bytes the context holds: between calls, what it keeps of earlier calls,
+  // at most the cap.
+  std::size_t retained_bytes() const noexcept { return blocks_.held_bytes(); }
   std::size_t cap() const noexcept { return blocks_.cap(); }
 
  private:
   friend class CallScope;
+
+  // When the call ends: the pool keeps its chunks for the next call while
+  // the context holds no more than the cap, else gives them all back to the
+  // kept blocks, which hold no more than the cap.
+  void end_call() noexcept;
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
   void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override;
@@ -114,10 +124,9 @@ class ContextMemory final : public std::pmr::memory_resource {
 };
 
 // Binds a context's memory to this thread for one kernel call; nullptr binds
-// nothing. When the scope ends the previous binding comes back and the pool's
-// chunks return to the kept blocks, so between calls a context holds only
-// kept blocks, within its cap. Binding memory that is already bound on this
-// thread does nothing.
+// nothing. When the scope ends the previous binding comes back and the
+// context's memory shrinks to its cap. Binding memory that is already bound
+// on this thread does nothing.
 class CallScope {
  public:
   explicit CallScope(ContextMemory* memory) noexcept;
