@@ -322,12 +322,10 @@ class Walk {
   }
 
   // Whether the values of a member compared as a whole (an op, an attribute)
-  // differ in meaning: equal text does not while the names in force agree;
-  // otherwise bookkeeping members inside them and the names of variables
-  // bound around them do not count.
+  // differ in meaning: bookkeeping members inside them and the names of
+  // variables bound around them do not count.
   bool member_values_differ(std::string_view member, const json::Value& expected, const json::Value& actual,
                             const NodeBindings& bindings) {
-    if (misaligned_ == 0 && expected == actual) return false;
     if (!is_structured(&expected) && !is_structured(&actual)) return !(expected == actual);
     const InScope scope(*this, bindings, member);
     ++probing_;
