@@ -133,6 +133,9 @@ bool is_structured(const json::Value* value) { return value != nullptr && (value
 struct Binding {
   const json::String* expected;
   const json::String* actual;
+
+  // Whether the two sides name the variable differently, or only one binds it.
+  bool renamed() const { return expected == nullptr || actual == nullptr || !(*expected == *actual); }
 };
 
 // The variables a pair of nodes binds: one binding for each of "bound_index",
@@ -311,13 +314,12 @@ class Walk {
   };
 
   void push(const Binding& binding) {
-    misaligned_ += binding.expected == nullptr || binding.actual == nullptr || !(*binding.expected == *binding.actual);
+    misaligned_ += binding.renamed();
     scope_.push_back(binding);
   }
 
   void pop() {
-    const Binding& binding = scope_.back();
-    misaligned_ -= binding.expected == nullptr || binding.actual == nullptr || !(*binding.expected == *binding.actual);
+    misaligned_ -= scope_.back().renamed();
     scope_.pop_back();
   }
 
