@@ -38,13 +38,9 @@ std::vector<std::string> words_of(std::string_view name) {
   return words;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // `word` without one trailing "s", so plurals read as their singular.
 std::string_view singular(std::string_view word) {
-  return ends_with(word, "s") ? word.substr(0, word.size() - 1) : word;
+  return word.ends_with('s') ? word.substr(0, word.size() - 1) : word;
 }
 
 template <std::size_t N>
@@ -70,7 +66,7 @@ bool looks_like_credential(std::string_view name) {
   const std::string_view last = words.back();
   const std::string_view before = words.size() >= 2 ? std::string_view(words[words.size() - 2]) : "";
   for (std::string_view ending : kSecretEndings) {
-    if (ends_with(last, ending)) return true;
+    if (last.ends_with(ending)) return true;
   }
   // Plurals. "tokens" alone, or counted ("max_tokens"), is as often a
   // count or the words of a text as a list of secrets, so only a qualified
@@ -78,7 +74,7 @@ bool looks_like_credential(std::string_view name) {
   const std::string_view one = singular(last);
   if (one.size() < last.size()) {
     for (std::string_view ending : kSecretEndings) {
-      if (!ends_with(one, ending)) continue;
+      if (!one.ends_with(ending)) continue;
       if (ending != "token") return true;
       return words.size() >= 2 && std::none_of(words.begin(), words.end() - 1, [](const std::string& word) {
                return is_one_of(word, kTokenCounts);
@@ -87,7 +83,7 @@ bool looks_like_credential(std::string_view name) {
   }
   if (one == "key") return is_one_of(before, kKeyQualifiers);
   if (one == "dsn") return true;
-  return is_one_of(last, kConnectionWords) && is_one_of(before, kDatabaseWords);
+  return is_one_of(one, kConnectionWords) && is_one_of(before, kDatabaseWords);
 }
 
 bool is_sensitive(const json::Value& record) {

@@ -18,12 +18,12 @@ inline constexpr std::string_view kRedacted = "<redacted>";
 // into words at every character that is not an ASCII letter or digit and
 // between a lower-case letter or digit and a following upper-case letter;
 // words compare in ASCII lower case. It looks like a credential when its last
-// word
+// word, or that word without a trailing "s" (a plural),
 // - ends with "password", "passwd", "passphrase", "pwd", "secret", "token",
-//   "credential", "apikey", "authorization" or "jwt", or with one of these
-//   and "s" ("tokens" only after another word, none of which counts them:
-//   "max", "min", "num", "n", "number", "count", "total" or "limit");
-// - is "key" or "keys" after "api", "private", "access", "secret", "signing",
+//   "credential", "apikey", "authorization" or "jwt" (a plural "tokens" only
+//   after another word, none of which counts them: "max", "min", "num", "n",
+//   "number", "count", "total" or "limit");
+// - is "key" after "api", "private", "access", "secret", "signing",
 //   "master", "encryption", "client", "session" or "auth";
 // - is "dsn", or is "url" or "uri" after a word naming a database
 //   ("database", "db", "sql", "postgres", "postgresql", "pg", "mysql",

@@ -38,8 +38,8 @@ constexpr std::string_view kSymbol = "symbol";
 constexpr std::string_view kIdSeparator = ":";
 constexpr std::string_view kFieldSeparator = "::";
 constexpr std::string_view kLineagePrefix = "lineage";
-// Input artifact ids that all begin so could be read as an output's own
-// dependency symbols.
+// How a dependency symbol begins: input artifact ids that all begin so could
+// be taken for an output's own dependencies.
 constexpr std::string_view kSymbolSpelling = "symbol:";
 constexpr std::string_view kInputArtifactKey = "input_artifacts";
 
@@ -64,17 +64,12 @@ struct IdPart {
   std::string_view default_spelling;
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Whether a given part can stand in the template as it is: it does not spell
 // its default, which stands for an absent member, and it holds no separator
 // ("::", or ":" at either end, where it would run into one).
 bool plain(std::string_view text, std::string_view default_spelling) {
   return text != default_spelling && text.find(kFieldSeparator) == std::string_view::npos &&
-         !starts_with(text, kIdSeparator) && !ends_with(text, kIdSeparator);
+         !text.starts_with(kIdSeparator) && !text.ends_with(kIdSeparator);
 }
 
 // The identifier of `parts` under `prefix`. The template, the prefix, ":" and
@@ -82,7 +77,7 @@ bool plain(std::string_view text, std::string_view default_spelling) {
 // back to its parts when every given part is plain. Otherwise the parts are
 // encoded: the prefix, "::" and 16 digits of the digest of their compact JSON
 // array (null for an absent part). No template begins with the prefix, "::"
-// and a digit or letter, since a plain part never begins with ":", so the
+// and a hexadecimal digit, since a plain part never begins with ":", so the
 // two forms never meet and distinct parts never share an identifier.
 std::string lineage_id(std::string_view prefix, std::initializer_list<IdPart> parts) {
   const bool templated = std::all_of(parts.begin(), parts.end(), [](const IdPart& part) {
@@ -136,7 +131,7 @@ class LineageBuilder {
     for (const std::string& id : input_ids_) input_units_ += text_units(id);
     inputs_read_as_symbols_ =
         !input_ids_.empty() && std::all_of(input_ids_.begin(), input_ids_.end(),
-                                           [](const std::string& id) { return starts_with(id, kSymbolSpelling); });
+                                           [](const std::string& id) { return id.starts_with(kSymbolSpelling); });
   }
 
   json::Value build() {
