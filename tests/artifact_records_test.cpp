@@ -402,7 +402,8 @@ TEST(ArtifactRecords, FilesOfTheKernelsPseudoFileSystemsAreNotRead) {
     expected += "," + not_materialized(path);
   }
   const json::Value result = verified_project(artifacts + "]", R"({"name": "y"})");
-  EXPECT_EQ(members_of(at(result, "/end_to_end_claims/0/artifact"), {"artifact_hash", "materialization_status", "path"}),
+  EXPECT_EQ(members_of(at(result, "/end_to_end_claims/0/artifact"),
+                       {"artifact_hash", "materialization_status", "path"}),
             expected + "]");
 }
 

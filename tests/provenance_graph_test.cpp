@@ -442,10 +442,14 @@ TEST(ProvenanceAssembly, HidesEveryElementOfASensitiveParameter) {
   } cases[] = {
       {R"([{"name": "db", "value": "S", "sensitive": true}, {"name": "db", "value": "S"}])",
        R"([{"name":"db","sensitive":true,"value":"<redacted>"},{"name":"db","value":"<redacted>"}])"},
-      {R"([{"name":"db","value":"S","resolved_value":"S"},{"name":"db","value":"T","sensitive":1},{"name":"d","value":"S"}])",
-       R"([{"name":"db","resolved_value":"<redacted>","value":"<redacted>"},{"name":"db","sensitive":1,"value":"<redacted>"},{"name":"d","value":"S"}])"},
-      {R"([{"name":"db","resolved_value":"S","steps":[{"value":"S","sensitive":true},{"value":"S"}]},{"name":"db","value":"S"}])",
-       R"([{"name":"db","resolved_value":"<redacted>","steps":[{"sensitive":true,"value":"<redacted>"},{"value":"<redacted>"}]},{"name":"db","value":"<redacted>"}])"},
+      {R"([{"name":"db","value":"S","resolved_value":"S"},{"name":"db","value":"T","sensitive":1},)"
+       R"({"name":"d","value":"S"}])",
+       R"([{"name":"db","resolved_value":"<redacted>","value":"<redacted>"},)"
+       R"({"name":"db","sensitive":1,"value":"<redacted>"},{"name":"d","value":"S"}])"},
+      {R"([{"name":"db","resolved_value":"S","steps":[{"value":"S","sensitive":true},{"value":"S"}]},)"
+       R"({"name":"db","value":"S"}])",
+       R"([{"name":"db","resolved_value":"<redacted>","steps":[{"sensitive":true,"value":"<redacted>"},)"
+       R"({"value":"<redacted>"}]},{"name":"db","value":"<redacted>"}])"},
       // Unnamed elements form one parameter, "".
       {R"([{"value":"S","sensitive":true},{"name":7,"value":"S"},{"name":"","value":"S"}])",
        R"([{"sensitive":true,"value":"<redacted>"},{"name":7,"value":"<redacted>"},{"name":"","value":"<redacted>"}])"},

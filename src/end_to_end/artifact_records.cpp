@@ -115,8 +115,8 @@ bool on_pseudo_file_system(int) { return false; }
 
 // The SHA-256 digest of the regular file at `path`, or none when it cannot
 // be opened or read, is anything but a regular file, lies on one of the
-// kernel's pseudo file systems, or holds more than `bytes_left` bytes. Every byte read is taken from `bytes_left`, whatever
-// the outcome.
+// kernel's pseudo file systems, or holds more than `bytes_left` bytes. Every
+// byte read is taken from `bytes_left`, whatever the outcome.
 //
 // The kind and the file system are checked on the opened descriptor, so the
 // file read is the file checked. Opening never blocks (a FIFO without a writer opens at once), never
