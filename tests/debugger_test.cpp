@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger_provenance/first_difference.h"
+#include "debugger/first_difference.h"
 #include "digest/digest.h"
 #include "ir/node.h"
 #include "json/pointer.h"
@@ -17,7 +17,7 @@
 #include "kernel_harness.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
 using testing::kernel_request;
@@ -980,4 +980,4 @@ TEST(DebugProject, AnswersReadBack) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

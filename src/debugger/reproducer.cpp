@@ -1,0 +1,34 @@
+#include "debugger/reproducer.h"
+
+#include <utility>
+
+#include "operation/kernel_operation.h"
+#include "origins/identifiers.h"
+
+namespace quorlin::debugger {
+
+json::Value select_minimal_reproducer(const json::Value& request) {
+  const json::Value* finding = request.get("finding");
+  json::Value expected = finding ? kernel::member_or_null(*finding, "expected") : json::Value(nullptr);
+  json::Value actual = finding ? kernel::member_or_null(*finding, "actual") : json::Value(nullptr);
+  if (expected.is_null() || actual.is_null()) {
+    return json::Object{{"reason", "SEMANTIC_DEPENDENCY_UNKNOWN"}, {"status", "MINIMAL_REPRODUCER_UNRESOLVED"}};
+  }
+  json::Value type = kernel::member_or_null(*finding, "type");
+  const json::Value* spans = finding->get("source_spans");
+  std::string id = origins::stable_id("reproducer", json::Array{expected, actual, type});
+  return json::Object{
+      {"actual", std::move(actual)},
+      {"divergence_type", std::move(type)},
+      {"expected", std::move(expected)},
+      {"reproducer_id", json::Value(id)},
+      {"required_assumptions", json::Array{}},
+      {"required_config", json::Array{}},
+      {"required_inputs", json::Array{}},
+      {"semantic_roots", json::Array{kernel::member_or_null(*finding, "finding_id")}},
+      {"source_subset", spans ? *spans : json::Value(json::Array{})},
+      {"status", "MINIMAL_REPRODUCER_SELECTED"},
+  };
+}
+
+}  // namespace quorlin::debugger
