@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
 
 namespace quorlin::debugger {
@@ -14,20 +15,6 @@ constexpr std::string_view kMessageKeyPrefix = "semantic_debug.";
 constexpr std::string_view kSemanticNodeStep = "SEMANTIC_NODE";
 constexpr std::string_view kOutputStep = "OUTPUT";
 
-// How often each group member is written across the five records (the
-// finding's copy of the trace included).
-constexpr std::size_t kSideCopies = 6;
-constexpr std::size_t kIdListCopies = 5;
-constexpr std::size_t kListCopies = 2;
-
-std::size_t units(const json::Array& values) {
-  std::size_t total = 1;
-  for (const json::Value& value : values) total += json::result_units(value);
-  return total;
-}
-
-json::Value object(json::Members members) { return json::Value(json::Object::from_unsorted(std::move(members))); }
-
 std::string lower_case(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
@@ -35,6 +22,16 @@ std::string lower_case(std::string_view text) {
   }
   return lower;
 }
+
+// The record as a JSON value, charged to the budget as built.
+template <class Record>
+json::Value built(const Record& record, json::ResultBudget& budget) {
+  json::Value value = json::Codec<Record>::to_value(record);
+  budget.spend_on_copy(value);
+  return value;
+}
+
+json::Array object_or_none(const json::Value& side) { return side.is_object() ? json::Array{side} : json::Array{}; }
 
 }  // namespace
 
@@ -48,133 +45,276 @@ std::string_view output_name_of(const json::Value& output) {
   return name != nullptr && name->is_string() ? name->as_string().view() : kDefaultOutput;
 }
 
-json::Value affected_output(const json::Value& output, const origins::OutputRoots& roots) {
+AffectedOutput affected_output(const json::Value& output, const origins::OutputRoots& roots) {
   const std::string_view id = output_id_of(output);
-  const json::Value* status = output.get("end_to_end_status");
-  return object({{"artifact_outputs", json::Array{}},
-                 {"end_to_end_status", status ? *status : json::Value()},
-                 {"name", json::Value(output_name_of(output))},
-                 {"output_id", json::Value(id)},
-                 {"root_id", json::Value(roots.root_of(id))}});
+  return {.artifact_outputs = {},
+          .end_to_end_status = kernel::member_or_null(output, "end_to_end_status"),
+          .name = std::string(output_name_of(output)),
+          .output_id = std::string(id),
+          .root_id = std::string(roots.root_of(id))};
 }
 
-GroupRecords group_records(const GroupFacts& facts, json::ResultBudget& budget) {
+GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
   const DivergenceCandidate& representative = facts.representative;
   const json::Value& expected = representative.expected;
   const json::Value& actual = representative.actual;
   const json::Value source = facts.localization.source ? *facts.localization.source : json::Value();
-  // The copies that grow with the group are spent before they are made;
-  // the records' own members, identifiers and fixed texts once they stand.
-  const std::size_t side_units = json::result_units(expected) + json::result_units(actual) +
-                                 json::result_units(source) + units(representative.boundary_inputs) +
-                                 units(representative.path);
-  const std::size_t list_units = units(facts.source_spans) + units(facts.affected_outputs);
-  const std::size_t id_units = units(facts.affected_ids);
-  budget.spend_repeated(side_units, kSideCopies);
-  budget.spend_repeated(list_units, kListCopies);
-  budget.spend_repeated(id_units, kIdListCopies);
-
   const json::Value type(representative.type);
   const json::Value ids(facts.affected_ids);
-  const json::Value boundary_inputs(representative.boundary_inputs);
 
   // The identifiers, in the order each rests on the one before.
   const std::string divergence_id =
       origins::stable_id("semantic-divergence", json::Value(json::Array{type, expected, actual, source}));
   const json::Value divergence_value(divergence_id);
   const std::string subgraph_id = origins::stable_id("minimal-divergent-subgraph", divergence_value);
-  const json::Value semantic_difference =
-      object({{"path", json::Value(representative.path)}, {"role", representative.role}, {"type", type}});
-
-  GroupRecords records;
-  records.subgraph = object({
-      {"boundary_inputs", boundary_inputs},
-      {"boundary_outputs", ids},
-      {"implementation_nodes", actual.is_object() ? json::Array{actual} : json::Array{}},
-      {"semantic_difference", semantic_difference},
-      {"source_spans", json::Value(facts.source_spans)},
-      {"subgraph_id", json::Value(subgraph_id)},
-      {"theory_nodes", expected.is_object() ? json::Array{expected} : json::Array{}},
-  });
-  records.first_divergence = object({
-      {"divergence",
-       object({{"actual", actual},
-               {"divergence_id", divergence_value},
-               {"expected", expected},
-               {"expression_path", json::Value(representative.path)},
-               {"mathematical_layer", json::Value(representative.mathematical)},
-               {"semantic_difference", semantic_difference},
-               {"source", source},
-               {"type", type}})},
-      {"divergence_id", divergence_value},
-      {"downstream_affected_region", ids},
-      {"matching_upstream_region", boundary_inputs},
-      {"minimal_subgraph_id", json::Value(subgraph_id)},
-      {"output_ids", ids},
-      {"root_id", json::Value(facts.root_id)},
-  });
-
   const json::Value output_id(facts.output_id);
   const std::string trace_id = origins::stable_id("debug-trace", json::Value(json::Array{divergence_value, output_id}));
-  json::Array dependency_path{
-      object({{"id", divergence_value}, {"kind", json::Value(kSemanticNodeStep)}, {"source_span", source}}),
-      object({{"id", output_id}, {"kind", json::Value(kOutputStep)}, {"name", json::Value(facts.name)}}),
-  };
-  records.trace = object({{"artifact_outputs", json::Array{}},
-                          {"dependency_path", std::move(dependency_path)},
-                          {"output_ids", ids},
-                          {"root_cause_node", divergence_value},
-                          {"trace_id", json::Value(trace_id)}});
-
   const std::string finding_id = origins::stable_id("debug-finding", json::Value(json::Array{divergence_value, ids}));
-  const json::Value invalidated_claims(facts.invalidated_claims);
-  const json::Value affected_outputs(facts.affected_outputs);
-  records.finding = object({
-      {"actual", actual},
-      {"affected_outputs", affected_outputs},
-      {"amplification_points", json::Value(facts.amplification_points)},
-      {"blocking_evidence", json::Value(facts.blocking_evidence)},
-      {"confidence", json::Value(facts.confidence)},
-      {"debug_trace", records.trace},
-      {"diagnostic_code", type},
-      {"error_contributions", json::Value(facts.error_contributions)},
-      {"expected", expected},
-      {"finding_id", json::Value(finding_id)},
-      {"invalidated_claims", invalidated_claims},
-      {"localization_confidence", json::Value(facts.localization.basis)},
-      {"localization_level", json::Value(facts.localization.level)},
-      {"message_key", json::Value(std::string(kMessageKeyPrefix) + lower_case(representative.type))},
-      {"parameters", object({{"actual", actual}, {"expected", expected}, {"source_symbol", facts.source_symbol}})},
-      {"rewrite_explanation", json::Array{}},
-      {"source", source},
-      {"source_spans", json::Value(facts.source_spans)},
-      {"type", type},
-  });
-  const json::Value* file = source.get("file");
-  records.root_cause = object({
-      {"actual_semantics", actual},
-      {"confidence", json::Value(facts.confidence)},
-      {"divergence_type", type},
-      {"downstream_affected_outputs", affected_outputs},
-      {"error_bounds_invalidated", invalidated_claims},
-      {"expected_semantics", expected},
-      {"finding_id", json::Value(finding_id)},
-      {"proofs_invalidated", json::Array{}},
-      {"range_claims_invalidated", json::Array{}},
-      {"rank", json::Value(static_cast<std::uint64_t>(facts.rank))},
-      {"source_file", file ? *file : json::Value()},
-      {"source_span", source},
-      {"source_symbol", facts.source_symbol},
-      {"upstream_context", boundary_inputs},
-  });
-  std::size_t built = 0;
-  for (const json::Value* record :
-       {&records.subgraph, &records.first_divergence, &records.trace, &records.finding, &records.root_cause}) {
-    built += json::result_units(*record);
-  }
-  const std::size_t spent = side_units * kSideCopies + list_units * kListCopies + id_units * kIdListCopies;
-  if (built > spent) budget.spend(built - spent);
+
+  const SemanticDifference semantic_difference{
+      .path = representative.path, .role = representative.role, .type = representative.type};
+
+  // Each record is charged once it stands and before the next is built.
+  GroupRecords records;
+  records.subgraph = built(MinimalDivergentSubgraph{.boundary_inputs = representative.boundary_inputs,
+                                                    .boundary_outputs = facts.affected_ids,
+                                                    .implementation_nodes = object_or_none(actual),
+                                                    .semantic_difference = semantic_difference,
+                                                    .source_spans = facts.source_spans,
+                                                    .subgraph_id = subgraph_id,
+                                                    .theory_nodes = object_or_none(expected)},
+                           budget);
+  records.first_divergence = built(FirstDivergence{.divergence = {.actual = actual,
+                                                                  .divergence_id = divergence_id,
+                                                                  .expected = expected,
+                                                                  .expression_path = representative.path,
+                                                                  .mathematical_layer = representative.mathematical,
+                                                                  .semantic_difference = semantic_difference,
+                                                                  .source = source,
+                                                                  .type = representative.type},
+                                                   .divergence_id = divergence_id,
+                                                   .downstream_affected_region = facts.affected_ids,
+                                                   .matching_upstream_region = representative.boundary_inputs,
+                                                   .minimal_subgraph_id = subgraph_id,
+                                                   .output_ids = facts.affected_ids,
+                                                   .root_id = std::string(facts.root_id)},
+                                   budget);
+
+  const DebugTrace trace{
+      .artifact_outputs = {},
+      .dependency_path = {json::Codec<SemanticNodeStep>::to_value(
+                              {.id = divergence_id, .kind = std::string(kSemanticNodeStep), .source_span = source}),
+                          json::Codec<OutputStep>::to_value({.id = std::string(facts.output_id),
+                                                             .kind = std::string(kOutputStep),
+                                                             .name = std::string(facts.name)})},
+      .output_ids = std::move(facts.affected_ids),
+      .root_cause_node = divergence_id,
+      .trace_id = trace_id};
+  records.trace = built(trace, budget);
+
+  records.finding = built(
+      Finding{.actual = actual,
+              .affected_outputs = facts.affected_outputs,
+              .amplification_points = std::move(facts.amplification_points),
+              .blocking_evidence = std::move(facts.blocking_evidence),
+              .confidence = std::string(facts.confidence),
+              .debug_trace = trace,
+              .diagnostic_code = representative.type,
+              .error_contributions = std::move(facts.error_contributions),
+              .expected = expected,
+              .finding_id = finding_id,
+              .invalidated_claims = facts.invalidated_claims,
+              .localization_confidence = std::string(facts.localization.basis),
+              .localization_level = std::string(facts.localization.level),
+              .message_key = std::string(kMessageKeyPrefix) + lower_case(representative.type),
+              .parameters = {.actual = actual, .expected = expected, .source_symbol = facts.source_symbol},
+              .rewrite_explanation = {},
+              .source = source,
+              .source_spans = facts.source_spans,
+              .type = representative.type},
+      budget);
+  records.root_cause = built(RootCause{.actual_semantics = actual,
+                                       .confidence = std::string(facts.confidence),
+                                       .divergence_type = representative.type,
+                                       .downstream_affected_outputs = std::move(facts.affected_outputs),
+                                       .error_bounds_invalidated = std::move(facts.invalidated_claims),
+                                       .expected_semantics = expected,
+                                       .finding_id = finding_id,
+                                       .proofs_invalidated = {},
+                                       .range_claims_invalidated = {},
+                                       .rank = facts.rank,
+                                       .source_file = kernel::member_or_null(source, "file"),
+                                       .source_span = source,
+                                       .source_symbol = std::move(facts.source_symbol),
+                                       .upstream_context = representative.boundary_inputs},
+                             budget);
   return records;
 }
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+using debugger::AffectedOutput;
+using debugger::BlockingEvidence;
+using debugger::DebugTrace;
+using debugger::Divergence;
+using debugger::Finding;
+using debugger::FindingParameters;
+using debugger::FirstDivergence;
+using debugger::LocalizationMetrics;
+using debugger::MinimalDivergentSubgraph;
+using debugger::OutputStep;
+using debugger::RootCause;
+using debugger::SemanticDifference;
+using debugger::SemanticNodeStep;
+
+RecordSchema<AffectedOutput> Codec<AffectedOutput>::describe() {
+  return {"AffectedOutput", {
+      required("artifact_outputs", &AffectedOutput::artifact_outputs),
+      required("end_to_end_status", &AffectedOutput::end_to_end_status),
+      required("name", &AffectedOutput::name),
+      required("output_id", &AffectedOutput::output_id),
+      required("root_id", &AffectedOutput::root_id),
+  }};
+}
+
+RecordSchema<BlockingEvidence> Codec<BlockingEvidence>::describe() {
+  return {"BlockingEvidence", {required("reason", &BlockingEvidence::reason)}};
+}
+
+RecordSchema<SemanticDifference> Codec<SemanticDifference>::describe() {
+  return {"SemanticDifference", {
+      required("path", &SemanticDifference::path),
+      required("role", &SemanticDifference::role),
+      required("type", &SemanticDifference::type),
+  }};
+}
+
+RecordSchema<MinimalDivergentSubgraph> Codec<MinimalDivergentSubgraph>::describe() {
+  return {"MinimalDivergentSubgraph", {
+      required("boundary_inputs", &MinimalDivergentSubgraph::boundary_inputs),
+      required("boundary_outputs", &MinimalDivergentSubgraph::boundary_outputs),
+      required("implementation_nodes", &MinimalDivergentSubgraph::implementation_nodes),
+      required("semantic_difference", &MinimalDivergentSubgraph::semantic_difference),
+      required("source_spans", &MinimalDivergentSubgraph::source_spans),
+      required("subgraph_id", &MinimalDivergentSubgraph::subgraph_id),
+      required("theory_nodes", &MinimalDivergentSubgraph::theory_nodes),
+  }};
+}
+
+RecordSchema<Divergence> Codec<Divergence>::describe() {
+  return {"Divergence", {
+      required("actual", &Divergence::actual),
+      required("divergence_id", &Divergence::divergence_id),
+      required("expected", &Divergence::expected),
+      required("expression_path", &Divergence::expression_path),
+      required("mathematical_layer", &Divergence::mathematical_layer),
+      required("semantic_difference", &Divergence::semantic_difference),
+      required("source", &Divergence::source),
+      required("type", &Divergence::type),
+  }};
+}
+
+RecordSchema<FirstDivergence> Codec<FirstDivergence>::describe() {
+  return {"FirstDivergence", {
+      required("divergence", &FirstDivergence::divergence),
+      required("divergence_id", &FirstDivergence::divergence_id),
+      required("downstream_affected_region", &FirstDivergence::downstream_affected_region),
+      required("matching_upstream_region", &FirstDivergence::matching_upstream_region),
+      required("minimal_subgraph_id", &FirstDivergence::minimal_subgraph_id),
+      required("output_ids", &FirstDivergence::output_ids),
+      required("root_id", &FirstDivergence::root_id),
+  }};
+}
+
+RecordSchema<SemanticNodeStep> Codec<SemanticNodeStep>::describe() {
+  return {"SemanticNodeStep", {
+      required("id", &SemanticNodeStep::id),
+      required("kind", &SemanticNodeStep::kind),
+      required("source_span", &SemanticNodeStep::source_span),
+  }};
+}
+
+RecordSchema<OutputStep> Codec<OutputStep>::describe() {
+  return {"OutputStep", {
+      required("id", &OutputStep::id),
+      required("kind", &OutputStep::kind),
+      required("name", &OutputStep::name),
+  }};
+}
+
+RecordSchema<DebugTrace> Codec<DebugTrace>::describe() {
+  return {"DebugTrace", {
+      required("artifact_outputs", &DebugTrace::artifact_outputs),
+      required("dependency_path", &DebugTrace::dependency_path),
+      required("output_ids", &DebugTrace::output_ids),
+      required("root_cause_node", &DebugTrace::root_cause_node),
+      required("trace_id", &DebugTrace::trace_id),
+  }};
+}
+
+RecordSchema<FindingParameters> Codec<FindingParameters>::describe() {
+  return {"FindingParameters", {
+      required("actual", &FindingParameters::actual),
+      required("expected", &FindingParameters::expected),
+      required("source_symbol", &FindingParameters::source_symbol),
+  }};
+}
+
+RecordSchema<Finding> Codec<Finding>::describe() {
+  return {"Finding", {
+      required("actual", &Finding::actual),
+      required("affected_outputs", &Finding::affected_outputs),
+      required("amplification_points", &Finding::amplification_points),
+      required("blocking_evidence", &Finding::blocking_evidence),
+      required("confidence", &Finding::confidence),
+      required("debug_trace", &Finding::debug_trace),
+      required("diagnostic_code", &Finding::diagnostic_code),
+      required("error_contributions", &Finding::error_contributions),
+      required("expected", &Finding::expected),
+      required("finding_id", &Finding::finding_id),
+      required("invalidated_claims", &Finding::invalidated_claims),
+      required("localization_confidence", &Finding::localization_confidence),
+      required("localization_level", &Finding::localization_level),
+      required("message_key", &Finding::message_key),
+      required("parameters", &Finding::parameters),
+      required("rewrite_explanation", &Finding::rewrite_explanation),
+      required("source", &Finding::source),
+      required("source_spans", &Finding::source_spans),
+      required("type", &Finding::type),
+  }};
+}
+
+RecordSchema<RootCause> Codec<RootCause>::describe() {
+  return {"RootCause", {
+      required("actual_semantics", &RootCause::actual_semantics),
+      required("confidence", &RootCause::confidence),
+      required("divergence_type", &RootCause::divergence_type),
+      required("downstream_affected_outputs", &RootCause::downstream_affected_outputs),
+      required("error_bounds_invalidated", &RootCause::error_bounds_invalidated),
+      required("expected_semantics", &RootCause::expected_semantics),
+      required("finding_id", &RootCause::finding_id),
+      required("proofs_invalidated", &RootCause::proofs_invalidated),
+      required("range_claims_invalidated", &RootCause::range_claims_invalidated),
+      required("rank", &RootCause::rank),
+      required("source_file", &RootCause::source_file),
+      required("source_span", &RootCause::source_span),
+      required("source_symbol", &RootCause::source_symbol),
+      required("upstream_context", &RootCause::upstream_context),
+  }};
+}
+
+RecordSchema<LocalizationMetrics> Codec<LocalizationMetrics>::describe() {
+  return {"LocalizationMetrics", {
+      required("exact_span", &LocalizationMetrics::exact_span),
+      required("false_localization", &LocalizationMetrics::false_localization),
+      required("false_localization_basis", &LocalizationMetrics::false_localization_basis),
+      required("semantic_node_or_better", &LocalizationMetrics::semantic_node_or_better),
+      required("span_set", &LocalizationMetrics::span_set),
+      required("total", &LocalizationMetrics::total),
+      required("unresolved", &LocalizationMetrics::unresolved),
+  }};
+}
+
+}  // namespace quorlin::json

@@ -290,10 +290,10 @@ std::string_view confidence(const Candidate& representative) {
   return kPossibleRootCause;
 }
 
-json::Array invalidated_claims(std::string_view type) {
-  if (type == kErrorBoundViolation) return {json::Value(kTotalToleranceNotProven)};
+std::vector<std::string> invalidated_claims(std::string_view type) {
+  if (type == kErrorBoundViolation) return {std::string(kTotalToleranceNotProven)};
   if (type == kApproximationFamilyMismatch) {
-    return {json::Value(kCertifiedBoundInvalidated), json::Value(kApproximationTheoremInvalidated)};
+    return {std::string(kCertifiedBoundInvalidated), std::string(kApproximationTheoremInvalidated)};
   }
   return {};
 }
@@ -341,7 +341,7 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
   }
   const std::string& type = representative.divergence.type;
   if (type == kSerializationDivergence) {
-    facts.blocking_evidence.push_back(fixed_object("reason", kSeparateClaimsReason));
+    facts.blocking_evidence.push_back({std::string(kSeparateClaimsReason)});
   } else if (type == kErrorBoundViolation) {
     // An unproven tolerance is explained by the output's error components,
     // largest first, and, when it has any, by the divisions of its formula.
@@ -350,8 +350,8 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
       facts.amplification_points = amplification_points(at_or_null(output, "/formula"), budget);
     }
   }
-  GroupRecords records = group_records(facts, budget);
   response.blocked_finding = response.blocked_finding || facts.confidence == kBlockedByUnresolvedSemantics;
+  GroupRecords records = group_records(std::move(facts), budget);
   response.subgraphs.push_back(std::move(records.subgraph));
   response.first_divergences.push_back(std::move(records.first_divergence));
   response.traces.push_back(std::move(records.trace));
@@ -360,23 +360,16 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
 }
 
 // How precisely the findings are placed.
-json::Value localization_metrics(const std::vector<std::string_view>& levels) {
-  std::uint64_t exact = 0;
-  std::uint64_t set = 0;
-  std::uint64_t unresolved = 0;
+LocalizationMetrics localization_metrics(const std::vector<std::string_view>& levels) {
+  LocalizationMetrics metrics{.false_localization_basis = std::string(kFalseLocalizationBasis)};
   for (std::string_view level : levels) {
-    exact += level == kExactSourceSpan;
-    set += level == kSourceSpanSet;
-    unresolved += level == kUnresolved;
+    metrics.exact_span += level == kExactSourceSpan;
+    metrics.span_set += level == kSourceSpanSet;
+    metrics.unresolved += level == kUnresolved;
   }
-  const std::uint64_t total = levels.size();
-  return json::Value(json::Object{{"exact_span", json::Value(exact)},
-                                  {"false_localization", json::Value(std::uint64_t{0})},
-                                  {"false_localization_basis", json::Value(kFalseLocalizationBasis)},
-                                  {"semantic_node_or_better", json::Value(total - unresolved)},
-                                  {"span_set", json::Value(set)},
-                                  {"total", json::Value(total)},
-                                  {"unresolved", json::Value(unresolved)}});
+  metrics.total = levels.size();
+  metrics.semantic_node_or_better = metrics.total - metrics.unresolved;
+  return metrics;
 }
 
 }  // namespace
@@ -414,7 +407,9 @@ json::Value debug_project(const json::Value& request) {
   } else if (response.blocked_finding) {
     status = kPartialLocalization;
   }
-  // The members in key order; the record lists are moved, not copied.
+  // The answer is assembled member by member, in key order, so that the
+  // record lists, built and charged group by group, are moved into it and
+  // never held twice.
   json::Members members;
   members.reserve(13);
   members.push_back({"affected_outputs", json::Array{}});
@@ -424,7 +419,8 @@ json::Value debug_project(const json::Value& request) {
   members.push_back({"findings", std::move(response.findings)});
   members.push_back({"first_divergences", std::move(response.first_divergences)});
   members.push_back({"invalidated_claims", json::Array{}});
-  members.push_back({"localization_metrics", localization_metrics(levels)});
+  members.push_back(
+      {"localization_metrics", json::Codec<LocalizationMetrics>::to_value(localization_metrics(levels))});
   members.push_back({"minimal_divergent_subgraphs", std::move(response.subgraphs)});
   members.push_back({"project_status", kernel::member_or_null(project, "status")});
   members.push_back({"root_causes", std::move(response.root_causes)});

@@ -15,6 +15,7 @@ namespace quorlin::debugger {
 namespace {
 
 constexpr std::string_view kUnresolved = "UNRESOLVED";
+constexpr std::string_view kDivide = "Divide";
 constexpr std::string_view kDivisionExplanation =
     "Division sensitivity can amplify upstream absolute error; denominator range evidence controls the factor.";
 
@@ -65,8 +66,8 @@ void collect_divisions(const json::Value& value, json::Array& path, json::Array&
   const json::Object* object = value.if_object();
   if (object == nullptr) return;
   const json::String* op = object->find_string("op");
-  if (op != nullptr && op->view() == "Divide") {
-    json::Value factor = nullptr;
+  if (op != nullptr && op->view() == kDivide) {
+    std::optional<double> factor;
     const json::Value* args = object->find("args");
     if (args != nullptr && args->is_array() && args->as_array().size() >= 2) {
       const json::Value& denominator = args->as_array()[1];
@@ -82,13 +83,13 @@ void collect_divisions(const json::Value& value, json::Array& path, json::Array&
     budget.spend(kRecordUnits + kDivisionExplanation.size());
     json::Value path_copy(path);
     budget.spend_on_copy(path_copy);
-    json::Object point;
-    point.insert_or_assign("amplification_factor", std::move(factor));
-    point.insert_or_assign("explanation", json::Value(kDivisionExplanation));
-    point.insert_or_assign("expression_path", std::move(path_copy));
-    point.insert_or_assign("operation", json::Value("Divide"));
-    point.insert_or_assign("source", copy_of(origins::first_origin(value), budget));
-    points.push_back(json::Value(std::move(point)));
+    points.push_back(json::Codec<AmplificationPoint>::to_value({
+        .amplification_factor = factor,
+        .explanation = std::string(kDivisionExplanation),
+        .expression_path = std::move(path_copy.as_array()),
+        .operation = std::string(kDivide),
+        .source = copy_of(origins::first_origin(value), budget),
+    }));
   }
   for (const json::Member& member : *object) {
     if (!member.value.is_array() && !member.value.is_object()) continue;
@@ -116,15 +117,15 @@ json::Array error_contributions(const json::Value& components, json::ResultBudge
     const json::Value& component = *ranked[i].component;
     budget.spend(kRecordUnits);
     const json::String* status = component.if_object() ? component.as_object().find_string("proof_status") : nullptr;
-    json::Object contribution;
-    contribution.insert_or_assign("component_id", copy_of(component.get("component_id"), budget));
-    contribution.insert_or_assign("magnitude",
-                                  ranked[i].magnitude ? json::Value(*ranked[i].magnitude) : json::Value(nullptr));
-    contribution.insert_or_assign("proof_status", json::Value(status ? status->view() : kUnresolved));
-    contribution.insert_or_assign("rank", json::Value(static_cast<unsigned long long>(i + 1)));
-    contribution.insert_or_assign("semantic_cause_id", copy_of(first_present(component), budget));
-    contribution.insert_or_assign("source", copy_of(component.get("source"), budget));
-    contributions.push_back(json::Value(std::move(contribution)));
+    // The members are initialized, and their copies charged, in order.
+    contributions.push_back(json::Codec<ErrorContribution>::to_value({
+        .component_id = copy_of(component.get("component_id"), budget),
+        .magnitude = ranked[i].magnitude,
+        .proof_status = std::string(status ? status->view() : kUnresolved),
+        .rank = i + 1,
+        .semantic_cause_id = copy_of(first_present(component), budget),
+        .source = copy_of(component.get("source"), budget),
+    }));
   }
   return contributions;
 }
@@ -137,3 +138,31 @@ json::Array amplification_points(const json::Value& formula, json::ResultBudget&
 }
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+using debugger::AmplificationPoint;
+using debugger::ErrorContribution;
+
+RecordSchema<ErrorContribution> Codec<ErrorContribution>::describe() {
+  return {"ErrorContribution", {
+      required("component_id", &ErrorContribution::component_id),
+      optional("magnitude", &ErrorContribution::magnitude),
+      required("proof_status", &ErrorContribution::proof_status),
+      required("rank", &ErrorContribution::rank),
+      required("semantic_cause_id", &ErrorContribution::semantic_cause_id),
+      required("source", &ErrorContribution::source),
+  }};
+}
+
+RecordSchema<AmplificationPoint> Codec<AmplificationPoint>::describe() {
+  return {"AmplificationPoint", {
+      optional("amplification_factor", &AmplificationPoint::amplification_factor),
+      required("explanation", &AmplificationPoint::explanation),
+      required("expression_path", &AmplificationPoint::expression_path),
+      required("operation", &AmplificationPoint::operation),
+      required("source", &AmplificationPoint::source),
+  }};
+}
+
+}  // namespace quorlin::json
