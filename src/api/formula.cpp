@@ -44,9 +44,9 @@ json::Value comparison_evidence() {
 constexpr std::string_view kWitnessKind = "POINT_EVALUATION_WITNESS";
 
 // The work all point evaluations of one verification may do together (values
-// read and operations applied): a formula of a megabyte is still evaluated
-// at a point or two within a fraction of a second.
-constexpr std::size_t kPointEvaluationAllowance = std::size_t{1} << 18;
+// read and operations applied), a fraction of a second at most: a formula of
+// tens of thousands of nodes is tried at a point or two.
+constexpr std::size_t kPointEvaluationAllowance = std::size_t{1} << 16;
 
 // The points tried when the canonical forms differ, in order. At each, the
 // free variables, in ascending name order, take first, first + step,

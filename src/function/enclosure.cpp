@@ -26,10 +26,11 @@ using evaluation::Operation;
 using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
 
-// Exact values are kept while numerator and denominator stay below 2^512:
-// every double between about 2^-450 and 2^450 and products of a few of them
-// are exact, and no operation works on longer numbers than twice that.
-constexpr unsigned kExactBits = 512;
+// Exact values are kept while numerator and denominator stay below 2^128:
+// every double between 2^-75 and 2^75 and products of two of them are exact,
+// and no operation works on numbers longer than twice that, which keeps each
+// within a few microseconds.
+constexpr unsigned kExactBits = 128;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The double nearest pi lies below it; the next one lies above.
@@ -66,10 +67,14 @@ bool fits(const Rational& value) {
 }
 
 // The number between two bounds; a bound that is not finite, or bounds out
-// of order, decide nothing. Equal bounds are the exact value of that double.
+// of order, decide nothing. Equal bounds are the value of that double, kept
+// as a rational too when it is short enough.
 Number between(double lower, double upper) {
   if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw Undecided{};
-  if (lower == upper) return Number{Rational(lower), lower, lower};
+  if (lower == upper) {
+    Rational value(lower);
+    if (fits(value)) return Number{std::move(value), lower, lower};
+  }
   return Number{std::nullopt, lower, upper};
 }
 
@@ -100,9 +105,9 @@ Number from_json_number(const json::Number& number) {
     case json::NumberKind::Negative: return exactly(Rational(number.as_negative()));
     case json::NumberKind::Double: break;
   }
+  // A double is its own bounds.
   const double value = number.as_double_exact();
-  if (!std::isfinite(value)) throw Undecided{};
-  return exactly(Rational(value));
+  return between(value, value);
 }
 
 bool is_exact_zero(const Number& x) { return x.exact && *x.exact == 0; }
