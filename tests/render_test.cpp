@@ -399,6 +399,25 @@ TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
   }
 }
 
+// Every TeX the library writes of a formula parenthesizes the base alike:
+// the result's "tex", the certificate, the semantic object's and the
+// function's TeX.
+TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
+  const std::string ir =
+      R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"FreeVariable","name":"x"}]},{"op":"Constant","value":2}]})";
+  const std::string tex = R"({\left(-x\right)^2})";
+  Context context(qz_context_create());
+  Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
+  Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
+  ASSERT_TRUE(result);
+  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"{\\left(-x\\right)^2}")"), std::string::npos);
+  EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos);
+  SemanticObject side(qz_result_theory(result.get()));
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex);
+  Function function(qz_result_theory_function(result.get()));
+  EXPECT_EQ(take(qz_function_to_tex(function.get())), tex);
+}
+
 // Random IR of the operations the evaluator and the TeX reader share, with
 // some they do not: negative and signed-zero constants, integer and
 // fractional exponents, and products and named operations, whose TeX the

@@ -47,18 +47,6 @@ struct Undecided {};
 double below(double value) { return std::nextafter(value, -kInfinity); }
 double above(double value) { return std::nextafter(value, kInfinity); }
 
-// A real number: its exact value when known, and always two finite doubles
-// around it (equal when the exact value is a double).
-struct Number {
-  std::optional<Rational> exact;
-  double lower = 0;
-  double upper = 0;
-};
-
-// What an enclosed evaluation yields: a number or a boolean. Arrays, which
-// the function evaluator combines elementwise, are left undecided.
-using Value = std::variant<Number, bool>;
-
 bool fits(const Rational& value) {
   const Integer top = boost::multiprecision::numerator(value);
   const Integer bottom = boost::multiprecision::denominator(value);
@@ -66,38 +54,94 @@ bool fits(const Rational& value) {
          boost::multiprecision::msb(bottom) < kExactBits;
 }
 
-// The number between two bounds; a bound that is not finite, or bounds out
-// of order, decide nothing. Equal bounds are the value of that double, kept
-// as a rational too when it is short enough.
-Number between(double lower, double upper) {
-  if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw Undecided{};
-  if (lower == upper) {
-    Rational value(lower);
-    if (fits(value)) return Number{std::move(value), lower, lower};
+struct Bounds {
+  double lower;
+  double upper;
+};
+
+// The two doubles around an exact value. The conversion is within a unit of
+// it; each step is checked against the exact value, so the bounds hold however
+// the conversion rounds.
+Bounds outward(const Rational& value) {
+  const double nearest = value.convert_to<double>();
+  if (!std::isfinite(nearest)) throw Undecided{};
+  Bounds bounds{nearest, nearest};
+  for (int step = 0; Rational(bounds.lower) > value; ++step) {
+    if (step == 2) throw Undecided{};
+    bounds.lower = below(bounds.lower);
   }
-  return Number{std::nullopt, lower, upper};
+  for (int step = 0; Rational(bounds.upper) < value; ++step) {
+    if (step == 2) throw Undecided{};
+    bounds.upper = above(bounds.upper);
+  }
+  return bounds;
 }
 
-// The exact number, with the doubles around it; past the exact range only
-// the doubles are kept.
-Number exactly(Rational value) {
-  double nearest = value.convert_to<double>();
-  if (!std::isfinite(nearest)) throw Undecided{};
-  double lower = nearest;
-  double upper = nearest;
-  // The conversion is within a unit of the exact value; each step is checked
-  // against it, so the bounds hold however it rounds.
-  for (int step = 0; Rational(lower) > value; ++step) {
-    if (step == 2) throw Undecided{};
-    lower = below(lower);
+// A real number: its exact value when known, else two finite doubles around
+// it. The doubles around an exact value are worked out when first asked for:
+// exact values mostly meet exact values only.
+class Number {
+ public:
+  // The exact number; past the exact range only the doubles around it.
+  static Number exactly(Rational value) {
+    if (!fits(value)) {
+      const Bounds bounds = outward(value);
+      return between(bounds.lower, bounds.upper);
+    }
+    Number number;
+    number.exact_ = std::move(value);
+    return number;
   }
-  for (int step = 0; Rational(upper) < value; ++step) {
-    if (step == 2) throw Undecided{};
-    upper = above(upper);
+
+  // The number between two bounds; a bound that is not finite, or bounds out
+  // of order, decide nothing. Equal bounds are the value of that double,
+  // known exactly too when it is short enough.
+  static Number between(double lower, double upper) {
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw Undecided{};
+    Number number;
+    if (lower == upper) {
+      Rational value(lower);
+      if (fits(value)) number.exact_ = std::move(value);
+    }
+    number.settled_ = true;
+    number.lower_ = lower;
+    number.upper_ = upper;
+    return number;
   }
-  if (!fits(value)) return between(lower, upper);
-  return Number{std::move(value), lower, upper};
-}
+
+  const std::optional<Rational>& exact() const { return exact_; }
+  double lower() const {
+    settle();
+    return lower_;
+  }
+  double upper() const {
+    settle();
+    return upper_;
+  }
+
+ private:
+  Number() = default;
+
+  void settle() const {
+    if (settled_) return;
+    const Bounds bounds = outward(*exact_);
+    lower_ = bounds.lower;
+    upper_ = bounds.upper;
+    settled_ = true;
+  }
+
+  std::optional<Rational> exact_;
+  mutable bool settled_ = false;
+  mutable double lower_ = 0;
+  mutable double upper_ = 0;
+};
+
+// What an enclosed evaluation yields: a number or a boolean. Arrays, which
+// the function evaluator combines elementwise, are left undecided.
+using Value = std::variant<Number, bool>;
+
+Number between(double lower, double upper) { return Number::between(lower, upper); }
+Number exactly(Rational value) { return Number::exactly(std::move(value)); }
 
 Number from_json_number(const json::Number& number) {
   switch (number.kind()) {
@@ -110,13 +154,13 @@ Number from_json_number(const json::Number& number) {
   return between(value, value);
 }
 
-bool is_exact_zero(const Number& x) { return x.exact && *x.exact == 0; }
+bool is_exact_zero(const Number& x) { return x.exact() && *x.exact() == 0; }
 
 // -1, 0 or 1 when the order of the two numbers is proven.
 std::optional<int> order(const Number& a, const Number& b) {
-  if (a.exact && b.exact) return *a.exact < *b.exact ? -1 : (*a.exact == *b.exact ? 0 : 1);
-  if (a.upper < b.lower) return -1;
-  if (a.lower > b.upper) return 1;
+  if (a.exact() && b.exact()) return *a.exact() < *b.exact() ? -1 : (*a.exact() == *b.exact() ? 0 : 1);
+  if (a.upper() < b.lower()) return -1;
+  if (a.lower() > b.upper()) return 1;
   return std::nullopt;
 }
 
@@ -124,23 +168,23 @@ std::optional<int> order(const Number& a, const Number& b) {
 
 Number interval_operation(interval::IntervalOperator op, const Number& a, const Number& b) {
   const std::optional<analysis::Interval> result =
-      interval::apply_interval_operator(op, analysis::Interval{a.lower, a.upper}, analysis::Interval{b.lower, b.upper});
+      interval::apply_interval_operator(op, analysis::Interval{a.lower(), a.upper()}, analysis::Interval{b.lower(), b.upper()});
   if (!result) throw Undecided{};
   return between(result->lower, result->upper);
 }
 
 Number add(const Number& a, const Number& b) {
-  if (a.exact && b.exact) return exactly(*a.exact + *b.exact);
+  if (a.exact() && b.exact()) return exactly(*a.exact() + *b.exact());
   return interval_operation(interval::IntervalOperator::Add, a, b);
 }
 
 Number subtract(const Number& a, const Number& b) {
-  if (a.exact && b.exact) return exactly(*a.exact - *b.exact);
+  if (a.exact() && b.exact()) return exactly(*a.exact() - *b.exact());
   return interval_operation(interval::IntervalOperator::Subtract, a, b);
 }
 
 Number multiply(const Number& a, const Number& b) {
-  if (a.exact && b.exact) return exactly(*a.exact * *b.exact);
+  if (a.exact() && b.exact()) return exactly(*a.exact() * *b.exact());
   return interval_operation(interval::IntervalOperator::Multiply, a, b);
 }
 
@@ -148,16 +192,16 @@ Number multiply(const Number& a, const Number& b) {
 // nothing.
 Number divide(const Number& a, const Number& b) {
   if (is_exact_zero(b)) throw Undecided{};
-  if (a.exact && b.exact) return exactly(*a.exact / *b.exact);
+  if (a.exact() && b.exact()) return exactly(*a.exact() / *b.exact());
   return interval_operation(interval::IntervalOperator::Divide, a, b);
 }
 
-Number one() { return Number{Rational(1), 1.0, 1.0}; }
+Number one() { return exactly(Rational(1)); }
 
 // The exponent as an integer of magnitude below 2^62, when it is one.
 std::optional<std::int64_t> small_integer(const Number& x) {
-  if (!x.exact || boost::multiprecision::denominator(*x.exact) != 1) return std::nullopt;
-  const Integer value = boost::multiprecision::numerator(*x.exact);
+  if (!x.exact() || boost::multiprecision::denominator(*x.exact()) != 1) return std::nullopt;
+  const Integer value = boost::multiprecision::numerator(*x.exact());
   if (boost::multiprecision::abs(value) >= (Integer(1) << 62)) return std::nullopt;
   return value.convert_to<std::int64_t>();
 }
@@ -165,12 +209,12 @@ std::optional<std::int64_t> small_integer(const Number& x) {
 // Any other exponent: x^y for x > 0 is monotone in each operand, so its
 // extremes over the bounds are at their corners; 0^y is 0 for y > 0.
 Number real_power(const Number& base, const Number& exponent) {
-  if (is_exact_zero(base) && exponent.lower > 0) return Number{Rational(0), 0.0, 0.0};
-  if (!(base.lower > 0)) throw Undecided{};
+  if (is_exact_zero(base) && exponent.lower() > 0) return exactly(Rational(0));
+  if (!(base.lower() > 0)) throw Undecided{};
   double lowest = kInfinity;
   double highest = -kInfinity;
-  for (double x : {base.lower, base.upper}) {
-    for (double y : {exponent.lower, exponent.upper}) {
+  for (double x : {base.lower(), base.upper()}) {
+    for (double y : {exponent.lower(), exponent.upper()}) {
       const double value = std::pow(x, y);
       if (!std::isfinite(value)) throw Undecided{};
       lowest = std::min(lowest, value);
@@ -184,23 +228,23 @@ Number real_power(const Number& base, const Number& exponent) {
 
 // An increasing function's range over the bounds, one step outward from the
 // C library's values.
-Number increasing(double (*f)(double), const Number& x) { return between(below(f(x.lower)), above(f(x.upper))); }
+Number increasing(double (*f)(double), const Number& x) { return between(below(f(x.lower())), above(f(x.upper()))); }
 
 // Sine and cosine move by at most the operand's width from their value at
 // the lower bound, and stay within [-1, 1].
 Number lipschitz_periodic(double (*f)(double), const Number& x) {
-  const double width = interval::add_up(x.upper, -x.lower);
-  const double value = f(x.lower);
+  const double width = interval::add_up(x.upper(), -x.lower());
+  const double value = f(x.lower());
   return between(std::max(-1.0, interval::add_down(below(value), -width)),
                  std::min(1.0, interval::add_up(above(value), width)));
 }
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
 Number tangent(const Number& x) {
-  if (std::fmax(std::fabs(x.lower), std::fabs(x.upper)) > kWidestTangentArgument) throw Undecided{};
+  if (std::fmax(std::fabs(x.lower()), std::fabs(x.upper())) > kWidestTangentArgument) throw Undecided{};
   const double half_pi = kPiBelow / 2;
-  const double first = std::floor((x.lower + half_pi) / kPiBelow - kBranchMargin);
-  const double last = std::floor((x.upper + half_pi) / kPiBelow + kBranchMargin);
+  const double first = std::floor((x.lower() + half_pi) / kPiBelow - kBranchMargin);
+  const double last = std::floor((x.upper() + half_pi) / kPiBelow + kBranchMargin);
   if (first != last) throw Undecided{};
   return increasing([](double v) { return std::tan(v); }, x);
 }
@@ -208,24 +252,24 @@ Number tangent(const Number& x) {
 // The hyperbolic cosine falls to 1 at zero and rises on either side.
 Number hyperbolic_cosine(const Number& x) {
   auto f = [](double v) { return std::cosh(v); };
-  if (x.lower >= 0) return increasing(f, x);
-  if (x.upper <= 0) return between(below(f(x.upper)), above(f(x.lower)));
-  return between(1.0, above(std::fmax(f(x.lower), f(x.upper))));
+  if (x.lower() >= 0) return increasing(f, x);
+  if (x.upper() <= 0) return between(below(f(x.upper())), above(f(x.lower())));
+  return between(1.0, above(std::fmax(f(x.lower()), f(x.upper()))));
 }
 
 Number square_root(const Number& x) {
-  if (x.exact) {
-    if (*x.exact < 0) throw Undecided{};
-    const Integer top = boost::multiprecision::numerator(*x.exact);
-    const Integer bottom = boost::multiprecision::denominator(*x.exact);
+  if (x.exact()) {
+    if (*x.exact() < 0) throw Undecided{};
+    const Integer top = boost::multiprecision::numerator(*x.exact());
+    const Integer bottom = boost::multiprecision::denominator(*x.exact());
     const Integer top_root = boost::multiprecision::sqrt(top);
     const Integer bottom_root = boost::multiprecision::sqrt(bottom);
     if (top_root * top_root == top && bottom_root * bottom_root == bottom) {
       return exactly(Rational(top_root, bottom_root));
     }
   }
-  if (!(x.lower >= 0)) throw Undecided{};
-  return between(interval::sqrt_down(x.lower), interval::sqrt_up(x.upper));
+  if (!(x.lower() >= 0)) throw Undecided{};
+  return between(interval::sqrt_down(x.lower()), interval::sqrt_up(x.upper()));
 }
 
 Integer floor_of(const Rational& value) {
@@ -237,13 +281,13 @@ Integer floor_of(const Rational& value) {
 }
 
 Number floor_number(const Number& x) {
-  if (x.exact) return exactly(Rational(floor_of(*x.exact)));
-  return between(std::floor(x.lower), std::floor(x.upper));
+  if (x.exact()) return exactly(Rational(floor_of(*x.exact())));
+  return between(std::floor(x.lower()), std::floor(x.upper()));
 }
 
 Number ceil_number(const Number& x) {
-  if (x.exact) return exactly(Rational(-floor_of(-*x.exact)));
-  return between(std::ceil(x.lower), std::ceil(x.upper));
+  if (x.exact()) return exactly(Rational(-floor_of(-*x.exact())));
+  return between(std::ceil(x.lower()), std::ceil(x.upper()));
 }
 
 Number one_operand(Operation operation, const Number& x) {
@@ -262,17 +306,17 @@ Number one_operand(Operation operation, const Number& x) {
   }
   switch (operation) {
     case Operation::Negate:
-      if (x.exact) return exactly(-*x.exact);
-      return between(-x.upper, -x.lower);
+      if (x.exact()) return exactly(-*x.exact());
+      return between(-x.upper(), -x.lower());
     case Operation::Abs:
-      if (x.exact) return exactly(boost::multiprecision::abs(*x.exact));
-      if (x.lower >= 0) return x;
-      if (x.upper <= 0) return between(-x.upper, -x.lower);
-      return between(0.0, std::fmax(-x.lower, x.upper));
+      if (x.exact()) return exactly(boost::multiprecision::abs(*x.exact()));
+      if (x.lower() >= 0) return x;
+      if (x.upper() <= 0) return between(-x.upper(), -x.lower());
+      return between(0.0, std::fmax(-x.lower(), x.upper()));
     case Operation::Sqrt: return square_root(x);
     case Operation::Log:
-      if (x.exact && *x.exact == 1) return Number{Rational(0), 0.0, 0.0};
-      if (!(x.lower > 0)) throw Undecided{};
+      if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
+      if (!(x.lower() > 0)) throw Undecided{};
       return increasing([](double v) { return std::log(v); }, x);
     case Operation::Exp: return increasing([](double v) { return std::exp(v); }, x);
     case Operation::Sin: return lipschitz_periodic([](double v) { return std::sin(v); }, x);
@@ -282,7 +326,7 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Cosh: return hyperbolic_cosine(x);
     case Operation::Tanh: {
       Number result = increasing([](double v) { return std::tanh(v); }, x);
-      return between(std::max(-1.0, result.lower), std::min(1.0, result.upper));
+      return between(std::max(-1.0, result.lower()), std::min(1.0, result.upper()));
     }
     case Operation::Floor: return floor_number(x);
     case Operation::Ceil: return ceil_number(x);
@@ -334,7 +378,7 @@ class Evaluator {
         const json::Value* constant = node.find(member::value);
         if (!constant) throw Undecided{};
         if (constant->is_string() && constant->as_string() == ir::word::pi) {
-          return Number{std::nullopt, kPiBelow, above(kPiBelow)};
+          return between(kPiBelow, above(kPiBelow));
         }
         return held(*constant);
       }
@@ -382,8 +426,8 @@ class Evaluator {
       case Operation::Maximum: {
         const bool minimum = operation == Operation::Minimum;
         if (const std::optional<int> sign = order(x, y)) return (*sign < 0) == minimum ? x : y;
-        return minimum ? between(std::fmin(x.lower, y.lower), std::fmin(x.upper, y.upper))
-                       : between(std::fmax(x.lower, y.lower), std::fmax(x.upper, y.upper));
+        return minimum ? between(std::fmin(x.lower(), y.lower()), std::fmin(x.upper(), y.upper()))
+                       : between(std::fmax(x.lower(), y.lower()), std::fmax(x.upper(), y.upper()));
       }
       default: throw Undecided{};
     }
@@ -454,9 +498,9 @@ bool differ(const Value& a, const Value& b) {
 json::Value to_json(const Value& value) {
   if (const bool* x = std::get_if<bool>(&value)) return json::Value(*x);
   const Number& x = std::get<Number>(value);
-  json::Object written{{"lower", json::Value(json::Number::from_double(x.lower))},
-                       {"upper", json::Value(json::Number::from_double(x.upper))}};
-  if (x.exact) written.insert_or_assign(std::string("exact"), json::Value(x.exact->str()));
+  json::Object written{{"lower", json::Value(json::Number::from_double(x.lower()))},
+                       {"upper", json::Value(json::Number::from_double(x.upper()))}};
+  if (x.exact()) written.insert_or_assign(std::string("exact"), json::Value(x.exact()->str()));
   return written;
 }
 

@@ -19,12 +19,14 @@ constexpr std::string_view kFunctionArgumentMissing = "function argument missing
 constexpr std::string_view kWrongArgumentCount = "wrong argument count";
 constexpr std::string_view kOperatorArgumentsMissing = "operator arguments missing";
 
-struct OperationName {
+// A word of the IR and what it names.
+template <class T>
+struct Named {
   std::string_view name;
-  Operation operation;
+  T value;
 };
 
-const std::array<OperationName, 26> kOperations = {{
+const std::array<Named<Operation>, 26> kOperations = {{
     {ir::op::Constant, Operation::Constant},
     {ir::op::FreeVariable, Operation::FreeVariable},
     {ir::op::Add, Operation::Add},
@@ -55,7 +57,7 @@ const std::array<OperationName, 26> kOperations = {{
 
 // The lower-case names a FunctionCall may carry, and the operation each one
 // is evaluated as.
-const std::array<OperationName, 12> kCallableFunctions = {{
+const std::array<Named<Operation>, 12> kCallableFunctions = {{
     {"abs", Operation::Abs},
     {"sqrt", Operation::Sqrt},
     {"exp", Operation::Exp},
@@ -70,12 +72,7 @@ const std::array<OperationName, 12> kCallableFunctions = {{
     {"ceil", Operation::Ceil},
 }};
 
-struct ComparisonName {
-  std::string_view name;
-  Comparison comparison;
-};
-
-const std::array<ComparisonName, 6> kComparisons = {{
+const std::array<Named<Comparison>, 6> kComparisons = {{
     {ir::word::Equal, Comparison::Equal},
     {ir::word::NotEqual, Comparison::NotEqual},
     {ir::word::LessThan, Comparison::LessThan},
@@ -84,10 +81,10 @@ const std::array<ComparisonName, 6> kComparisons = {{
     {ir::word::GreaterEqual, Comparison::GreaterEqual},
 }};
 
-template <std::size_t N>
-std::optional<Operation> lookup(const std::array<OperationName, N>& table, std::string_view name) {
-  for (const OperationName& entry : table) {
-    if (entry.name == name) return entry.operation;
+template <class T, std::size_t N>
+std::optional<T> lookup(const std::array<Named<T>, N>& table, std::string_view name) {
+  for (const Named<T>& entry : table) {
+    if (entry.name == name) return entry.value;
   }
   return std::nullopt;
 }
@@ -102,12 +99,7 @@ std::optional<Operation> operation_named(std::string_view op) { return lookup(kO
 
 std::optional<Operation> callable_function(std::string_view name) { return lookup(kCallableFunctions, name); }
 
-std::optional<Comparison> comparison_named(std::string_view name) {
-  for (const ComparisonName& entry : kComparisons) {
-    if (entry.name == name) return entry.comparison;
-  }
-  return std::nullopt;
-}
+std::optional<Comparison> comparison_named(std::string_view name) { return lookup(kComparisons, name); }
 
 bool is_two_operand(Operation operation) {
   switch (operation) {
