@@ -32,8 +32,6 @@ constexpr std::string_view kUnresolvedCode = "INTERVAL_UNRESOLVED";
 constexpr std::string_view kHullEmpty = "INTERVAL_HULL_EMPTY";
 constexpr std::string_view kExactConstant = "EXACT_CONSTANT";
 
-using Action = json::Value (*)(const json::Value& request);
-
 json::Value add_action(const json::Value& request) {
   return to_json(add(member(request, "left"), member(request, "right")));
 }
