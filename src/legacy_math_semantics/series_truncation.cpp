@@ -1,5 +1,6 @@
 #include "legacy_math_semantics/series_truncation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "interval/directed_rounding.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
 #include "legacy_math_semantics/convergence.h"
@@ -90,13 +92,96 @@ std::optional<double> ratio_bound(const json::Value* requirement, const json::Va
 
 // ceil(ln((1-r) tol) / ln r) as a signed 64-bit count: 0 when negative or
 // not a number, 2^63 - 1 when beyond (a product that underflows to 0 gives
-// +infinity).
+// +infinity). Within rounding of an integer it can be one short or one more
+// than the least count; the caller checks it.
 std::int64_t geometric_terms(double r, double tolerance) {
   const double terms = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
   if (!(terms >= 0.0)) return 0;
   constexpr double kBeyondSigned = 9223372036854775808.0;  // 2^63
   if (terms >= kBeyondSigned) return std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(terms);
+}
+
+// A positive real m * 2^exponent with m in [0.5, 1), so that a power of a
+// ratio keeps its size far below the smallest double.
+struct Scaled {
+  double mantissa;
+  std::int64_t exponent;
+};
+
+Scaled scaled(double positive) {
+  int exponent = 0;
+  const double mantissa = std::frexp(positive, &exponent);
+  return {mantissa, exponent};
+}
+
+// Exponents below this stand for values far below any tolerance times 1 - r
+// (at least 2^-1128); raising an upper bound's exponent to it keeps it an
+// upper bound and keeps the sums of exponents from overflowing.
+constexpr std::int64_t kExponentFloor = -(std::int64_t{1} << 40);
+
+// The product of two scaled values rounded up, or down. The mantissas'
+// product lies in [0.25, 1), so it neither overflows nor underflows, and
+// renormalizing it is exact.
+Scaled multiply_up(Scaled a, Scaled b) {
+  Scaled product = scaled(interval::multiply_up(a.mantissa, b.mantissa));
+  product.exponent = std::max(product.exponent + a.exponent + b.exponent, kExponentFloor);
+  return product;
+}
+
+Scaled multiply_down(Scaled a, Scaled b) {
+  Scaled product = scaled(interval::multiply_down(a.mantissa, b.mantissa));
+  product.exponent += a.exponent + b.exponent;
+  return product;
+}
+
+bool at_most(Scaled a, Scaled b) {
+  return a.exponent != b.exponent ? a.exponent < b.exponent : a.mantissa <= b.mantissa;
+}
+
+// An upper bound on r^n, by repeated squaring with every product rounded up:
+// at most 126 roundings, each by less than 2^-52 of the value.
+Scaled power_up(double r, std::uint64_t n) {
+  Scaled result{0.5, 1};
+  Scaled base = scaled(r);
+  while (n != 0) {
+    if (n & 1) result = multiply_up(result, base);
+    n >>= 1;
+    if (n != 0) base = multiply_up(base, base);
+  }
+  return result;
+}
+
+// Whether the geometric tail after n terms, r^n / (1 - r), is at most the
+// tolerance: an upper bound on r^n against a lower bound on tol * (1 - r).
+bool tail_within(double r, std::int64_t n, double tolerance) {
+  const Scaled allowed = multiply_down(scaled(tolerance), scaled(interval::add_down(1.0, -r)));
+  return at_most(power_up(r, static_cast<std::uint64_t>(n)), allowed);
+}
+
+// The count the logarithms give when its tail is within the tolerance, so
+// that the counts that hold are kept as computed; otherwise a count above it
+// whose tail is: counts above the failing one are tried at doubling
+// distances until one holds, then the gap between the last that failed and
+// the one that holds is halved down to one. None when not even 2^63 - 1
+// terms hold, which no ratio below 1 and positive tolerance in binary64
+// reach (r^(2^63 - 1) is below 2^-1400 for r up to 1 - 2^-53).
+std::optional<std::int64_t> certified_terms(double r, double tolerance) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  std::int64_t failing = geometric_terms(r, tolerance);
+  if (tail_within(r, failing, tolerance)) return failing;
+  std::int64_t holding = failing;
+  for (std::uint64_t step = 1;; step *= 2) {
+    holding = static_cast<std::uint64_t>(kMost - failing) > step ? failing + static_cast<std::int64_t>(step) : kMost;
+    if (tail_within(r, holding, tolerance)) break;
+    if (holding == kMost) return std::nullopt;
+    failing = holding;
+  }
+  while (holding - failing > 1) {
+    const std::int64_t middle = failing + (holding - failing) / 2;
+    (tail_within(r, middle, tolerance) ? holding : failing) = middle;
+  }
+  return holding;
 }
 
 json::Value bound_variable(json::Value name) { return named(ir::op::BoundVariable, std::move(name)); }
@@ -113,7 +198,12 @@ json::Value solve_truncation(const json::Value* verdict, const json::Value* requ
   if (is_text(member(verdict, "test"), kGeometricSeriesTest)) {
     const std::optional<double> r = ratio_bound(requirement, parameters);
     if (r && *r > 0.0 && *r < 1.0) {
-      return truncation(kCertified, json::Value(static_cast<long long>(geometric_terms(*r, tolerance))),
+      // A verdict that gives no evidence for its test certifies nothing.
+      const json::Value* evidence = member(verdict, "evidence");
+      if (!evidence || evidence->is_null()) return truncation(kTruncationOpen, json::Value(), json::Value());
+      const std::optional<std::int64_t> terms = certified_terms(*r, tolerance);
+      if (!terms) return truncation(kTruncationOpen, json::Value(), json::Value());
+      return truncation(kCertified, json::Value(static_cast<long long>(*terms)),
                         json::Value(std::string(kGeometricRemainder) + json::format_double_plain(tolerance)));
     }
   }
