@@ -9,6 +9,8 @@
 // request values.
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -966,6 +968,44 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
   EXPECT_GT(formula_short, 0);
   RecordProperty("cases", cases);
   RecordProperty("logarithm_counts_one_short", formula_short);
+}
+
+// Ratios within 2^-20 of 1 down to 1 - 2^-53 need up to 2^63 terms, too
+// many for exact powers; r^n <= tol (1 - r) is compared as n ln r <= ln(tol
+// (1 - r)) with 50 digits, whose error is far below the ln r between two
+// counts. A certified count holds, and one that the logarithms' count had to
+// raise is at most one above the least.
+TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
+  using Reference = boost::multiprecision::cpp_bin_float_50;
+  std::mt19937_64 random(63);
+  std::uniform_int_distribution<int> closeness(20, 53);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> decade(-300, 1);
+  int raised = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const double r = 1.0 - std::min(std::ldexp(mantissa(random), -closeness(random)), 0.5);
+    const double tolerance = trial % 20 == 0 ? 5e-324 : mantissa(random) * std::pow(10.0, decade(random));
+    const std::string r_text = quorlin::json::format_double(r);
+    const std::string tolerance_text = quorlin::json::format_double(tolerance);
+    const std::string answer =
+        result_of(solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES"})",
+                        R"({"tolerance":)" + tolerance_text + "}", R"({"r":)" + r_text + "}"));
+    const quorlin::json::Value parsed = quorlin::json::parse(answer);
+    ASSERT_TRUE(parsed.get("minimum_terms") && parsed.get("minimum_terms")->is_integer()) << answer;
+    const std::int64_t terms = *quorlin::json::signed_64(parsed.get("minimum_terms"));
+    // 1 - r is a double here, so both sides are exact before the logarithms.
+    const Reference log_r = boost::multiprecision::log(Reference(r));
+    const Reference log_allowed = boost::multiprecision::log(Reference(tolerance) * Reference(1.0 - r));
+    auto remainder_within = [&](std::int64_t n) { return Reference(n) * log_r <= log_allowed; };
+    EXPECT_TRUE(remainder_within(terms)) << "short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    const double formula = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
+    if (formula >= 0 && formula < 9.2e18 && static_cast<double>(terms) != formula) {
+      ++raised;
+      EXPECT_FALSE(remainder_within(terms - 2))
+          << "beyond the least: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    }
+  }
+  RecordProperty("raised_counts", raised);
 }
 
 // Random origins from a pool that holds values equal under JSON equality but

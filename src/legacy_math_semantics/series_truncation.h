@@ -25,12 +25,14 @@ namespace quorlin::legacy_math_semantics {
 // The count is first ceil(ln((1-r) tol) / ln r) in binary64, saturating at
 // 2^63 - 1, and kept when its tail is within tol, checked with every
 // rounding toward the larger tail (r = 0.5 with tol = 2^-30 keeps 32, where
-// 31 suffice). Where the quotient falls within rounding of an integer that
-// count can be one short; it is then raised to the least count above it
-// whose tail the check confirms. A certified count is never short; it is at
-// most one above the least sufficient count wherever the quotient is within
-// one of its exact value and the check's relative error (below 2^-44) is
-// smaller than 1 - r. Never fails.
+// 31 suffice). Where the quotient falls within rounding of an integer, or
+// for a ratio very near 1 further off, that count can be short; it is then
+// raised to a count the check confirms, at most one above the least
+// sufficient count (the check is loose by less than 2^-63 of the tail, less
+// than one more factor r). So a certified count is never short. A kept count
+// can lie far above the least for ratios within about 2^-44 of 1 (r = 1 -
+// 2^-53 with tol = 1e-300 keeps 6552848502865336320, where
+// 6552848502790869488 suffice). Never fails.
 json::Value solve_truncation(const json::Value* verdict, const json::Value* requirement,
                              const json::Value* parameters);
 
