@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -895,6 +896,16 @@ TEST(LegacyMathSemantics, DeclarativeActionsAnswerBareValues) {
   });
 }
 
+// The "minimum_terms" of SOLVE_TRUNCATION for a geometric verdict with
+// evidence, the ratio and tolerance given as JSON texts; none when the answer
+// certifies no count.
+std::optional<std::int64_t> certified_count(const std::string& r, const std::string& tolerance) {
+  const quorlin::json::Value parsed =
+      quorlin::json::parse(result_of(solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES"})",
+                                           R"({"tolerance":)" + tolerance + "}", R"({"r":)" + r + "}")));
+  return quorlin::json::signed_64(parsed.get("minimum_terms"));
+}
+
 double next_up(double value) { return std::nextafter(value, std::numeric_limits<double>::infinity()); }
 
 // The largest double d with d * factor <= value (first) and the next double
@@ -925,12 +936,9 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
     ++cases;
     const std::string r_text = quorlin::json::format_double(r);
     const std::string tolerance_text = quorlin::json::format_double(tolerance);
-    const std::string answer =
-        result_of(solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES"})",
-                        R"({"tolerance":)" + tolerance_text + "}", R"({"r":)" + r_text + "}"));
-    const quorlin::json::Value parsed = quorlin::json::parse(answer);
-    ASSERT_TRUE(parsed.get("minimum_terms") && parsed.get("minimum_terms")->is_integer()) << answer;
-    const std::int64_t terms = *quorlin::json::signed_64(parsed.get("minimum_terms"));
+    const std::optional<std::int64_t> certified = certified_count(r_text, tolerance_text);
+    ASSERT_TRUE(certified) << "r=" << r_text << " tol=" << tolerance_text;
+    const std::int64_t terms = *certified;
     const Dyadic exact_r = dyadic(r);
     const Dyadic allowed = dyadic(tolerance) * one_minus(exact_r);
     auto remainder_within = [&](std::int64_t n) { return power(exact_r, n) <= allowed; };
@@ -987,12 +995,9 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
     const double tolerance = trial % 20 == 0 ? 5e-324 : mantissa(random) * std::pow(10.0, decade(random));
     const std::string r_text = quorlin::json::format_double(r);
     const std::string tolerance_text = quorlin::json::format_double(tolerance);
-    const std::string answer =
-        result_of(solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES"})",
-                        R"({"tolerance":)" + tolerance_text + "}", R"({"r":)" + r_text + "}"));
-    const quorlin::json::Value parsed = quorlin::json::parse(answer);
-    ASSERT_TRUE(parsed.get("minimum_terms") && parsed.get("minimum_terms")->is_integer()) << answer;
-    const std::int64_t terms = *quorlin::json::signed_64(parsed.get("minimum_terms"));
+    const std::optional<std::int64_t> certified = certified_count(r_text, tolerance_text);
+    ASSERT_TRUE(certified) << "r=" << r_text << " tol=" << tolerance_text;
+    const std::int64_t terms = *certified;
     // 1 - r is a double here, so both sides are exact before the logarithms.
     const Reference log_r = boost::multiprecision::log(Reference(r));
     const Reference log_allowed = boost::multiprecision::log(Reference(tolerance) * Reference(1.0 - r));
