@@ -337,7 +337,8 @@ json::Value verified_project(const std::string& artifacts, const std::string& ou
 
 TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {
   // The output's own route is verified, so only the records can leave it open.
-  const std::string output = R"({"name": "y", "range_status": "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
+  const std::string output = R"({"name": "y", "theory": {"op": "FreeVariable", "name": "y"},
+      "formula": {"op": "FreeVariable", "name": "y"}, "range_status": "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
   const std::string preserving_obligation = R"({"kind":"SERIALIZATION_VALUE_PRESERVATION_REQUIRED","status":"UNRESOLVED"})";
   const struct {
     std::string label;

@@ -11,15 +11,6 @@ namespace quorlin {
 
 namespace {
 
-// Hashes that cannot be computed are left absent rather than failing the call.
-std::optional<std::string> hash_or_none(const json::Value& payload) {
-  try {
-    return semantic_hash(payload);
-  } catch (const QuorlinError&) {
-    return std::nullopt;
-  }
-}
-
 // A compared side carrying the hash of its canonical form, already computed:
 // semantic_hash is the digest of exactly that form.
 SemanticObject side_of(const SemanticDocument& document, std::string hash) {
@@ -37,10 +28,6 @@ json::Value comparison_evidence() {
 }
 
 }  // namespace
-
-SemanticObject SemanticObject::from_document(const SemanticDocument& document) {
-  return SemanticObject{document.schema_version, document.payload, hash_or_none(document.payload)};
-}
 
 std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
 

@@ -22,8 +22,6 @@ struct SemanticObject {
   json::Value ir;
   std::optional<std::string> semantic_hash;
 
-  // Never fails: a hash that cannot be computed is left absent.
-  static SemanticObject from_document(const SemanticDocument& document);
   // The TeX rendering of the object's IR.
   std::string to_tex() const;
   // A function of a copy of the object's IR carrying the given metadata.

@@ -280,7 +280,13 @@ std::string_view confidence(const Candidate& representative) {
   if (!representative.divergence.mathematical) return kPossibleRootCause;
   const Localization& localization = representative.localization;
   if (!localization.source) return kPossibleRootCause;
-  if (localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) return kStrongRootCause;
+  // A strong candidate is placed by an origin recorded on the divergent node;
+  // a span the output or a symbol supplies in its stead names at most a
+  // possible one, however many of them there are.
+  if ((localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) &&
+      localization.source_recorded_on_node) {
+    return kStrongRootCause;
+  }
   return kPossibleRootCause;
 }
 

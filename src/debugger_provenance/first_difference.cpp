@@ -1,8 +1,12 @@
 #include "debugger_provenance/first_difference.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
 
+#include "ir/node.h"
+#include "ir/vocabulary.h"
 #include "json/text.h"
 
 namespace quorlin::debugger_provenance {
@@ -106,16 +110,74 @@ bool equal(const json::Value& expected, const ActualSide& actual) {
 
 json::Value or_null(const json::Value* value) { return value ? *value : json::Value(); }
 
+bool is_child(std::string_view name) {
+  return std::find(std::begin(kChildren), std::end(kChildren), name) != std::end(kChildren);
+}
+
+bool is_attribute(std::string_view name, bool constant) {
+  for (const AttributeRow& row : kAttributes) {
+    if (row.member == name) return constant || name != "value";
+  }
+  return false;
+}
+
+bool is_scoping(std::string_view name) {
+  return std::find(ir::kScopingMembers.begin(), ir::kScopingMembers.end(), name) != ir::kScopingMembers.end();
+}
+
+bool is_structured(const json::Value* value) { return value != nullptr && (value->is_object() || value->is_array()); }
+
+// A variable brought into scope by a pair of nodes compared with each other:
+// the name each side's node gives it, nullptr on a side whose node binds none
+// under that member.
+struct Binding {
+  const json::String* expected;
+  const json::String* actual;
+
+  // Whether the two sides name the variable differently, or only one binds it.
+  bool renamed() const { return expected == nullptr || actual == nullptr || !(*expected == *actual); }
+};
+
+// The variables a pair of nodes binds: one binding for each of "bound_index",
+// "variable" and "bound_variable" that holds a string on either side. They are
+// in force in the nodes' members except their bounds, as canonical form takes
+// them.
+struct NodeBindings {
+  std::array<Binding, ir::kScopingMembers.size()> items{};
+  std::size_t count = 0;
+};
+
+// Compares the two trees in a fixed order: whole nodes, the fixed attributes,
+// the fixed child members. What those lists leave out is compared after them,
+// at every node: every other member that carries meaning, so that
+// finding nothing means the two trees are equal up to their bookkeeping
+// members and the names of bound variables. Bound names are compared through
+// the binders in force: a BoundVariable means the same on both sides when the
+// innermost binder of its name is the same pair of nodes, or, bound by none on
+// either side, when the two spellings agree.
 class Walk {
  public:
-  std::optional<DivergenceCandidate> compare(const json::Value& expected, const ActualSide& actual,
-                                             std::optional<std::string_view> role) {
-    if (equal(expected, actual)) return std::nullopt;
-    if (!expected.is_object() || !actual.is_object()) return node_record(expected, actual, role);
+  std::optional<DivergenceCandidate> run(const json::Value& expected, const json::Value& actual) {
+    if (!differs(expected, ActualSide{actual}, std::nullopt)) return std::nullopt;
+    return std::move(found_);
+  }
+
+ private:
+  // Whether the two sides differ; the first difference's record is kept in
+  // found_, unless the walk only probes whether there is one.
+  bool differs(const json::Value& expected, const ActualSide& actual, std::optional<std::string_view> role) {
+    // Equal text means equal meaning while every binder in force names its
+    // variable alike on both sides.
+    if (misaligned_ == 0 && equal(expected, actual)) return false;
+    if (!expected.is_object() || !actual.is_object()) {
+      if (same_meaning(expected, actual.node)) return false;
+      return node_record(expected, actual, role);
+    }
+    const NodeBindings bindings = bindings_of(expected, actual);
     const json::Value* expected_op = expected.get(kOp);
     const json::Value* actual_op = actual.find(kOp);
     if ((expected_op == nullptr) != (actual_op == nullptr) ||
-        (expected_op != nullptr && !(*expected_op == *actual_op))) {
+        (expected_op != nullptr && member_values_differ(kOp, *expected_op, *actual_op, bindings))) {
       return node_record(expected, actual, role);
     }
     const json::String* op_text = expected_op ? expected_op->if_string() : nullptr;
@@ -124,34 +186,176 @@ class Walk {
       if (row.member == "value" && !constant) continue;
       const json::Value* e = expected.get(row.member);
       const json::Value* a = actual.find(row.member);
-      if ((e == nullptr) == (a == nullptr) && (e == nullptr || *e == *a)) continue;
+      if ((e == nullptr) == (a == nullptr) && (e == nullptr || !member_values_differ(row.member, *e, *a, bindings))) {
+        continue;
+      }
       return attribute_record(row, op_text, expected, actual, role);
     }
     for (std::string_view name : kChildren) {
-      const json::Value* e = expected.get(name);
-      const json::Value* a = actual.find(name);
-      if (e == nullptr && a == nullptr) continue;
-      if (e == nullptr || a == nullptr) return child_record(name, e, a, kUnknownSemanticDivergence);
-      const json::Array* e_items = e->if_array();
-      const json::Array* a_items = a->if_array();
-      if (e_items != nullptr && a_items != nullptr) {
-        if (e_items->size() != a_items->size()) {
-          return child_record(name, e, a, name == kIndices ? kIndexMismatch : kUnknownSemanticDivergence);
-        }
-        if (auto found = compare_elements(name, *e_items, *a_items, actual)) return found;
-        continue;
-      }
-      path_.emplace_back(name);
-      auto found = compare(*e, ActualSide{*a}, name);
-      path_.pop_back();
-      if (found) return found;
+      if (child_differs(name, expected.get(name), actual.find(name), actual, bindings)) return true;
     }
-    return std::nullopt;
+    // An implementation argument that is no object yet took over its call's
+    // span compares as an object through the lists; its meaning is not one.
+    if (!actual.node.is_object()) return node_record(expected, actual, role);
+    return other_member_differs(op_text, constant, expected, actual, role, bindings);
   }
 
- private:
-  std::optional<DivergenceCandidate> compare_elements(std::string_view name, const json::Array& expected,
-                                                      const json::Array& actual, const ActualSide& parent) {
+  // One child member of two nodes; `parent` is the implementation node.
+  bool child_differs(std::string_view name, const json::Value* e, const json::Value* a, const ActualSide& parent,
+                     const NodeBindings& bindings) {
+    if (e == nullptr && a == nullptr) return false;
+    if (e == nullptr || a == nullptr) return child_record(name, e, a, kUnknownSemanticDivergence);
+    const InScope scope(*this, bindings, name);
+    const json::Array* e_items = e->if_array();
+    const json::Array* a_items = a->if_array();
+    if (e_items != nullptr && a_items != nullptr) {
+      if (e_items->size() != a_items->size()) {
+        return child_record(name, e, a, name == kIndices ? kIndexMismatch : kUnknownSemanticDivergence);
+      }
+      return elements_differ(name, *e_items, *a_items, parent);
+    }
+    path_.emplace_back(name);
+    const bool found = differs(*e, ActualSide{*a}, name);
+    path_.pop_back();
+    return found;
+  }
+
+  // The members outside both lists, in ascending byte order of their names,
+  // bookkeeping members left out. One that holds an object or an array on
+  // either side is compared as a child; one that holds other values on both
+  // sides, or on one side only, as an attribute. The names a node binds
+  // differ only through the references to them.
+  bool other_member_differs(const json::String* op_text, bool constant, const json::Value& expected,
+                            const ActualSide& actual, std::optional<std::string_view> role,
+                            const NodeBindings& bindings) {
+    const json::Object& e_members = expected.as_object();
+    const json::Object& a_members = actual.node.as_object();
+    auto e_at = e_members.begin();
+    auto a_at = a_members.begin();
+    while (e_at != e_members.end() || a_at != a_members.end()) {
+      std::string_view name;
+      if (a_at == a_members.end() || (e_at != e_members.end() && e_at->key.view() <= a_at->key.view())) {
+        name = e_at->key.view();
+      } else {
+        name = a_at->key.view();
+      }
+      const json::Value* e = nullptr;
+      const json::Value* a = nullptr;
+      if (e_at != e_members.end() && e_at->key.view() == name) e = &(e_at++)->value;
+      if (a_at != a_members.end() && a_at->key.view() == name) a = &(a_at++)->value;
+      if (name == kOp || is_child(name) || is_attribute(name, constant) || is_non_semantic(name)) continue;
+      if (is_structured(e) || is_structured(a)) {
+        if (child_differs(name, e, a, actual, bindings)) return true;
+        continue;
+      }
+      if (e != nullptr && a != nullptr && same_attribute(name, op_text, *e, *a)) continue;
+      return attribute_record(AttributeRow{name, kUnknownSemanticDivergence, true}, op_text, expected, actual, role);
+    }
+    return false;
+  }
+
+  // Two values of a member that holds neither an object nor an array.
+  bool same_attribute(std::string_view name, const json::String* op_text, const json::Value& e,
+                      const json::Value& a) const {
+    const json::String* e_name = e.if_string();
+    const json::String* a_name = a.if_string();
+    if (e_name == nullptr || a_name == nullptr) return e == a;
+    if (is_scoping(name)) return true;
+    if (name == "name" && op_text != nullptr && *op_text == ir::op::BoundVariable) {
+      return same_bound_name(*e_name, *a_name);
+    }
+    return e == a;
+  }
+
+  bool same_bound_name(const json::String& e, const json::String& a) const {
+    const std::ptrdiff_t e_binder = innermost_binder(&Binding::expected, e);
+    const std::ptrdiff_t a_binder = innermost_binder(&Binding::actual, a);
+    return e_binder == a_binder && (e_binder >= 0 || e == a);
+  }
+
+  std::ptrdiff_t innermost_binder(const json::String* Binding::*side, const json::String& name) const {
+    for (std::size_t i = scope_.size(); i-- > 0;) {
+      const json::String* bound = scope_[i].*side;
+      if (bound != nullptr && *bound == name) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  }
+
+  static NodeBindings bindings_of(const json::Value& expected, const ActualSide& actual) {
+    NodeBindings bindings;
+    for (std::string_view member : ir::kScopingMembers) {
+      const json::Value* e = expected.get(member);
+      const json::Value* a = actual.find(member);
+      const json::String* e_name = e ? e->if_string() : nullptr;
+      const json::String* a_name = a ? a->if_string() : nullptr;
+      if (e_name != nullptr || a_name != nullptr) bindings.items[bindings.count++] = {e_name, a_name};
+    }
+    return bindings;
+  }
+
+  // Puts a pair of nodes' variables in force while one of their members is
+  // compared, unless the member is one of their bounds.
+  class InScope {
+   public:
+    InScope(Walk& walk, const NodeBindings& bindings, std::string_view member) : walk_(walk) {
+      if (bindings.count == 0 || ir::read_outside_binder_scope(member)) return;
+      for (std::size_t i = 0; i < bindings.count; ++i) walk_.push(bindings.items[i]);
+      count_ = bindings.count;
+    }
+    InScope(const InScope&) = delete;
+    InScope& operator=(const InScope&) = delete;
+    ~InScope() {
+      for (std::size_t i = 0; i < count_; ++i) walk_.pop();
+    }
+
+   private:
+    Walk& walk_;
+    std::size_t count_ = 0;
+  };
+
+  void push(const Binding& binding) {
+    misaligned_ += binding.renamed();
+    scope_.push_back(binding);
+  }
+
+  void pop() {
+    misaligned_ -= scope_.back().renamed();
+    scope_.pop_back();
+  }
+
+  // Whether the values of a member compared as a whole (an op, an attribute)
+  // differ in meaning: bookkeeping members inside them and the names of
+  // variables bound around them do not count.
+  bool member_values_differ(std::string_view member, const json::Value& expected, const json::Value& actual,
+                            const NodeBindings& bindings) {
+    if (!is_structured(&expected) && !is_structured(&actual)) return !(expected == actual);
+    const InScope scope(*this, bindings, member);
+    ++probing_;
+    const bool found = differs(expected, ActualSide{actual}, std::nullopt);
+    --probing_;
+    return found;
+  }
+
+  // Whether two values of which at least one is no object mean the same: two
+  // arrays element by element, anything else by JSON equality. An argument's
+  // recorded span is no part of its meaning, so the implementation value is
+  // taken without it.
+  bool same_meaning(const json::Value& expected, const json::Value& actual) {
+    const json::Array* e_items = expected.if_array();
+    const json::Array* a_items = actual.if_array();
+    if (e_items == nullptr || a_items == nullptr) return expected == actual;
+    if (e_items->size() != a_items->size()) return false;
+    ++probing_;
+    bool same = true;
+    for (std::size_t i = 0; same && i < e_items->size(); ++i) {
+      same = !differs((*e_items)[i], ActualSide{(*a_items)[i]}, std::nullopt);
+    }
+    --probing_;
+    return same;
+  }
+
+  bool elements_differ(std::string_view name, const json::Array& expected, const json::Array& actual,
+                       const ActualSide& parent) {
     // An implementation argument without its own span takes the span its
     // call recorded for that position; the theory side never does.
     const json::Array* argument_spans = nullptr;
@@ -166,27 +370,29 @@ class Walk {
       }
       path_.emplace_back(name);
       path_.emplace_back(static_cast<std::uint64_t>(i));
-      auto found = compare(expected[i], element, name);
+      const bool found = differs(expected[i], element, name);
       path_.pop_back();
       path_.pop_back();
-      if (found) return found;
+      if (found) return true;
     }
-    return std::nullopt;
+    return false;
   }
 
-  DivergenceCandidate record(std::string_view type, json::Value expected, json::Value actual, json::Array path,
-                             std::optional<std::string_view> role, bool mathematical) const {
-    return DivergenceCandidate{std::string(type),
-                               std::move(expected),
-                               std::move(actual),
-                               std::move(path),
-                               role ? json::Value(*role) : json::Value(),
-                               mathematical,
-                               {}};
+  // Keeps the record of the first difference, unless probing; always true.
+  bool record(std::string_view type, json::Value expected, json::Value actual, json::Array path,
+              std::optional<std::string_view> role, bool mathematical) {
+    found_ = DivergenceCandidate{std::string(type),
+                                 std::move(expected),
+                                 std::move(actual),
+                                 std::move(path),
+                                 role ? json::Value(*role) : json::Value(),
+                                 mathematical,
+                                 {}};
+    return true;
   }
 
-  DivergenceCandidate node_record(const json::Value& expected, const ActualSide& actual,
-                                  std::optional<std::string_view> role) const {
+  bool node_record(const json::Value& expected, const ActualSide& actual, std::optional<std::string_view> role) {
+    if (probing_ > 0) return true;
     const auto [kind, mathematical] = divergence_kind(expected, actual.node, role);
     return record(kind, expected, actual.materialize(), path_, role, mathematical);
   }
@@ -202,27 +408,34 @@ class Walk {
     return json::Value(std::move(side));
   }
 
-  DivergenceCandidate attribute_record(const AttributeRow& row, const json::String* op_text,
-                                       const json::Value& expected, const ActualSide& actual,
-                                       std::optional<std::string_view> role) const {
+  bool attribute_record(const AttributeRow& row, const json::String* op_text, const json::Value& expected,
+                        const ActualSide& actual, std::optional<std::string_view> role) {
+    if (probing_ > 0) return true;
     json::Array path = path_;
     path.emplace_back(row.member);
-    return record(row.kind,
-                  attribute_side(row, op_text, expected.get(row.member), expected.get(kSourceSpan)),
-                  attribute_side(row, op_text, actual.find(row.member), actual.find(kSourceSpan)),
-                  std::move(path), role, row.mathematical);
+    return record(row.kind, attribute_side(row, op_text, expected.get(row.member), expected.get(kSourceSpan)),
+                  attribute_side(row, op_text, actual.find(row.member), actual.find(kSourceSpan)), std::move(path),
+                  role, row.mathematical);
   }
 
   // A child member present on one side only, or two child lists of
   // different lengths: the child's name is the role.
-  DivergenceCandidate child_record(std::string_view name, const json::Value* expected, const json::Value* actual,
-                                   std::string_view kind) const {
+  bool child_record(std::string_view name, const json::Value* expected, const json::Value* actual,
+                    std::string_view kind) {
+    if (probing_ > 0) return true;
     json::Array path = path_;
     path.emplace_back(name);
     return record(kind, or_null(expected), or_null(actual), std::move(path), name, true);
   }
 
   json::Array path_;
+  std::optional<DivergenceCandidate> found_;
+  // Nested probes of whether two values differ at all, which keep no record.
+  std::size_t probing_ = 0;
+  // The variables in force, innermost last, and how many of them the two
+  // sides name differently (or only one side binds).
+  std::vector<Binding> scope_;
+  std::size_t misaligned_ = 0;
 };
 
 // Recursion is bounded by the depth policy: no value nests deeper than
@@ -249,7 +462,7 @@ json::Value clean(const json::Value& value) {
 }  // namespace
 
 std::optional<DivergenceCandidate> first_difference(const json::Value& expected, const json::Value& actual) {
-  return Walk().compare(expected, ActualSide{actual}, std::nullopt);
+  return Walk().run(expected, actual);
 }
 
 std::pair<std::string_view, bool> divergence_kind(const json::Value& expected, const json::Value& actual,

@@ -1,8 +1,14 @@
 // Where an implementation's IR first departs from the theory's IR, and what
-// kind of departure it is. The walk compares a fixed list of attributes and a
-// fixed list of child members, in a fixed order, and stops at the first
-// disagreement; members outside both lists (a variable's "name", a Compare
-// node's "comparison", source locations) are not compared.
+// kind of departure it is. At every pair of nodes the walk compares a fixed
+// list of attributes and a fixed list of child members, in a fixed order,
+// and then every other member that carries meaning (a variable's "name", a
+// Compare node's "comparison", an elementary function's "argument", a
+// Piecewise node's "cases"), in ascending byte order of the member names; it
+// stops at the first disagreement. Bookkeeping members (those semantic_clean
+// drops: source spans, "argument_spans", "canonical_name", ...) are never
+// compared, and bound names are compared up to a consistent renaming: no
+// difference means the two sides are equal up to those members and the
+// names of their bound variables.
 //
 // Equality throughout is JSON value equality (json::Value's operator==): the
 // same type and contents, objects whatever their member order, an integer
@@ -49,6 +55,17 @@ inline constexpr std::string_view kUnknownSemanticDivergence = "UNKNOWN_SEMANTIC
 
 // The first place where `actual` departs from `expected`, or none. The walk
 // starts at the two roots with an empty path and no role.
+//
+// A member outside both lists is compared as a child when it holds an
+// object or an array on either side (so a difference inside it is reported
+// at the deepest node where it lies), and otherwise as an attribute: two
+// values that differ give an UNKNOWN_SEMANTIC_DIVERGENCE attribute record.
+// "bound_index", "variable" and "bound_variable" holding a string bind that
+// name in their node's members other than its bounds (as canonical form
+// reads them); a BoundVariable's "name" on one side means the same as the
+// other side's when the innermost binders of the two names are the two
+// nodes being compared with each other, or when neither is bound and the
+// spellings agree.
 std::optional<DivergenceCandidate> first_difference(const json::Value& expected, const json::Value& actual);
 
 // The kind of a difference between two whole nodes reached through `role`

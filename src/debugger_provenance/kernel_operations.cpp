@@ -19,12 +19,12 @@ json::Value build_data_lineage_operation(const json::Value& request) { return bu
 std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations() {
   return {
       {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas},
-      {'E', "RESOLVE_CONFIGURATION", &resolve_configuration},
+      {'E', "RESOLVE_CONFIGURATION", &resolve_configuration, "configuration resolution"},
       {'E', "ORIGIN_SET", &origin_set_operation},
       {'E', "SELECT_MINIMAL_REPRODUCER", &select_minimal_reproducer},
-      {'E', "DEBUG_PROJECT", &debug_project},
-      {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation},
-      {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance},
+      {'E', "DEBUG_PROJECT", &debug_project, "project debugger"},
+      {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation, "data lineage"},
+      {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance, "provenance assembly"},
   };
 }
 

@@ -1,5 +1,7 @@
 #include "debugger_provenance/localization.h"
 
+#include <algorithm>
+
 #include "debugger_provenance/origins.h"
 
 namespace quorlin::debugger_provenance {
@@ -41,11 +43,12 @@ Localization localize_evidence(const json::Value& node, const json::Array& spans
     candidates = origins_from(node);
   }
   if (candidates.size() == 1 && is_complete_span(candidates.front())) {
-    return {kExactSourceSpan, kRecordedOrigin, std::move(candidates.front())};
+    return {kExactSourceSpan, kRecordedOrigin, std::move(candidates.front()), true};
   }
   if (spans.size() > 1 || !candidates.empty()) {
-    return {kSourceSpanSet, kNoSingleSpanInvented,
-            spans.empty() ? std::nullopt : std::optional<json::Value>(spans.front())};
+    if (spans.empty()) return {kSourceSpanSet, kNoSingleSpanInvented, std::nullopt};
+    const bool on_node = std::find(candidates.begin(), candidates.end(), spans.front()) != candidates.end();
+    return {kSourceSpanSet, kNoSingleSpanInvented, spans.front(), on_node};
   }
   if (spans.size() == 1) return {kSourceFunction, kFallbackSpan, spans.front()};
   if (node.is_object()) return {kCorrectSemanticNode, kSemanticNodeOnly, std::nullopt};

@@ -22,6 +22,9 @@ struct Localization {
   std::string_view level;
   std::string_view basis;
   std::optional<json::Value> source;  // a copy of one recorded span
+  // Whether the source is an origin recorded on the divergent node itself,
+  // not a fallback span of its output or a symbol's span.
+  bool source_recorded_on_node = false;
 };
 
 // Whether a recorded span names a whole place: a string "file" and
@@ -33,7 +36,9 @@ bool is_complete_span(const json::Value& span);
 // Localizes the divergent implementation value `node` given the spans the
 // debugger gathered for it. The node's own evidence comes first: its
 // "operator_span" object when it has one, else the spans recorded inside it;
-// one complete span there is exact, whatever `spans` holds.
+// one complete span there is exact, whatever `spans` holds. A set of spans
+// names its first span as the source, which may be the node's own or one the
+// debugger fell back on.
 Localization localize_evidence(const json::Value& node, const json::Array& spans);
 
 }  // namespace quorlin::debugger_provenance

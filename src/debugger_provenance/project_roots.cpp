@@ -23,8 +23,4 @@ std::string_view OutputRoots::root_of(std::string_view output_id) const {
   return found == roots_.end() ? kUnknownRoot : found->second;
 }
 
-std::string output_root(const json::Value& project, std::string_view output_id) {
-  return std::string(OutputRoots(project).root_of(output_id));
-}
-
 }  // namespace quorlin::debugger_provenance

@@ -25,7 +25,4 @@ class OutputRoots {
   std::unordered_map<std::string_view, std::string_view> roots_;
 };
 
-// The root of one output, for a single lookup.
-std::string output_root(const json::Value& project, std::string_view output_id);
-
 }  // namespace quorlin::debugger_provenance

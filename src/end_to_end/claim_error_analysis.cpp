@@ -1,10 +1,11 @@
 #include "end_to_end/claim_error_analysis.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "digest/digest.h"
 #include "end_to_end/claim_predicates.h"
+#include "json/number_order.h"
 #include "json/pointer.h"
 #include "operation/kernel_operation.h"
 
@@ -26,6 +27,7 @@ constexpr std::string_view kRoundingError = "ROUNDING_ERROR";
 constexpr std::string_view kParallelOrderError = "PARALLEL_ORDER_ERROR";
 constexpr std::string_view kFfiConversionError = "FFI_CONVERSION_ERROR";
 constexpr std::string_view kSerializationError = "SERIALIZATION_ERROR";
+constexpr std::string_view kTotalBelowComponent = "TOTAL_BOUND_BELOW_COMPONENT_ERROR";
 constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
 constexpr std::string_view kExecutionRangeFinite = "EXECUTION_RANGE_FINITE";
 constexpr std::string_view kComponentPrefix = "component";
@@ -68,7 +70,8 @@ bool rounding_enclosed(const json::Array& components) {
   return any;
 }
 
-// Components sharing one cause are judged once, by the first of them.
+// Components sharing one cause are judged once, as one group listed under
+// the first of them.
 std::string cause_key(const json::Value& component) {
   for (std::string_view member : {"semantic_cause_id", "origin_id"}) {
     if (const json::Value* cause = component.get(member)) {
@@ -87,6 +90,26 @@ std::string component_id(const json::Value& component) {
   return stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
 }
 
+const json::Number* stated_number(const json::Value& member) {
+  if (const json::Number* number = member.if_number()) return number;
+  const json::Value* value = member.get("value");
+  return value ? value->if_number() : nullptr;
+}
+
+const json::Value* shown_total_bound(const json::Value& output) {
+  if (const json::Value* error_bound = output.get("error_bound")) return error_bound;
+  return output.get("total_bound");
+}
+
+const json::Number* total_bound_value(const json::Value* bound) {
+  if (!bound) return nullptr;
+  const json::Value* exact = bound->get("exact_value");
+  const json::Value* given = exact ? exact : json::find_pointer(*bound, "/symmetric_bound/value");
+  const json::Number* value = given ? given->if_number() : nullptr;
+  if (!value || json::compare_numbers(*value, json::Number::from_unsigned(0)) < 0) return nullptr;
+  return value;
+}
+
 bool component_verified(const json::Value& component) {
   const json::Value* bound_status = json::find_pointer(component, "/bound/status");
   return one_of(bound_status ? bound_status->if_string() : nullptr, kVerifiedBounds) &&
@@ -97,9 +120,13 @@ NumericFacts numeric_facts(const json::Value& output, const json::Value& impleme
   NumericFacts facts;
   facts.lean_verified =
       is_string(output.get("lean_status"), "LEAN_KERNEL_VERIFIED") && is_string(output.get("status"), "FULLY_VERIFIED");
-  facts.rounding_free = !numeric_types_declared(output) && !walk_has_float_or_call(implementation_expression);
-  facts.integer_exact_route =
-      facts.lean_verified && facts.rounding_free && integer_exact(implementation_expression);
+  // Only a formula in the audited integer fragment can be free of rounding:
+  // a division, a fraction, a call or a reciprocal may round, and a missing
+  // formula says nothing, so their rounding stays open without a component
+  // that encloses it.
+  facts.rounding_free = !numeric_types_declared(output) && !walk_has_float_or_call(implementation_expression) &&
+                        integer_exact(implementation_expression);
+  facts.integer_exact_route = facts.lean_verified && facts.rounding_free;
   const json::Array& components = components_of(output);
   facts.rounding_enclosed = rounding_enclosed(components);
   facts.numeric_obligations = numeric_execution_obligations(output.get("range_obligations"));
@@ -123,22 +150,29 @@ NumericFacts numeric_facts(const json::Value& output, const json::Value& impleme
 ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, const json::Array& unresolved_ffi,
                        const json::Array& artifact_records) {
   const json::Array& components = components_of(output);
-  std::unordered_set<std::string> causes;
+  // A group of components sharing a cause keeps the weakest bound and proof
+  // status of its members: it is verified only when every member is.
+  std::unordered_map<std::string, std::size_t> group_of_cause;
   std::vector<const json::Value*> unique;
+  std::vector<bool> group_verified;
   json::Array duplicates;
   for (const json::Value& component : components) {
-    if (causes.insert(cause_key(component)).second) {
+    auto [group, first] = group_of_cause.try_emplace(cause_key(component), unique.size());
+    bool verified = component_verified(component);
+    if (first) {
       unique.push_back(&component);
+      group_verified.push_back(verified);
     } else {
       duplicates.push_back(component_id(component));
+      if (!verified) group_verified[group->second] = false;
     }
   }
 
   ErrorFacts facts;
   std::vector<std::string>& sources = facts.unresolved_sources;
-  for (const json::Value* component : unique) {
-    if (!component_verified(*component) || !one_of(kernel::string_member(*component, "source"), kKnownSources)) {
-      sources.push_back(component_id(*component));
+  for (std::size_t i = 0; i < unique.size(); ++i) {
+    if (!group_verified[i] || !one_of(kernel::string_member(*unique[i], "source"), kKnownSources)) {
+      sources.push_back(component_id(*unique[i]));
     }
   }
   if (numeric.numeric_status == "UNRESOLVED" && !numeric.rounding_free) sources.emplace_back(kRoundingError);
@@ -162,6 +196,21 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
     facts.error_status = is_string(output.get("range_status"), kRangeEnclosed) ? "KERNEL_VERIFIED" : "UNRESOLVED";
   }
 
+  // A total below the exact error of one component cannot be what the
+  // components compose to, so the error layer does not vouch for it.
+  json::Array below_total;
+  if (const json::Number* total = total_bound_value(shown_total_bound(output))) {
+    for (const json::Value& component : components) {
+      const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
+      const json::Number* error = exact ? stated_number(*exact) : nullptr;
+      if (error && json::compare_numbers(json::magnitude(*error), *total) > 0) {
+        below_total.push_back(component_id(component));
+      }
+    }
+  }
+  facts.total_contradicted = !below_total.empty();
+  if (facts.total_contradicted) facts.error_status = "UNRESOLVED";
+
   if (!duplicates.empty()) {
     facts.obligations.push_back(json::Object{{"component_ids", std::move(duplicates)},
                                              {"kind", "SHARED_ERROR_CAUSE_DEDUPLICATED"},
@@ -172,6 +221,11 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
     for (const std::string& source : sources) listed.push_back(source);
     facts.obligations.push_back(json::Object{
         {"kind", "ERROR_SOURCE_UNRESOLVED"}, {"sources", std::move(listed)}, {"status", "UNRESOLVED"}});
+  }
+  if (facts.total_contradicted) {
+    facts.obligations.push_back(json::Object{{"component_ids", std::move(below_total)},
+                                             {"kind", kTotalBelowComponent},
+                                             {"status", "UNRESOLVED"}});
   }
   return facts;
 }

@@ -21,6 +21,19 @@ std::string component_id(const json::Value& component);
 // does not deny it.
 bool component_verified(const json::Value& component);
 
+// The number a bound member states: the member itself when it is a number,
+// else its "value" member when that is one (a "Constant" node, {"value": b}).
+const json::Number* stated_number(const json::Value& member);
+
+// The member the claim shows as its "total_error_bound": the output's
+// "error_bound", else its "total_bound"; nullptr when it has neither.
+const json::Value* shown_total_bound(const json::Value& output);
+
+// The value a total bound states: its "exact_value" when present, else the
+// value at "/symmetric_bound/value", when that is a non-negative number (a
+// negative one bounds nothing); nullptr otherwise.
+const json::Number* total_bound_value(const json::Value* bound);
+
 // What the claim knows about how the output's value is computed.
 struct NumericFacts {
   bool lean_verified = false;
@@ -42,6 +55,8 @@ struct ErrorFacts {
   std::string_view error_status;
   std::string_view completeness_status;
   json::Array obligations;
+  // The shown total bound lies below the exact error of a component.
+  bool total_contradicted = false;
 };
 
 // `unresolved_ffi` are the boundaries of the implementation expression whose

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "end_to_end/claim_error_analysis.h"
 #include "end_to_end/verification_matrix.h"
+#include "json/number_order.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
@@ -31,6 +32,10 @@ constexpr std::string_view kEnclosureVerified = "END_TO_END_ENCLOSURE_VERIFIED";
 constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
 constexpr std::string_view kUnderAssumptions = "UNDER_ASSUMPTIONS";
 
+constexpr std::string_view kToleranceProven = "TOTAL_TOLERANCE_PROVEN";
+constexpr std::string_view kBoundWithinTolerance = "KNOWN_BOUND_WITHIN_TOLERANCE";
+constexpr std::string_view kToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
+
 constexpr std::string_view kExplainViolation =
     "An observed value or required output constraint contradicts the certified enclosure.";
 constexpr std::string_view kExplainIncomplete =
@@ -40,9 +45,9 @@ constexpr std::string_view kExplainUnderAssumptions =
 constexpr std::string_view kExplainVerified =
     "Every critical layer required by this route is verified by the recorded proof chain.";
 
-std::optional<double> number_of(const json::Value* value) {
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->as_number().to_double();
+const json::Number* number_member(const json::Value& object, std::string_view name) {
+  const json::Value* member = object.get(name);
+  return member ? member->if_number() : nullptr;
 }
 
 std::string compact_or_null(const json::Value* value) { return value ? json::to_compact(*value) : "null"; }
@@ -61,23 +66,46 @@ std::string_view row_status(const json::Value& row) {
 
 bool critical(const json::Value& row) { return kernel::is_true(row, "critical"); }
 
-// An error bound is a magnitude: a negative number cannot bound anything.
-std::optional<double> magnitude_of(const json::Value* value) {
-  std::optional<double> bound = number_of(value);
-  if (bound && *bound < 0) return std::nullopt;
-  return bound;
+// Whether the output states a bound the tolerance can be tested on: the
+// value of the total bound the claim shows, else the magnitude of an error
+// interval with two numeric ends.
+bool has_known_bound(const json::Value& output) {
+  if (total_bound_value(shown_total_bound(output))) return true;
+  const json::Value* interval = json::find_pointer(output, "/error_interval/interval");
+  return interval && number_member(*interval, "lower") && number_member(*interval, "upper");
 }
 
-std::optional<double> known_bound(const json::Value& output) {
-  if (const json::Value* total = output.get("total_bound")) {
-    const json::Value* exact = total->get("exact_value");
-    const json::Value* given = exact ? exact : json::find_pointer(*total, "/symmetric_bound/value");
-    if (std::optional<double> bound = magnitude_of(given)) return bound;
+// Every number a bound states about the error's size: the bound itself when
+// it is a number, else its exact value, expression, symmetric bound and ends.
+void add_bound_numbers(const json::Value* bound, std::vector<const json::Number*>& numbers) {
+  if (!bound) return;
+  if (const json::Number* number = bound->if_number()) {
+    numbers.push_back(number);
+    return;
   }
-  if (std::optional<double> upper = number_of(json::find_pointer(output, "/error_interval/interval/upper"))) {
-    return std::fabs(*upper);
+  for (std::string_view member : {"exact_value", "expression", "lower_bound", "symmetric_bound", "upper_bound"}) {
+    const json::Value* given = bound->get(member);
+    if (const json::Number* number = given ? stated_number(*given) : nullptr) numbers.push_back(number);
   }
-  return std::nullopt;
+}
+
+// Every error the output states: its total, error and known bounds, the
+// bound of each error component, and both ends of its error interval.
+std::vector<const json::Number*> stated_errors(const json::Value& output) {
+  std::vector<const json::Number*> numbers;
+  for (std::string_view member : {"error_bound", "total_bound", "known_bound"}) {
+    add_bound_numbers(output.get(member), numbers);
+  }
+  const json::Value* components = output.get("error_components");
+  if (components && components->is_array()) {
+    for (const json::Value& component : components->as_array()) add_bound_numbers(component.get("bound"), numbers);
+  }
+  if (const json::Value* interval = json::find_pointer(output, "/error_interval/interval")) {
+    for (std::string_view end : {"lower", "upper"}) {
+      if (const json::Number* number = number_member(*interval, end)) numbers.push_back(number);
+    }
+  }
+  return numbers;
 }
 
 }  // namespace
@@ -124,14 +152,15 @@ Observation compare_observed(const json::Value* observed, const json::Value& out
     if (enclosure) observation.status = kComparisonUnresolved;
     return observation;
   }
-  std::optional<double> lower = enclosure ? number_of(enclosure->get("lower")) : std::nullopt;
-  std::optional<double> upper = enclosure ? number_of(enclosure->get("upper")) : std::nullopt;
-  if (!lower || !upper || !std::isfinite(*lower) || !std::isfinite(*upper)) {
+  const json::Number* lower = enclosure ? number_member(*enclosure, "lower") : nullptr;
+  const json::Number* upper = enclosure ? number_member(*enclosure, "upper") : nullptr;
+  if (!lower || !upper || !std::isfinite(lower->to_double()) || !std::isfinite(upper->to_double())) {
     observation.status = kComparisonUnresolved;
     return observation;
   }
-  double value = observed->as_number().to_double();
-  observation.outside = value < *lower || value > *upper;
+  // Exact values: 2^53 + 1 lies above an upper end of 2^53.
+  const json::Number& value = observed->as_number();
+  observation.outside = json::compare_numbers(value, *lower) < 0 || json::compare_numbers(value, *upper) > 0;
   observation.status = observation.outside ? kOutside : kWithin;
   return observation;
 }
@@ -179,14 +208,19 @@ std::string_view verdict_explanation(const Verdict& verdict) {
 }
 
 json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
-                             std::string_view error_status) {
-  std::optional<double> tolerance =
-      error_requirement ? number_of(error_requirement->get("absolute_tolerance")) : std::nullopt;
+                             const ErrorFacts& error) {
+  const json::Number* tolerance = error_requirement ? number_member(*error_requirement, "absolute_tolerance") : nullptr;
   if (!tolerance) return json::Value();
-  std::optional<double> bound = known_bound(output);
-  if (!bound || !(*tolerance >= *bound)) return "TOTAL_TOLERANCE_NOT_PROVEN";
-  bool verified = error_status == "KERNEL_VERIFIED" || error_status == "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-  return verified ? "TOTAL_TOLERANCE_PROVEN" : "KNOWN_BOUND_WITHIN_TOLERANCE";
+  // The tolerance holds only when the bound shown is within it and no other
+  // error the output states is larger, each compared by its exact magnitude;
+  // a total contradicted by a component's exact error proves nothing.
+  if (error.total_contradicted || !has_known_bound(output)) return kToleranceNotProven;
+  for (const json::Number* stated : stated_errors(output)) {
+    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) return kToleranceNotProven;
+  }
+  bool verified =
+      error.error_status == "KERNEL_VERIFIED" || error.error_status == "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
+  return verified ? kToleranceProven : kBoundWithinTolerance;
 }
 
 }  // namespace quorlin::end_to_end

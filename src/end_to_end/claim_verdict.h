@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "end_to_end/claim_error_analysis.h"
 #include "json/value.h"
 
 namespace quorlin::end_to_end {
@@ -36,7 +37,10 @@ std::string_view verdict_explanation(const Verdict& verdict);
 
 // The ToleranceStatus word, or null without a numeric "absolute_tolerance" in
 // the output's entry of "error_specifications" (nullptr when none is given).
+// Proven or within only when the output states a known bound and every error
+// it states (its total, error and known bounds, each component's bound, both
+// ends of its error interval) is within the tolerance by exact magnitude.
 json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
-                             std::string_view error_status);
+                             const ErrorFacts& error);
 
 }  // namespace quorlin::end_to_end

@@ -138,7 +138,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   json::Array dependencies = assumption_dependencies(assumptions, output);
   Observation observation = compare_observed(observed, output);
   Verdict verdict = claim_verdict(rows, assumptions, observation.outside, output);
-  json::Value tolerance = tolerance_status(output, error_requirement, error.error_status);
+  json::Value tolerance = tolerance_status(output, error_requirement, error);
   json::Array remaining = remaining_obligations(rows);
   json::Value chain = proof_chain(output, rows, !records.empty());
 
@@ -151,8 +151,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   json::Value constraint_status = constraint && constraint->is_string() ? *constraint : json::Value();
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   const json::Value* components = output.get("error_components");
-  const json::Value* total = output.get("error_bound");
-  if (!total) total = output.get("total_bound");
+  const json::Value* total = shown_total_bound(output);
 
   json::Object enclosure{{"artifact_enclosures", artifacts},
                          {"error_enclosure", kernel::member_or_null(output, "error_interval")},

@@ -25,6 +25,8 @@ constexpr std::string_view kAccepting[] = {kKernelVerified,     kKernelVerifiedU
 constexpr std::string_view kArtifactVerified = "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED";
 constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
 constexpr std::string_view kConstraintProven = "OUTPUT_RANGE_CONSTRAINT_PROVEN";
+constexpr std::string_view kTheoryExpressionMissing = "THEORY_EXPRESSION_MISSING";
+constexpr std::string_view kImplementationExpressionMissing = "IMPLEMENTATION_EXPRESSION_MISSING";
 
 // The fixed explanation sentences of the rows, by the case that selects them.
 namespace sentence {
@@ -79,6 +81,20 @@ bool all_artifacts_verified(const json::Array& records) {
                      [](const json::Value& record) { return is_string(record.get("status"), kArtifactVerified); });
 }
 
+// One "THEORY_EXPRESSION_MISSING" or "IMPLEMENTATION_EXPRESSION_MISSING"
+// obligation for each side of the relation the output does not give (absent
+// or null), naming the member that would give it.
+json::Array missing_sides(const json::Value& theory, const json::Value& output) {
+  json::Array missing;
+  auto add = [&](std::string_view kind, std::string_view member) {
+    missing.push_back(json::Object{{"kind", kind}, {"member", member}, {"status", kUnresolved}});
+  };
+  if (theory.is_null()) add(kTheoryExpressionMissing, "theory");
+  const json::Value* formula = output.get("formula");
+  if (!formula || formula->is_null()) add(kImplementationExpressionMissing, "formula");
+  return missing;
+}
+
 json::Value parallel_row(const json::Value& output) {
   const json::Value* semantics = json::find_pointer(output, "/implementation/parallel_semantics");
   if (!semantics) return layer("PARALLEL", kNotApplicable, sentence::kNoParallel, false, {}, {});
@@ -129,9 +145,13 @@ json::Array verification_matrix(const MatrixInputs& in) {
   rows.push_back(layer("THEORY", theory_missing ? kUnresolved : "REGISTERED",
                        theory_missing ? sentence::kTheoryMissing : sentence::kTheoryRegistered, false, {}, {}));
   rows.push_back(layer("IMPLEMENTATION", "EXTRACTED", sentence::kImplementationExtracted, false, {}, {}));
-  bool lean = in.numeric.lean_verified;
+  // A relation with a side missing is verified by nothing Lean said about it:
+  // the row stays open and names the missing side.
+  json::Array missing = missing_sides(in.theory, output);
+  bool lean = in.numeric.lean_verified && missing.empty();
   rows.push_back(layer("THEORY_IMPLEMENTATION", lean ? kKernelVerified : kUnresolved,
-                       lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {}, {}));
+                       lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {},
+                       std::move(missing)));
 
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   bool recorded = trace && !(trace->is_object() && trace->as_object().empty());

@@ -53,9 +53,9 @@ json::Value propagate_error_graph_operation(const json::Value& request) {
 }  // namespace
 
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation},
+  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition"},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation}};
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation"}};
 }
 
 }  // namespace quorlin::error_semantics

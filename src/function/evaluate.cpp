@@ -113,18 +113,18 @@ const std::array<OperationName, 26> kOperations = {{
 // The lower-case names a FunctionCall may carry, and the operation each one
 // is evaluated as.
 const std::array<OperationName, 12> kCallableFunctions = {{
-    {"abs", Operation::Abs},
-    {"sqrt", Operation::Sqrt},
-    {"exp", Operation::Exp},
-    {"log", Operation::Log},
-    {"sin", Operation::Sin},
-    {"cos", Operation::Cos},
-    {"tan", Operation::Tan},
-    {"sinh", Operation::Sinh},
-    {"cosh", Operation::Cosh},
-    {"tanh", Operation::Tanh},
-    {"floor", Operation::Floor},
-    {"ceil", Operation::Ceil},
+    {ir::function::abs, Operation::Abs},
+    {ir::function::sqrt, Operation::Sqrt},
+    {ir::function::exp, Operation::Exp},
+    {ir::function::log, Operation::Log},
+    {ir::function::sin, Operation::Sin},
+    {ir::function::cos, Operation::Cos},
+    {ir::function::tan, Operation::Tan},
+    {ir::function::sinh, Operation::Sinh},
+    {ir::function::cosh, Operation::Cosh},
+    {ir::function::tanh, Operation::Tanh},
+    {ir::function::floor, Operation::Floor},
+    {ir::function::ceil, Operation::Ceil},
 }};
 
 enum class Comparison { Equal, NotEqual, LessThan, LessEqual, GreaterThan, GreaterEqual };

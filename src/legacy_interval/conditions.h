@@ -29,11 +29,6 @@ inline constexpr std::string_view kConstraintProven = "OUTPUT_RANGE_CONSTRAINT_P
 inline constexpr std::string_view kConstraintViolated = "OUTPUT_RANGE_CONSTRAINT_VIOLATED";
 inline constexpr std::string_view kConstraintNotProven = "OUTPUT_RANGE_CONSTRAINT_NOT_PROVEN";
 
-// The order of two JSON numbers by their exact values: negative when a lies
-// below b, zero when they are the same real number (1 and 1.0, 0.0 and -0.0),
-// positive when a lies above b.
-int compare(const json::Number& a, const json::Number& b);
-
 // CONDITION: {"refinement", "status"} for the records "left" and "right", the
 // comparison "operator" (">" or "Gt", ">=" or "GtE", "<" or "Lt", "<=" or
 // "LtE", "==" or "Eq") and the IR node "left_node" of the left side.

@@ -36,8 +36,6 @@ constexpr std::string_view kInputInvalid = "INTERVAL_INPUT_INVALID";
 constexpr std::string_view kInputEndsMissing = "INTERVAL_INPUT_ENDS_MISSING";
 constexpr std::string_view kInputEmpty = "INTERVAL_INPUT_EMPTY";
 
-using Action = json::Value (*)(const json::Value& request);
-
 json::Value add_action(const json::Value& request) {
   return to_json(add(member(request, "left"), member(request, "right")));
 }

@@ -7,6 +7,7 @@
 
 #include "error/error.h"
 #include "json/pointer.h"
+#include "legacy_transformations/application.h"
 #include "legacy_transformations/result_depth.h"
 #include "operation/kernel_operation.h"
 
@@ -29,7 +30,6 @@ constexpr std::string_view kSelectionTie = "SELECTION_TIE_REQUIRES_USER";
 constexpr std::string_view kNoSelectionMessage = "no allowed feasible transformation reaches implementation";
 constexpr std::string_view kMismatch = "TRANSFORMED_THEORY_IMPLEMENTATION_MISMATCH";
 constexpr std::string_view kErrorNotProven = "APPROXIMATION_ERROR_NOT_YET_PROVEN";
-constexpr std::string_view kRecognized = "APPROXIMATION_RECOGNIZED";
 
 constexpr std::string_view kExactEqual = "EXACT_EQUAL";
 constexpr std::string_view kEquivalentUnderAssumptions = "EQUIVALENT_UNDER_ASSUMPTIONS";
@@ -128,7 +128,7 @@ json::Value approximation(const json::Value& request) {
   const json::Value& selected_relation = at(request, "/selected/relation");
   json::Value relation = selected_relation.is_string() ? selected_relation : json::Value(approximation_relation(family));
   const std::string_view status = is_text(at(request, "/application/status"), kErrorNotProven) ? kErrorNotProven
-                                                                                              : kRecognized;
+                                                                                              : kApproximationRecognized;
   json::Array diagnostics;
   for (const RecognizedKind& kind : kRecognizedKinds) {
     if (is_text(at(family, "/approximation_kind"), kind.approximation_kind)) {
