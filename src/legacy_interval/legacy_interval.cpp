@@ -10,6 +10,7 @@
 
 #include "error/error.h"
 #include "json/limits.h"
+#include "json/number_order.h"
 #include "legacy_interval/arithmetic.h"
 #include "legacy_interval/conditions.h"
 #include "legacy_interval/elementary.h"
@@ -177,7 +178,7 @@ std::optional<std::string_view> input_range_problem(const json::Value& request) 
   const json::Number* low = lower.if_number();
   const json::Number* high = upper.if_number();
   if (low && high) {
-    const int order = compare(*low, *high);
+    const int order = json::compare_numbers(*low, *high);
     if (order > 0 || (order == 0 && !closed)) return kInputEmpty;
   } else if (lower == upper && !closed) {
     return kInputEmpty;
