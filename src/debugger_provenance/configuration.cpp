@@ -45,10 +45,18 @@ json::Value shown(const json::Value& candidate, bool sensitive) {
   return redact_credential_members(kernel::member_or_null(candidate, "value"));
 }
 
+// A candidate is selected when it is the winner, or equal to the winner as a
+// JSON value. Equality is asked only where nothing is hidden: of a sensitive
+// parameter, or of a candidate holding a credential-named member, only the
+// winner is selected, so whether two secrets are equal never shows.
+bool is_selected(const json::Value& candidate, const json::Value& winner, bool sensitive) {
+  if (&candidate == &winner) return true;
+  return !sensitive && !holds_credential_members(candidate) && candidate == winner;
+}
+
 json::Value step_record(const json::Value& candidate, const json::Value& winner, const std::string& overridden,
                         bool sensitive) {
-  // Identical twins of the winner are selected too.
-  const bool selected = candidate == winner;
+  const bool selected = is_selected(candidate, winner, sensitive);
   json::Object step;
   step.insert_or_assign("reason", selected ? kSelectedReason : std::string_view(overridden));
   step.insert_or_assign("selected", selected);
@@ -58,7 +66,7 @@ json::Value step_record(const json::Value& candidate, const json::Value& winner,
   return step;
 }
 
-json::Value parameter_record(std::string_view name, std::vector<Candidate> candidates) {
+json::Value parameter_record(std::string_view name, std::vector<Candidate> candidates, bool sensitive) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.precedence < b.precedence; });
   // Of the highest precedence, the candidate listed last wins.
@@ -66,9 +74,6 @@ json::Value parameter_record(std::string_view name, std::vector<Candidate> candi
   const json::String* winning_source = kernel::string_member(winner, "source");
   const std::string_view resolved_source = winning_source ? winning_source->view() : kUnresolved;
   const std::string overridden = std::string(kOverriddenBy) + std::string(resolved_source);
-  // Sensitivity belongs to the parameter: one marked candidate hides them all.
-  const bool sensitive = std::any_of(candidates.begin(), candidates.end(),
-                                     [](const Candidate& c) { return is_sensitive(*c.value); });
 
   json::Array steps;
   steps.reserve(candidates.size());
@@ -100,12 +105,15 @@ json::Value resolve_configuration(const json::Value& request) {
   // Names in ascending byte order, candidates in request order within each.
   std::map<std::string_view, std::vector<Candidate>> groups;
   for (const json::Value& candidate : *candidates) {
-    const json::String* name = kernel::string_member(candidate, "name");
-    groups[name ? name->view() : std::string_view()].push_back({precedence_of(candidate), &candidate});
+    groups[parameter_name(candidate)].push_back({precedence_of(candidate), &candidate});
   }
+  // One marked candidate hides every value of its parameter.
+  const SensitiveParameters sensitive(*candidates);
   json::Array result;
   result.reserve(groups.size());
-  for (auto& [name, group] : groups) result.push_back(parameter_record(name, std::move(group)));
+  for (auto& [name, group] : groups) {
+    result.push_back(parameter_record(name, std::move(group), sensitive.contains(name)));
+  }
   return result;
 }
 

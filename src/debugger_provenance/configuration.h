@@ -20,9 +20,10 @@ std::int32_t configuration_source_precedence(std::string_view source);
 // grouped by "name" (a string, else ""), one record per name in ascending byte
 // order. Within a group the candidates are stably sorted by precedence and the
 // last one wins; every candidate equal to the winner as a JSON value is
-// selected. A parameter that any candidate marks sensitive, or whose name looks
-// like a credential, shows "<redacted>" for all its values; the values of
-// other parameters show credential-named members inside them redacted.
+// selected, unless something of it is hidden. A parameter that any candidate
+// marks sensitive, or whose name looks like a credential, shows "<redacted>"
+// for all its values and selects its winner alone; the values of other
+// parameters show credential-named members inside them redacted.
 json::Value resolve_configuration(const json::Value& request);
 
 }  // namespace quorlin::debugger_provenance

@@ -1,5 +1,7 @@
 #include "debugger_provenance/lineage.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -30,11 +32,16 @@ constexpr std::string_view kSerializationStatus = "/serialization_boundary/statu
 
 constexpr std::string_view kUnknown = "unknown";
 constexpr std::string_view kDefaultName = "output";
-constexpr std::string_view kOutputNode = "output:";
-constexpr std::string_view kArtifactNode = "artifact:";
-constexpr std::string_view kSymbol = "symbol:";
+constexpr std::string_view kOutputNode = "output";
+constexpr std::string_view kArtifactNode = "artifact";
+constexpr std::string_view kSymbol = "symbol";
+constexpr std::string_view kIdSeparator = ":";
 constexpr std::string_view kFieldSeparator = "::";
 constexpr std::string_view kLineagePrefix = "lineage";
+// How a dependency symbol begins: input artifact ids that all begin so could
+// be taken for an output's own dependencies.
+constexpr std::string_view kSymbolSpelling = "symbol:";
+constexpr std::string_view kInputArtifactKey = "input_artifacts";
 
 constexpr std::string_view kNumericTransformation = "NUMERIC_TRANSFORMATION";
 constexpr std::string_view kFieldDerivedFrom = "FIELD_DERIVED_FROM";
@@ -50,17 +57,48 @@ constexpr std::size_t kArtifactDependencyFrame = 1 + 4 + 20 + 6 + 6;
 
 std::size_t text_units(std::string_view text) { return 1 + text.size(); }
 
-std::string field_of(std::string_view node, std::string_view name) {
-  std::string field(node);
-  field += kFieldSeparator;
-  field += name;
-  return field;
+// One part of a lineage identifier: the member's text, or none when the
+// member is absent or no string and the template writes the default spelling.
+struct IdPart {
+  const json::String* text;
+  std::string_view default_spelling;
+};
+
+// Whether a given part can stand in the template as it is: it does not spell
+// its default, which stands for an absent member, and it holds no separator
+// ("::", or ":" at either end, where it would run into one).
+bool plain(std::string_view text, std::string_view default_spelling) {
+  return text != default_spelling && text.find(kFieldSeparator) == std::string_view::npos &&
+         !text.starts_with(kIdSeparator) && !text.ends_with(kIdSeparator);
 }
 
-std::string node_of(std::string_view prefix, const json::String* id) {
-  std::string node(prefix);
-  node += id ? id->view() : kUnknown;
-  return node;
+// The identifier of `parts` under `prefix`. The template, the prefix, ":" and
+// the parts joined by "::" (an absent part by its default spelling), reads
+// back to its parts when every given part is plain. Otherwise the parts are
+// encoded: the prefix, "::" and 16 digits of the digest of their compact JSON
+// array (null for an absent part). No template begins with the prefix, "::"
+// and a hexadecimal digit, since a plain part never begins with ":", so the
+// two forms never meet and distinct parts never share an identifier.
+std::string lineage_id(std::string_view prefix, std::initializer_list<IdPart> parts) {
+  const bool templated = std::all_of(parts.begin(), parts.end(), [](const IdPart& part) {
+    return part.text == nullptr || plain(part.text->view(), part.default_spelling);
+  });
+  if (!templated) {
+    json::Array encoded;
+    encoded.reserve(parts.size());
+    for (const IdPart& part : parts) encoded.push_back(part.text ? json::Value(*part.text) : json::Value());
+    std::string hashed_prefix(prefix);
+    hashed_prefix += kIdSeparator;
+    return stable_id(hashed_prefix, json::Value(std::move(encoded)));
+  }
+  std::string id(prefix);
+  std::string_view separator = kIdSeparator;
+  for (const IdPart& part : parts) {
+    id += separator;
+    id += part.text ? part.text->view() : part.default_spelling;
+    separator = kFieldSeparator;
+  }
+  return id;
 }
 
 // The request's input artifact ids, repeats kept.
@@ -91,6 +129,9 @@ class LineageBuilder {
         artifacts_(project_ ? project_->get(kArtifacts) : nullptr),
         budget_(budget) {
     for (const std::string& id : input_ids_) input_units_ += text_units(id);
+    inputs_read_as_symbols_ =
+        !input_ids_.empty() && std::all_of(input_ids_.begin(), input_ids_.end(),
+                                           [](const std::string& id) { return id.starts_with(kSymbolSpelling); });
   }
 
   json::Value build() {
@@ -120,8 +161,7 @@ class LineageBuilder {
     if (dependencies == nullptr || !dependencies->is_array()) return inputs;
     inputs.reserve(dependencies->as_array().size());
     for (const json::Value& dependency : dependencies->as_array()) {
-      const json::String* symbol = dependency.if_string();
-      std::string input = node_of(kSymbol, symbol);
+      std::string input = lineage_id(kSymbol, {{dependency.if_string(), kUnknown}});
       budget_.spend(text_units(input));
       inputs.push_back(json::Value(std::move(input)));
     }
@@ -129,10 +169,12 @@ class LineageBuilder {
   }
 
   void add_output(const json::Value& output) {
-    const std::string output_node = node_of(kOutputNode, kernel::string_member(output, kOutputId));
+    const IdPart output_id{kernel::string_member(output, kOutputId), kUnknown};
+    const IdPart name_part{kernel::string_member(output, kName), kDefaultName};
+    const std::string output_node = lineage_id(kOutputNode, {output_id});
     const json::Value* dependencies = output.get(kDependencies);
     if (dependencies != nullptr && !dependencies->is_array()) dependencies = nullptr;
-    const std::string_view name = kernel::string_member_or(output, kName, kDefaultName);
+    const std::string_view name = name_part.text ? name_part.text->view() : kDefaultName;
 
     // The record, its "outputs" array of one node, its "field_mapping"
     // object with the name, and its "source_spans" array.
@@ -148,14 +190,18 @@ class LineageBuilder {
       field_mapping.insert_or_assign(json::String(name), json::Value(json::Array()));
     }
 
+    // [inputs, output node, formula]; inputs that could be read as either
+    // kind are told apart by a leading member.
     json::Array identified;
-    identified.reserve(3);
+    identified.reserve(4);
+    if (inputs_read_as_symbols_) identified.push_back(json::Value(kInputArtifactKey));
+    const std::size_t inputs_at = identified.size();
     identified.push_back(json::Value(std::move(inputs)));
     identified.push_back(json::Value(output_node));
     identified.push_back(kernel::member_or_null(output, kFormula));
     json::Value key(std::move(identified));
     std::string transformation_id = stable_id(kLineagePrefix, key);
-    inputs = std::move(key.as_array().front().as_array());
+    inputs = std::move(key.as_array()[inputs_at].as_array());
 
     json::Object transformation;
     transformation.insert_or_assign("field_mapping", json::Value(std::move(field_mapping)));
@@ -164,7 +210,7 @@ class LineageBuilder {
     transformation.insert_or_assign("source_spans", json::Value(output_origins(output, budget_)));
     transformation.insert_or_assign("transformation_id", json::Value(std::move(transformation_id)));
 
-    const std::string output_field = field_of(output_node, name);
+    const std::string output_field = lineage_id(kOutputNode, {output_id, name_part});
     for (const json::Value& input : inputs) {
       const std::string_view source = input.as_string().view();
       budget_.spend(kFieldEdgeFrame + text_units(kFieldDerivedFrom) + text_units(source) +
@@ -175,13 +221,14 @@ class LineageBuilder {
     transformations_.push_back(json::Value(std::move(transformation)));
 
     for (const json::Value* artifact : artifacts_.carrying(name)) {
-      add_artifact_dependency(*artifact, output_node, output_field, name);
+      add_artifact_dependency(*artifact, output_node, output_field, name_part);
     }
   }
 
   void add_artifact_dependency(const json::Value& artifact, const std::string& output_node,
-                               const std::string& output_field, std::string_view name) {
-    const std::string artifact_node = node_of(kArtifactNode, kernel::string_member(artifact, kSinkId));
+                               const std::string& output_field, const IdPart& name) {
+    const IdPart sink_id{kernel::string_member(artifact, kSinkId), kUnknown};
+    const std::string artifact_node = lineage_id(kArtifactNode, {sink_id});
     const json::Value* status = json::find_pointer(artifact, kSerializationStatus);
     budget_.spend(kArtifactDependencyFrame + text_units(kArtifactDependency) + text_units(output_node) +
                   text_units(artifact_node) + (status ? 0 : 1));
@@ -193,7 +240,7 @@ class LineageBuilder {
     dependency.insert_or_assign("target", json::Value(artifact_node));
     artifact_dependencies_.push_back(json::Value(std::move(dependency)));
 
-    std::string artifact_field = field_of(artifact_node, name);
+    std::string artifact_field = lineage_id(kArtifactNode, {sink_id, name});
     budget_.spend(kFieldEdgeFrame + text_units(kFieldSerializedTo) + text_units(output_field) +
                   text_units(artifact_field));
     field_edges_.push_back(field_edge(kFieldSerializedTo, output_field, std::move(artifact_field)));
@@ -202,6 +249,8 @@ class LineageBuilder {
   const json::Value* project_;
   const std::vector<std::string> input_ids_;
   std::size_t input_units_ = 0;
+  // Whether the input artifact ids are all spelled like dependency symbols.
+  bool inputs_read_as_symbols_ = false;
   const ArtifactIndex artifacts_;
   json::ResultBudget& budget_;
   json::Array artifact_dependencies_;

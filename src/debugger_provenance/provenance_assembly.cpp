@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "debugger_provenance/credentials.h"
 #include "debugger_provenance/identifiers.h"
 #include "debugger_provenance/lineage.h"
 #include "debugger_provenance/output_provenance.h"
@@ -132,8 +133,11 @@ class Assembly {
     const std::string configuration = graph_.add_node(kConfiguration, kConfigurationLabel, std::move(metadata),
                                                       std::nullopt, kObservation, false, no_origins());
     if (parameters == nullptr) return;
+    // Every element of a sensitive parameter's name hides its values, marked
+    // or not, as the configuration resolution hides them.
+    const SensitiveParameters sensitive(*parameters);
     for (const json::Value& given : *parameters) {
-      json::Value parameter = redact_secrets(given);
+      json::Value parameter = redact_secrets(given, sensitive.of(given));
       const std::string label(kernel::string_member_or(parameter, kName, kDefaultParameter));
       std::string digest = content_digest(parameter);
       const std::string node = graph_.add_node(kParameter, label, std::move(parameter), std::move(digest),

@@ -19,16 +19,17 @@ void hide_unless_null(json::Object& object, std::string_view member) {
   }
 }
 
-// Hides the values of every sensitive parameter object inside `value`.
+// Hides the values of every sensitive parameter object inside `value`, and
+// those of `value` itself when its parameter is known to be sensitive.
 // Recursion is bounded by the depth policy of json::kMaxDepth levels.
-void hide_sensitive_parameters(json::Value& value) {
+void hide_sensitive_parameters(json::Value& value, bool sensitive_parameter) {
   if (value.is_array()) {
-    for (json::Value& item : value.as_array()) hide_sensitive_parameters(item);
+    for (json::Value& item : value.as_array()) hide_sensitive_parameters(item, false);
     return;
   }
   json::Object* object = value.if_object();
   if (object == nullptr) return;
-  if (is_sensitive(value)) {
+  if (sensitive_parameter || is_sensitive(value)) {
     hide_unless_null(*object, kValue);
     hide_unless_null(*object, kResolvedValue);
     if (json::Value* steps = object->find(kSteps); steps != nullptr && steps->is_array()) {
@@ -37,7 +38,7 @@ void hide_sensitive_parameters(json::Value& value) {
       }
     }
   }
-  for (json::Member& member : *object) hide_sensitive_parameters(member.value);
+  for (json::Member& member : *object) hide_sensitive_parameters(member.value, false);
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ void hide_sensitive_parameters(json::Value& value) {
 // steps' "value" are not credential names, and hiding a credential member
 // cannot change an object's "sensitive" or "name"), so they run one after
 // the other.
-json::Value redact_secrets(json::Value value) {
-  hide_sensitive_parameters(value);
+json::Value redact_secrets(json::Value value, bool sensitive_parameter) {
+  hide_sensitive_parameters(value, sensitive_parameter);
   return redact_credential_members(std::move(value));
 }
 

@@ -10,9 +10,10 @@ namespace quorlin::debugger_provenance {
 
 // `value` with every secret shown as "<redacted>". In every object at any
 // depth, a member whose name looks like a credential and whose value is not
-// null is hidden; an object that is sensitive (`is_sensitive`) also hides
-// its non-null "value" and "resolved_value" and the non-null "value" of every
+// null is hidden; an object that is sensitive (`is_sensitive`), and the
+// object `value` itself when `sensitive_parameter` is true, also hides its
+// non-null "value" and "resolved_value" and the non-null "value" of every
 // object in its "steps" array. Values without such names are unchanged.
-json::Value redact_secrets(json::Value value);
+json::Value redact_secrets(json::Value value, bool sensitive_parameter = false);
 
 }  // namespace quorlin::debugger_provenance
