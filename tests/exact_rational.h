@@ -1,6 +1,5 @@
 // Exact rational values of JSON numbers, for soundness tests that compare the
-// library's rounded answers with exact arithmetic (Boost.Multiprecision,
-// used by the tests only).
+// library's rounded answers with exact arithmetic (Boost.Multiprecision).
 #pragma once
 
 #include <boost/multiprecision/cpp_int.hpp>
