@@ -26,10 +26,10 @@ using evaluation::Operation;
 using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
 
-// Exact values are kept while numerator and denominator stay below 2^128:
-// every double between 2^-75 and 2^75 and products of two of them are exact,
-// and no operation works on numbers longer than twice that, which keeps each
-// within a few microseconds.
+// Exact values are kept while numerator and denominator stay below 2^128,
+// which every double of magnitude between 2^-74 and 2^75 meets: no operation
+// works on numbers longer than 256 bits, which keeps each within a few
+// microseconds.
 constexpr unsigned kExactBits = 128;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();

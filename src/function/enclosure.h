@@ -4,7 +4,7 @@
 // The enclosed evaluation reads the nodes the function evaluator reads
 // (evaluate.h), with the same operations and operands, but computes every
 // number as the real number the expression denotes at the point: exactly, as
-// a rational, while numerator and denominator stay below 2^512, and otherwise
+// a rational, while numerator and denominator stay below 2^128, and otherwise
 // as two doubles around it, every bound rounded outward (the interval
 // module's directed rounding; one step outward from the C library's
 // elementary functions, which are within one unit in the last place). JSON
