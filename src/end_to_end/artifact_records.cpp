@@ -15,14 +15,11 @@
 #include "digest/digest.h"
 #include "end_to_end/claim_predicates.h"
 #include "end_to_end/layers.h"
-#include "error_semantics/error_component.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
-
-constexpr std::string_view kPreservationRequired = "SERIALIZATION_VALUE_PRESERVATION_REQUIRED";
 
 // The contract status words under which a value-preserving serialization
 // counts: the verified words a layer takes.
@@ -116,20 +113,11 @@ json::Array record_obligations(const json::Value& artifact, bool preserving) {
   if (const json::Value* range = artifact.get("range_obligations"); range && range->is_array()) {
     obligations = range->as_array();
   }
-  const json::Value open = json::Codec<ObligationStatus>::to_value(ObligationStatus::Unresolved);
   if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
-    json::Object obligation;
-    obligation.insert_or_assign("detail", *cast);
-    obligation.insert_or_assign("kind", json::Codec<error_semantics::ErrorSource>::to_value(
-                                            error_semantics::ErrorSource::SerializationError));
-    obligation.insert_or_assign("status", open);
-    obligations.emplace_back(std::move(obligation));
+    obligations.push_back(obligation(ObligationKind::SerializationError, ObligationStatus::Unresolved, "detail", *cast));
   }
   if (!preserving) {
-    json::Object obligation;
-    obligation.insert_or_assign("kind", json::Value(kPreservationRequired));
-    obligation.insert_or_assign("status", open);
-    obligations.emplace_back(std::move(obligation));
+    obligations.push_back(obligation(ObligationKind::SerializationValuePreservationRequired, ObligationStatus::Unresolved));
   }
   return obligations;
 }

@@ -24,8 +24,6 @@ constexpr BoundStatus kVerifiedBounds[] = {BoundStatus::IntervalBound, BoundStat
                                            BoundStatus::KernelVerifiedBoundUnderAssumptions};
 constexpr std::string_view kDenyingProofStatuses[] = {"FAILED", "UNRESOLVED", "REFERENCE_THEOREM_ONLY"};
 
-constexpr std::string_view kTotalBelowComponent = "TOTAL_BOUND_BELOW_COMPONENT_ERROR";
-constexpr std::string_view kSharedCauseDeduplicated = "SHARED_ERROR_CAUSE_DEDUPLICATED";
 constexpr std::string_view kLeanKernelVerified = "LEAN_KERNEL_VERIFIED";
 constexpr std::string_view kFullyVerified = "FULLY_VERIFIED";
 constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
@@ -228,24 +226,19 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   facts.total_contradicted = !below_total.empty();
   if (facts.total_contradicted) facts.error_status = LayerStatus::Unresolved;
 
-  const json::Value resolved = json::Codec<ObligationStatus>::to_value(ObligationStatus::Resolved);
-  const json::Value unresolved = json::Codec<ObligationStatus>::to_value(ObligationStatus::Unresolved);
   if (!duplicates.empty()) {
-    facts.obligations.push_back(json::Object{
-        {"component_ids", std::move(duplicates)}, {"kind", kSharedCauseDeduplicated}, {"status", resolved}});
+    facts.obligations.push_back(obligation(ObligationKind::SharedErrorCauseDeduplicated, ObligationStatus::Resolved,
+                                           "component_ids", std::move(duplicates)));
   }
   if (!sources.empty()) {
     json::Array listed;
     for (const std::string& source : sources) listed.push_back(source);
-    // The obligation is named by the completeness status it leaves.
-    facts.obligations.push_back(
-        json::Object{{"kind", json::Codec<ErrorCompletenessStatus>::to_value(ErrorCompletenessStatus::SourceUnresolved)},
-                     {"sources", std::move(listed)},
-                     {"status", unresolved}});
+    facts.obligations.push_back(obligation(ObligationKind::ErrorSourceUnresolved, ObligationStatus::Unresolved,
+                                           "sources", std::move(listed)));
   }
   if (facts.total_contradicted) {
-    facts.obligations.push_back(
-        json::Object{{"component_ids", std::move(below_total)}, {"kind", kTotalBelowComponent}, {"status", unresolved}});
+    facts.obligations.push_back(obligation(ObligationKind::TotalBoundBelowComponentError,
+                                           ObligationStatus::Unresolved, "component_ids", std::move(below_total)));
   }
   return facts;
 }

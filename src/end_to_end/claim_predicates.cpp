@@ -17,7 +17,6 @@ constexpr std::string_view kPreservingMappings[] = {"EXACT_WIDENING", "RANGE_PRE
 constexpr ErrorSource kApproximationSources[] = {ErrorSource::ApproximationError, ErrorSource::DiscretizationError};
 constexpr std::string_view kNumericObligationKinds[] = {"OVERFLOW_POSSIBLE", "CAST_RANGE_UNRESOLVED",
                                                         "SUBNORMAL_RANGE_POSSIBLE"};
-constexpr std::string_view kFfiUnresolved = "FFI_REPRESENTATION_RANGE_UNRESOLVED";
 
 template <std::size_t N>
 bool string_in(const json::Value& value, std::string_view name, const std::string_view (&words)[N]) {
@@ -72,6 +71,17 @@ json::Array concatenated(const json::Array& values, std::string_view name) {
 }
 
 }  // namespace
+
+json::Value obligation(ObligationKind kind, ObligationStatus status) {
+  return json::Object{{"kind", json::Codec<ObligationKind>::to_value(kind)},
+                      {"status", json::Codec<ObligationStatus>::to_value(status)}};
+}
+
+json::Value obligation(ObligationKind kind, ObligationStatus status, std::string_view member, json::Value value) {
+  json::Value built = obligation(kind, status);
+  built.as_object().insert_or_assign(json::String(member), std::move(value));
+  return built;
+}
 
 bool is_text(const json::Value* value, std::string_view text) {
   return value && value->is_string() && value->as_string() == text;
@@ -132,9 +142,8 @@ json::Array unresolved_ffi_boundaries(const json::Array& boundaries) {
 json::Array ffi_obligations(const json::Array& unresolved) {
   json::Array obligations;
   for (const json::Value& boundary : unresolved) {
-    obligations.push_back(json::Object{{"boundary_id", kernel::member_or_null(boundary, "boundary_id")},
-                                       {"kind", kFfiUnresolved},
-                                       {"status", json::Codec<ObligationStatus>::to_value(ObligationStatus::Unresolved)}});
+    obligations.push_back(obligation(ObligationKind::FfiRepresentationRangeUnresolved, ObligationStatus::Unresolved,
+                                     "boundary_id", kernel::member_or_null(boundary, "boundary_id")));
   }
   return obligations;
 }
@@ -193,6 +202,20 @@ EnumSchema<end_to_end::ObligationStatus> Codec<end_to_end::ObligationStatus>::de
   return {
       {end_to_end::ObligationStatus::Resolved, "RESOLVED"},
       {end_to_end::ObligationStatus::Unresolved, "UNRESOLVED"},
+  };
+}
+
+EnumSchema<end_to_end::ObligationKind> Codec<end_to_end::ObligationKind>::describe() {
+  using K = end_to_end::ObligationKind;
+  return {
+      {K::SharedErrorCauseDeduplicated, "SHARED_ERROR_CAUSE_DEDUPLICATED"},
+      {K::ErrorSourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {K::TotalBoundBelowComponentError, "TOTAL_BOUND_BELOW_COMPONENT_ERROR"},
+      {K::FfiRepresentationRangeUnresolved, "FFI_REPRESENTATION_RANGE_UNRESOLVED"},
+      {K::TheoryExpressionMissing, "THEORY_EXPRESSION_MISSING"},
+      {K::ImplementationExpressionMissing, "IMPLEMENTATION_EXPRESSION_MISSING"},
+      {K::SerializationError, "SERIALIZATION_ERROR"},
+      {K::SerializationValuePreservationRequired, "SERIALIZATION_VALUE_PRESERVATION_REQUIRED"},
   };
 }
 

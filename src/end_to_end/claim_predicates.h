@@ -19,6 +19,23 @@ enum class ObligationStatus {
   Unresolved,
 };
 
+// The kinds of the obligations a claim raises itself.
+enum class ObligationKind {
+  SharedErrorCauseDeduplicated,
+  ErrorSourceUnresolved,
+  TotalBoundBelowComponentError,
+  FfiRepresentationRangeUnresolved,
+  TheoryExpressionMissing,
+  ImplementationExpressionMissing,
+  SerializationError,
+  SerializationValuePreservationRequired,
+};
+
+// The obligation {"kind", "status"}, and with one further member, as a JSON
+// object.
+json::Value obligation(ObligationKind kind, ObligationStatus status);
+json::Value obligation(ObligationKind kind, ObligationStatus status, std::string_view member, json::Value value);
+
 // Whether `value` is present and is the string `text`, byte for byte.
 bool is_text(const json::Value* value, std::string_view text);
 
@@ -80,6 +97,11 @@ namespace quorlin::json {
 template <>
 struct Codec<end_to_end::ObligationStatus> : EnumCodec<end_to_end::ObligationStatus> {
   static EnumSchema<end_to_end::ObligationStatus> describe();
+};
+
+template <>
+struct Codec<end_to_end::ObligationKind> : EnumCodec<end_to_end::ObligationKind> {
+  static EnumSchema<end_to_end::ObligationKind> describe();
 };
 
 template <>

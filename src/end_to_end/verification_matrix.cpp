@@ -14,8 +14,6 @@ namespace {
 
 using legacy_interval::OutputRangeConstraintStatus;
 
-constexpr std::string_view kTheoryExpressionMissing = "THEORY_EXPRESSION_MISSING";
-constexpr std::string_view kImplementationExpressionMissing = "IMPLEMENTATION_EXPRESSION_MISSING";
 
 // The fixed explanation sentences of the rows, by the case that selects them.
 namespace sentence {
@@ -83,14 +81,12 @@ bool all_artifacts_verified(const json::Array& records) {
 // or null), naming the member that would give it.
 json::Array missing_sides(const json::Value& theory, const json::Value& output) {
   json::Array missing;
-  auto add = [&](std::string_view kind, std::string_view member) {
-    missing.push_back(json::Object{{"kind", kind},
-                                   {"member", member},
-                                   {"status", json::Codec<ObligationStatus>::to_value(ObligationStatus::Unresolved)}});
+  auto add = [&](ObligationKind kind, std::string_view member) {
+    missing.push_back(obligation(kind, ObligationStatus::Unresolved, "member", member));
   };
-  if (theory.is_null()) add(kTheoryExpressionMissing, "theory");
+  if (theory.is_null()) add(ObligationKind::TheoryExpressionMissing, "theory");
   const json::Value* formula = output.get("formula");
-  if (!formula || formula->is_null()) add(kImplementationExpressionMissing, "formula");
+  if (!formula || formula->is_null()) add(ObligationKind::ImplementationExpressionMissing, "formula");
   return missing;
 }
 
