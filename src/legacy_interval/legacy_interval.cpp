@@ -29,7 +29,6 @@ constexpr std::string_view kOperation = "LEGACY_INTERVAL";
 
 constexpr std::string_view kCombineRule = "interval_rule";
 constexpr std::string_view kHullRule = "interval_hull";
-constexpr std::string_view kUnresolvedCode = "INTERVAL_UNRESOLVED";
 constexpr std::string_view kHullEmpty = "INTERVAL_HULL_EMPTY";
 constexpr std::string_view kExactConstant = "EXACT_CONSTANT";
 // Why INPUT_RANGE could not take a range as given.
@@ -79,7 +78,7 @@ json::Value singleton_action(const json::Value& request) {
 
 json::Value unresolved_action(const json::Value& request) {
   const json::String* code = kernel::string_member(request, "code");
-  return to_json(unresolved(code ? code->view() : kUnresolvedCode, member(request, "expression")));
+  return to_json(unresolved(code ? code->view() : kIntervalUnresolved, member(request, "expression")));
 }
 
 // Whether a record stands for one exact value: equal ends (as JSON values, so
