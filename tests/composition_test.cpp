@@ -96,9 +96,9 @@ struct Row {
 void check(const Row& row) {
   testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, row.members).c_str());
   if (row.expected.starts_with("!") || row.expected.starts_with("=")) {
-    std::string prefix = row.expected.starts_with("!") ? "invalid semantic document: " : "";
+    const std::string text = row.expected.substr(1);
     EXPECT_EQ(outcome.response, "") << row.members;
-    EXPECT_EQ(outcome.error, prefix + row.expected.substr(1)) << row.members;
+    EXPECT_EQ(outcome.error, row.expected.starts_with("!") ? testing::refused(text) : text) << row.members;
     return;
   }
   ASSERT_EQ(outcome.error, "") << row.members;

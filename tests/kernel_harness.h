@@ -24,9 +24,9 @@ inline constexpr std::string_view kInvalidJson = "invalid JSON: ";
 // The last-error text of a request refused with `text`.
 inline std::string refused(std::string_view text) { return std::string(kInvalidDocument).append(text); }
 
-// The last-error text of members the JSON reader could not read, with its
-// `message`.
-inline std::string unreadable(std::string_view message) { return std::string(kInvalidJson).append(message); }
+// The last-error text of members that do not read as the record they must
+// be, with the JSON reader's `message`.
+inline std::string invalid_json(std::string_view message) { return std::string(kInvalidJson).append(message); }
 
 struct KernelOutcome {
   std::string response;  // empty on failure
@@ -59,22 +59,25 @@ inline std::string kernel_response(std::string_view kernel, std::string_view ope
          "\",\"result\":" + std::string(result) + ",\"schema_version\":\"1.0\"}";
 }
 
-// The result's compact text cut from the response as the library wrote it
-// (nothing is read and written again), or, when the request was refused, the
-// last-error text. A response in any other frame than `kernel_response`'s
-// fails the test.
-inline std::string result_or_error(std::string_view kernel, std::string_view operation, std::string_view members) {
-  const KernelOutcome outcome = run_kernel(kernel_request(kernel, operation, members).c_str());
-  if (outcome.response.empty()) return outcome.error;
+// The result's compact text cut from a response to `operation`, as the
+// library wrote it (nothing is read and written again). A response in any
+// other frame than `kernel_response`'s fails the test and is given whole.
+inline std::string result_text(std::string_view kernel, std::string_view operation, std::string_view response) {
   const std::string frame = kernel_response(kernel, operation, "|");
   const std::string_view head = std::string_view(frame).substr(0, frame.rfind('|'));
   const std::string_view tail = std::string_view(frame).substr(head.size() + 1);
-  const std::string_view response = outcome.response;
   if (response.size() < head.size() + tail.size() || !response.starts_with(head) || !response.ends_with(tail)) {
-    ADD_FAILURE() << "not a response of " << operation << ": " << response.substr(0, 200);
-    return outcome.response;
+    ADD_FAILURE() << "not a response to " << operation << ": " << response.substr(0, 200);
+    return std::string(response);
   }
   return std::string(response.substr(head.size(), response.size() - head.size() - tail.size()));
+}
+
+// The result's compact text of a request, or, when it was refused, the
+// last-error text.
+inline std::string result_or_error(std::string_view kernel, std::string_view operation, std::string_view members) {
+  const KernelOutcome outcome = run_kernel(kernel_request(kernel, operation, members).c_str());
+  return outcome.response.empty() ? outcome.error : result_text(kernel, operation, outcome.response);
 }
 
 // Runs `request` and expects the `response` text with no error stored, or,

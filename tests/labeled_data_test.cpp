@@ -16,6 +16,7 @@
 namespace {
 
 using quorlin::testing::expect_kernel;
+using quorlin::testing::invalid_json;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
 using quorlin::testing::run_kernel;
@@ -25,7 +26,6 @@ void expect_labeled(const KernelCase& c) { expect_kernel("C", "LABELED_DATA", c)
 std::string missing(const std::string& member) {
   return "invalid semantic document: labeled-data request missing " + member;
 }
-std::string invalid_json(const std::string& message) { return "invalid JSON: " + message; }
 
 // An operand of provider "xarray" whose values are "x", with further members.
 std::string left(const std::string& more = "") {

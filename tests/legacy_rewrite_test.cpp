@@ -49,14 +49,9 @@ constexpr const char* kBudgetExceeded =
 
 void expect_transformation(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }
 
-// A request and the compact result it must give.
-struct Row {
-  std::string members;
-  std::string result;
-};
-
-void expect_rows(std::initializer_list<Row> rows) {
-  for (const Row& row : rows) expect_transformation({row.members, row.result, ""});
+// Rows of a request and the compact result it must give.
+void expect_rows(std::initializer_list<KernelCase> rows) {
+  for (const KernelCase& row : rows) expect_transformation(row);
 }
 
 std::string rewrite(const std::string& rule, const std::string& node) {
