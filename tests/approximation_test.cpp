@@ -13,6 +13,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
@@ -518,9 +519,7 @@ TEST(ApproximationProof, RepeatedPartitionEvidenceIsRefusedByTheResultBudget) {
   const std::string conditions = repeat(R"({"kind":"PARTITION_CONDITION"},)", 29) + R"({"kind":"PARTITION_CONDITION"})";
   const std::string members = R"("action":"RESOLVE","proof":{"assumptions":[)" + conditions +
                               R"(]},"family":{},"context":{"partition_resolved":true,"partition":)" + partition + "}";
-  expect_proof({members, "",
-                "invalid semantic document: result budget exceeded: approximation proof builds more than "
-                "2097152 JSON values and text bytes"});
+  expect_proof({members, "", budget_refusal("approximation proof")});
   // Ten copies fit.
   const std::string fewer = R"("action":"RESOLVE","proof":{"assumptions":[)" +
                             repeat(R"({"kind":"PARTITION_CONDITION"},)", 9) + R"({"kind":"PARTITION_CONDITION"})" +

@@ -11,6 +11,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::invalid_json;
 using quorlin::testing::kernel_request;
@@ -420,8 +421,7 @@ TEST(CoverageBlocker, RefusesAnswersDeeperThanTheResponseCarries) {
 }
 
 TEST(CoverageBlocker, ChargesRepeatedCopiesToTheResultBudget) {
-  const std::string over_budget =
-      refused("result budget exceeded: coverage blocker builds more than 2097152 JSON values and text bytes");
+  const std::string over_budget = budget_refusal("coverage blocker");
   const std::string long_text = "\"" + std::string(8000, 'k') + "\"";
   // An argument of about 8000 units copied at every reference, and a key of as
   // many copied into every case: 200 copies fit, 300 do not.

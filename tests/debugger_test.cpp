@@ -20,6 +20,7 @@
 namespace quorlin::debugger_provenance {
 namespace {
 
+using testing::budget_refusal;
 using testing::kernel_request;
 using testing::run_kernel;
 using testing::at;
@@ -950,9 +951,7 @@ TEST(DebugProject, ResultBudget) {
   EXPECT_LT(flood.size(), 1'000'000u);
   const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 
   // 2000 outputs sharing one divergence answer with one finding.
   const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");

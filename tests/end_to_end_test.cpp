@@ -20,6 +20,7 @@
 namespace {
 
 using namespace quorlin;
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -1265,9 +1266,7 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
 }
 
 TEST(ProjectVerificationLimits, RefusesAnAnswerPastTheResultBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: project verification builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("project verification");
   auto outputs = [](std::size_t n) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string("{}");

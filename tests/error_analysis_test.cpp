@@ -17,6 +17,7 @@
 namespace quorlin {
 namespace {
 
+using testing::budget_refusal;
 using testing::expect_kernel;
 using testing::KernelCase;
 using testing::refused;
@@ -599,9 +600,7 @@ TEST(ErrorAnalysis, ManyRecordsAreKeptOnceOrRefusedWholesale) {
                                 "cast-f94ed4bf4e2b CAST_ERROR UNRESOLVED BOUND_NOT_EVALUATED");
   EXPECT_EQ(obligations(result), "bound-cast-f94ed4bf4e2b CAST_ERROR_BOUND");
 
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: error analysis builds more than 2097152 JSON values and "
-      "text bytes";
+  const std::string refusal = budget_refusal("error analysis");
   std::string distinct;
   for (int i = 0; i < 10000; ++i) distinct += std::string(i ? "," : "") + "{\"site\":" + std::to_string(i) + "}";
   std::string assumptions;

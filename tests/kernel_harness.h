@@ -24,6 +24,13 @@ inline constexpr std::string_view kInvalidJson = "invalid JSON: ";
 // The last-error text of a request refused with `text`.
 inline std::string refused(std::string_view text) { return std::string(kInvalidDocument).append(text); }
 
+// The last-error text of a request whose result would build more than the
+// result budget allows, for the `operation` named in the text.
+inline std::string budget_refusal(std::string_view operation) {
+  return refused("result budget exceeded: " + std::string(operation) +
+                 " builds more than 2097152 JSON values and text bytes");
+}
+
 // The last-error text of members that do not read as the record they must
 // be, with the JSON reader's `message`.
 inline std::string invalid_json(std::string_view message) { return std::string(kInvalidJson).append(message); }

@@ -15,6 +15,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::invalid_json;
 using quorlin::testing::KernelCase;
@@ -383,9 +384,7 @@ TEST(LabeledData, BinaryLabelKindsAgreeWithTheLiteralRules) {
 // A positional length is checked against nothing without labels, so the
 // rows it asks for are paid for before the first is built.
 TEST(LabeledData, BinaryRefusesAlignmentsPastTheResultBudget) {
-  const std::string refused =
-      "invalid semantic document: result budget exceeded: labeled-data alignment builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refused = budget_refusal("labeled-data alignment");
   const auto positional = [](const std::string& length) {
     const std::string dims = R"("dimensions":[{"name":"t","length":)" + length + "}]";
     return kernel_request("C", "LABELED_DATA", binary(R"("POSITIONAL")", dims, dims));

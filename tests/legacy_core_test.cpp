@@ -10,6 +10,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::refused;
@@ -311,9 +312,7 @@ TEST(LegacyCore, AuditFindingsStayWithinTheResultBudget) {
   EXPECT_EQ(ten.error, "");
   EXPECT_NE(ten.response.find(R"("status":"FAILED")"), std::string::npos);
   EXPECT_GT(ten.response.size(), 10 * path.size());
-  expect_core({request(40), "",
-               "invalid semantic document: result budget exceeded: legacy core audit builds more than 2097152 JSON "
-               "values and text bytes"});
+  expect_core({request(40), "", budget_refusal("legacy core audit")});
 }
 
 }  // namespace

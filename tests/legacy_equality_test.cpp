@@ -16,6 +16,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
@@ -479,8 +480,7 @@ TEST(LegacyEquality, DeepAndRepetitiveFactAnswersAreRefused) {
   EXPECT_EQ(fits.error, "");
   EXPECT_NE(fits.response.find(R"("accepted":false)"), std::string::npos);
   expect_equality(
-      {refusals(105), "",
-       refused("result budget exceeded: legacy equality builds more than 2097152 JSON values and text bytes")});
+      {refusals(105), "", budget_refusal("legacy equality")});
 }
 
 // ---------------------------------------------------------------------------

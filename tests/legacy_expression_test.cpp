@@ -18,6 +18,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
@@ -648,9 +649,7 @@ TEST(LegacyExpressionHostile, AnswersThatWouldNotReadBackAreRefused) {
 // every missing observable again: a few kilobytes of required names over a
 // few hundred rules, or some thirty thousand bare rules, would answer megabytes.
 TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: transformation selection builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("transformation selection");
   auto request = [](int required, int rules) {
     std::string observables, list;
     for (int i = 0; i < required; ++i) observables += (i ? ",\"o" : "\"o") + std::to_string(i) + "\"";

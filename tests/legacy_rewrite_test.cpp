@@ -17,6 +17,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -43,9 +44,7 @@ namespace json = quorlin::json;
 #define D FREE("d")
 
 constexpr const char* kResultTooDeep = "invalid semantic document: TRANSFORMATION_RESULT_TOO_DEEP";
-constexpr const char* kBudgetExceeded =
-    "invalid semantic document: result budget exceeded: one-step rewriting builds more than 2097152 JSON values "
-    "and text bytes";
+const std::string kBudgetExceeded = budget_refusal("one-step rewriting");
 
 void expect_transformation(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 
@@ -456,8 +457,7 @@ TEST(LegacySynthesis, DecisionsPastTheResultBudgetAreRefused) {
   const std::string padding(24, 'x');
   for (int i = 100'000; i < 152'000; ++i) required += (i > 100'000 ? ",\"" : "\"") + padding + std::to_string(i) + "\"";
   expect_synthesis({R"("action":"DECIDE","expression":{"required_assumptions":[)" + required + "]}", "",
-                    "invalid semantic document: result budget exceeded: generation decision builds more than 2097152 "
-                    "JSON values and text bytes"});
+                    budget_refusal("generation decision")});
   std::string open = "0";
   for (int i = 1; i < 100'000; ++i) open += ",0";
   expect_synthesis(
@@ -476,15 +476,12 @@ TEST(LegacySynthesis, RepetitionsPastTheResultBudgetAreRefused) {
   EXPECT_FALSE(quorlin::testing::run_kernel(quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", matching).c_str())
                    .response.empty());
   expect_synthesis({R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + b + "\"", "",
-                    "invalid semantic document: result budget exceeded: round trip builds more than 2097152 JSON "
-                    "values and text bytes"});
+                    budget_refusal("round trip")});
   const std::string long_text(2'100'000, 'c');
   expect_synthesis(
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","source":{},"expected":{"value":")" +
            long_text + "\"}}",
-       "",
-       "invalid semantic document: result budget exceeded: repair proposal builds more than 2097152 JSON "
-       "values and text bytes"});
+       "", budget_refusal("repair proposal")});
 }
 
 }  // namespace

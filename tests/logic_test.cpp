@@ -16,6 +16,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kInvalidDocument;
 using quorlin::testing::KernelCase;
@@ -426,8 +427,7 @@ std::string condition_nest(std::size_t levels) {
 }
 
 TEST(LogicHostile, ConditionNestsAreRefusedBeforeTheyGrow) {
-  const std::string budget = refused(
-      "result budget exceeded: logic canonicalization builds more than 2097152 JSON values and text bytes");
+  const std::string budget = budget_refusal("logic canonicalization");
   // Each level holds the one below three times: 13 levels would write about
   // 0.2 GB of text.
   const std::string nest = condition_nest(13);
