@@ -20,13 +20,12 @@ using quorlin::testing::expect_kernel;
 using quorlin::testing::invalid_json;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_labeled(const KernelCase& c) { expect_kernel("C", "LABELED_DATA", c); }
 
-std::string missing(const std::string& member) {
-  return "invalid semantic document: labeled-data request missing " + member;
-}
+std::string missing(const std::string& member) { return refused("labeled-data request missing " + member); }
 
 // An operand of provider "xarray" whose values are "x", with further members.
 std::string left(const std::string& more = "") {
