@@ -623,7 +623,7 @@ TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
       {R"("action":"INPUT_RANGE","lower":{"op":"FreeVariable","name":"a"},"upper":0)",
        range(R"({"name":"a","op":"FreeVariable"})", "0", "true", given, "null", "null")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // A range that encloses nothing known is no exact point: a status that says
@@ -631,7 +631,7 @@ TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
 // unresolved record naming the problem, whatever else the request holds.
 TEST(LegacyInterval, InputRangesThatEncloseNothingAreUnresolved) {
   const std::string x = R"({"op":"FreeVariable","name":"x"})";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       // The reproducers: each was an exact point.
       {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"INTERVAL_INVALID")",
        unresolved_record("INTERVAL_INPUT_INVALID")},
