@@ -386,6 +386,28 @@ TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {
   }
 }
 
+// Files of the kernel's pseudo file systems are regular files that hold the
+// process's state: they are not read, as a device is not, while a written
+// file beside them is.
+TEST(ArtifactRecords, FilesOfTheKernelsPseudoFileSystemsAreNotRead) {
+  const TemporaryDirectory directory;
+  const std::string small = directory.write("small.dat", "abc");
+  std::vector<std::string> paths = {"/proc/self/environ", "/proc/self/status"};
+  for (const char* path : {"/sys/kernel/address_bits", "/sys/fs/cgroup/cgroup.controllers"}) {
+    if (std::filesystem::is_regular_file(path)) paths.push_back(path);
+  }
+  std::string artifacts = "[" + artifact_at(json::quote(small));
+  std::string expected = "[" + materialized(small, kAbcDigest);
+  for (const std::string& path : paths) {
+    artifacts += "," + artifact_at(json::quote(path));
+    expected += "," + not_materialized(path);
+  }
+  const json::Value result = verified_project(artifacts + "]", R"({"name": "y"})");
+  EXPECT_EQ(members_of(at(result, "/end_to_end_claims/0/artifact"),
+                       {"artifact_hash", "materialization_status", "path"}),
+            expected + "]");
+}
+
 TEST(ArtifactRecords, ClaimWhoseSerializationCastNestsPastWhatTheAnswerCanCarryIsRefused) {
   // The cast is copied into the "detail" of a record's obligation, which the
   // answer holds nine levels below its top.

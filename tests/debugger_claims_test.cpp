@@ -16,7 +16,7 @@
 #include "kernel_harness.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
 using testing::kernel_request;
@@ -440,4 +440,4 @@ TEST(DebugProjectClaims, VerificationDebuggerReproducerAndBundleChain) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

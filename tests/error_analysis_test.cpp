@@ -510,12 +510,14 @@ TEST(ErrorAnalysis, ComponentPathsPropagateAttachedComponentsThroughTheImplement
        R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
       {R"({"ieee754-rounding":"/args/0"})", listed + " /args/0 graph-node-84771f0e8a18",
        R"(["propagated-graph-node-84771f0e8a18","unbounded-symbolic-residual","ieee754-overflow","ieee754-underflow"])"},
-      // A component at a path the walk never reaches (no such node, or below
-      // another attached node) joins the total directly instead of vanishing.
+      // A component at a path the implementation does not have joins the
+      // total directly instead of vanishing.
       {R"({"ieee754-rounding":"/args/9"})", listed,
        R"(["unbounded-symbolic-residual","ieee754-rounding","ieee754-overflow","ieee754-underflow"])"},
-      {R"({"ieee754-overflow":"/","ieee754-rounding":["args",0]})", listed + " /",
-       R"(["ieee754-overflow","unbounded-symbolic-residual","ieee754-rounding","ieee754-underflow"])"},
+      // Components at a node and below it both reach the root: what comes up
+      // from the operand, then the node's own.
+      {R"({"ieee754-overflow":"/","ieee754-rounding":["args",0]})", listed + " /args/0 graph-node-84771f0e8a18 /",
+       R"(["propagated-graph-node-84771f0e8a18","ieee754-overflow","unbounded-symbolic-residual","ieee754-underflow"])"},
   };
   for (const Case& c : cases) {
     json::Value result = analysis(pair + R"(,"propagation_context":{"component_paths":)" + c.paths + "}");

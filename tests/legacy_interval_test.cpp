@@ -633,17 +633,56 @@ TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
   const std::vector<Case> cases = {
       {R"("action":"INPUT_RANGE","lower":2,"upper":2)",
        range("2", "2", "true", exact, "null", R"("EXACT_SINGLETON")")},
-      // Closedness does not enter the exactness test.
-      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"lower_closed":false,"status":"SYMBOLIC_INTERVAL")",
-       range("2", "2", "false", exact, "null", R"("EXACT_SINGLETON")")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"upper_closed":true,"status":"SYMBOLIC_INTERVAL")",
+       range("2", "2", "true", exact, "null", R"("EXACT_SINGLETON")")},
       {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"NUMERICALLY_OBSERVED_ONLY")",
        range("2", "2", "true", given, "null", R"("NUMERICALLY_OBSERVED_ONLY")")},
       {R"("action":"INPUT_RANGE","lower":0,"upper":1)", range("0", "1", "true", given, "null", "null")},
+      {R"("action":"INPUT_RANGE","lower":0,"upper":1,"lower_closed":false,"status":"SYMBOLIC_INTERVAL")",
+       range("0", "1", "false", given, "null", R"("SYMBOLIC_INTERVAL")")},
       {R"("action":"INPUT_RANGE","lower":2,"upper":2.0,"lower_closed":"no","status":5,"provenance":"user",)"
        R"("assumptions":{"a":1},"dimensions":["m",2])",
        range("2", "2.0", "true", given, R"("user")", "5", R"({"a":1})", R"(["m",2])")},
-      // Two absent ends are equal.
-      {R"("action":"INPUT_RANGE")", range("null", "null", "true", exact, "null", R"("EXACT_SINGLETON")")},
+      {R"("action":"INPUT_RANGE","lower":{"op":"FreeVariable","name":"a"},"upper":0)",
+       range(R"({"name":"a","op":"FreeVariable"})", "0", "true", given, "null", "null")},
+  };
+  for (const Case& c : cases) expect_interval(c);
+}
+
+// A range that encloses nothing known is no exact point: a status that says
+// it is invalid or unresolved, a missing end and an empty set each give the
+// unresolved record naming the problem, whatever else the request holds.
+TEST(LegacyInterval, InputRangesThatEncloseNothingAreUnresolved) {
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::vector<Case> cases = {
+      // The reproducers: each was an exact point.
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"INTERVAL_INVALID")",
+       unresolved_record("INTERVAL_INPUT_INVALID")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"INTERVAL_UNRESOLVED")",
+       unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"lower_closed":false)", unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE")", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      // The status is read first, then the ends, then the set.
+      {R"("action":"INPUT_RANGE","lower":3,"upper":1,"status":"INTERVAL_INVALID","provenance":"user")",
+       unresolved_record("INTERVAL_INPUT_INVALID")},
+      {R"("action":"INPUT_RANGE","status":"INTERVAL_UNRESOLVED")", unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
+      {R"("action":"INPUT_RANGE","lower":null,"upper":null,"status":"NUMERICALLY_OBSERVED_ONLY")",
+       unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      {R"("action":"INPUT_RANGE","lower":0)", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      {R"("action":"INPUT_RANGE","upper":0,"lower_closed":false)", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      // Empty sets: the lower end above the upper by exact value, or one
+      // point with an open end (1 and 1.0 are one point).
+      {R"("action":"INPUT_RANGE","lower":3,"upper":1)", unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":9007199254740993,"upper":9007199254740992.0)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":1,"upper":1.0,"upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":-0.0,"upper":0.0,"lower_closed":false,"upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"NUMERICALLY_OBSERVED_ONLY","upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":)" + x + R"(,"upper":)" + x + R"(,"lower_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
   };
   for (const Case& c : cases) expect_interval(c);
 }

@@ -233,12 +233,28 @@ TEST(LegacySynthesis, NormalFormDropsFrontEndMembersAndQualifiers) {
   const Case cases[] = {
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np.pi","source_span":{"line":3}})",
        R"({"name":"pi","op":"FreeVariable"})"},
+      // A qualifier goes only from a name of the vocabulary's constants and
+      // functions ("::" read as "."); every other qualified name is a
+      // variable of its own and stays as written.
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"numpy.sin"})",
+       R"({"name":"sin","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"BoundVariable","name":"std::chrono.cos"})",
+       R"({"name":"cos","op":"BoundVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np::pi"})", R"({"name":"pi","op":"FreeVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"BoundVariable","name":"a::b::c"})",
-       R"({"name":"c","op":"BoundVariable"})"},
+       R"({"name":"a::b::c","op":"BoundVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np::linalg.norm"})",
-       R"({"name":"norm","op":"FreeVariable"})"},
-      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"math."})", R"({"name":"","op":"FreeVariable"})"},
-      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"a:::b"})", R"({"name":":b","op":"FreeVariable"})"},
+       R"({"name":"np::linalg.norm","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np.e"})", R"({"name":"np.e","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np.PI"})", R"({"name":"np.PI","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"sin."})", R"({"name":"sin.","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"math."})",
+       R"({"name":"math.","op":"FreeVariable"})"},
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"a:::b"})",
+       R"({"name":"a:::b","op":"FreeVariable"})"},
+      // "a:::sin" reads as a.:sin, whose last segment ":sin" is no vocabulary name.
+      {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"a:::sin"})",
+       R"({"name":"a:::sin","op":"FreeVariable"})"},
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":7})", R"({"name":7,"op":"FreeVariable"})"},
       // Only variables lose their qualifiers.
       {R"("action":"NORMALIZE","node":{"op":"FunctionCall","name":"np.sin"})",
@@ -248,9 +264,9 @@ TEST(LegacySynthesis, NormalFormDropsFrontEndMembersAndQualifiers) {
       {R"("action":"NORMALIZE","node":{"op":"Add","api":1,"local_name":1,"source_span":1,"source_spans":1,"operator_span":1,"callable_span":1,"keyword_spans":1,"argument_spans":1,"condition_span":1,"canonical_name":1,"source_node_ids":1,"shape_constraints":1,"alignment_constraints":1})",
        R"({"op":"Add"})"},
       {R"("action":"NORMALIZE","node":{"args":[{"canonical_name":"x","meta":{"Shape_Constraints":2,"shape_constraints":[1]},"op":"FreeVariable","name":"m.x"}],"op":"Neg"})",
-       R"({"args":[{"meta":{"Shape_Constraints":2},"name":"x","op":"FreeVariable"}],"op":"Neg"})"},
+       R"({"args":[{"meta":{"Shape_Constraints":2},"name":"m.x","op":"FreeVariable"}],"op":"Neg"})"},
       {R"("action":"NORMALIZE","node":[{"op":"FreeVariable","name":"a.b"},[{"api":"np"}],{"op":"Constant","value":2.0}])",
-       R"([{"name":"b","op":"FreeVariable"},[{}],{"op":"Constant","value":2}])"},
+       R"([{"name":"a.b","op":"FreeVariable"},[{}],{"op":"Constant","value":2}])"},
       // Values that are no object are their own normal form.
       {R"("action":"NORMALIZE","node":2.0)", "2.0"},
       {R"("action":"NORMALIZE","node":"np.pi")", R"("np.pi")"},
@@ -305,9 +321,17 @@ TEST(LegacySynthesis, RoundTripsCompareNormalForms) {
   const Case cases[] = {
       {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"pi","source_span":[1,1,1,3]},"actual":{"op":"FreeVariable","name":"np.pi"})",
        round_trip(pi, pi, true)},
-      // Qualifiers are dropped whatever they were, so a.x and b.x meet.
+      // Variables keep their qualified names: the variables a.x and b.x
+      // never meet, and a qualifier spelt otherwise is another name.
+      {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"a.x"},"actual":{"op":"FreeVariable","name":"b.x"})",
+       round_trip(R"({"name":"a.x","op":"FreeVariable"})", R"({"name":"b.x","op":"FreeVariable"})", false)},
       {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"a.x"},"actual":{"op":"FreeVariable","name":"b::x"})",
-       round_trip(R"({"name":"x","op":"FreeVariable"})", R"({"name":"x","op":"FreeVariable"})", true)},
+       round_trip(R"({"name":"a.x","op":"FreeVariable"})", R"({"name":"b::x","op":"FreeVariable"})", false)},
+      {R"("action":"ROUND_TRIP","expected":{"op":"BoundVariable","name":"a.x"},"actual":{"op":"BoundVariable","name":"a::x"})",
+       round_trip(R"({"name":"a.x","op":"BoundVariable"})", R"({"name":"a::x","op":"BoundVariable"})", false)},
+      // A function taken from any library is the function.
+      {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"sin"},"actual":{"op":"FreeVariable","name":"numpy.sin"})",
+       round_trip(R"({"name":"sin","op":"FreeVariable"})", R"({"name":"sin","op":"FreeVariable"})", true)},
       {R"("action":"ROUND_TRIP","expected":{"op":"Constant","value":2.0},"actual":{"op":"Constant","value":2})",
        round_trip(R"({"op":"Constant","value":2})", R"({"op":"Constant","value":2})", true)},
       {R"("action":"ROUND_TRIP","expected":{"op":"FiniteSum","index_domain":[0,2.0]},"actual":{"op":"FiniteSum","index_domain":[0,2]})",

@@ -173,6 +173,27 @@ TEST(ResolveConfiguration, HidesEveryValueOfASensitiveParameter) {
                        {step("OVERRIDDEN_BY:CLI_ARGUMENT", false, R"("CLI_ARGUMENT")", redacted),
                         step(kSelected, true, R"("CLI_ARGUMENT")", redacted)}) +
            "]"},
+      // Equal secrets select the winner alone as well, so that selection
+      // does not tell whether two secrets are equal; so do equal values
+      // that hold a hidden member, and equal values of a marked parameter.
+      {R"("parameters":[{"name":"CI_TOKEN","source":"CLI_ARGUMENT","value":"a"},)"
+       R"({"name":"CI_TOKEN","source":"CLI_ARGUMENT","value":"a"},)"
+       R"({"name":"conn","source":"CONFIG_FILE","value":{"password":"a"}},)"
+       R"({"name":"conn","source":"CONFIG_FILE","value":{"password":"a"}},)"
+       R"({"name":"n","source":"CONFIG_FILE","value":1,"sensitive":true},)"
+       R"({"name":"n","source":"CONFIG_FILE","value":1,"sensitive":true}])",
+       "[" + parameter("CI_TOKEN", "CLI_ARGUMENT", redacted,
+                       {step("OVERRIDDEN_BY:CLI_ARGUMENT", false, R"("CLI_ARGUMENT")", redacted),
+                        step(kSelected, true, R"("CLI_ARGUMENT")", redacted)}) +
+           "," +
+           parameter("conn", "CONFIG_FILE", R"({"password":"<redacted>"})",
+                     {step("OVERRIDDEN_BY:CONFIG_FILE", false, R"("CONFIG_FILE")", R"({"password":"<redacted>"})"),
+                      step(kSelected, true, R"("CONFIG_FILE")", R"({"password":"<redacted>"})")}) +
+           "," +
+           parameter("n", "CONFIG_FILE", redacted,
+                     {step("OVERRIDDEN_BY:CONFIG_FILE", false, R"("CONFIG_FILE")", redacted),
+                      step(kSelected, true, R"("CONFIG_FILE")", redacted)}) +
+           "]"},
       // Shown values hide their credential-named members at any depth (null
       // ones stay null), in losing steps and in the resolved value alike.
       {R"("parameters":[{"name":"conn","source":"CONFIG_FILE","value":{"password":"a"}},)"

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,13 +52,53 @@ class FileDescriptor {
   int descriptor_;
 };
 
+#if defined(__linux__)
+// The kernel's pseudo file systems, by the type fstatfs reports: their
+// regular files are views of kernel and process state (/proc/self/environ,
+// /proc/self/status, /sys/...), made up when read, not written artifacts, and
+// a digest of them would let a caller confirm a guess at that state.
+// The magic numbers are those of the kernel's <linux/magic.h>, written out
+// so that older headers, which lack some, serve as well.
+constexpr std::uint32_t kPseudoFileSystems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0xf97cff8c,  // selinuxfs
+    0x43415d53,  // smackfs
+    0x6165676c,  // pstore
+    0xde5e81e4,  // efivarfs
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x42494e4d,  // binfmt_misc
+    0x1cd1,      // devpts
+    0x6e736673,  // nsfs
+    0xcafe4a11,  // bpf
+    0x62656570,  // configfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+};
+
+bool on_pseudo_file_system(int descriptor) {
+  struct statfs file_system {};
+  // A file system that cannot be told is not trusted to hold artifacts.
+  if (::fstatfs(descriptor, &file_system) != 0) return true;
+  const auto type = static_cast<std::uint32_t>(file_system.f_type);
+  return std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), type) !=
+         std::end(kPseudoFileSystems);
+}
+#else
+bool on_pseudo_file_system(int) { return false; }
+#endif
+
 // The SHA-256 digest of the regular file at `path`, or none when it cannot
-// be opened or read, is anything but a regular file, or holds more than
-// `bytes_left` bytes. Every byte read is taken from `bytes_left`, whatever
-// the outcome.
+// be opened or read, is anything but a regular file, lies on one of the
+// kernel's pseudo file systems, or holds more than `bytes_left` bytes. Every
+// byte read is taken from `bytes_left`, whatever the outcome.
 //
-// The kind is checked on the opened descriptor, so the file read is the file
-// checked. Opening never blocks (a FIFO without a writer opens at once), never
+// The kind and the file system are checked on the opened descriptor, so the
+// file read is the file checked. Opening never blocks (a FIFO without a writer opens at once), never
 // takes a controlling terminal and leaves no descriptor to a child process.
 // The size stat reports only refuses early: what decides is the bytes read,
 // so a file growing while it is read is cut off one byte past what is left.
@@ -64,6 +108,7 @@ std::optional<std::string> digest_regular_file(const std::string& path, std::uin
   if (file.get() < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (on_pseudo_file_system(file.get())) return std::nullopt;
   if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > bytes_left) return std::nullopt;
 
   buffer.resize(kReadChunk);

@@ -105,7 +105,7 @@ json::Value assemble_project_verification(const json::Value& request) {
 }
 
 std::vector<kernel::KernelOperation> end_to_end_kernel_operations() {
-  return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification}};
+  return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification, "project verification"}};
 }
 
 }  // namespace quorlin::end_to_end

@@ -47,17 +47,20 @@ json::Value compose_error_components_operation(const json::Value& request) {
 }
 
 // The whole request is read as a GraphPropagationRequest; the result is the
-// GraphPropagationResult as a JSON value.
+// GraphPropagationResult as a JSON value. Components attached at a path the
+// expression does not have are refused rather than left out of the total.
 json::Value propagate_error_graph_operation(const json::Value& request) {
-  return to_json(propagate_expression_graph(kernel::decode<GraphPropagationRequest>(request)));
+  GraphPropagationRequest graph = kernel::decode<GraphPropagationRequest>(request);
+  require_attached_paths_exist(graph);
+  return to_json(propagate_expression_graph(std::move(graph)));
 }
 
 }  // namespace
 
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation},
+  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition"},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation}};
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation"}};
 }
 
 }  // namespace quorlin::error_semantics

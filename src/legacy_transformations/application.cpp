@@ -11,6 +11,7 @@
 #include "error/error.h"
 #include "json/limits.h"
 #include "json/text.h"
+#include "legacy_knowledge/knowledge_entry.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/request_members.h"
 #include "legacy_transformations/result_depth.h"
@@ -116,9 +117,13 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
   }
 }
 
+// A rule that owes nothing more is exact only when its kind is: a
+// truncation, or an approximation that names its error theorem, is still an
+// approximation, whatever its conditions say.
 TransformationStatus application_status(std::string_view kind, bool obligations_remain) {
   if (kind == kApproximation && obligations_remain) return TransformationStatus::ApproximationErrorNotYetProven;
   if (obligations_remain) return TransformationStatus::ObligationRemaining;
+  if (legacy_knowledge::is_non_exact_relation(kind)) return TransformationStatus::ApproximationRecognized;
   if (kind == kExactUnderAssumptions) return TransformationStatus::ExactVerifiedUnderAssumptions;
   return TransformationStatus::ExactVerified;
 }
