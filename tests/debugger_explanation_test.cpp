@@ -13,6 +13,7 @@
 namespace quorlin::debugger {
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 
 std::string contributions_of(std::string_view components) {
@@ -100,9 +101,7 @@ TEST(AmplificationPoints, RefusedPastTheResultBudget) {
     amplification_points(json::parse(formula), budget);
     ADD_FAILURE() << "no refusal";
   } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.display(),
-              "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-              "values and text bytes");
+    EXPECT_EQ(error.display(), budget_refusal("project debugger"));
   }
 }
 

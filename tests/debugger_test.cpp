@@ -21,6 +21,7 @@
 namespace quorlin::debugger {
 namespace {
 
+using testing::budget_refusal;
 using testing::kernel_request;
 using testing::run_kernel;
 using testing::at;
@@ -951,9 +952,7 @@ TEST(DebugProject, ResultBudget) {
   EXPECT_LT(flood.size(), 1'000'000u);
   const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 
   // 2000 outputs sharing one divergence answer with one finding.
   const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");
@@ -974,9 +973,7 @@ TEST(DebugProject, ResultBudgetChargesTheRecordsAsBuilt) {
   EXPECT_LT(json::result_units(answered), json::kResultBudget);
   const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + strings(180'000)).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 }
 
 std::string nested(int levels) {

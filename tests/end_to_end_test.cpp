@@ -26,6 +26,7 @@
 namespace {
 
 using namespace quorlin;
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -1396,9 +1397,7 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
 }
 
 TEST(ProjectVerificationLimits, RefusesAnAnswerPastTheResultBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: project verification builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("project verification");
   auto outputs = [](std::size_t n) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string("{}");

@@ -15,17 +15,17 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
+using quorlin::testing::invalid_json;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_labeled(const KernelCase& c) { expect_kernel("C", "LABELED_DATA", c); }
 
-std::string missing(const std::string& member) {
-  return "invalid semantic document: labeled-data request missing " + member;
-}
-std::string invalid_json(const std::string& message) { return "invalid JSON: " + message; }
+std::string missing(const std::string& member) { return refused("labeled-data request missing " + member); }
 
 // An operand of provider "xarray" whose values are "x", with further members.
 std::string left(const std::string& more = "") {
@@ -388,9 +388,7 @@ TEST(LabeledData, BinaryLabelKindsAgreeWithTheLiteralRules) {
 // A positional length is checked against nothing without labels, so the
 // rows it asks for are paid for before the first is built.
 TEST(LabeledData, BinaryRefusesAlignmentsPastTheResultBudget) {
-  const std::string refused =
-      "invalid semantic document: result budget exceeded: labeled-data alignment builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refused = budget_refusal("labeled-data alignment");
   const auto positional = [](const std::string& length) {
     const std::string dims = R"("dimensions":[{"name":"t","length":)" + length + "}]";
     return kernel_request("C", "LABELED_DATA", binary(R"("POSITIONAL")", dims, dims));

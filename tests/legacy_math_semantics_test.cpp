@@ -32,30 +32,23 @@ namespace {
 using quorlin::testing::Dyadic;
 using quorlin::testing::dyadic;
 using quorlin::testing::expect_kernel;
-using quorlin::testing::kernel_request;
+using quorlin::testing::kInvalidDocument;
 using quorlin::testing::KernelCase;
 using quorlin::testing::one_minus;
 using quorlin::testing::power;
+using quorlin::testing::refused;
+using quorlin::testing::result_or_error;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 
 constexpr std::string_view kOperation = "LEGACY_MATH_SEMANTICS";
-constexpr std::string_view kRefused = "invalid semantic document: ";
-
-std::string refused(std::string_view text) { return std::string(kRefused) + std::string(text); }
 
 void expect_cases(std::initializer_list<KernelCase> cases) {
   for (const KernelCase& c : cases) expect_kernel("F", kOperation, c);
 }
 
 // The result's compact text, or the last error when the call was refused.
-std::string result_of(const std::string& members) {
-  const auto outcome = run_kernel(kernel_request("F", kOperation, members).c_str());
-  if (outcome.response.empty()) return outcome.error;
-  const std::string prefix = R"({"kernel":"F","operation":"LEGACY_MATH_SEMANTICS","result":)";
-  EXPECT_TRUE(outcome.response.starts_with(prefix)) << outcome.response.substr(0, 100);
-  return outcome.response.substr(prefix.size(), outcome.response.size() - prefix.size() - 24);
-}
+std::string result_of(const std::string& members) { return result_or_error("F", kOperation, members); }
 
 // The contracts of the table, whole.
 const std::string kExp =
@@ -1102,7 +1095,7 @@ TEST(LegacyMathSemanticsHostile, AnswersNestingPastTheResponseLimitAreRefused) {
   };
   for (const DepthCase& c : cases) {
     const std::string answered = result_of(c.before + nested_arrays(c.deepest_answered) + c.after);
-    ASSERT_FALSE(answered.starts_with(kRefused)) << c.before << answered.substr(0, 100);
+    ASSERT_FALSE(answered.starts_with(kInvalidDocument)) << c.before << answered.substr(0, 100);
     expect_reads_back(answered);
     EXPECT_EQ(result_of(c.before + nested_arrays(c.deepest_answered + 1) + c.after), too_deep) << c.before;
   }
@@ -1112,7 +1105,7 @@ TEST(LegacyMathSemanticsHostile, AnswersNestingPastTheResponseLimitAreRefused) {
   for (const char* member : {"index", "term"}) {
     const std::string answered = result_of(R"("action":"PARTIAL_SYMMETRIC","process":{"kind":"BilateralInfiniteSeries",)"
                                            R"("sequence":{")" + std::string(member) + R"(":)" + deep + "}}");
-    ASSERT_FALSE(answered.starts_with(kRefused)) << member;
+    ASSERT_FALSE(answered.starts_with(kInvalidDocument)) << member;
     expect_reads_back(answered);
   }
 }

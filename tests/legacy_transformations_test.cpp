@@ -24,6 +24,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -783,12 +784,10 @@ TEST(LegacyTransformations, ResultsLargerThanTheBudgetAreRefused) {
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(20),
        "", ""},
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(21), "",
-       "invalid semantic document: result budget exceeded: template instantiation builds more than 2097152 JSON "
-       "values and text bytes"},
+       budget_refusal("template instantiation")},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(20) + "}", "", ""},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(21) + "}", "",
-       "invalid semantic document: result budget exceeded: match listing builds more than 2097152 JSON values and "
-       "text bytes"},
+       budget_refusal("match listing")},
   };
   for (const KernelCase& c : cases) {
     if (c.error.empty()) {

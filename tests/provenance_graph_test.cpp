@@ -22,6 +22,7 @@
 namespace quorlin::lineage {
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -464,12 +465,8 @@ TEST(ProvenanceAssembly, HidesEveryElementOfASensitiveParameter) {
 // Lists that grow as a product of two parts of a small request are refused
 // before they are built; 400 ordinary outputs answer.
 TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
-  const std::string assembly_refusal =
-      "invalid semantic document: result budget exceeded: provenance assembly builds more than 2097152 JSON values "
-      "and text bytes";
-  const std::string lineage_refusal =
-      "invalid semantic document: result budget exceeded: data lineage builds more than 2097152 JSON values and "
-      "text bytes";
+  const std::string assembly_refusal = budget_refusal("provenance assembly");
+  const std::string lineage_refusal = budget_refusal("data lineage");
   const std::string input_ids = "\"input_artifacts\":" + list_of(R"({"artifact_id":"a#"})", 3000);
   const std::string empty_outputs = "\"project\":{\"outputs\":" + list_of("{}", 3000) + "}";
   const std::string deep_records = R"({"rule_id":"r","s":")" + std::string(300000, 'x') + "\"}";

@@ -489,7 +489,7 @@ TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
     Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
     if (!formula) {
       const std::string error = testing::last_error(context.get());
-      EXPECT_TRUE(error.starts_with("invalid semantic document: ") ||
+      EXPECT_TRUE(error.starts_with(testing::kInvalidDocument) ||
                   error.starts_with("unsupported native component: "))
           << tex << ": " << error;
       ++refused;
