@@ -29,6 +29,7 @@ namespace quorlin::end_to_end {
 namespace {
 
 using testing::at;
+using testing::budget_refusal;
 
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr std::string_view kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -240,9 +241,7 @@ TEST(ArtifactRecords, RecordsAreChargedToTheCallsResultBudget) {
     records_of(artifacts(250), "y", output);
     ADD_FAILURE() << "250 copies of the interval were built";
   } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.display(),
-              "invalid semantic document: result budget exceeded: project verification builds more than "
-              "2097152 JSON values and text bytes");
+    EXPECT_EQ(error.display(), budget_refusal("project verification"));
   }
 }
 
@@ -337,7 +336,8 @@ json::Value verified_project(const std::string& artifacts, const std::string& ou
 
 TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {
   // The output's own route is verified, so only the records can leave it open.
-  const std::string output = R"({"name": "y", "range_status": "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
+  const std::string output = R"({"name": "y", "theory": {"op": "FreeVariable", "name": "y"},
+      "formula": {"op": "FreeVariable", "name": "y"}, "range_status": "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
   const std::string preserving_obligation = R"({"kind":"SERIALIZATION_VALUE_PRESERVATION_REQUIRED","status":"UNRESOLVED"})";
   const struct {
     std::string label;
@@ -383,6 +383,28 @@ TEST(ArtifactRecords, ClaimRowsErrorSourcesAndChainFollowTheRecords) {
     EXPECT_EQ(at(*claim, "/enclosure/artifact_enclosures"), at(*claim, "/artifact")) << test.label;
     EXPECT_EQ(at(result, "/outputs/0/artifact_enclosure"), at(*claim, "/artifact")) << test.label;
   }
+}
+
+// Files of the kernel's pseudo file systems are regular files that hold the
+// process's state: they are not read, as a device is not, while a written
+// file beside them is.
+TEST(ArtifactRecords, FilesOfTheKernelsPseudoFileSystemsAreNotRead) {
+  const TemporaryDirectory directory;
+  const std::string small = directory.write("small.dat", "abc");
+  std::vector<std::string> paths = {"/proc/self/environ", "/proc/self/status"};
+  for (const char* path : {"/sys/kernel/address_bits", "/sys/fs/cgroup/cgroup.controllers"}) {
+    if (std::filesystem::is_regular_file(path)) paths.push_back(path);
+  }
+  std::string artifacts = "[" + artifact_at(json::quote(small));
+  std::string expected = "[" + materialized(small, kAbcDigest);
+  for (const std::string& path : paths) {
+    artifacts += "," + artifact_at(json::quote(path));
+    expected += "," + not_materialized(path);
+  }
+  const json::Value result = verified_project(artifacts + "]", R"({"name": "y"})");
+  EXPECT_EQ(members_of(at(result, "/end_to_end_claims/0/artifact"),
+                       {"artifact_hash", "materialization_status", "path"}),
+            expected + "]");
 }
 
 TEST(ArtifactRecords, ClaimWhoseSerializationCastNestsPastWhatTheAnswerCanCarryIsRefused) {

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "debugger/first_difference.h"
 #include "digest/digest.h"
+#include "ir/node.h"
+#include "json/limits.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
+using testing::budget_refusal;
 using testing::kernel_request;
 using testing::run_kernel;
 using testing::at;
@@ -145,9 +149,9 @@ TEST(DebugProject, WholeResponses) {
     worked = replace_all(worked, from, to);
   }
 
-  const std::string agreeing =  // equal up to spans and variable names
+  const std::string agreeing =  // equal up to spans
       output(node("Add", kX + "," + constant("2")),
-             node("Add", std::string(R"({"op":"Variable","name":"x_impl","source_span":{"file":"a.py"}})") + "," +
+             node("Add", std::string(R"({"op":"Variable","name":"x","source_span":{"file":"a.py"}})") + "," +
                              constant("2", R"("source_span":)" + kSpan)));
   const std::string unpaired = output(R"({"op":"Add"})", "[1]");
   const testing::KernelCase cases[] = {
@@ -179,10 +183,14 @@ TEST(DebugProject, FirstDifferenceKinds) {
       // Integers never equal doubles; zeros of either sign are equal.
       {two, constant("2.0"), R"({"CONSTANT_MISMATCH",["value"],null,true,{"op":"Constant","value":2},{"op":"Constant","value":2.0}})"},
       {constant("0.0"), constant("-0.0"), "none"},
-      {constant("1"), constant("1", R"("extra":1)"), "none"},
-      // "value" is compared only on Constant nodes.
-      {R"({"value":1})", R"({"value":2})", "none"},
-      {R"({"op":"Literal","value":1})", R"({"op":"Literal","value":2})", "none"},
+      // A member outside both lists, here one side's "extra", differs as an
+      // attribute of its node; "value" is such a member on any node but a
+      // Constant.
+      {constant("1"), constant("1", R"("extra":1)"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["extra"],null,true,{"extra":null,"op":"Constant"},{"extra":1,"op":"Constant"}})"},
+      {R"({"value":1})", R"({"value":2})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["value"],null,true,{"op":null,"value":1},{"op":null,"value":2}})"},
+      {R"({"op":"Literal","value":1})", R"({"op":"Literal","value":2})",
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["value"],null,true,{"op":"Literal","value":1},{"op":"Literal","value":2}})"},
       // Whole nodes with different ops.
       {node("Add", ""), node("Multiply", ""), R"({"OPERATOR_MISMATCH",[],null,true,{"args":[],"op":"Add"},{"args":[],"op":"Multiply"}})"},
       {node("FiniteSum", ""), node("Add", ""), R"({"REDUCTION_MISMATCH",[],null,true,{"args":[],"op":"FiniteSum"},{"args":[],"op":"Add"}})"},
@@ -209,8 +217,9 @@ TEST(DebugProject, FirstDifferenceKinds) {
       {R"({"op":"Grad","family_id":"a"})", R"({"op":"Grad"})", R"({"APPROXIMATION_FAMILY_MISMATCH",["family_id"],null,true,{"family_id":"a","op":"Grad"},{"family_id":null,"op":"Grad"}})"},
       // Children in list order: "input" before "body", whatever the key order.
       {R"({"op":"Map","body":1,"input":1})", R"({"op":"Map","body":2,"input":2})", R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["input"],"input",true,1,2})"},
-      // Members outside both lists are not compared.
-      {R"({"op":"Compare","comparison":"<","args":[1,2]})", R"({"op":"Compare","comparison":">","args":[1,2]})", "none"},
+      // Members outside both lists are compared after them.
+      {R"({"op":"Compare","comparison":"<","args":[1,3]})", R"({"op":"Compare","comparison":">","args":[1,2]})",
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["args",1],"args",true,3,2})"},
       // An argument without its own span takes its call's argument span,
       // on the implementation side only.
       {node("Add", kX + "," + two), node("Add", kX + "," + constant("3"), R"("argument_spans":[{"file":"a"},{"file":"b"}])"),
@@ -224,6 +233,108 @@ TEST(DebugProject, FirstDifferenceKinds) {
        R"({"CAST_MISMATCH",[],null,false,{"args":[{"args":[1],"op":"Neg"}],"op":"Add"},{"args":[{"args":[2],"op":"Neg"}],"argument_spans":[{"file":"a"}],"op":"Cast"}})"},
   };
   for (const Case& c : cases) EXPECT_EQ(divergence_of(c.theory, c.formula), c.divergence) << c.theory << " / " << c.formula;
+}
+
+std::string bound(const std::string& name) { return R"({"op":"BoundVariable","name":")" + name + "\"}"; }
+
+// A FiniteSum over `index` from 0 to n; `extra` adds members.
+std::string finite_sum(const std::string& index, const std::string& body, const std::string& extra = "") {
+  return R"({"op":"FiniteSum","bound_index":")" + index + R"(","lower":)" + constant("0") +
+         R"(,"upper":{"op":"FreeVariable","name":"n"},)" + extra + (extra.empty() ? "" : ",") + R"("body":)" + body +
+         "}";
+}
+
+// An array of zeros whose one extent is the variable `extent`.
+std::string zeros(const std::string& extent) { return R"({"op":"Zeros","shape":[)" + bound(extent) + "]}"; }
+
+TEST(DebugProject, MembersOutsideTheListsAreCompared) {
+  const std::string zero = constant("0");
+  const std::string one = constant("1");
+  const auto piecewise = [&](const std::string& expression, const std::string& otherwise) {
+    return R"({"op":"Piecewise","cases":[{"expression":)" + expression +
+           R"(,"predicate":{"op":"Compare","comparison":"LessThan","args":[)" + kX + "," + zero +
+           R"(]}}],"otherwise":)" + otherwise + "}";
+  };
+  const auto integral = [&](const std::string& function) {
+    return R"({"op":"Integral","variable":"t","lower":)" + zero + R"(,"upper":)" + one + R"(,"integrand":{"op":")" +
+           function + R"(","args":[)" + bound("t") + "]}}";
+  };
+  const auto limit = [&](const std::string& target) {
+    return R"({"op":"Limit","bound_variable":"h","target":)" + target + R"(,"body":)" + bound("h") + "}";
+  };
+  const auto derivative = [&](const std::string& order) {
+    return R"({"op":"Derivative","variable":"x","order":)" + order + R"(,"body":)" + bound("x") + "}";
+  };
+  const auto transform_reduce = [&](const std::string& reduction) {
+    return R"({"op":"TransformReduce","reduction":")" + reduction +
+           R"(","bound_index":"i","index_domain":[0,3],"transform":)" + bound("i") + R"(,"initial_value":0})";
+  };
+  const auto fold = [&](const std::string& initializer) {
+    return R"({"op":"Fold","initializer":)" + initializer + R"(,"body":)" + kX + "}";
+  };
+  const std::string x_times_i = node("Multiply", bound("i") + "," + kX);
+  const std::string x_times_j =
+      node("Multiply", bound("j") + "," + kX, R"("source_span":{"file":"impl.py"})");
+  struct Case {
+    std::string theory;
+    std::string formula;
+    std::string divergence;
+  };
+  const Case cases[] = {
+      // A scalar member differs as an attribute of its node.
+      {kX, kY, R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["name"],null,true,{"name":"x","op":"Variable"},{"name":"y","op":"Variable"}})"},
+      {R"({"op":"FunctionCall","name":"sin"})", R"({"op":"FunctionCall","name":"cos"})",
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["name"],null,true,{"name":"sin","op":"FunctionCall"},{"name":"cos","op":"FunctionCall"}})"},
+      {node("Compare", kX + "," + kY, R"("comparison":"LessThan")"), node("Compare", kX + "," + kY, R"("comparison":"GreaterThan")"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["comparison"],null,true,{"comparison":"LessThan","op":"Compare"},{"comparison":"GreaterThan","op":"Compare"}})"},
+      {derivative("1"), derivative("2"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["order"],null,true,{"op":"Derivative","order":1},{"op":"Derivative","order":2}})"},
+      {transform_reduce("Add"), transform_reduce("Multiply"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["reduction"],null,true,{"op":"TransformReduce","reduction":"Add"},{"op":"TransformReduce","reduction":"Multiply"}})"},
+      // A member holding a node or a list is walked into: the finding lies at
+      // the deepest node that differs, reached through the member's name.
+      {R"({"op":"Sin","argument":)" + kX + "}", R"({"op":"Sin","argument":)" + kY + "}",
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["argument","name"],"argument",true,{"name":"x","op":"Variable"},{"name":"y","op":"Variable"}})"},
+      {piecewise(kX, zero), piecewise(kY, zero),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["cases",0,"expression","name"],"expression",true,{"name":"x","op":"Variable"},{"name":"y","op":"Variable"}})"},
+      {piecewise(kX, zero), piecewise(kX, one),
+       R"({"CONSTANT_MISMATCH",["otherwise","value"],"otherwise",true,{"op":"Constant","value":0},{"op":"Constant","value":1}})"},
+      {integral("Sin"), integral("Cos"),
+       R"({"OPERATOR_MISMATCH",["integrand"],"integrand",true,{"args":[{"name":"t","op":"BoundVariable"}],"op":"Sin"},{"args":[{"name":"t","op":"BoundVariable"}],"op":"Cos"}})"},
+      {limit(zero), limit(one),
+       R"({"CONSTANT_MISMATCH",["target","value"],"target",true,{"op":"Constant","value":0},{"op":"Constant","value":1}})"},
+      {fold(zero), fold(one),
+       R"({"CONSTANT_MISMATCH",["initializer","value"],"initializer",true,{"op":"Constant","value":0},{"op":"Constant","value":1}})"},
+      // Bound names: a reference means its binder, whatever either is called.
+      {finite_sum("i", bound("i")), finite_sum("i", bound("k")),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","name"],"body",true,{"name":"i","op":"BoundVariable"},{"name":"k","op":"BoundVariable"}})"},
+      {finite_sum("i", bound("i")), finite_sum("j", bound("i")),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","name"],"body",true,{"name":"i","op":"BoundVariable"},{"name":"i","op":"BoundVariable"}})"},
+      {finite_sum("i", finite_sum("j", bound("i"))), finite_sum("i", finite_sum("j", bound("j"))),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","body","name"],"body",true,{"name":"i","op":"BoundVariable"},{"name":"j","op":"BoundVariable"}})"},
+      // A binder's bounds lie outside its scope: there i and j are free.
+      {finite_sum("i", zero, R"("upper_exclusive":)" + bound("i")), finite_sum("j", zero, R"("upper_exclusive":)" + bound("j")),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["upper_exclusive","name"],"upper_exclusive",true,{"name":"i","op":"BoundVariable"},{"name":"j","op":"BoundVariable"}})"},
+      // Equal up to the names of bound variables and bookkeeping members.
+      {finite_sum("i", x_times_i), finite_sum("j", x_times_j, R"("source_span":{"file":"impl.py"})"), "none"},
+      {finite_sum("i", finite_sum("j", node("Multiply", bound("i") + "," + bound("j")))),
+       finite_sum("j", finite_sum("i", node("Multiply", bound("j") + "," + bound("i")))), "none"},
+      {finite_sum("i", node("Tuple", "[" + bound("i") + "]")), finite_sum("j", node("Tuple", "[" + bound("j") + "]")),
+       "none"},
+      {node("Add", "1"), node("Add", "1", R"("argument_spans":[{"file":"a"}])"), "none"},
+      // Attributes compared as a whole are compared up to bound names too.
+      {finite_sum("i", zeros("i")), finite_sum("j", zeros("j")), "none"},
+      {finite_sum("i", zeros("i")), finite_sum("i", zeros("j")),
+       R"({"SHAPE_MISMATCH",["body","shape"],"body",true,{"op":"Zeros","shape":[{"name":"i","op":"BoundVariable"}]},{"op":"Zeros","shape":[{"name":"j","op":"BoundVariable"}]}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(divergence_of(c.theory, c.formula), c.divergence) << c.theory << " / " << c.formula;
+
+  // The request as it was reported: a divergence, no longer none.
+  const json::Value sin_cos = debug_result(
+      R"("project": {"outputs": [{"residual": {"theory_expression": {"op": "FunctionCall", "name": "sin"}}, )"
+      R"("formula": {"op": "FunctionCall", "name": "cos"}}]})");
+  EXPECT_EQ(at(sin_cos, "/status"), R"("SEMANTIC_DIVERGENCE_LOCALIZED")");
+  EXPECT_EQ(at(sin_cos, "/findings/0/type"), R"("UNKNOWN_SEMANTIC_DIVERGENCE")");
 }
 
 // ---------------------------------------------------------------------------
@@ -304,9 +415,22 @@ TEST(DebugProject, SpansLocalizationAndConfidence) {
        R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN",{"line":2},[{"line":2}],"POSSIBLE_ROOT_CAUSE","",null,[0,0,0,1]})"},
       {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":["main.py"])")}),
        R"({"SOURCE_FUNCTION","FALLBACK_OUTPUT_OR_SYMBOL_SPAN","main.py",["main.py"],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
+      // Fallback spans alone, however many, name at most a possible root
+      // cause: a strong one is placed by an origin recorded on the node. So
+      // are the spans of a constant's symbols, and a node whose only origin
+      // is an incomplete operator span is placed by the first fallback span.
       {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":[{"file":"a"},{"file":"b"},{"file":"a"}])")}),
        R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"a"},[{"file":"a"},{"file":"b"}],)"
-       R"("STRONG_ROOT_CAUSE_CANDIDATE",null,"a",[0,1,0,1]})"},
+       R"("POSSIBLE_ROOT_CAUSE",null,"a",[0,1,0,1]})"},
+      {project_of({output(constant("2"), constant("3"), R"("dependencies":["c"],)" + fallback)},
+                  R"("project_graph":{"symbols":[{"kind":"CONSTANT","canonical_name":"c","source_span":{"file":"c1.py"}},)"
+                  R"({"kind":"CONSTANT","canonical_name":"c","source_span":{"file":"c2.py"}}]})"),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"c1.py"},[{"file":"c1.py"},{"file":"c2.py"}],)"
+       R"("POSSIBLE_ROOT_CAUSE","c","c1.py",[0,1,0,1]})"},
+      {project_of({output(node("FiniteSum", ""), node("Add", "", R"("operator_span":)" + incomplete),
+                          R"("source_locations":[{"file":"a"},{"file":"b"}])")}),
+       R"({"SOURCE_SPAN_SET","ORIGIN_SET_NO_SINGLE_SPAN_INVENTED",{"file":"a"},[{"file":"a"},{"file":"b"}],)"
+       R"("POSSIBLE_ROOT_CAUSE",null,"a",[0,1,0,1]})"},
       // No span at all: an object is the node only, anything else unresolved.
       {project_of({output(node("Add", ""), node("Neg", ""), R"("source_locations":{"file":"a"})")}),
        R"({"CORRECT_SEMANTIC_NODE","SEMANTIC_NODE_ONLY",null,[],"POSSIBLE_ROOT_CAUSE",null,null,[0,0,0,1]})"},
@@ -494,6 +618,287 @@ TEST(DebugProject, OneChangedConstantIsTheOnlyFinding) {
 }
 
 // ---------------------------------------------------------------------------
+// One random change of any member
+
+// What an expression means, written out independently of the debugger's
+// walk: bookkeeping members dropped (semantic_clean), every string
+// "bound_index", "variable" and "bound_variable" replaced by a mark, and every
+// BoundVariable's name by the position of its binder among those in force
+// ("#n"), or, bound by none, by its spelling ("$name"). A binder's names are
+// in force in its members other than its bounds. Two expressions are equal
+// up to the names of bound variables exactly when these are equal JSON values.
+class Meaning {
+ public:
+  json::Value of(const json::Value& value) {
+    scope_.clear();
+    return walk(semantic_clean(value));
+  }
+
+ private:
+  static bool binds(std::string_view key) {
+    return key == "bound_index" || key == "variable" || key == "bound_variable";
+  }
+
+  json::Value walk(const json::Value& value) {
+    if (const json::Array* items = value.if_array()) {
+      json::Array out;
+      for (const json::Value& item : *items) out.push_back(walk(item));
+      return json::Value(std::move(out));
+    }
+    const json::Object* node = value.if_object();
+    if (node == nullptr) return value;
+    std::vector<std::string> names;
+    for (const char* key : {"bound_index", "variable", "bound_variable"}) {
+      if (const json::String* name = node->find_string(key)) names.push_back(name->str());
+    }
+    const json::String* op = node->find_string("op");
+    const bool reference = op != nullptr && *op == "BoundVariable";
+    json::Members out;
+    for (const json::Member& member : *node) {
+      if (binds(member.key) && member.value.is_string()) {
+        out.push_back({member.key, json::Value("<bound>")});
+      } else if (reference && member.key == "name" && member.value.is_string()) {
+        out.push_back({member.key, json::Value(binder_of(member.value.as_string().str()))});
+      } else {
+        const bool in_force = !names.empty() && !ir::read_outside_binder_scope(member.key);
+        if (in_force) scope_.insert(scope_.end(), names.begin(), names.end());
+        out.push_back({member.key, walk(member.value)});
+        if (in_force) scope_.resize(scope_.size() - names.size());
+      }
+    }
+    return json::Value(json::Object::from_unsorted(std::move(out)));
+  }
+
+  std::string binder_of(const std::string& name) const {
+    for (std::size_t i = scope_.size(); i-- > 0;) {
+      if (scope_[i] == name) return "#" + std::to_string(i);
+    }
+    return "$" + name;
+  }
+
+  std::vector<std::string> scope_;
+};
+
+// Random expressions over binders, references, calls, comparisons and
+// piecewise nodes, some carrying spans and dtypes, and one random change of
+// any member of one.
+class RandomExpression {
+ public:
+  explicit RandomExpression(unsigned seed) : random_(seed) {}
+
+  int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+  json::Value expression(int depth) {
+    json::Object node = depth <= 0 ? leaf() : inner(depth - 1);
+    if (pick(4) == 0) {
+      node.insert_or_assign("source_span", json::Value(json::Object{{"file", "f.py"}, {"begin_line", pick(3)}}));
+    }
+    if (pick(8) == 0) node.insert_or_assign("dtype", "float64");
+    return json::Value(std::move(node));
+  }
+
+  json::Value scalar() {
+    static const json::Value kScalars[] = {json::Value("i"),   json::Value("j"),   json::Value("x"),
+                                           json::Value("sin"), json::Value("cos"), json::Value("LessThan"),
+                                           json::Value("BoundVariable"), json::Value(0), json::Value(1),
+                                           json::Value(1.0),   json::Value(true),  json::Value()};
+    return kScalars[pick(static_cast<int>(std::size(kScalars)))];
+  }
+
+  // Changes one member of one object, or one element of one array, of
+  // `tree`, which must hold one: removes it, replaces it with a scalar or a
+  // new expression, adds a member beside it, or renames a binder with the
+  // references it binds (which may still capture another reference).
+  void change(json::Value& tree) {
+    std::vector<json::Value*> containers;
+    collect(tree, containers);
+    std::vector<json::Value*> binders;
+    for (json::Value* container : containers) {
+      if (container->is_object() && binding_member(container->as_object()) != nullptr) binders.push_back(container);
+    }
+    if (!binders.empty() && pick(3) == 0) {
+      rename_binder(binders[pick(static_cast<int>(binders.size()))]->as_object());
+      return;
+    }
+    json::Value& container = *containers[pick(static_cast<int>(containers.size()))];
+    if (json::Array* items = container.is_array() ? &container.as_array() : nullptr) {
+      const auto at = items->begin() + pick(static_cast<int>(items->size()));
+      if (pick(3) == 0) {
+        items->erase(at);
+      } else {
+        *at = pick(2) ? scalar() : expression(pick(2));
+      }
+      return;
+    }
+    json::Object& node = container.as_object();
+    auto member = node.begin() + pick(static_cast<int>(node.size()));
+    const std::string key = member->key.str();
+    switch (pick(5)) {
+      case 0:
+        node.erase(key);
+        return;
+      case 1:
+        member->value = expression(pick(2));
+        return;
+      case 2: {
+        static const char* kKeys[] = {"extra", "order", "name", "source_span", "canonical_name", "dtype", "argument"};
+        node.insert_or_assign(kKeys[pick(7)], pick(2) ? scalar() : expression(0));
+        return;
+      }
+      default:
+        member->value = scalar();
+        return;
+    }
+  }
+
+ private:
+  static constexpr const char* kBinderNames[] = {"i", "j", "k"};
+
+  static json::Member* binding_member(json::Object& node) {
+    for (json::Member& member : node) {
+      if ((member.key == "bound_index" || member.key == "variable" || member.key == "bound_variable") &&
+          member.value.is_string()) {
+        return &member;
+      }
+    }
+    return nullptr;
+  }
+
+  // Gives the node's bound variable another name, and the references it
+  // binds with it.
+  void rename_binder(json::Object& node) {
+    json::Member& binding = *binding_member(node);
+    const std::string old_name = binding.value.as_string().str();
+    const std::string new_name = kBinderNames[pick(3)];
+    binding.value = json::Value(new_name);
+    for (json::Member& other : node) {
+      if (!ir::read_outside_binder_scope(other.key.view())) rename(other.value, old_name, new_name);
+    }
+  }
+
+  json::Object leaf() {
+    switch (pick(3)) {
+      case 0: {
+        const json::Value values[] = {json::Value(0), json::Value(2), json::Value(2.0)};
+        return {{"op", "Constant"}, {"value", values[pick(3)]}};
+      }
+      case 1:
+        return {{"op", "FreeVariable"}, {"name", pick(2) ? "x" : "y"}};
+      default: {
+        // Mostly a binder in force, innermost first; now and then a name
+        // that may be bound by none.
+        std::string name = kBinderNames[pick(3)];
+        if (!binders_.empty() && pick(4) != 0) name = binders_[binders_.size() - 1 - pick(static_cast<int>(std::min<std::size_t>(binders_.size(), 2)))];
+        return {{"op", "BoundVariable"}, {"name", name}};
+      }
+    }
+  }
+
+  json::Value scoped(const std::string& name, int depth) {
+    binders_.push_back(name);
+    json::Value body = expression(depth);
+    binders_.pop_back();
+    return body;
+  }
+
+  json::Object inner(int depth) {
+    const std::string name = kBinderNames[pick(3)];
+    switch (pick(9)) {
+      case 0:
+      case 1: {
+        json::Array args;
+        for (int i = 0, n = 1 + pick(3); i < n; ++i) args.push_back(expression(depth));
+        return {{"op", pick(2) ? "Add" : "Multiply"}, {"args", std::move(args)}};
+      }
+      case 2:
+        return {{"op", "Compare"},
+                {"comparison", pick(2) ? "LessThan" : "GreaterThan"},
+                {"args", json::Array{expression(depth), expression(depth)}}};
+      case 3:
+        return {{"op", "FunctionCall"}, {"name", pick(2) ? "sin" : "cos"}, {"args", json::Array{expression(depth)}}};
+      case 4:
+        return {{"op", "Sin"}, {"argument", expression(depth)}};
+      case 5:
+        return {{"op", "Piecewise"},
+                {"cases", json::Array{json::Value(json::Object{{"expression", expression(depth)},
+                                                               {"predicate", expression(depth)}})}},
+                {"otherwise", expression(depth)}};
+      case 6:
+        return {{"op", "FiniteSum"}, {"bound_index", name}, {"lower", expression(0)}, {"upper", expression(0)},
+                {"body", scoped(name, depth)}};
+      case 7:
+        return {{"op", "Integral"}, {"variable", name}, {"lower", expression(0)}, {"upper", expression(0)},
+                {"integrand", scoped(name, depth)}};
+      default:
+        return {{"op", pick(2) ? "Limit" : "Derivative"}, {pick(2) ? "bound_variable" : "variable", name},
+                {"target", expression(0)}, {"order", 1 + pick(2)}, {"body", scoped(name, depth)}};
+    }
+  }
+
+  static void collect(json::Value& value, std::vector<json::Value*>& out) {
+    if (value.is_array()) {
+      if (!value.as_array().empty()) out.push_back(&value);
+      for (json::Value& item : value.as_array()) collect(item, out);
+    } else if (value.is_object()) {
+      if (!value.as_object().empty()) out.push_back(&value);
+      for (json::Member& member : value.as_object()) collect(member.value, out);
+    }
+  }
+
+  // Renames the references to a binder inside `value`, which lies in its
+  // scope, down to the binders that bind the old name again.
+  static void rename(json::Value& value, const std::string& from, const std::string& to) {
+    if (value.is_array()) {
+      for (json::Value& item : value.as_array()) rename(item, from, to);
+      return;
+    }
+    if (!value.is_object()) return;
+    json::Object& node = value.as_object();
+    const json::String* op = node.find_string("op");
+    if (op != nullptr && *op == "BoundVariable") {
+      if (const json::String* name = node.find_string("name"); name != nullptr && *name == from) {
+        node.insert_or_assign("name", json::Value(to));
+      }
+      return;
+    }
+    bool shadows = false;
+    for (const char* key : {"bound_index", "variable", "bound_variable"}) {
+      if (const json::String* name = node.find_string(key); name != nullptr && *name == from) shadows = true;
+    }
+    for (json::Member& member : node) {
+      if (!shadows || ir::read_outside_binder_scope(member.key.view())) rename(member.value, from, to);
+    }
+  }
+
+  std::mt19937 random_;
+  std::vector<std::string> binders_;
+};
+
+TEST(DebugProject, NoDivergenceExactlyWhenEqualUpToBoundNames) {
+  Meaning meaning;
+  int equal = 0;
+  int different = 0;
+  int renamed = 0;  // equal, but with other names for bound variables
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    RandomExpression random(seed);
+    const json::Value theory = random.expression(3);
+    json::Value formula = theory;
+    random.change(formula);
+    const bool same = meaning.of(theory) == meaning.of(formula);
+    (same ? equal : different) += 1;
+    renamed += same && !(semantic_clean(theory) == semantic_clean(formula));
+    const json::Value result =
+        debug_project(project_of({output(json::to_compact(theory), json::to_compact(formula))}));
+    EXPECT_EQ(at(result, "/status"), same ? R"("NO_SEMANTIC_DIVERGENCE_FOUND")" : R"("SEMANTIC_DIVERGENCE_LOCALIZED")")
+        << seed << ": " << json::to_compact(theory) << " / " << json::to_compact(formula);
+  }
+  // Each answer occurs often enough to be tested, renamed binders too.
+  EXPECT_GT(equal, 100);
+  EXPECT_GT(different, 100);
+  EXPECT_GT(renamed, 40);
+}
+
+// ---------------------------------------------------------------------------
 // Bad input, the result budget and the depth of answers
 
 TEST(DebugProject, ContentOfAnyShapeIsAnswered) {
@@ -547,14 +952,28 @@ TEST(DebugProject, ResultBudget) {
   EXPECT_LT(flood.size(), 1'000'000u);
   const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 
   // 2000 outputs sharing one divergence answer with one finding.
   const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");
   EXPECT_EQ(at(shared, "/localization_metrics/total"), "1");
   EXPECT_EQ(at(shared, "/findings/0/affected_outputs/1999/output_id"), R"("o1999")");
+}
+
+TEST(DebugProject, ResultBudgetChargesTheRecordsAsBuilt) {
+  // Constants of two n-byte texts: each side is copied once into the
+  // divergence found and five times into its records, about 12n units in all.
+  const auto strings = [](std::size_t n) {
+    const std::string theory = constant("\"" + std::string(n, 'a') + "\"");
+    const std::string formula = constant("\"" + std::string(n, 'b') + "\"");
+    return project_of({output(theory, formula, R"("output_id":"o")")});
+  };
+  const json::Value answered = debug_project(strings(150'000));
+  EXPECT_EQ(at(answered, "/findings/0/type"), R"("CONSTANT_MISMATCH")");
+  EXPECT_LT(json::result_units(answered), json::kResultBudget);
+  const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + strings(180'000)).c_str());
+  EXPECT_EQ(refused.response, "");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 }
 
 std::string nested(int levels) {
@@ -577,4 +996,4 @@ TEST(DebugProject, AnswersReadBack) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

@@ -2,22 +2,31 @@
 // verification matrix, proof chain and verdicts, and the project's verdict.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "end_to_end/artifact_records.h"
 #include "end_to_end/claim_error_analysis.h"
 #include "end_to_end/claim_predicates.h"
+#include "end_to_end/claim_verdict.h"
+#include "end_to_end/end_to_end_status.h"
+#include "end_to_end/layers.h"
 #include "end_to_end/project_coverage.h"
+#include "end_to_end/proof_chain.h"
+#include "exact_rational.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 #include "result_harness.h"
 
 namespace {
 
 using namespace quorlin;
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -82,9 +91,11 @@ std::string row(Row r, const std::string& member) {
   return "/verification_matrix/" + std::to_string(static_cast<int>(r)) + "/" + member;
 }
 
-// The fully verified output: Lean verified, exact in integers, enclosed.
+// The fully verified output: theory and formula given, Lean verified, exact
+// in integers, enclosed.
 const std::string kVerifiedOutput =
     R"({"output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+    R"("theory":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":2}]},)"
     R"("formula":{"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]},)"
     R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})";
 
@@ -261,6 +272,131 @@ TEST(ProjectVerification, AKernelClaimBesideOneUnderAssumptionsMakesTheProjectEn
   }
 }
 
+TEST(ProjectVerification, ClaimTextsOutsideTheVerdictWordsCountByTheirUnderAssumptionsPart) {
+  // A text that is no verdict word counts as verified under assumptions when
+  // it holds "UNDER_ASSUMPTIONS" anywhere, else as unresolved, and never
+  // equals a verdict when the project asks whether every claim has one.
+  struct Case {
+    std::vector<std::string> statuses;
+    std::string coverage;
+    std::string project;
+  };
+  const auto counts = [](int failed, int fully, int outputs, int partial, int unresolved, int assumptions) {
+    return "{\"failed\":" + std::to_string(failed) + ",\"fully_verified\":" + std::to_string(fully) +
+           ",\"number_of_outputs\":" + std::to_string(outputs) + ",\"partially_verified\":" +
+           std::to_string(partial) + ",\"unresolved\":" + std::to_string(unresolved) +
+           ",\"verified_under_assumptions\":" + std::to_string(assumptions) + "}";
+  };
+  const Case cases[] = {
+      {{"X_UNDER_ASSUMPTIONS"}, counts(0, 0, 1, 0, 0, 1), "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"UNDER_ASSUMPTIONS", "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"}, counts(0, 0, 2, 0, 0, 2),
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      // The part wins over the failed word it begins with.
+      {{"END_TO_END_FAILED_UNDER_ASSUMPTIONS"}, counts(0, 0, 1, 0, 0, 1),
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"end_to_end_kernel_verified_under_assumptions"}, counts(0, 0, 1, 0, 1, 0), "END_TO_END_UNRESOLVED"},
+      {{"END_TO_END_KERNEL_VERIFIED "}, counts(0, 0, 1, 0, 1, 0), "END_TO_END_UNRESOLVED"},
+      {{"", "END_TO_END_KERNEL_VERIFIED"}, counts(0, 1, 2, 0, 1, 0), "PARTIAL_END_TO_END_VERIFICATION"},
+      {{"END_TO_END_FAILED", "END_TO_END_KERNEL_VERIFIED"}, counts(1, 1, 2, 0, 0, 0), "END_TO_END_FAILED"},
+  };
+  for (const Case& c : cases) {
+    end_to_end::ProjectCoverage coverage;
+    for (const std::string& status : c.statuses) coverage.count(status);
+    EXPECT_EQ(json::to_compact(json::Codec<end_to_end::EndToEndCoverage>::to_value(coverage.counts(c.statuses.size()))),
+              c.coverage)
+        << c.statuses.front();
+    EXPECT_EQ(coverage.project_status(), c.project) << c.statuses.front();
+  }
+}
+
+TEST(ProjectVerification, StatusWordsReadBackAsTheirValues) {
+  using quorlin::testing::expect_enum_words;
+  using namespace end_to_end;
+  expect_enum_words<EndToEndStatus>({
+      {EndToEndStatus::KernelVerified, "END_TO_END_KERNEL_VERIFIED"},
+      {EndToEndStatus::KernelVerifiedUnderAssumptions, "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {EndToEndStatus::EnclosureVerified, "END_TO_END_ENCLOSURE_VERIFIED"},
+      {EndToEndStatus::EnclosureVerifiedUnderAssumptions, "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {EndToEndStatus::PartialVerification, "PARTIAL_END_TO_END_VERIFICATION"},
+      {EndToEndStatus::Unresolved, "END_TO_END_UNRESOLVED"},
+      {EndToEndStatus::Failed, "END_TO_END_FAILED"},
+  });
+  expect_enum_words<LayerStatus>({
+      {LayerStatus::KernelVerified, "KERNEL_VERIFIED"},
+      {LayerStatus::KernelVerifiedUnderAssumptions, "KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {LayerStatus::EnclosureVerified, "ENCLOSURE_VERIFIED"},
+      {LayerStatus::EnclosureVerifiedUnderAssumptions, "ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {LayerStatus::ReferenceContractVerified, "REFERENCE_CONTRACT_VERIFIED"},
+      {LayerStatus::NotApplicable, "NOT_APPLICABLE"},
+      {LayerStatus::Unresolved, "UNRESOLVED"},
+      {LayerStatus::Registered, "REGISTERED"},
+      {LayerStatus::Extracted, "EXTRACTED"},
+      {LayerStatus::Recorded, "RECORDED"},
+  });
+  expect_enum_words<Layer>({
+      {Layer::Theory, "THEORY"},
+      {Layer::Implementation, "IMPLEMENTATION"},
+      {Layer::TheoryImplementation, "THEORY_IMPLEMENTATION"},
+      {Layer::Transformation, "TRANSFORMATION"},
+      {Layer::Approximation, "APPROXIMATION"},
+      {Layer::Range, "RANGE"},
+      {Layer::Error, "ERROR"},
+      {Layer::NumericExecution, "NUMERIC_EXECUTION"},
+      {Layer::Parallel, "PARALLEL"},
+      {Layer::Ffi, "FFI"},
+      {Layer::Serialization, "SERIALIZATION"},
+      {Layer::Artifact, "ARTIFACT"},
+      {Layer::Lean, "LEAN"},
+  });
+  expect_enum_words<ErrorCompletenessStatus>({
+      {ErrorCompletenessStatus::SourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {ErrorCompletenessStatus::CompleteUnderAssumptions, "ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS"},
+      {ErrorCompletenessStatus::Complete, "ERROR_MODEL_COMPLETE"},
+  });
+  expect_enum_words<ObservedResultStatus>({
+      {ObservedResultStatus::WithinCertifiedRange, "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE"},
+      {ObservedResultStatus::OutsideCertifiedRange, "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE"},
+      {ObservedResultStatus::ComparisonUnresolved, "OBSERVED_VALUE_COMPARISON_UNRESOLVED"},
+  });
+  expect_enum_words<ClaimAssumptionStatus>({
+      {ClaimAssumptionStatus::Proven, "PROVEN"},
+      {ClaimAssumptionStatus::Provided, "PROVIDED"},
+      {ClaimAssumptionStatus::ReferenceContract, "REFERENCE_CONTRACT"},
+      {ClaimAssumptionStatus::Unresolved, "UNRESOLVED"},
+  });
+  expect_enum_words<ObligationStatus>({{ObligationStatus::Resolved, "RESOLVED"},
+                                       {ObligationStatus::Unresolved, "UNRESOLVED"}});
+  expect_enum_words<ObligationKind>({
+      {ObligationKind::SharedErrorCauseDeduplicated, "SHARED_ERROR_CAUSE_DEDUPLICATED"},
+      {ObligationKind::ErrorSourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {ObligationKind::TotalBoundBelowComponentError, "TOTAL_BOUND_BELOW_COMPONENT_ERROR"},
+      {ObligationKind::FfiRepresentationRangeUnresolved, "FFI_REPRESENTATION_RANGE_UNRESOLVED"},
+      {ObligationKind::TheoryExpressionMissing, "THEORY_EXPRESSION_MISSING"},
+      {ObligationKind::ImplementationExpressionMissing, "IMPLEMENTATION_EXPRESSION_MISSING"},
+      {ObligationKind::SerializationError, "SERIALIZATION_ERROR"},
+      {ObligationKind::SerializationValuePreservationRequired, "SERIALIZATION_VALUE_PRESERVATION_REQUIRED"},
+  });
+  expect_enum_words<ProofChainNodeKind>({
+      {ProofChainNodeKind::TheoryExpression, "TheoryExpression"},
+      {ProofChainNodeKind::ImplementationExpression, "ImplementationExpression"},
+      {ProofChainNodeKind::ApproximationErrorBound, "ApproximationErrorBound"},
+      {ProofChainNodeKind::NumericErrorComponents, "NumericErrorComponents"},
+      {ProofChainNodeKind::TotalErrorBound, "TotalErrorBound"},
+      {ProofChainNodeKind::ValueInterval, "ValueInterval"},
+      {ProofChainNodeKind::TrueValueEnclosure, "TrueValueEnclosure"},
+      {ProofChainNodeKind::SerializationBoundary, "SerializationBoundary"},
+      {ProofChainNodeKind::ArtifactEnclosure, "ArtifactEnclosure"},
+  });
+  expect_enum_words<ProofChainStatus>({{ProofChainStatus::Complete, "PROOF_CHAIN_COMPLETE"},
+                                       {ProofChainStatus::Partial, "PROOF_CHAIN_PARTIAL"}});
+  expect_enum_words<ArtifactStatus>({
+      {ArtifactStatus::PayloadEnclosureVerified, "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED"},
+      {ArtifactStatus::PayloadEnclosureUnresolved, "ARTIFACT_PAYLOAD_ENCLOSURE_UNRESOLVED"},
+  });
+  expect_enum_words<MaterializationStatus>({{MaterializationStatus::Materialized, "ARTIFACT_MATERIALIZED"},
+                                            {MaterializationStatus::NotMaterialized, "ARTIFACT_NOT_MATERIALIZED"}});
+}
+
 }  // namespace
 
 namespace {
@@ -275,14 +411,21 @@ std::string link_text(const std::string& source, const std::string& target, cons
 }
 
 std::string row_text(const std::string& layer, const std::string& status, const std::string& explanation,
-                     bool critical) {
+                     bool critical, const std::string& obligations = "[]") {
   return R"({"assumptions":[],"critical":)" + std::string(critical ? "true" : "false") +
          R"(,"evidence_ids":[],"explanation":")" + explanation + R"(","layer":")" + layer +
-         R"(","obligations":[],"status":")" + status + "\"}";
+         R"(","obligations":)" + obligations + R"(,"status":")" + status + "\"}";
 }
 
 TEST(EndToEndClaim, OfAnOutputWithoutMembersHoldsEveryDefault) {
   const std::string partial = "PARTIAL_END_TO_END_VERIFICATION";
+  // Without a theory and a formula the relation names both missing sides,
+  // and a missing formula leaves its rounding open.
+  const std::string missing_sides =
+      R"({"kind":"THEORY_EXPRESSION_MISSING","member":"theory","status":"UNRESOLVED"},)"
+      R"({"kind":"IMPLEMENTATION_EXPRESSION_MISSING","member":"formula","status":"UNRESOLVED"})";
+  const std::string rounding_open =
+      R"({"kind":"ERROR_SOURCE_UNRESOLVED","sources":["ROUNDING_ERROR"],"status":"UNRESOLVED"})";
   const std::string nodes = "[" + node_text("TheoryExpression") + "," + node_text("ImplementationExpression") + "," +
                             node_text("ApproximationErrorBound") + "," + node_text("NumericErrorComponents") + "," +
                             node_text("TotalErrorBound") + "," + node_text("ValueInterval") + "," +
@@ -304,11 +447,13 @@ TEST(EndToEndClaim, OfAnOutputWithoutMembersHoldsEveryDefault) {
       row_text("IMPLEMENTATION", "EXTRACTED", "The implementation expression was extracted from source.", false) +
       "," +
       row_text("THEORY_IMPLEMENTATION", "UNRESOLVED", "The theory/implementation relation is not kernel verified.",
-               true) +
+               true, "[" + missing_sides + "]") +
       "," + row_text("TRANSFORMATION", "NOT_APPLICABLE", "No transformation is required.", false) + "," +
       row_text("APPROXIMATION", "NOT_APPLICABLE", "No approximation operator occurs on this route.", true) + "," +
       row_text("RANGE", "UNRESOLVED", "The total true-value enclosure is unresolved.", true) + "," +
-      row_text("ERROR", "UNRESOLVED", "At least one critical error source is missing or unresolved.", true) + "," +
+      row_text("ERROR", "UNRESOLVED", "At least one critical error source is missing or unresolved.", true,
+               "[" + rounding_open + "]") +
+      "," +
       row_text("NUMERIC_EXECUTION", "UNRESOLVED", "Numeric execution type/range/rounding semantics are unresolved.",
                true) +
       "," + row_text("PARALLEL", "NOT_APPLICABLE", "No parallel execution operator occurs.", false) + "," +
@@ -322,7 +467,7 @@ TEST(EndToEndClaim, OfAnOutputWithoutMembersHoldsEveryDefault) {
       R"("output_range_constraint_status":null,"status":")" +
       partial +
       R"(","tolerance_status":null,"true_value_enclosure":null,"value_enclosure":null},)"
-      R"("error_completeness_status":"ERROR_MODEL_COMPLETE","error_components":[],)"
+      R"("error_completeness_status":"ERROR_SOURCE_UNRESOLVED","error_components":[],)"
       R"("execution_semantics":{"execution_range":null,"implementation":null},)"
       R"("explanation":"Verified subclaims are retained, but the overall audit remains incomplete.",)"
       R"("ffi_boundaries":[],"implementation_expression":null,"known_error_bound":null,)"
@@ -330,7 +475,8 @@ TEST(EndToEndClaim, OfAnOutputWithoutMembersHoldsEveryDefault) {
       R"("output_id":null,"output_name":null,"output_range_constraint_status":null,)"
       R"("proof_chain":{"chain_id":"e2e-chain:5f25131d00e205fb","edges":)" +
       edges + R"(,"evidence":[],"nodes":)" + nodes +
-      R"(,"status":"PROOF_CHAIN_PARTIAL"},"remaining_obligations":[],"root_id":"root:unresolved",)"
+      R"(,"status":"PROOF_CHAIN_PARTIAL"},"remaining_obligations":[)" + missing_sides + "," + rounding_open +
+      R"(],"root_id":"root:unresolved",)"
       R"("serialization_boundaries":[],"status":")" +
       partial +
       R"(","theory_expression":null,"tolerance_status":null,"total_error_bound":null,"transformation_trace":{},)"
@@ -388,9 +534,10 @@ TEST(EndToEndClaim, CopiesTheOutputsMembersAndDefaults) {
         {"/proof_chain/evidence/0/evidence_id", "\"evidence:unresolved\""},
         {"/proof_chain/evidence/0/source_id", "5"}}},
       {"a resolved row obligation is not remaining",
-       R"({"range_obligations":[{"kind":"A","status":"resolved"},{"kind":"B","status":"RESOLVED"},{"kind":"C"}],)"
+       R"({"theory":"t","formula":{"op":"FreeVariable","name":"x"},)"
+       R"("range_obligations":[{"kind":"A","status":"resolved"},{"kind":"B","status":"RESOLVED"},{"kind":"C"}],)"
        R"("error_components":[{"semantic_cause_id":"c","source":"ROUNDING_ERROR","bound":{"status":"INTERVAL_BOUND"}},)"
-       R"({"semantic_cause_id":"c","component_id":"k2","source":"CAST_ERROR"}]})",
+       R"({"semantic_cause_id":"c","component_id":"k2","source":"CAST_ERROR","bound":{"status":"INTERVAL_BOUND"}}]})",
        {{row(kRange, "obligations"), R"([{"kind":"A","status":"resolved"},{"kind":"B","status":"RESOLVED"},{"kind":"C"}])"},
         {row(kError, "obligations"),
          R"([{"component_ids":["k2"],"kind":"SHARED_ERROR_CAUSE_DEDUPLICATED","status":"RESOLVED"}])"},
@@ -645,7 +792,8 @@ TEST(ClaimErrorAnalysis, ComponentIdentifierDigestsTheSortedComponent) {
   // Two components that differ only in the order their members came in
   // share one identifier, so the second is a duplicate of the first.
   json::Value claim = claim_of(
-      R"({"error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"NONE"}},{"bound":{"status":"NONE"},"source":"ROUNDING_ERROR"}]})");
+      R"({"formula":{"op":"FreeVariable","name":"x"},"error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"NONE"}},)"
+      R"({"bound":{"status":"NONE"},"source":"ROUNDING_ERROR"}]})");
   const std::string duplicate = at(claim, row(kError, "obligations") + "/0/component_ids");
   EXPECT_EQ(duplicate.substr(0, 12), "[\"component:") << duplicate;
   EXPECT_EQ(at(claim, row(kError, "obligations") + "/1/sources"), duplicate);
@@ -655,19 +803,22 @@ TEST(ClaimErrorAnalysis, ComponentIdentifierDigestsTheSortedComponent) {
 
 TEST(ClaimErrorAnalysis, JudgesEachCauseOnceAndListsTheUnresolvedSourcesByBytes) {
   const std::string verified = R"("bound":{"status":"KERNEL_VERIFIED_BOUND"})";
+  // A formula in the integer fragment rounds nothing, so only the components
+  // decide the error sources.
+  const std::string exact = R"({"formula":{"op":"FreeVariable","name":"x"},)";
   expect_claims({
       {"a denying proof status",
-       R"({"error_components":[{"component_id":"k","source":"ROUNDING_ERROR",)" + verified +
+       exact + R"("error_components":[{"component_id":"k","source":"ROUNDING_ERROR",)" + verified +
            R"(,"proof_status":"REFERENCE_THEOREM_ONLY"}]})",
        {{kErrorSources, "[\"k\"]"}, {row(kError, "status"), "\"UNRESOLVED\""}}},
-      {"a verified component", R"({"range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED","error_components":[{"source":"ROUNDING_ERROR",)" +
+      {"a verified component", exact + R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED","error_components":[{"source":"ROUNDING_ERROR",)" +
            verified + "}]}",
        {{row(kError, "status"), "\"KERNEL_VERIFIED\""}, {"/error_completeness_status", "\"ERROR_MODEL_COMPLETE\""}}},
-      {"an unknown source", R"({"error_components":[{"component_id":"u","source":"UNKNOWN_ERROR_SOURCE",)" + verified + "}]}",
+      {"an unknown source", exact + R"("error_components":[{"component_id":"u","source":"UNKNOWN_ERROR_SOURCE",)" + verified + "}]}",
        {{kErrorSources, "[\"u\"]"}, {"/error_completeness_status", "\"ERROR_SOURCE_UNRESOLVED\""}}},
       {"a numeric cause keys by the component identifier",
-       R"({"error_components":[{"semantic_cause_id":1,"component_id":"k1","origin_id":"o","source":"CAST_ERROR",)" +
-           verified + R"(},{"semantic_cause_id":"k1","component_id":"k2","source":"NOT_JUDGED"},)" +
+       exact + R"("error_components":[{"semantic_cause_id":1,"component_id":"k1","origin_id":"o","source":"CAST_ERROR",)" +
+           verified + R"(},{"semantic_cause_id":"k1","component_id":"k2","source":"NOT_JUDGED",)" + verified + "}," +
            R"({"origin_id":"o","component_id":"k3","source":"CAST_ERROR",)" + verified + "}]}",
        {{row(kError, "obligations"),
          R"([{"component_ids":["k2"],"kind":"SHARED_ERROR_CAUSE_DEDUPLICATED","status":"RESOLVED"}])"},
@@ -677,17 +828,18 @@ TEST(ClaimErrorAnalysis, JudgesEachCauseOnceAndListsTheUnresolvedSourcesByBytes)
        R"({"formula":{"op":"Constant","value":0.5},"error_components":[{"component_id":"zeta"},{"component_id":"alpha"},)"
        R"({"component_id":"alpha","semantic_cause_id":"other"},{"component_id":"Beta"}]})",
        {{kErrorSources, R"(["Beta","ROUNDING_ERROR","alpha","zeta"])"}}},
-      {"an unverified duplicate's assumption leaves the claim partial",
+      {"an unverified duplicate leaves its cause unresolved and its assumption open",
        verified_with(R"("error_components":[{"semantic_cause_id":"c","source":"ROUNDING_ERROR",)" + verified +
                      R"(},{"semantic_cause_id":"c","component_id":"k2","assumptions":["h > 0"]}])"),
-       {{row(kError, "status"), "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\""},
-        {"/error_completeness_status", "\"ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS\""},
+       {{row(kError, "status"), "\"UNRESOLVED\""},
+        {"/error_completeness_status", "\"ERROR_SOURCE_UNRESOLVED\""},
+        {row(kError, "obligations") + "/1/sources", "[\"c\"]"},
         {"/assumptions", R"([{"assumption":"h > 0","layers":["ERROR"],"sources":["k2"],"status":"UNRESOLVED"}])"},
         {"/assumption_dependencies",
          R"([{"assumption":"h > 0","claim_dependency":"o1","layer":"ERROR","source":"k2"}])"},
         {"/status", "\"PARTIAL_END_TO_END_VERIFICATION\""},
-        {"/proof_chain/status", "\"PROOF_CHAIN_COMPLETE\""},
-        {"/explanation", "\"Every critical layer required by this route is verified by the recorded proof chain.\""}}},
+        {"/proof_chain/status", "\"PROOF_CHAIN_PARTIAL\""},
+        {"/explanation", "\"Verified subclaims are retained, but the overall audit remains incomplete.\""}}},
   });
 }
 
@@ -711,7 +863,8 @@ TEST(ClaimErrorAnalysis, DeclaredNumericTypesLeaveTheIntegerRoute) {
        "{" + finite + R"(,"range_obligations":[{"kind":"OVERFLOW_POSSIBLE"},{"kind":"RANGE_UNRESOLVED"},{}]})",
        {{row(kNumericExecution, "status"), "\"UNRESOLVED\""},
         {row(kNumericExecution, "obligations"), R"([{"kind":"OVERFLOW_POSSIBLE"}])"}}},
-      {"other range obligations do not", "{" + finite + R"(,"range_obligations":[{"kind":"RANGE_UNRESOLVED"},{}]})",
+      {"other range obligations do not",
+       R"({"formula":{"op":"FreeVariable","name":"x"},)" + finite + R"(,"range_obligations":[{"kind":"RANGE_UNRESOLVED"},{}]})",
        {{row(kNumericExecution, "status"), "\"ENCLOSURE_VERIFIED\""}}},
   });
 }
@@ -780,17 +933,21 @@ TEST(ClaimVerdict, ToleranceComparesAKnownNonNegativeBound) {
       {"a tolerance below the bound", verified_with(R"("total_bound":{"exact_value":2})"), {{tolerance, not_proven}},
        spec("1.5")},
       {"a string exact value falls back to the interval",
-       R"({"total_bound":{"exact_value":"2","symmetric_bound":{"value":0}},"error_interval":{"interval":{"upper":-2}}})",
+       R"({"total_bound":{"exact_value":"2","symmetric_bound":{"value":0}},"error_interval":{"interval":{"lower":-2,"upper":-2}}})",
        {{tolerance, within}}, spec("2")},
-      {"the interval's magnitude", R"({"total_bound":{"exact_value":"2"},"error_interval":{"interval":{"upper":-2}}})",
+      {"the interval's magnitude",
+       R"({"total_bound":{"exact_value":"2"},"error_interval":{"interval":{"lower":-2,"upper":-2}}})",
        {{tolerance, not_proven}}, spec("1.9")},
       {"the symmetric bound", R"({"total_bound":{"symmetric_bound":{"value":0.5}}})", {{tolerance, within}},
        spec("0.5")},
       {"a negative exact value bounds nothing", verified_with(R"("total_bound":{"exact_value":-5})"),
        {{tolerance, not_proven}}, spec("1")},
       {"a negative exact value falls back to the interval",
-       verified_with(R"("total_bound":{"exact_value":-5},"error_interval":{"interval":{"upper":0.5}})"),
-       {{tolerance, proven}}, spec("1")},
+       verified_with(R"("total_bound":{"exact_value":-5},"error_interval":{"interval":{"lower":-0.5,"upper":0.5}})"),
+       {{tolerance, proven}}, spec("5")},
+      {"a negative exact value still states an error of its magnitude",
+       verified_with(R"("total_bound":{"exact_value":-5},"error_interval":{"interval":{"lower":-0.5,"upper":0.5}})"),
+       {{tolerance, not_proven}}, spec("1")},
       {"a negative symmetric bound bounds nothing", R"({"total_bound":{"symmetric_bound":{"value":-1}}})",
        {{tolerance, not_proven}}, spec("1")},
       {"negative zero is a magnitude", verified_with(R"("total_bound":{"exact_value":-0.0})"), {{tolerance, proven}},
@@ -798,6 +955,152 @@ TEST(ClaimVerdict, ToleranceComparesAKnownNonNegativeBound) {
       {"no known bound", "{}", {{tolerance, not_proven}}, spec("1")},
       {"a tolerance that is no number", R"({"total_bound":{"exact_value":2}})", {{tolerance, "null"}}, spec("\"3\"")},
       {"no specification", R"({"total_bound":{"exact_value":2}})", {{tolerance, "null"}}},
+  });
+}
+
+// Claims that said more than their inputs support: each row is a request that
+// was answered verified or proven where the errors it states, an exact
+// comparison or a missing input say otherwise, beside rows that keep their
+// word.
+std::string tolerance_spec(const std::string& tolerance) {
+  return R"("error_specifications":{"*":{"absolute_tolerance":)" + tolerance + "}}";
+}
+
+std::string observed_value(const std::string& value) { return R"("observed_results":{"":)" + value + "}"; }
+
+const std::string kProven = "\"TOTAL_TOLERANCE_PROVEN\"";
+const std::string kNotProven = "\"TOTAL_TOLERANCE_NOT_PROVEN\"";
+const std::string kKernelVerdict = "\"END_TO_END_KERNEL_VERIFIED\"";
+const std::string kEnclosureVerdict = "\"END_TO_END_ENCLOSURE_VERIFIED\"";
+const std::string kPartialVerdict = "\"PARTIAL_END_TO_END_VERIFICATION\"";
+
+TEST(ClaimsThatHold, TheToleranceHoldsForTheShownBoundAndEveryStatedError) {
+  const std::string exact_component =
+      R"("error_components":[{"component_id":"c","source":"CAST_ERROR",)"
+      R"("bound":{"status":"KERNEL_VERIFIED_BOUND","exact_value":0.5}}])";
+  expect_claims({
+      {"a verified component's exact error 0.5 beside a total bound 0.001, tolerance 0.01",
+       verified_with(exact_component + R"(,"total_bound":{"exact_value":0.001})"),
+       {{"/tolerance_status", kNotProven},
+        {row(kError, "status"), "\"UNRESOLVED\""},
+        {row(kError, "obligations"),
+         R"([{"component_ids":["c"],"kind":"TOTAL_BOUND_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])"},
+        {"/remaining_obligations/0/kind", "\"TOTAL_BOUND_BELOW_COMPONENT_ERROR\""},
+        {"/status", kPartialVerdict}},
+       tolerance_spec("0.01")},
+      {"the same component within a total bound 0.5", verified_with(exact_component + R"(,"total_bound":{"exact_value":0.5})"),
+       {{"/tolerance_status", kProven}, {row(kError, "obligations"), "[]"}, {"/status", kKernelVerdict}},
+       tolerance_spec("0.5")},
+      {"an error bound 5 shown beside a total bound 0.001, tolerance 0.01",
+       verified_with(R"("error_bound":{"exact_value":5},"total_bound":{"exact_value":0.001})"),
+       {{"/total_error_bound", R"({"exact_value":5})"}, {"/tolerance_status", kNotProven}}, tolerance_spec("0.01")},
+      {"a total bound 5 beside a shown error bound 0.001",
+       verified_with(R"("error_bound":{"exact_value":0.001},"total_bound":{"exact_value":5})"),
+       {{"/tolerance_status", kNotProven}}, tolerance_spec("0.01")},
+      {"a component's bound expression above the tolerance",
+       verified_with(R"("error_components":[{"source":"CAST_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND",)"
+                     R"("expression":{"op":"Constant","value":0.02}}}],"total_bound":{"exact_value":0.001})"),
+       {{"/tolerance_status", kNotProven}, {row(kError, "status"), "\"KERNEL_VERIFIED\""}}, tolerance_spec("0.01")},
+      {"a known bound above the tolerance",
+       verified_with(R"("known_bound":{"symmetric_bound":{"value":3}},"total_bound":{"exact_value":1})"),
+       {{"/tolerance_status", kNotProven}}, tolerance_spec("2")},
+  });
+}
+
+TEST(ClaimsThatHold, ToleranceAndObservationsCompareExactValues) {
+  const std::string beyond = R"("total_bound":{"exact_value":9007199254740993})";
+  const std::string enclosure_to_2_53 = R"("true_value_enclosure":{"lower":0,"upper":9007199254740992})";
+  expect_claims({
+      {"a total bound 2^53 + 1 against a tolerance 2^53", verified_with(beyond), {{"/tolerance_status", kNotProven}},
+       tolerance_spec("9007199254740992")},
+      {"against the double 2^53", verified_with(beyond), {{"/tolerance_status", kNotProven}},
+       tolerance_spec("9007199254740992.0")},
+      {"against a tolerance of its own value", verified_with(beyond), {{"/tolerance_status", kProven}},
+       tolerance_spec("9007199254740993")},
+      {"2^53 - 1 against the double 2^53", verified_with(R"("total_bound":{"exact_value":9007199254740991})"),
+       {{"/tolerance_status", kProven}}, tolerance_spec("9007199254740992.0")},
+      {"observed 2^53 + 1 inside an enclosure up to 2^53", verified_with(enclosure_to_2_53),
+       {{"/observed_result_status", "\"OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE\""}, {"/status", "\"END_TO_END_FAILED\""}},
+       observed_value("9007199254740993")},
+      {"observed 2^53 at that upper end", verified_with(enclosure_to_2_53),
+       {{"/observed_result_status", "\"OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE\""}, {"/status", kKernelVerdict}},
+       observed_value("9007199254740992.0")},
+      {"observed 2^53 below a lower end 2^53 + 1",
+       verified_with(R"("true_value_enclosure":{"lower":9007199254740993,"upper":9007199254740995})"),
+       {{"/observed_result_status", "\"OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE\""}}, observed_value("9007199254740992")},
+  });
+}
+
+TEST(ClaimsThatHold, TheErrorIntervalCountsByItsMagnitude) {
+  expect_claims({
+      {"an error interval [-10, 1], tolerance 2",
+       verified_with(R"("error_interval":{"interval":{"lower":-10,"upper":1}})"), {{"/tolerance_status", kNotProven}},
+       tolerance_spec("2")},
+      {"an error interval [-2, 1], tolerance 2", verified_with(R"("error_interval":{"interval":{"lower":-2,"upper":1}})"),
+       {{"/tolerance_status", kProven}}, tolerance_spec("2")},
+      {"an error interval without its lower end", verified_with(R"("error_interval":{"interval":{"upper":1}})"),
+       {{"/tolerance_status", kNotProven}}, tolerance_spec("2")},
+  });
+}
+
+TEST(ClaimsThatHold, SharedCausesKeepTheirWeakestWord) {
+  const std::string verified = R"({"source":"CAST_ERROR","origin_id":"s","bound":{"status":"INTERVAL_BOUND"}})";
+  const std::string failed = R"({"source":"CAST_ERROR","origin_id":"s","proof_status":"FAILED"})";
+  const std::string shared =
+      R"({"component_ids":["s"],"kind":"SHARED_ERROR_CAUSE_DEDUPLICATED","status":"RESOLVED"})";
+  expect_claims({
+      {"a verified component of cause s followed by a failed one",
+       verified_with(R"("error_components":[)" + verified + "," + failed + "]"),
+       {{row(kError, "status"), "\"UNRESOLVED\""},
+        {row(kError, "obligations"),
+         "[" + shared + R"(,{"kind":"ERROR_SOURCE_UNRESOLVED","sources":["s"],"status":"UNRESOLVED"}])"},
+        {"/status", kPartialVerdict}}},
+      {"two verified components of cause s", verified_with(R"("error_components":[)" + verified + "," + verified + "]"),
+       {{row(kError, "status"), "\"KERNEL_VERIFIED\""}, {row(kError, "obligations"), "[" + shared + "]"},
+        {"/status", kKernelVerdict}}},
+  });
+}
+
+TEST(ClaimsThatHold, NoVerdictFromMissingInputs) {
+  const std::string lean = R"("output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED")";
+  const std::string theory = R"("theory":{"op":"Divide","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})";
+  const std::string enclosed =
+      R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED","execution_range":{"status":"EXECUTION_RANGE_FINITE"})";
+  const std::string quotient =
+      R"("formula":{"op":"Divide","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})";
+  const std::string rounding =
+      R"("error_components":[{"source":"ROUNDING_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND"}}])";
+  const std::string relation_open = "\"The theory/implementation relation is not kernel verified.\"";
+  expect_claims({
+      {"an output with no theory expression",
+       R"({"output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+       R"("formula":{"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]},)"
+       R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED"})",
+       {{row(kTheoryImplementation, "status"), "\"UNRESOLVED\""},
+        {row(kTheoryImplementation, "explanation"), relation_open},
+        {row(kTheoryImplementation, "obligations"),
+         R"([{"kind":"THEORY_EXPRESSION_MISSING","member":"theory","status":"UNRESOLVED"}])"},
+        {"/status", kPartialVerdict},
+        {"/proof_chain/status", "\"PROOF_CHAIN_PARTIAL\""}}},
+      {"an output with no formula and a finite execution range", "{" + lean + "," + theory + "," + enclosed + "}",
+       {{row(kTheoryImplementation, "obligations"),
+         R"([{"kind":"IMPLEMENTATION_EXPRESSION_MISSING","member":"formula","status":"UNRESOLVED"}])"},
+        {row(kNumericExecution, "status"), "\"UNRESOLVED\""},
+        {row(kError, "obligations") + "/0/sources", "[\"ROUNDING_ERROR\"]"},
+        {"/status", kPartialVerdict}}},
+      {"a formula x/y with a finite range and no declared numeric types",
+       "{" + lean + "," + theory + "," + quotient + "," + enclosed + "}",
+       {{row(kTheoryImplementation, "status"), "\"KERNEL_VERIFIED\""},
+        {row(kNumericExecution, "status"), "\"UNRESOLVED\""},
+        {row(kError, "obligations") + "/0/sources", "[\"ROUNDING_ERROR\"]"},
+        {"/status", kPartialVerdict}}},
+      {"the same with its rounding enclosed by a component",
+       "{" + lean + "," + theory + "," + quotient + "," + enclosed + "," + rounding + "}",
+       {{row(kNumericExecution, "status"), "\"ENCLOSURE_VERIFIED\""}, {"/status", kEnclosureVerdict}}},
+      {"a formula in the integer fragment keeps its answer",
+       "{" + lean + "," + theory + R"(,"formula":{"op":"Multiply","args":[{"op":"FreeVariable","name":"x"},3]},)" +
+           enclosed + "}",
+       {{row(kNumericExecution, "status"), "\"KERNEL_VERIFIED\""}, {"/status", kKernelVerdict}}},
   });
 }
 
@@ -811,6 +1114,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kMemberPool 
     {"output_id", {R"("o1")", "1", "null"}},
     {"name", {R"("a")", R"("b")"}},
     {"lean_status", {R"("LEAN_KERNEL_VERIFIED")", R"("NONE")"}},
+    {"theory", {R"({"op":"FreeVariable","name":"n"})", "null"}},
     {"status", {R"("FULLY_VERIFIED")", R"("PARTIAL")"}},
     {"formula",
      {R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]})",
@@ -912,10 +1216,188 @@ TEST(ProjectVerificationProperties, ClaimsAgreeWithTheirCriticalRowsAndCounts) {
   EXPECT_GT(failed, 10u);
 }
 
+// Numbers near one another at three scales, integers and doubles, around 2^53
+// and 2^63 included, as JSON texts.
+const std::vector<std::vector<std::string>> kNearNumbers = {
+    {"0", "-0.0", "0.001", "0.01", "0.5", "1", "1.0", "-1", "-0.5"},
+    {"9007199254740991", "9007199254740992", "9007199254740992.0", "9007199254740993", "9007199254740994.0",
+     "9007199254740995", "-9007199254740993", "-9007199254740992.0"},
+    {"9223372036854775807", "9223372036854775808", "9.223372036854776e+18", "9223372036854775809",
+     "-9223372036854775808", "18446744073709551615", "1.8446744073709552e+19"},
+};
+
+// One random output and what it states, as the texts it was built from.
+struct StatedOutput {
+  std::string text;
+  std::string tolerance;
+  std::vector<std::string> errors;            // every error the output states
+  std::vector<std::string> component_exact;   // the components' exact errors
+  std::optional<std::string> shown_value;     // the shown total bound's value
+  std::optional<std::string> observed;
+  std::optional<std::pair<std::string, std::string>> enclosure;
+};
+
+class StatedOutputs {
+ public:
+  explicit StatedOutputs(unsigned seed) : random_(seed) {}
+
+  StatedOutput next(const std::string& name) {
+    StatedOutput out;
+    scale_ = &kNearNumbers[draw(kNearNumbers.size())];
+    out.tolerance = number();
+    std::string text = verified_with(R"("name":")" + name + "\"");
+    text.pop_back();
+    std::string components;
+    for (std::size_t i = 0, n = draw(3); i < n; ++i) {
+      std::optional<std::string> exact;
+      std::string bound = bound_text(out, "KERNEL_VERIFIED_BOUND", &exact, nullptr);
+      if (exact) out.component_exact.push_back(*exact);
+      components += std::string(components.empty() ? "" : ",") + R"({"source":"CAST_ERROR",)" +
+                    (draw(3) == 0 ? R"("origin_id":"s",)" : "") + (draw(5) == 0 ? R"("proof_status":"FAILED",)" : "") +
+                    R"("bound":)" + bound + "}";
+    }
+    if (!components.empty()) text += R"(,"error_components":[)" + components + "]";
+    // The claim shows "error_bound" before "total_bound".
+    std::optional<std::string> total_value;
+    std::optional<std::string> error_value;
+    bool total = draw(2) == 0;
+    bool error = draw(3) == 0;
+    if (total) text += R"(,"total_bound":)" + bound_text(out, nullptr, nullptr, &total_value);
+    if (error) text += R"(,"error_bound":)" + bound_text(out, nullptr, nullptr, &error_value);
+    out.shown_value = error ? error_value : total_value;
+    if (draw(4) == 0) text += R"(,"known_bound":)" + bound_text(out, nullptr, nullptr, nullptr);
+    if (draw(2) == 0) {
+      std::string lower = number();
+      std::string upper = number();
+      out.errors.push_back(upper);
+      std::string ends = R"("upper":)" + upper;
+      if (draw(5) != 0) {
+        out.errors.push_back(lower);
+        ends = R"("lower":)" + lower + "," + ends;
+      }
+      text += R"(,"error_interval":{"interval":{)" + ends + "}}";
+    }
+    if (draw(3) != 0) {
+      out.enclosure = {number(), number()};
+      text += R"(,"true_value_enclosure":{"lower":)" + out.enclosure->first + R"(,"upper":)" +
+              out.enclosure->second + "}";
+    }
+    if (draw(3) != 0) out.observed = number();
+    out.text = text + "}";
+    return out;
+  }
+
+ private:
+  std::size_t draw(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::string number() { return (*scale_)[draw(scale_->size())]; }
+
+  // A bound with one or two different members that state an error; `exact`
+  // receives its exact value, `shown` the value a total bound shows (its
+  // exact value when it has one, else its symmetric bound's value).
+  std::string bound_text(StatedOutput& out, const char* status, std::optional<std::string>* exact,
+                         std::optional<std::string>* shown) {
+    static const char* const kMembers[][2] = {{R"("exact_value":)", ""},
+                                              {R"("expression":{"op":"Constant","value":)", "}"},
+                                              {R"("symmetric_bound":{"value":)", "}"},
+                                              {R"("upper_bound":)", ""},
+                                              {R"("lower_bound":)", ""}};
+    std::vector<std::size_t> kinds = {0, 1, 2, 3, 4};
+    std::shuffle(kinds.begin(), kinds.end(), random_);
+    kinds.resize(1 + draw(2));
+    std::string text = status ? R"({"status":")" + std::string(status) + "\"" : "{";
+    std::optional<std::string> exact_value;
+    std::optional<std::string> symmetric_value;
+    for (std::size_t kind : kinds) {
+      std::string value = number();
+      out.errors.push_back(value);
+      if (kind == 0) exact_value = value;
+      if (kind == 2) symmetric_value = value;
+      text += std::string(text.size() > 1 ? "," : "") + kMembers[kind][0] + value + kMembers[kind][1];
+    }
+    if (exact) *exact = exact_value;
+    if (shown) *shown = exact_value ? exact_value : symmetric_value;
+    return text + "}";
+  }
+
+  std::mt19937 random_;
+  const std::vector<std::string>* scale_ = nullptr;
+};
+
+quorlin::testing::Rational exact_text(const std::string& text) {
+  return quorlin::testing::exact(json::parse(text).as_number());
+}
+
+TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactly) {
+  using quorlin::testing::Rational;
+  StatedOutputs generator(62);
+  const std::string within_range = "\"OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE\"";
+  const std::string outside_range = "\"OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE\"";
+  std::size_t proven = 0;
+  std::size_t not_proven = 0;
+  std::size_t inside = 0;
+  std::size_t outside = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<StatedOutput> outputs;
+    std::string texts;
+    std::string specifications;
+    std::string observations;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "o" + std::to_string(i);
+      outputs.push_back(generator.next(name));
+      const StatedOutput& out = outputs.back();
+      texts += (i ? "," : "") + out.text;
+      specifications += std::string(i ? "," : "") + "\"" + name + R"(":{"absolute_tolerance":)" + out.tolerance + "}";
+      if (out.observed) {
+        observations += std::string(observations.empty() ? "" : ",") + "\"" + name + "\":" + *out.observed;
+      }
+    }
+    json::Value result = verify(project_of(texts) + R"(,"error_specifications":{)" + specifications +
+                                R"(},"observed_results":{)" + observations + "}");
+    ASSERT_TRUE(result.is_object()) << texts;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const StatedOutput& out = outputs[i];
+      const json::Value& claim = *json::find_pointer(result, "/end_to_end_claims/" + std::to_string(i));
+      const std::string tolerance_status = at(claim, "/tolerance_status");
+      const std::string label = out.text + " tolerance " + out.tolerance + " " + tolerance_status;
+      const Rational tolerance = exact_text(out.tolerance);
+      if (tolerance_status == kProven || tolerance_status == "\"KNOWN_BOUND_WITHIN_TOLERANCE\"") {
+        for (const std::string& error : out.errors) EXPECT_LE(abs(exact_text(error)), tolerance) << error << " " << label;
+      }
+      if (tolerance_status == kProven) {
+        ++proven;
+        const std::string error_status = at(claim, row(kError, "status"));
+        EXPECT_TRUE(error_status == "\"KERNEL_VERIFIED\"" || error_status == "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\"")
+            << label;
+        if (out.shown_value && exact_text(*out.shown_value) >= 0) {
+          for (const std::string& error : out.component_exact) {
+            EXPECT_LE(abs(exact_text(error)), exact_text(*out.shown_value)) << error << " " << label;
+          }
+        }
+      } else if (tolerance_status == kNotProven) {
+        ++not_proven;
+      }
+      if (out.observed && out.enclosure) {
+        const Rational value = exact_text(*out.observed);
+        const bool holds =
+            exact_text(out.enclosure->first) <= value && value <= exact_text(out.enclosure->second);
+        EXPECT_EQ(at(claim, "/observed_result_status"), holds ? within_range : outside_range)
+            << *out.observed << " " << label;
+        if (!holds) {
+          EXPECT_EQ(at(claim, "/status"), "\"END_TO_END_FAILED\"") << label;
+        }
+        ++(holds ? inside : outside);
+      }
+    }
+  }
+  // The generator reaches every answer often.
+  EXPECT_GT(proven, 20u);
+  EXPECT_GT(not_proven, 20u);
+  EXPECT_GT(inside, 20u);
+  EXPECT_GT(outside, 20u);
+}
+
 TEST(ProjectVerificationLimits, RefusesAnAnswerPastTheResultBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: project verification builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("project verification");
   auto outputs = [](std::size_t n) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string("{}");

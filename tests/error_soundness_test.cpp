@@ -406,6 +406,15 @@ std::string graph(const std::string& expression, const std::string& locals, cons
 std::string at(const std::string& path, const std::string& bound) {
   return "\"" + path + "\":[" + component("c" + path, "cause" + path, bound) + "]";
 }
+// Several components at one path, each a cause of its own.
+std::string at_each(const std::string& path, const std::vector<std::string>& bounds) {
+  std::vector<std::string> components;
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    const std::string id = "c" + path + "-" + std::to_string(i);
+    components.push_back(component(id, "cause" + id, bounds[i]));
+  }
+  return "\"" + path + "\":[" + list(components) + "]";
+}
 std::string sensitivity(const std::string& lipschitz) {
   return R"({"function_sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" + lipschitz +
          R"(,"domain":null,"proof_status":"P"}})";
@@ -424,6 +433,8 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
   const std::string x = variable("x"), y = variable("y");
   const std::string exp_x = R"({"op":"Exp","args":[)" + x + "]}";
   const std::string no_sensitivity = " FUNCTION_SENSITIVITY_UNRESOLVED";
+  // A product or quotient whose second operand brings no error.
+  const std::string one_operand = " GRAPH_PROPAGATION_UNRESOLVED CUSTOM_COMPOSITION_CONTRACT_REQUIRED";
   const std::string linf = component("c1", "a", "1", "LINF") + "," + component("c2", "b", "1", "LINF");
   const std::string approximation =
       R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t",)"
@@ -444,6 +455,40 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
       {propagate, graph(R"({"args":[)" + x + "]}", at("/args/0", "0.1")), unresolved + constant("0") + no_sensitivity},
       // Add and Negate still pass errors with coefficient 1.
       {propagate, graph(R"({"op":"Negate","args":[)" + x + "]}", at("/args/0", "0.1")), verified + constant("0.1")},
+      // Each operand's errors combine into that operand's one error before a
+      // product, quotient or power reads it: two errors on x and none on y
+      // are no error of y (x*y at x = 0, y = 10 errs by 20, not 11; x/y
+      // at x = 0, y = 1 by 0.51, not 0.02).
+      {propagate,
+       graph(R"({"op":"Multiply","args":[)" + x + "," + y + "]}", at_each("/args/0", {"1", "1"}),
+             R"("/":{"value_bounds":{"x_abs":0,"y_abs":10}})"),
+       unresolved + constant("0") + one_operand},
+      {propagate,
+       graph(R"({"op":"Divide","args":[)" + x + "," + y + "]}", at_each("/args/0", {"0.01", "0.5"}),
+             R"("/":{"value_bounds":{"x_abs":0,"y_abs":1},"denominator_lower_bound":1})"),
+       unresolved + constant("0") + one_operand},
+      // With an error of 0.5 on y too: 10 * 2 + 0 * 0.5 + 2 * 0.5.
+      {propagate,
+       graph(R"({"op":"Multiply","args":[)" + x + "," + y + "]}", at_each("/args/0", {"1", "1"}) + "," + at("/args/1", "0.5"),
+             R"("/":{"value_bounds":{"x_abs":0,"y_abs":10}})"),
+       verified + constant("21")},
+      // A base with two errors of 0.5 squared at |x| <= 1: 2 * (1 + 1) * 1.
+      {propagate,
+       graph(R"({"op":"Power","args":[)" + x + "," + constant("2") + "]}", at_each("/args/0", {"0.5", "0.5"}),
+             R"("/":{"value_bounds":{"x_abs":1}})"),
+       verified + constant("4")},
+      // No attached error vanishes: one in a sum's body needs the sum's
+      // sensitivity, one at the root adds to those below it, and one at a
+      // path the expression lacks is refused.
+      {propagate, graph(R"({"op":"FiniteSum","bound_index":"i","body":)" + x + "}", at("/body", "1")),
+       unresolved + constant("0") + no_sensitivity},
+      {propagate,
+       graph(R"({"op":"FiniteSum","bound_index":"i","body":)" + x + "}", at("/body", "1"), R"("/":)" + sensitivity("3")),
+       verified + constant("3")},
+      {propagate, graph(R"({"op":"Add","args":[)" + x + "," + y + "]}", at("/", "1") + "," + at("/args/0", "5")),
+       verified + constant("6")},
+      {propagate, graph(R"({"op":"Add","args":[)" + x + "," + y + "]}", at("/args/7", "1")),
+       "!invalid semantic document: LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: /args/7"},
       // 7^3 with an error of 0.5 on the exponent is no base error.
       {propagate,
        graph(R"({"op":"Power","args":[)" + constant("7") + "," + constant("3") + "]}", at("/args/1", "0.5"),
@@ -634,14 +679,23 @@ std::optional<Range> real_power(const Rational& base, const Range& y) {
   return widened(a, c);
 }
 
+// Errors attached at one node: one perturbation, attached `copies` times
+// under one cause (a cause attached twice is one perturbation counted
+// twice).
+struct Attached {
+  Magnitude bound;
+  int copies = 1;
+};
+
 // One node of a drawn expression.
 struct Node {
   std::string op;  // "FreeVariable" and "Constant" leaves, or an operation
-  std::vector<Node> args;
+  std::vector<Node> args;  // a "FiniteSum" holds its body here
   Magnitude value;                 // a leaf's value
-  std::optional<Magnitude> error;  // a variable's attached error bound
+  std::vector<Attached> errors;    // attached at this node, leaf or operation
   int exponent = 0;                // "Power" with a constant integer exponent
   bool exponent_error = false;     // "Power" whose exponent is an expression
+  int terms = 0;                   // "FiniteSum": its count of equal terms
 };
 
 class ExpressionDraw {
@@ -651,11 +705,18 @@ class ExpressionDraw {
   // An operation at the top, operations or leaves below it.
   Node expression(int depth, bool top = false) {
     if (depth == 0 || (!top && draw_.integer(0, 3) == 0)) return leaf(true);
-    static const char* const kOps[] = {"Add", "Subtract", "Multiply", "Divide", "Negate", "Power", "Exp", "Sqrt"};
+    // Products, quotients and powers twice as often: their operands are
+    // where several errors meet one role.
+    static const char* const kOps[] = {"Add",   "Subtract", "Multiply", "Multiply", "Divide", "Divide",
+                                       "Power", "Power",    "Negate",   "Exp",      "Sqrt",   "FiniteSum"};
     Node n;
-    n.op = kOps[draw_.integer(0, 7)];
+    n.op = kOps[draw_.integer(0, 11)];
     if (n.op == "Negate" || n.op == "Exp" || n.op == "Sqrt") {
       n.args.push_back(expression(depth - 1));
+    } else if (n.op == "FiniteSum") {
+      // A body the sum does not index, in "body", where the walk does not go.
+      n.terms = draw_.integer(1, 4);
+      n.args.push_back(linear(depth - 1));
     } else if (n.op == "Power" && draw_.coin()) {
       // A positive base without error raised to an expression with errors.
       n.exponent_error = true;
@@ -675,6 +736,8 @@ class ExpressionDraw {
       n.args.push_back(expression(depth - 1));
       n.args.push_back(expression(depth - 1));
     }
+    // An error of the operation's own result, beside those below it.
+    if (draw_.integer(0, 3) == 0) attach(n);
     return n;
   }
 
@@ -688,39 +751,72 @@ class ExpressionDraw {
     return ordinary[draw_.integer(0, static_cast<int>(ordinary.size()) - 1)];
   }
 
-  Node leaf(bool may_err) {
+  // At most four perturbations, so that every sign corner is tried.
+  void attach(Node& n) {
+    if (perturbations_ >= 4) return;
+    n.errors.push_back({drawn(), draw_.integer(0, 3) == 0 ? 2 : 1});
+    ++perturbations_;
+  }
+
+  // A variable carries one error or, where `several`, often more.
+  Node leaf(bool may_err, bool several = true) {
     Node n;
     n.op = draw_.integer(0, 2) == 0 ? "Constant" : "FreeVariable";
     n.value = drawn();
     if (draw_.coin()) n.value = {"-" + n.value.text, -n.value.value};
-    if (may_err && n.op == "FreeVariable" && errors_ < 3 && draw_.integer(0, 3) != 0) {
-      n.error = drawn();
-      ++errors_;
+    if (may_err && n.op == "FreeVariable" && draw_.integer(0, 3) != 0) {
+      attach(n);
+      if (several && draw_.integer(0, 3) != 0) attach(n);
     }
     return n;
   }
 
+  // Sums and negations of leaves: each error moves the value by itself. A
+  // body's errors reach the function rule unmixed, which bounds one alone,
+  // so its variables mostly carry one.
+  Node linear(int depth) {
+    if (depth <= 0 || draw_.coin()) return leaf(true, false);
+    static const char* const kOps[] = {"Add", "Subtract", "Negate"};
+    Node n;
+    n.op = kOps[draw_.integer(0, 2)];
+    n.args.push_back(linear(depth - 1));
+    if (n.op != "Negate") n.args.push_back(linear(depth - 1));
+    if (draw_.integer(0, 3) == 0) attach(n);
+    return n;
+  }
+
   Draw& draw_;
-  int errors_ = 0;
+  int perturbations_ = 0;
 };
 
-// The value of a node with each variable's value moved by its error times
-// its factor (in leaf order); nothing where the value is undefined or out of
-// reach of the enclosures.
+// The value of a node with each perturbation moved by its bound times its
+// factor (operands first, then the node's own, in the order the request
+// lists them); nothing where the value is undefined or out of reach of the
+// enclosures.
 class Evaluation {
  public:
-  // `factors` empty: the nominal value; `box`: every variable ranging over
-  // its whole error.
+  // `factors` empty: the nominal value; `box`: every perturbation ranging
+  // over its whole bound.
   Evaluation(const std::vector<Rational>& factors, bool box) : factors_(factors), box_(box) {}
 
   std::optional<Range> value(const Node& n) {
-    if (n.op == "Constant" || n.op == "FreeVariable") {
-      if (!n.error) return point(n.value.value);
+    std::optional<Range> v = unperturbed(n);
+    if (!v) return std::nullopt;
+    for (const Attached& a : n.errors) {
       const std::size_t i = next_++;
-      if (box_) return Range{n.value.value - n.error->value, n.value.value + n.error->value};
-      if (factors_.empty()) return point(n.value.value);
-      return point(n.value.value + factors_[i] * n.error->value);
+      const Rational most = a.copies * a.bound.value;
+      if (box_) {
+        *v = *v + Range{-most, most};
+      } else if (!factors_.empty()) {
+        *v = *v + point(factors_[i] * most);
+      }
     }
+    return v;
+  }
+
+ private:
+  std::optional<Range> unperturbed(const Node& n) {
+    if (n.op == "Constant" || n.op == "FreeVariable") return point(n.value.value);
     std::vector<Range> args;
     for (const Node& a : n.args) {
       std::optional<Range> v = value(a);
@@ -738,11 +834,11 @@ class Evaluation {
     if (n.op == "Negate") return -args[0];
     if (n.op == "Exp") return exp_of(args[0]);
     if (n.op == "Sqrt") return sqrt_of(args[0]);
+    if (n.op == "FiniteSum") return point(n.terms) * args[0];
     if (n.exponent_error) return real_power(args[0].lo, args[1]);
     return integer_power(args[0], n.exponent);
   }
 
- private:
   const std::vector<Rational>& factors_;
   bool box_;
   std::size_t next_ = 0;
@@ -760,28 +856,52 @@ class GraphRequest {
     return R"("expression":)" + expression + R"(,"local_components":{)" + locals_ + R"(},"contracts":{)" +
            contracts_ + "}";
   }
-  std::vector<Rational> bounds;
+  std::vector<Rational> bounds;  // one per perturbation
+  bool unwalked = false;         // some component sits in a "FiniteSum" body
+  bool stacked = false;          // some operation carries its own error
 
  private:
-  std::string walk(const Node& n, const std::string& path) {
-    const std::string name = path.empty() ? "/" : path;
-    if (n.op == "Constant") return R"({"op":"Constant","value":)" + n.value.text + "}";
-    if (n.op == "FreeVariable") {
-      const std::string id = "v" + std::to_string(variables_++);
-      if (n.error) {
-        bounds.push_back(n.error->value);
-        locals_ += std::string(locals_.empty() ? "" : ",") + "\"" + name + "\":[" + component(id, id, n.error->text) + "]";
+  std::string walk(const Node& n, const std::string& path, bool in_body = false) {
+    std::string ir;
+    if (n.op == "Constant") {
+      ir = R"({"op":"Constant","value":)" + n.value.text + "}";
+    } else if (n.op == "FreeVariable") {
+      ir = R"({"op":"FreeVariable","name":"v)" + std::to_string(variables_++) + "\"}";
+    } else if (n.op == "FiniteSum") {
+      ir = R"({"bound_index":"i","body":)" + walk(n.args[0], path + "/body", true) +
+           R"(,"lower":{"op":"Constant","value":1},"op":"FiniteSum","upper":{"op":"Constant","value":)" +
+           std::to_string(n.terms) + "}}";
+    } else {
+      std::string args;
+      for (std::size_t i = 0; i < n.args.size(); ++i) {
+        args += (i ? "," : "") + walk(n.args[i], path + "/args/" + std::to_string(i), in_body);
       }
-      return R"({"op":"FreeVariable","name":")" + id + "\"}";
+      ir = R"({"op":")" + n.op + R"(","args":[)" + args + "]}";
     }
-    std::string args;
-    for (std::size_t i = 0; i < n.args.size(); ++i) {
-      args += (i ? "," : "") + walk(n.args[i], path + "/args/" + std::to_string(i));
+    if (n.op != "Constant" && n.op != "FreeVariable" && !in_body) {
+      if (std::optional<std::string> c = contract(n)) {
+        contracts_ += std::string(contracts_.empty() ? "" : ",") + "\"" + name(path) + "\":" + *c;
+      }
     }
-    if (std::optional<std::string> c = contract(n)) {
-      contracts_ += std::string(contracts_.empty() ? "" : ",") + "\"" + name + "\":" + *c;
+    attach(n, path, in_body);
+    return ir;
+  }
+
+  static std::string name(const std::string& path) { return path.empty() ? "/" : path; }
+
+  void attach(const Node& n, const std::string& path, bool in_body) {
+    if (n.errors.empty()) return;
+    std::vector<std::string> components;
+    for (const Attached& a : n.errors) {
+      const std::string cause = "p" + std::to_string(bounds.size());
+      bounds.push_back(a.bound.value);
+      for (int copy = 0; copy < a.copies; ++copy) {
+        components.push_back(component(cause + "-" + std::to_string(copy), cause, a.bound.text));
+      }
     }
-    return R"({"op":")" + n.op + R"(","args":[)" + args + "]}";
+    unwalked = unwalked || in_body;
+    stacked = stacked || (n.op != "Constant" && n.op != "FreeVariable");
+    locals_ += std::string(locals_.empty() ? "" : ",") + "\"" + name(path) + "\":[" + list(components) + "]";
   }
 
   static std::optional<Range> nominal(const Node& n) {
@@ -804,6 +924,8 @@ class GraphRequest {
 
   static std::optional<std::string> contract(const Node& n) {
     if (n.op == "Add" || n.op == "Subtract" || n.op == "Negate") return std::nullopt;
+    // Each error in the body moves each of the equal terms by itself.
+    if (n.op == "FiniteSum") return sensitivity(n.terms);
     if (n.op == "Exp") {
       std::optional<Range> r = box(n.args[0]);
       std::optional<double> hi = r ? to_double(r->hi, true) : std::nullopt;
@@ -845,10 +967,14 @@ class GraphRequest {
   int variables_ = 0;
 };
 
+// Random expressions of sums, products, quotients, powers, functions and
+// sums over a body the walk does not enter, with errors attached to
+// variables (one or several on one variable, a cause attached twice) and to
+// operations beside the errors below them.
 TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
   Draw draw(31);
-  int verified = 0, nonzero = 0, through_function = 0;
-  for (int round = 0; round < 300; ++round) {
+  int verified = 0, nonzero = 0, through_function = 0, several = 0, unwalked = 0, stacked = 0;
+  for (int round = 0; round < 500; ++round) {
     ExpressionDraw expressions(draw);
     const Node root = expressions.expression(3, true);
     GraphRequest graph;
@@ -860,8 +986,14 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
         verified_bound(*response.get("result")->get("output_composition"), request);
     if (!bound) continue;
     ++verified;
-    nonzero += *bound > 0;
-    through_function += *bound > 0 && request.find("function_sensitivity") != std::string::npos;
+    if (*bound > 0) {
+      ++nonzero;
+      through_function += request.find("function_sensitivity") != std::string::npos;
+      // An operand's several errors combined before a product, quotient or power.
+      several += outcome.response.find(R"("operation":"OPERAND_ERROR")") != std::string::npos;
+      unwalked += graph.unwalked;
+      stacked += graph.stacked;
+    }
     const std::vector<Rational> none;
     std::optional<Range> reference = Evaluation(none, false).value(root);
     if (!reference) continue;
@@ -878,9 +1010,14 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
     }
   }
   // Enough answers claim a bound above zero, many through functions with a
-  // sensitivity, that the comparison has something to find.
+  // sensitivity, through operands with several errors, through a sum's body
+  // and through operations with errors of their own, that the comparison has
+  // something to find.
   EXPECT_GT(nonzero, 50) << verified;
   EXPECT_GT(through_function, 20) << verified;
+  EXPECT_GT(several, 8) << nonzero;
+  EXPECT_GT(unwalked, 5) << nonzero;
+  EXPECT_GT(stacked, 20) << nonzero;
 }
 
 }  // namespace

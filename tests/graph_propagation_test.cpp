@@ -20,6 +20,7 @@ const std::string ec_ = symbol("ec");
 const std::string eu_ = symbol("eu");
 const std::string e_ = symbol("e");
 
+using testing::budget_refusal;
 using testing::run_kernel;
 
 constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
@@ -158,8 +159,17 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "trace:\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
-      // Components at the root stop the walk there.
+      // Components at the root add to what reaches it from below.
       {request(node("Add", X + "," + Y), {{"/", A}, {"/args/0", B}}),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-b] [cb] " + eb_ + "; / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " +
+       ea_ + ";\n"
+       "edges: b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output a>output\n"
+       "trace: b SUM 1 propagated-graph-node-84771f0e8a18 SUM 1 a SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED {\"args\":[" + ea_ + "," + eb_ + "],\"op\":\"AddBounds\"}"},
+      // Components at the root alone stop nothing: nothing below adds.
+      {request(node("Add", X + "," + Y), {{"/", A}}),
        "nodes: / LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + ";\n"
        "edges: a>output\n"
        "trace: a SUM 1\n"
@@ -339,12 +349,16 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "trace: a REDUCTION_PROPAGATION 1 propagated-graph-node-4261bc5e82e4 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED " + ea_},
+      // A summand in "body", where the walk does not go, is held by the sum,
+      // which then needs a sensitivity.
       {request("{\"op\":\"FiniteSum\",\"body\":" + X + "}", {{"/body", A}}),
-       "nodes:\n"
-       "edges:\n"
-       "trace:\n"
-       "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED {\"op\":\"Constant\",\"value\":0}"},
+       "nodes: /body LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
+       "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
+       "@FUNCTION_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("FunctionCall", X), {{"/args/0", A}}),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-383daba3ef3c FunctionCall "
        "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
@@ -704,9 +718,7 @@ TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
     path += "/args/0";
   }
   locals.push_back({path, A});
-  check({request(expression, locals, contracts + "}"),
-         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-         "JSON values and text bytes"});
+  check({request(expression, locals, contracts + "}"), "=" + budget_refusal("error-graph propagation")});
 }
 
 // A composition copies the values a contract gives into the bound it builds,
@@ -715,8 +727,7 @@ TEST(GraphPropagationLimits, LargeContractValuesMeetTheBudget) {
   const std::string large = "[" + testing::repeat("0,", 99999) + "0]";
   check({request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                  "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}}}"),
-         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-         "JSON values and text bytes"});
+         "=" + budget_refusal("error-graph propagation")});
 }
 
 }  // namespace
@@ -766,8 +777,7 @@ TEST(GraphPropagation, LargeContractValuesAreChargedWhereTheRuleReadsThem) {
                           R"(],"op":"MultiplyBounds"}],"op":"AddBounds"})";
   const std::vector<Row> rows = {
       {request(product, locals, contract("{\"x_abs\":" + large + ",\"y_abs\":1}")),
-       "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-       "JSON values and text bytes"},
+       "=" + budget_refusal("error-graph propagation")},
       {request(product, locals, contract("{\"x_abs\":1,\"y_abs\":1,\"z_abs\":" + large + "}")),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
        "[cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] "
@@ -776,6 +786,200 @@ TEST(GraphPropagation, LargeContractValuesAreChargedWhereTheRuleReadsThem) {
        "trace: a PRODUCT_PROPAGATION 1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
        "obligations:\n"
        "total: TOTAL_ERROR_BOUND_VERIFIED " + sum},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+const std::string C = comp("c", "cc", ec_);
+const std::string kRanges = "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}";
+
+// A bound expression {"args": [...], "op": op}.
+std::string bounds(const std::string& op, const std::vector<std::string>& args) {
+  std::string text = "{\"args\":[";
+  for (std::size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i];
+  return text + "],\"op\":\"" + op + "\"}";
+}
+
+// The product rule's bound with |x| <= 2 and |y| <= 3: 3 e_x + 2 e_y + e_x e_y.
+std::string product_bound(const std::string& ex, const std::string& ey) {
+  return bounds("AddBounds", {bounds("MultiplyBounds", {constant("3"), ex}), bounds("MultiplyBounds", {constant("2"), ey}),
+                              bounds("MultiplyBounds", {ex, ey})});
+}
+
+// A product, quotient or power reads one error per operand: an operand that
+// brings several combines them first by "SUM", in an "OPERAND_ERROR" node
+// named after the operand's path, and the rule reads that one error.
+TEST(GraphPropagation, OperandsBringOneErrorEach) {
+  const std::string ab = bounds("AddBounds", {ea_, eb_});
+  const std::string ac = bounds("AddBounds", {ea_, ec_});
+  // The two components on x combined: ["/args/0", "OPERAND_ERROR"] hashed.
+  const std::string on_x = "graph-node-fd904cfe4275";
+  const std::string combined_x = "/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; " + on_x +
+                                 " OPERAND_ERROR COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] " + ab + ";";
+  const std::string quotient =
+      bounds("DivideBounds",
+             {bounds("AddBounds", {bounds("MultiplyBounds", {constant("4"), ec_}), ea_, eb_}),
+              bounds("MultiplyBounds",
+                     {constant("2"), bounds("AddBounds", {bounds("MultiplyBounds", {constant("-1"), ab}), constant("2")})})});
+  const std::string square = bounds(
+      "MultiplyBounds", {constant("2"), bounds("MultiplyBounds", {bounds("AddBounds", {ea_, eb_, constant("1")}), ab})});
+  const std::vector<Row> rows = {
+      // x carries a and b, y carries c: e_x = ea + eb, e_y = ec.
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A + "," + B}, {"/args/1", C}}, kRanges),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; /args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [cc] " + ec_ + "; " + on_x + " OPERAND_ERROR COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"SUM\" [b-a,b-b] [ca,cb] " + ab + "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"PRODUCT_PROPAGATION\" [bound-543c46e12b54,b-c] [composed-cause-ff4e5ca09598,cc] " +
+       product_bound(ab, ec_) + ";\n"
+       "edges: a>" + on_x + " b>" + on_x + " propagated-" + on_x + ">graph-node-b179923d7463 "
+       "c>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
+       "trace: a SUM 1 b SUM 1 propagated-" + on_x + " PRODUCT_PROPAGATION 1 c PRODUCT_PROPAGATION 1 "
+       "propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + product_bound(ab, ec_)},
+      // Both on x and none on y: no error of y to read, as with one on x.
+      {request(node("Multiply", X + "," + Y), {{"/args/0", A + "," + B}}, kRanges),
+       "nodes: " + combined_x + " graph-node-b179923d7463 Multiply COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" "
+       "[bound-543c46e12b54] [composed-cause-ff4e5ca09598] null;\n"
+       "edges: a>" + on_x + " b>" + on_x + " propagated-" + on_x + ">graph-node-b179923d7463 "
+       "propagated-graph-node-b179923d7463>output\n"
+       "trace: a SUM 1 b SUM 1 propagated-" + on_x + " UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: "
+       "PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
+       "needs a formal contract @UNRESOLVED]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // Two on the denominator: the quotient reads their sum as e_y.
+      {request(node("Divide", X + "," + Y), {{"/args/0", C}, {"/args/1", A + "," + B}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] " + ec_ + "; /args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b96a31267765 OPERAND_ERROR "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] " + ab + "; graph-node-2c290ee4d342 Divide "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" [b-c,bound-543c46e12b54] "
+       "[cc,composed-cause-ff4e5ca09598] " + quotient + ";\n"
+       "edges: a>graph-node-b96a31267765 b>graph-node-b96a31267765 c>graph-node-2c290ee4d342 "
+       "propagated-graph-node-b96a31267765>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
+       "trace: a SUM 1 b SUM 1 c QUOTIENT_PROPAGATION 1 propagated-graph-node-b96a31267765 QUOTIENT_PROPAGATION 1 "
+       "propagated-graph-node-2c290ee4d342 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + quotient},
+      // A base with two errors is squared as one error ea + eb.
+      {request(node("Power", X + "," + constant("2")), {{"/args/0", A + "," + B}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
+       "nodes: " + combined_x + " graph-node-8af0f5c4fcc9 Power COMPOSITION_SYMBOLICALLY_DERIVED "
+       "\"POWER_PROPAGATION\" [bound-543c46e12b54] [composed-cause-ff4e5ca09598] " + square + ";\n"
+       "edges: a>" + on_x + " b>" + on_x + " propagated-" + on_x + ">graph-node-8af0f5c4fcc9 "
+       "propagated-graph-node-8af0f5c4fcc9>output\n"
+       "trace: a SUM 1 b SUM 1 propagated-" + on_x + " POWER_PROPAGATION 1 propagated-graph-node-8af0f5c4fcc9 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + square},
+      // The operand x + y brings what reaches it from below and its own c.
+      {request(node("Multiply", node("Add", X + "," + Y) + "," + Y),
+               {{"/args/0", C}, {"/args/0/args/0", A}, {"/args/1", B}}, kRanges),
+       "nodes: /args/0/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-e253c9204a32 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] " + ea_ + "; /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
+       "null [] [cc] " + ec_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; " + on_x +
+       " OPERAND_ERROR COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [bound-25ab2b4ce0e0,b-c] [ca,cc] " + ac +
+       "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" "
+       "[bound-51ce22486128,b-b] [composed-cause-09a1c5b55edc,cb] " + product_bound(ac, eb_) + ";\n"
+       "edges: a>graph-node-e253c9204a32 propagated-graph-node-e253c9204a32>" + on_x + " c>" + on_x +
+       " propagated-" + on_x + ">graph-node-b179923d7463 b>graph-node-b179923d7463 "
+       "propagated-graph-node-b179923d7463>output\n"
+       "trace: a SUM 1 propagated-graph-node-e253c9204a32 SUM 1 c SUM 1 propagated-" + on_x + " PRODUCT_PROPAGATION "
+       "1 b PRODUCT_PROPAGATION 1 propagated-graph-node-b179923d7463 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + product_bound(ac, eb_)},
+  };
+  for (const Row& row : rows) check(row);
+}
+
+// A component never drops out of the total: one at a member the walk does
+// not descend into is held by the visited node above it, which composes by
+// the function rule; one at a path the expression does not have is refused.
+TEST(GraphPropagation, EveryAttachedErrorCounts) {
+  const std::string sensitivity =
+      "\"contracts\":{\"/\":{\"function_sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":3,"
+      "\"domain\":null,\"proof_status\":\"P\"}}}";
+  const std::string finite_sum = "{\"op\":\"FiniteSum\",\"bound_index\":\"i\",\"body\":" + X + "}";
+  const std::string choice = "{\"op\":\"IfThenElse\",\"condition\":" + X + ",\"then\":" + Y + ",\"else\":" + X + "}";
+  const std::string scaled = bounds("MultiplyBounds", {constant("3"), ea_});
+  const std::string no_sensitivity =
+      "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
+      "@FUNCTION_PROPAGATION]\n"
+      "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
+  const std::string refused = "=invalid semantic document: LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: ";
+  const std::vector<Row> rows = {
+      {request(finite_sum, {{"/body", A}}, sensitivity),
+       "nodes: /body LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] " + scaled + ";\n"
+       "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + scaled},
+      // The sum's own error adds to what its body brings.
+      {request(finite_sum, {{"/", B}, {"/body", A}}, sensitivity),
+       "nodes: /body LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"LIPSCHITZ_FUNCTION_PROPAGATION\" [b-a] [ca] " + scaled + "; / LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + ";\n"
+       "edges: a>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output b>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1 b SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + bounds("AddBounds", {scaled, eb_})},
+      // Components deeper in the body all reach the sum; the function rule
+      // bounds one alone, so two leave it open.
+      {request("{\"op\":\"FiniteSum\",\"bound_index\":\"i\",\"body\":" + node("Add", X + "," + Y) + "}",
+               {{"/body/args/0", A}, {"/body/args/1", B}}, sensitivity),
+       "nodes: /body/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /body/args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-c312eb01c050 FiniteSum "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a,b-b] [ca,cb] null;\n"
+       "edges: a>graph-node-c312eb01c050 b>graph-node-c312eb01c050 propagated-graph-node-c312eb01c050>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 b FUNCTION_PROPAGATION 1 propagated-graph-node-c312eb01c050 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // The "input" of an operation other than "Reduce".
+      {request("{\"op\":\"Sum\",\"input\":" + X + "}", {{"/input", A}}),
+       "nodes: /input LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c6c3120dabf8 Sum "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-c6c3120dabf8 propagated-graph-node-c6c3120dabf8>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-c6c3120dabf8 SUM 1\n" + no_sensitivity},
+      // The operand list itself.
+      {request(node("Add", X + "," + Y), {{"/args", A}}),
+       "nodes: /args LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null;\n"
+       "edges: a>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-84771f0e8a18 SUM 1\n" + no_sensitivity},
+      // A branch of an operand: the operand holds it, and its open error stays
+      // open above.
+      {request(node("Add", choice + "," + Y), {{"/args/0/then", A}, {"/args/1", B}}),
+       "nodes: /args/0/then LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-7e8023c8a177 "
+       "IfThenElse COMPOSITION_PARTIALLY_RESOLVED \"FUNCTION_PROPAGATION\" [b-a] [ca] null; /args/1 LOCAL_ERROR "
+       "LOCAL_BOUND_ATTACHED null [] [cb] " + eb_ + "; graph-node-84771f0e8a18 Add COMPOSITION_PARTIALLY_RESOLVED "
+       "\"SUM\" [bound-9057db3cddff,b-b] [ca,cb] " + eb_ + ";\n"
+       "edges: a>graph-node-7e8023c8a177 propagated-graph-node-7e8023c8a177>graph-node-84771f0e8a18 "
+       "b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a FUNCTION_PROPAGATION 1 propagated-graph-node-7e8023c8a177 SUM 1 b SUM 1 "
+       "propagated-graph-node-84771f0e8a18 SUM 1\n" + no_sensitivity},
+      // Paths the expression does not have: an operand past the last, an
+      // index the walk would not write, no leading "/", below a leaf's name,
+      // a member the node lacks.
+      {request(node("Add", X + "," + Y), {{"/args/7", A}}), refused + "/args/7"},
+      {request(node("Add", X + "," + Y), {{"/args/00", A}}), refused + "/args/00"},
+      {request(node("Add", X + "," + Y), {{"args/0", A}}), refused + "args/0"},
+      {request(node("Add", X + "," + Y), {{"/args/0/name/x", A}}), refused + "/args/0/name/x"},
+      {request(node("Add", X + "," + Y), {{"/body", A}}), refused + "/body"},
+      // An empty list is no entry, wherever it is.
+      {request(node("Add", X + "," + Y), {{"/args/7", ""}, {"/args/0", A}}),
+       "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-84771f0e8a18 Add "
+       "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a] [ca] " + ea_ + ";\n"
+       "edges: a>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
+       "trace: a SUM 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
+       "obligations:\n"
+       "total: TOTAL_ERROR_BOUND_VERIFIED " + ea_},
   };
   for (const Row& row : rows) check(row);
 }

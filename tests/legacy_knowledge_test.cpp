@@ -17,6 +17,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
@@ -32,9 +33,7 @@ namespace json = quorlin::json;
 
 constexpr const char* kBindingMissing = "invalid semantic document: KNOWLEDGE_PATTERN_BINDING_MISSING";
 constexpr const char* kTooDeep = "invalid semantic document: KNOWLEDGE_RESULT_TOO_DEEP";
-constexpr const char* kOverBudget =
-    "invalid semantic document: result budget exceeded: knowledge application builds more than 2097152 JSON "
-    "values and text bytes";
+const std::string kOverBudget = budget_refusal("knowledge application");
 
 void expect_knowledge(const KernelCase& c) { expect_kernel("D", "LEGACY_KNOWLEDGE", c); }
 
@@ -116,13 +115,59 @@ TEST(LegacyKnowledge, ValidationReportsEveryCheckInOrderWithTheEntryIdentity) {
            entry(R"("relation_kind":"APPROXIMATION","reverse_enabled":true,"lhs":{"op":"F","args":[)" PV("x") ","
                  PV("y") R"(]},"rhs":)" PV("x")),
        diagnostics(R"("UNBOUNDED_REVERSE_PATTERN_VARIABLE:k")"), ""},
-      // Variables are found inside variables; one without a string name has none.
+      // Variables are found inside variables; one without a string name has
+      // none, and is reported on its own, last.
       {R"("action":"VALIDATE_ENTRY","entry":)" +
            entry(R"("lhs":{"op":"F","args":[{"op":"PatternVariable","name":"x","hint":)" PV("y") R"(}]},)"
                  R"("rhs":{"op":"G","args":[)" PV("y") R"(,{"op":"PatternVariable","name":3}]})"),
-       diagnostics(""), ""},
+       diagnostics(R"("PATTERN_VARIABLE_WITHOUT_NAME:k")"), ""},
+      // The empty name is a name: reported alone, and first in a list.
+      {R"("action":"VALIDATE_ENTRY","entry":{"knowledge_id":"k","relation_kind":"EXACT","evidence_kind":"LEAN_VERIFIED",)"
+       R"("lhs":{"op":"F"},"rhs":{"op":"PatternVariable","name":""}})",
+       diagnostics(R"("EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:k:")"), ""},
+      {R"("action":"VALIDATE_ENTRY","entry":)" +
+           entry(R"("knowledge_id":"k1","reverse_enabled":true,"lhs":{"op":"F","args":[)" PV("") "," PV("b") R"(]},)"
+                 R"("rhs":{"op":"G","args":[)" PV("c") "," PV("") "," PV("a") "]}"),
+       diagnostics(R"("EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:k1:a,c","EXACT_KNOWLEDGE_UNBOUND_REVERSE_VARIABLE:k1:b")"),
+       ""},
+      {R"("action":"VALIDATE_ENTRY","entry":)" +
+           entry(R"("knowledge_id":"k1","rhs":{"op":"G","args":[)" PV("c") "," PV("") "," PV("a") "]}"),
+       diagnostics(R"("EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:k1:,a,c")"), ""},
+      // A variable without a name, which APPLY_ONCE reads as the one named
+      // "", is reported whatever the entry's kind and side.
+      {R"("action":"VALIDATE_ENTRY","entry":)" + entry(R"("rhs":{"op":"PatternVariable"})"),
+       diagnostics(R"("PATTERN_VARIABLE_WITHOUT_NAME:k")"), ""},
+      {R"("action":"VALIDATE_ENTRY","entry":)" +
+           entry(R"("relation_kind":"SAMPLING","lhs":{"op":"F","args":[{"op":"PatternVariable","name":null}]},)"
+                 R"("rhs":{"op":"G","args":[{"op":"PatternVariable"},{"op":"PatternVariable","name":["x"]}]})"),
+       diagnostics(R"("PATTERN_VARIABLE_WITHOUT_NAME:k")"), ""},
+      {R"("action":"VALIDATE_ENTRY","entry":)" +
+           entry(R"("knowledge_id":5,"evidence_kind":"USER","lhs":[{"op":"PatternVariable"}])"),
+       diagnostics(R"("INVALID_KNOWLEDGE_EVIDENCE:","KNOWLEDGE_EXPRESSION_MISSING:","PATTERN_VARIABLE_WITHOUT_NAME:")"), ""},
   };
   for (const KernelCase& c : cases) expect_knowledge(c);
+}
+
+// Entries that APPLY_ONCE refuses for a variable the match never binds,
+// among them one named "" and one without a name, do not pass validation.
+TEST(LegacyKnowledge, EntriesThatApplyOnceRefusesFailValidation) {
+  const std::string entries[] = {
+      entry(R"("rhs":)" PV("")),
+      entry(R"("rhs":{"op":"PatternVariable"})"),
+      entry(R"("rhs":{"op":"G","args":[{"op":"PatternVariable","name":false}]})"),
+      entry(R"("relation_kind":"APPROXIMATION","rhs":{"op":"G","args":[{"op":"PatternVariable"}]})"),
+      entry(R"("lhs":{"op":"F","args":[)" PV("") R"(]},"rhs":{"op":"G","args":[)" PV("x") "]}"),
+  };
+  for (const std::string& refused : entries) {
+    const KernelOutcome applied = run_kernel(
+        kernel_request("D", "LEGACY_KNOWLEDGE", R"("action":"APPLY_ONCE","node":{"op":"F","args":[1]},"entry":)" + refused)
+            .c_str());
+    EXPECT_EQ(applied.error, kBindingMissing) << refused;
+    const KernelOutcome validated =
+        run_kernel(kernel_request("D", "LEGACY_KNOWLEDGE", R"("action":"VALIDATE_ENTRY","entry":)" + refused).c_str());
+    EXPECT_NE(validated.response, response(diagnostics(""))) << refused;
+    EXPECT_EQ(validated.error, "") << refused;
+  }
 }
 
 TEST(LegacyKnowledge, ValidateConcatenatesTheDiagnosticsOfEveryEntry) {
@@ -158,9 +203,7 @@ TEST(LegacyKnowledge, ValidatePaysForItsDiagnosticsFromTheResultBudget) {
   EXPECT_EQ(fits.response.size(), response(diagnostics("")).size() + 24'385 * (3 * 3 + 27 + 27 + 29) - 1);
   const KernelOutcome refused = run_kernel(request(24'386).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: knowledge validation builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("knowledge validation"));
 }
 
 TEST(LegacyKnowledge, SelectionFiltersByCategoryExactnessAuthorizationAndMotifs) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -153,8 +154,8 @@ TEST(LegacyTransformationAudit, ApplicationSplitsConditionsAndChoosesTheStatus) 
          return a;
        }()),
        ""},
-      // With an error theorem and nothing open the record claims the exact
-      // status word: the record checks nothing of the approximation.
+      // With an error theorem and nothing open an approximation is
+      // recognized, never exact; so is a truncation.
       {application_request(R"({"id":"r1","kind":"APPROXIMATION","error_theorem":"T","conditions":["c0"]})",
              R"("assumptions":["c0"])"),
        written([&] {
@@ -162,10 +163,14 @@ TEST(LegacyTransformationAudit, ApplicationSplitsConditionsAndChoosesTheStatus) 
          a.assumptions = R"(["c0"])";
          a.discharged = "[" + c0 + "]";
          a.kind = "APPROXIMATION";
+         a.status = "APPROXIMATION_RECOGNIZED";
          return a;
        }()),
        ""},
-      {application_request(R"({"id":"r1","kind":"TRUNCATION"})"), written(with([](Application& a) { a.kind = "TRUNCATION"; })),
+      {application_request(R"({"id":"r1","kind":"TRUNCATION"})"), written(with([](Application& a) {
+         a.kind = "TRUNCATION";
+         a.status = "APPROXIMATION_RECOGNIZED";
+       })),
        ""},
       // The full Unicode upper case: "ß" becomes "SS", and the dotless ı
       // upper-cases to I, so the kind is an approximation.
@@ -200,6 +205,52 @@ TEST(LegacyTransformationAudit, ApplicationSplitsConditionsAndChoosesTheStatus) 
        ""},
   };
   for (const KernelCase& c : cases) expect_audit(c);
+}
+
+// A rule of a non-exact kind, as the knowledge entries tell the kinds apart,
+// never gets an exact word: with nothing owed it is a recognized
+// approximation, with anything owed the words stay as they were. Exact kinds
+// keep the exact words.
+TEST(LegacyTransformationAudit, ApplicationNeverCallsANonExactRuleExact) {
+  struct Row {
+    const char* kind;     // as the rule writes it
+    const char* upper;    // the rule kind recorded
+    const char* settled;  // the status with every condition discharged
+  };
+  const Row rows[] = {
+      {"TRUNCATION", "TRUNCATION", "APPROXIMATION_RECOGNIZED"},
+      {"sampling", "SAMPLING", "APPROXIMATION_RECOGNIZED"},
+      {"Discretization", "DISCRETIZATION", "APPROXIMATION_RECOGNIZED"},
+      {"transformation", "TRANSFORMATION", "APPROXIMATION_RECOGNIZED"},
+      {"algorithmic_realization", "ALGORITHMIC_REALIZATION", "APPROXIMATION_RECOGNIZED"},
+      {"approximation", "APPROXIMATION", "APPROXIMATION_RECOGNIZED"},
+      {"exact", "EXACT", "EXACT_TRANSFORMATION_VERIFIED"},
+      {"identity", "IDENTITY", "EXACT_TRANSFORMATION_VERIFIED"},
+      {"DEFINITIONAL", "DEFINITIONAL", "EXACT_TRANSFORMATION_VERIFIED"},
+      {"exact_under_assumptions", "EXACT_UNDER_ASSUMPTIONS", "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS"},
+  };
+  const std::string c0 = condition(R"(["r1",0,"c0"])", "c0", true);
+  const std::string c0_open = condition(R"(["r1",0,"c0"])", "c0", false);
+  for (const Row& row : rows) {
+    const std::string rule = std::string(R"({"id":"r1","kind":")") + row.kind +
+                             R"(","error_theorem":"Kestrune.Series.tail_bound","conditions":["c0"]})";
+    Application settled;
+    settled.assumptions = R"(["c0"])";
+    settled.discharged = "[" + c0 + "]";
+    settled.kind = row.upper;
+    settled.status = row.settled;
+    expect_audit({application_request(rule, R"("assumptions":["c0"])"), written(settled), ""});
+    // An open condition is owed whatever the kind.
+    Application open;
+    open.remaining = "[" + c0_open + "]";
+    open.kind = row.upper;
+    open.status = std::string(row.upper) == "APPROXIMATION" ? "APPROXIMATION_ERROR_NOT_YET_PROVEN"
+                                                            : "TRANSFORMATION_OBLIGATION_REMAINING";
+    expect_audit({application_request(rule), written(open), ""});
+  }
+  // FINALIZE takes the recorded approximation as the approximation it is.
+  expect_audit({R"("action":"FINALIZE","mode":"APPROXIMATION","matched":true,"application":{"status":"APPROXIMATION_RECOGNIZED"})",
+                R"({"diagnostics":[],"relation":"APPROXIMATION_OF","status":"APPROXIMATION_RECOGNIZED"})", ""});
 }
 
 TEST(LegacyTransformationAudit, ApplicationBuildsTheReferenceParametersAndIdentifiers) {
@@ -325,8 +376,6 @@ TEST(LegacyTransformationAudit, ObligationIdentifiersDigestTheWholeTripleForLong
 // Answers that would build more than the result budget are refused before
 // they are built; just under it they are answered.
 TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
-  const std::string refused = "invalid semantic document: result budget exceeded: ";
-  const std::string limit = " builds more than 2097152 JSON values and text bytes";
   // An obligation or check costs about a hundred units and its text's
   // bytes: 5000 texts of 400 bytes pass the budget, 1000 do not.
   const std::string padding(400, 'p');
@@ -339,10 +388,10 @@ TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
   }
   const std::string big(2'100'000, 'b');
   const KernelCase cases[] = {
-      {application_request(R"({"id":"r1","conditions":[)" + many + "]}"), "", refused + "rule application" + limit},
-      {application_request(R"({"id":"r1"})", R"("checks":")" + big + "\""), "", refused + "rule application" + limit},
+      {application_request(R"({"id":"r1","conditions":[)" + many + "]}"), "", budget_refusal("rule application")},
+      {application_request(R"({"id":"r1"})", R"("checks":")" + big + "\""), "", budget_refusal("rule application")},
       {R"("action":"HARD_CONSTRAINTS","context":{"required_observables":[)" + many + "]}", "",
-       refused + "hard constraint checks" + limit},
+       budget_refusal("hard constraint checks")},
   };
   for (const KernelCase& c : cases) expect_audit(c);
   const std::string answered =

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "digest/digest.h"
@@ -14,10 +17,14 @@
 #include "json/value.h"
 #include "kernel_harness.h"
 #include "renaming_cases.h"
+#include "legacy_expression/transformation_selection.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/transformation_status.h"
+#include "record_harness.h"
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -62,6 +69,32 @@ std::string document(const std::string& outputs, const std::string& before = "",
 
 std::string apply_exact(const std::string& rule, const std::string& outputs) {
   return R"("action":"APPLY_EXACT","rule_id":")" + rule + R"(","expression":{"outputs":)" + outputs + "}";
+}
+
+TEST(LegacyTransformations, StatusWordsReadBackAsTheirValues) {
+  using quorlin::testing::expect_enum_words;
+  using namespace quorlin::legacy_transformations;
+  expect_enum_words<TransformationStatus>({
+      {TransformationStatus::ExactVerified, "EXACT_TRANSFORMATION_VERIFIED"},
+      {TransformationStatus::ExactVerifiedUnderAssumptions, "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS"},
+      {TransformationStatus::ObligationRemaining, "TRANSFORMATION_OBLIGATION_REMAINING"},
+      {TransformationStatus::ApproximationErrorNotYetProven, "APPROXIMATION_ERROR_NOT_YET_PROVEN"},
+      {TransformationStatus::Applied, "TRANSFORMATION_APPLIED"},
+      {TransformationStatus::NotAllowed, "TRANSFORMATION_NOT_ALLOWED"},
+      {TransformationStatus::ConstraintFailed, "TRANSFORMATION_CONSTRAINT_FAILED"},
+      {TransformationStatus::ApproximationRecognized, "APPROXIMATION_RECOGNIZED"},
+  });
+  expect_enum_words<ConvergenceStatus>({{ConvergenceStatus::OrderRecorded, "CONVERGENCE_ORDER_RECORDED"},
+                                        {ConvergenceStatus::ProofNotYetEstablished,
+                                         "CONVERGENCE_PROOF_NOT_YET_ESTABLISHED"}});
+  expect_enum_words<AuthorizationStatus>({{AuthorizationStatus::Allowed, "RULE_ALLOWED"},
+                                          {AuthorizationStatus::NotAllowed, "RULE_NOT_ALLOWED"}});
+  using quorlin::legacy_expression::SelectionStatus;
+  expect_enum_words<SelectionStatus>({
+      {SelectionStatus::AllowedApproximationMatch, "ALLOWED_APPROXIMATION_MATCH"},
+      {SelectionStatus::TieRequiresUser, "SELECTION_TIE_REQUIRES_USER"},
+      {SelectionStatus::NoFeasibleTransformation, "NO_FEASIBLE_TRANSFORMATION"},
+  });
 }
 
 TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
@@ -324,12 +357,13 @@ TEST(LegacyTransformations, AlphaRenameNamesBindersByDepthAndRenamesByScope) {
        document(R"({"args":[{"body":)" BOUND("_i0") R"(,"bound_index":"_i0","op":"FiniteSum"},)"
                 R"({"body":)" BOUND("_i0") R"(,"bound_index":"_i0","op":"FiniteSum"},)" FREE("i") R"(],"op":"Add"})"),
        ""},
-      // Nested binders count down; the index domain is the binder's own.
+      // Nested binders count down; the index domain lies outside the
+      // binder's scope, so an i there is bound by nothing and keeps its name.
       {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"i","index_domain":{"upper":)" BOUND("i")
                                    R"(},"body":{"op":"Multiply","args":[)" BOUND("i") "," + sum_j + "]}}"),
        document(R"({"body":{"args":[)" BOUND("_i0") R"(,{"body":)" BOUND("_i1")
                 R"(,"bound_index":"_i1","op":"FiniteSum"}],"op":"Multiply"},"bound_index":"_i0",)"
-                R"("index_domain":{"upper":)" BOUND("_i0") R"(},"op":"FiniteSum"})"),
+                R"("index_domain":{"upper":)" BOUND("i") R"(},"op":"FiniteSum"})"),
        ""},
       // Shadowing: the inner i is the inner binder's.
       {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"i","body":{"op":"FiniteSum","bound_index":"i",)"
@@ -428,6 +462,182 @@ TEST(LegacyTransformations, AlphaRenameKeepsKeptNamesApartFromRenamedOnes) {
     ASSERT_FALSE(left.empty()) << pair.left;
     EXPECT_EQ(left == identifier(pair.right), pair.equivalent) << pair.left << "\n" << pair.right;
   }
+}
+
+// A binder's bounds, its index domain, a limit's target and a reduction's
+// initial value are read in the scope around the binder: a reference there
+// names an enclosing binder's variable, never the binder's own.
+TEST(LegacyTransformations, AlphaRenameReadsBoundsAndInitialValuesInTheEnclosingScope) {
+  auto range = [](const std::string& lower, const std::string& upper) {
+    return R"({"lower":)" + lower + R"(,"upper_exclusive":)" + upper + "}";
+  };
+  const KernelCase cases[] = {
+      // Σ_{k<3} Σ_{k<k} 1 has the value 3: the inner bound is the outer k.
+      {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"k","index_domain":)" + range(CONST("0"), CONST("3")) +
+                                       R"(,"body":{"op":"FiniteSum","bound_index":"k","index_domain":)" +
+                                       range(CONST("0"), BOUND("k")) + R"(,"body":)" CONST("1") "}}"),
+       document(R"({"body":{"body":)" CONST("1") R"(,"bound_index":"_i1","index_domain":)" +
+                range(CONST("0"), BOUND("_i0")) + R"(,"op":"FiniteSum"},"bound_index":"_i0","index_domain":)" +
+                range(CONST("0"), CONST("3")) + R"(,"op":"FiniteSum"})"),
+       ""},
+      // A reduction's initial value is the outer k's, its transform its own.
+      {apply_exact("alpha_rename",
+                   R"({"op":"FiniteSum","bound_index":"k","body":{"op":"TransformReduce","bound_index":"k",)"
+                   R"("reduction":"Add","initial_value":)" BOUND("k") R"(,"transform":)" BOUND("k") "}}"),
+       document(R"({"body":{"bound_index":"_i1","initial_value":)" BOUND("_i0")
+                R"(,"op":"TransformReduce","reduction":"Add","transform":)" BOUND("_i1")
+                R"(},"bound_index":"_i0","op":"FiniteSum"})"),
+       ""},
+      // Nodes the rule does not rename read their bounds and target outside
+      // their scope too.
+      {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"x","body":[{"op":"Integral","variable":"x",)"
+                                   R"("lower":)" BOUND("x") R"(,"upper":)" BOUND("x") R"(,"integrand":)" BOUND("x")
+                                   R"(},{"op":"Limit","bound_variable":"x","target":)" BOUND("x") R"(,"body":)" BOUND("x")
+                                   R"(}]})"),
+       document(R"({"body":[{"integrand":)" BOUND("x") R"(,"lower":)" BOUND("_i0") R"(,"op":"Integral","upper":)" BOUND("_i0")
+                R"(,"variable":"x"},{"body":)" BOUND("x") R"(,"bound_variable":"x","op":"Limit","target":)" BOUND("_i0")
+                R"(}],"bound_index":"_i0","op":"FiniteSum"})"),
+       ""},
+      // A binder's own name in its bounds with nothing around it is bound
+      // by nothing: kept, with one more "_" when it begins with one. A
+      // binder inside an index domain is still numbered one deeper.
+      {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"_k","index_domain":)" +
+                                       range(BOUND("_k"), R"({"op":"FiniteSum","bound_index":"j","body":)" BOUND("j") "}") +
+                                       R"(,"body":)" BOUND("_k") "}"),
+       document(R"({"body":)" BOUND("_i0") R"(,"bound_index":"_i0","index_domain":)" +
+                range(BOUND("__k"), R"({"body":)" BOUND("_i1") R"(,"bound_index":"_i1","op":"FiniteSum"})") +
+                R"(,"op":"FiniteSum"})"),
+       ""},
+  };
+  for (const KernelCase& c : cases) expect_transformation(c);
+}
+
+// Random nested binders (sums, reductions with and without an initial value,
+// products the rule keeps) whose bounds, initial values and bodies refer to
+// any of a few names; every value is taken modulo a prime.
+class BinderExpressions {
+ public:
+  explicit BinderExpressions(unsigned seed) : random_(seed) {}
+
+  json::Value expression(int depth) {
+    switch (depth <= 0 ? pick(3) : pick(9)) {
+      case 0: return json::Object{{"op", "Constant"}, {"value", json::Value(static_cast<std::int64_t>(pick(4)))}};
+      case 1: return json::Object{{"op", "FreeVariable"}, {"name", pick(2) ? "x" : "y"}};
+      case 2: return json::Object{{"op", "BoundVariable"}, {"name", kNames[pick(4)]}};
+      case 3:
+      case 4: {
+        json::Array args;
+        for (int i = 1 + pick(3); i > 0; --i) args.push_back(expression(depth - 1));
+        return json::Object{{"op", pick(2) ? "Add" : "Multiply"}, {"args", std::move(args)}};
+      }
+      case 5:
+      case 6: return binder("FiniteSum", "body", depth);
+      case 7: {
+        json::Value node = binder("TransformReduce", "transform", depth);
+        node.as_object().insert_or_assign("reduction", pick(2) ? "Add" : "Multiply");
+        if (pick(2)) node.as_object().insert_or_assign("initial_value", expression(depth - 1));
+        return node;
+      }
+      default: return binder("FiniteProduct", "body", depth);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"k", "j", "_i0", "_i1"};
+
+  int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+
+  json::Value binder(const char* op, const char* body, int depth) {
+    return json::Object{{"op", op},
+                        {"bound_index", kNames[pick(4)]},
+                        {"index_domain", json::Object{{"lower", expression(depth - 2)},
+                                                      {"upper_exclusive", expression(depth - 1)}}},
+                        {body, expression(depth - 1)}};
+  }
+
+  std::mt19937 random_;
+};
+
+// The value of such an expression at a point, scope by scope: a binder's
+// index runs from its lower bound modulo 3 up to (not including) its upper
+// bound modulo 5, both read in the scope around it, as is a reduction's
+// initial value; a "BoundVariable" bound by no binder takes the point's
+// value of its name. `unescape` reads such a name with one leading "_" less
+// (the rule writes a kept name beginning with "_" with one more).
+class BinderEvaluator {
+ public:
+  static constexpr std::uint64_t kPrime = 1000003;
+
+  BinderEvaluator(std::map<std::string, std::uint64_t> point, bool unescape)
+      : point_(std::move(point)), unescape_(unescape) {}
+
+  std::uint64_t value(const json::Value& node) {
+    const json::Object& object = node.as_object();
+    const std::string op(object.find_string("op")->view());
+    if (op == "Constant") return object.find("value")->as_number().as_unsigned();
+    if (op == "FreeVariable") return point_.at(std::string(object.find_string("name")->view()));
+    if (op == "BoundVariable") return reference(std::string(object.find_string("name")->view()));
+    if (op == "Add" || op == "Multiply") {
+      std::uint64_t result = op == "Add" ? 0 : 1;
+      for (const json::Value& arg : object.find("args")->as_array()) {
+        result = op == "Add" ? (result + value(arg)) % kPrime : result * value(arg) % kPrime;
+      }
+      return result;
+    }
+    const bool adds = op == "FiniteSum" || (op == "TransformReduce" && *object.find_string("reduction") == "Add");
+    const json::Value* initial = object.find("initial_value");
+    std::uint64_t result = initial ? value(*initial) : (adds ? 0 : 1);
+    const json::Value& domain = *object.find("index_domain");
+    const std::uint64_t lower = value(*domain.get("lower")) % 3;
+    const std::uint64_t upper = value(*domain.get("upper_exclusive")) % 5;
+    const json::Value& body = *object.find(op == "TransformReduce" ? "transform" : "body");
+    std::vector<std::uint64_t>& scope = scopes_[std::string(object.find_string("bound_index")->view())];
+    for (std::uint64_t index = lower; index < upper; ++index) {
+      scope.push_back(index);
+      const std::uint64_t term = value(body);
+      scope.pop_back();
+      result = adds ? (result + term) % kPrime : result * term % kPrime;
+    }
+    return result;
+  }
+
+ private:
+  std::uint64_t reference(const std::string& name) {
+    auto scope = scopes_.find(name);
+    if (scope != scopes_.end() && !scope->second.empty()) return scope->second.back();
+    const std::string spelled = unescape_ && !name.empty() && name[0] == '_' ? name.substr(1) : name;
+    return point_.at(spelled);
+  }
+
+  std::map<std::string, std::uint64_t> point_;
+  bool unescape_;
+  std::map<std::string, std::vector<std::uint64_t>> scopes_;
+};
+
+// Renaming binders changes no value: over random nested binders, the renamed
+// expression and the original agree at random points.
+TEST(LegacyTransformationsLaws, AlphaRenameKeepsTheValueOfNestedBinders) {
+  BinderExpressions generator(6301);
+  std::mt19937 random(63);
+  std::uniform_int_distribution<std::uint64_t> coordinate(0, BinderEvaluator::kPrime - 1);
+  int bounded_by_references = 0;
+  for (int round = 0; round < 300; ++round) {
+    const json::Value original = generator.expression(5);
+    const std::string text = json::to_compact(original);
+    const KernelOutcome outcome =
+        run_kernel(kernel_request("B", "LEGACY_TRANSFORMATIONS", apply_exact("alpha_rename", text)).c_str());
+    ASSERT_EQ(outcome.error, "") << text;
+    const json::Value renamed = *json::parse(outcome.response).get("result")->get("outputs");
+    if (text.find(R"("upper_exclusive":{"name")") != std::string::npos) ++bounded_by_references;
+    for (int trial = 0; trial < 3; ++trial) {
+      std::map<std::string, std::uint64_t> point;
+      for (const char* name : {"x", "y", "k", "j", "_i0", "_i1", "i0", "i1"}) point[name] = coordinate(random);
+      EXPECT_EQ(BinderEvaluator(point, false).value(original), BinderEvaluator(point, true).value(renamed))
+          << text << "\n" << json::to_compact(renamed);
+    }
+  }
+  // The bounds the mend is about are exercised, not only constant ones.
+  EXPECT_GT(bounded_by_references, 30);
 }
 
 TEST(LegacyTransformations, ExactRulesRemoveNeutralsFormFiniteSumsAndOrderOperands) {
@@ -574,12 +784,10 @@ TEST(LegacyTransformations, ResultsLargerThanTheBudgetAreRefused) {
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(20),
        "", ""},
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(21), "",
-       "invalid semantic document: result budget exceeded: template instantiation builds more than 2097152 JSON "
-       "values and text bytes"},
+       budget_refusal("template instantiation")},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(20) + "}", "", ""},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(21) + "}", "",
-       "invalid semantic document: result budget exceeded: match listing builds more than 2097152 JSON values and "
-       "text bytes"},
+       budget_refusal("match listing")},
   };
   for (const KernelCase& c : cases) {
     if (c.error.empty()) {

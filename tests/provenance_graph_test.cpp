@@ -5,20 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "debugger_provenance/identifiers.h"
-#include "debugger_provenance/provenance_graph.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "lineage/provenance_graph.h"
+#include "origins/identifiers.h"
+#include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::lineage {
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -41,6 +45,9 @@ const json::Value* node_of_kind(const json::Value& assembly, std::string_view ki
   }
   return nullptr;
 }
+
+// The members of an object text, without its braces.
+std::string members_of(const std::string& object_text) { return object_text.substr(1, object_text.size() - 2); }
 
 // "[e0,e1,...]" with every "#" of the element replaced by its index.
 std::string list_of(std::string_view element, int count) {
@@ -79,7 +86,7 @@ TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
                                             false, SharedOrigins());
   EXPECT_EQ(first, repeat);
   EXPECT_NE(first, hashed);
-  EXPECT_EQ(first, stable_id("provenance", json::parse(R"(["SOURCE_CODE","m",null,{"a":1,"b":2}])")));
+  EXPECT_EQ(first, origins::stable_id("provenance", json::parse(R"(["SOURCE_CODE","m",null,{"a":1,"b":2}])")));
   graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
   graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
   graph.add_edge("DERIVED_FROM", first, hashed, json::parse(R"({"x":1})"));
@@ -96,7 +103,8 @@ TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
   EXPECT_EQ(json::to_compact(*edges[1].get("metadata")), R"({"x":1})");
   EXPECT_EQ(edges[2].get("target")->as_string().view(), "provenance:0000000000000000");
   EXPECT_EQ(edges[0].get("edge_id")->as_string().view(),
-            stable_id("provenance-edge", json::parse("[\"DERIVED_FROM\",\"" + first + "\",\"" + hashed + "\",{}]")));
+            origins::stable_id("provenance-edge",
+                               json::parse("[\"DERIVED_FROM\",\"" + first + "\",\"" + hashed + "\",{}]")));
 }
 
 // Rows: the empty request (the environment node, the configuration node and
@@ -166,6 +174,204 @@ TEST(DataLineage, AnswersWholeLineages) {
   for (const KernelCase& c : kLineageCases) expect_kernel("E", kLineage, c);
 }
 
+// An identifier whose parts are encoded: the prefix, "::" and 16 digits of
+// the digest of the parts' compact JSON array.
+std::string encoded(std::string_view prefix, std::string_view parts) {
+  return testing::id(std::string(prefix) + ":", parts);
+}
+
+// Members of lineages whose ids the templates would give twice: a separator
+// inside a part or at its end, a part spelled like the default of an absent
+// one, input artifact ids spelled like dependency symbols. Parts without
+// either keep the template.
+TEST(DataLineage, DistinctOutputsNeverShareAnId) {
+  const struct {
+    std::string members;
+    std::vector<std::pair<std::string, std::string>> expected;  // pointer, compact text
+  } cases[] = {
+      {R"("project":{"outputs":[{"output_id":"a::b","name":"c","dependencies":["x"]},)"
+       R"({"output_id":"a","name":"b::c","dependencies":["x"]}]})",
+       {{"/transformations/0/outputs/0", json::quote(encoded("output", R"(["a::b"])"))},
+        {"/field_edges/0/target", json::quote(encoded("output", R"(["a::b","c"])"))},
+        {"/transformations/1/outputs/0", R"("output:a")"},
+        {"/field_edges/1/target", json::quote(encoded("output", R"(["a","b::c"])"))},
+        {"/field_edges/1/source", R"("symbol:x")"}}},
+      {R"("project":{"outputs":[{"output_id":"unknown","dependencies":["unknown"]},{"dependencies":[7]}]})",
+       {{"/transformations/0/outputs/0", json::quote(encoded("output", R"(["unknown"])"))},
+        {"/transformations/0/inputs", "[" + json::quote(encoded("symbol", R"(["unknown"])")) + "]"},
+        {"/transformations/0/transformation_id",
+         json::quote(testing::id("lineage", "[[" + json::quote(encoded("symbol", R"(["unknown"])")) + "]," +
+                                                json::quote(encoded("output", R"(["unknown"])")) + ",null]"))},
+        {"/field_edges/0/target", json::quote(encoded("output", R"(["unknown",null])"))},
+        {"/transformations/1/outputs/0", R"("output:unknown")"},
+        {"/transformations/1/inputs", R"(["symbol:unknown"])"},
+        {"/transformations/1/transformation_id",
+         json::quote(testing::id("lineage", R"([["symbol:unknown"],"output:unknown",null])"))},
+        {"/field_edges/1/target", R"("output:unknown::output")"}}},
+      {R"("project":{"outputs":[{"output_id":"o","name":"output"},{"output_id":"a:","name":"b"},)"
+       R"({"output_id":"a","name":":b"},{"output_id":"","name":"b"}],)"
+       R"("artifacts":[{"sink_id":"unknown","payload_symbol":"output"},{"payload_symbol":"output"},)"
+       R"({"sink_id":"s:","payload_symbol":"b"}]})",
+       {{"/artifact_dependencies/0/target", json::quote(encoded("artifact", R"(["unknown"])"))},
+        {"/artifact_dependencies/1/target", R"("artifact:unknown")"},
+        {"/field_edges/0/source", json::quote(encoded("output", R"(["o","output"])"))},
+        {"/field_edges/0/target", json::quote(encoded("artifact", R"(["unknown","output"])"))},
+        {"/field_edges/1/target", json::quote(encoded("artifact", R"([null,"output"])"))},
+        {"/transformations/1/outputs/0", json::quote(encoded("output", R"(["a:"])"))},
+        {"/field_edges/2/source", json::quote(encoded("output", R"(["a:","b"])"))},
+        {"/field_edges/2/target", json::quote(encoded("artifact", R"(["s:","b"])"))},
+        {"/transformations/2/outputs/0", R"("output:a")"},
+        {"/transformations/3/outputs/0", R"("output:")"},
+        {"/field_edges/3/source", R"("output:::b")"},
+        {"/field_edges/3/target", json::quote(encoded("artifact", R"(["s:","b"])"))}}},
+      // Input artifact ids that could be an output's dependency symbols are
+      // told apart from them; others keep the key of the template.
+      {R"("input_artifacts":[{"artifact_id":"symbol:x"}],"project":{"outputs":[{"output_id":"o"}]})",
+       {{"/transformations/0/transformation_id",
+         json::quote(testing::id("lineage", R"(["input_artifacts",["symbol:x"],"output:o",null])"))},
+        {"/field_edges/0/source", R"("symbol:x")"}}},
+      {R"("project":{"outputs":[{"output_id":"o","dependencies":["x"]}]})",
+       {{"/transformations/0/transformation_id",
+         json::quote(testing::id("lineage", R"([["symbol:x"],"output:o",null])"))}}},
+      {R"("input_artifacts":[{"artifact_id":"symbol:x"},{"artifact_id":"y"}],)"
+       R"("project":{"outputs":[{"output_id":"o"}]})",
+       {{"/transformations/0/transformation_id",
+         json::quote(testing::id("lineage", R"([["symbol:x","y"],"output:o",null])"))}}},
+  };
+  for (const auto& c : cases) {
+    const json::Value lineage = answer(kLineage, c.members);
+    for (const auto& [pointer, text] : c.expected) {
+      EXPECT_EQ(testing::at(lineage, pointer), text) << c.members << pointer;
+    }
+  }
+}
+
+// Random outputs and artifacts whose ids, names and dependencies are drawn
+// from spellings that meet the templates' separators and defaults: every id
+// the lineage writes names one set of parts, and every transformation id one
+// set of inputs, output id and formula, across all requests.
+TEST(DataLineage, IdsNameOnePartsEach) {
+  static const std::vector<std::optional<std::string>> kSpellings = {
+      std::nullopt, "unknown", "output", "a", "b", "a::b", "b::c", "a:", ":b", ":", "::", "", "symbol:x", "x",
+      "symbol::0"};
+  std::mt19937_64 random(64);
+  const auto spelling = [&]() -> json::Value {
+    const std::optional<std::string>& pick = kSpellings[random() % kSpellings.size()];
+    if (pick) return json::Value(*pick);
+    return random() % 2 ? json::Value(7) : json::Value();  // absent, or no string
+  };
+  // A part as the lineage reads it: the text, or null for anything else.
+  const auto part = [](const json::Value* member) {
+    return member != nullptr && member->is_string() ? json::to_compact(*member) : std::string("null");
+  };
+  std::map<std::string, std::string> parts_of_id;
+  std::map<std::string, std::string> inputs_of_transformation;
+  const auto record = [](std::map<std::string, std::string>& seen, const std::string& id, const std::string& parts) {
+    const auto [at, added] = seen.emplace(id, parts);
+    EXPECT_EQ(at->second, parts) << id;
+  };
+
+  for (int request_index = 0; request_index < 300; ++request_index) {
+    json::Array input_artifacts;
+    if (random() % 3 == 0) {
+      for (int i = 0, n = 1 + static_cast<int>(random() % 2); i < n; ++i) {
+        json::Object artifact;
+        json::Value id = spelling();
+        if (id.is_string()) artifact.insert_or_assign("artifact_id", std::move(id));
+        input_artifacts.push_back(json::Value(std::move(artifact)));
+      }
+    }
+    json::Array outputs;
+    json::Array artifacts;
+    for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i) {
+      json::Object output;
+      for (const char* member : {"output_id", "name"}) {
+        json::Value value = spelling();
+        if (!value.is_null()) output.insert_or_assign(member, std::move(value));
+      }
+      json::Array dependencies;
+      for (int d = 0, m = 1 + static_cast<int>(random() % 2); d < m; ++d) {
+        json::Value value = spelling();
+        dependencies.push_back(value.is_null() ? json::Value(7) : std::move(value));
+      }
+      output.insert_or_assign("dependencies", json::Value(std::move(dependencies)));
+      if (random() % 2) output.insert_or_assign("formula", json::Value(static_cast<int>(random() % 2)));
+      outputs.push_back(json::Value(std::move(output)));
+    }
+    for (int i = 0, n = static_cast<int>(random() % 3); i < n; ++i) {
+      json::Object artifact;
+      for (const char* member : {"sink_id", "payload_symbol"}) {
+        json::Value value = spelling();
+        if (!value.is_null()) artifact.insert_or_assign(member, std::move(value));
+      }
+      artifacts.push_back(json::Value(std::move(artifact)));
+    }
+    json::Object project;
+    project.insert_or_assign("artifacts", json::Value(artifacts));
+    project.insert_or_assign("outputs", json::Value(outputs));
+    json::Object request;
+    request.insert_or_assign("input_artifacts", json::Value(input_artifacts));
+    request.insert_or_assign("project", json::Value(std::move(project)));
+    const std::string members = members_of(json::to_compact(json::Value(std::move(request))));
+    const json::Value lineage = answer(kLineage, members);
+
+    std::vector<std::string> input_ids;
+    for (const json::Value& artifact : input_artifacts) {
+      if (const json::Value* id = artifact.get("artifact_id")) input_ids.push_back(json::to_compact(*id));
+    }
+    const json::Array& transformations = lineage.get("transformations")->as_array();
+    const json::Array& field_edges = lineage.get("field_edges")->as_array();
+    const json::Array& dependencies = lineage.get("artifact_dependencies")->as_array();
+    ASSERT_EQ(transformations.size(), outputs.size()) << members;
+    std::size_t edge = 0;
+    std::size_t dependency = 0;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const json::Value& output = outputs[i];
+      const json::Value& transformation = transformations[i];
+      const std::string output_id = part(output.get("output_id"));
+      const std::string name = part(output.get("name"));
+      record(parts_of_id, transformation.get("outputs")->as_array()[0].as_string(),
+             "[\"output\"," + output_id + "]");
+      std::string inputs = input_ids.empty() ? "[\"dependencies\"" : "[\"input_artifacts\"";
+      const json::Array& read = transformation.get("inputs")->as_array();
+      for (std::size_t d = 0; d < read.size(); ++d) {
+        if (input_ids.empty()) {
+          const std::string dependency_part = part(&output.get("dependencies")->as_array()[d]);
+          record(parts_of_id, read[d].as_string(), "[\"symbol\"," + dependency_part + "]");
+          inputs += "," + dependency_part;
+        } else {
+          inputs += "," + input_ids[d];
+        }
+      }
+      const json::Value* formula = output.get("formula");
+      inputs += "]," + output_id + "," + (formula ? json::to_compact(*formula) : "null");
+      record(inputs_of_transformation, transformation.get("transformation_id")->as_string(), inputs);
+
+      const std::string output_field = "[\"output field\"," + output_id + "," + name + "]";
+      for (std::size_t d = 0; d < read.size(); ++d) {
+        record(parts_of_id, field_edges[edge++].get("target")->as_string(), output_field);
+      }
+      // Artifacts carry the output by its name, "output" when it has none.
+      const json::Value* given_name = output.get("name");
+      const std::string carried =
+          given_name && given_name->is_string() ? given_name->as_string().str() : std::string("output");
+      for (const json::Value& artifact : artifacts) {
+        const json::Value* symbol = artifact.get("payload_symbol");
+        if (symbol == nullptr || !symbol->is_string() || symbol->as_string().view() != carried) continue;
+        const std::string sink_id = part(artifact.get("sink_id"));
+        record(parts_of_id, dependencies[dependency++].get("target")->as_string(),
+               "[\"artifact\"," + sink_id + "]");
+        const json::Value& serialized = field_edges[edge++];
+        record(parts_of_id, serialized.get("source")->as_string(), output_field);
+        record(parts_of_id, serialized.get("target")->as_string(),
+               "[\"artifact field\"," + sink_id + "," + name + "]");
+      }
+    }
+    EXPECT_EQ(edge, field_edges.size()) << members;
+    EXPECT_EQ(dependency, dependencies.size()) << members;
+  }
+}
+
 struct RedactionCase {
   std::string members;
   std::string kind;      // the node whose metadata is compared
@@ -203,7 +409,7 @@ TEST(ProvenanceAssembly, RedactsSecretsBeforeCopyingOrDigesting) {
     EXPECT_EQ(json::to_compact(*node->get("metadata")), c.metadata) << c.members;
     // The digest and the id are those of what is shown.
     if (c.kind == "PARAMETER") {
-      EXPECT_EQ(node->get("content_hash")->as_string().view(), content_digest(json::parse(c.metadata)));
+      EXPECT_EQ(node->get("content_hash")->as_string().view(), origins::content_digest(json::parse(c.metadata)));
     }
   }
   // Another secret gives the same answer, so neither the ids nor the hashes
@@ -219,15 +425,48 @@ TEST(ProvenanceAssembly, RedactsSecretsBeforeCopyingOrDigesting) {
   EXPECT_EQ(first.response, run_kernel(kernel_request("E", kAssemble, other).c_str()).response);
 }
 
+// The metadata of every node of a kind, in graph order, as one compact array.
+std::string metadata_of_kind(const json::Value& assembly, std::string_view kind) {
+  json::Array metadata;
+  for (const json::Value& node : assembly.get("graph")->get("nodes")->as_array()) {
+    if (node.get("kind")->as_string().view() == kind) metadata.push_back(*node.get("metadata"));
+  }
+  return json::to_compact(json::Value(std::move(metadata)));
+}
+
+// Sensitivity belongs to a parameter's name: one marked element, or one
+// marked step of it, hides the values of every element of that name, before
+// or after it; other names are untouched.
+TEST(ProvenanceAssembly, HidesEveryElementOfASensitiveParameter) {
+  const struct {
+    std::string configuration;
+    std::string parameters;
+  } cases[] = {
+      {R"([{"name": "db", "value": "S", "sensitive": true}, {"name": "db", "value": "S"}])",
+       R"([{"name":"db","sensitive":true,"value":"<redacted>"},{"name":"db","value":"<redacted>"}])"},
+      {R"([{"name":"db","value":"S","resolved_value":"S"},{"name":"db","value":"T","sensitive":1},)"
+       R"({"name":"d","value":"S"}])",
+       R"([{"name":"db","resolved_value":"<redacted>","value":"<redacted>"},)"
+       R"({"name":"db","sensitive":1,"value":"<redacted>"},{"name":"d","value":"S"}])"},
+      {R"([{"name":"db","resolved_value":"S","steps":[{"value":"S","sensitive":true},{"value":"S"}]},)"
+       R"({"name":"db","value":"S"}])",
+       R"([{"name":"db","resolved_value":"<redacted>","steps":[{"sensitive":true,"value":"<redacted>"},)"
+       R"({"value":"<redacted>"}]},{"name":"db","value":"<redacted>"}])"},
+      // Unnamed elements form one parameter, "".
+      {R"([{"value":"S","sensitive":true},{"name":7,"value":"S"},{"name":"","value":"S"}])",
+       R"([{"sensitive":true,"value":"<redacted>"},{"name":7,"value":"<redacted>"},{"name":"","value":"<redacted>"}])"},
+  };
+  for (const auto& c : cases) {
+    const json::Value result = answer(kAssemble, R"("configuration_resolution":)" + c.configuration);
+    EXPECT_EQ(metadata_of_kind(result, "PARAMETER"), c.parameters) << c.configuration;
+  }
+}
+
 // Lists that grow as a product of two parts of a small request are refused
 // before they are built; 400 ordinary outputs answer.
 TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
-  const std::string assembly_refusal =
-      "invalid semantic document: result budget exceeded: provenance assembly builds more than 2097152 JSON values "
-      "and text bytes";
-  const std::string lineage_refusal =
-      "invalid semantic document: result budget exceeded: data lineage builds more than 2097152 JSON values and "
-      "text bytes";
+  const std::string assembly_refusal = budget_refusal("provenance assembly");
+  const std::string lineage_refusal = budget_refusal("data lineage");
   const std::string input_ids = "\"input_artifacts\":" + list_of(R"({"artifact_id":"a#"})", 3000);
   const std::string empty_outputs = "\"project\":{\"outputs\":" + list_of("{}", 3000) + "}";
   const std::string deep_records = R"({"rule_id":"r","s":")" + std::string(300000, 'x') + "\"}";
@@ -400,8 +639,6 @@ class RandomRequests {
   int next_module_ = 0;
 };
 
-std::string members_of(const std::string& object_text) { return object_text.substr(1, object_text.size() - 2); }
-
 // Members in another order give the identical text; every edge joins two
 // nodes of the graph; reordering the modules moves "graph_hash" but no
 // node_id.
@@ -443,4 +680,4 @@ TEST(ProvenanceProperties, LawsOfEveryAnswer) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::lineage

@@ -30,10 +30,6 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 
 }  // namespace
 
-std::string_view verification_status_name(VerificationStatus status) {
-  return json::Codec<VerificationStatus>::schema().name(status);
-}
-
 json::Value to_json(VerificationStatus status) { return json::Codec<VerificationStatus>::to_value(status); }
 json::Value to_json(const ErrorEvidence& evidence) { return json::Codec<ErrorEvidence>::to_value(evidence); }
 json::Value to_json(const Interval& interval) { return json::Codec<Interval>::to_value(interval); }

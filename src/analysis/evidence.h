@@ -24,8 +24,6 @@ enum class VerificationStatus {
   Unresolved,
 };
 
-// The status's JSON string, e.g. "CERTIFIED_WITHIN_ERROR_BOUND".
-std::string_view verification_status_name(VerificationStatus status);
 json::Value to_json(VerificationStatus status);
 
 // An absolute error bound and how it is backed. A bound read from an integer

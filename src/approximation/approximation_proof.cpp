@@ -216,10 +216,6 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
 
 }  // namespace
 
-json::Value discharge_assumption(json::Value assumption, const json::Value& context) {
-  return discharge(std::move(assumption), DischargeContext(context));
-}
-
 json::Value approximation_proof_operation(const json::Value& request) {
   if (!string_is(request, "action", "RESOLVE")) refuse(kUnsupportedAction, "");
 

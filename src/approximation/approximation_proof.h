@@ -28,14 +28,4 @@ namespace quorlin::approximation {
 // "APPROXIMATION_ASSUMPTION_NOT_OBJECT: ...".
 json::Value approximation_proof_operation(const json::Value& request);
 
-// The assumption with "discharge_status" and "evidence" set by the first
-// rule the context satisfies: a numeric step bound ("nonnegative_step",
-// "positive_step" against the context's "h"), a proven domain condition, a
-// resolved partition, an assumption the caller provided, one a public
-// reference contract covers; otherwise "ASSUMPTION_UNRESOLVED" with null
-// evidence. Every other member is kept; null becomes an object holding the two
-// members. Any other kind of value is returned unchanged (it has no place for
-// the members; the operation refuses it before discharging).
-json::Value discharge_assumption(json::Value assumption, const json::Value& context);
-
 }  // namespace quorlin::approximation

@@ -3,33 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "end_to_end/claim_error_analysis.h"
-#include "end_to_end/verification_matrix.h"
+#include "json/number_order.h"
 #include "json/pointer.h"
 #include "json/text.h"
+#include "legacy_interval/conditions.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kDischarged[] = {"PROVEN", "PROVIDED", "REFERENCE_CONTRACT"};
-
-constexpr std::string_view kWithin = "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE";
-constexpr std::string_view kOutside = "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE";
-constexpr std::string_view kComparisonUnresolved = "OBSERVED_VALUE_COMPARISON_UNRESOLVED";
-
-constexpr std::string_view kFailed = "END_TO_END_FAILED";
-constexpr std::string_view kPartial = "PARTIAL_END_TO_END_VERIFICATION";
-constexpr std::string_view kUnresolved = "END_TO_END_UNRESOLVED";
-constexpr std::string_view kKernelVerified = "END_TO_END_KERNEL_VERIFIED";
-constexpr std::string_view kKernelVerifiedUnderAssumptions = "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kEnclosureVerified = "END_TO_END_ENCLOSURE_VERIFIED";
-constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kUnderAssumptions = "UNDER_ASSUMPTIONS";
+using error_semantics::ToleranceStatus;
+using legacy_interval::OutputRangeConstraintStatus;
 
 constexpr std::string_view kExplainViolation =
     "An observed value or required output constraint contradicts the certified enclosure.";
@@ -40,50 +29,70 @@ constexpr std::string_view kExplainUnderAssumptions =
 constexpr std::string_view kExplainVerified =
     "Every critical layer required by this route is verified by the recorded proof chain.";
 
-std::optional<double> number_of(const json::Value* value) {
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->as_number().to_double();
+const json::Number* number_member(const json::Value& object, std::string_view name) {
+  const json::Value* member = object.get(name);
+  return member ? member->if_number() : nullptr;
 }
 
 std::string compact_or_null(const json::Value* value) { return value ? json::to_compact(*value) : "null"; }
 
-json::Value record(std::string text, std::string_view layer, json::Value source, std::string_view status) {
-  return json::Object{{"assumption", std::move(text)},
-                      {"layers", json::Array{json::Value(layer)}},
-                      {"sources", json::Array{std::move(source)}},
-                      {"status", status}};
+ClaimAssumption record(std::string text, Layer layer, json::Value source, ClaimAssumptionStatus status) {
+  ClaimAssumption record;
+  record.assumption = std::move(text);
+  record.layers = {layer};
+  record.sources.push_back(std::move(source));
+  record.status = status;
+  return record;
 }
 
-std::string_view row_status(const json::Value& row) {
-  const json::String* status = kernel::string_member(row, "status");
-  return status ? status->view() : std::string_view();
+// Whether the output states a bound the tolerance can be tested on: the
+// value of the total bound the claim shows, else the magnitude of an error
+// interval with two numeric ends.
+bool has_known_bound(const json::Value& output) {
+  if (total_bound_value(shown_total_bound(output))) return true;
+  const json::Value* interval = json::find_pointer(output, "/error_interval/interval");
+  return interval && number_member(*interval, "lower") && number_member(*interval, "upper");
 }
 
-bool critical(const json::Value& row) { return kernel::is_true(row, "critical"); }
-
-// An error bound is a magnitude: a negative number cannot bound anything.
-std::optional<double> magnitude_of(const json::Value* value) {
-  std::optional<double> bound = number_of(value);
-  if (bound && *bound < 0) return std::nullopt;
-  return bound;
-}
-
-std::optional<double> known_bound(const json::Value& output) {
-  if (const json::Value* total = output.get("total_bound")) {
-    const json::Value* exact = total->get("exact_value");
-    const json::Value* given = exact ? exact : json::find_pointer(*total, "/symmetric_bound/value");
-    if (std::optional<double> bound = magnitude_of(given)) return bound;
+// Every number a bound states about the error's size: the bound itself when
+// it is a number, else its exact value, expression, symmetric bound and ends.
+void add_bound_numbers(const json::Value* bound, std::vector<const json::Number*>& numbers) {
+  if (!bound) return;
+  if (const json::Number* number = bound->if_number()) {
+    numbers.push_back(number);
+    return;
   }
-  if (std::optional<double> upper = number_of(json::find_pointer(output, "/error_interval/interval/upper"))) {
-    return std::fabs(*upper);
+  for (std::string_view member : {"exact_value", "expression", "lower_bound", "symmetric_bound", "upper_bound"}) {
+    const json::Value* given = bound->get(member);
+    if (const json::Number* number = given ? stated_number(*given) : nullptr) numbers.push_back(number);
   }
-  return std::nullopt;
+}
+
+// Every error the output states: its total, error and known bounds, the
+// bound of each error component, and both ends of its error interval.
+std::vector<const json::Number*> stated_errors(const json::Value& output) {
+  std::vector<const json::Number*> numbers;
+  for (std::string_view member : {"error_bound", "total_bound", "known_bound"}) {
+    add_bound_numbers(output.get(member), numbers);
+  }
+  const json::Value* components = output.get("error_components");
+  if (components && components->is_array()) {
+    for (const json::Value& component : components->as_array()) add_bound_numbers(component.get("bound"), numbers);
+  }
+  if (const json::Value* interval = json::find_pointer(output, "/error_interval/interval")) {
+    for (std::string_view end : {"lower", "upper"}) {
+      if (const json::Number* number = number_member(*interval, end)) numbers.push_back(number);
+    }
+  }
+  return numbers;
 }
 
 }  // namespace
 
-json::Array assumption_records(const json::Value& project, const json::Value& output) {
-  std::map<std::string, json::Value> by_text;
+bool discharged(ClaimAssumptionStatus status) { return status != ClaimAssumptionStatus::Unresolved; }
+
+std::vector<ClaimAssumption> assumption_records(const json::Value& project, const json::Value& output) {
+  std::map<std::string, ClaimAssumption> by_text;
   const json::Value* ranges = json::find_pointer(project, "/provenance/range_specification/ranges");
   if (ranges && ranges->is_array()) {
     for (const json::Value& range : ranges->as_array()) {
@@ -94,7 +103,8 @@ json::Array assumption_records(const json::Value& project, const json::Value& ou
       text += ", ";
       text += compact_or_null(range.get("upper"));
       text += "]";
-      by_text.insert_or_assign(text, record(text, "RANGE", kernel::member_or_null(range, "name"), "PROVIDED"));
+      by_text.insert_or_assign(text, record(text, Layer::Range, kernel::member_or_null(range, "name"),
+                                            ClaimAssumptionStatus::Provided));
     }
   }
   const json::Value* components = output.get("error_components");
@@ -105,14 +115,16 @@ json::Array assumption_records(const json::Value& project, const json::Value& ou
       for (const json::Value& assumption : assumptions->as_array()) {
         const json::String* text = assumption.if_string();
         if (!text) continue;
-        by_text.insert_or_assign(text->str(), record(text->str(), "ERROR", component_id(component),
-                                                     component_verified(component) ? "PROVEN" : "UNRESOLVED"));
+        by_text.insert_or_assign(
+            text->str(),
+            record(text->str(), Layer::Error, component_id(component),
+                   component_verified(component) ? ClaimAssumptionStatus::Proven : ClaimAssumptionStatus::Unresolved));
       }
     }
   }
-  json::Array records;
+  std::vector<ClaimAssumption> records;
   records.reserve(by_text.size());
-  for (auto& [text, value] : by_text) records.push_back(std::move(value));
+  for (auto& [text, record] : by_text) records.push_back(std::move(record));
   return records;
 }
 
@@ -121,52 +133,55 @@ Observation compare_observed(const json::Value* observed, const json::Value& out
   if (!observed) return observation;
   const json::Value* enclosure = output.get("true_value_enclosure");
   if (!observed->is_number()) {
-    if (enclosure) observation.status = kComparisonUnresolved;
+    if (enclosure) observation.status = ObservedResultStatus::ComparisonUnresolved;
     return observation;
   }
-  std::optional<double> lower = enclosure ? number_of(enclosure->get("lower")) : std::nullopt;
-  std::optional<double> upper = enclosure ? number_of(enclosure->get("upper")) : std::nullopt;
-  if (!lower || !upper || !std::isfinite(*lower) || !std::isfinite(*upper)) {
-    observation.status = kComparisonUnresolved;
+  const json::Number* lower = enclosure ? number_member(*enclosure, "lower") : nullptr;
+  const json::Number* upper = enclosure ? number_member(*enclosure, "upper") : nullptr;
+  if (!lower || !upper || !std::isfinite(lower->to_double()) || !std::isfinite(upper->to_double())) {
+    observation.status = ObservedResultStatus::ComparisonUnresolved;
     return observation;
   }
-  double value = observed->as_number().to_double();
-  observation.outside = value < *lower || value > *upper;
-  observation.status = observation.outside ? kOutside : kWithin;
+  // Exact values: 2^53 + 1 lies above an upper end of 2^53.
+  const json::Number& value = observed->as_number();
+  observation.outside = json::compare_numbers(value, *lower) < 0 || json::compare_numbers(value, *upper) > 0;
+  observation.status =
+      observation.outside ? ObservedResultStatus::OutsideCertifiedRange : ObservedResultStatus::WithinCertifiedRange;
   return observation;
 }
 
-Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, bool outside,
-                      const json::Value& output) {
+Verdict claim_verdict(const std::vector<VerificationLayer>& rows, const std::vector<ClaimAssumption>& assumptions,
+                      bool outside, const json::Value& output) {
   Verdict verdict;
   const json::String* constraint = kernel::string_member(output, "range_constraint_status");
-  verdict.violation = outside || (constraint && *constraint == "OUTPUT_RANGE_CONSTRAINT_VIOLATED");
+  verdict.violation = outside || (constraint && json::parse_enum<OutputRangeConstraintStatus>(constraint->view()) ==
+                                                    OutputRangeConstraintStatus::Violated);
   bool any_accepting = false;
   bool all_kernel = true;
-  for (const json::Value& row : rows) {
-    if (!critical(row)) continue;
-    std::string_view status = row_status(row);
-    if (accepting(status)) {
+  for (const VerificationLayer& row : rows) {
+    if (!row.critical) continue;
+    if (accepting(row.status)) {
       any_accepting = true;
     } else {
       verdict.incomplete = true;
     }
-    if (status != "KERNEL_VERIFIED" && status != "NOT_APPLICABLE") all_kernel = false;
+    std::optional<LayerStatus> status = json::parse_enum<LayerStatus>(row.status);
+    if (status != LayerStatus::KernelVerified && status != LayerStatus::NotApplicable) all_kernel = false;
   }
-  bool undischarged = std::any_of(assumptions.begin(), assumptions.end(), [](const json::Value& a) {
-    const json::String* status = kernel::string_member(a, "status");
-    return !status || std::find(std::begin(kDischarged), std::end(kDischarged), status->view()) == std::end(kDischarged);
-  });
+  bool undischarged = std::any_of(assumptions.begin(), assumptions.end(),
+                                  [](const ClaimAssumption& a) { return !discharged(a.status); });
   if (verdict.violation) {
-    verdict.status = kFailed;
+    verdict.status = EndToEndStatus::Failed;
   } else if (verdict.incomplete) {
-    verdict.status = any_accepting ? kPartial : kUnresolved;
+    verdict.status = any_accepting ? EndToEndStatus::PartialVerification : EndToEndStatus::Unresolved;
   } else if (undischarged) {
-    verdict.status = kPartial;
+    verdict.status = EndToEndStatus::PartialVerification;
   } else if (all_kernel) {
-    verdict.status = assumptions.empty() ? kKernelVerified : kKernelVerifiedUnderAssumptions;
+    verdict.status =
+        assumptions.empty() ? EndToEndStatus::KernelVerified : EndToEndStatus::KernelVerifiedUnderAssumptions;
   } else {
-    verdict.status = assumptions.empty() ? kEnclosureVerified : kEnclosureVerifiedUnderAssumptions;
+    verdict.status =
+        assumptions.empty() ? EndToEndStatus::EnclosureVerified : EndToEndStatus::EnclosureVerifiedUnderAssumptions;
   }
   return verdict;
 }
@@ -174,19 +189,60 @@ Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, b
 std::string_view verdict_explanation(const Verdict& verdict) {
   if (verdict.violation) return kExplainViolation;
   if (verdict.incomplete) return kExplainIncomplete;
-  if (verdict.status.find(kUnderAssumptions) != std::string_view::npos) return kExplainUnderAssumptions;
+  if (under_assumptions(verdict.status)) return kExplainUnderAssumptions;
   return kExplainVerified;
 }
 
-json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
-                             std::string_view error_status) {
-  std::optional<double> tolerance =
-      error_requirement ? number_of(error_requirement->get("absolute_tolerance")) : std::nullopt;
-  if (!tolerance) return json::Value();
-  std::optional<double> bound = known_bound(output);
-  if (!bound || !(*tolerance >= *bound)) return "TOTAL_TOLERANCE_NOT_PROVEN";
-  bool verified = error_status == "KERNEL_VERIFIED" || error_status == "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-  return verified ? "TOTAL_TOLERANCE_PROVEN" : "KNOWN_BOUND_WITHIN_TOLERANCE";
+std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const json::Value* error_requirement,
+                                                const ErrorFacts& error) {
+  const json::Number* tolerance = error_requirement ? number_member(*error_requirement, "absolute_tolerance") : nullptr;
+  if (!tolerance) return std::nullopt;
+  // The tolerance holds only when the bound shown is within it and no other
+  // error the output states is larger, each compared by its exact magnitude;
+  // a total contradicted by a component's exact error proves nothing.
+  if (error.total_contradicted || !has_known_bound(output)) return ToleranceStatus::TotalToleranceNotProven;
+  for (const json::Number* stated : stated_errors(output)) {
+    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) {
+      return ToleranceStatus::TotalToleranceNotProven;
+    }
+  }
+  bool verified = error.error_status == LayerStatus::KernelVerified ||
+                  error.error_status == LayerStatus::KernelVerifiedUnderAssumptions;
+  return verified ? ToleranceStatus::TotalToleranceProven : ToleranceStatus::KnownBoundWithinTolerance;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+EnumSchema<end_to_end::ClaimAssumptionStatus> Codec<end_to_end::ClaimAssumptionStatus>::describe() {
+  using S = end_to_end::ClaimAssumptionStatus;
+  return {
+      {S::Proven, "PROVEN"},
+      {S::Provided, "PROVIDED"},
+      {S::ReferenceContract, "REFERENCE_CONTRACT"},
+      {S::Unresolved, "UNRESOLVED"},
+  };
+}
+
+RecordSchema<end_to_end::ClaimAssumption> Codec<end_to_end::ClaimAssumption>::describe() {
+  using A = end_to_end::ClaimAssumption;
+  return {"ClaimAssumption",
+          {
+              required("assumption", &A::assumption),
+              required("layers", &A::layers),
+              required("sources", &A::sources),
+              required("status", &A::status),
+          }};
+}
+
+EnumSchema<end_to_end::ObservedResultStatus> Codec<end_to_end::ObservedResultStatus>::describe() {
+  using S = end_to_end::ObservedResultStatus;
+  return {
+      {S::WithinCertifiedRange, "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE"},
+      {S::OutsideCertifiedRange, "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE"},
+      {S::ComparisonUnresolved, "OBSERVED_VALUE_COMPARISON_UNRESOLVED"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -5,7 +5,7 @@
 namespace quorlin::error_analysis {
 
 std::vector<kernel::KernelOperation> error_analysis_kernel_operations() {
-  return {{'C', "BUILD_ERROR_ANALYSIS", &build_error_analysis}};
+  return {{'C', "BUILD_ERROR_ANALYSIS", &build_error_analysis, "error analysis"}};
 }
 
 }  // namespace quorlin::error_analysis

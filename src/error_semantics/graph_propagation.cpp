@@ -1,11 +1,13 @@
 #include "error_semantics/graph_propagation.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "error_semantics/bound_expression.h"
@@ -23,7 +25,6 @@ constexpr std::string_view kComposedCausePrefix = "composed-cause";
 constexpr std::string_view kDerivedIdPrefix = "propagated-";
 constexpr std::string_view kUnknownSource = "UNKNOWN_ERROR_SOURCE";
 constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
-constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
 // What the walk keeps of a composition is charged to the call's budget, in
@@ -147,80 +148,202 @@ std::optional<json::Value> constant_coefficient(const json::Value& operand) {
   return number(value.as_number().as_double_exact());
 }
 
-// Sets the operation and its fields on `request` (which holds one coefficient
-// 1 per component) from the node, the number of components each operand
-// gave (the "input" of a "Reduce" last) and the node's contract.
-//
-// Only a sum passes its operands' errors through with coefficients 1: "Add"
-// and "Negate" (and "Subtract", with -1 on its second operand). Any other
-// operation, a row whose condition fails and a node without an operation
-// name may change an error by any factor, so they take the function rule and
-// need the contract's sensitivity; without one, the node stays unresolved.
-void apply_operation_rule(CompositionRequest& request, const std::string& operation, const json::Value& node,
-                          const std::vector<std::size_t>& operands, const json::Object* contract) {
-  const json::Value* args_member = node.get("args");
-  const json::Array* args = args_member ? args_member->if_array() : nullptr;
+// The rule a node composes with. Only a sum passes its operands' errors
+// through with coefficients 1: "Add" and "Negate" (and "Subtract", with -1 on
+// its second operand). Any other operation, a row whose condition fails and a
+// node without an operation name may change an error by any factor, so they
+// take the function rule and need the contract's sensitivity; without one,
+// the node stays unresolved.
+enum class NodeRule { Sum, Difference, Scale, Power, Product, Quotient, Reduction, Function };
+
+struct ChosenRule {
+  NodeRule rule = NodeRule::Sum;
+  std::optional<json::Value> scale;  // the coefficient of NodeRule::Scale
+};
+
+// The rules whose inputs have roles (base, factors, numerator and
+// denominator): each operand must bring one error of its own.
+bool has_operand_roles(NodeRule rule) {
+  return rule == NodeRule::Power || rule == NodeRule::Product || rule == NodeRule::Quotient;
+}
+
+const json::Array* node_args(const json::Value& node) {
+  const json::Value* args = node.get("args");
+  return args ? args->if_array() : nullptr;
+}
+
+// Chooses the rule from the node, the number of components each operand
+// gave (the "input" of a "Reduce" last) and whether the node holds
+// components at members the walk does not descend into, which the function
+// rule alone may compose.
+ChosenRule choose_rule(const std::string& operation, const json::Value& node, const std::vector<std::size_t>& operands,
+                       bool holds_unwalked) {
+  if (holds_unwalked) return {NodeRule::Function, std::nullopt};
+  const json::Array* args = node_args(node);
   const std::size_t arg_count = args ? args->size() : 0;
   auto operand_empty = [&](std::size_t i) { return i >= operands.size() || operands[i] == 0; };
-  auto scale_all = [&](json::Value c) {
-    request.error_operation = "SCALAR_MULTIPLICATION";
-    request.coefficients = json::Array(request.components.size(), std::move(c));
-  };
-  auto function_rule = [&] {
-    request.error_operation = "FUNCTION_PROPAGATION";
-    request.sensitivity = contract_sensitivity(contract);
-  };
 
   // An error on the exponent is no error on the base: the power rule cannot
   // carry it.
-  if (operation == "Power" && arg_count == 2 && operand_empty(1)) {
-    request.error_operation = "POWER_PROPAGATION";
-    request.exponent = integral_exponent((*args)[1]);
-    request.value_bounds = contract_value_bounds(contract);
-  } else if (operation == "Divide" && arg_count == 2) {
+  if (operation == "Power" && arg_count == 2 && operand_empty(1)) return {NodeRule::Power, std::nullopt};
+  if (operation == "Divide" && arg_count == 2) {
     std::optional<NumericRange> c = numeric_range((*args)[1]);
     if (!constant_value((*args)[1])) c.reset();
     // Dividing by c scales an error by 1/c, written rounded away from zero
     // so the scaled bound is not below the exact one.
     if (c && !c->exactly(0.0) && !operand_empty(0) && operand_empty(1)) {
-      scale_all(number(reciprocal_away_from_zero(*c)));
-    } else {
+      return {NodeRule::Scale, number(reciprocal_away_from_zero(*c))};
+    }
+    return {NodeRule::Quotient, std::nullopt};
+  }
+  if (operation == "Subtract" && operands.size() >= 2) return {NodeRule::Difference, std::nullopt};
+  if (operation == "Multiply" && arg_count == 2) {
+    std::optional<json::Value> left = constant_coefficient((*args)[0]);
+    std::optional<json::Value> right = constant_coefficient((*args)[1]);
+    if (left && operand_empty(0) && !operand_empty(1)) return {NodeRule::Scale, std::move(left)};
+    if (right && !operand_empty(0) && operand_empty(1)) return {NodeRule::Scale, std::move(right)};
+    return {NodeRule::Product, std::nullopt};
+  }
+  if (operation == "Reduce" || operation == "FiniteSum" || operation == "TransformReduce") {
+    return {NodeRule::Reduction, std::nullopt};
+  }
+  if (operation == "Add" || operation == "Negate") return {NodeRule::Sum, std::nullopt};
+  return {NodeRule::Function, std::nullopt};
+}
+
+// Sets the operation and its fields on `request` (which holds one coefficient
+// 1 per component) from the chosen rule, the node, the number of components
+// each operand gave and the node's contract.
+void apply_rule(CompositionRequest& request, ChosenRule chosen, const json::Value& node,
+                const std::vector<std::size_t>& operands, const json::Object* contract) {
+  switch (chosen.rule) {
+    case NodeRule::Sum:
+      break;
+    case NodeRule::Difference: {
+      json::Array coefficients;
+      coefficients.reserve(operands[0] + operands[1]);
+      coefficients.insert(coefficients.end(), operands[0], json::Value(1));
+      coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
+      request.coefficients = std::move(coefficients);
+      break;
+    }
+    case NodeRule::Scale:
+      request.error_operation = "SCALAR_MULTIPLICATION";
+      request.coefficients = json::Array(request.components.size(), std::move(*chosen.scale));
+      break;
+    case NodeRule::Power:
+      request.error_operation = "POWER_PROPAGATION";
+      request.exponent = integral_exponent((*node_args(node))[1]);
+      request.value_bounds = contract_value_bounds(contract);
+      break;
+    case NodeRule::Product:
+      request.error_operation = "PRODUCT_PROPAGATION";
+      request.value_bounds = contract_value_bounds(contract);
+      break;
+    case NodeRule::Quotient:
       request.error_operation = "QUOTIENT_PROPAGATION";
       request.value_bounds = contract_value_bounds(contract);
       request.denominator_lower_bound = contract_denominator(contract);
-    }
-  } else if (operation == "Subtract" && operands.size() >= 2) {
-    json::Array coefficients;
-    coefficients.reserve(operands[0] + operands[1]);
-    coefficients.insert(coefficients.end(), operands[0], json::Value(1));
-    coefficients.insert(coefficients.end(), operands[1], json::Value(-1));
-    request.coefficients = std::move(coefficients);
-  } else if (operation == "Multiply" && arg_count == 2) {
-    std::optional<json::Value> left = constant_coefficient((*args)[0]);
-    std::optional<json::Value> right = constant_coefficient((*args)[1]);
-    if (left && operand_empty(0) && !operand_empty(1)) {
-      scale_all(std::move(*left));
-    } else if (right && !operand_empty(0) && operand_empty(1)) {
-      scale_all(std::move(*right));
-    } else {
-      request.error_operation = "PRODUCT_PROPAGATION";
-      request.value_bounds = contract_value_bounds(contract);
-    }
-  } else if (operation == "Reduce" || operation == "FiniteSum" || operation == "TransformReduce") {
-    request.error_operation = "REDUCTION_PROPAGATION";
-    if (is_string_member(node, "reduction", "Mean") || is_string_member(node, "normalization", "arithmetic_mean")) {
-      request.count = contract_count(contract);
-    }
-  } else if (operation != "Add" && operation != "Negate") {
-    function_rule();
+      break;
+    case NodeRule::Reduction:
+      request.error_operation = "REDUCTION_PROPAGATION";
+      if (is_string_member(node, "reduction", "Mean") || is_string_member(node, "normalization", "arithmetic_mean")) {
+        request.count = contract_count(contract);
+      }
+      break;
+    case NodeRule::Function:
+      request.error_operation = "FUNCTION_PROPAGATION";
+      request.sensitivity = contract_sensitivity(contract);
+      break;
   }
+}
+
+// ---- where a path leads ----------------------------------------------------
+
+// A node path's segments: none for the root "/", else the text after the
+// leading "/" split at every "/".
+std::vector<std::string_view> path_segments(std::string_view path) {
+  std::vector<std::string_view> segments;
+  if (path == "/") return segments;
+  std::string_view rest = path.substr(1);
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    segments.push_back(rest.substr(0, slash));
+    if (slash == std::string_view::npos) return segments;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+// An array index as the walk writes it: decimal digits without a leading
+// zero.
+std::optional<std::size_t> index_segment(std::string_view segment) {
+  if (segment.empty() || (segment.size() > 1 && segment.front() == '0')) return std::nullopt;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
+  if (error != std::errc() || end != segment.data() + segment.size()) return std::nullopt;
+  return index;
+}
+
+// Where a node path leads in an expression: whether the expression has it,
+// and the deepest node on it that the walk visits, which holds it.
+struct PathPlace {
+  bool exists = false;
+  bool walked = false;  // the path names a node the walk visits
+  std::string holder;   // the path of the visited node that holds it
+};
+
+// Follows the path's segments: while the walk would follow them ("args" and
+// an operand index, the "input" of a "Reduce"), the holder moves along; past
+// that, a segment is a member name of an object or an index into an array.
+PathPlace locate(const json::Value& expression, std::string_view path) {
+  PathPlace place;
+  if (!path.starts_with('/')) return place;
+  const std::vector<std::string_view> segments = path_segments(path);
+  const json::Value* at = &expression;
+  std::string visited;  // the holder's segments, each led by "/"
+  bool walking = true;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::string_view segment = segments[i];
+    if (walking) {
+      const json::Array* args = segment == "args" && i + 1 < segments.size() ? node_args(*at) : nullptr;
+      const std::optional<std::size_t> operand = args ? index_segment(segments[i + 1]) : std::nullopt;
+      if (operand && *operand < args->size()) {
+        at = &(*args)[*operand];
+        visited += "/args/";
+        visited += segments[++i];
+        continue;
+      }
+      if (segment == "input" && is_string_member(*at, "op", "Reduce") && at->get("input")) {
+        at = at->get("input");
+        visited += "/input";
+        continue;
+      }
+      walking = false;
+    }
+    if (const json::Object* object = at->if_object()) {
+      at = object->find(segment);
+    } else if (const json::Array* array = at->if_array()) {
+      const std::optional<std::size_t> index = index_segment(segment);
+      at = index && *index < array->size() ? &(*array)[*index] : nullptr;
+    } else {
+      at = nullptr;
+    }
+    if (!at) return place;
+  }
+  place.exists = true;
+  place.walked = walking;
+  place.holder = visited.empty() ? "/" : visited;
+  return place;
 }
 
 // ---- the walk --------------------------------------------------------------
 
 class GraphState {
  public:
-  explicit GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {}
+  // Finds where each attached list's path leads: a list at a member the walk
+  // does not descend into is held by the visited node above it; a list at a
+  // path the expression does not have is visited nowhere.
+  explicit GraphState(GraphPropagationRequest& request);
 
   // `path` holds the node's segments, each led by "/" (empty at the root);
   // the walk extends it for each operand and restores it.
@@ -241,21 +364,36 @@ class GraphState {
   // The work of a node apart from walking its operands, kept out of the
   // recursive walk (and out of line) so that each level of the walk holds
   // little of the stack.
-  [[gnu::noinline]] std::vector<ErrorComponent> local_node(const std::string& path,
-                                                           std::vector<ErrorComponent> components);
-  [[gnu::noinline]] std::vector<ErrorComponent> compose_operands(const json::Value& node, const std::string& path,
-                                                                 std::vector<std::vector<ErrorComponent>> operands);
-  CompositionResult compose_node(const std::string& operation, const json::Value& node,
-                                 const std::vector<std::size_t>& operands, const std::vector<ErrorComponent>& inputs,
-                                 const std::string& path);
+  [[gnu::noinline]] std::vector<ErrorComponent> finish_node(const json::Value& node, const std::string& path,
+                                                            std::vector<std::vector<ErrorComponent>> operands);
+  std::vector<ErrorComponent> attached_at(const std::string& path);
+  ErrorComponent compose_operands(const json::Value& node, const std::string& path,
+                                  std::vector<std::vector<ErrorComponent>> operands,
+                                  std::vector<ErrorComponent> unwalked);
+  ErrorComponent operand_error(const std::string& operand_path, std::vector<ErrorComponent> components);
+  CompositionResult compose_or_obligation(CompositionRequest composition, const std::string& operation,
+                                          const std::vector<ErrorComponent>& inputs);
+  ErrorComponent record_composition(const std::string& path, const std::string& operation,
+                                    const std::vector<ErrorComponent>& inputs, CompositionResult result);
 
   GraphPropagationRequest& request_;
   json::ResultBudget budget_;
+  // The path of each visited node that holds attached lists the walk does
+  // not reach, and the paths of those lists in byte order.
+  std::map<std::string, std::vector<std::string>> unwalked_;
   std::vector<PropagationNode> nodes_;
   std::vector<PropagationEdge> edges_;
   std::vector<ProofObligation> obligations_;
   json::Array trace_;
 };
+
+GraphState::GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {
+  for (const auto& [path, components] : request_.local_components) {
+    if (components.empty()) continue;
+    PathPlace place = locate(request_.expression, path);
+    if (place.exists && !place.walked) unwalked_[std::move(place.holder)].push_back(path);
+  }
+}
 
 void GraphState::spend_on_result(const CompositionResult& result) {
   std::size_t units = 0;
@@ -268,7 +406,13 @@ void GraphState::spend_on_result(const CompositionResult& result) {
   budget_.spend(units * kBoundCopies);
 }
 
-std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std::vector<ErrorComponent> components) {
+// The list attached at `path`, recorded as a "LOCAL_ERROR" node; nothing for
+// a path without a list or with an empty one.
+std::vector<ErrorComponent> GraphState::attached_at(const std::string& path) {
+  auto local = request_.local_components.find(path);
+  if (local == request_.local_components.end() || local->second.empty()) return {};
+  // A tree names each path once, so the components can move out.
+  std::vector<ErrorComponent> components = std::move(local->second);
   PropagationNode record;
   record.node_id = path;
   record.operation = word(kLocalErrorOperation);
@@ -281,21 +425,8 @@ std::vector<ErrorComponent> GraphState::local_node(const std::string& path, std:
   return components;
 }
 
-CompositionResult GraphState::compose_node(const std::string& operation, const json::Value& node,
-                                           const std::vector<std::size_t>& operands,
-                                           const std::vector<ErrorComponent>& inputs, const std::string& path) {
-  const json::Object* contract = nullptr;
-  if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
-    contract = found->second.if_object();
-  }
-  CompositionRequest composition;
-  composition.components = inputs;
-  composition.kernel_checked = request_.kernel_checked;
-  composition.coefficients = json::Array(inputs.size(), json::Value(1));
-  apply_operation_rule(composition, operation, node, operands, contract);
-  composition.allow_exact_cancellation = contract_allows_cancellation(contract);
-  composition.expected_coefficients = contract_expected_coefficients(contract);
-
+CompositionResult GraphState::compose_or_obligation(CompositionRequest composition, const std::string& operation,
+                                                    const std::vector<ErrorComponent>& inputs) {
   require_composition_room(composition, kBudgetOperation);
   try {
     CompositionResult result = compose_error_components(std::move(composition));
@@ -311,53 +442,12 @@ CompositionResult GraphState::compose_node(const std::string& operation, const j
   return compose_error_components(std::move(fallback));
 }
 
-std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
-  if (auto local = request_.local_components.find(node_name(path));
-      local != request_.local_components.end() && !local->second.empty()) {
-    // A tree names each path once, so the components can move out.
-    return local_node(node_name(path), std::move(local->second));
-  }
-  if (!node.is_object()) return {};
-
-  std::vector<std::vector<ErrorComponent>> operands;
-  if (const json::Value* args = node.get("args"); args && args->is_array()) {
-    const json::Array& elements = args->as_array();
-    operands.reserve(elements.size() + 1);
-    const std::size_t parent = path.size();
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      path += "/args/";
-      path += std::to_string(i);
-      operands.push_back(walk(elements[i], path));
-      path.resize(parent);
-    }
-  }
-  const json::Value* input = node.get("input");
-  if (const json::Value* op = node.get("op"); input && op && op->is_string() && op->as_string() == "Reduce") {
-    const std::size_t parent = path.size();
-    path += "/input";
-    operands.push_back(walk(*input, path));
-    path.resize(parent);
-  }
-  return compose_operands(node, node_name(path), std::move(operands));
-}
-
-std::vector<ErrorComponent> GraphState::compose_operands(const json::Value& node, const std::string& path,
-                                                         std::vector<std::vector<ErrorComponent>> operands) {
-  const json::String* op = node.get("op") ? node.get("op")->if_string() : nullptr;
-  const std::string operation = op ? op->str() : word(kUnresolvedOperation);
-  std::vector<std::size_t> operand_sizes;
-  operand_sizes.reserve(operands.size());
-  std::vector<ErrorComponent> inputs;
-  for (std::vector<ErrorComponent>& operand : operands) {
-    operand_sizes.push_back(operand.size());
-    for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
-  }
-  operands.clear();
-  if (inputs.empty()) return {};
-  CompositionResult result = compose_node(operation, node, operand_sizes, inputs, path);
+// Records a composed node named by `path` and `operation` and returns the
+// component it passes up.
+ErrorComponent GraphState::record_composition(const std::string& path, const std::string& operation,
+                                              const std::vector<ErrorComponent>& inputs, CompositionResult result) {
   spend_on_result(result);
   take(result);
-
   const std::string node_id = stable_id(kGraphNodePrefix, json::Array{json::Value(path), json::Value(operation)});
   PropagationNode record;
   record.node_id = node_id;
@@ -372,9 +462,102 @@ std::vector<ErrorComponent> GraphState::compose_operands(const json::Value& node
   record.propagated_error = {derived.component_id};
   for (const ErrorComponent& c : inputs) edges_.push_back({c.component_id, node_id});
   nodes_.push_back(std::move(record));
+  return derived;
+}
+
+// The errors one operand brings, combined into that operand's one error by
+// "SUM" (components of one cause share one perturbation), so that a rule
+// whose inputs have roles reads each operand's error in its own place.
+ErrorComponent GraphState::operand_error(const std::string& operand_path, std::vector<ErrorComponent> components) {
+  CompositionRequest sum;
+  sum.components = components;
+  sum.kernel_checked = request_.kernel_checked;
+  const std::string operation = word(kOperandErrorOperation);
+  CompositionResult result = compose_or_obligation(std::move(sum), operation, components);
+  return record_composition(operand_path, operation, components, std::move(result));
+}
+
+ErrorComponent GraphState::compose_operands(const json::Value& node, const std::string& path,
+                                            std::vector<std::vector<ErrorComponent>> operands,
+                                            std::vector<ErrorComponent> unwalked) {
+  const json::String* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const std::string operation = op ? op->str() : word(kUnresolvedOperation);
+  std::vector<std::size_t> sizes;
+  sizes.reserve(operands.size());
+  for (const std::vector<ErrorComponent>& operand : operands) sizes.push_back(operand.size());
+  ChosenRule chosen = choose_rule(operation, node, sizes, !unwalked.empty());
+  if (has_operand_roles(chosen.rule)) {
+    // Such rules compose two "args" operands only.
+    const std::string prefix = path == "/" ? std::string() : path;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (operands[i].size() < 2) continue;
+      ErrorComponent combined = operand_error(prefix + "/args/" + std::to_string(i), std::move(operands[i]));
+      operands[i].clear();
+      operands[i].push_back(std::move(combined));
+      sizes[i] = 1;
+    }
+  }
+  std::vector<ErrorComponent> inputs;
+  for (std::vector<ErrorComponent>& operand : operands) {
+    for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
+  }
+  operands.clear();
+  for (ErrorComponent& c : unwalked) inputs.push_back(std::move(c));
+
+  const json::Object* contract = nullptr;
+  if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
+    contract = found->second.if_object();
+  }
+  CompositionRequest composition;
+  composition.components = inputs;
+  composition.kernel_checked = request_.kernel_checked;
+  composition.coefficients = json::Array(inputs.size(), json::Value(1));
+  apply_rule(composition, std::move(chosen), node, sizes, contract);
+  composition.allow_exact_cancellation = contract_allows_cancellation(contract);
+  composition.expected_coefficients = contract_expected_coefficients(contract);
+  CompositionResult result = compose_or_obligation(std::move(composition), operation, inputs);
+  return record_composition(path, operation, inputs, std::move(result));
+}
+
+// A node's errors: what its operands and the members the walk does not visit
+// bring, composed by the node's rule, then the components attached at the
+// node itself, which add to it.
+std::vector<ErrorComponent> GraphState::finish_node(const json::Value& node, const std::string& path,
+                                                    std::vector<std::vector<ErrorComponent>> operands) {
+  std::vector<ErrorComponent> unwalked;
+  if (auto held = unwalked_.find(path); held != unwalked_.end()) {
+    for (const std::string& at : held->second) {
+      for (ErrorComponent& c : attached_at(at)) unwalked.push_back(std::move(c));
+    }
+  }
   std::vector<ErrorComponent> out;
-  out.push_back(std::move(derived));
+  bool carries_errors = !unwalked.empty();
+  for (const std::vector<ErrorComponent>& operand : operands) carries_errors = carries_errors || !operand.empty();
+  if (carries_errors) out.push_back(compose_operands(node, path, std::move(operands), std::move(unwalked)));
+  for (ErrorComponent& c : attached_at(path)) out.push_back(std::move(c));
   return out;
+}
+
+std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
+  std::vector<std::vector<ErrorComponent>> operands;
+  if (const json::Array* args = node_args(node)) {
+    operands.reserve(args->size() + 1);
+    const std::size_t parent = path.size();
+    for (std::size_t i = 0; i < args->size(); ++i) {
+      path += "/args/";
+      path += std::to_string(i);
+      operands.push_back(walk((*args)[i], path));
+      path.resize(parent);
+    }
+  }
+  const json::Value* input = node.get("input");
+  if (input && is_string_member(node, "op", "Reduce")) {
+    const std::size_t parent = path.size();
+    path += "/input";
+    operands.push_back(walk(*input, path));
+    path.resize(parent);
+  }
+  return finish_node(node, node_name(path), std::move(operands));
 }
 
 GraphPropagationResult GraphState::finish(std::vector<ErrorComponent> output_components,
@@ -417,8 +600,9 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
   derived.bound = std::move(result.known_bound);
   // What the node left unresolved stays unresolved one level up, so no
   // parent counts it as a known contribution (its expression stays on record).
-  if (result.total_status != kTotalVerified && derived.bound.status != kBoundUnresolved) {
-    derived.bound.status = word(kBoundUnresolved);
+  if (result.total_status != json::enum_name(TotalErrorBoundStatus::Verified) &&
+      derived.bound.status != json::enum_name(BoundStatus::BoundUnresolved)) {
+    derived.bound.status = status_word(BoundStatus::BoundUnresolved);
     derived.bound.bound_id.clear();
     derived.bound = ErrorBound::normalize(std::move(derived.bound));
   }
@@ -454,6 +638,14 @@ GraphPropagationResult propagate_expression_graph(GraphPropagationRequest reques
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
   return state.finish(std::move(output_components), std::move(composition));
+}
+
+void require_attached_paths_exist(const GraphPropagationRequest& request) {
+  for (const auto& [path, components] : request.local_components) {
+    if (!components.empty() && !locate(request.expression, path).exists) {
+      throw invalid(std::string(kPathNotInExpression) + ": " + path);
+    }
+  }
 }
 
 json::Value to_json(const PropagationNode& node) { return json::Codec<PropagationNode>::to_value(node); }

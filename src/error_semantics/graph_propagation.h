@@ -6,7 +6,18 @@
 // Nodes are named by their path: "/" for the root, else "/" and the segments
 // "args", an operand index, or "input" (the input of a "Reduce") joined with
 // "/", as in /args/0/args/1. The walk descends only into "args" and a
-// "Reduce" node's "input".
+// "Reduce" node's "input"; any other member (the "body" of a "FiniteSum", a
+// member no rule lists) is named by its member names and array indices, as
+// in /body or /args/0/then, and components attached there are held by the
+// visited node above them.
+//
+// No attached component drops out. Components at a node and below it both
+// count: the node composes what its operands bring and adds its own. A node
+// holding components at members the walk does not visit composes everything
+// by the function rule, which needs the contract's sensitivity. A rule whose
+// inputs have roles (a product's factors, a quotient's numerator and
+// denominator, a power's base) reads one error per operand: an operand
+// bringing several first combines them by "SUM" in an "OPERAND_ERROR" node.
 //
 // What a result can hold. Every bound a composition builds nests at most 120
 // levels (a deeper one fails the node's composition, which the walk turns
@@ -42,6 +53,8 @@ namespace quorlin::error_semantics {
 inline constexpr std::string_view kLocalErrorOperation = "LOCAL_ERROR";
 inline constexpr std::string_view kLocalBoundAttached = "LOCAL_BOUND_ATTACHED";
 inline constexpr std::string_view kGraphPropagationUnresolved = "GRAPH_PROPAGATION_UNRESOLVED";
+inline constexpr std::string_view kOperandErrorOperation = "OPERAND_ERROR";
+inline constexpr std::string_view kPathNotInExpression = "LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION";
 inline constexpr std::string_view kDefaultOutputName = "output";
 
 // What to propagate. Members in declared order; all but `expression` may be
@@ -93,7 +106,15 @@ struct GraphPropagationResult {
 // with the result-budget refusal when the bounds composed along the way grow
 // past it. Take the request by move to spare copying the expression and the
 // components.
+// Components attached at a path the expression does not have are visited
+// nowhere (the error analysis composes them itself).
 GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request);
+
+// Refuses a request attaching components at a path its expression does not
+// have, with InvalidSemanticDocument
+// "LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: {path}" naming the first such path
+// in byte order: an error attached to nothing is a caller's slip.
+void require_attached_paths_exist(const GraphPropagationRequest& request);
 
 // The component a composed node passes up: "propagated-{node_id}", its bound
 // the composition's known bound, its cause the inputs' shared one or one

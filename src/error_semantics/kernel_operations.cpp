@@ -28,7 +28,9 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   }
   const json::Value& total_status = kernel::required(request, "total_status");
   if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
-  return evaluate_error_budget(known_bound, total_status.as_string(), tolerance);
+  // A word that is no total status, in another case or spelling, proves nothing.
+  return evaluate_error_budget(known_bound,
+                               json::parse_enum<TotalErrorBoundStatus>(total_status.as_string().view()), tolerance);
 }
 
 // The whole request is read as a CompositionRequest; the result is the
@@ -45,17 +47,20 @@ json::Value compose_error_components_operation(const json::Value& request) {
 }
 
 // The whole request is read as a GraphPropagationRequest; the result is the
-// GraphPropagationResult as a JSON value.
+// GraphPropagationResult as a JSON value. Components attached at a path the
+// expression does not have are refused rather than left out of the total.
 json::Value propagate_error_graph_operation(const json::Value& request) {
-  return to_json(propagate_expression_graph(kernel::decode<GraphPropagationRequest>(request)));
+  GraphPropagationRequest graph = kernel::decode<GraphPropagationRequest>(request);
+  require_attached_paths_exist(graph);
+  return to_json(propagate_expression_graph(std::move(graph)));
 }
 
 }  // namespace
 
 std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation},
+  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition"},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation}};
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation"}};
 }
 
 }  // namespace quorlin::error_semantics

@@ -19,7 +19,16 @@ constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::In
 constexpr std::array<std::string_view, 5> kBinderBounds = {member::index_domain, member::lower, member::upper,
                                                            member::upper_exclusive, member::target};
 
+constexpr std::array<std::string_view, 13> kConstantAndFunctionNames = {
+    word::pi,       function::abs, function::sqrt, function::exp,  function::log,   function::sin, function::cos,
+    function::tan, function::sinh, function::cosh, function::tanh, function::floor, function::ceil};
+
 }  // namespace
+
+bool names_constant_or_function(std::string_view name) {
+  return std::find(kConstantAndFunctionNames.begin(), kConstantAndFunctionNames.end(), name) !=
+         kConstantAndFunctionNames.end();
+}
 
 std::string_view operation_of(const json::Object& node) {
   const json::String* op = node.find_string(member::op);

@@ -54,6 +54,12 @@ inline std::string unrenamed_bound_name(std::string_view name, char mark) {
   return spelling;
 }
 
+// Whether `name` is a name the vocabulary gives a constant or a function:
+// the constant "pi" (word::pi) or one of the function names of
+// ir::function. Such a name means the same whatever library a source took
+// it from (np.pi, numpy.sin, std::sin); any other name is the caller's own.
+bool names_constant_or_function(std::string_view name);
+
 // An integral number of magnitude at most 2^63 becomes the 64-bit signed
 // integer of its nearest double (2^63 itself saturating to 2^63 - 1), so 1,
 // 1.0, 1e0 agree and -0.0 becomes 0; anything else stays exactly as it came.

@@ -12,8 +12,10 @@
 //   - Any other node binds without renaming: its text "bound_index", and, on
 //     "Integral", "DefiniteIntegral", "Limit", "Derivative" and "Lambda", its
 //     text "variable" and "bound_variable".
-//   - A node's bindings are in force in all its members; a "BoundVariable"
-//     takes the name of the nearest enclosing binding of its name.
+//   - A node's bindings are in force in the members walked while they are
+//     open; a "BoundVariable" takes the name of the nearest enclosing binding
+//     of its name. A caller that reads some members in the scope around the
+//     node (a binder's bounds, say) closes its bindings around them.
 //   - A name that keeps its spelling (a kept binding's own member and the
 //     references to it, and a reference nothing binds) is written with one
 //     more leading "_" when it begins with one, as ir::unrenamed_bound_name

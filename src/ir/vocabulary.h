@@ -17,8 +17,11 @@
 //     ir/positional_renaming.h) rename "bound_index" on Map, Scan, FoldLeft,
 //     FiniteSum and TransformReduce, and take any other string
 //     "bound_index", and "variable" and "bound_variable" on Integral,
-//     DefiniteIntegral, Limit, Derivative and Lambda, as binding the name in
-//     all the node's members without renaming it;
+//     DefiniteIntegral, Limit, Derivative and Lambda, as binding the name
+//     without renaming it; a binding holds in all the node's members but
+//     those read in the scope around the node ("alpha_rename": bounds, index
+//     domains, limit targets and initial values; exact normalization: the
+//     initial value of an additive left-to-right reduction);
 //   - free variables of a function object: a string "bound_index" on any
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and
@@ -189,6 +192,25 @@ inline constexpr std::string_view DiscreteDifference = "DiscreteDifference";
 inline constexpr std::string_view Interpolation = "Interpolation";
 
 }  // namespace op
+
+// The lower-case names a "FunctionCall" may carry for the function
+// evaluator, each evaluated as the elementary function of the same name.
+namespace function {
+
+inline constexpr std::string_view abs = "abs";
+inline constexpr std::string_view sqrt = "sqrt";
+inline constexpr std::string_view exp = "exp";
+inline constexpr std::string_view log = "log";
+inline constexpr std::string_view sin = "sin";
+inline constexpr std::string_view cos = "cos";
+inline constexpr std::string_view tan = "tan";
+inline constexpr std::string_view sinh = "sinh";
+inline constexpr std::string_view cosh = "cosh";
+inline constexpr std::string_view tanh = "tanh";
+inline constexpr std::string_view floor = "floor";
+inline constexpr std::string_view ceil = "ceil";
+
+}  // namespace function
 
 // Member names of IR nodes.
 namespace member {

@@ -13,44 +13,14 @@ namespace {
 constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";
 constexpr std::string_view kUnknownOperation = "semantic kernel operation";
 
-// How a refusal names an operation whose result is too deep to answer: in
-// lower-case words, the operation's name unless it is listed here.
-struct OperationWords {
-  std::string_view name;
-  std::string_view words;
-};
-
-constexpr OperationWords kOperationWords[] = {
-    {"LEGACY_IEEE754", "ieee754"},
-    {"LEGACY_NUMERIC_TYPES", "numeric types"},
-    {"PLAN_GENERATION", "generation planning"},
-    {"BUILD_ERROR_ANALYSIS", "error analysis"},
-    {"PROPAGATE_ERROR_GRAPH", "error-graph propagation"},
-    {"COMPOSE_ERROR_COMPONENTS", "error composition"},
-    {"QUOTIENT_NORMALIZE", "quotient normalization"},
-    {"PROVIDER_EXECUTION", "provider"},
-    {"LEGACY_INTERVAL", "interval"},
-    {"LEGACY_SYNTHESIS", "synthesis"},
-    {"LEGACY_EXPRESSION", "expression"},
-    {"LEGACY_PROBABILITY", "probability"},
-    {"RESOLVE_CONFIGURATION", "configuration resolution"},
-    {"ASSEMBLE_PROJECT_VERIFICATION", "project verification"},
-    {"LABELED_DATA", "labeled-data"},
-    {"DEBUG_PROJECT", "project debugger"},
-    {"ASSEMBLE_PROVENANCE", "provenance assembly"},
-    {"BUILD_DATA_LINEAGE", "data lineage"},
-};
-
 constexpr std::string_view kResultSubject = " result";
 
-// "{words} result", the subject of the refusal of a result too deep to answer.
-std::string result_subject(std::string_view operation) {
-  std::string subject;
-  for (const OperationWords& row : kOperationWords) {
-    if (row.name == operation) subject = row.words;
-  }
+// "{words} result", the subject of the refusal of a result too deep to answer:
+// the row's own words, else the operation's name in lower case with spaces.
+std::string result_subject(const KernelOperation& row) {
+  std::string subject(row.words);
   if (subject.empty()) {
-    for (char c : operation) {
+    for (char c : row.name) {
       if (c == '_') {
         subject += ' ';
       } else {
@@ -62,12 +32,12 @@ std::string result_subject(std::string_view operation) {
   return subject;
 }
 
-OperationHandler find_handler(const json::Value& kernel, const json::Value& operation) {
+const KernelOperation* find_operation(const json::Value& kernel, const json::Value& operation) {
   const json::String* letter = kernel.if_string();
   const json::String* name = operation.if_string();
   if (!letter || !name || letter->size() != 1) return nullptr;
   for (const KernelOperation& row : operation_table()) {
-    if (row.kernel == (*letter)[0] && row.name == *name) return row.handler;  // null until built
+    if (row.kernel == (*letter)[0] && row.name == *name) return &row;
   }
   return nullptr;
 }
@@ -84,14 +54,14 @@ json::Value execute_kernel(const json::Value& request) {
   // Presence of both is checked before either type.
   const json::Value& kernel = required(request, "kernel");
   const json::Value& operation = required(request, "operation");
-  OperationHandler handler = find_handler(kernel, operation);
-  if (!handler) throw QuorlinError::unsupported_native_component(kUnknownOperation);
+  const KernelOperation* row = find_operation(kernel, operation);
+  if (!row) throw QuorlinError::unsupported_native_component(kUnknownOperation);
 
   // Operations copy request values into their results, some a few levels
   // deeper than the request held them; a result the envelope could not carry
   // within the depth policy is refused, so every response reads back.
-  json::Value result = handler(request);
-  json::require_wrapped_depth(result, result_subject(operation.as_string().view()));
+  json::Value result = row->handler(request);
+  json::require_wrapped_depth(result, result_subject(*row));
 
   // The members in key order, gathered at their final size.
   json::Members response;

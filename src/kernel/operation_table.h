@@ -1,6 +1,7 @@
 // The kernel's routing table: the 59 operations by kernel letter, each with
 // the handler its module provides. Each module defines its rows next to its
-// own handlers; this table joins them.
+// own handlers; this table joins them, so a module's row is the whole of an
+// operation's registration.
 #pragma once
 
 #include <vector>
@@ -9,11 +10,11 @@
 
 namespace quorlin::kernel {
 
-// All 59 operations under their letters. An operation whose module provides no
-// handler yet has a null handler and is refused like an unknown one.
+// All 59 operations under their letters, as the modules provide them.
 const std::vector<KernelOperation>& operation_table();
 
-// Every row the modules provide, before joining (each must name one of the 59).
+// Every row the modules provide, in module order; operation_table() holds
+// the same rows, built once.
 std::vector<KernelOperation> module_operations();
 
 }  // namespace quorlin::kernel

@@ -5,7 +5,7 @@
 namespace quorlin::labeled_data {
 
 std::vector<kernel::KernelOperation> labeled_data_kernel_operations() {
-  return {{'C', "LABELED_DATA", &labeled_data_operation}};
+  return {{'C', "LABELED_DATA", &labeled_data_operation, "labeled-data"}};
 }
 
 }  // namespace quorlin::labeled_data

@@ -5,7 +5,7 @@
 namespace quorlin::legacy_expression {
 
 std::vector<kernel::KernelOperation> legacy_expression_kernel_operations() {
-  return {{'F', "LEGACY_EXPRESSION", &legacy_expression_operation}};
+  return {{'F', "LEGACY_EXPRESSION", &legacy_expression_operation, "expression"}};
 }
 
 }  // namespace quorlin::legacy_expression

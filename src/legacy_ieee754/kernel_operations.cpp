@@ -5,7 +5,7 @@
 namespace quorlin::legacy_ieee754 {
 
 std::vector<kernel::KernelOperation> legacy_ieee754_kernel_operations() {
-  return {{'A', "LEGACY_IEEE754", &legacy_ieee754_operation}};
+  return {{'A', "LEGACY_IEEE754", &legacy_ieee754_operation, "ieee754"}};
 }
 
 }  // namespace quorlin::legacy_ieee754

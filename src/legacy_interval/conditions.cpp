@@ -1,9 +1,8 @@
 #include "legacy_interval/conditions.h"
 
-#include <cmath>
-#include <cstdint>
 #include <optional>
 
+#include "json/number_order.h"
 #include "legacy_interval/interval_record.h"
 #include "operation/kernel_operation.h"
 
@@ -12,34 +11,6 @@ namespace quorlin::legacy_interval {
 namespace {
 
 constexpr std::string_view kFreeVariable = "FreeVariable";
-
-int sign_of_difference(auto a, auto b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-// The order of a double and an integer of a type whose values lie from
-// `least` up to, not including, `beyond` (zero or powers of two, exact as
-// doubles). The floor of a double in that range converts to the type exactly;
-// an integer above the floor lies at or above floor + 1, so above the double.
-template <class Integer>
-int compare_with_integer(double value, Integer integer, double least, double beyond) {
-  if (value < least) return -1;
-  if (value >= beyond) return 1;
-  const double floor = std::floor(value);
-  const auto whole = static_cast<Integer>(floor);
-  if (whole != integer) return sign_of_difference(whole, integer);
-  return value == floor ? 0 : 1;
-}
-
-// The order of a double and a JSON integer.
-int compare_with_integer(double value, const json::Number& integer) {
-  if (integer.kind() == json::NumberKind::Negative) {
-    // Every negative integer lies below zero; from -2^63 to zero the floor
-    // of the double is a signed 64-bit integer.
-    if (value >= 0) return 1;
-    return compare_with_integer(value, integer.as_negative(), -0x1p63, 0.0);
-  }
-  if (value < 0) return -1;
-  return compare_with_integer(value, integer.as_unsigned(), 0.0, 0x1p64);
-}
 
 enum class Relation { Greater, GreaterOrEqual, Less, LessOrEqual, Equal };
 
@@ -97,34 +68,23 @@ std::string_view branch_status(const json::Value& request, std::string_view oper
   if (!chosen) return kBranchFeasibilityUnresolved;
   switch (*chosen) {
     case Relation::Greater:
-      return feasibility(compare(*l->lower, *r->upper) > 0, compare(*r->lower, *l->upper) >= 0);
+      return feasibility(json::compare_numbers(*l->lower, *r->upper) > 0, json::compare_numbers(*r->lower, *l->upper) >= 0);
     case Relation::GreaterOrEqual:
-      return feasibility(compare(*l->lower, *r->upper) >= 0, compare(*r->lower, *l->upper) > 0);
+      return feasibility(json::compare_numbers(*l->lower, *r->upper) >= 0, json::compare_numbers(*r->lower, *l->upper) > 0);
     case Relation::Less:
-      return feasibility(compare(*r->lower, *l->upper) > 0, compare(*l->lower, *r->upper) >= 0);
+      return feasibility(json::compare_numbers(*r->lower, *l->upper) > 0, json::compare_numbers(*l->lower, *r->upper) >= 0);
     case Relation::LessOrEqual:
-      return feasibility(compare(*r->lower, *l->upper) >= 0, compare(*l->lower, *r->upper) > 0);
+      return feasibility(json::compare_numbers(*r->lower, *l->upper) >= 0, json::compare_numbers(*l->lower, *r->upper) > 0);
     case Relation::Equal:
       // Equality is proven only for two exact points written as the same
       // JSON number: 2 and 2.0 are different values, so the branch stays split.
       return feasibility(*l->lower == *l->upper && *r->lower == *r->upper && *l->lower == *r->lower,
-                         compare(*r->lower, *l->upper) > 0 || compare(*l->lower, *r->upper) > 0);
+                         json::compare_numbers(*r->lower, *l->upper) > 0 || json::compare_numbers(*l->lower, *r->upper) > 0);
   }
   return kBranchFeasibilityUnresolved;
 }
 
 }  // namespace
-
-int compare(const json::Number& a, const json::Number& b) {
-  if (a.kind() == json::NumberKind::Double && b.kind() == json::NumberKind::Double) {
-    return sign_of_difference(a.as_double_exact(), b.as_double_exact());
-  }
-  if (a.kind() == json::NumberKind::Double) return compare_with_integer(a.as_double_exact(), b);
-  if (b.kind() == json::NumberKind::Double) return -compare_with_integer(b.as_double_exact(), a);
-  if (a.kind() != b.kind()) return a.kind() == json::NumberKind::Negative ? -1 : 1;
-  if (a.kind() == json::NumberKind::Negative) return sign_of_difference(a.as_negative(), b.as_negative());
-  return sign_of_difference(a.as_unsigned(), b.as_unsigned());
-}
 
 json::Value condition(const json::Value& request) {
   const json::String* given = kernel::string_member(request, "operator");
@@ -138,15 +98,29 @@ json::Value constraint_status(const json::Value& request) {
   const std::optional<NumericEnds> ends = numeric_ends(interval);
   const json::Number* required_lower = member(request, "lower").if_number();
   const json::Number* required_upper = member(request, "upper").if_number();
-  std::string_view status = kConstraintNotProven;
+  OutputRangeConstraintStatus status = OutputRangeConstraintStatus::NotProven;
   if (ends && required_lower && required_upper && resolved(interval)) {
-    if (compare(*required_lower, *ends->lower) <= 0 && compare(*ends->upper, *required_upper) <= 0) {
-      status = kConstraintProven;
-    } else if (compare(*ends->lower, *required_upper) > 0 || compare(*ends->upper, *required_lower) < 0) {
-      status = kConstraintViolated;
+    if (json::compare_numbers(*required_lower, *ends->lower) <= 0 && json::compare_numbers(*ends->upper, *required_upper) <= 0) {
+      status = OutputRangeConstraintStatus::Proven;
+    } else if (json::compare_numbers(*ends->lower, *required_upper) > 0 || json::compare_numbers(*ends->upper, *required_lower) < 0) {
+      status = OutputRangeConstraintStatus::Violated;
     }
   }
-  return json::Object{{"status", json::Value(status)}};
+  return json::Object{{"status", json::Codec<OutputRangeConstraintStatus>::to_value(status)}};
 }
 
 }  // namespace quorlin::legacy_interval
+
+namespace quorlin::json {
+
+EnumSchema<legacy_interval::OutputRangeConstraintStatus>
+Codec<legacy_interval::OutputRangeConstraintStatus>::describe() {
+  using S = legacy_interval::OutputRangeConstraintStatus;
+  return {
+      {S::Proven, "OUTPUT_RANGE_CONSTRAINT_PROVEN"},
+      {S::Violated, "OUTPUT_RANGE_CONSTRAINT_VIOLATED"},
+      {S::NotProven, "OUTPUT_RANGE_CONSTRAINT_NOT_PROVEN"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "legacy_interval/conditions.h"
+#include "json/number_order.h"
 #include "legacy_interval/interval_record.h"
 #include "operation/kernel_operation.h"
 
@@ -42,7 +42,7 @@ void narrow(json::Object& record, const json::Value& old, const json::Number& cu
   const json::Number* kept = &cutoff;
   bool closed = step.closed;
   if (const json::Number* old_end = member(old, end).if_number()) {
-    const int order = compare(*old_end, cutoff);
+    const int order = json::compare_numbers(*old_end, cutoff);
     const bool old_inward = step.side == Side::Lower ? order > 0 : order < 0;
     if (old_inward) {
       kept = old_end;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "operation/kernel_operation.h"
 #include "unify/pattern_match.h"
@@ -10,14 +11,15 @@ namespace quorlin::legacy_knowledge {
 
 namespace {
 
+// The exact relation that holds only under the entry's conditions.
+constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
 // The accepted relation kinds; the first four are exact.
 constexpr std::array<std::string_view, 4> kExactRelations = {"EXACT", "IDENTITY", "DEFINITIONAL",
-                                                             "EXACT_UNDER_ASSUMPTIONS"};
+                                                             kConditionalRelation};
 // The valid kinds that relate a pattern to an approximation, a sampling or
 // another non-exact realization of it.
 constexpr std::array<std::string_view, 6> kNonExactRelations = {
     "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION", "DISCRETIZATION", "ALGORITHMIC_REALIZATION"};
-constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
 
 constexpr std::array<std::string_view, 5> kEvidenceKinds = {"LEAN_VERIFIED", "USER_ASSUMPTION", "FORMALLY_DERIVED",
                                                             "REFERENCE_THEOREM", "REFERENCE_CONTRACT"};
@@ -36,6 +38,7 @@ constexpr std::string_view kDirectionDisabled = "KNOWLEDGE_DIRECTION_DISABLED:";
 constexpr std::string_view kUnboundedReverse = "UNBOUNDED_REVERSE_PATTERN_VARIABLE:";
 constexpr std::string_view kUnboundForward = "EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:";
 constexpr std::string_view kUnboundReverse = "EXACT_KNOWLEDGE_UNBOUND_REVERSE_VARIABLE:";
+constexpr std::string_view kNamelessVariable = "PATTERN_VARIABLE_WITHOUT_NAME:";
 
 template <std::size_t N>
 bool is_one_of(const json::String* text, const std::array<std::string_view, N>& names) {
@@ -49,15 +52,33 @@ bool is_expression(const json::Value* side) {
 }
 
 // The names of `produced` that `matched` lacks, in ascending byte order,
-// joined by ",".
-std::string unbound_names(const std::set<std::string>& produced, const std::set<std::string>& matched) {
-  std::string names;
+// joined by ","; none when it lacks none. The empty name is a name: alone it
+// gives the empty text, first it gives a leading ",".
+std::optional<std::string> unbound_names(const std::set<std::string>& produced, const std::set<std::string>& matched) {
+  std::optional<std::string> names;
   for (const std::string& name : produced) {
     if (matched.count(name)) continue;
-    if (!names.empty()) names += ',';
-    names += name;
+    if (names) {
+      *names += ',';
+    } else {
+      names.emplace();
+    }
+    *names += name;
   }
   return names;
+}
+
+// Whether `pattern` holds a pattern variable without a text "name", searched
+// as pattern_vars searches.
+bool holds_nameless_variable(const json::Value& pattern) {
+  if (const json::Array* elements = pattern.if_array()) {
+    return std::any_of(elements->begin(), elements->end(), holds_nameless_variable);
+  }
+  const json::Object* node = pattern.if_object();
+  if (!node) return false;
+  if (unify::is_pattern_variable(pattern) && !node->find_string("name")) return true;
+  return std::any_of(node->begin(), node->end(),
+                     [](const json::Member& member) { return holds_nameless_variable(member.value); });
 }
 
 // A verbatim copy of the member, or `fallback` when it is absent.
@@ -84,6 +105,10 @@ std::vector<std::string> conditions(const json::Value& entry) {
 
 bool is_exact(const json::Value& entry) {
   return is_one_of(kernel::string_member(entry, "relation_kind"), kExactRelations);
+}
+
+bool is_non_exact_relation(std::string_view kind) {
+  return std::find(kNonExactRelations.begin(), kNonExactRelations.end(), kind) != kNonExactRelations.end();
 }
 
 void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
@@ -130,12 +155,18 @@ std::vector<std::string> validate_entry(const json::Value& entry) {
     if (rhs) pattern_vars(*rhs, right);
     auto report_unbound = [&](std::string_view code, const std::set<std::string>& produced,
                               const std::set<std::string>& matched) {
-      const std::string names = unbound_names(produced, matched);
-      if (!names.empty()) diagnostics.push_back(std::string(code) + id + ":" + names);
+      if (const std::optional<std::string> names = unbound_names(produced, matched)) {
+        diagnostics.push_back(std::string(code) + id + ":" + *names);
+      }
     };
     if (forward) report_unbound(kUnboundForward, right, left);
     if (reverse) report_unbound(kUnboundReverse, left, right);
   }
+  // A pattern variable without a text name counts for no name above, yet
+  // APPLY_ONCE reads it as the variable named "": a side that produces one
+  // the other side never binds fails there. Every entry is held to it, as
+  // APPLY_ONCE applies entries of every kind.
+  if ((lhs && holds_nameless_variable(*lhs)) || (rhs && holds_nameless_variable(*rhs))) report(kNamelessVariable);
   return diagnostics;
 }
 

@@ -29,13 +29,23 @@ std::vector<std::string> conditions(const json::Value& entry);
 // "DEFINITIONAL" and "EXACT_UNDER_ASSUMPTIONS".
 bool is_exact(const json::Value& entry);
 
+// Whether `kind` is one of the relation kinds that relate a pattern to an
+// approximation, a sampling or another non-exact realization of it:
+// "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION",
+// "DISCRETIZATION" and "ALGORITHMIC_REALIZATION" (bytes exactly).
+bool is_non_exact_relation(std::string_view kind);
+
 // Adds the name of every pattern variable inside `pattern` (an object whose
 // "op" is "PatternVariable" and whose "name" is a string) to `names`,
 // searching inside pattern variables too.
 void pattern_vars(const json::Value& pattern, std::set<std::string>& names);
 
 // Every diagnostic of one entry, in the order of the checks; empty when the
-// entry is valid.
+// entry is valid. Unbound variable names are joined by "," with the empty
+// name counted like any other ("EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:k:"
+// for a right side whose only variable is named ""). Last, an entry whose
+// "lhs" or "rhs" holds a pattern variable without a text "name" is reported
+// once as "PATTERN_VARIABLE_WITHOUT_NAME:{id}", whatever its kind.
 std::vector<std::string> validate_entry(const json::Value& entry);
 
 // The entry as a rewrite rule: "rule_id", "relation_kind", the four

@@ -5,7 +5,7 @@
 namespace quorlin::legacy_probability {
 
 std::vector<kernel::KernelOperation> legacy_probability_kernel_operations() {
-  return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation}};
+  return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation, "probability"}};
 }
 
 }  // namespace quorlin::legacy_probability

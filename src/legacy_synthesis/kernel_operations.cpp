@@ -5,7 +5,7 @@
 namespace quorlin::legacy_synthesis {
 
 std::vector<kernel::KernelOperation> legacy_synthesis_kernel_operations() {
-  return {{'D', "LEGACY_SYNTHESIS", &legacy_synthesis_operation}};
+  return {{'D', "LEGACY_SYNTHESIS", &legacy_synthesis_operation, "synthesis"}};
 }
 
 }  // namespace quorlin::legacy_synthesis

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "digest/digest.h"
+#include "ir/node.h"
 
 namespace quorlin::legacy_synthesis {
 
@@ -70,15 +71,24 @@ json::Number constant_value(const json::Number& number) {
   return json::Number::from_signed(static_cast<std::int64_t>(value));
 }
 
+// A variable's name as the normal form writes it. A qualifier is dropped
+// only where the last segment names one of the vocabulary's constants or
+// functions, which mean the same from any library (np.pi is pi, std::sin is
+// sin); any other qualified name is a variable of the caller's, kept whole,
+// so a.x and b.x stay two variables.
+void unqualify_vocabulary_name(json::Value& name) {
+  std::string segment = last_segment(name.as_string());
+  if (ir::names_constant_or_function(segment)) name = json::Value(std::move(segment));
+}
+
 // Rewrites the members of an already normalized node that name or spell its
-// leaf: a variable's qualified name and a constant's integral double.
+// leaf: a variable's qualified vocabulary name and a constant's integral
+// double.
 void rewrite_leaf(json::Object& node) {
   const json::String* op = node.find_string("op");
   if (!op) return;
   if (*op == "FreeVariable" || *op == "BoundVariable") {
-    if (json::Value* name = node.find("name"); name && name->is_string()) {
-      *name = json::Value(last_segment(name->as_string()));
-    }
+    if (json::Value* name = node.find("name"); name && name->is_string()) unqualify_vocabulary_name(*name);
   } else if (*op == "Constant") {
     if (json::Value* value = node.find("value"); value && value->is_number()) {
       *value = json::Value(constant_value(value->as_number()));

@@ -4,7 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "debugger/first_difference.h"
+#include "end_to_end/end_to_end_status.h"
 #include "json/limits.h"
+#include "json/record.h"
 #include "json/text.h"
 #include "legacy_synthesis/normal_form.h"
 #include "operation/kernel_operation.h"
@@ -24,24 +27,19 @@ constexpr std::string_view kFirstDivergence = "FIRST_SYNTHESIS_DIVERGENCE";
 constexpr std::string_view kReextractionDivergence = "FRONTEND_REEXTRACTION_DIVERGENCE";
 constexpr std::string_view kRoundTripOperation = "round trip";
 
-constexpr std::string_view kConstantMismatch = "CONSTANT_MISMATCH";
-constexpr std::string_view kAxisMismatch = "AXIS_MISMATCH";
-// The divergence types a repair can be proposed for.
+using debugger::kAxisMismatch;
+using debugger::kConstantMismatch;
+// The divergence kinds of the debugger's first differences a repair can be
+// proposed for.
 constexpr std::string_view kDivergenceTypes[] = {
-    kAxisMismatch, "OPERATOR_MISMATCH", kConstantMismatch, "REDUCTION_MISMATCH", "APPROXIMATION_FAMILY_MISMATCH",
+    kAxisMismatch, debugger::kOperatorMismatch, kConstantMismatch, debugger::kReductionMismatch,
+    debugger::kApproximationFamilyMismatch,
 };
 constexpr std::string_view kCandidateOnly = "CANDIDATE_ONLY";
 constexpr std::string_view kRepairPrefix = "repair";
 constexpr std::string_view kRepairOperation = "repair proposal";
 
 constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
-// The end-to-end words that report the repaired project verified.
-constexpr std::string_view kVerifiedEndToEnd[] = {
-    "END_TO_END_KERNEL_VERIFIED",
-    "END_TO_END_ENCLOSURE_VERIFIED",
-    "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS",
-    "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS",
-};
 constexpr std::string_view kRepairVerified = "REPAIR_VERIFIED";
 constexpr std::string_view kReanalysisFailed = "REPAIR_REANALYSIS_FAILED";
 constexpr std::string_view kRepairNotVerified = "REPAIR_NOT_VERIFIED";
@@ -162,11 +160,11 @@ json::Value propose_repair(const json::Value& request) {
 json::Value verify_repair(const json::Value& request) {
   const json::String* debug = string_member(request, "debug_status");
   const json::String* end_to_end = string_member(request, "end_to_end_status");
-  bool verified = debug && *debug == kNoDivergenceFound && end_to_end;
-  if (verified) {
-    verified = false;
-    for (std::string_view word : kVerifiedEndToEnd) verified = verified || *end_to_end == word;
-  }
+  // The repaired project must come back verified end to end, with or
+  // without assumptions.
+  std::optional<end_to_end::EndToEndStatus> reanalysed =
+      end_to_end ? json::parse_enum<end_to_end::EndToEndStatus>(end_to_end->view()) : std::nullopt;
+  bool verified = debug && *debug == kNoDivergenceFound && reanalysed && end_to_end::verified(*reanalysed);
   json::Object verification;
   verification.insert_or_assign("candidate_status", json::Value(verified ? kRepairVerified : kReanalysisFailed));
   verification.insert_or_assign("status", json::Value(verified ? kRepairVerified : kRepairNotVerified));

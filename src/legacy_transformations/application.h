@@ -1,8 +1,8 @@
 // Rule applications: the record that one transformation rule was applied to
 // a source expression to give a target. The record states the claim and what
 // is still owed for it; it does not check that the target follows from the
-// source, so its status speaks only of the rule's conditions and its
-// approximation obligation.
+// source, so its status speaks only of the rule's kind, its conditions and
+// its approximation obligation.
 #pragma once
 
 #include <string_view>
@@ -24,7 +24,14 @@ inline constexpr std::string_view kProvenanceInvalid = "APPLICATION_PROVENANCE_I
 // obligation "obligation-{16 digits}" over [id, i, condition], discharged
 // when it is one of the texts of `assumptions`; an "APPROXIMATION" rule
 // (kind upper-cased by the full Unicode mapping, default "exact") without an
-// error theorem owes one more, over [id, "approximation_error"]. `checks`
+// error theorem owes one more, over [id, "approximation_error"]. The status,
+// the first that applies: "APPROXIMATION_ERROR_NOT_YET_PROVEN" for an
+// "APPROXIMATION" rule that owes anything, "TRANSFORMATION_OBLIGATION_REMAINING"
+// for any other rule that does, "APPROXIMATION_RECOGNIZED" for a non-exact kind
+// (as legacy_knowledge::is_non_exact_relation tells them; the transformation
+// is recorded as the approximation it is, as FINALIZE's verdict has it),
+// "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS" for
+// "EXACT_UNDER_ASSUMPTIONS", else "EXACT_TRANSFORMATION_VERIFIED". `checks`
 // is copied as "hard_constraints". Throws InvalidSemanticDocument
 // kProvenanceInvalid for a `provenance` that is neither an object nor null,
 // kResultTooDeep (result_depth.h) when a copied value would nest the

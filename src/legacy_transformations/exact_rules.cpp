@@ -10,6 +10,7 @@
 
 #include "canonical/compact_order.h"
 #include "error/error.h"
+#include "ir/node.h"
 #include "ir/positional_renaming.h"
 #include "ir/vocabulary.h"
 #include "legacy_transformations/patterns.h"
@@ -39,6 +40,16 @@ Rule rule_named(std::string_view rule_id) {
 
 bool is_provenance_member(std::string_view key) {
   return std::find(std::begin(kProvenanceMembers), std::end(kProvenanceMembers), key) != std::end(kProvenanceMembers);
+}
+
+// The members of a binding node that "alpha_rename" reads where the node
+// stands, with the node's own variables out of force: its bounds, index
+// domain and limit target, as the canonical form reads them, and a
+// reduction's initial value, which the reduction starts from before any
+// index takes a value (so Σ_{k<3} Σ_{k<k} 1 keeps the inner bound the outer
+// k's).
+bool read_outside_own_scope(std::string_view key) {
+  return ir::read_outside_binder_scope(key) || key == ir::member::initial_value;
 }
 
 json::Value constant(json::Value value) {
@@ -111,7 +122,7 @@ class ExactPass {
     const json::String* op = node.find_string(ir::member::op);
     if (rule_ != Rule::AlphaRename) return apply_rule(apply_to_members(node, binder_depth, level), op);
     const ir::PositionalRenaming::Entered entered = renaming_.enter(node, binder_depth);
-    RebuiltObject rebuilt = apply_to_members(node, entered.member_depth(), level);
+    RebuiltObject rebuilt = apply_to_members(node, entered.member_depth(), level, &entered);
     renaming_.close(entered);
     // Texts stay texts, so the members' depths stand.
     renaming_.rename(rebuilt.members, entered);
@@ -119,13 +130,20 @@ class ExactPass {
   }
 
   // The object without its provenance members, every other member's value
-  // rebuilt. A provenance member is dropped unvisited.
-  RebuiltObject apply_to_members(const json::Object& node, std::uint64_t binder_depth, std::size_t level) {
+  // rebuilt. A provenance member is dropped unvisited. With `scope`, the
+  // node's bindings are open, and closed while a member read outside them is
+  // walked; that member still lies at `binder_depth`, as every member of a
+  // renamed binder does, so the numbering of the binders inside it is
+  // unchanged.
+  RebuiltObject apply_to_members(const json::Object& node, std::uint64_t binder_depth, std::size_t level,
+                                 const ir::PositionalRenaming::Entered* scope = nullptr) {
     RebuiltObject rebuilt;
     rebuilt.members.reserve(node.size());
     rebuilt.member_depths.reserve(node.size());
     for (const json::Member& member : node) {
       if (is_provenance_member(member.key)) continue;
+      const bool outside_scope = scope && read_outside_own_scope(member.key);
+      if (outside_scope) renaming_.close(*scope);
       Built built;
       if (const json::Array* elements = member.value.if_array(); elements && member.key == ir::member::args) {
         built.value = apply_to_elements(*elements, binder_depth, level + 1, rebuilt.args_depths);
@@ -134,6 +152,7 @@ class ExactPass {
       } else {
         built = apply(member.value, binder_depth, level + 1);
       }
+      if (outside_scope) renaming_.reopen(*scope);
       rebuilt.members.push_back({member.key, std::move(built.value)});
       rebuilt.member_depths.push_back(built.depth);
     }

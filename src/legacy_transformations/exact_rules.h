@@ -20,15 +20,19 @@ namespace quorlin::legacy_transformations {
 //     "FoldLeft", "FiniteSum" or "TransformReduce" with a text
 //     "bound_index") is renamed "_i{d}", d the number of binders renamed
 //     above it (siblings share d). Renaming follows scope: a "BoundVariable"
-//     takes the new name of the nearest enclosing node (all the binder's
-//     members count as enclosed) that binds its name, and keeps its spelling
-//     when that node is one the rule does not rename: any node with a text
-//     "bound_index" ("FiniteProduct", "InfiniteSeries", ...) or an
-//     "Integral", "DefiniteIntegral", "Limit", "Derivative" or "Lambda" with
-//     a text "variable" or "bound_variable". A reference bound by no node
+//     takes the new name of the nearest enclosing node that binds its name
+//     in the member it lies in, and keeps its spelling when that node is one
+//     the rule does not rename: any node with a text "bound_index"
+//     ("FiniteProduct", "InfiniteSeries", ...) or an "Integral",
+//     "DefiniteIntegral", "Limit", "Derivative" or "Lambda" with a text
+//     "variable" or "bound_variable". A reference bound by no node
 //     keeps its spelling too. A kept spelling that begins with "_", in the
 //     reference and in the binding member alike, is written with one more
-//     "_", so it never meets a renamed one.
+//     "_", so it never meets a renamed one. A node's variables are in force
+//     in all its members but its bounds ("lower", "upper",
+//     "upper_exclusive"), its "index_domain", a limit's "target" and a
+//     reduction's "initial_value", which are read in the scope around the
+//     node; they still lie at d + 1, as every member of a renamed binder.
 //   - "neutral_element_elimination": after its operands, an "Add" loses its
 //     operands equal to {"op": "Constant", "value": 0} or 0.0, a "Multiply"
 //     those equal to 1 or 1.0 (nothing else may stand in the constant); a

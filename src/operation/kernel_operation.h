@@ -19,10 +19,13 @@ namespace quorlin::kernel {
 using OperationHandler = json::Value (*)(const json::Value& request);
 
 // One row of the routing table: an operation is found only under its own letter.
+// `words` name the operation in the refusal of a result too deep to answer
+// ("{words} result"); left empty, the name in lower case with spaces serves.
 struct KernelOperation {
   char kernel;
   std::string_view name;
   OperationHandler handler;
+  std::string_view words = {};
 };
 
 // The request member `name`, present (null included), else InvalidSemanticDocument

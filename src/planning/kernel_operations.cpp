@@ -5,7 +5,7 @@
 namespace quorlin::planning {
 
 std::vector<kernel::KernelOperation> planning_kernel_operations() {
-  return {{'D', "PLAN_GENERATION", &plan_generation_native}};
+  return {{'D', "PLAN_GENERATION", &plan_generation_native, "generation planning"}};
 }
 
 }  // namespace quorlin::planning

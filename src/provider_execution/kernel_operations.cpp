@@ -5,7 +5,7 @@
 namespace quorlin::provider_execution {
 
 std::vector<kernel::KernelOperation> provider_execution_kernel_operations() {
-  return {{'C', "PROVIDER_EXECUTION", &provider_execution_operation}};
+  return {{'C', "PROVIDER_EXECUTION", &provider_execution_operation, "provider"}};
 }
 
 }  // namespace quorlin::provider_execution

@@ -2,10 +2,6 @@
 
 namespace quorlin::reconstruction {
 
-std::string_view reconstruction_status_name(ReconstructionStatus status) {
-  return json::Codec<ReconstructionStatus>::schema().name(status);
-}
-
 std::string_view reconstruction_status_display_name(ReconstructionStatus status) {
   return json::Codec<ReconstructionStatus>::schema().display_name(status);
 }

@@ -37,8 +37,6 @@ enum class ReconstructionStatus {
   FalseAcceptance,
 };
 
-// The status's JSON string, e.g. "EQUIVALENT_UNDER_ASSUMPTIONS".
-std::string_view reconstruction_status_name(ReconstructionStatus status);
 // The status's name for people, e.g. "EquivalentUnderAssumptions". Never used
 // in JSON.
 std::string_view reconstruction_status_display_name(ReconstructionStatus status);

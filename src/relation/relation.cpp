@@ -4,8 +4,6 @@
 
 namespace quorlin::relation {
 
-std::string_view relation_kind_name(RelationKind kind) { return json::Codec<RelationKind>::schema().name(kind); }
-
 std::string_view relation_kind_display_name(RelationKind kind) {
   return json::Codec<RelationKind>::schema().display_name(kind);
 }
@@ -15,8 +13,6 @@ bool is_exact(RelationKind kind) {
 }
 
 json::Value to_json(RelationKind kind) { return json::Codec<RelationKind>::to_value(kind); }
-
-void write_relation_kind(std::string& out, RelationKind kind) { json::Codec<RelationKind>::write(out, kind); }
 
 json::Value to_json(const RelationEdge& edge) { return json::Codec<RelationEdge>::to_value(edge); }
 

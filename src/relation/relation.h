@@ -29,8 +29,6 @@ enum class RelationKind {
   AlgorithmicallyRealizedBy,
 };
 
-// The kind's JSON string, e.g. "APPROXIMATION_OF".
-std::string_view relation_kind_name(RelationKind kind);
 // The kind's name in human-readable text (error texts, certificates), e.g.
 // "ApproximationOf". Never used in JSON.
 std::string_view relation_kind_display_name(RelationKind kind);
@@ -40,8 +38,6 @@ bool is_exact(RelationKind kind);
 
 // The kind as a JSON value (its JSON string).
 json::Value to_json(RelationKind kind);
-// Appends the kind as quoted JSON text, for records written straight to text.
-void write_relation_kind(std::string& out, RelationKind kind);
 
 // One relation: the source stands to the target in `kind` (for example an
 // implementation that is an APPROXIMATION_OF a theory). The three free JSON

@@ -3,16 +3,17 @@
 #include <utility>
 
 #include "error/error.h"
+#include "relation/relation.h"
 
 namespace quorlin::representations {
 
 namespace {
 
+using relation::RelationKind;
+
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_REPRESENTATION_ACTION:";
 
-// Relations a positive decision authorises.
-constexpr std::string_view kExactUnderAssumptions = "EXACT_UNDER_ASSUMPTIONS";
-constexpr std::string_view kAlgorithmicallyRealizedBy = "ALGORITHMICALLY_REALIZED_BY";
+// The relation a positive decision authorises besides the relation kinds.
 constexpr std::string_view kRepresentsRotation = "REPRESENTS_ROTATION";
 
 // Evidence counts only as the JSON value true: "true", 1 and null do not.
@@ -51,7 +52,7 @@ json::Value frame_transform(const json::Value& request) {
     return json::Object{{"status", "FRAME_TRANSFORM_AUTHORIZED"},
                         {"source_frame", std::move(source)},
                         {"target_frame", std::move(target)},
-                        {"relation", kExactUnderAssumptions}};
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)}};
   }
   return json::Object{{"status", "FRAME_TRANSFORM_UNRESOLVED"},
                       {"source_frame", std::move(source)},
@@ -61,8 +62,9 @@ json::Value frame_transform(const json::Value& request) {
 
 json::Value quaternion_double_cover(const json::Value& request) {
   if (flag(request, "unit_norm_verified") && flag(request, "antipodal_verified")) {
-    return json::Object{
-        {"status", "SAME_SO3_ROTATION"}, {"relation", kExactUnderAssumptions}, {"quaternions_equal", false}};
+    return json::Object{{"status", "SAME_SO3_ROTATION"},
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)},
+                        {"quaternions_equal", false}};
   }
   // Both obligations stay listed whichever flag is missing.
   return json::Object{{"status", "QUATERNION_ROTATION_EQUIVALENCE_UNRESOLVED"},
@@ -73,7 +75,7 @@ json::Value quaternion_double_cover(const json::Value& request) {
 json::Value quaternion_renormalization(const json::Value& request) {
   if (flag(request, "norm_nonzero")) {
     return json::Object{{"status", "RENORMALIZATION_ADMISSIBLE"},
-                        {"relation", kAlgorithmicallyRealizedBy},
+                        {"relation", relation::to_json(RelationKind::AlgorithmicallyRealizedBy)},
                         {"identity", false},
                         {"error_status", "ROUNDOFF_BOUND_REQUIRED"}};
   }
@@ -83,7 +85,8 @@ json::Value quaternion_renormalization(const json::Value& request) {
 
 json::Value laplace_fourier_restriction(const json::Value& request) {
   if (flag(request, "convention_resolved") && flag(request, "imaginary_axis_in_roc")) {
-    return json::Object{{"status", "TRANSFORM_RESTRICTION_APPLICABLE"}, {"relation", kExactUnderAssumptions}};
+    return json::Object{{"status", "TRANSFORM_RESTRICTION_APPLICABLE"},
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)}};
   }
   return json::Object{
       {"status", "TRANSFORM_RESTRICTION_UNRESOLVED"},

@@ -38,7 +38,7 @@ json::Value semantic_diff_operation(const json::Value& request) {
 
 std::vector<kernel::KernelOperation> structural_kernel_operations() {
   return {
-      {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation},
+      {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation, "quotient normalization"},
       {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation},
       {'E', "SEMANTIC_DIFF", &semantic_diff_operation},
   };

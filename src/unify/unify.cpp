@@ -148,11 +148,6 @@ json::Value to_json(const UnificationResult& result) {
   return object;
 }
 
-bool unify_inner(const json::Value& pattern, const json::Value& candidate, json::Object& bindings,
-                 std::vector<std::string>& obligations) {
-  return match_and_bind(pattern, candidate, &bindings, obligations);
-}
-
 namespace {
 
 UnificationStatus status_of(bool matched, const std::vector<std::string>& obligations) {

@@ -88,12 +88,6 @@ class CandidateMatcher {
   PartComparisons comparisons_;
 };
 
-// The recursive matcher on values already in canonical form: adds to
-// `bindings` and `obligations` as it goes and answers whether `candidate`
-// matches `pattern`. A pattern object describes only the members it names.
-bool unify_inner(const json::Value& pattern, const json::Value& candidate, json::Object& bindings,
-                 std::vector<std::string>& obligations);
-
 // A new value in which every pattern variable whose name `mapping` holds is
 // replaced by the mapped value (inserted as it is, not substituted again), and
 // every IndexedValue whose base name maps to an object with a string "name"
