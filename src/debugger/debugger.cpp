@@ -13,6 +13,7 @@
 #include "debugger/error_explanation.h"
 #include "debugger/first_difference.h"
 #include "debugger/localization.h"
+#include "error_semantics/error_budget.h"
 #include "json/equality_key.h"
 #include "json/limits.h"
 #include "json/pointer.h"
@@ -23,6 +24,8 @@
 #include "origins/project_roots.h"
 
 namespace quorlin::debugger {
+
+using error_semantics::ToleranceStatus;
 
 namespace {
 
@@ -37,7 +40,6 @@ constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVE
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
 constexpr std::string_view kStrongRootCause = "STRONG_ROOT_CAUSE_CANDIDATE";
 
-constexpr std::string_view kTotalToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
 constexpr std::string_view kCertifiedBoundInvalidated = "CERTIFIED_BOUND_INVALIDATED";
 constexpr std::string_view kApproximationTheoremInvalidated = "APPROXIMATION_THEOREM_INVALIDATED";
 
@@ -246,8 +248,10 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
                         at_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
                         "runtime_range", candidates, budget, true);
   }
-  if (text_member_is(output, "/end_to_end_claim/tolerance_status", kTotalToleranceNotProven)) {
-    add_claim_candidate(output, kErrorBoundViolation, fixed_object("tolerance_status", "TOTAL_TOLERANCE_PROVEN"),
+  if (text_member_is(output, "/end_to_end_claim/tolerance_status",
+                     json::enum_name(ToleranceStatus::TotalToleranceNotProven))) {
+    add_claim_candidate(output, kErrorBoundViolation,
+                        fixed_object("tolerance_status", json::enum_name(ToleranceStatus::TotalToleranceProven)),
                         at_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
                         budget);
   }
@@ -291,7 +295,7 @@ std::string_view confidence(const Candidate& representative) {
 }
 
 std::vector<std::string> invalidated_claims(std::string_view type) {
-  if (type == kErrorBoundViolation) return {std::string(kTotalToleranceNotProven)};
+  if (type == kErrorBoundViolation) return {std::string(json::enum_name(ToleranceStatus::TotalToleranceNotProven))};
   if (type == kApproximationFamilyMismatch) {
     return {std::string(kCertifiedBoundInvalidated), std::string(kApproximationTheoremInvalidated)};
   }

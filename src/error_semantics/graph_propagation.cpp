@@ -23,7 +23,6 @@ constexpr std::string_view kUnresolvedOperation = "UNRESOLVED";
 constexpr std::string_view kGraphNodePrefix = "graph-node";
 constexpr std::string_view kComposedCausePrefix = "composed-cause";
 constexpr std::string_view kDerivedIdPrefix = "propagated-";
-constexpr std::string_view kUnknownSource = "UNKNOWN_ERROR_SOURCE";
 constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
@@ -591,7 +590,7 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
     sources.insert(c.source);
     causes.insert(c.semantic_cause_id);
   }
-  derived.source = sources.size() == 1 ? *sources.begin() : word(kUnknownSource);
+  derived.source = sources.size() == 1 ? *sources.begin() : word(json::enum_name(ErrorSource::UnknownErrorSource));
   json::Object expression;
   expression.insert_or_assign("composition_id", json::Value(composition.composition_id));
   expression.insert_or_assign("op", json::Value(kPropagatedErrorOp));
