@@ -141,7 +141,7 @@ TEST(DepthPolicy, EveryKernelAnswerToTheDeepestValuesReadsBack) {
   for (std::size_t levels = 2; levels <= json::kMaxDepth; ++levels) shapes[levels] = deepest_shapes(levels);
 
   std::size_t answered = 0;
-  for (const kernel::KernelOperation& row : kernel::operation_table()) {
+  for (const operation::KernelOperation& row : kernel::operation_table()) {
     if (!row.handler) continue;
     const std::string operation = std::string(1, row.kernel) + "-" + std::string(row.name);
     std::optional<json::Value> seed;

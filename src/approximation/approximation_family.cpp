@@ -28,7 +28,7 @@ json::Value member_or(const json::Value& mapping, std::string_view name, json::V
 }
 
 json::Value classify_library_call(const json::Value& request) {
-  const json::String* callable = kernel::string_member(request, "qualified_callable");
+  const json::String* callable = operation::string_member(request, "qualified_callable");
   json::Value qualified_callable = callable ? callable->str() : std::string();
   const json::Value* mapping = request.get("mapping");
   if (mapping == nullptr || mapping->is_null()) {
@@ -36,11 +36,11 @@ json::Value classify_library_call(const json::Value& request) {
                         {"status", "NO_APPROXIMATION_FAMILY_MAPPING"}};
   }
 
-  json::Value exact_semantic_operator = kernel::member_or_null(*mapping, "exact_semantic_operator");
+  json::Value exact_semantic_operator = operation::member_or_null(*mapping, "exact_semantic_operator");
   json::Value family_ids = member_or(*mapping, "approximation_family_ids", json::Array{});
   std::string_view status = "EXACT_DISCRETE_SEMANTICS_RECORDED";
   if (exact_semantic_operator == json::Value("Interpolation")) {
-    const json::String* domain_status = kernel::string_member(request, "domain_status");
+    const json::String* domain_status = operation::string_member(request, "domain_status");
     if (domain_status == nullptr) {
       status = "INTERPOLATION_DOMAIN_UNRESOLVED";
     } else if (*domain_status == "EXTRAPOLATION") {
@@ -78,7 +78,7 @@ json::Value family_metadata(const json::Value& request) {
 }  // namespace
 
 json::Value approximation_family_operation(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
+  const json::String* action = operation::string_member(request, "action");
   if (action && *action == kClassify) return classify_library_call(request);
   if (action && *action == kMetadata) return family_metadata(request);
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + (action ? action->str() : std::string()));

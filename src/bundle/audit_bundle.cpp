@@ -104,7 +104,7 @@ AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source
 }
 
 json::Value audit_bundle(const json::Value& request) {
-  VerificationResult result = kernel::decode<VerificationResult>(kernel::required(request, field::result));
+  VerificationResult result = operation::decode<VerificationResult>(operation::required(request, field::result));
   AuditSections sections;
   for (const SectionSlot& slot : kSectionSlots) {
     if (const json::Value* given = request.get(slot.name)) sections.*slot.member = *given;

@@ -8,6 +8,6 @@
 
 namespace quorlin {
 
-std::vector<kernel::KernelOperation> canonical_kernel_operations();
+std::vector<operation::KernelOperation> canonical_kernel_operations();
 
 }  // namespace quorlin

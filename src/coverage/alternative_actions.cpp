@@ -91,16 +91,16 @@ json::Value finite_answer(json::Value node, std::string_view evidence_kind, std:
 bool target_complete(const json::Value& target) {
   const json::Object* members = target.if_object();
   return members && members->contains(ir::member::condition) && members->contains("callee_ir") &&
-         kernel::is_true(target, "effects_known_pure");
+         operation::is_true(target, "effects_known_pure");
 }
 
 }  // namespace
 
 json::Value container_access(const json::Value& request) {
-  if (!kernel::is_true(request, "effects_known_pure")) {
+  if (!operation::is_true(request, "effects_known_pure")) {
     return unresolved(kContainerUnresolved, {"pure lookup"});
   }
-  if (kernel::is_true(request, "key_is_static")) {
+  if (operation::is_true(request, "key_is_static")) {
     json::Object node;
     node.insert_or_assign(ir::member::op, ir::op::TransparentContainerAccess);
     node.insert_or_assign("container_kind", required(request, "container_kind"));
@@ -119,7 +119,7 @@ json::Value container_access(const json::Value& request) {
     return unresolved("CONTAINER_CANDIDATES_INVALID", {"non-empty keys", "value for every key"});
   }
   const json::Value& key = required(request, "key");
-  const bool proven = kernel::is_true(request, kExhaustiveProven);
+  const bool proven = operation::is_true(request, kExhaustiveProven);
   return finite_answer(candidate_choice(key, keys->as_array(), values->as_object()),
                        proven ? kFormallyDerived : kUserDeclared, "finite-container-key-analysis", proven,
                        "FINITE_KEY_SET_EXHAUSTIVENESS_UNPROVEN");
@@ -128,7 +128,7 @@ json::Value container_access(const json::Value& request) {
 json::Value finite_dispatch(const json::Value& request) {
   const json::Array* targets = required(request, "targets").if_array();
   if (!targets) throw QuorlinError::invalid_semantic_document(std::string(kTargetsNotArray));
-  const bool proven = kernel::is_true(request, kExhaustiveProven);
+  const bool proven = operation::is_true(request, kExhaustiveProven);
 
   bool complete = !targets->empty();
   for (const json::Value& target : *targets) complete = complete && target_complete(target);
@@ -145,7 +145,7 @@ json::Value finite_dispatch(const json::Value& request) {
   }
   json::Object node;
   node.insert_or_assign(ir::member::op, ir::op::PiecewiseDispatch);
-  node.insert_or_assign("receiver", kernel::member_or_null(request, "receiver"));
+  node.insert_or_assign("receiver", operation::member_or_null(request, "receiver"));
   node.insert_or_assign(ir::member::cases, std::move(cases));
   // The dispatch cases come from the analysis itself, whether or not their
   // set was proven exhaustive.
@@ -155,7 +155,7 @@ json::Value finite_dispatch(const json::Value& request) {
 
 json::Value user_declaration(const json::Value& request) {
   const json::Value& declared = required(request, "declared_ir");
-  const json::Value implementation = kernel::member_or_null(request, "implementation_ir");
+  const json::Value implementation = operation::member_or_null(request, "implementation_ir");
   const json::Value* metadata = request.get("metadata");
 
   // A canonical-form comparison only: a match is no proof, so the declaration
@@ -179,9 +179,9 @@ json::Value user_declaration(const json::Value& request) {
 }
 
 json::Value classify_opaque(const json::Value& request) {
-  const OpaqueKind kind = kernel::decode<OpaqueKind>(required(request, "opaque_kind"));
+  const OpaqueKind kind = operation::decode<OpaqueKind>(required(request, "opaque_kind"));
   // Only a shape transform can leave the values themselves untouched.
-  const bool preserved = kind == OpaqueKind::ShapeTransform && kernel::is_true(request, "value_preserving_proven");
+  const bool preserved = kind == OpaqueKind::ShapeTransform && operation::is_true(request, "value_preserving_proven");
   const json::Value kind_name = json::Codec<OpaqueKind>::to_value(kind);
 
   json::Value node;

@@ -27,13 +27,13 @@ constexpr std::string_view kMultiply = "MULTIPLY";
 json::Value compose_call(const json::Value& request) {
   // A recursive call needs a termination proof before its body may stand in
   // for it, and an impure one cannot be replaced by a value at all.
-  if (kernel::is_true(request, "recursive")) {
+  if (operation::is_true(request, "recursive")) {
     return unresolved("RECURSIVE_CALL_UNRESOLVED", {"termination proof"});
   }
-  if (!kernel::is_true(request, "effects_known_pure")) {
+  if (!operation::is_true(request, "effects_known_pure")) {
     return unresolved("CALL_EFFECTS_UNRESOLVED", {"callee purity/effect summary"});
   }
-  json::Object arguments = kernel::decode<json::Object>(required(request, "arguments"));
+  json::Object arguments = operation::decode<json::Object>(required(request, "arguments"));
   const json::Value& callee = required(request, "callee_ir");
 
   // Every argument is copied at each of its references, so the answer can be
@@ -55,8 +55,8 @@ json::Value higher_order_call(const json::Value& request) {
   if (!callback || callback->is_null()) {
     return unresolved("CALLBACK_RECONSTRUCTION_UNRESOLVED", {"callback Mathematical IR"});
   }
-  const bool pure = kernel::is_true(request, "callback_effects_known_pure");
-  const json::String* evidence_kind = kernel::string_member(request, "callback_evidence_kind");
+  const bool pure = operation::is_true(request, "callback_effects_known_pure");
+  const json::String* evidence_kind = operation::string_member(request, "callback_evidence_kind");
   const bool declared = evidence_kind && *evidence_kind == kUserDeclared;
   if (!pure && !declared) {
     return unresolved("CALLBACK_EFFECTS_UNRESOLVED", {"callback purity/effect summary"});
@@ -92,8 +92,8 @@ json::Value loop_to_fold(const json::Value& request) {
   // integer itself: 0.0, 1e0 and -0 are read as doubles and do not count.
   const bool identity = (update_op == kAdd && initializer == json::Value(0)) ||
                         (update_op == kMultiply && initializer == json::Value(1));
-  if (!kernel::is_true(request, "bounded") || !kernel::is_true(request, "effects_known_pure") ||
-      kernel::is_true(request, "has_break") || !identity) {
+  if (!operation::is_true(request, "bounded") || !operation::is_true(request, "effects_known_pure") ||
+      operation::is_true(request, "has_break") || !identity) {
     return unresolved("LOOP_FOLD_UNRESOLVED",
                       {"identity", "bounded iteration", "effect freedom", "break semantics"});
   }

@@ -90,7 +90,7 @@ bool is_sensitive(const json::Value& record) {
   if (const json::Value* mark = record.get("sensitive")) {
     if (!mark->is_null() && !(mark->is_bool() && !mark->as_bool())) return true;
   }
-  const json::String* name = kernel::string_member(record, "name");
+  const json::String* name = operation::string_member(record, "name");
   return name != nullptr && looks_like_credential(*name);
 }
 
@@ -127,14 +127,14 @@ json::Value redact_credential_members(json::Value value) {
 }
 
 std::string_view parameter_name(const json::Value& record) {
-  const json::String* name = kernel::string_member(record, "name");
+  const json::String* name = operation::string_member(record, "name");
   return name ? name->view() : std::string_view();
 }
 
 SensitiveParameters::SensitiveParameters(const json::Array& records) {
   for (const json::Value& record : records) {
     bool sensitive = is_sensitive(record);
-    if (const json::Array* steps = sensitive ? nullptr : kernel::array_member(record, "steps")) {
+    if (const json::Array* steps = sensitive ? nullptr : operation::array_member(record, "steps")) {
       sensitive = std::any_of(steps->begin(), steps->end(), [](const json::Value& step) { return is_sensitive(step); });
     }
     if (sensitive) names_.insert(parameter_name(record));

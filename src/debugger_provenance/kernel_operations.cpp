@@ -16,7 +16,7 @@ json::Value build_data_lineage_operation(const json::Value& request) { return bu
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations() {
+std::vector<operation::KernelOperation> debugger_provenance_kernel_operations() {
   return {
       {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas},
       {'E', "RESOLVE_CONFIGURATION", &resolve_configuration, "configuration resolution"},

@@ -9,6 +9,6 @@ namespace quorlin::debugger_provenance {
 
 // Kernel "E": project debugging, minimal reproducers, provenance graphs, data
 // lineage, dataset schema comparison, configuration resolution and origin sets.
-std::vector<kernel::KernelOperation> debugger_provenance_kernel_operations();
+std::vector<operation::KernelOperation> debugger_provenance_kernel_operations();
 
 }  // namespace quorlin::debugger_provenance

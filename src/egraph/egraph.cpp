@@ -100,10 +100,10 @@ std::uint64_t merge_position(const json::Value& merge, std::string_view key, std
 void apply_merge(ExactEGraph& graph, const std::vector<NodeId>& ids, const json::Value& merge) {
   std::uint64_t left = merge_position(merge, kLeft, kMergeLeftRequired);
   std::uint64_t right = merge_position(merge, kRight, kMergeRightRequired);
-  auto relation = kernel::decode<relation::RelationKind>(kernel::required(merge, kRelation));
+  auto relation = operation::decode<relation::RelationKind>(operation::required(merge, kRelation));
   std::vector<std::string> assumptions;
   if (const json::Value* listed = merge.get(kAssumptions)) {
-    assumptions = kernel::decode<std::vector<std::string>>(*listed);
+    assumptions = operation::decode<std::vector<std::string>>(*listed);
   }
   // Ranges are checked only after the relation and assumptions have read.
   if (left >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeLeftRequired));
@@ -198,7 +198,7 @@ NodeId ExactEGraph::root(NodeId id) {
 }
 
 json::Value egraph(const json::Value& request) {
-  const json::Array* values = kernel::required(request, kValues).if_array();
+  const json::Array* values = operation::required(request, kValues).if_array();
   if (!values) throw QuorlinError::invalid_semantic_document(std::string(kValuesNotArray));
 
   ExactEGraph graph;

@@ -160,7 +160,7 @@ std::optional<std::string> digest_regular_file(const std::string& path, std::uin
 // present (none when that is no string), else its "status" when a string.
 const json::String* contract_status_word(const json::Value& contract) {
   if (const json::Value* proof_status = contract.get("proof_status")) return proof_status->if_string();
-  return kernel::string_member(contract, "status");
+  return operation::string_member(contract, "status");
 }
 
 bool value_preserving(const json::Value& contract) {
@@ -209,7 +209,7 @@ void charge_record(json::ResultBudget& budget, const json::Value& artifact, cons
   if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
     budget.spend_on_copy(*cast);
   }
-  if (const json::String* path = kernel::string_member(artifact, "path_expression")) budget.spend(path->size());
+  if (const json::String* path = operation::string_member(artifact, "path_expression")) budget.spend(path->size());
 }
 
 }  // namespace
@@ -233,16 +233,16 @@ struct ArtifactRecords::State {
   void index() {
     for (std::size_t position = 0; position < artifacts->size(); ++position) {
       const json::Value& artifact = (*artifacts)[position];
-      if (const json::String* symbol = kernel::string_member(artifact, "payload_symbol")) {
+      if (const json::String* symbol = operation::string_member(artifact, "payload_symbol")) {
         select(*symbol, position);
       }
-      if (const json::String* variable = kernel::string_member(artifact, "dataset_variable")) {
+      if (const json::String* variable = operation::string_member(artifact, "dataset_variable")) {
         select(*variable, position);
       }
       const json::Value* outputs = artifact.get("dataset_outputs");
       if (!outputs || !outputs->is_array()) continue;
       for (const json::Value& element : outputs->as_array()) {
-        if (const json::String* name = kernel::string_member(element, "name")) select(*name, position);
+        if (const json::String* name = operation::string_member(element, "name")) select(*name, position);
       }
     }
   }
@@ -265,24 +265,24 @@ struct ArtifactRecords::State {
     json::Array obligations = record_obligations(artifact, preserving);
     const json::Value* payload_range = artifact.get("certified_payload_range");
     const bool verified = preserving && payload_range && !payload_range->is_null() && obligations.empty();
-    const json::String* path = kernel::string_member(artifact, "path_expression");
+    const json::String* path = operation::string_member(artifact, "path_expression");
     std::optional<std::string> digest = path ? materialize(*path) : std::nullopt;
 
     // Keys in ascending order, so each lands at the end of the object.
     json::Object record;
     record.insert_or_assign("artifact_hash", digest ? json::Value(*digest) : json::Value());
-    record.insert_or_assign("artifact_id", kernel::member_or_null(artifact, "sink_id"));
-    record.insert_or_assign("dataset_variable", kernel::member_or_null(artifact, "dataset_variable"));
-    record.insert_or_assign("format", kernel::member_or_null(artifact, "format"));
+    record.insert_or_assign("artifact_id", operation::member_or_null(artifact, "sink_id"));
+    record.insert_or_assign("dataset_variable", operation::member_or_null(artifact, "dataset_variable"));
+    record.insert_or_assign("format", operation::member_or_null(artifact, "format"));
     record.insert_or_assign("materialization_status", json::Value(digest ? kMaterialized : kNotMaterialized));
     record.insert_or_assign("obligations", json::Value(std::move(obligations)));
     record.insert_or_assign("path", path ? json::Value(*path) : json::Value());
-    record.insert_or_assign("payload_error_enclosure", kernel::member_or_null(output, "error_interval"));
-    record.insert_or_assign("payload_symbol", kernel::member_or_null(artifact, "payload_symbol"));
-    record.insert_or_assign("payload_value_enclosure", kernel::member_or_null(output, "value_interval"));
+    record.insert_or_assign("payload_error_enclosure", operation::member_or_null(output, "error_interval"));
+    record.insert_or_assign("payload_symbol", operation::member_or_null(artifact, "payload_symbol"));
+    record.insert_or_assign("payload_value_enclosure", operation::member_or_null(output, "value_interval"));
     record.insert_or_assign("serialization_contract", std::move(contract));
     record.insert_or_assign("status", json::Value(verified ? kEnclosureVerified : kEnclosureUnresolved));
-    record.insert_or_assign("stored_dtype", kernel::member_or_null(artifact, "dtype"));
+    record.insert_or_assign("stored_dtype", operation::member_or_null(artifact, "dtype"));
     return record;
   }
 };

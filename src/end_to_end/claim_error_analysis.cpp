@@ -62,7 +62,7 @@ bool numeric_types_declared(const json::Value& output) {
 bool rounding_enclosed(const json::Array& components) {
   bool any = false;
   for (const json::Value& component : components) {
-    const json::String* source = kernel::string_member(component, "source");
+    const json::String* source = operation::string_member(component, "source");
     if (!source || (*source != kRoundingError && *source != kParallelOrderError)) continue;
     if (!component_verified(component)) return false;
     any = true;
@@ -85,7 +85,7 @@ std::string cause_key(const json::Value& component) {
 
 std::string component_id(const json::Value& component) {
   for (std::string_view member : {"component_id", "semantic_cause_id", "origin_id"}) {
-    if (const json::String* text = kernel::string_member(component, member)) return text->str();
+    if (const json::String* text = operation::string_member(component, member)) return text->str();
   }
   return stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
 }
@@ -113,7 +113,7 @@ const json::Number* total_bound_value(const json::Value* bound) {
 bool component_verified(const json::Value& component) {
   const json::Value* bound_status = json::find_pointer(component, "/bound/status");
   return one_of(bound_status ? bound_status->if_string() : nullptr, kVerifiedBounds) &&
-         !one_of(kernel::string_member(component, "proof_status"), kDenyingProofStatuses);
+         !one_of(operation::string_member(component, "proof_status"), kDenyingProofStatuses);
 }
 
 NumericFacts numeric_facts(const json::Value& output, const json::Value& implementation_expression) {
@@ -171,7 +171,7 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   ErrorFacts facts;
   std::vector<std::string>& sources = facts.unresolved_sources;
   for (std::size_t i = 0; i < unique.size(); ++i) {
-    if (!group_verified[i] || !one_of(kernel::string_member(*unique[i], "source"), kKnownSources)) {
+    if (!group_verified[i] || !one_of(operation::string_member(*unique[i], "source"), kKnownSources)) {
       sources.push_back(component_id(*unique[i]));
     }
   }

@@ -60,11 +60,11 @@ json::Value record(std::string text, std::string_view layer, json::Value source,
 }
 
 std::string_view row_status(const json::Value& row) {
-  const json::String* status = kernel::string_member(row, "status");
+  const json::String* status = operation::string_member(row, "status");
   return status ? status->view() : std::string_view();
 }
 
-bool critical(const json::Value& row) { return kernel::is_true(row, "critical"); }
+bool critical(const json::Value& row) { return operation::is_true(row, "critical"); }
 
 // Whether the output states a bound the tolerance can be tested on: the
 // value of the total bound the claim shows, else the magnitude of an error
@@ -115,14 +115,14 @@ json::Array assumption_records(const json::Value& project, const json::Value& ou
   const json::Value* ranges = json::find_pointer(project, "/provenance/range_specification/ranges");
   if (ranges && ranges->is_array()) {
     for (const json::Value& range : ranges->as_array()) {
-      const json::String* name = kernel::string_member(range, "name");
+      const json::String* name = operation::string_member(range, "name");
       std::string text = name ? name->str() : "?";
       text += " in [";
       text += compact_or_null(range.get("lower"));
       text += ", ";
       text += compact_or_null(range.get("upper"));
       text += "]";
-      by_text.insert_or_assign(text, record(text, "RANGE", kernel::member_or_null(range, "name"), "PROVIDED"));
+      by_text.insert_or_assign(text, record(text, "RANGE", operation::member_or_null(range, "name"), "PROVIDED"));
     }
   }
   const json::Value* components = output.get("error_components");
@@ -168,7 +168,7 @@ Observation compare_observed(const json::Value* observed, const json::Value& out
 Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, bool outside,
                       const json::Value& output) {
   Verdict verdict;
-  const json::String* constraint = kernel::string_member(output, "range_constraint_status");
+  const json::String* constraint = operation::string_member(output, "range_constraint_status");
   verdict.violation = outside || (constraint && *constraint == "OUTPUT_RANGE_CONSTRAINT_VIOLATED");
   bool any_accepting = false;
   bool all_kernel = true;
@@ -183,7 +183,7 @@ Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, b
     if (status != "KERNEL_VERIFIED" && status != "NOT_APPLICABLE") all_kernel = false;
   }
   bool undischarged = std::any_of(assumptions.begin(), assumptions.end(), [](const json::Value& a) {
-    const json::String* status = kernel::string_member(a, "status");
+    const json::String* status = operation::string_member(a, "status");
     return !status || std::find(std::begin(kDischarged), std::end(kDischarged), status->view()) == std::end(kDischarged);
   });
   if (verdict.violation) {

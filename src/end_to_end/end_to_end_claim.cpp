@@ -36,19 +36,19 @@ const std::vector<std::string_view> kLinkLayers = {"THEORY_IMPLEMENTATION", "APP
 json::Value copy_or_null(const json::Value* found) { return found ? *found : json::Value(); }
 
 std::string_view status_of(const json::Value& row) {
-  const json::String* status = kernel::string_member(row, "status");
+  const json::String* status = operation::string_member(row, "status");
   return status ? status->view() : std::string_view();
 }
 
 bool chain_complete(const json::Array& rows) {
   for (const json::Value& row : rows) {
-    if (kernel::is_true(row, "critical") && !accepting(status_of(row))) return false;
+    if (operation::is_true(row, "critical") && !accepting(status_of(row))) return false;
   }
   return true;
 }
 
 json::Value lean_evidence(const json::Value& output) {
-  const json::String* id = kernel::string_member(output, "output_id");
+  const json::String* id = operation::string_member(output, "output_id");
   std::string evidence_id = "evidence:";
   evidence_id += id ? id->view() : std::string_view("unresolved");
   return json::Object{{"assumptions", json::Array()},
@@ -58,7 +58,7 @@ json::Value lean_evidence(const json::Value& output) {
                       {"proof_authority", true},
                       {"provenance", json::Object()},
                       {"reference_contract", json::Value()},
-                      {"source_id", kernel::member_or_null(output, "output_id")},
+                      {"source_id", operation::member_or_null(output, "output_id")},
                       {"status", "KERNEL_VERIFIED"}};
 }
 
@@ -99,7 +99,7 @@ json::Value RootIndex::root_of(const json::Value& output_id) const {
   if (root_by_key_.empty()) return kRootUnresolved;
   auto found = root_by_key_.find(json::equality_key(output_id));
   if (found == root_by_key_.end()) return kRootUnresolved;
-  return kernel::member_or_null(*found->second, "root_id");
+  return operation::member_or_null(*found->second, "root_id");
 }
 
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
@@ -117,7 +117,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
     }
   }
 
-  json::Value implementation = kernel::member_or_null(output, "formula");
+  json::Value implementation = operation::member_or_null(output, "formula");
   json::Value theory = copy_or_null(theory_expression(output));
   NumericFacts numeric = numeric_facts(output, implementation);
   std::string_view range = range_status(output, numeric.integer_exact_route);
@@ -126,7 +126,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   origins_for_ffi(implementation, ffi_boundaries);
   json::Array unresolved_ffi = unresolved_ffi_boundaries(ffi_boundaries);
 
-  const json::String* name = kernel::string_member(output, "name");
+  const json::String* name = operation::string_member(output, "name");
   json::Value artifacts = context.artifacts.records(name ? name->view() : std::string_view(), output, context.budget);
   const json::Array& records = artifacts.as_array();
 
@@ -142,7 +142,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   json::Array remaining = remaining_obligations(rows);
   json::Value chain = proof_chain(output, rows, !records.empty());
 
-  json::Value output_id = kernel::member_or_null(output, "output_id");
+  json::Value output_id = operation::member_or_null(output, "output_id");
   const json::Value* chain_id = chain.get("chain_id");
   std::string claim_id = stable_id(kClaimPrefix, ":", json::Array{output_id, *chain_id}, kIdentifierDigits);
   json::Value root_id = context.roots.root_of(output_id);
@@ -154,12 +154,12 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   const json::Value* total = shown_total_bound(output);
 
   json::Object enclosure{{"artifact_enclosures", artifacts},
-                         {"error_enclosure", kernel::member_or_null(output, "error_interval")},
+                         {"error_enclosure", operation::member_or_null(output, "error_interval")},
                          {"output_range_constraint_status", constraint_status},
                          {"status", verdict.status},
                          {"tolerance_status", tolerance},
-                         {"true_value_enclosure", kernel::member_or_null(output, "true_value_enclosure")},
-                         {"value_enclosure", kernel::member_or_null(output, "value_interval")}};
+                         {"true_value_enclosure", operation::member_or_null(output, "true_value_enclosure")},
+                         {"value_enclosure", operation::member_or_null(output, "value_interval")}};
   // The members are moved in, in key order: the claim repeats large parts
   // of its output, which an initializer list would copy once more.
   json::Members members;
@@ -172,17 +172,17 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   members.push_back({"enclosure", std::move(enclosure)});
   members.push_back({"error_completeness_status", error.completeness_status});
   members.push_back({"error_components", components && components->is_array() ? *components : json::Value(json::Array())});
-  members.push_back({"execution_semantics", json::Object{{"execution_range", kernel::member_or_null(output, "execution_range")},
-                                           {"implementation", kernel::member_or_null(output, "implementation")}}});
+  members.push_back({"execution_semantics", json::Object{{"execution_range", operation::member_or_null(output, "execution_range")},
+                                           {"implementation", operation::member_or_null(output, "implementation")}}});
   members.push_back({"explanation", verdict_explanation(verdict)});
   members.push_back({"ffi_boundaries", std::move(ffi_boundaries)});
   members.push_back({"implementation_expression", std::move(implementation)});
-  members.push_back({"known_error_bound", kernel::member_or_null(output, "known_bound")});
+  members.push_back({"known_error_bound", operation::member_or_null(output, "known_bound")});
   members.push_back({"model_error_scope", model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope)});
   members.push_back({"observed_result", copy_or_null(observed)});
   members.push_back({"observed_result_status", std::move(observation.status)});
   members.push_back({"output_id", std::move(output_id)});
-  members.push_back({"output_name", kernel::member_or_null(output, "name")});
+  members.push_back({"output_name", operation::member_or_null(output, "name")});
   members.push_back({"output_range_constraint_status", std::move(constraint_status)});
   members.push_back({"proof_chain", std::move(chain)});
   members.push_back({"remaining_obligations", std::move(remaining)});
@@ -193,8 +193,8 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   members.push_back({"tolerance_status", std::move(tolerance)});
   members.push_back({"total_error_bound", copy_or_null(total)});
   members.push_back({"transformation_trace", trace ? *trace : json::Value(json::Object())});
-  members.push_back({"true_value_enclosure", kernel::member_or_null(output, "true_value_enclosure")});
-  members.push_back({"value_enclosure", kernel::member_or_null(output, "value_interval")});
+  members.push_back({"true_value_enclosure", operation::member_or_null(output, "true_value_enclosure")});
+  members.push_back({"value_enclosure", operation::member_or_null(output, "value_interval")});
   members.push_back({"verification_matrix", std::move(rows)});
   json::Value claim = json::Object::from_unsorted(std::move(members));
 

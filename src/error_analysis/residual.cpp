@@ -222,10 +222,10 @@ void build_residual(AnalysisState& state) {
 
 AnalysisState begin_analysis(const json::Value& request) {
   AnalysisState state(request);
-  const json::String* output = kernel::string_member(request, "output");
+  const json::String* output = operation::string_member(request, "output");
   if (!output) fail(kOutputRequired);
   state.output = *output;
-  const json::String* relation = kernel::string_member(request, "comparison_relation");
+  const json::String* relation = operation::string_member(request, "comparison_relation");
   state.comparison_relation = relation ? relation->str() : "UNRESOLVED";
   state.theory_document = present_member(request, "theory_ir");
   const json::Value* implementation = request.get("implementation_ir");
@@ -247,7 +247,7 @@ AnalysisState begin_analysis(const json::Value& request) {
 
   bool exact_relation = false;
   for (std::string_view name : kExactRelations) exact_relation = exact_relation || state.comparison_relation == name;
-  state.exactly_equivalent = exact_relation && comparison && kernel::is_true(*comparison, "match") &&
+  state.exactly_equivalent = exact_relation && comparison && operation::is_true(*comparison, "match") &&
                              matches(theory.shape, impl.shape) && matches(theory.dimensions, impl.dimensions) &&
                              matches(theory.mathematical_domain, impl.mathematical_domain);
 

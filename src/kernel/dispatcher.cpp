@@ -8,6 +8,9 @@
 
 namespace quorlin::kernel {
 
+using operation::KernelOperation;
+using operation::required;
+
 namespace {
 
 constexpr std::string_view kSchemaVersionUnsupported = "KERNEL_SCHEMA_VERSION_UNSUPPORTED";

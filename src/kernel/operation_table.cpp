@@ -40,6 +40,8 @@
 
 namespace quorlin::kernel {
 
+using operation::KernelOperation;
+
 std::vector<KernelOperation> module_operations() {
   std::vector<KernelOperation> rows;
   auto add = [&rows](const std::vector<KernelOperation>& more) {

@@ -21,7 +21,7 @@ constexpr std::string_view kUnknownAction = "unknown labeled-data action";
 constexpr std::string_view kLabelWithoutCoordinate = "LABEL_SELECTION_WITHOUT_COORDINATE";
 constexpr std::string_view kInterpolationObligation = "INTERPOLATION_ERROR_BOUND_NOT_ESTABLISHED";
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"BINARY", &binary},
     {"SELECTION", &selection},
     {"REDUCTION", &reduction},
@@ -31,7 +31,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value labeled_data_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kMissingAction, kUnknownAction, kOperation);
+  return operation::run_action(request, kActions, kMissingAction, kUnknownAction, kOperation);
 }
 
 json::Value selection(const json::Value& request) {

@@ -16,7 +16,7 @@ namespace quorlin::legacy_core {
 
 namespace {
 
-using kernel::string_member;
+using operation::string_member;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_CORE_ACTION:";
 constexpr std::string_view kSourceRequired = "LEGACY_SOURCE_REQUIRED";

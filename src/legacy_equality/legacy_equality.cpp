@@ -33,7 +33,7 @@ constexpr std::string_view kNonExactRelationKinds[] = {
 constexpr std::string_view kGlobalSubject = "global";
 
 std::string_view text_or(const json::Value& request, std::string_view name, std::string_view fallback) {
-  const json::String* text = kernel::string_member(request, name);
+  const json::String* text = operation::string_member(request, name);
   return text ? text->view() : fallback;
 }
 
@@ -72,7 +72,7 @@ json::Value merged_answer(bool all_held, FactAssertions&& assertions) {
 
 json::Value fact_assert(const json::Value& request) {
   FactAssertions assertions(state(request));
-  const bool accepted = assertions.assert_one(kernel::member_or_null(request, "fact"));
+  const bool accepted = assertions.assert_one(operation::member_or_null(request, "fact"));
   return fact_answer(accepted, std::move(assertions).take());
 }
 
@@ -120,8 +120,8 @@ std::uint64_t counter(const json::Value& request, std::string_view name) {
 
 json::Value saturation_status(const json::Value& request) {
   std::string_view status = kSaturated;
-  if (kernel::is_true(request, "exhausted") ||
-      (kernel::is_true(request, "changed") && counter(request, "iterations") == counter(request, "iteration_limit"))) {
+  if (operation::is_true(request, "exhausted") ||
+      (operation::is_true(request, "changed") && counter(request, "iterations") == counter(request, "iteration_limit"))) {
     status = kBudgetExhausted;
   } else if (counter(request, "blocked_count") > 0 && counter(request, "trace_count") == 0) {
     status = kConditionallyBlocked;
@@ -134,7 +134,7 @@ json::Value saturation_status(const json::Value& request) {
   return json::Value(std::move(answer));
 }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"EXTRACT", &extract},
     {"RULES_SELECT", &select_rules},
     {"PACK_SELECT", &select_packs},
@@ -150,7 +150,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_equality_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_EQUALITY");
+  return operation::run_action(request, kActions, kUnsupportedAction, "LEGACY_EQUALITY");
 }
 
 }  // namespace quorlin::legacy_equality

@@ -42,7 +42,7 @@ const json::Array& elements_of(const json::Value& request, std::string_view name
 }
 
 TextSet text_set(const json::Value& value, std::string_view name) {
-  std::vector<std::string> texts = kernel::string_elements(value, name);
+  std::vector<std::string> texts = operation::string_elements(value, name);
   return TextSet(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
 }
 
@@ -58,7 +58,7 @@ bool meets(const json::Value& value, std::string_view name, const TextSet& set) 
 }
 
 std::string_view text_or_empty(const json::Value& value, std::string_view name) {
-  const json::String* text = kernel::string_member(value, name);
+  const json::String* text = operation::string_member(value, name);
   return text ? text->view() : std::string_view();
 }
 
@@ -106,7 +106,7 @@ json::Value select_rules(const json::Value& request) {
   for (const json::Value& rule : elements_of(request, "rules")) {
     const std::string_view rule_id = text_or_empty(rule, "rule_id");
     if (!authorized.contains(rule_id)) continue;
-    const json::String* kind = kernel::string_member(rule, "relation_kind");
+    const json::String* kind = operation::string_member(rule, "relation_kind");
     if (!kind || std::find(std::begin(kExactRelationKinds), std::end(kExactRelationKinds), kind->view()) ==
                      std::end(kExactRelationKinds)) {
       continue;
@@ -137,15 +137,15 @@ json::Value missing_conditions(const json::Value& request) {
   // "global", a text key and the value true.
   TextSet known;
   for (const json::Value& fact : elements_of(request, "facts")) {
-    const json::String* subject = kernel::string_member(fact, "subject");
-    const json::String* key = kernel::string_member(fact, "key");
-    if (subject && *subject == kGlobalSubject && key && kernel::is_true(fact, "value")) known.insert(key->str());
+    const json::String* subject = operation::string_member(fact, "subject");
+    const json::String* key = operation::string_member(fact, "key");
+    if (subject && *subject == kGlobalSubject && key && operation::is_true(fact, "value")) known.insert(key->str());
   }
 
   const json::Value* rule = request.get("rule");
   json::Array missing;
   for (std::string_view list : kConditionLists) {
-    for (std::string& condition : kernel::string_elements(rule ? rule->get(list) : nullptr)) {
+    for (std::string& condition : operation::string_elements(rule ? rule->get(list) : nullptr)) {
       if (!known.contains(condition)) missing.push_back(json::Value(std::move(condition)));
     }
   }

@@ -54,7 +54,7 @@ json::Value compare_exact(const json::Value& request) {
 }
 
 json::Value run_action(const json::Value& request) {
-  const json::String* name = kernel::string_member(request, "action");
+  const json::String* name = operation::string_member(request, "action");
   const std::string_view action = name ? std::string_view(*name) : std::string_view();
   if (action == "NORMALIZE_EXACT") return normalize_exact(member(request, "expression", kExpressionRequired));
   if (action == "COMPARE_EXACT") return compare_exact(request);

@@ -13,8 +13,8 @@ namespace quorlin::legacy_ieee754 {
 
 namespace {
 
-using kernel::member_or_null;
-using kernel::string_member;
+using operation::member_or_null;
+using operation::string_member;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_IEEE754_ACTION:";
 constexpr std::string_view kOutputPrefix = "output:";
@@ -144,7 +144,7 @@ json::Value analyze(const json::Value& request) {
   json::Value risks = list_or_empty(request, "risks");
   const json::Value implementation_shape = member_or_null(request, "implementation_shape");
   const json::Value theory_shape = member_or_null(request, "theory_shape");
-  const bool mathematical_match = kernel::is_true(request, "mathematical_match");
+  const bool mathematical_match = operation::is_true(request, "mathematical_match");
 
   // Real-algebra equivalence says nothing about floating execution when the
   // two sides group their operations differently.

@@ -137,7 +137,7 @@ IntervalRecord divide(const json::Value& left, const json::Value& right) {
   // The reciprocal of the denominator, an intermediate record. It holds under
   // the denominator's assumptions, so it carries them on to the quotient.
   json::Array assumptions;
-  for (std::string& text : kernel::string_elements(right, "assumptions")) assumptions.push_back(json::Value(text));
+  for (std::string& text : operation::string_elements(right, "assumptions")) assumptions.push_back(json::Value(text));
   json::Object reciprocal{
       {"assumptions", json::Value(std::move(assumptions))},
       {"dimensions", json::Value(json::Array{})},

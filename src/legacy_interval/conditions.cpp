@@ -41,7 +41,7 @@ std::optional<NumericEnds> numeric_ends(const json::Value& record) {
 // when the left side is a free variable and the right side an exact number.
 json::Value refinement(const json::Value& request, std::string_view operator_text) {
   const json::Value& left_node = member(request, "left_node");
-  const json::String* op = kernel::string_member(left_node, "op");
+  const json::String* op = operation::string_member(left_node, "op");
   const json::Value& right = member(request, "right");
   const json::Value& lower = member(right, "lower");
   if (!op || *op != kFreeVariable || !resolved(right) || !lower.is_number() || lower != member(right, "upper")) {
@@ -87,7 +87,7 @@ std::string_view branch_status(const json::Value& request, std::string_view oper
 }  // namespace
 
 json::Value condition(const json::Value& request) {
-  const json::String* given = kernel::string_member(request, "operator");
+  const json::String* given = operation::string_member(request, "operator");
   const std::string_view operator_text = given ? given->view() : std::string_view();
   return json::Object{{"refinement", refinement(request, operator_text)},
                       {"status", json::Value(branch_status(request, operator_text))}};

@@ -60,7 +60,7 @@ json::Value combine_action(const json::Value& request) {
     inputs.reserve(given->size());
     for (const json::Value& input : *given) inputs.push_back(&input);
   }
-  const json::String* rule = kernel::string_member(request, "rule");
+  const json::String* rule = operation::string_member(request, "rule");
   return to_json(combine(member(request, "lower"), member(request, "upper"), rule ? rule->view() : kCombineRule,
                          inputs, closed_flag(request, "lower_closed"), closed_flag(request, "upper_closed")));
 }
@@ -73,7 +73,7 @@ json::Value singleton_action(const json::Value& request) {
 }
 
 json::Value unresolved_action(const json::Value& request) {
-  const json::String* code = kernel::string_member(request, "code");
+  const json::String* code = operation::string_member(request, "code");
   return to_json(unresolved(code ? code->view() : kUnresolvedCode, member(request, "expression")));
 }
 
@@ -116,7 +116,7 @@ json::Value hull_action(const json::Value& request) {
     }
   }
   if (kept.empty()) return to_json(unresolved(kHullEmpty, json::Value()));
-  const json::String* given_rule = kernel::string_member(request, "rule");
+  const json::String* given_rule = operation::string_member(request, "rule");
   const std::string_view rule = given_rule ? given_rule->view() : kHullRule;
 
   const bool numeric = std::all_of(kept.begin(), kept.end(), [](const json::Value* value) {
@@ -152,7 +152,7 @@ json::Value power_action(const json::Value& request) {
 }
 
 json::Value elementary_action(const json::Value& request) {
-  const json::String* function = kernel::string_member(request, "function");
+  const json::String* function = operation::string_member(request, "function");
   return to_json(elementary(function ? function->view() : std::string_view(), member(request, "value"),
                             member(request, "node")));
 }
@@ -161,7 +161,7 @@ json::Value elementary_action(const json::Value& request) {
 // ends, flags, status and provenance, exact when its ends are equal and it
 // was not merely observed.
 json::Value input_range_action(const json::Value& request) {
-  const json::String* status = kernel::string_member(request, "status");
+  const json::String* status = operation::string_member(request, "status");
   const bool exact = equal_ends(request) && !(status && *status == kNumericallyObservedOnly);
   return json::Object{
       {"assumptions", member(request, "assumptions")},
@@ -188,7 +188,7 @@ json::Value contains_zero_action(const json::Value& request) {
 }
 
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"ADD", &add_action},
     {"SUB", &subtract_action},
     {"MUL", &multiply_action},
@@ -217,7 +217,7 @@ json::Value legacy_interval_operation(const json::Value& request) {
   // levels deeper than the request held them (an end inside a product inside
   // a "Min" node); the kernel refuses an answer its response could not carry
   // ("interval result nests deeper than 126 levels").
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_interval

@@ -56,7 +56,7 @@ void narrow(json::Object& record, const json::Value& old, const json::Number& cu
 }
 
 bool is_integer_constant(const json::Value& node, std::uint64_t integer) {
-  const json::String* op = kernel::string_member(node, "op");
+  const json::String* op = operation::string_member(node, "op");
   const json::Value* value = node.get("value");
   return op && *op == "Constant" && value && value->is_number() &&
          value->as_number() == json::Number::from_unsigned(integer);
@@ -97,9 +97,9 @@ json::Value rewrite(json::Object node) {
 json::Value refine(const json::Value& request) {
   const json::Value& value = member(request, "value");
   const json::Number* cutoff = member(request, "cutoff").if_number();
-  const json::String* spelling = kernel::string_member(request, "operator");
+  const json::String* spelling = operation::string_member(request, "operator");
   const std::optional<Narrowing> step =
-      spelling ? narrowing(spelling->view(), kernel::is_true(request, "truth")) : std::nullopt;
+      spelling ? narrowing(spelling->view(), operation::is_true(request, "truth")) : std::nullopt;
   if (!cutoff || !step) return value;
   if (!value.is_null() && !value.is_object()) return to_json(unresolved(kIntervalUnresolved, value));
 

@@ -256,8 +256,8 @@ json::Value apply_once(const json::Value& entry, const json::Value& node) {
   const json::Value* rhs = entry.get("rhs");
   const json::Value& left = lhs ? *lhs : missing;
   const json::Value& right = rhs ? *rhs : missing;
-  const bool forward = kernel::flag(entry, "forward_enabled", true);
-  const bool reverse = kernel::is_true(entry, "reverse_enabled");
+  const bool forward = operation::flag(entry, "forward_enabled", true);
+  const bool reverse = operation::is_true(entry, "reverse_enabled");
 
   std::vector<json::Value> results;
   if (forward || reverse) {

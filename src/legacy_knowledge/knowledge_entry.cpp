@@ -89,21 +89,21 @@ json::Value copy_or(const json::Value& entry, std::string_view name, json::Value
 }  // namespace
 
 std::string_view knowledge_id(const json::Value& entry) {
-  const json::String* id = kernel::string_member(entry, "knowledge_id");
+  const json::String* id = operation::string_member(entry, "knowledge_id");
   return id ? std::string_view(*id) : std::string_view();
 }
 
 std::vector<std::string> conditions(const json::Value& entry) {
   std::vector<std::string> all;
   for (std::string_view list : kConditionLists) {
-    std::vector<std::string> texts = kernel::string_elements(entry, list);
+    std::vector<std::string> texts = operation::string_elements(entry, list);
     all.insert(all.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
   }
   return all;
 }
 
 bool is_exact(const json::Value& entry) {
-  return is_one_of(kernel::string_member(entry, "relation_kind"), kExactRelations);
+  return is_one_of(operation::string_member(entry, "relation_kind"), kExactRelations);
 }
 
 bool is_non_exact_relation(std::string_view kind) {
@@ -125,8 +125,8 @@ void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
 
 std::vector<std::string> validate_entry(const json::Value& entry) {
   const std::string id(knowledge_id(entry));
-  const json::String* relation = kernel::string_member(entry, "relation_kind");
-  const json::String* evidence = kernel::string_member(entry, "evidence_kind");
+  const json::String* relation = operation::string_member(entry, "relation_kind");
+  const json::String* evidence = operation::string_member(entry, "evidence_kind");
   std::vector<std::string> diagnostics;
   auto report = [&](std::string_view code) { diagnostics.push_back(std::string(code) + id); };
 
@@ -139,8 +139,8 @@ std::vector<std::string> validate_entry(const json::Value& entry) {
   const json::Value* reference = entry.get("reference");
   if (is_one_of(evidence, kReferenceEvidence) && (!reference || reference->is_null())) report(kReferenceMissing);
 
-  const bool forward = kernel::flag(entry, "forward_enabled", true);
-  const bool reverse = kernel::flag(entry, "reverse_enabled", false);
+  const bool forward = operation::flag(entry, "forward_enabled", true);
+  const bool reverse = operation::flag(entry, "reverse_enabled", false);
   if (!forward && !reverse) report(kDirectionDisabled);
   // A right side that is one bare variable would match anything when read
   // backwards.
@@ -173,7 +173,7 @@ json::Value rewrite_rule_view(const json::Value& entry) {
   // Non-exact kinds keep their own name, so a consumer that keeps only exact
   // rules never takes an approximation for one; every other kind, invalid or
   // missing ones included, reads as plain "EXACT".
-  const json::String* relation = kernel::string_member(entry, "relation_kind");
+  const json::String* relation = operation::string_member(entry, "relation_kind");
   const std::string_view kind =
       relation && (*relation == kConditionalRelation || is_one_of(relation, kNonExactRelations))
           ? std::string_view(*relation)

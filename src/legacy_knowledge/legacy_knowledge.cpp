@@ -44,7 +44,7 @@ class Tally {
  public:
   explicit Tally(std::string_view member) : member_(member) {}
   void count(const json::Value& entry) {
-    const json::String* key = kernel::string_member(entry, member_);
+    const json::String* key = operation::string_member(entry, member_);
     ++counts_[key ? std::string_view(*key) : std::string_view()];
   }
   json::Value value() const {
@@ -108,7 +108,7 @@ json::Value entry_properties(const json::Value& entry) {
 }  // namespace
 
 json::Value legacy_knowledge_operation(const json::Value& request) {
-  const json::String* action_member = kernel::string_member(request, "action");
+  const json::String* action_member = operation::string_member(request, "action");
   const std::string_view action = action_member ? std::string_view(*action_member) : std::string_view();
   const json::Value missing;
   if (action == "SELECT") return select_entries(request.get("entries"), read_selection_criteria(request));

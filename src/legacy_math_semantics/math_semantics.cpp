@@ -28,7 +28,7 @@ constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
 constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
 std::string_view text_member(const json::Value& request, std::string_view name) {
-  const json::String* text = kernel::string_member(request, name);
+  const json::String* text = operation::string_member(request, name);
   return text ? text->view() : std::string_view();
 }
 
@@ -83,7 +83,7 @@ json::Value inverse_action(const json::Value& request) {
 
 // A kind that is no text reads as "dft".
 json::Value discrete_layers_action(const json::Value& request) {
-  const json::String* kind = kernel::string_member(request, "kind");
+  const json::String* kind = operation::string_member(request, "kind");
   return discrete_layers(kind ? kind->view() : std::string_view("dft"));
 }
 
@@ -129,7 +129,7 @@ std::string_view range_status(const json::Value& request) {
 
 json::Value range_status_action(const json::Value& request) { return json::Value(range_status(request)); }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"TAIL", &tail_action},
     {"PARTIAL", &partial_action},
     {"PARTIAL_SYMMETRIC", &partial_symmetric_action},
@@ -154,7 +154,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_math_semantics_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_math_semantics

@@ -13,7 +13,7 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::member_or_null;
+using operation::member_or_null;
 
 constexpr std::string_view kRoundingOrRange = "ROUNDING_OR_RANGE_CONDITIONS_REQUIRED";
 constexpr std::string_view kExactIfInRange = "EXACT_IF_IN_RANGE";
@@ -67,7 +67,7 @@ struct Call {
 };
 
 std::optional<std::string> string_member(const json::Value& value, std::string_view name) {
-  const json::String* member = kernel::string_member(value, name);
+  const json::String* member = operation::string_member(value, name);
   return member ? std::optional<std::string>(*member) : std::nullopt;
 }
 

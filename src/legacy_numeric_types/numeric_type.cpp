@@ -10,7 +10,7 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::string_member;
+using operation::string_member;
 
 constexpr std::string_view kPythonPrefix = "python.";
 

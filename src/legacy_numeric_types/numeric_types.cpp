@@ -13,8 +13,8 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::is_true;
-using kernel::member_or_null;
+using operation::is_true;
+using operation::member_or_null;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:";
 
@@ -25,7 +25,7 @@ const json::Value& present(const json::Value& request, std::string_view key, std
 }
 
 std::string string_or(const json::Value& value, std::string_view name, std::string_view fallback) {
-  const json::String* member = kernel::string_member(value, name);
+  const json::String* member = operation::string_member(value, name);
   return member ? member->str() : std::string(fallback);
 }
 

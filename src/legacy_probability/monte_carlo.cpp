@@ -169,9 +169,9 @@ std::string stable_id(std::string_view prefix, const json::Value& value) {
 }
 
 EstimatorRecord estimator(const json::Value& expression, const json::Value& target) {
-  const json::String* op_text = kernel::string_member(expression, "op");
+  const json::String* op_text = operation::string_member(expression, "op");
   const std::string_view op = op_text ? op_text->view() : std::string_view();
-  const json::String* reduction = kernel::string_member(expression, "reduction");
+  const json::String* reduction = operation::string_member(expression, "reduction");
   const json::Value* args_member = expression.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
 
@@ -180,7 +180,7 @@ EstimatorRecord estimator(const json::Value& expression, const json::Value& targ
   if (op == kMeanOp || (op == kReduceOp && reduction && reduction->view() == kMeanOp)) {
     kind = kSampleMean;
   } else if (op == kDivideOp && args && !args->empty()) {
-    const json::String* numerator_op = kernel::string_member(args->front(), "op");
+    const json::String* numerator_op = operation::string_member(args->front(), "op");
     if (numerator_op && (numerator_op->view() == kReduceOp || numerator_op->view() == kFiniteSumOp)) {
       kind = kSampleMean;
       if (args->size() > 1) sample_size = (*args)[1];
@@ -229,7 +229,7 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
     variance = squares / count;
   }
 
-  json::Value target = kernel::member_or_null(request, "target");
+  json::Value target = operation::member_or_null(request, "target");
   const double alpha = number(request.get("alpha")).value_or(kDefaultAlpha);
   const std::optional<Support> support = support_of(request);
 

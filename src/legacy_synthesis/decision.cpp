@@ -14,9 +14,9 @@ namespace quorlin::legacy_synthesis {
 
 namespace {
 
-using kernel::member_or_null;
-using kernel::string_elements;
-using kernel::string_member;
+using operation::member_or_null;
+using operation::string_elements;
+using operation::string_member;
 
 constexpr std::string_view kSupportedLanguages[] = {"python", "cpp", "rust"};
 

@@ -87,7 +87,7 @@ json::Value obligation(std::string id, std::string_view statement, std::string_v
 // The identifier of a source or target: its own "expression_id" text, else
 // the digest of its "outputs" (of the whole expression without them).
 std::string expression_id(const json::Value& expression) {
-  if (const json::String* id = kernel::string_member(expression, "expression_id")) return std::string(id->view());
+  if (const json::String* id = operation::string_member(expression, "expression_id")) return std::string(id->view());
   const json::Value* outputs = expression.get("outputs");
   return stable_id(kExpressionPrefix, outputs ? *outputs : expression);
 }
@@ -152,7 +152,7 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
     members.insert_or_assign(json::String("convergence_proof_status"), kConvergenceNotEstablished);
     members.insert_or_assign(json::String("error_proof_status"), kErrorNotProven);
   }
-  if (const json::String* id = kernel::string_member(rule, "id")) {
+  if (const json::String* id = operation::string_member(rule, "id")) {
     const bool on_products = (*id == kNeutralElimination || *id == kCommutativeNormalization) &&
                              contains_op(source, kMultiply);
     if (*id == kNeutralElimination) {
@@ -197,7 +197,7 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   json::Array remaining;
   condition_obligations(rule, assumptions, discharged, remaining, budget);
 
-  const json::String* kind_text = kernel::string_member(rule, "kind");
+  const json::String* kind_text = operation::string_member(rule, "kind");
   const std::string kind = text::unicode_uppercase(kind_text ? kind_text->view() : kExact);
   if (kind == kApproximation && member(rule, "error_theorem").is_null()) {
     const json::Value tagged = json::Array{member(rule, "id"), json::Value(kErrorBoundTag)};
@@ -207,7 +207,7 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   const std::string_view status = status_word(kind, !remaining.empty());
 
   json::Array assumption_texts;
-  for (std::string& text : kernel::string_elements(&assumptions)) {
+  for (std::string& text : operation::string_elements(&assumptions)) {
     budget.spend(1 + text.size());
     assumption_texts.push_back(json::Value(json::String(text)));
   }

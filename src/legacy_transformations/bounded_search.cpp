@@ -74,25 +74,25 @@ bool catalog_rule_allowed(const json::Value& rule, std::string_view id, const st
                           const std::vector<std::string>& relevant_motifs,
                           const std::vector<std::string>& granted) {
   if (!contains(authorized, id)) return false;
-  std::vector<std::string> motifs = kernel::string_elements(rule, "motifs");
+  std::vector<std::string> motifs = operation::string_elements(rule, "motifs");
   if (!motifs.empty() && !std::any_of(motifs.begin(), motifs.end(),
                                       [&](const std::string& motif) { return contains(relevant_motifs, motif); })) {
     return false;
   }
-  std::vector<std::string> needed = kernel::string_elements(rule, "assumptions");
+  std::vector<std::string> needed = operation::string_elements(rule, "assumptions");
   return std::all_of(needed.begin(), needed.end(),
                      [&](const std::string& assumption) { return contains(granted, assumption); });
 }
 
 // The authorized catalog rules in the order every state tries them.
 std::vector<CatalogRule> authorized_rules(const json::Value& request) {
-  std::vector<std::string> authorized = kernel::string_elements(request, "authorized_rule_ids");
-  std::vector<std::string> motifs = kernel::string_elements(request, "relevant_motifs");
-  std::vector<std::string> granted = kernel::string_elements(request, "assumptions");
+  std::vector<std::string> authorized = operation::string_elements(request, "authorized_rule_ids");
+  std::vector<std::string> motifs = operation::string_elements(request, "relevant_motifs");
+  std::vector<std::string> granted = operation::string_elements(request, "assumptions");
   std::vector<CatalogRule> rules;
   if (const json::Array* catalog = member(request, "catalog").if_array()) {
     for (const json::Value& rule : *catalog) {
-      const json::String* id = kernel::string_member(rule, "rule_id");
+      const json::String* id = operation::string_member(rule, "rule_id");
       std::string text = id ? std::string(id->view()) : std::string();
       if (!catalog_rule_allowed(rule, text, authorized, motifs, granted)) continue;
       rules.push_back({&rule, std::move(text), signed_or(rule, "cost", 1), signed_or(rule, "priority", 100)});

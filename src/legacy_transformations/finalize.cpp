@@ -86,7 +86,7 @@ json::Value verdict(json::Array diagnostics, json::Value relation, json::Value s
 }
 
 json::Value exact(const json::Value& request) {
-  return verdict({}, kExactEqual, kernel::is_true(request, "has_applications") ? kApplied : kVerified);
+  return verdict({}, kExactEqual, operation::is_true(request, "has_applications") ? kApplied : kVerified);
 }
 
 json::Value conditional(const json::Value& request) {
@@ -117,7 +117,7 @@ json::Value no_selection(const json::Value& request) {
 }
 
 json::Value approximation(const json::Value& request) {
-  if (!kernel::is_true(request, "matched")) {
+  if (!operation::is_true(request, "matched")) {
     const json::Value& rule_id = at(request, "/selected/id");
     require_answer_depth(3, json::nesting_depth(rule_id));
     json::Array diagnostics;
@@ -172,7 +172,7 @@ json::Array recognized_approximation_diagnostics(std::string_view recognition) {
 }
 
 json::Value finalize(const json::Value& request) {
-  const json::String* mode_text = kernel::string_member(request, "mode");
+  const json::String* mode_text = operation::string_member(request, "mode");
   const std::string_view mode = mode_text ? mode_text->view() : std::string_view();
   if (mode == "EXACT") return exact(request);
   if (mode == "CONDITIONAL") return conditional(request);

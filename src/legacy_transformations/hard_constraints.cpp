@@ -50,7 +50,7 @@ constexpr std::string_view kExtrapolationDetail = "extrapolation is not interpol
 
 // A member as a text, the empty text when it is none.
 std::string_view text_member(const json::Value& value, std::string_view name) {
-  const json::String* text = kernel::string_member(value, name);
+  const json::String* text = operation::string_member(value, name);
   return text ? text->view() : std::string_view();
 }
 
@@ -96,24 +96,24 @@ void check_approximation_family(std::string_view family, const json::Value& cont
   if (family.find("difference") != std::string_view::npos) {
     const json::Value* spacing = context.get("spacing");
     record_constraint(budget, checks, failures, kSpacing, true,
-                      kernel::is_true(context, kSpacing) || (spacing && !spacing->is_null()),
+                      operation::is_true(context, kSpacing) || (spacing && !spacing->is_null()),
                       std::string(kSpacingDetail));
     if (family.starts_with("central_difference")) {
       record_constraint(budget, checks, failures, kBoundaryStencil, true, text_member(context, "stencil_region") == "interior",
                         std::string(kCentralDetail));
     } else if (family.starts_with("forward_difference") || family.starts_with("backward_difference")) {
-      record_constraint(budget, checks, failures, kBoundaryStencil, kernel::is_true(context, "at_boundary"),
-                        kernel::is_true(context, "boundary_stencil_authorized"), std::string(kOneSidedDetail));
+      record_constraint(budget, checks, failures, kBoundaryStencil, operation::is_true(context, "at_boundary"),
+                        operation::is_true(context, "boundary_stencil_authorized"), std::string(kOneSidedDetail));
     }
   }
   if (family.ends_with("rule")) {
-    record_constraint(budget, checks, failures, kPartition, true, kernel::is_true(context, "partition_resolved"),
+    record_constraint(budget, checks, failures, kPartition, true, operation::is_true(context, "partition_resolved"),
                       std::string(kPartitionDetail));
     record_constraint(budget, checks, failures, kSimpsonEven, family == "simpson_rule",
-                      kernel::is_true(context, "even_interval_count"), std::string(kSimpsonDetail));
+                      operation::is_true(context, "even_interval_count"), std::string(kSimpsonDetail));
   }
   if (family.find("interpolation") != std::string_view::npos) {
-    const json::String* status = kernel::string_member(context, "interpolation_domain_status");
+    const json::String* status = operation::string_member(context, "interpolation_domain_status");
     const bool extrapolation = status && *status == "EXTRAPOLATION";
     record_constraint(budget, checks, failures, kInterpolationDomain, true,
                       extrapolation || (status && *status == "INTERPOLATION"), std::string(kInterpolationDetail));
@@ -143,11 +143,11 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
   json::Array checks;
   json::Array failures;
 
-  record_constraint(budget, checks, failures, kFiniteDomain, kernel::is_true(limits, kFiniteDomain),
-                    contains_op(theory, "FiniteSum") || kernel::is_true(context, "finite_domain"),
+  record_constraint(budget, checks, failures, kFiniteDomain, operation::is_true(limits, kFiniteDomain),
+                    contains_op(theory, "FiniteSum") || operation::is_true(context, "finite_domain"),
                     std::string(kFiniteDomainDetail));
 
-  const json::String* pattern_op = kernel::string_member(member(rule, "source_pattern"), "op");
+  const json::String* pattern_op = operation::string_member(member(rule, "source_pattern"), "op");
   if (const json::Value* order = json::find_pointer(rule, "/source_pattern/order");
       order && pattern_op && *pattern_op == "Derivative") {
     const json::Value* output = json::find_pointer(theory, "/outputs/0/expression");
@@ -162,7 +162,7 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
     const json::Value* required = rule_limits.get(name);
     if (!required) required = limits.get(name);
     if (!required) continue;
-    record_constraint(budget, checks, failures, name, true, kernel::is_true(context, name), json::to_compact(*required));
+    record_constraint(budget, checks, failures, name, true, operation::is_true(context, name), json::to_compact(*required));
   }
 
   const json::Number* maximum = maximum_selection_error(limits);

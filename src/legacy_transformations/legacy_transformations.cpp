@@ -23,7 +23,7 @@ constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_TRANSFORMATI
 constexpr std::string_view kOperation = "LEGACY_TRANSFORMATIONS";
 
 std::string_view rule_id(const json::Value& request) {
-  const json::String* text = kernel::string_member(request, "rule_id");
+  const json::String* text = operation::string_member(request, "rule_id");
   return text ? text->view() : std::string_view();
 }
 
@@ -61,7 +61,7 @@ json::Value rewrite_once_action(const json::Value& request) {
   return one_step_rewrites(member(request, "node"), rule_id(request));
 }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"PATTERN_MATCH", &pattern_match_action},
     {"TEMPLATE", &template_action},
     {"FIND_MATCHES", &find_matches_action},
@@ -77,7 +77,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_transformations_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_transformations

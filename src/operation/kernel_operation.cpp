@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
 constexpr std::string_view kMissingMemberPrefix = "kernel request missing ";
 
@@ -55,4 +55,4 @@ std::vector<std::string> string_elements(const json::Value* array) {
   return texts;
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

@@ -12,7 +12,7 @@
 #include "json/record.h"
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
 // An operation takes the whole flat request and returns its result value, or
 // throws QuorlinError.
@@ -59,4 +59,4 @@ T decode(const json::Value& member) {
   return json::decode<T>(member);
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

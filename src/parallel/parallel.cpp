@@ -15,7 +15,7 @@ namespace quorlin::parallel {
 
 namespace {
 
-using kernel::is_true;
+using operation::is_true;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_PARALLEL_ACTION";
 constexpr std::string_view kCallsRequired = "PARALLEL_CALLS_REQUIRED";
@@ -71,7 +71,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // The member when a string, else the empty text.
 std::string_view string_member(const json::Value& value, std::string_view name) {
-  const json::String* member = kernel::string_member(value, name);
+  const json::String* member = operation::string_member(value, name);
   return member ? std::string_view(*member) : std::string_view();
 }
 

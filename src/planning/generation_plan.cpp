@@ -21,7 +21,7 @@ namespace quorlin::planning {
 
 namespace {
 
-using kernel::string_elements;
+using operation::string_elements;
 
 // Request and registry-entry members.
 constexpr std::string_view kExpression = "expression";

@@ -59,7 +59,7 @@ bool requires_callback(NumericalProblemKind kind) {
 }
 
 json::Value numerical_relation(const json::Value& request) {
-  const auto kind = kernel::decode<NumericalProblemKind>(required_member(request, "problem_kind"));
+  const auto kind = operation::decode<NumericalProblemKind>(required_member(request, "problem_kind"));
   const json::Value* callback = given_member(request, "callback_ir");
   if (requires_callback(kind) && !callback) return partial_result(request);
   const json::Value* estimate = given_member(request, "error_estimate");

@@ -122,7 +122,7 @@ UnitDefinition unit(const json::Value& value) {
 }
 
 json::Value unit_operation(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
+  const json::String* action = operation::string_member(request, "action");
   const std::string_view name = action ? action->view() : std::string_view();
   if (name == "CONVERT") return convert_action(request);
   if (name == "ADD") return add_action(request);
