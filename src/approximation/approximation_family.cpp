@@ -9,6 +9,8 @@
 
 namespace quorlin::approximation {
 
+using operation::member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:";
@@ -20,16 +22,8 @@ constexpr std::string_view kMetadata = "METADATA";
 constexpr std::string_view kFamilyIdPointer = "/rule/approximation_family_id";
 constexpr std::string_view kFamiliesPointer = "/families/";
 
-// The mapping member `name`, or `fallback` when absent; a member present as
-// null stays null.
-json::Value member_or(const json::Value& mapping, std::string_view name, json::Value fallback) {
-  const json::Value* member = mapping.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 json::Value classify_library_call(const json::Value& request) {
-  const json::String* callable = operation::string_member(request, "qualified_callable");
-  json::Value qualified_callable = callable ? callable->str() : std::string();
+  json::Value qualified_callable(operation::string_member_or(request, "qualified_callable"));
   const json::Value* mapping = request.get("mapping");
   if (mapping == nullptr || mapping->is_null()) {
     return json::Object{{"qualified_callable", std::move(qualified_callable)},
@@ -81,7 +75,7 @@ json::Value approximation_family_operation(const json::Value& request) {
   const json::String* action = operation::string_member(request, "action");
   if (action && *action == kClassify) return classify_library_call(request);
   if (action && *action == kMetadata) return family_metadata(request);
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + (action ? action->str() : std::string()));
+  operation::refuse(kUnsupportedAction, operation::string_member_or(request, "action"));
 }
 
 }  // namespace quorlin::approximation

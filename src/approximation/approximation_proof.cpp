@@ -11,6 +11,9 @@
 
 namespace quorlin::approximation {
 
+using operation::refuse;
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kOperation = "approximation proof";
@@ -33,11 +36,6 @@ constexpr std::string_view kProven = "ASSUMPTION_PROVEN";
 constexpr std::string_view kProvided = "ASSUMPTION_PROVIDED";
 constexpr std::string_view kReferenceContract = "ASSUMPTION_REFERENCE_CONTRACT";
 constexpr std::string_view kUnresolved = "ASSUMPTION_UNRESOLVED";
-
-std::string string_or_empty(const json::Value& record, std::string_view name) {
-  const json::String* text = operation::string_member(record, name);
-  return text ? text->str() : std::string();
-}
 
 bool string_is(const json::Value& record, std::string_view name, std::string_view expected) {
   const json::String* text = operation::string_member(record, name);
@@ -97,10 +95,6 @@ std::string_view json_kind_name(const json::Value& value) {
   return "value";
 }
 
-[[noreturn]] void refuse(std::string_view code, std::string_view detail) {
-  throw QuorlinError::invalid_semantic_document(std::string(code) + std::string(detail));
-}
-
 // Whether the orders agree: both absent (or null), or equal JSON values with
 // integers and doubles kept apart, so 2 and 2.0 differ.
 bool orders_agree(const json::Value& proof, const json::Value& family) {
@@ -123,7 +117,7 @@ std::string qualified_by_assumptions(std::string status, bool all_proven) {
 // The theorem-backed proof status is given only for a kernel-checked request.
 std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
   if (!kernel_checked) return std::string(kReferenceTheoremOnly);
-  return qualified_by_assumptions(string_or_empty(proof, "proof_status"), all_proven);
+  return qualified_by_assumptions(std::string(string_member_or(proof, "proof_status")), all_proven);
 }
 
 // Whether the proof names the Lean theorem `name`: a non-empty string. A
@@ -136,7 +130,7 @@ bool names_theorem(const json::Value& proof, std::string_view name) {
 // A theorem-backed convergence word needs a kernel-checked request and a
 // theorem to stand on: the convergence theorem, or the error-bound theorem.
 std::string settle_convergence_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
-  std::string status = string_or_empty(proof, "convergence_status");
+  std::string status(string_member_or(proof, "convergence_status"));
   const bool backed =
       kernel_checked && (names_theorem(proof, "lean_convergence_theorem") || names_theorem(proof, "lean_theorem_name"));
   if (!backed) {
@@ -182,8 +176,8 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
   if (record == nullptr) return assumption;
 
   const json::Value& context = rules.context;
-  const std::string assumption_id = string_or_empty(assumption, "assumption_id");
-  const std::string kind = string_or_empty(assumption, "kind");
+  const std::string assumption_id(string_member_or(assumption, "assumption_id"));
+  const std::string kind(string_member_or(assumption, "kind"));
   const json::Value* h = context.get("h");
   const json::Number* step = h ? h->if_number() : nullptr;
 
@@ -219,7 +213,7 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
 json::Value approximation_proof_operation(const json::Value& request) {
   if (!string_is(request, "action", "RESOLVE")) refuse(kUnsupportedAction, "");
 
-  const std::string family_id = string_or_empty(request, "family_id");
+  const std::string family_id(string_member_or(request, "family_id"));
   const json::Value* proof_member = request.get("proof");
   const json::Value* family_member = request.get("family");
   if (proof_member == nullptr || family_member == nullptr) refuse(kNotFound, family_id);
@@ -266,7 +260,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
       const json::String* status = discharged.as_object().find_string("discharge_status");
       if (*status != kProven) all_proven = false;
       if (*status == kUnresolved) {
-        const std::string kind = string_or_empty(discharged, "kind");
+        const std::string kind(string_member_or(discharged, "kind"));
         json::Value assumption_id = operation::member_or_null(discharged, "assumption_id");
         json::Value obligation = json::Object{
             {"assumption_id", std::move(assumption_id)}, {"kind", kind}, {"status", obligation_status(kind)}};

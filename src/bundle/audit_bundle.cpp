@@ -10,6 +10,8 @@
 
 namespace quorlin::bundle {
 
+using operation::copy_or;
+
 namespace {
 
 // Member names of a bundle, in declared order.
@@ -136,11 +138,6 @@ const json::Value* member_of(const json::Value* value, std::string_view key) {
   return value ? value->get(key) : nullptr;
 }
 
-// A copy of the found value, or the default when it is absent.
-json::Value copy_or(const json::Value* found, json::Value fallback) {
-  return found ? *found : std::move(fallback);
-}
-
 // A payload member taken from one object by a path of member names.
 struct PathSource {
   const char* payload_name;
@@ -151,7 +148,7 @@ struct PathSource {
 json::Value lookup(const json::Value* root, const PathSource& source) {
   const json::Value* found = member_of(root, source.first);
   if (!source.second.empty()) found = member_of(found, source.second);
-  return copy_or(found, json::Value());
+  return copy_or(found);
 }
 
 // Members copied from the project document; absent ones are null.

@@ -5,6 +5,7 @@
 
 #include "constraints/facts.h"
 #include "ir/domain.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::constraints {
 
@@ -25,21 +26,14 @@ json::Value status_result(TruthStatus status) {
   return result;
 }
 
-// A subject or predicate of any other JSON kind asks about the empty text
-// rather than failing the request.
-std::string text_or_empty(const json::Value& member) {
-  const json::String* text = member.if_string();
-  return text ? text->str() : std::string();
-}
-
 // Members in order: facts, subject, predicate, expected. Every fact is
 // asserted in list order before the query; a conflict shows only in the answer.
 json::Value query_facts_operation(const json::Value& request) {
   std::vector<Fact> facts = operation::decode<std::vector<Fact>>(operation::required(request, kFacts));
   FactEngine engine;
   for (Fact& fact : facts) engine.assert_fact(std::move(fact));
-  std::string subject = text_or_empty(operation::required(request, kSubject));
-  std::string predicate = text_or_empty(operation::required(request, kPredicate));
+  std::string subject(operation::text_or(operation::required(request, kSubject)));
+  std::string predicate(operation::text_or(operation::required(request, kPredicate)));
   const json::Value& expected = operation::required(request, kExpected);
   return status_result(engine.query(subject, predicate, expected));
 }

@@ -13,6 +13,8 @@
 
 namespace quorlin::coverage {
 
+using operation::required;
+
 namespace {
 
 constexpr std::string_view kTargetsNotArray = "targets must be an array";
@@ -103,10 +105,10 @@ json::Value container_access(const json::Value& request) {
   if (operation::is_true(request, "key_is_static")) {
     json::Object node;
     node.insert_or_assign(ir::member::op, ir::op::TransparentContainerAccess);
-    node.insert_or_assign("container_kind", required(request, "container_kind"));
-    node.insert_or_assign("container", required(request, "container"));
-    node.insert_or_assign("key", required(request, "key"));
-    node.insert_or_assign(ir::member::value, required(request, "value"));
+    node.insert_or_assign("container_kind", required(request, "container_kind", kMissingMember));
+    node.insert_or_assign("container", required(request, "container", kMissingMember));
+    node.insert_or_assign("key", required(request, "key", kMissingMember));
+    node.insert_or_assign(ir::member::value, required(request, "value", kMissingMember));
     return full(std::move(node), "native-transparent-container-access");
   }
 
@@ -118,7 +120,7 @@ json::Value container_access(const json::Value& request) {
   if (!candidates_valid(keys->as_array(), values->as_object())) {
     return unresolved("CONTAINER_CANDIDATES_INVALID", {"non-empty keys", "value for every key"});
   }
-  const json::Value& key = required(request, "key");
+  const json::Value& key = required(request, "key", kMissingMember);
   const bool proven = operation::is_true(request, kExhaustiveProven);
   return finite_answer(candidate_choice(key, keys->as_array(), values->as_object()),
                        proven ? kFormallyDerived : kUserDeclared, "finite-container-key-analysis", proven,
@@ -126,7 +128,7 @@ json::Value container_access(const json::Value& request) {
 }
 
 json::Value finite_dispatch(const json::Value& request) {
-  const json::Array* targets = required(request, "targets").if_array();
+  const json::Array* targets = required(request, "targets", kMissingMember).if_array();
   if (!targets) throw QuorlinError::invalid_semantic_document(std::string(kTargetsNotArray));
   const bool proven = operation::is_true(request, kExhaustiveProven);
 
@@ -154,7 +156,7 @@ json::Value finite_dispatch(const json::Value& request) {
 }
 
 json::Value user_declaration(const json::Value& request) {
-  const json::Value& declared = required(request, "declared_ir");
+  const json::Value& declared = required(request, "declared_ir", kMissingMember);
   const json::Value implementation = operation::member_or_null(request, "implementation_ir");
   const json::Value* metadata = request.get("metadata");
 
@@ -179,7 +181,7 @@ json::Value user_declaration(const json::Value& request) {
 }
 
 json::Value classify_opaque(const json::Value& request) {
-  const OpaqueKind kind = operation::decode<OpaqueKind>(required(request, "opaque_kind"));
+  const OpaqueKind kind = operation::decode<OpaqueKind>(required(request, "opaque_kind", kMissingMember));
   // Only a shape transform can leave the values themselves untouched.
   const bool preserved = kind == OpaqueKind::ShapeTransform && operation::is_true(request, "value_preserving_proven");
   const json::Value kind_name = json::Codec<OpaqueKind>::to_value(kind);
@@ -187,7 +189,8 @@ json::Value classify_opaque(const json::Value& request) {
   json::Value node;
   json::Array open;
   if (preserved) {
-    node = json::Object{{ir::member::op, kValueIdentity}, {"shape_transform", required(request, "call")}};
+    node =
+        json::Object{{ir::member::op, kValueIdentity}, {"shape_transform", required(request, "call", kMissingMember)}};
   } else {
     open.push_back(json::Object{{result_member::code, "OPAQUE_SEMANTICS_REMAIN"}, {result_member::kind, kind_name}});
   }

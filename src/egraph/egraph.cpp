@@ -54,9 +54,7 @@ std::optional<NumericDomain> stated_domain(const json::Value& value) {
 }
 
 std::string operator_of(const json::Value& value) {
-  const json::Value* op = value.get(ir::member::op);
-  if (op && op->is_string()) return op->as_string();
-  return std::string(kValueOperator);
+  return std::string(operation::string_member_or(value, ir::member::op, kValueOperator));
 }
 
 // Only the two exact kinds may join classes, and EXACT_UNDER_ASSUMPTIONS only
@@ -108,8 +106,7 @@ void apply_merge(ExactEGraph& graph, const std::vector<NodeId>& ids, const json:
   // Ranges are checked only after the relation and assumptions have read.
   if (left >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeLeftRequired));
   if (right >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeRightRequired));
-  const json::Value* rule = merge.get(kRuleId);
-  std::string rule_id = rule && rule->is_string() ? rule->as_string().str() : std::string(kAnonymousRule);
+  std::string rule_id(operation::string_member_or(merge, kRuleId, kAnonymousRule));
   graph.merge(ids[left], ids[right], relation, std::move(rule_id), std::move(assumptions));
 }
 

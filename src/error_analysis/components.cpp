@@ -13,6 +13,8 @@
 
 namespace quorlin::error_analysis {
 
+using operation::member_or;
+
 namespace {
 
 using error_semantics::constant;
@@ -87,11 +89,6 @@ void add_exact_residual(AnalysisState& state) {
                            "comparison", "exact-mathematical-residual"));
 }
 
-json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback) {
-  const json::Value* member = value.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 // An optional bound member: a bound has no present-but-null member, so null
 // counts as absent.
 std::optional<json::Value> member_if_present(const json::Value* value, std::string_view name) {
@@ -100,11 +97,10 @@ std::optional<json::Value> member_if_present(const json::Value* value, std::stri
 }
 
 void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
-  const json::String* family_text = operation::string_member(proof, "family_id");
-  const std::string family = family_text ? family_text->str() : std::string();
+  const std::string family(operation::string_member_or(proof, "family_id"));
   std::string name;
   if (const json::Value* theorem = proof.get("theorem_id")) {
-    name = theorem->is_string() ? theorem->as_string().str() : std::string();
+    name = operation::text_or(*theorem);
   } else {
     name = family;
   }
@@ -112,8 +108,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   for (std::string_view marker : kDiscretizationFamilies) {
     discretization = discretization || family.find(marker) != std::string::npos;
   }
-  const json::String* status_text = operation::string_member(proof, "proof_status");
-  const std::string proof_status = status_text ? status_text->str() : text(kUnresolved);
+  const std::string proof_status(operation::string_member_or(proof, "proof_status", kUnresolved));
   const json::Value* remaining = proof.get("remaining_obligations");
   const json::Array no_obligations;
   const json::Array& obligations = remaining && remaining->is_array() ? remaining->as_array() : no_obligations;
@@ -163,10 +158,9 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   for (const json::Value& remaining_obligation : obligations) {
     const json::String* given_id = operation::string_member(remaining_obligation, "assumption_id");
     const std::string assumption = given_id ? given_id->str() : stable_id("approx-obligation", remaining_obligation);
-    const json::String* kind = operation::string_member(remaining_obligation, "kind");
-    add_obligation(state, obligation(assumption, kind ? kind->str() : std::string("APPROXIMATION_ASSUMPTION"),
-                                           "Discharge approximation assumption " + assumption, id, {}, name,
-                                           name + ":" + assumption));
+    const std::string_view kind = operation::string_member_or(remaining_obligation, "kind", "APPROXIMATION_ASSUMPTION");
+    add_obligation(state, obligation(assumption, std::string(kind), "Discharge approximation assumption " + assumption,
+                                     id, {}, name, name + ":" + assumption));
   }
 }
 

@@ -11,8 +11,11 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin {
+
+using operation::refuse;
 
 namespace {
 
@@ -43,7 +46,6 @@ static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 constexpr std::string_view kEvaluation = "evaluation";
 
 QuorlinError unsupported() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
-QuorlinError invalid(std::string_view text) { return QuorlinError::invalid_semantic_document(std::string(text)); }
 QuorlinError unresolved(std::string_view text) { return QuorlinError::constraint_unresolved(std::string(text)); }
 
 // The operations the evaluator knows; every other node is unsupported.
@@ -252,7 +254,7 @@ void apply_one_operand(Operation operation, json::Value& value, json::ResultBudg
     return;
   }
   const json::Number* number = value.if_number();
-  if (!number) throw invalid(kNumericOperandRequired);
+  if (!number) refuse(kNumericOperandRequired);
   budget.spend(1);
   value = number_or_null(one_operand_arithmetic(operation, number->to_double()));
 }
@@ -281,9 +283,9 @@ json::Value apply_two_operand(Operation operation, const json::Value& left, cons
     return result;
   }
   const json::Number* x = left.if_number();
-  if (!x) throw invalid(kNumericOperandRequired);
+  if (!x) refuse(kNumericOperandRequired);
   const json::Number* y = right.if_number();
-  if (!y) throw invalid(kNumericOperandRequired);
+  if (!y) refuse(kNumericOperandRequired);
   return number_or_null(two_operand_arithmetic(operation, x->to_double(), y->to_double()));
 }
 
@@ -348,7 +350,7 @@ class Evaluator {
     switch (operation) {
       case Operation::Constant: {
         const json::Value* constant = node.find(member::value);
-        if (!constant) throw invalid(kConstantValueMissing);
+        if (!constant) refuse(kConstantValueMissing);
         budget_.spend_on_copy(*constant);
         return *constant;
       }
@@ -380,8 +382,8 @@ class Evaluator {
   static const json::Array& exact_operands(const json::Object& node, std::size_t count) {
     const json::Value* args = node.find(member::args);
     const json::Array* operands = args ? args->if_array() : nullptr;
-    if (!operands) throw invalid(kOperatorArgumentsMissing);
-    if (operands->size() != count) throw invalid(kWrongArgumentCount);
+    if (!operands) refuse(kOperatorArgumentsMissing);
+    if (operands->size() != count) refuse(kWrongArgumentCount);
     return *operands;
   }
 
@@ -393,13 +395,13 @@ class Evaluator {
       if (operands && !operands->empty()) return operands->front();
     }
     if (const json::Value* argument = node.find(member::argument)) return *argument;
-    throw invalid(kFunctionArgumentMissing);
+    refuse(kFunctionArgumentMissing);
   }
 
   double scalar_operand(const json::Value& operand) {
     json::Value value = evaluate(operand);
     const json::Number* number = value.if_number();
-    if (!number) throw invalid(kScalarComparisonRequired);
+    if (!number) refuse(kScalarComparisonRequired);
     return number->to_double();
   }
 
@@ -410,7 +412,7 @@ class Evaluator {
     const json::Value* word = node.find(member::comparison);
     std::optional<Comparison> comparison =
         word && word->is_string() ? lookup_comparison(word->as_string()) : std::nullopt;
-    if (!comparison) throw invalid(kUnknownComparison);
+    if (!comparison) refuse(kUnknownComparison);
     return compare(*comparison, x, y);
   }
 
@@ -418,12 +420,12 @@ class Evaluator {
   // never raised.
   json::Value evaluate_conditional(const json::Object& node) {
     const json::Value* condition = node.find(member::condition);
-    if (!condition) throw invalid(kConditionMissing);
+    if (!condition) refuse(kConditionMissing);
     const json::Value* wrapped = condition->get(member::expression);
     json::Value decided = evaluate(wrapped ? *wrapped : *condition);
-    if (!decided.is_bool()) throw invalid(kBooleanConditionRequired);
+    if (!decided.is_bool()) refuse(kBooleanConditionRequired);
     const json::Value* branch = node.find(decided.as_bool() ? member::then_branch : member::else_branch);
-    if (!branch) throw invalid(kBranchMissing);
+    if (!branch) refuse(kBranchMissing);
     return evaluate(*branch);
   }
 

@@ -15,6 +15,8 @@
 
 namespace quorlin::legacy_equality {
 
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_EQUALITY_ACTION:";
@@ -31,11 +33,6 @@ constexpr std::string_view kNonExactRelationKinds[] = {
     "ALGORITHMICALLY_REALIZED_BY"};
 
 constexpr std::string_view kGlobalSubject = "global";
-
-std::string_view text_or(const json::Value& request, std::string_view name, std::string_view fallback) {
-  const json::String* text = operation::string_member(request, name);
-  return text ? text->view() : fallback;
-}
 
 // The answer of the three fact actions. A stored fact may nest as deep as a
 // request allows, and the answer puts it two levels further down (three for
@@ -93,15 +90,16 @@ json::Value fact_knows(const json::Value& request) {
   // The request's list is read in place: nothing is asserted, so no copy.
   static const json::Array kNoFacts;
   const json::Value* facts = request.get("facts");
-  const bool known = knows(facts && facts->is_array() ? facts->as_array() : kNoFacts,
-                           text_or(request, "statement", ""), text_or(request, "subject", kGlobalSubject));
+  const bool known =
+      knows(facts && facts->is_array() ? facts->as_array() : kNoFacts, string_member_or(request, "statement"),
+            string_member_or(request, "subject", kGlobalSubject));
   json::Object answer;
   answer.insert_or_assign("knows", json::Value(known));
   return json::Value(std::move(answer));
 }
 
 json::Value relation_validate(const json::Value& request) {
-  const std::string_view kind = text_or(request, "relation_kind", "");
+  const std::string_view kind = string_member_or(request, "relation_kind");
   const bool accepted = std::find(std::begin(kNonExactRelationKinds), std::end(kNonExactRelationKinds), kind) !=
                         std::end(kNonExactRelationKinds);
   json::Object answer;

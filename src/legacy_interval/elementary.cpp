@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "legacy_interval/arithmetic.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -86,8 +89,8 @@ IntervalRecord elementary(std::string_view function, const json::Value& value, c
   if (!resolved(value)) return unresolved(kRangeUnresolved, node);
   // Each end read outward: an integer with no exact double bounds the
   // operand only when rounded away from it.
-  const std::optional<double> low = outward_double(member(value, "lower"), Side::Lower);
-  const std::optional<double> high = outward_double(member(value, "upper"), Side::Upper);
+  const std::optional<double> low = outward_double(member_or_null(value, "lower"), Side::Lower);
+  const std::optional<double> high = outward_double(member_or_null(value, "upper"), Side::Upper);
   if (!low || !high) return unresolved(kRangeUnresolved, node);
   const double lo = *low, hi = *high;
 

@@ -251,11 +251,8 @@ json::Value distinct_in_compact_order(std::vector<json::Value> results) {
 
 json::Value apply_once(const json::Value& entry, const json::Value& node) {
   // A missing side is null.
-  const json::Value missing;
-  const json::Value* lhs = entry.get("lhs");
-  const json::Value* rhs = entry.get("rhs");
-  const json::Value& left = lhs ? *lhs : missing;
-  const json::Value& right = rhs ? *rhs : missing;
+  const json::Value& left = operation::member_or_null(entry, "lhs");
+  const json::Value& right = operation::member_or_null(entry, "rhs");
   const bool forward = operation::flag(entry, "forward_enabled", true);
   const bool reverse = operation::is_true(entry, "reverse_enabled");
 

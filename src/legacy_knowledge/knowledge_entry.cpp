@@ -9,6 +9,8 @@
 
 namespace quorlin::legacy_knowledge {
 
+using operation::member_or;
+
 namespace {
 
 // The accepted relation kinds; the first four are exact.
@@ -80,18 +82,9 @@ bool holds_nameless_variable(const json::Value& pattern) {
                      [](const json::Member& member) { return holds_nameless_variable(member.value); });
 }
 
-// A verbatim copy of the member, or `fallback` when it is absent.
-json::Value copy_or(const json::Value& entry, std::string_view name, json::Value fallback) {
-  const json::Value* member = entry.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 }  // namespace
 
-std::string_view knowledge_id(const json::Value& entry) {
-  const json::String* id = operation::string_member(entry, "knowledge_id");
-  return id ? std::string_view(*id) : std::string_view();
-}
+std::string_view knowledge_id(const json::Value& entry) { return operation::string_member_or(entry, "knowledge_id"); }
 
 std::vector<std::string> conditions(const json::Value& entry) {
   std::vector<std::string> all;
@@ -179,18 +172,18 @@ json::Value rewrite_rule_view(const json::Value& entry) {
           ? std::string_view(*relation)
           : kExactRelations[0];
   return json::Object{
-      {"assumptions", copy_or(entry, "required_facts", json::Array())},
-      {"cost", copy_or(entry, "rewrite_cost", 1)},
-      {"domain_constraints", copy_or(entry, "domain_constraints", json::Array())},
-      {"evidence", copy_or(entry, "reference", nullptr)},
+      {"assumptions", member_or(entry, "required_facts", json::Array())},
+      {"cost", member_or(entry, "rewrite_cost", 1)},
+      {"domain_constraints", member_or(entry, "domain_constraints", json::Array())},
+      {"evidence", member_or(entry, "reference", nullptr)},
       {"inverse_rule", nullptr},
-      {"motifs", copy_or(entry, "motif_tags", json::Array())},
-      {"preconditions", copy_or(entry, "preconditions", json::Array())},
-      {"priority", copy_or(entry, "priority", 100)},
+      {"motifs", member_or(entry, "motif_tags", json::Array())},
+      {"preconditions", member_or(entry, "preconditions", json::Array())},
+      {"priority", member_or(entry, "priority", 100)},
       {"relation_kind", kind},
-      {"rule_id", copy_or(entry, "knowledge_id", nullptr)},
-      {"shape_constraints", copy_or(entry, "shape_constraints", json::Array())},
-      {"type_constraints", copy_or(entry, "type_constraints", json::Array())},
+      {"rule_id", member_or(entry, "knowledge_id", nullptr)},
+      {"shape_constraints", member_or(entry, "shape_constraints", json::Array())},
+      {"type_constraints", member_or(entry, "type_constraints", json::Array())},
   };
 }
 

@@ -69,8 +69,7 @@ json::Value monte_carlo_action(const json::Value& request) {
 
 // An empirical verdict outranks a known reference distribution.
 json::Value audit_status_action(const json::Value& request) {
-  const json::String* empirical = operation::string_member(request, "empirical_status");
-  const std::string_view verdict = empirical ? empirical->view() : std::string_view();
+  const std::string_view verdict = operation::string_member_or(request, "empirical_status");
   std::string_view status = kAuditUnresolved;
   if (verdict == kEmpiricallyInconsistent) {
     status = kAuditFailed;

@@ -14,6 +14,8 @@
 
 namespace quorlin::legacy_probability {
 
+using operation::refuse;
+
 namespace {
 
 constexpr char kSamplesRequired[] = "MONTE_CARLO_SAMPLES_REQUIRED";
@@ -47,8 +49,6 @@ constexpr std::string_view kClaimCoverage = ") >= ";
 
 constexpr double kDefaultAlpha = 0.05;
 constexpr int kClaimDecimals = 12;
-
-[[noreturn]] void refuse(const char* text) { throw QuorlinError::invalid_semantic_document(text); }
 
 std::optional<double> number(const json::Value* value) {
   const json::Number* found = value ? value->if_number() : nullptr;
@@ -169,8 +169,7 @@ std::string stable_id(std::string_view prefix, const json::Value& value) {
 }
 
 EstimatorRecord estimator(const json::Value& expression, const json::Value& target) {
-  const json::String* op_text = operation::string_member(expression, "op");
-  const std::string_view op = op_text ? op_text->view() : std::string_view();
+  const std::string_view op = operation::string_member_or(expression, "op");
   const json::String* reduction = operation::string_member(expression, "reduction");
   const json::Value* args_member = expression.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;

@@ -14,9 +14,11 @@ namespace quorlin::legacy_synthesis {
 
 namespace {
 
+using operation::given_member;
 using operation::member_or_null;
 using operation::string_elements;
 using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kSupportedLanguages[] = {"python", "cpp", "rust"};
 
@@ -91,12 +93,6 @@ bool is_supported(std::string_view language) {
          std::end(kSupportedLanguages);
 }
 
-// A member that is present and not null.
-const json::Value* given(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member && !member->is_null() ? member : nullptr;
-}
-
 std::set<std::string> text_set(const json::Value& value, std::string_view name) {
   std::vector<std::string> texts = string_elements(value, name);
   return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
@@ -153,12 +149,11 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
     for (const json::Value& proof : *proofs) {
       const json::String* status = string_member(proof, "status");
       if (status && *status == kDischarged) continue;
-      const json::String* statement = string_member(proof, "statement");
-      found.add(statement ? std::string_view(*statement) : kOpenProofObligation);
+      found.add(string_member_or(proof, "statement", kOpenProofObligation));
     }
   }
 
-  if (const json::Value* provider = given(request, "provider")) {
+  if (const json::Value* provider = given_member(request, "provider")) {
     if (const json::String* provider_language = string_member(*provider, "language");
         provider_language && !equal_ignoring_ascii_case(*provider_language, language)) {
       found.add(kProviderLanguage);
@@ -167,8 +162,8 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
     const json::String* supported = string_member(*provider, "supported_domain");
     if (domain && supported && *domain != *supported) found.add(kProviderDomain);
     for (std::string_view name : kCompatibilityMembers) {
-      const json::Value* requested = given(request, name);
-      const json::Value* offered = given(*provider, name);
+      const json::Value* requested = given_member(request, name);
+      const json::Value* offered = given_member(*provider, name);
       if (requested && offered && !(*requested == *offered)) {
         std::string text = "PROVIDER_";
         for (char c : name) text += ascii_upper(c);

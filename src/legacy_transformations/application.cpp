@@ -13,12 +13,13 @@
 #include "json/text.h"
 #include "legacy_knowledge/knowledge_entry.h"
 #include "legacy_transformations/patterns.h"
-#include "legacy_transformations/request_members.h"
 #include "legacy_transformations/result_depth.h"
 #include "operation/kernel_operation.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::legacy_transformations {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -98,7 +99,7 @@ std::string expression_id(const json::Value& expression) {
 // costs once rather than once per condition.
 void condition_obligations(const json::Value& rule, const json::Value& assumptions, json::Array& discharged,
                            json::Array& remaining, json::ResultBudget& budget) {
-  const json::Array* conditions = member(rule, "conditions").if_array();
+  const json::Array* conditions = member_or_null(rule, "conditions").if_array();
   if (!conditions) return;
   std::unordered_set<std::string_view> given;
   if (const json::Array* texts = assumptions.if_array()) {
@@ -106,7 +107,7 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
       if (const json::String* assumption = text.if_string()) given.insert(assumption->view());
     }
   }
-  const Sha256Prefix prefix("[" + json::to_compact(member(rule, "id")) + ",");
+  const Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
   std::size_t index = 0;
   std::string suffix;
   for (const json::Value& element : *conditions) {
@@ -143,9 +144,11 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
                       json::ResultBudget& budget) {
   json::Value built = provenance.is_object() ? answer_copy(provenance, 1, budget) : json::Value(json::Object());
   json::Object& members = built.as_object();
-  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member(rule, "provenance"), 2, budget));
-  members.insert_or_assign(json::String("theorem_reference"), answer_copy(member(rule, "theorem_reference"), 2, budget));
-  members.insert_or_assign(json::String("library_contract"), answer_copy(member(rule, "library_contract"), 2, budget));
+  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member_or_null(rule, "provenance"), 2, budget));
+  members.insert_or_assign(json::String("theorem_reference"),
+                           answer_copy(member_or_null(rule, "theorem_reference"), 2, budget));
+  members.insert_or_assign(json::String("library_contract"),
+                           answer_copy(member_or_null(rule, "library_contract"), 2, budget));
   if (const json::Value* family = rule.get("approximation_family")) {
     members.insert_or_assign(json::String("approximation_family"), answer_copy(*family, 2, budget));
     members.insert_or_assign(json::String("convergence_status"), kConvergenceRecorded);
@@ -167,8 +170,8 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
 }  // namespace
 
 json::Object selected_parameters(const json::Value& rule, const json::Value& provenance, json::ResultBudget& budget) {
-  const json::Object* values = member(provenance, "parameters").if_object();
-  const json::Array* names = member(rule, "parameters").if_array();
+  const json::Object* values = member_or_null(provenance, "parameters").if_object();
+  const json::Array* names = member_or_null(rule, "parameters").if_array();
   if (!values || !names) return {};
   // Each name once, so a name repeated many times copies its value once.
   std::set<std::string_view> wanted;
@@ -197,10 +200,9 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   json::Array remaining;
   condition_obligations(rule, assumptions, discharged, remaining, budget);
 
-  const json::String* kind_text = operation::string_member(rule, "kind");
-  const std::string kind = text::unicode_uppercase(kind_text ? kind_text->view() : kExact);
-  if (kind == kApproximation && member(rule, "error_theorem").is_null()) {
-    const json::Value tagged = json::Array{member(rule, "id"), json::Value(kErrorBoundTag)};
+  const std::string kind = text::unicode_uppercase(operation::string_member_or(rule, "kind", kExact));
+  if (kind == kApproximation && member_or_null(rule, "error_theorem").is_null()) {
+    const json::Value tagged = json::Array{member_or_null(rule, "id"), json::Value(kErrorBoundTag)};
     spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
     remaining.push_back(obligation(stable_id(kObligationPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
@@ -223,8 +225,8 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   answer.push_back({json::String("reference"), reference(rule, source, provenance, budget)});
   answer.push_back({json::String("remaining_obligations"), std::move(remaining)});
   // The rule id lies deeper in the request than in the answer.
-  budget.spend_on_copy(member(rule, "id"));
-  answer.push_back({json::String("rule_id"), member(rule, "id")});
+  budget.spend_on_copy(member_or_null(rule, "id"));
+  answer.push_back({json::String("rule_id"), member_or_null(rule, "id")});
   answer.push_back({json::String("rule_kind"), kind});
   answer.push_back({json::String("source_expression_id"), expression_id(source)});
   answer.push_back({json::String("status"), status});

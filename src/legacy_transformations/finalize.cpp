@@ -172,8 +172,7 @@ json::Array recognized_approximation_diagnostics(std::string_view recognition) {
 }
 
 json::Value finalize(const json::Value& request) {
-  const json::String* mode_text = operation::string_member(request, "mode");
-  const std::string_view mode = mode_text ? mode_text->view() : std::string_view();
+  const std::string_view mode = operation::string_member_or(request, "mode");
   if (mode == "EXACT") return exact(request);
   if (mode == "CONDITIONAL") return conditional(request);
   if (mode == "NO_SELECTION") return no_selection(request);

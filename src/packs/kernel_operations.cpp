@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operation/kernel_operation.h"
 #include "packs/foundation_pack.h"
 #include "packs/provider_pack.h"
 
@@ -24,12 +25,6 @@ json::Value provider_match_operation(const json::Value& request) {
   return to_json_value(pack.match_expression(expression));
 }
 
-// The member as a text, or the empty text when it is absent or no string.
-std::string text_or_empty(const json::Value& request, std::string_view name) {
-  const json::String* text = operation::string_member(request, name);
-  return text ? text->str() : std::string();
-}
-
 json::Value scientific_foundation_operation(const json::Value& request) {
   const json::Value* member = request.get("pack");
   if (!member) throw QuorlinError::invalid_pack(std::string(kFoundationPackRequired));
@@ -39,7 +34,7 @@ json::Value scientific_foundation_operation(const json::Value& request) {
   const std::vector<std::string> facts = operation::string_elements(request, "proven_facts");
   const FactSet proven_facts(facts.begin(), facts.end());
 
-  const std::string action = text_or_empty(request, "action");
+  const std::string_view action = operation::string_member_or(request, "action");
   if (action == kValidate) {
     return json::Object{
         {"definitions", pack.definitions.size()},
@@ -48,11 +43,12 @@ json::Value scientific_foundation_operation(const json::Value& request) {
         {"theorems", pack.theorems.size()},
     };
   }
-  if (action == kCheckTheorem) return pack.theorem_decision(text_or_empty(request, "theorem_id"), proven_facts);
+  if (action == kCheckTheorem)
+    return pack.theorem_decision(operation::string_member_or(request, "theorem_id"), proven_facts);
   if (action == kCheckRealization) {
-    return pack.realization_decision(text_or_empty(request, "realization_id"), proven_facts);
+    return pack.realization_decision(operation::string_member_or(request, "realization_id"), proven_facts);
   }
-  throw QuorlinError::invalid_pack(std::string(kUnsupportedFoundationAction) + action);
+  operation::refuse(kUnsupportedFoundationAction, action, QuorlinError::invalid_pack);
 }
 
 }  // namespace

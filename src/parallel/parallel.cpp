@@ -16,6 +16,7 @@ namespace quorlin::parallel {
 namespace {
 
 using operation::is_true;
+using operation::string_member_or;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_PARALLEL_ACTION";
 constexpr std::string_view kCallsRequired = "PARALLEL_CALLS_REQUIRED";
@@ -68,12 +69,6 @@ bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// The member when a string, else the empty text.
-std::string_view string_member(const json::Value& value, std::string_view name) {
-  const json::String* member = operation::string_member(value, name);
-  return member ? std::string_view(*member) : std::string_view();
-}
 
 // The string elements of a list member; anything else reads as empty.
 std::vector<std::string_view> strings_of(const json::Value& value, std::string_view name) {
@@ -168,10 +163,10 @@ json::Value diagnostic(std::string_view code, std::string message, const json::V
 // One call's record, with its diagnostics appended; nothing for a call that
 // is no parallel construct.
 std::optional<json::Value> analyze_call(const json::Value& call, bool floating, json::Array& diagnostics) {
-  const std::string_view callable = string_member(call, "callable");
-  const std::string_view short_name = string_member(call, "short");
+  const std::string_view callable = string_member_or(call, "callable");
+  const std::string_view short_name = string_member_or(call, "short");
   const std::optional<Classification> classification =
-      classify(callable, short_name, string_member(call, "backend_status") == "UNKNOWN");
+      classify(callable, short_name, string_member_or(call, "backend_status") == "UNKNOWN");
   if (!classification) return std::nullopt;
   const WorkerFlags flags = worker_flags(call);
 
@@ -258,7 +253,7 @@ std::string aggregate_policy(const json::Array& operations) {
   if (operations.empty()) return std::string(kSequential);
   std::size_t best = std::size(kPolicyPrecedence);
   for (const json::Value& operation : operations) {
-    const std::string_view policy = string_member(operation, "policy");
+    const std::string_view policy = string_member_or(operation, "policy");
     for (std::size_t rank = 0; rank < best; ++rank) {
       if (policy == kPolicyPrecedence[rank]) best = rank;
     }
@@ -267,7 +262,7 @@ std::string aggregate_policy(const json::Array& operations) {
 }
 
 json::Value parallel_operation(const json::Value& request) {
-  if (string_member(request, "action") != "ANALYZE") {
+  if (string_member_or(request, "action") != "ANALYZE") {
     throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction));
   }
   const bool floating = is_true(request, "floating");
@@ -285,7 +280,7 @@ json::Value parallel_operation(const json::Value& request) {
   const std::string overall_policy = aggregate_policy(operations);
   bool unresolved = !diagnostics.empty();
   for (const json::Value& operation : operations) {
-    if (string_member(operation, "policy") == kUnknownPolicy) unresolved = true;
+    if (string_member_or(operation, "policy") == kUnknownPolicy) unresolved = true;
   }
 
   json::Object analysis;

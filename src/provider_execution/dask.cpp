@@ -12,6 +12,8 @@
 
 namespace quorlin::provider_execution {
 
+using operation::required;
+
 namespace {
 
 using coverage::CoverageLevel;
@@ -74,7 +76,7 @@ json::Value code(std::string_view text) { return json::Object{{"code", text}}; }
 }  // namespace
 
 json::Value dask(const json::Value& request) {
-  const auto kind = operation::decode<DaskOperationKind>(required_member(request, "operation_kind"));
+  const auto kind = operation::decode<DaskOperationKind>(required(request, "operation_kind", kMissingMember));
   const json::String* backend = operation::string_member(request, "backend");
   const json::String* dtype = operation::string_member(request, "dtype");
   const json::Value* chunk_counts = known_chunk_counts(request);
@@ -132,8 +134,8 @@ json::Value dask(const json::Value& request) {
 }
 
 json::Value compare_reduction_trees(const json::Value& request) {
-  const json::Value& left = required_member(request, "left_tree");
-  const json::Value& right = required_member(request, "right_tree");
+  const json::Value& left = required(request, "left_tree", kMissingMember);
+  const json::Value& right = required(request, "right_tree", kMissingMember);
   // JSON equality: 2 and 2.0 are different trees.
   const bool same = left == right;
   return json::Object{
