@@ -9,6 +9,7 @@
 
 #include "error/error.h"
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::bitvector {
 
@@ -239,11 +240,7 @@ std::string remove_all(std::string text, std::string_view piece) {
 
 // Lower case (ASCII), then every "std::" and then every "numpy." deleted.
 std::string normalize_dtype(std::string_view dtype) {
-  std::string text(dtype);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return remove_all(remove_all(std::move(text), "std::"), "numpy.");
+  return remove_all(remove_all(text::ascii_lowercase(dtype), "std::"), "numpy.");
 }
 
 // An unsigned 32-bit decimal with at most one leading "+"; none on anything

@@ -9,6 +9,7 @@
 #include "json/limits.h"
 #include "legacy_synthesis/normal_form.h"
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::legacy_synthesis {
 
@@ -73,19 +74,12 @@ constexpr std::string_view kDecisionPrefix = "generation-decision";
 constexpr std::string_view kTargetPrefix = "generated-target";
 constexpr std::string_view kDecisionOperation = "generation decision";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
-  return lower;
-}
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return text::ascii_lowercase(x) == text::ascii_lowercase(y);
+         });
 }
 
 bool is_supported(std::string_view language) {
@@ -206,8 +200,7 @@ json::Value texts(const std::vector<std::string>& values) {
 }  // namespace
 
 json::Value decide(const json::Value& request) {
-  const json::String* language_member = string_member(request, "language");
-  const std::string language = language_member ? ascii_lower(*language_member) : std::string();
+  const std::string language = text::ascii_lowercase(string_member_or(request, "language"));
   json::Value constraints = member_or_null(request, "constraints");
   json::Value expression = member_or_null(request, "expression");
 

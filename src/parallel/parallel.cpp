@@ -10,6 +10,7 @@
 
 #include "error/error.h"
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::parallel {
 
@@ -114,14 +115,6 @@ struct Classification {
   std::string_view scheduler_contract;
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // The first row that holds decides; distributed schedulers are tested before
 // Dask graphs, pools before threads, so a more specific backend wins.
 std::optional<Classification> classify(std::string_view callable, std::string_view short_name,
@@ -142,7 +135,8 @@ std::optional<Classification> classify(std::string_view callable, std::string_vi
     return Classification{"parallel_map", unordered ? kNondeterministic : kDeterministic,
                           "PROCESS_OR_FUTURE_SCHEDULER"};
   }
-  if (short_name == "Thread" || short_name == "start" || contains(lower_ascii(callable), "thread")) return kThread;
+  if (short_name == "Thread" || short_name == "start" || contains(text::ascii_lowercase(callable), "thread"))
+    return kThread;
   if (callable.starts_with("cupy.") || callable.starts_with("torch.") || callable.starts_with("jax.")) {
     return Classification{"gpu_kernel", kGpuParallel, "DEVICE_BACKEND_CONTRACT"};
   }
