@@ -99,7 +99,7 @@ void BM_ToTex(benchmark::State& state) {
   std::size_t size = quorlin::json::to_compact(document).size();
   for (auto _ : state) {
     for (const Value& expression : document.as_array()) {
-      std::string tex = quorlin::to_tex(expression);
+      std::string tex = quorlin::render::to_tex(expression);
       benchmark::DoNotOptimize(tex);
     }
   }
@@ -121,7 +121,7 @@ void BM_CanonicalizeDeepChain(benchmark::State& state) { canonicalize_terms(stat
 void BM_ToTexDeepChain(benchmark::State& state) {
   Value chain = make_chain(state.range(0));
   for (auto _ : state) {
-    std::string tex = quorlin::to_tex(chain);
+    std::string tex = quorlin::render::to_tex(chain);
     benchmark::DoNotOptimize(tex);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -26,7 +26,7 @@ std::optional<Formula> read_formula(QZ_Context* context, const char* json) {
 }
 
 QZ_Result* unresolved_for(const Formula& formula, std::string_view message) {
-  std::string tex = to_tex(formula.document().payload);
+  std::string tex = render::to_tex(formula.document().payload);
   return new QZ_Result{.result = unresolved_result(std::string(message), std::move(tex)),
                        .status = QZ_STATUS_UNRESOLVED};
 }

@@ -49,7 +49,7 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
     EXPECT_EQ(semantic_hash(value).size(), 64u);
     EXPECT_TRUE(semantic_equal(value, value));
     EXPECT_TRUE(value == json::parse(json::to_compact(value)));
-    EXPECT_FALSE(to_tex(value).empty());
+    EXPECT_FALSE(render::to_tex(value).empty());
     EXPECT_FALSE(json::to_pretty(value).empty());
 
     // Structural comparison against the same value with its innermost symbol

@@ -5,7 +5,7 @@
 #include "json/text.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::render {
 namespace {
 
 struct TexCase {
@@ -277,4 +277,4 @@ TEST(Render, Escaping) {
 #undef C
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::render

@@ -52,14 +52,14 @@ class Certificate {
   // A line made of a fixed opening, an escaped text and a fixed closing.
   void line(std::string_view open, std::string_view free_text, std::string_view close) {
     out_ += open;
-    out_ += escaped(free_text);
+    out_ += render::escaped(free_text);
     out_ += close;
     out_ += '\n';
   }
   // `open` (which ends in \[), the formula on its own line, then \].
   void formula(std::string_view open, const json::Value& ir) {
     line(open);
-    line(to_escaped_tex(ir));
+    line(render::to_escaped_tex(ir));
     line("\\]");
   }
   // `open` (which ends in \begin{verbatim}), the pretty JSON, then the end of

@@ -29,7 +29,7 @@ json::Value comparison_evidence() {
 
 }  // namespace
 
-std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
+std::string SemanticObject::to_tex() const { return render::to_tex(ir); }
 
 MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions,
                                                  json::Array evidence,

@@ -200,7 +200,7 @@ json::Value MathematicalFunction::inspect() const {
   return summary;
 }
 
-std::string MathematicalFunction::to_tex() const { return quorlin::to_tex(expression); }
+std::string MathematicalFunction::to_tex() const { return render::to_tex(expression); }
 
 void write_json_text(std::string& out, const MathematicalFunction& function) {
   json::Codec<MathematicalFunction>::write(out, function);

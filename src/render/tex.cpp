@@ -7,7 +7,7 @@
 #include "json/text.h"
 #include "operation/kernel_operation.h"
 
-namespace quorlin {
+namespace quorlin::render {
 
 namespace {
 
@@ -505,4 +505,4 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::render
