@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::check_result_readers(result);
   const json::Value theory_ir = payload(theory_text);
   const json::Value implementation_ir = payload(implementation_text);
-  const bool equal = semantic_equal(theory_ir, implementation_ir);
+  const bool equal = canonical::semantic_equal(theory_ir, implementation_ir);
   fuzz::require((qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY) == equal,
                 "the verdict is semantic equality", text);
   if (!paired) fuzz::require(equal, "a formula equals itself", text);

@@ -44,10 +44,10 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
   run_on_small_stack([&] {
     json::Value value = json::parse(text);
     EXPECT_EQ(json::nesting_depth(value), json::kMaxDepth);
-    json::Value canonical = canonicalize(value);
+    json::Value canonical = canonical::canonicalize(value);
     EXPECT_EQ(json::nesting_depth(canonical), json::kMaxDepth);
-    EXPECT_EQ(semantic_hash(value).size(), 64u);
-    EXPECT_TRUE(semantic_equal(value, value));
+    EXPECT_EQ(canonical::semantic_hash(value).size(), 64u);
+    EXPECT_TRUE(canonical::semantic_equal(value, value));
     EXPECT_TRUE(value == json::parse(json::to_compact(value)));
     EXPECT_FALSE(render::to_tex(value).empty());
     EXPECT_FALSE(json::to_pretty(value).empty());

@@ -74,8 +74,8 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // one escape per character), and a formula holds only what the JSON and TeX
   // readers admit, finite numbers alone, so equal texts are exactly equal
   // forms, and an exact equality always carries two equal hashes.
-  const std::string theory_text = canonical_compact_text(theory.document().payload);
-  const std::string implementation_text = canonical_compact_text(implementation.document().payload);
+  const std::string theory_text = canonical::canonical_compact_text(theory.document().payload);
+  const std::string implementation_text = canonical::canonical_compact_text(implementation.document().payload);
   const bool equal = theory_text == implementation_text;
 
   VerificationResult result;

@@ -3,7 +3,7 @@
 #include "canonical/canonical.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::vector<operation::KernelOperation> canonical_kernel_operations() {
   };
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -162,9 +162,9 @@ json::Value user_declaration(const json::Value& request) {
 
   // A canonical-form comparison only: a match is no proof, so the declaration
   // stays unverified whatever it finds.
-  const std::string_view status = implementation.is_null()                     ? "NOT_EVALUABLE"
-                                  : semantic_equal(declared, implementation) ? "MATCH"
-                                                                               : "MISMATCH";
+  const std::string_view status = implementation.is_null()                              ? "NOT_EVALUABLE"
+                                  : canonical::semantic_equal(declared, implementation) ? "MATCH"
+                                                                                        : "MISMATCH";
   json::Array evidence;
   evidence.push_back(json::Object{{result_member::kind, kUserDeclared},
                                   {"proves_implementation", false},

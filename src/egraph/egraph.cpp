@@ -154,7 +154,7 @@ void validate(const json::Value& value, bool is_root) {
 NodeId ExactEGraph::add_value(const json::Value& value) {
   validate(value, true);
   // The hash is computed once per value; a known hash costs one lookup.
-  std::string hash = semantic_hash(value);
+  std::string hash = canonical::semantic_hash(value);
   auto found = node_by_hash_.find(hash);
   if (found != node_by_hash_.end()) return found->second;
   NodeId id = nodes_.size();

@@ -183,7 +183,7 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
 
 json::Value MathematicalFunction::inspect() const {
   // The hash comes first: when it fails, nothing is built.
-  std::string hash = semantic_hash(expression);
+  std::string hash = canonical::semantic_hash(expression);
   json::Object summary;
   summary.insert_or_assign(std::string(kAssumptions), json::sequence_value(assumptions));
   summary.insert_or_assign(std::string(kCodomain), to_json_value(function_type.codomain));

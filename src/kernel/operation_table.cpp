@@ -48,7 +48,7 @@ std::vector<KernelOperation> module_operations() {
     rows.insert(rows.end(), more.begin(), more.end());
   };
   add(analysis::analysis_kernel_operations());
-  add(canonical_kernel_operations());
+  add(canonical::canonical_kernel_operations());
   add(relation::relation_kernel_operations());
   add(constraints::constraints_kernel_operations());
   add(provenance::provenance_kernel_operations());

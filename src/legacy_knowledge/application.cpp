@@ -240,7 +240,7 @@ class Application {
 json::Value distinct_in_compact_order(std::vector<json::Value> results) {
   json::Array distinct;
   distinct.reserve(results.size());
-  for (std::size_t i : compact_text_order(results)) {
+  for (std::size_t i : canonical::compact_text_order(results)) {
     if (!distinct.empty() && distinct.back() == results[i]) continue;
     distinct.push_back(std::move(results[i]));
   }

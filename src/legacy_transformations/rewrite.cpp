@@ -469,7 +469,7 @@ json::Value one_step_rewrites(const json::Value& node, std::string_view rule_id)
   AnswerSink sink;
   rewrite_once(node, rule_id, sink);
   json::Array answer;
-  for (std::size_t i : compact_text_order(sink.candidates)) {
+  for (std::size_t i : canonical::compact_text_order(sink.candidates)) {
     if (!answer.empty() && answer.back() == sink.candidates[i]) continue;
     answer.push_back(std::move(sink.candidates[i]));
   }

@@ -391,7 +391,7 @@ class Verifier {
     // Two canonical forms are kept; the generalized copy between is not.
     budget_.spend_on_copy(value);
     budget_.spend_on_copy(value);
-    return {canonicalize(value), canonicalize(generalized(value))};
+    return {canonical::canonicalize(value), canonical::canonicalize(generalized(value))};
   }
 
   const Forms& node_forms(std::size_t occurrence) {

@@ -153,7 +153,7 @@ UnificationStatus status_of(bool matched, const std::vector<std::string>& obliga
 }  // namespace
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
-  return unify_canonical(canonicalize(pattern), canonicalize(candidate));
+  return unify_canonical(canonical::canonicalize(pattern), canonical::canonicalize(candidate));
 }
 
 UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate) {
@@ -164,13 +164,13 @@ UnificationResult unify_canonical(const json::Value& pattern, const json::Value&
   return result;
 }
 
-CandidateMatcher::CandidateMatcher(const json::Value& candidate) : canonical_(canonicalize(candidate)) {}
+CandidateMatcher::CandidateMatcher(const json::Value& candidate) : canonical_(canonical::canonicalize(candidate)) {}
 
 UnificationResult CandidateMatcher::unify(const json::Value& pattern) {
   UnificationResult result;
   std::vector<std::string>& obligations = result.substitution.obligations;
   BoundParts bindings;
-  bool matched = match_parts(canonicalize(pattern), canonical_, bindings, obligations, &comparisons_);
+  bool matched = match_parts(canonical::canonicalize(pattern), canonical_, bindings, obligations, &comparisons_);
   result.status = status_of(matched, obligations);
   return result;
 }
