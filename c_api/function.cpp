@@ -41,11 +41,11 @@ QZ_Function* side_function(const QZ_Result* result, ResultSide side) {
       [&] { return new QZ_Function{.function = result_function(result->result, *object)}; });
 }
 
-QZ_Function* view_function(std::optional<MathematicalFunction> (VerificationResult::*view)() const,
+QZ_Function* view_function(std::optional<function::MathematicalFunction> (VerificationResult::*view)() const,
                            const QZ_Result* result) {
   if (!is_valid_handle(result)) return nullptr;
   return guarded_silent<QZ_Function*>([&]() -> QZ_Function* {
-    std::optional<MathematicalFunction> function = (result->result.*view)();
+    std::optional<function::MathematicalFunction> function = (result->result.*view)();
     return function ? new QZ_Function{.function = std::move(*function)} : nullptr;
   });
 }
@@ -62,7 +62,7 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
       return nullptr;
     }
     try {
-      return new QZ_Function{.function = json::read_from_text<MathematicalFunction>(*text)};
+      return new QZ_Function{.function = json::read_from_text<function::MathematicalFunction>(*text)};
     } catch (const QuorlinError& error) {
       set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
       return nullptr;
@@ -97,7 +97,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
       metadata_value = std::move(*read);
     }
     try {
-      MathematicalFunction function = MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
+      function::MathematicalFunction function =
+          function::MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
       return new QZ_Function{.function = std::move(function)};
     } catch (const QuorlinError&) {
       // Only ill-typed assumptions and an expression too deep for its record

@@ -28,7 +28,7 @@ struct QZ_SemanticObject {
 struct QZ_Function {
   static constexpr quorlin::c_api::HandleKind kind = quorlin::c_api::HandleKind::function;
   quorlin::c_api::HandleTag tag{kind};
-  quorlin::MathematicalFunction function;
+  quorlin::function::MathematicalFunction function;
 };
 
 namespace quorlin::c_api {

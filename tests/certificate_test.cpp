@@ -334,15 +334,15 @@ constexpr const char* kMetadata =
 
 // The view a result with these members gives, as the function's JSON text, or
 // "none".
-std::string view_text(std::optional<MathematicalFunction> view) {
+std::string view_text(std::optional<function::MathematicalFunction> view) {
   return view ? to_json_text(*view) : "none";
 }
 
 // The function a view must equal: the expression with the result's metadata.
 std::string expected_function(const char* expression) {
   json::Value provenance = json::parse(R"({"from":"test"})");
-  return to_json_text(MathematicalFunction::from_expression(json::parse(expression), {"h > 0"},
-                                                            {json::parse(R"({"level":"L"})")}, provenance));
+  return to_json_text(function::MathematicalFunction::from_expression(json::parse(expression), {"h > 0"},
+                                                                      {json::parse(R"({"level":"L"})")}, provenance));
 }
 
 constexpr const char* kE = R"({"op":"FreeVariable","name":"e"})";
@@ -411,7 +411,7 @@ TEST(FunctionViews, RangeEndsAndKeyPrecedence) {
   // Without metadata the views carry empty lists and no provenance.
   VerificationResult bare = result_with(R"("range":{"upper":)" + e + "}");
   EXPECT_EQ(view_text(bare.range_upper_function()),
-            to_json_text(MathematicalFunction::from_expression(json::parse(kE), {}, {}, std::nullopt)));
+            to_json_text(function::MathematicalFunction::from_expression(json::parse(kE), {}, {}, std::nullopt)));
 }
 
 }  // namespace

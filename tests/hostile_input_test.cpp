@@ -263,7 +263,7 @@ TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
     qz_context_free(context);
   }
   try {
-    MathematicalFunction::from_expression(json::parse(arrays), {}, {}, std::nullopt);
+    function::MathematicalFunction::from_expression(json::parse(arrays), {}, {}, std::nullopt);
     ADD_FAILURE() << "a function of 127 levels was built";
   } catch (const QuorlinError& error) {
     EXPECT_EQ(error.display(), "invalid semantic document: function expression nests deeper than 126 levels");

@@ -208,7 +208,7 @@ std::string VerificationResult::to_tex() const {
   return certificate.take();
 }
 
-std::optional<MathematicalFunction> VerificationResult::projected_function(
+std::optional<function::MathematicalFunction> VerificationResult::projected_function(
     const json::Value& member, std::initializer_list<std::string_view> keys) const {
   const json::Object* object = member.if_object();
   if (!object) return std::nullopt;
@@ -217,13 +217,13 @@ std::optional<MathematicalFunction> VerificationResult::projected_function(
     if (!found) continue;
     // The first key present decides, even when its value is no expression;
     // one too deep for a function record gives no view.
-    if (!found->is_object() || json::nesting_depth(*found) > kMaxExpressionDepth) return std::nullopt;
-    return MathematicalFunction::from_expression(*found, assumptions, evidence, provenance);
+    if (!found->is_object() || json::nesting_depth(*found) > function::kMaxExpressionDepth) return std::nullopt;
+    return function::MathematicalFunction::from_expression(*found, assumptions, evidence, provenance);
   }
   return std::nullopt;
 }
 
-std::optional<MathematicalFunction> VerificationResult::error_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::error_function() const {
   if (!error) return std::nullopt;
   const json::Value* status_member = error->get(kErrorStatusMember);
   if (!status_member || !status_member->is_string() || !admits_error_function(status_member->as_string())) {
@@ -232,12 +232,12 @@ std::optional<MathematicalFunction> VerificationResult::error_function() const {
   return projected_function(*error, {"expression", "symbolic_expression", "error_expression"});
 }
 
-std::optional<MathematicalFunction> VerificationResult::range_lower_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::range_lower_function() const {
   if (!range) return std::nullopt;
   return projected_function(*range, {"lower", "lower_bound"});
 }
 
-std::optional<MathematicalFunction> VerificationResult::range_upper_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::range_upper_function() const {
   if (!range) return std::nullopt;
   return projected_function(*range, {"upper", "upper_bound"});
 }

@@ -31,14 +31,13 @@ json::Value comparison_evidence() {
 
 std::string SemanticObject::to_tex() const { return render::to_tex(ir); }
 
-MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions,
-                                                 json::Array evidence,
-                                                 std::optional<json::Value> provenance) const {
-  return MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
-                                               std::move(provenance));
+function::MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions, json::Array evidence,
+                                                           std::optional<json::Value> provenance) const {
+  return function::MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
+                                                         std::move(provenance));
 }
 
-MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
+function::MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
   return side.as_function(result.assumptions, result.evidence, result.provenance);
 }
 

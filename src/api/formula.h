@@ -27,8 +27,8 @@ struct SemanticObject {
   // A function of a copy of the object's IR carrying the given metadata.
   // Fails (InvalidSemanticDocument) only when the IR nests deeper than a
   // function record can hold (kMaxExpressionDepth levels).
-  MathematicalFunction as_function(std::vector<std::string> assumptions, json::Array evidence,
-                                   std::optional<json::Value> provenance) const;
+  function::MathematicalFunction as_function(std::vector<std::string> assumptions, json::Array evidence,
+                                             std::optional<json::Value> provenance) const;
 };
 
 // The verdict on one theory/implementation pair.
@@ -63,15 +63,15 @@ struct VerificationResult {
   // the result's assumptions, evidence and provenance. None when the member
   // holds no IR object under the keys looked for, or one nesting deeper than
   // a function record can hold.
-  std::optional<MathematicalFunction> error_function() const;
-  std::optional<MathematicalFunction> range_lower_function() const;
-  std::optional<MathematicalFunction> range_upper_function() const;
+  std::optional<function::MathematicalFunction> error_function() const;
+  std::optional<function::MathematicalFunction> range_lower_function() const;
+  std::optional<function::MathematicalFunction> range_upper_function() const;
 
   // The common step of the views: the first of `keys` that `member` has
   // decides; its value must be an object, which becomes the function's
   // expression.
-  std::optional<MathematicalFunction> projected_function(const json::Value& member,
-                                                         std::initializer_list<std::string_view> keys) const;
+  std::optional<function::MathematicalFunction> projected_function(const json::Value& member,
+                                                                   std::initializer_list<std::string_view> keys) const;
 };
 
 inline constexpr std::string_view kStatusExactEquality = "EXACT_EQUALITY";
@@ -109,7 +109,7 @@ class Formula {
 
 // The function of one side of a result (its theory or its implementation),
 // carrying copies of the result's assumptions, evidence and provenance.
-MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side);
+function::MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side);
 
 // The result given when there is only one formula: status and relation
 // "UNRESOLVED", the one diagnostic, and the formula's TeX.

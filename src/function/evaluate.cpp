@@ -13,7 +13,7 @@
 #include "json/limits.h"
 #include "operation/kernel_operation.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 using operation::refuse;
 
@@ -455,4 +455,4 @@ json::Value MathematicalFunction::evaluate_json(const json::Object& bindings) co
   return evaluate_value(expression, environment);
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::function

@@ -10,7 +10,7 @@
 #include "json/text.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 namespace {
 
@@ -208,9 +208,12 @@ void write_json_text(std::string& out, const MathematicalFunction& function) {
 
 std::string to_json_text(const MathematicalFunction& function) { return json::to_text(function); }
 
-namespace json {
+}  // namespace quorlin::function
 
-RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
+namespace quorlin::json {
+
+RecordSchema<function::MathematicalFunction> Codec<function::MathematicalFunction>::describe() {
+  using namespace function;  // the member names
   using F = MathematicalFunction;
   return {"MathematicalFunction", {
       required("schema_version", &F::schema_version),
@@ -227,5 +230,4 @@ RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   }};
 }
 
-}  // namespace json
-}  // namespace quorlin
+}  // namespace quorlin::json
