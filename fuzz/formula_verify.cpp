@@ -30,7 +30,7 @@ QZ_Formula* read_formula(const std::string& text) {
 }
 
 // The same formula's payload read by the library's own reader.
-json::Value payload(const std::string& text) { return Formula::from_json(text).document().payload; }
+json::Value payload(const std::string& text) { return api::Formula::from_json(text).document().payload; }
 
 void check_audit(const std::string& text, bool readable) {
   QZ_Context* context = qz_context_create();

@@ -311,13 +311,13 @@ TEST(FunctionRecord, ResultSidesBecomeFunctionsWithTheResultsMetadata) {
 
   // Metadata travels with the side; the C++ view checks what the C interface
   // cannot set.
-  quorlin::VerificationResult verdict;
+  quorlin::api::VerificationResult verdict;
   verdict.assumptions = {"n > 0"};
   verdict.evidence = {quorlin::json::Value("e")};
   verdict.provenance = quorlin::json::Value(7);
-  quorlin::SemanticObject side{"1.0", quorlin::json::parse(var("n")), std::nullopt};
+  quorlin::api::SemanticObject side{"1.0", quorlin::json::parse(var("n")), std::nullopt};
   EXPECT_EQ(
-      quorlin::function::to_json_text(quorlin::result_function(verdict, side)),
+      quorlin::function::to_json_text(quorlin::api::result_function(verdict, side)),
       R"({"schema_version":"1.0","variables":["n"],"parameters":{},"expression":{"name":"n","op":"FreeVariable"},)"
       R"("function_type":)" +
           std::string(kFunctionType) +

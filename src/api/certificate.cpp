@@ -13,7 +13,7 @@
 #include "relation/relation.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 namespace {
 
@@ -242,4 +242,4 @@ std::optional<function::MathematicalFunction> VerificationResult::range_upper_fu
   return projected_function(*range, {"upper", "upper_bound"});
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::api

@@ -7,7 +7,7 @@
 #include "render/tex.h"
 #include "surface/tex_parser.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 namespace {
 
@@ -118,22 +118,23 @@ json::Value to_json_value(const VerificationResult& result) {
   return json::Codec<VerificationResult>::to_value(result);
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::api
 
 namespace quorlin::json {
 
-RecordSchema<SemanticObject> Codec<SemanticObject>::describe() {
+RecordSchema<api::SemanticObject> Codec<api::SemanticObject>::describe() {
+  using S = api::SemanticObject;
   return {"SemanticObject", {
-      required("schema_version", &SemanticObject::schema_version),
-      required("ir", &SemanticObject::ir),
-      optional("semantic_hash", &SemanticObject::semantic_hash),
+      required("schema_version", &S::schema_version),
+      required("ir", &S::ir),
+      optional("semantic_hash", &S::semantic_hash),
   }};
 }
 
 // The four list-like members may be left off the end of the array form; the
 // other optional members must be present there, null allowed.
-RecordSchema<VerificationResult> Codec<VerificationResult>::describe() {
-  using R = VerificationResult;
+RecordSchema<api::VerificationResult> Codec<api::VerificationResult>::describe() {
+  using R = api::VerificationResult;
   return {"VerificationResult", {
       required("schema_version", &R::schema_version),
       required("status", &R::status),

@@ -13,7 +13,7 @@
 #include "json/value.h"
 #include "reconstruction/records.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 // One side of a verification: the IR as it was read, and the semantic hash of
 // its canonical form.
@@ -124,19 +124,19 @@ void write_json_text(std::string& out, const VerificationResult& result);
 json::Value to_json_value(const SemanticObject& object);
 json::Value to_json_value(const VerificationResult& result);
 
-}  // namespace quorlin
+}  // namespace quorlin::api
 
 namespace quorlin::json {
 
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order.
 template <>
-struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
-  static RecordSchema<SemanticObject> describe();
+struct Codec<api::SemanticObject> : RecordCodec<api::SemanticObject> {
+  static RecordSchema<api::SemanticObject> describe();
 };
 template <>
-struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
-  static RecordSchema<VerificationResult> describe();
+struct Codec<api::VerificationResult> : RecordCodec<api::VerificationResult> {
+  static RecordSchema<api::VerificationResult> describe();
 };
 
 }  // namespace quorlin::json

@@ -65,7 +65,7 @@ json::Object sealed_members(const AuditBundle& bundle) {
 
 }  // namespace
 
-AuditBundle AuditBundle::new_with_structural(VerificationResult result, AuditSections sections) {
+AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, AuditSections sections) {
   AuditBundle bundle{std::string(json::kSchemaVersion), std::move(result), std::move(sections), json::Value(), {}};
   bundle.payload_hash = bundle.compute_hash();
   return bundle;
@@ -92,8 +92,8 @@ std::string AuditBundle::to_json() const {
   return out;
 }
 
-AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source_context,
-                            json::Value environment, json::Value artifact_lineage) {
+AuditBundle to_audit_bundle(const api::VerificationResult& result, json::Value source_context, json::Value environment,
+                            json::Value artifact_lineage) {
   // The bundle holds each section one level down, and its text must read back.
   for (const json::Value* section : {&source_context, &environment, &artifact_lineage}) {
     json::require_wrapped_depth(*section, kSectionSubject);
@@ -106,7 +106,8 @@ AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source
 }
 
 json::Value audit_bundle(const json::Value& request) {
-  VerificationResult result = operation::decode<VerificationResult>(operation::required(request, field::result));
+  api::VerificationResult result =
+      operation::decode<api::VerificationResult>(operation::required(request, field::result));
   AuditSections sections;
   for (const SectionSlot& slot : kSectionSlots) {
     if (const json::Value* given = request.get(slot.name)) sections.*slot.member = *given;
