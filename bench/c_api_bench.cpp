@@ -1,4 +1,5 @@
 // The formula road through the C interface: comparing two small formulas,
+// comparing sums of growing size whose forms differ (evaluated at points),
 // reading IR bare and wrapped as a document, and the cost per input byte of
 // TeX inputs from 1 kB to 100 kB and JSON inputs from 1 kB to 4 MB, where a
 // heap given back to the system and faulted in again on every call would
@@ -57,6 +58,40 @@ void BM_VerifyPairCommutedSum(benchmark::State& state) {
     qz_result_free(result);
   }
   state.SetItemsProcessed(state.iterations());
+  qz_formula_free(implementation);
+  qz_formula_free(theory);
+  qz_context_free(context);
+}
+
+// A balanced sum of `leaves` terms v{i} / 3, each over a variable of its own.
+std::string sum_of_thirds(int leaves, int& next) {
+  if (leaves == 1) {
+    return R"({"op":"Divide","args":[{"op":"FreeVariable","name":"v)" + std::to_string(next++) +
+           R"("},{"op":"Constant","value":3}]})";
+  }
+  std::string left = sum_of_thirds(leaves / 2, next);
+  return R"({"op":"Add","args":[)" + left + "," + sum_of_thirds(leaves - leaves / 2, next) + "]}";
+}
+
+// A sum of N terms against the same sum plus 0: the canonical forms differ,
+// so each iteration evaluates both sides, exactly, at every point until the
+// evaluation allowance runs out, and finds no witness. "nodes_per_second"
+// counts the IR nodes of both sides once per iteration.
+void BM_VerifyPairPointEvaluation(benchmark::State& state) {
+  int next = 0;
+  const std::string sum = sum_of_thirds(static_cast<int>(state.range(0)), next);
+  const std::string plus_zero = R"({"op":"Add","args":[)" + sum + R"(,{"op":"Constant","value":0}]})";
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* theory = qz_formula_from_json(context, sum.c_str());
+  QZ_Formula* implementation = qz_formula_from_json(context, plus_zero.c_str());
+  for (auto _ : state) {
+    QZ_Result* result = qz_verify_pair(context, theory, implementation);
+    if (qz_result_status(result) != QZ_STATUS_UNRESOLVED) state.SkipWithError("a sum and the sum plus 0 told apart");
+    qz_result_free(result);
+  }
+  const double nodes = 2.0 * (3.0 * static_cast<double>(state.range(0)) - 1.0) + 2.0;
+  state.counters["nodes_per_second"] =
+      benchmark::Counter(nodes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   qz_formula_free(implementation);
   qz_formula_free(theory);
   qz_context_free(context);
@@ -170,6 +205,7 @@ constexpr int64_t kKilobyte = 1024;
 constexpr int64_t kMegabyte = 1024 * kKilobyte;
 
 BENCHMARK(BM_VerifyPairCommutedSum);
+BENCHMARK(BM_VerifyPairPointEvaluation)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FormulaFromJsonBareVsWrapped);
 BENCHMARK(BM_TexFormulaPerByte)->Arg(kKilobyte)->Arg(5 * kKilobyte)->Arg(20 * kKilobyte)->Arg(100 * kKilobyte);
 BENCHMARK(BM_JsonFormulaPerByte)->Arg(kKilobyte)->Arg(100 * kKilobyte)->Arg(kMegabyte)->Arg(4 * kMegabyte);

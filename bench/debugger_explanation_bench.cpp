@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "debugger_provenance/error_explanation.h"
+#include "debugger/error_explanation.h"
 #include "json/limits.h"
 #include "json/text.h"
 
@@ -26,7 +26,7 @@ void BM_ErrorContributions(benchmark::State& state) {
   const json::Value components = json::parse(text + "]");
   for (auto _ : state) {
     json::ResultBudget budget("project debugger");
-    benchmark::DoNotOptimize(debugger_provenance::error_contributions(components, budget));
+    benchmark::DoNotOptimize(debugger::error_contributions(components, budget));
   }
   state.SetComplexityN(state.range(0));
 }
@@ -49,7 +49,7 @@ void BM_AmplificationPoints(benchmark::State& state) {
   const json::Value formula = json::parse(division_sum(0, nodes * 4 / 9));
   for (auto _ : state) {
     json::ResultBudget budget("project debugger");
-    benchmark::DoNotOptimize(debugger_provenance::amplification_points(formula, budget));
+    benchmark::DoNotOptimize(debugger::amplification_points(formula, budget));
   }
 }
 BENCHMARK(BM_AmplificationPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -94,7 +94,9 @@ QZ_API QZ_Result* qz_verify_pair(QZ_Context*, const QZ_Formula* theory, const QZ
   if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
   return guarded_silent<QZ_Result*>([&] {
     api::VerificationResult result = api::Formula::verify_against(theory->formula, implementation->formula);
-    QZ_Status status = result.status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY : QZ_STATUS_DIVERGED;
+    QZ_Status status = result.status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
+                       : result.status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED
+                                                                  : QZ_STATUS_UNRESOLVED;
     return new QZ_Result{.result = std::move(result), .status = status};
   });
 }

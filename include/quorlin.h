@@ -55,7 +55,16 @@ extern "C" {
 #define QZ_ABI_VERSION 1
 
 /* Status codes, held in a 32-bit signed integer. The name of a code is also
- * the last-error text some failures store. */
+ * the last-error text some failures store. A result's status
+ * (qz_result_status) says:
+ *   QZ_STATUS_EXACT_EQUALITY  the two formulas have equal canonical forms;
+ *   QZ_STATUS_DIVERGED        they differ: at a point, named in the evidence,
+ *                             their values provably differ (relation
+ *                             "NOT_EQUAL");
+ *   QZ_STATUS_UNRESOLVED      nothing is claimed: a lone formula, or forms
+ *                             that differ while no point told their values
+ *                             apart (they may still be equal, as x + x and
+ *                             2 x are). */
 typedef int32_t QZ_Status;
 #define QZ_STATUS_OK 0
 #define QZ_STATUS_EXACT_EQUALITY 1
@@ -127,10 +136,17 @@ QZ_API void qz_formula_free(QZ_Formula* formula);
  * ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
 
-/* Compares a theory with an implementation by canonical equality. The result's
- * status is QZ_STATUS_EXACT_EQUALITY or QZ_STATUS_DIVERGED. NULL when either
- * formula is NULL and on an internal failure. The context is not used:
- * nothing is ever stored. Release with qz_result_free. */
+/* Compares a theory with an implementation by canonical equality. Equal
+ * canonical forms give QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated
+ * at a few points (every free variable bound to a value, numbers computed
+ * exactly as rationals or between outward-rounded doubles): the first point
+ * where their values provably differ gives QZ_STATUS_DIVERGED, relation
+ * "NOT_EQUAL" and a "POINT_EVALUATION_WITNESS" record in the evidence holding
+ * the point and both values; when none does, the result is
+ * QZ_STATUS_UNRESOLVED (status and relation "UNRESOLVED") with the diagnostic
+ * "canonical forms differ and no point evaluated told the formulas apart".
+ * NULL when either formula is NULL and on an internal failure. The context is
+ * not used: nothing is ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 

@@ -13,17 +13,15 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
-
-constexpr std::string_view kInvalid = "invalid semantic document: ";
 
 void expect_proof(const KernelCase& c) { expect_kernel("C", "APPROXIMATION_PROOF", c); }
 void expect_family(const KernelCase& c) { expect_kernel("C", "APPROXIMATION_FAMILY", c); }
-
-std::string refusal(std::string_view text) { return std::string(kInvalid) + std::string(text); }
 
 // The compact text of the value at `pointer` in the result of a RESOLVE
 // request with the given members after the action, or the last error.
@@ -102,24 +100,24 @@ TEST(ApproximationProof, EmptyRecordsGiveNullMembersAndAReferenceOnlyStatus) {
 
 TEST(ApproximationProof, ChecksRunInOrderAndTheFirstFailureDecides) {
   const std::string bad_assumption =
-      refusal("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 1 of the proof's assumptions is string, "
+      refused("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 1 of the proof's assumptions is string, "
               "not an object or null");
   const KernelCase cases[] = {
       // The action: exact and upper case; the action itself is not appended.
-      {R"("action":"resolve","proof":{},"family":{})", "", refusal("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
-      {R"("proof":{},"family":{})", "", refusal("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
-      {R"("action":["RESOLVE"])", "", refusal("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
+      {R"("action":"resolve","proof":{},"family":{})", "", refused("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
+      {R"("proof":{},"family":{})", "", refused("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
+      {R"("action":["RESOLVE"])", "", refused("UNSUPPORTED_APPROXIMATION_PROOF_ACTION")},
       // Both records must be present, whatever else is wrong.
       {R"("action":"RESOLVE","family_id":"fd","proof":{"proof_status":"KERNEL_VERIFIED_ERROR_BOUND"})", "",
-       refusal("APPROXIMATION_PROOF_NOT_FOUND: fd")},
-      {R"("action":"RESOLVE","family_id":"fd","family":{})", "", refusal("APPROXIMATION_PROOF_NOT_FOUND: fd")},
-      {R"("action":"RESOLVE")", "", refusal("APPROXIMATION_PROOF_NOT_FOUND: ")},
-      {R"("action":"RESOLVE","family_id":null,"family":{})", "", refusal("APPROXIMATION_PROOF_NOT_FOUND: ")},
+       refused("APPROXIMATION_PROOF_NOT_FOUND: fd")},
+      {R"("action":"RESOLVE","family_id":"fd","family":{})", "", refused("APPROXIMATION_PROOF_NOT_FOUND: fd")},
+      {R"("action":"RESOLVE")", "", refused("APPROXIMATION_PROOF_NOT_FOUND: ")},
+      {R"("action":"RESOLVE","family_id":null,"family":{})", "", refused("APPROXIMATION_PROOF_NOT_FOUND: ")},
       // An interpolation family on an extrapolation domain, before the orders.
       {R"("action":"RESOLVE","family_id":"lin","proof":{"convergence_order":1},)"
        R"("family":{"approximation_kind":"interpolation","convergence_order":2},)"
        R"("context":{"interpolation_domain_status":"EXTRAPOLATION"})",
-       "", refusal("INTERPOLATION_PROOF_APPLIED_TO_EXTRAPOLATION: lin")},
+       "", refused("INTERPOLATION_PROOF_APPLIED_TO_EXTRAPOLATION: lin")},
       // Both words are compared exactly.
       {R"("action":"RESOLVE","proof":{},"family":{"approximation_kind":"Interpolation"},)"
        R"("context":{"interpolation_domain_status":"EXTRAPOLATION"})",
@@ -130,29 +128,29 @@ TEST(ApproximationProof, ChecksRunInOrderAndTheFirstFailureDecides) {
       // The orders, before the assumptions and the theorem.
       {R"("action":"RESOLVE","family_id":"fd","proof":{"convergence_order":2,"assumptions":[{},"x"],)"
        R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND"},"family":{"convergence_order":2.0})",
-       "", refusal("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
+       "", refused("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
       {R"("action":"RESOLVE","family_id":"fd","proof":{"convergence_order":2},"family":{})", "",
-       refusal("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
+       refused("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
       {R"("action":"RESOLVE","family_id":"fd","proof":{"convergence_order":[1,{"p":2}]},)"
        R"("family":{"convergence_order":[1,{"p":2.5}]})",
-       "", refusal("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
+       "", refused("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
       // The assumptions' shape, before the theorem.
       {R"("action":"RESOLVE","proof":{"assumptions":[null,"x"],"proof_status":"KERNEL_VERIFIED_ERROR_BOUND"},)"
        R"("family":{})",
        "", bad_assumption},
       {R"("action":"RESOLVE","proof":{"assumptions":[{},3]},"family":{})", "",
-       refusal("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 1 of the proof's assumptions is number, "
+       refused("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 1 of the proof's assumptions is number, "
                "not an object or null")},
       {R"("action":"RESOLVE","proof":{"assumptions":[[]]},"family":{})", "",
-       refusal("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 0 of the proof's assumptions is array, "
+       refused("APPROXIMATION_ASSUMPTION_NOT_OBJECT: element 0 of the proof's assumptions is array, "
                "not an object or null")},
       // A kernel-verified claim needs its theorem, even when not kernel-checked.
       {R"("action":"RESOLVE","family_id":"fd","proof":{"proof_status":"KERNEL_VERIFIED_ERROR_BOUND_UNDER_ASSUMPTIONS"},)"
        R"("family":{})",
-       "", refusal("KERNEL_PROOF_WITHOUT_THEOREM: fd")},
+       "", refused("KERNEL_PROOF_WITHOUT_THEOREM: fd")},
       {R"("action":"RESOLVE","family_id":"fd","kernel_checked":true,)"
        R"("proof":{"proof_status":"KERNEL_VERIFIED","lean_theorem_name":null},"family":{})",
-       "", refusal("KERNEL_PROOF_WITHOUT_THEOREM: fd")},
+       "", refused("KERNEL_PROOF_WITHOUT_THEOREM: fd")},
   };
   for (const KernelCase& c : cases) {
     if (c.result.empty() && c.error.empty()) {
@@ -521,9 +519,7 @@ TEST(ApproximationProof, RepeatedPartitionEvidenceIsRefusedByTheResultBudget) {
   const std::string conditions = repeat(R"({"kind":"PARTITION_CONDITION"},)", 29) + R"({"kind":"PARTITION_CONDITION"})";
   const std::string members = R"("action":"RESOLVE","proof":{"assumptions":[)" + conditions +
                               R"(]},"family":{},"context":{"partition_resolved":true,"partition":)" + partition + "}";
-  expect_proof({members, "",
-                "invalid semantic document: result budget exceeded: approximation proof builds more than "
-                "2097152 JSON values and text bytes"});
+  expect_proof({members, "", budget_refusal("approximation proof")});
   // Ten copies fit.
   const std::string fewer = R"("action":"RESOLVE","proof":{"assumptions":[)" +
                             repeat(R"({"kind":"PARTITION_CONDITION"},)", 9) + R"({"kind":"PARTITION_CONDITION"})" +

@@ -29,6 +29,7 @@ namespace quorlin::end_to_end {
 namespace {
 
 using testing::at;
+using testing::budget_refusal;
 
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr std::string_view kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -240,9 +241,7 @@ TEST(ArtifactRecords, RecordsAreChargedToTheCallsResultBudget) {
     records_of(artifacts(250), "y", output);
     ADD_FAILURE() << "250 copies of the interval were built";
   } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.display(),
-              "invalid semantic document: result budget exceeded: project verification builds more than "
-              "2097152 JSON values and text bytes");
+    EXPECT_EQ(error.display(), budget_refusal("project verification"));
   }
 }
 

@@ -18,9 +18,9 @@ namespace {
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
-const std::string kShape = "invalid semantic document: ";
 const std::string kBit = "invalid bit-vector operation: ";
 
 // "representation" members: a width (or "null", or nothing when empty) and a
@@ -72,11 +72,11 @@ const std::string kUnsigned127 = representation("127", "UNSIGNED");
 
 TEST(Bitvector, ActionIsRequiredAndUnknownActionsComeAfterTheRepresentation) {
   expect_bitvector({
-      {"", "", kShape + "bitvector action required"},
-      {R"("action":5)", "", kShape + "bitvector action required"},
-      {R"("action":null)", "", kShape + "bitvector action required"},
+      {"", "", refused("bitvector action required")},
+      {R"("action":5)", "", refused("bitvector action required")},
+      {R"("action":null)", "", refused("bitvector action required")},
       // An unknown action is refused only once its representation checks pass.
-      {action("SQUARE"), "", kShape + "representation required"},
+      {action("SQUARE"), "", refused("representation required")},
       {request("SQUARE", representation("0", "SIGNED")), "", kBit + "width must be in 1..=127"},
       {request("SQUARE", representation("8", "")), "", kBit + "BIT_REPRESENTATION_UNRESOLVED"},
       {request("SQUARE", kSigned8), "", kBit + "UNSUPPORTED_BITVECTOR_ACTION:SQUARE"},
@@ -87,16 +87,16 @@ TEST(Bitvector, ActionIsRequiredAndUnknownActionsComeAfterTheRepresentation) {
 
 TEST(Bitvector, RepresentationChecksInOrder) {
   expect_bitvector({
-      {action("MASK"), "", kShape + "representation required"},
+      {action("MASK"), "", refused("representation required")},
       {request("MASK", representation("0", "UNSIGNED")), "", kBit + "width must be in 1..=127"},
       {request("MASK", representation("128", "UNSIGNED")), "", kBit + "width must be in 1..=127"},
       {request("MASK", representation("18446744073709551615", "UNSIGNED")), "", kBit + "width must be in 1..=127"},
-      {request("MASK", representation("-8", "UNSIGNED")), "", kShape + "bit width must be an integer"},
-      {request("MASK", representation("8.5", "UNSIGNED")), "", kShape + "bit width must be an integer"},
-      {request("MASK", representation("8.0", "UNSIGNED")), "", kShape + "bit width must be an integer"},
-      {request("MASK", representation(R"("8")", "UNSIGNED")), "", kShape + "bit width must be an integer"},
+      {request("MASK", representation("-8", "UNSIGNED")), "", refused("bit width must be an integer")},
+      {request("MASK", representation("8.5", "UNSIGNED")), "", refused("bit width must be an integer")},
+      {request("MASK", representation("8.0", "UNSIGNED")), "", refused("bit width must be an integer")},
+      {request("MASK", representation(R"("8")", "UNSIGNED")), "", refused("bit width must be an integer")},
       // The width is checked before the signedness.
-      {request("MASK", representation("-8", "")), "", kShape + "bit width must be an integer"},
+      {request("MASK", representation("-8", "")), "", refused("bit width must be an integer")},
       {request("MASK", representation("128", "")), "", kBit + "width must be in 1..=127"},
       {request("MASK", representation("8", "")), "", kBit + "BIT_REPRESENTATION_UNRESOLVED"},
       {request("MASK", representation("8", "UNRESOLVED")), "", kBit + "BIT_REPRESENTATION_UNRESOLVED"},
@@ -158,13 +158,13 @@ TEST(Bitvector, EncodeChecksSignThenRangeThenWraps) {
 TEST(Bitvector, ValueMustBeASigned64BitInteger) {
   for (const char* bad : {"9223372036854775808", "18446744073709551615", "1.0", "-0.5", R"("5")", "null", "[]"}) {
     expect_bitvector({
-        {request("ENCODE", kSigned8, bad), "", kShape + "value must be an integer"},
-        {request("DECODE", kSigned8, bad), "", kShape + "value must be an integer"},
+        {request("ENCODE", kSigned8, bad), "", refused("value must be an integer")},
+        {request("DECODE", kSigned8, bad), "", refused("value must be an integer")},
     });
   }
   expect_bitvector({
-      {request("ENCODE", kSigned8), "", kShape + "value must be an integer"},
-      {request("DECODE", kSigned8), "", kShape + "value must be an integer"},
+      {request("ENCODE", kSigned8), "", refused("value must be an integer")},
+      {request("DECODE", kSigned8), "", refused("value must be an integer")},
       // Without a width there is nothing to encode, whatever the value.
       {request("ENCODE", kUnbounded, "1"), "", kBit + "UNBOUNDED_INTEGER_HAS_NO_FINITE_BITVECTOR_ENCODING"},
       {request("ENCODE", kUnbounded, "1.5"), "", kBit + "UNBOUNDED_INTEGER_HAS_NO_FINITE_BITVECTOR_ENCODING"},
@@ -193,13 +193,13 @@ TEST(Bitvector, DecodeReducesModuloTheWidthAndNeverRangeChecks) {
 
 TEST(Bitvector, EvaluateReadsValuesThenArityThenCounts) {
   expect_bitvector({
-      {action("EVALUATE") + R"(,"op":"BitAnd",)" + kSigned8, "", kShape + "values required"},
-      {action("EVALUATE") + R"(,"op":"BitAnd","values":5,)" + kSigned8, "", kShape + "values required"},
-      {evaluate("BitAnd", R"(1,"2")", kSigned8), "", kShape + "bit value must be integer"},
-      {evaluate("BitAnd", "1,9223372036854775808", kSigned8), "", kShape + "bit value must be integer"},
-      {evaluate("BitNot", "1.5", kSigned8), "", kShape + "bit value must be integer"},
+      {action("EVALUATE") + R"(,"op":"BitAnd",)" + kSigned8, "", refused("values required")},
+      {action("EVALUATE") + R"(,"op":"BitAnd","values":5,)" + kSigned8, "", refused("values required")},
+      {evaluate("BitAnd", R"(1,"2")", kSigned8), "", refused("bit value must be integer")},
+      {evaluate("BitAnd", "1,9223372036854775808", kSigned8), "", refused("bit value must be integer")},
+      {evaluate("BitNot", "1.5", kSigned8), "", refused("bit value must be integer")},
       // Every element is read before the arity is checked.
-      {evaluate("BitNot", R"(1,null)", kSigned8), "", kShape + "bit value must be integer"},
+      {evaluate("BitNot", R"(1,null)", kSigned8), "", refused("bit value must be integer")},
       {evaluate("BitAnd", "1,2,3", kSigned8), "", kBit + "BIT_OPERATION_ARITY"},
       {evaluate("BitNot", "1,2", kSigned8), "", kBit + "BIT_OPERATION_ARITY"},
       {evaluate("BitNot", "", kUnbounded), "", kBit + "BIT_OPERATION_ARITY"},
@@ -397,8 +397,8 @@ TEST(Bitvector, RepresentationForDtype) {
       {dtype("i"), none, ""},
       {dtype("uint16_t"), none, ""},
       {dtype(""), none, ""},
-      {action("REPRESENTATION_FOR_DTYPE"), "", kShape + "dtype required"},
-      {action("REPRESENTATION_FOR_DTYPE") + R"(,"dtype":8)", "", kShape + "dtype required"},
+      {action("REPRESENTATION_FOR_DTYPE"), "", refused("dtype required")},
+      {action("REPRESENTATION_FOR_DTYPE") + R"(,"dtype":8)", "", refused("dtype required")},
   });
 }
 
@@ -457,7 +457,7 @@ TEST(Bitvector, RecognizeFieldExtract) {
        none, ""},
       {recognize + R"("node":"x")", none, ""},
       {recognize + R"("node":null)", none, ""},
-      {action("RECOGNIZE_FIELD_EXTRACT"), "", kShape + "bitvector node required"},
+      {action("RECOGNIZE_FIELD_EXTRACT"), "", refused("bitvector node required")},
   });
 }
 
@@ -728,11 +728,7 @@ std::int64_t random_value(std::mt19937_64& random, unsigned width) {
 Expected actual(const std::string& members) {
   const quorlin::testing::KernelOutcome outcome = run_kernel(kernel_request("A", "BITVECTOR", members).c_str());
   if (outcome.response.empty()) return {"", outcome.error};
-  // The result's text between the envelope's members.
-  const std::string prefix = R"({"kernel":"A","operation":"BITVECTOR","result":)";
-  const std::string suffix = R"(,"schema_version":"1.0"})";
-  EXPECT_TRUE(outcome.response.starts_with(prefix) && outcome.response.ends_with(suffix)) << outcome.response;
-  return {outcome.response.substr(prefix.size(), outcome.response.size() - prefix.size() - suffix.size()), ""};
+  return {quorlin::testing::result_text("A", "BITVECTOR", outcome.response), ""};
 }
 
 void expect_same(const std::string& members, const Expected& expected) {

@@ -25,6 +25,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::run_kernel;
@@ -59,11 +60,6 @@ std::string repeated(int count, std::string_view element) {
     text += element;
   }
   return text + "]";
-}
-
-std::string budget_refusal(std::string_view operation) {
-  return "invalid semantic document: result budget exceeded: " + std::string(operation) +
-         " builds more than 2097152 JSON values and text bytes";
 }
 
 constexpr std::string_view kFreeVariableX = R"({"name":"x","op":"FreeVariable"})";

@@ -145,23 +145,14 @@ TEST_F(BundleTest, EnvironmentNullAndAbsentHashDifferently) {
 }
 
 TEST_F(BundleTest, KernelRequestFailures) {
-  struct Case {
-    std::string members;
-    const char* error;
-  };
-  const Case cases[] = {
-      {R"("environment":{})", "invalid semantic document: kernel request missing result"},
-      {R"("result":null)", "invalid JSON: invalid type: null, expected struct VerificationResult"},
-      {R"("result":{"schema_version":"1.0","status":"S","relation":"R"})", "invalid JSON: missing field `tex`"},
+  const testing::KernelCase cases[] = {
+      {R"("environment":{})", "", "invalid semantic document: kernel request missing result"},
+      {R"("result":null)", "", "invalid JSON: invalid type: null, expected struct VerificationResult"},
+      {R"("result":{"schema_version":"1.0","status":"S","relation":"R"})", "", "invalid JSON: missing field `tex`"},
       {R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":1,"relation_chain":[{}]}})",
-       "invalid JSON: missing field `kind`"},
+       "", "invalid JSON: missing field `kind`"},
   };
-  for (const Case& c : cases) {
-    std::string request = kernel_request("F", "AUDIT_BUNDLE", c.members);
-    testing::KernelOutcome outcome = run_kernel(request.c_str());
-    EXPECT_EQ(outcome.response, "") << c.members;
-    EXPECT_EQ(outcome.error, c.error) << c.members;
-  }
+  for (const testing::KernelCase& c : cases) testing::expect_kernel("F", "AUDIT_BUNDLE", c);
 }
 
 TEST(AuditBundle, ReconstructionStaysInsideTheResult) {

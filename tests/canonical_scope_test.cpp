@@ -74,11 +74,12 @@ struct PairCase {
 
 // Every road agrees: qz_verify_pair's status, EQUAL, equality of the
 // SEMANTIC_HASH digests and of the CANONICALIZE texts, and SEMANTIC_DIFF
-// finding no change.
+// finding no change. Binders are not evaluated at points, so forms that
+// differ stay unresolved rather than unequal.
 void expect_roads_agree(const PairCase& c) {
   const std::string left = ir_text(c.left);
   const std::string right = ir_text(c.right);
-  EXPECT_EQ(verify_pair_status(c.left, c.right), c.equal ? QZ_STATUS_EXACT_EQUALITY : QZ_STATUS_DIVERGED) << c.why;
+  EXPECT_EQ(verify_pair_status(c.left, c.right), c.equal ? QZ_STATUS_EXACT_EQUALITY : QZ_STATUS_UNRESOLVED) << c.why;
   EXPECT_EQ(kernel_result("EQUAL", R"("left":)" + left + R"(,"right":)" + right),
             c.equal ? R"({"equal":true})" : R"({"equal":false})")
       << c.why;

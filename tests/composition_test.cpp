@@ -26,6 +26,7 @@ const std::string ex_ = symbol("ex");
 const std::string ey_ = symbol("ey");
 const std::string e1_ = symbol("e1");
 
+using testing::budget_refusal;
 using testing::expect_kernel;
 using testing::KernelCase;
 using testing::run_kernel;
@@ -96,9 +97,9 @@ struct Row {
 void check(const Row& row) {
   testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, row.members).c_str());
   if (row.expected.starts_with("!") || row.expected.starts_with("=")) {
-    std::string prefix = row.expected.starts_with("!") ? "invalid semantic document: " : "";
+    const std::string text = row.expected.substr(1);
     EXPECT_EQ(outcome.response, "") << row.members;
-    EXPECT_EQ(outcome.error, prefix + row.expected.substr(1)) << row.members;
+    EXPECT_EQ(outcome.error, row.expected.starts_with("!") ? testing::refused(text) : text) << row.members;
     return;
   }
   ASSERT_EQ(outcome.error, "") << row.members;
@@ -369,8 +370,7 @@ TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
   for (int i = 0; i < 2000; ++i) {
     many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), symbol("e" + std::to_string(i))));
   }
-  check({request("SUM", many),
-         "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes"});
+  check({request("SUM", many), "=" + budget_refusal("error composition")});
 }
 
 }  // namespace
@@ -423,8 +423,7 @@ TEST(Composition, RefusesLargeValuesCopiedIntoTheBound) {
   std::string large = "[1";
   for (int i = 1; i < 400000; ++i) large += ",1";
   large += "]";
-  const std::string refused =
-      "!result budget exceeded: error composition builds more than 2097152 JSON values and text bytes";
+  const std::string refused = "=" + budget_refusal("error composition");
   const std::string sensitivity = "\"sensitivity\":{\"function\":\"f\",\"metric\":\"ABSOLUTE\",\"lipschitz_bound\":" +
                                   large + ",\"domain\":null,\"proof_status\":\"P\"}";
   const std::string l1 = comp("c1", "a", ea_, "L1");

@@ -11,17 +11,18 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
+using quorlin::testing::invalid_json;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 
 void expect_coverage(const KernelCase& c) { expect_kernel("C", "COVERAGE_BLOCKER", c); }
 
-std::string refused(std::string_view text) { return "invalid semantic document: " + std::string(text); }
 std::string missing(std::string_view member) { return refused("coverage request missing " + std::string(member)); }
-std::string unreadable(std::string_view message) { return "invalid JSON: " + std::string(message); }
 
 // An unresolved answer: `facts` is the compact text of the "missing" array.
 std::string unresolved(std::string_view code, std::string_view facts) {
@@ -90,9 +91,9 @@ TEST(CoverageBlocker, ComposeCallSubstitutesTheArgumentsIntoTheCallee) {
        unresolved("RECURSIVE_CALL_UNRESOLVED", R"(["termination proof"])"), ""},
       {compose + R"("effects_known_pure":"true","arguments":{},"callee_ir":1)", pure_unresolved, ""},
       {compose + R"("arguments":{},"callee_ir":1)", pure_unresolved, ""},
-      {pure + R"("arguments":[],"callee_ir":1)", "", unreadable("invalid type: sequence, expected a map")},
-      {pure + R"("arguments":[])", "", unreadable("invalid type: sequence, expected a map")},
-      {pure + R"("arguments":null,"callee_ir":1)", "", unreadable("invalid type: null, expected a map")},
+      {pure + R"("arguments":[],"callee_ir":1)", "", invalid_json("invalid type: sequence, expected a map")},
+      {pure + R"("arguments":[])", "", invalid_json("invalid type: sequence, expected a map")},
+      {pure + R"("arguments":null,"callee_ir":1)", "", invalid_json("invalid type: null, expected a map")},
       {pure + R"("callee_ir":1)", "", missing("arguments")},
       {pure + R"("arguments":{"x":1})", "", missing("callee_ir")},
   };
@@ -370,15 +371,15 @@ TEST(CoverageBlocker, ClassifyOpaqueReadsTheKindAndTrustsOnlyAShapeProof) {
        ""},
       {classify + R"("opaque_kind":"VALUE_TRANSFORM","value_preserving_proven":true)", opaque("VALUE_TRANSFORM"),
        ""},
-      {classify + R"("opaque_kind":"effect")", "", unreadable("unknown variant `effect`, expected one of " + kinds)},
+      {classify + R"("opaque_kind":"effect")", "", invalid_json("unknown variant `effect`, expected one of " + kinds)},
       {classify + R"("opaque_kind":{"effect":null})", "",
-       unreadable("unknown variant `effect`, expected one of " + kinds)},
-      {classify + R"("opaque_kind":{})", "", unreadable("invalid value: map, expected map with a single key")},
+       invalid_json("unknown variant `effect`, expected one of " + kinds)},
+      {classify + R"("opaque_kind":{})", "", invalid_json("invalid value: map, expected map with a single key")},
       {classify + R"("opaque_kind":{"EFFECT":null,"CONTROL":null})", "",
-       unreadable("invalid value: map, expected map with a single key")},
-      {classify + R"("opaque_kind":3)", "", unreadable("invalid type: integer `3`, expected string or map")},
-      {classify + R"("opaque_kind":null)", "", unreadable("invalid type: null, expected string or map")},
-      {classify + R"("opaque_kind":{"EFFECT":1})", "", unreadable("invalid type: integer `1`, expected unit")},
+       invalid_json("invalid value: map, expected map with a single key")},
+      {classify + R"("opaque_kind":3)", "", invalid_json("invalid type: integer `3`, expected string or map")},
+      {classify + R"("opaque_kind":null)", "", invalid_json("invalid type: null, expected string or map")},
+      {classify + R"("opaque_kind":{"EFFECT":1})", "", invalid_json("invalid type: integer `1`, expected unit")},
       {classify + R"("call":1)", "", missing("opaque_kind")},
   };
   for (const KernelCase& c : cases) expect_coverage(c);
@@ -420,8 +421,7 @@ TEST(CoverageBlocker, RefusesAnswersDeeperThanTheResponseCarries) {
 }
 
 TEST(CoverageBlocker, ChargesRepeatedCopiesToTheResultBudget) {
-  const std::string over_budget =
-      refused("result budget exceeded: coverage blocker builds more than 2097152 JSON values and text bytes");
+  const std::string over_budget = budget_refusal("coverage blocker");
   const std::string long_text = "\"" + std::string(8000, 'k') + "\"";
   // An argument of about 8000 units copied at every reference, and a key of as
   // many copied into every case: 200 copies fit, 300 do not.

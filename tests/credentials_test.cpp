@@ -3,12 +3,14 @@
 // provenance graph, as a parameter's name, as a member inside a value and as a
 // member of the environment. A hidden secret appears nowhere in the answer, and
 // the answer does not change when only the secret does; names that are no
-// credentials show their values.
+// credentials show their values. The name rule and the redaction of members
+// inside a value are also called directly.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "configuration/credentials.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "result_harness.h"
@@ -119,3 +121,34 @@ TEST(CredentialRedaction, EnvironmentPasswordAndDatabaseUrlAreHidden) {
 
 }  // namespace
 }  // namespace quorlin
+
+// The name rule and the redaction of members, called directly.
+namespace quorlin::configuration {
+namespace {
+
+TEST(Credentials, NamesThatLookLikeSecrets) {
+  for (const char* name : {"DB_PASSWORD", "DBPASSWORD", "clientSecret", "CI_TOKEN", "api-key", "apikey",
+                           "privateKey", "STORE_SECRET_ACCESS_KEY", "user.passwd", "ssh_passphrase",
+                           "aws_credentials", "signing_key", "GithubToken"}) {
+    EXPECT_TRUE(looks_like_credential(name)) << name;
+  }
+  for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",
+                           "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens", "token2"}) {
+    EXPECT_FALSE(looks_like_credential(name)) << name;
+  }
+}
+
+TEST(Credentials, RedactsCredentialMembersAtAnyDepth) {
+  const json::Value value = json::parse(R"({
+    "db": {"password": "hunter2", "host": "h", "apiKey": null},
+    "list": [{"CI_TOKEN": {"nested": 1}}, "token"],
+    "token_count": 3
+  })");
+  EXPECT_EQ(json::to_compact(redact_credential_members(value)),
+            R"({"db":{"apiKey":null,"host":"h","password":"<redacted>"},)"
+            R"("list":[{"CI_TOKEN":"<redacted>"},"token"],"token_count":3})");
+  EXPECT_EQ(json::to_compact(redact_credential_members(json::parse(R"("password")"))), R"("password")");
+}
+
+}  // namespace
+}  // namespace quorlin::configuration

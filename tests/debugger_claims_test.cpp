@@ -16,9 +16,10 @@
 #include "kernel_harness.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
+using testing::budget_refusal;
 using testing::kernel_request;
 using testing::run_kernel;
 using testing::at;
@@ -398,9 +399,7 @@ TEST(DebugProjectClaims, CopiesOfClaimValuesAreCharged) {
       run_kernel(kernel_request("E", "DEBUG_PROJECT", "\"project\":" + flood).c_str());
   EXPECT_LT(flood.size(), 1'000'000u);
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 }
 
 // ---------------------------------------------------------------------------
@@ -440,4 +439,4 @@ TEST(DebugProjectClaims, VerificationDebuggerReproducerAndBundleChain) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

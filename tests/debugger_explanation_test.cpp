@@ -3,16 +3,17 @@
 #include <string>
 #include <utility>
 
-#include "debugger_provenance/error_explanation.h"
-#include "debugger_provenance/identifiers.h"
+#include "debugger/error_explanation.h"
 #include "error/error.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "origins/identifiers.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 
 std::string contributions_of(std::string_view components) {
@@ -100,9 +101,7 @@ TEST(AmplificationPoints, RefusedPastTheResultBudget) {
     amplification_points(json::parse(formula), budget);
     ADD_FAILURE() << "no refusal";
   } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.display(),
-              "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-              "values and text bytes");
+    EXPECT_EQ(error.display(), budget_refusal("project debugger"));
   }
 }
 
@@ -117,7 +116,7 @@ TEST(MinimalReproducer, SelectsOnlyWhenBothSidesAreStated) {
       {R"("finding":{"expected":1})", kUnresolvedReproducer},
       {R"("finding":{"expected":false,"actual":0})",
        R"({"actual":0,"divergence_type":null,"expected":false,"reproducer_id":"reproducer:)" +
-           debugger_provenance::stable_id("reproducer", json::parse("[false,0,null]")).substr(11) +
+           origins::stable_id("reproducer", json::parse("[false,0,null]")).substr(11) +
            R"(","required_assumptions":[],"required_config":[],"required_inputs":[],"semantic_roots":[null],)"
            R"("source_subset":[],"status":"MINIMAL_REPRODUCER_SELECTED"})"},
       {R"("finding":{"expected":1,"actual":2,"type":"CONSTANT_MISMATCH","finding_id":"debug-finding:1",)"
@@ -133,8 +132,9 @@ TEST(MinimalReproducer, SelectsOnlyWhenBothSidesAreStated) {
   };
   for (const auto& [members, result] : cases) expect_kernel("E", "SELECT_MINIMAL_REPRODUCER", {members, result, ""});
   // Swapping the sides changes the identifier.
-  EXPECT_NE(stable_id("reproducer", json::parse(R"([2,1,"CONSTANT_MISMATCH"])")), "reproducer:028c2cbbd7ebfc15");
+  EXPECT_NE(origins::stable_id("reproducer", json::parse(R"([2,1,"CONSTANT_MISMATCH"])")),
+            "reproducer:028c2cbbd7ebfc15");
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "debugger_provenance/first_difference.h"
+#include "debugger/first_difference.h"
 #include "digest/digest.h"
 #include "ir/node.h"
+#include "json/limits.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::debugger {
 namespace {
 
+using testing::budget_refusal;
 using testing::kernel_request;
 using testing::run_kernel;
 using testing::at;
@@ -950,14 +952,28 @@ TEST(DebugProject, ResultBudget) {
   EXPECT_LT(flood.size(), 1'000'000u);
   const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + flood).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: project debugger builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 
   // 2000 outputs sharing one divergence answer with one finding.
   const json::Value shared = debug_project(R"({"outputs":[)" + many_outputs(2000, true, "") + "]}");
   EXPECT_EQ(at(shared, "/localization_metrics/total"), "1");
   EXPECT_EQ(at(shared, "/findings/0/affected_outputs/1999/output_id"), R"("o1999")");
+}
+
+TEST(DebugProject, ResultBudgetChargesTheRecordsAsBuilt) {
+  // Constants of two n-byte texts: each side is copied once into the
+  // divergence found and five times into its records, about 12n units in all.
+  const auto strings = [](std::size_t n) {
+    const std::string theory = constant("\"" + std::string(n, 'a') + "\"");
+    const std::string formula = constant("\"" + std::string(n, 'b') + "\"");
+    return project_of({output(theory, formula, R"("output_id":"o")")});
+  };
+  const json::Value answered = debug_project(strings(150'000));
+  EXPECT_EQ(at(answered, "/findings/0/type"), R"("CONSTANT_MISMATCH")");
+  EXPECT_LT(json::result_units(answered), json::kResultBudget);
+  const testing::KernelOutcome refused = run_kernel(debug_request("\"project\":" + strings(180'000)).c_str());
+  EXPECT_EQ(refused.response, "");
+  EXPECT_EQ(refused.error, budget_refusal("project debugger"));
 }
 
 std::string nested(int levels) {
@@ -980,4 +996,4 @@ TEST(DebugProject, AnswersReadBack) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::debugger

@@ -8,18 +8,25 @@
 #include <utility>
 #include <vector>
 
+#include "end_to_end/artifact_records.h"
 #include "end_to_end/claim_error_analysis.h"
 #include "end_to_end/claim_predicates.h"
+#include "end_to_end/claim_verdict.h"
+#include "end_to_end/end_to_end_status.h"
+#include "end_to_end/layers.h"
 #include "end_to_end/project_coverage.h"
+#include "end_to_end/proof_chain.h"
 #include "exact_rational.h"
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 #include "result_harness.h"
 
 namespace {
 
 using namespace quorlin;
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -263,6 +270,131 @@ TEST(ProjectVerification, AKernelClaimBesideOneUnderAssumptionsMakesTheProjectEn
     for (const std::string& status : statuses) coverage.count(status);
     EXPECT_EQ(coverage.project_status(), expected) << statuses.size();
   }
+}
+
+TEST(ProjectVerification, ClaimTextsOutsideTheVerdictWordsCountByTheirUnderAssumptionsPart) {
+  // A text that is no verdict word counts as verified under assumptions when
+  // it holds "UNDER_ASSUMPTIONS" anywhere, else as unresolved, and never
+  // equals a verdict when the project asks whether every claim has one.
+  struct Case {
+    std::vector<std::string> statuses;
+    std::string coverage;
+    std::string project;
+  };
+  const auto counts = [](int failed, int fully, int outputs, int partial, int unresolved, int assumptions) {
+    return "{\"failed\":" + std::to_string(failed) + ",\"fully_verified\":" + std::to_string(fully) +
+           ",\"number_of_outputs\":" + std::to_string(outputs) + ",\"partially_verified\":" +
+           std::to_string(partial) + ",\"unresolved\":" + std::to_string(unresolved) +
+           ",\"verified_under_assumptions\":" + std::to_string(assumptions) + "}";
+  };
+  const Case cases[] = {
+      {{"X_UNDER_ASSUMPTIONS"}, counts(0, 0, 1, 0, 0, 1), "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"UNDER_ASSUMPTIONS", "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"}, counts(0, 0, 2, 0, 0, 2),
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      // The part wins over the failed word it begins with.
+      {{"END_TO_END_FAILED_UNDER_ASSUMPTIONS"}, counts(0, 0, 1, 0, 0, 1),
+       "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {{"end_to_end_kernel_verified_under_assumptions"}, counts(0, 0, 1, 0, 1, 0), "END_TO_END_UNRESOLVED"},
+      {{"END_TO_END_KERNEL_VERIFIED "}, counts(0, 0, 1, 0, 1, 0), "END_TO_END_UNRESOLVED"},
+      {{"", "END_TO_END_KERNEL_VERIFIED"}, counts(0, 1, 2, 0, 1, 0), "PARTIAL_END_TO_END_VERIFICATION"},
+      {{"END_TO_END_FAILED", "END_TO_END_KERNEL_VERIFIED"}, counts(1, 1, 2, 0, 0, 0), "END_TO_END_FAILED"},
+  };
+  for (const Case& c : cases) {
+    end_to_end::ProjectCoverage coverage;
+    for (const std::string& status : c.statuses) coverage.count(status);
+    EXPECT_EQ(json::to_compact(json::Codec<end_to_end::EndToEndCoverage>::to_value(coverage.counts(c.statuses.size()))),
+              c.coverage)
+        << c.statuses.front();
+    EXPECT_EQ(coverage.project_status(), c.project) << c.statuses.front();
+  }
+}
+
+TEST(ProjectVerification, StatusWordsReadBackAsTheirValues) {
+  using quorlin::testing::expect_enum_words;
+  using namespace end_to_end;
+  expect_enum_words<EndToEndStatus>({
+      {EndToEndStatus::KernelVerified, "END_TO_END_KERNEL_VERIFIED"},
+      {EndToEndStatus::KernelVerifiedUnderAssumptions, "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {EndToEndStatus::EnclosureVerified, "END_TO_END_ENCLOSURE_VERIFIED"},
+      {EndToEndStatus::EnclosureVerifiedUnderAssumptions, "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {EndToEndStatus::PartialVerification, "PARTIAL_END_TO_END_VERIFICATION"},
+      {EndToEndStatus::Unresolved, "END_TO_END_UNRESOLVED"},
+      {EndToEndStatus::Failed, "END_TO_END_FAILED"},
+  });
+  expect_enum_words<LayerStatus>({
+      {LayerStatus::KernelVerified, "KERNEL_VERIFIED"},
+      {LayerStatus::KernelVerifiedUnderAssumptions, "KERNEL_VERIFIED_UNDER_ASSUMPTIONS"},
+      {LayerStatus::EnclosureVerified, "ENCLOSURE_VERIFIED"},
+      {LayerStatus::EnclosureVerifiedUnderAssumptions, "ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS"},
+      {LayerStatus::ReferenceContractVerified, "REFERENCE_CONTRACT_VERIFIED"},
+      {LayerStatus::NotApplicable, "NOT_APPLICABLE"},
+      {LayerStatus::Unresolved, "UNRESOLVED"},
+      {LayerStatus::Registered, "REGISTERED"},
+      {LayerStatus::Extracted, "EXTRACTED"},
+      {LayerStatus::Recorded, "RECORDED"},
+  });
+  expect_enum_words<Layer>({
+      {Layer::Theory, "THEORY"},
+      {Layer::Implementation, "IMPLEMENTATION"},
+      {Layer::TheoryImplementation, "THEORY_IMPLEMENTATION"},
+      {Layer::Transformation, "TRANSFORMATION"},
+      {Layer::Approximation, "APPROXIMATION"},
+      {Layer::Range, "RANGE"},
+      {Layer::Error, "ERROR"},
+      {Layer::NumericExecution, "NUMERIC_EXECUTION"},
+      {Layer::Parallel, "PARALLEL"},
+      {Layer::Ffi, "FFI"},
+      {Layer::Serialization, "SERIALIZATION"},
+      {Layer::Artifact, "ARTIFACT"},
+      {Layer::Lean, "LEAN"},
+  });
+  expect_enum_words<ErrorCompletenessStatus>({
+      {ErrorCompletenessStatus::SourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {ErrorCompletenessStatus::CompleteUnderAssumptions, "ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS"},
+      {ErrorCompletenessStatus::Complete, "ERROR_MODEL_COMPLETE"},
+  });
+  expect_enum_words<ObservedResultStatus>({
+      {ObservedResultStatus::WithinCertifiedRange, "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE"},
+      {ObservedResultStatus::OutsideCertifiedRange, "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE"},
+      {ObservedResultStatus::ComparisonUnresolved, "OBSERVED_VALUE_COMPARISON_UNRESOLVED"},
+  });
+  expect_enum_words<ClaimAssumptionStatus>({
+      {ClaimAssumptionStatus::Proven, "PROVEN"},
+      {ClaimAssumptionStatus::Provided, "PROVIDED"},
+      {ClaimAssumptionStatus::ReferenceContract, "REFERENCE_CONTRACT"},
+      {ClaimAssumptionStatus::Unresolved, "UNRESOLVED"},
+  });
+  expect_enum_words<ObligationStatus>({{ObligationStatus::Resolved, "RESOLVED"},
+                                       {ObligationStatus::Unresolved, "UNRESOLVED"}});
+  expect_enum_words<ObligationKind>({
+      {ObligationKind::SharedErrorCauseDeduplicated, "SHARED_ERROR_CAUSE_DEDUPLICATED"},
+      {ObligationKind::ErrorSourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {ObligationKind::TotalBoundBelowComponentError, "TOTAL_BOUND_BELOW_COMPONENT_ERROR"},
+      {ObligationKind::FfiRepresentationRangeUnresolved, "FFI_REPRESENTATION_RANGE_UNRESOLVED"},
+      {ObligationKind::TheoryExpressionMissing, "THEORY_EXPRESSION_MISSING"},
+      {ObligationKind::ImplementationExpressionMissing, "IMPLEMENTATION_EXPRESSION_MISSING"},
+      {ObligationKind::SerializationError, "SERIALIZATION_ERROR"},
+      {ObligationKind::SerializationValuePreservationRequired, "SERIALIZATION_VALUE_PRESERVATION_REQUIRED"},
+  });
+  expect_enum_words<ProofChainNodeKind>({
+      {ProofChainNodeKind::TheoryExpression, "TheoryExpression"},
+      {ProofChainNodeKind::ImplementationExpression, "ImplementationExpression"},
+      {ProofChainNodeKind::ApproximationErrorBound, "ApproximationErrorBound"},
+      {ProofChainNodeKind::NumericErrorComponents, "NumericErrorComponents"},
+      {ProofChainNodeKind::TotalErrorBound, "TotalErrorBound"},
+      {ProofChainNodeKind::ValueInterval, "ValueInterval"},
+      {ProofChainNodeKind::TrueValueEnclosure, "TrueValueEnclosure"},
+      {ProofChainNodeKind::SerializationBoundary, "SerializationBoundary"},
+      {ProofChainNodeKind::ArtifactEnclosure, "ArtifactEnclosure"},
+  });
+  expect_enum_words<ProofChainStatus>({{ProofChainStatus::Complete, "PROOF_CHAIN_COMPLETE"},
+                                       {ProofChainStatus::Partial, "PROOF_CHAIN_PARTIAL"}});
+  expect_enum_words<ArtifactStatus>({
+      {ArtifactStatus::PayloadEnclosureVerified, "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED"},
+      {ArtifactStatus::PayloadEnclosureUnresolved, "ARTIFACT_PAYLOAD_ENCLOSURE_UNRESOLVED"},
+  });
+  expect_enum_words<MaterializationStatus>({{MaterializationStatus::Materialized, "ARTIFACT_MATERIALIZED"},
+                                            {MaterializationStatus::NotMaterialized, "ARTIFACT_NOT_MATERIALIZED"}});
 }
 
 }  // namespace
@@ -1265,9 +1397,7 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
 }
 
 TEST(ProjectVerificationLimits, RefusesAnAnswerPastTheResultBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: project verification builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("project verification");
   auto outputs = [](std::size_t n) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string("{}");

@@ -17,8 +17,10 @@
 namespace quorlin {
 namespace {
 
+using testing::budget_refusal;
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 using testing::run_kernel;
 
 constexpr const char* kOperation = "BUILD_ERROR_ANALYSIS";
@@ -89,50 +91,49 @@ std::string statuses(const json::Value& result) {
 void expect_analysis(const KernelCase& c) { expect_kernel("C", kOperation, c); }
 
 TEST(ErrorAnalysis, RefusalsComeInTheOrderTheyAreChecked) {
-  const std::string prefix = "invalid semantic document: ";
   const KernelCase cases[] = {
-      {"", "", prefix + "output required"},
-      {R"("output":7,"implementation_ir":1)", "", prefix + "output required"},
-      {R"("output":null,"specification":{"metric":"l2"})", "", prefix + "output required"},
-      {R"("output":"u","specification":{"metric":"l2"})", "", prefix + "implementation_ir required"},
+      {"", "", refused("output required")},
+      {R"("output":7,"implementation_ir":1)", "", refused("output required")},
+      {R"("output":null,"specification":{"metric":"l2"})", "", refused("output required")},
+      {R"("output":"u","specification":{"metric":"l2"})", "", refused("implementation_ir required")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"l2"})", "",
-       prefix + "INVALID_ERROR_SPECIFICATION"},
+       refused("INVALID_ERROR_SPECIFICATION")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":null})", "",
-       prefix + "INVALID_ERROR_SPECIFICATION"},
+       refused("INVALID_ERROR_SPECIFICATION")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"L2","absolute_tolerance":-1,"relative_tolerance":-1})",
-       "", prefix + "NEGATIVE_ABSOLUTE_TOLERANCE"},
+       "", refused("NEGATIVE_ABSOLUTE_TOLERANCE")},
       {R"("output":"u","implementation_ir":null,"specification":{"absolute_tolerance":-0.5})", "",
-       prefix + "NEGATIVE_ABSOLUTE_TOLERANCE"},
+       refused("NEGATIVE_ABSOLUTE_TOLERANCE")},
       {R"("output":"u","implementation_ir":null,"specification":{"relative_tolerance":-1})", "",
-       prefix + "NEGATIVE_RELATIVE_TOLERANCE"},
+       refused("NEGATIVE_RELATIVE_TOLERANCE")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE","relative_tolerance":-2,"reference_nonzero":false})",
-       "", prefix + "NEGATIVE_RELATIVE_TOLERANCE"},
+       "", refused("NEGATIVE_RELATIVE_TOLERANCE")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE","reference_nonzero":false})", "",
-       prefix + "RELATIVE_ERROR_DENOMINATOR_ZERO"},
+       refused("RELATIVE_ERROR_DENOMINATOR_ZERO")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"RELATIVE"})", "",
-       prefix + "RELATIVE_ERROR_DOMAIN_UNRESOLVED"},
+       refused("RELATIVE_ERROR_DOMAIN_UNRESOLVED")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"MIXED_ABSOLUTE_RELATIVE","absolute_tolerance":1})",
-       "", prefix + "MIXED_ERROR_REQUIRES_BOTH_TOLERANCES"},
+       "", refused("MIXED_ERROR_REQUIRES_BOTH_TOLERANCES")},
       {R"("output":"u","implementation_ir":null,"specification":{"metric":"MIXED_ABSOLUTE_RELATIVE","relative_tolerance":1})",
-       "", prefix + "MIXED_ERROR_REQUIRES_BOTH_TOLERANCES"},
+       "", refused("MIXED_ERROR_REQUIRES_BOTH_TOLERANCES")},
       // Two proofs of one name with different evidence are one cause told twice.
       {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"t","proof_status":"A"},{"theorem_id":"t","proof_status":"B"}])",
-       "", prefix + "CONFLICTING_ERROR_COMPONENT: t"},
+       "", refused("CONFLICTING_ERROR_COMPONENT: t")},
       {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"parameters":1},{"parameters":2}])", "",
-       prefix + "CONFLICTING_ERROR_COMPONENT: "},
+       refused("CONFLICTING_ERROR_COMPONENT: ")},
       // A proof named like an execution component claims its cause first.
       {R"("output":"u","implementation_ir":null,"approximation_proofs":[{"theorem_id":"ieee754-rounding"}],"ieee754_semantics":{"operations":[{}]})",
-       "", prefix + "CONFLICTING_ERROR_COMPONENT: ieee754-rounding"},
+       "", refused("CONFLICTING_ERROR_COMPONENT: ieee754-rounding")},
       // The composition's own refusals pass through unchanged.
       {R"("output":"u","implementation_ir":null,"propagation_context":{"operation":"RSS"})", "",
-       prefix + "RSS_REQUIRES_PROVEN_INDEPENDENCE"},
+       refused("RSS_REQUIRES_PROVEN_INDEPENDENCE")},
       {R"("output":"u","implementation_ir":null,"propagation_context":{"operation":"sum"})", "",
-       prefix + "UNKNOWN_ERROR_COMPOSITION: sum"},
+       refused("UNKNOWN_ERROR_COMPOSITION: sum")},
       // An unknown path key fails even next to a valid one.
       {R"("output":"u","implementation_ir":null,"propagation_context":{"component_paths":{"unbounded-symbolic-residual":[],"zz":"/"}})",
-       "", prefix + "ERROR_COMPONENT_PATH_UNKNOWN: zz"},
+       "", refused("ERROR_COMPONENT_PATH_UNKNOWN: zz")},
       {R"("output":"u","implementation_ir":null,"propagation_context":{"component_paths":{"":"/"}})", "",
-       prefix + "ERROR_COMPONENT_PATH_UNKNOWN: "},
+       refused("ERROR_COMPONENT_PATH_UNKNOWN: ")},
   };
   for (const KernelCase& c : cases) expect_analysis(c);
 }
@@ -599,9 +600,7 @@ TEST(ErrorAnalysis, ManyRecordsAreKeptOnceOrRefusedWholesale) {
                                 "cast-f94ed4bf4e2b CAST_ERROR UNRESOLVED BOUND_NOT_EVALUATED");
   EXPECT_EQ(obligations(result), "bound-cast-f94ed4bf4e2b CAST_ERROR_BOUND");
 
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: error analysis builds more than 2097152 JSON values and "
-      "text bytes";
+  const std::string refusal = budget_refusal("error analysis");
   std::string distinct;
   for (int i = 0; i < 10000; ++i) distinct += std::string(i ? "," : "") + "{\"site\":" + std::to_string(i) + "}";
   std::string assumptions;

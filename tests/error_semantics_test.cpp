@@ -15,9 +15,11 @@
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition_records.h"
 #include "error_semantics/error_bound.h"
+#include "error_semantics/error_budget.h"
 #include "error_semantics/error_component.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 
 namespace quorlin::error_semantics {
 namespace {
@@ -55,6 +57,61 @@ constexpr const char* kX = R"({"name":"x","op":"FreeVariable"})";
 constexpr const char* kY = R"({"name":"y","op":"FreeVariable"})";
 
 std::string constant_text(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+// ---------------------------------------------------------------------------
+// Status words.
+
+TEST(ErrorStatusWords, ReadBackAsTheirValues) {
+  using testing::expect_enum_words;
+  expect_enum_words<BoundStatus>({
+      {BoundStatus::KernelVerifiedBound, "KERNEL_VERIFIED_BOUND"},
+      {BoundStatus::KernelVerifiedBoundUnderAssumptions, "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS"},
+      {BoundStatus::ExactZeroBound, "EXACT_ZERO_BOUND"},
+      {BoundStatus::IntervalBound, "INTERVAL_BOUND"},
+      {BoundStatus::ReferenceContractBound, "REFERENCE_CONTRACT_BOUND"},
+      {BoundStatus::ComposedBound, "COMPOSED_BOUND"},
+      {BoundStatus::SymbolicBound, "SYMBOLIC_BOUND"},
+      {BoundStatus::BoundUnresolved, "BOUND_UNRESOLVED"},
+      {BoundStatus::BoundInvalid, "BOUND_INVALID"},
+      {BoundStatus::BoundNotEvaluated, "BOUND_NOT_EVALUATED"},
+  });
+  expect_enum_words<TotalErrorBoundStatus>({
+      {TotalErrorBoundStatus::Verified, "TOTAL_ERROR_BOUND_VERIFIED"},
+      {TotalErrorBoundStatus::Unresolved, "TOTAL_ERROR_BOUND_UNRESOLVED"},
+      {TotalErrorBoundStatus::ExactZeroVerified, "EXACT_ZERO_BOUND_VERIFIED"},
+      {TotalErrorBoundStatus::FiniteEnclosureInvalidated, "FINITE_ERROR_ENCLOSURE_INVALIDATED"},
+  });
+  expect_enum_words<ToleranceStatus>({
+      {ToleranceStatus::TotalToleranceProven, "TOTAL_TOLERANCE_PROVEN"},
+      {ToleranceStatus::TotalToleranceNotProven, "TOTAL_TOLERANCE_NOT_PROVEN"},
+      {ToleranceStatus::KnownBoundWithinTolerance, "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {ToleranceStatus::KnownBoundExceedsTolerance, "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {ToleranceStatus::ToleranceNotSpecified, "TOLERANCE_NOT_SPECIFIED"},
+  });
+  expect_enum_words<ErrorSource>({
+      {ErrorSource::CastError, "CAST_ERROR"},
+      {ErrorSource::RoundingError, "ROUNDING_ERROR"},
+      {ErrorSource::OverflowError, "OVERFLOW_ERROR"},
+      {ErrorSource::UnderflowError, "UNDERFLOW_ERROR"},
+      {ErrorSource::InputUncertainty, "INPUT_UNCERTAINTY"},
+      {ErrorSource::StatisticalError, "STATISTICAL_ERROR"},
+      {ErrorSource::ApproximationError, "APPROXIMATION_ERROR"},
+      {ErrorSource::SerializationError, "SERIALIZATION_ERROR"},
+      {ErrorSource::DiscretizationError, "DISCRETIZATION_ERROR"},
+      {ErrorSource::ParallelOrderError, "PARALLEL_ORDER_ERROR"},
+      {ErrorSource::FfiConversionError, "FFI_CONVERSION_ERROR"},
+      {ErrorSource::LibraryContractError, "LIBRARY_CONTRACT_ERROR"},
+      {ErrorSource::ModelError, "MODEL_ERROR"},
+      {ErrorSource::UnknownErrorSource, "UNKNOWN_ERROR_SOURCE"},
+  });
+  // Thirteen sources are known; the word for an unnamed one is not.
+  int known = 0;
+  for (int i = 0; i <= static_cast<int>(ErrorSource::UnknownErrorSource); ++i) {
+    known += is_known(static_cast<ErrorSource>(i)) ? 1 : 0;
+  }
+  EXPECT_EQ(known, 13);
+  EXPECT_FALSE(is_known(ErrorSource::UnknownErrorSource));
+}
 
 // ---------------------------------------------------------------------------
 // Numbers and constants.

@@ -75,6 +75,98 @@ TEST(VerifyPair, DifferentFormulasDivergeWithRelationNotEqual) {
             std::string::npos);
 }
 
+// Forms that differ are told apart only at a point where their values
+// provably differ; without one the verdict claims nothing.
+TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::string y = R"({"op":"FreeVariable","name":"y"})";
+  const auto constant = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto node = [](const std::string& op, const std::string& left, const std::string& right) {
+    return R"({"op":")" + op + R"(","args":[)" + left + "," + right + "]}";
+  };
+  const auto call = [](const std::string& name, const std::string& operand) {
+    return R"({"op":"FunctionCall","name":")" + name + R"(","args":[)" + operand + "]}";
+  };
+  const std::string comparison = R"({"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"})";
+  // From "status" to "relation", and from "diagnostics" to "evidence".
+  const std::string unresolved_tail =
+      std::string(R"("status":"UNRESOLVED","relation":"UNRESOLVED")") + "|" +
+      R"("diagnostics":["canonical forms differ and no point evaluated told the formulas apart"],"evidence":[)" +
+      comparison + "]";
+  const auto witness = [&](const std::string& point, const std::string& theory, const std::string& implementation) {
+    return std::string(R"("status":"DIVERGED","relation":"NOT_EQUAL")") + "|" + R"("diagnostics":[],"evidence":[)" +
+           comparison + R"(,{"implementation_value":)" + implementation +
+           R"(,"kind":"POINT_EVALUATION_WITNESS","point":)" + point + R"(,"theory_value":)" + theory + "}]";
+  };
+  const auto exact = [](const std::string& rational, const std::string& value) {
+    return R"({"exact":")" + rational + R"(","lower":)" + value + R"(,"upper":)" + value + "}";
+  };
+  struct Row {
+    const char* why;
+    std::string theory;  // JSON IR, or TeX after "tex:"
+    std::string implementation;
+    QZ_Status status;
+    std::string verdict;  // the verdict's two pieces of the result text, joined by "|"
+  };
+  const Row rows[] = {
+      {"x+x against 2x", node("Add", x, x), node("Multiply", constant("2"), x), QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"(x+1)^2 against x^2+2x+1", node("Power", node("Add", x, constant("1")), constant("2")),
+       node("Add", node("Add", node("Power", x, constant("2")), node("Multiply", constant("2"), x)), constant("1")),
+       QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"x times 1 against x", node("Multiply", x, constant("1")), x, QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"the JSON constant -1.5 against the TeX -1.5, read as the negation of 1.5", constant("-1.5"), "tex:-1.5",
+       QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"x against x+1", x, node("Add", x, constant("1")), QZ_STATUS_DIVERGED,
+       witness(R"({"x":1.25})", exact("5/4", "1.25"), exact("9/4", "2.25"))},
+      {"x+y against x-y, from TeX", "tex:x + y", node("Subtract", x, y), QZ_STATUS_DIVERGED,
+       witness(R"({"x":1.25,"y":1.5625})", exact("45/16", "2.8125"), exact("-5/16", "-0.3125"))},
+      // Values known exactly but not as doubles are told apart exactly.
+      {"x/3 against x/3 + 2^-70", node("Divide", x, constant("3")),
+       node("Add", node("Divide", x, constant("3")), constant("8.470329472543003e-22")), QZ_STATUS_DIVERGED,
+       witness(R"({"x":1.25})", R"({"exact":"5/12","lower":0.41666666666666663,"upper":0.4166666666666667})",
+               R"({"exact":"1475739525896764129283/3541774862152233910272","lower":0.41666666666666663,"upper":0.4166666666666667})")},
+      // Only the negative point tells |x| from x.
+      {"|x| against x", call("abs", x), x, QZ_STATUS_DIVERGED,
+       witness(R"({"x":-0.75})", exact("3/4", "0.75"), exact("-3/4", "-0.75"))},
+      // Enclosures of elementary functions that do not meet.
+      {"sin x against x", call("sin", x), x, QZ_STATUS_DIVERGED,
+       witness(R"({"x":1.25})", R"({"lower":0.9489846193555861,"upper":0.9489846193555863})", exact("5/4", "1.25"))},
+      {"sqrt(x^2) against |x|", call("sqrt", node("Power", x, constant("2"))), call("abs", x), QZ_STATUS_UNRESOLVED,
+       unresolved_tail},
+      {"exp(log x) against x, whose enclosures meet", call("exp", call("log", x)), x, QZ_STATUS_UNRESOLVED,
+       unresolved_tail},
+      {"2 pi against its nearest double", node("Multiply", constant("2"), constant(R"("pi")")),
+       constant("6.283185307179586"), QZ_STATUS_UNRESOLVED, unresolved_tail},
+      // The doubles 0.1 + 0.2 and 0.3 are different numbers.
+      {"0.1+0.2 against 0.3", node("Add", constant("0.1"), constant("0.2")), constant("0.3"), QZ_STATUS_DIVERGED,
+       witness("{}", R"({"exact":"10808639105689191/36028797018963968","lower":0.3,"upper":0.30000000000000004})",
+               R"({"exact":"5404319552844595/18014398509481984","lower":0.3,"upper":0.3})")},
+      // No value at any point: x/0, a sum over a bound index.
+      {"x/0 against x", node("Divide", x, constant("0")), x, QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"a sum against its first term", "tex:\\sum_{i=0}^{n} x_i", "tex:x", QZ_STATUS_UNRESOLVED, unresolved_tail},
+  };
+  for (const Row& row : rows) {
+    Context context(qz_context_create());
+    const auto read = [&](const std::string& side) {
+      return side.starts_with("tex:") ? qz_formula_from_tex(context.get(), side.substr(4).c_str())
+                                      : qz_formula_from_json(context.get(), side.c_str());
+    };
+    Formula theory(read(row.theory));
+    Formula implementation(read(row.implementation));
+    ASSERT_TRUE(theory && implementation) << row.why << ": " << last_error(context.get());
+    Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+    ASSERT_TRUE(result) << row.why;
+    EXPECT_EQ(qz_result_status(result.get()), row.status) << row.why;
+    const std::string json = take(qz_result_to_json(result.get()));
+    const std::size_t bar = row.verdict.find('|');
+    EXPECT_NE(json.find(R"("schema_version":"1.0",)" + row.verdict.substr(0, bar) + R"(,"theory_hash":")"),
+              std::string::npos)
+        << row.why << "\n" << json;
+    EXPECT_NE(json.find(R"("assumptions":[],)" + row.verdict.substr(bar + 1) + R"(,"error":null,)"), std::string::npos)
+        << row.why << "\n" << json;
+  }
+}
+
 TEST(VerifyPair, SourceLocationsAndVersionsAreKeptInTheObjectsButNotTheHash) {
   Context context(qz_context_create());
   Formula theory(qz_formula_from_json(
@@ -346,9 +438,10 @@ TEST(VerifyPair, EachSideCarriesTheSemanticHashOfItsOwnIr) {
       {R"({"op":"Multiply","args":[2.5e300,{"op":"Constant","value":-0.0}]})",
        R"({"op":"Multiply","args":[{"op":"Constant","value":0},2.5e300]})", "EXACT_EQUALITY"},
       // Equal up to the last bit of a double, and a text that is a prefix of
-      // the other's: not equal.
-      {R"([0.30000000000000004])", R"([0.3])", "DIVERGED"},
-      {R"(["ab"])", R"(["ab\u0000"])", "DIVERGED"},
+      // the other's: not equal forms, but arrays and texts are not evaluated
+      // at points, so no witness tells them apart.
+      {R"([0.30000000000000004])", R"([0.3])", "UNRESOLVED"},
+      {R"(["ab"])", R"(["ab\u0000"])", "UNRESOLVED"},
   };
   for (const Pair& pair : pairs) {
     Context context(qz_context_create());

@@ -20,6 +20,7 @@ const std::string ec_ = symbol("ec");
 const std::string eu_ = symbol("eu");
 const std::string e_ = symbol("e");
 
+using testing::budget_refusal;
 using testing::run_kernel;
 
 constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
@@ -717,9 +718,7 @@ TEST(GraphPropagationLimits, BoundsThatDoubleAtEveryLevelMeetTheBudget) {
     path += "/args/0";
   }
   locals.push_back({path, A});
-  check({request(expression, locals, contracts + "}"),
-         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-         "JSON values and text bytes"});
+  check({request(expression, locals, contracts + "}"), "=" + budget_refusal("error-graph propagation")});
 }
 
 // A composition copies the values a contract gives into the bound it builds,
@@ -728,8 +727,7 @@ TEST(GraphPropagationLimits, LargeContractValuesMeetTheBudget) {
   const std::string large = "[" + testing::repeat("0,", 99999) + "0]";
   check({request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                  "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":" + large + ",\"y_abs\":1}}}"),
-         "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-         "JSON values and text bytes"});
+         "=" + budget_refusal("error-graph propagation")});
 }
 
 }  // namespace
@@ -779,8 +777,7 @@ TEST(GraphPropagation, LargeContractValuesAreChargedWhereTheRuleReadsThem) {
                           R"(],"op":"MultiplyBounds"}],"op":"AddBounds"})";
   const std::vector<Row> rows = {
       {request(product, locals, contract("{\"x_abs\":" + large + ",\"y_abs\":1}")),
-       "=invalid semantic document: result budget exceeded: error-graph propagation builds more than 2097152 "
-       "JSON values and text bytes"},
+       "=" + budget_refusal("error-graph propagation")},
       {request(product, locals, contract("{\"x_abs\":1,\"y_abs\":1,\"z_abs\":" + large + "}")),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] "
        "[cb] " + eb_ + "; graph-node-b179923d7463 Multiply COMPOSITION_SYMBOLICALLY_DERIVED \"PRODUCT_PROPAGATION\" [b-a,b-b] "

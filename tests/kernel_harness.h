@@ -15,6 +15,26 @@ namespace quorlin::testing {
 // The refusal of an operation this build does not serve, or does not know.
 inline constexpr const char* kUnsupportedOperation = "unsupported native component: semantic kernel operation";
 
+// The prefixes of the last-error texts of the two commonest error kinds: a
+// request the library refuses, and members that do not read as the record
+// they must be.
+inline constexpr std::string_view kInvalidDocument = "invalid semantic document: ";
+inline constexpr std::string_view kInvalidJson = "invalid JSON: ";
+
+// The last-error text of a request refused with `text`.
+inline std::string refused(std::string_view text) { return std::string(kInvalidDocument).append(text); }
+
+// The last-error text of a request whose result would build more than the
+// result budget allows, for the `operation` named in the text.
+inline std::string budget_refusal(std::string_view operation) {
+  return refused("result budget exceeded: " + std::string(operation) +
+                 " builds more than 2097152 JSON values and text bytes");
+}
+
+// The last-error text of members that do not read as the record they must
+// be, with the JSON reader's `message`.
+inline std::string invalid_json(std::string_view message) { return std::string(kInvalidJson).append(message); }
+
 struct KernelOutcome {
   std::string response;  // empty on failure
   std::string error;     // last error after the call
@@ -46,6 +66,27 @@ inline std::string kernel_response(std::string_view kernel, std::string_view ope
          "\",\"result\":" + std::string(result) + ",\"schema_version\":\"1.0\"}";
 }
 
+// The result's compact text cut from a response to `operation`, as the
+// library wrote it (nothing is read and written again). A response in any
+// other frame than `kernel_response`'s fails the test and is given whole.
+inline std::string result_text(std::string_view kernel, std::string_view operation, std::string_view response) {
+  const std::string frame = kernel_response(kernel, operation, "|");
+  const std::string_view head = std::string_view(frame).substr(0, frame.rfind('|'));
+  const std::string_view tail = std::string_view(frame).substr(head.size() + 1);
+  if (response.size() < head.size() + tail.size() || !response.starts_with(head) || !response.ends_with(tail)) {
+    ADD_FAILURE() << "not a response to " << operation << ": " << response.substr(0, 200);
+    return std::string(response);
+  }
+  return std::string(response.substr(head.size(), response.size() - head.size() - tail.size()));
+}
+
+// The result's compact text of a request, or, when it was refused, the
+// last-error text.
+inline std::string result_or_error(std::string_view kernel, std::string_view operation, std::string_view members) {
+  const KernelOutcome outcome = run_kernel(kernel_request(kernel, operation, members).c_str());
+  return outcome.response.empty() ? outcome.error : result_text(kernel, operation, outcome.response);
+}
+
 // Runs `request` and expects the `response` text with no error stored, or,
 // when `response` is empty, no response and the `error` text. Failures name
 // `label`.
@@ -67,7 +108,7 @@ inline void expect_outcome(const std::string& request, std::string_view response
 struct KernelCase {
   std::string members;
   std::string result;
-  std::string error;
+  std::string error{};
 };
 
 inline void expect_kernel(std::string_view kernel, std::string_view operation, const KernelCase& c) {

@@ -15,17 +15,17 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
+using quorlin::testing::invalid_json;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_labeled(const KernelCase& c) { expect_kernel("C", "LABELED_DATA", c); }
 
-std::string missing(const std::string& member) {
-  return "invalid semantic document: labeled-data request missing " + member;
-}
-std::string invalid_json(const std::string& message) { return "invalid JSON: " + message; }
+std::string missing(const std::string& member) { return refused("labeled-data request missing " + member); }
 
 // An operand of provider "xarray" whose values are "x", with further members.
 std::string left(const std::string& more = "") {
@@ -251,10 +251,22 @@ TEST(LabeledData, BinaryAlignsEachDimension) {
       {binary(R"("INNER")", along_t(1, "[1]"), along_t(1, "[1.0]")), aligned("INNER", 1, "", R"({"t":[]})"), ""},
       {binary(R"("OUTER")", along_t(1, "[1]"), along_t(1, "[1.0]")),
        aligned("OUTER", 1, row("1", true, false) + "," + row("1.0", false, true), R"({"t":[1,1.0]})"), ""},
-      // 0.0 and -0.0 have different keys but are equal values.
-      {binary(R"("INNER")", along_t(1, "[0.0]"), along_t(1, "[-0.0]")), aligned("INNER", 1, "", R"({"t":[]})"), ""},
+      // 0.0 and -0.0 are one label under every label-based kind, as they
+      // are equal JSON values: each side's own spelling is kept.
+      {binary(R"("EXACT_LABELS")", along_t(1, "[0.0]"), along_t(1, "[-0.0]")),
+       aligned("EXACT_LABELS", 1, row("0.0", true, true), R"({"t":[0.0]})"), ""},
+      {binary(R"("INNER")", along_t(1, "[0.0]"), along_t(1, "[-0.0]")),
+       aligned("INNER", 1, row("0.0", true, true), R"({"t":[0.0]})"), ""},
       {binary(R"("OUTER")", along_t(1, "[0.0]"), along_t(1, "[-0.0]")),
-       aligned("OUTER", 1, row("0.0", true, true) + "," + row("-0.0", true, true), R"({"t":[0.0,-0.0]})"), ""},
+       aligned("OUTER", 1, row("0.0", true, true), R"({"t":[0.0]})"), ""},
+      {binary(R"("OUTER")", along_t(2, "[-0.0,1]"), along_t(2, R"([[0.0],0.0])")),
+       aligned("OUTER", 2, row("-0.0", true, true) + "," + row("1", true, false) + "," + row("[0.0]", false, true),
+               R"({"t":[-0.0,1,[0.0]]})"),
+       ""},
+      {binary(R"("LEFT")", along_t(1, "[-0.0]"), along_t(1, "[0.0]")),
+       aligned("LEFT", 1, row("-0.0", true, true), R"({"t":[-0.0]})"), ""},
+      {binary(R"("RIGHT")", along_t(1, "[0.0]"), along_t(1, "[-0.0]")),
+       aligned("RIGHT", 1, row("-0.0", true, true), R"({"t":[-0.0]})"), ""},
       {binary(R"("INNER")", along_t(1, "[1]"), along_t(1, "[1]"), R"(,"missing_policy":"CONDITIONAL_FALLBACK")"), "",
        missing("value_operation")},
       {binary(R"("INNER")", along_t(1, "[1]"), along_t(1, "[1]"), R"(,"value_operation":1)"), "",
@@ -285,8 +297,8 @@ TEST(LabeledData, BinaryMappingFollowsTheLeftDimensionOrder) {
   expect_labeled({request, result, ""});
 }
 
-// The rules of the label-based kinds read literally: key sets by compact
-// text, presence by JSON value equality against every label.
+// The rules of the label-based kinds read literally: key sets and presence
+// alike by JSON value equality against every label.
 struct ReferenceRow {
   quorlin::json::Value label;
   bool left_present;
@@ -295,14 +307,7 @@ struct ReferenceRow {
 
 std::vector<ReferenceRow> reference_alignment(const std::string& kind, const quorlin::json::Array& left_labels,
                                               const quorlin::json::Array& right_labels) {
-  using quorlin::json::to_compact;
   using quorlin::json::Value;
-  auto has_key = [](const quorlin::json::Array& labels, const Value& label) {
-    for (const Value& other : labels) {
-      if (to_compact(other) == to_compact(label)) return true;
-    }
-    return false;
-  };
   auto has_equal = [](const quorlin::json::Array& labels, const Value& label) {
     for (const Value& other : labels) {
       if (other == label) return true;
@@ -314,12 +319,12 @@ std::vector<ReferenceRow> reference_alignment(const std::string& kind, const quo
   if (kind == "RIGHT") output.assign(right_labels.begin(), right_labels.end());
   if (kind == "INNER") {
     for (const Value& label : left_labels) {
-      if (has_key(right_labels, label)) output.push_back(label);
+      if (has_equal(right_labels, label)) output.push_back(label);
     }
   }
   if (kind == "OUTER") {
     for (const Value& label : right_labels) {
-      if (!has_key(left_labels, label)) output.push_back(label);
+      if (!has_equal(left_labels, label)) output.push_back(label);
     }
   }
   std::vector<ReferenceRow> rows;
@@ -383,9 +388,7 @@ TEST(LabeledData, BinaryLabelKindsAgreeWithTheLiteralRules) {
 // A positional length is checked against nothing without labels, so the
 // rows it asks for are paid for before the first is built.
 TEST(LabeledData, BinaryRefusesAlignmentsPastTheResultBudget) {
-  const std::string refused =
-      "invalid semantic document: result budget exceeded: labeled-data alignment builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refused = budget_refusal("labeled-data alignment");
   const auto positional = [](const std::string& length) {
     const std::string dims = R"("dimensions":[{"name":"t","length":)" + length + "}]";
     return kernel_request("C", "LABELED_DATA", binary(R"("POSITIONAL")", dims, dims));

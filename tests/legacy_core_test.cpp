@@ -10,8 +10,10 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 
@@ -129,19 +131,18 @@ TEST(LegacyCore, NormalizeCopiesTheNodesInIdOrderBesideTheFixedEdges) {
 }
 
 TEST(LegacyCore, NormalizeRefusesAMissingIrThenValuesThenOperations) {
-  const std::string prefix = "invalid semantic document: ";
   const KernelCase cases[] = {
-      {R"("action":"NORMALIZE")", "", prefix + "LEGACY_IR_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":null)", "", prefix + "LEGACY_IR_VALUES_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":[])", "", prefix + "LEGACY_IR_VALUES_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":{"values":{}})", "", prefix + "LEGACY_IR_VALUES_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":{"operations":{}})", "", prefix + "LEGACY_IR_VALUES_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":{"values":[]})", "", prefix + "LEGACY_IR_OPERATIONS_REQUIRED"},
-      {R"("action":"NORMALIZE","ir":{"values":[],"operations":null})", "", prefix + "LEGACY_IR_OPERATIONS_REQUIRED"},
+      {R"("action":"NORMALIZE")", "", refused("LEGACY_IR_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":null)", "", refused("LEGACY_IR_VALUES_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":[])", "", refused("LEGACY_IR_VALUES_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":{"values":{}})", "", refused("LEGACY_IR_VALUES_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":{"operations":{}})", "", refused("LEGACY_IR_VALUES_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":{"values":[]})", "", refused("LEGACY_IR_OPERATIONS_REQUIRED")},
+      {R"("action":"NORMALIZE","ir":{"values":[],"operations":null})", "", refused("LEGACY_IR_OPERATIONS_REQUIRED")},
       // Actions compare byte for byte; an absent or non-text action is empty.
-      {R"("action":"normalize",)" + std::string(kEmptyIr), "", prefix + "UNSUPPORTED_LEGACY_CORE_ACTION:normalize"},
-      {std::string(kEmptyIr), "", prefix + "UNSUPPORTED_LEGACY_CORE_ACTION:"},
-      {R"("action":["NORMALIZE"],)" + std::string(kEmptyIr), "", prefix + "UNSUPPORTED_LEGACY_CORE_ACTION:"},
+      {R"("action":"normalize",)" + std::string(kEmptyIr), "", refused("UNSUPPORTED_LEGACY_CORE_ACTION:normalize")},
+      {std::string(kEmptyIr), "", refused("UNSUPPORTED_LEGACY_CORE_ACTION:")},
+      {R"("action":["NORMALIZE"],)" + std::string(kEmptyIr), "", refused("UNSUPPORTED_LEGACY_CORE_ACTION:")},
   };
   for (const KernelCase& c : cases) expect_core(c);
 }
@@ -268,18 +269,17 @@ TEST(LegacyCore, AuditFindsCallsWhoseQuantityAndResultAlias) {
 }
 
 TEST(LegacyCore, AuditChecksTheSourceFirstAndTheIrAfterTheFindings) {
-  const std::string prefix = "invalid semantic document: ";
   const KernelCase cases[] = {
-      {R"("action":"AUDIT_DECIDE")", "", prefix + "LEGACY_SOURCE_REQUIRED"},
-      {R"("action":"AUDIT_DECIDE","source":null,)" + std::string(kEmptyIr), "", prefix + "LEGACY_SOURCE_REQUIRED"},
-      {R"("action":"AUDIT_DECIDE","source":["x"],"ir":5)", "", prefix + "LEGACY_SOURCE_REQUIRED"},
+      {R"("action":"AUDIT_DECIDE")", "", refused("LEGACY_SOURCE_REQUIRED")},
+      {R"("action":"AUDIT_DECIDE","source":null,)" + std::string(kEmptyIr), "", refused("LEGACY_SOURCE_REQUIRED")},
+      {R"("action":"AUDIT_DECIDE","source":["x"],"ir":5)", "", refused("LEGACY_SOURCE_REQUIRED")},
       // A passing source does not excuse a missing IR.
-      {R"("action":"AUDIT_DECIDE","source":)" + quoted(kPassingLoop), "", prefix + "LEGACY_IR_REQUIRED"},
+      {R"("action":"AUDIT_DECIDE","source":)" + quoted(kPassingLoop), "", refused("LEGACY_IR_REQUIRED")},
       {R"("action":"AUDIT_DECIDE","source":"","ir":{"values":1,"operations":[]})", "",
-       prefix + "LEGACY_IR_VALUES_REQUIRED"},
-      {R"("action":"AUDIT_DECIDE","source":"","ir":{"values":[]})", "", prefix + "LEGACY_IR_OPERATIONS_REQUIRED"},
+       refused("LEGACY_IR_VALUES_REQUIRED")},
+      {R"("action":"AUDIT_DECIDE","source":"","ir":{"values":[]})", "", refused("LEGACY_IR_OPERATIONS_REQUIRED")},
       {R"("action":"audit_decide","source":"",)" + std::string(kEmptyIr), "",
-       prefix + "UNSUPPORTED_LEGACY_CORE_ACTION:audit_decide"},
+       refused("UNSUPPORTED_LEGACY_CORE_ACTION:audit_decide")},
   };
   for (const KernelCase& c : cases) expect_core(c);
 }
@@ -312,9 +312,7 @@ TEST(LegacyCore, AuditFindingsStayWithinTheResultBudget) {
   EXPECT_EQ(ten.error, "");
   EXPECT_NE(ten.response.find(R"("status":"FAILED")"), std::string::npos);
   EXPECT_GT(ten.response.size(), 10 * path.size());
-  expect_core({request(40), "",
-               "invalid semantic document: result budget exceeded: legacy core audit builds more than 2097152 JSON "
-               "values and text bytes"});
+  expect_core({request(40), "", budget_refusal("legacy core audit")});
 }
 
 }  // namespace

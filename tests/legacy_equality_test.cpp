@@ -16,11 +16,12 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
-using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::refused;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 namespace json = quorlin::json;
@@ -46,15 +47,14 @@ std::string structure(std::string_view name, std::string_view subject, std::stri
   return implied("algebraic_structure:" + std::string(name), subject, "algebraic_structure:" + std::string(from));
 }
 
-const std::string kPrefix = "invalid semantic document: ";
 
 TEST(LegacyEquality, UnknownActionsAreRefusedWithTheActionText) {
   const KernelCase cases[] = {
-      {"", "", kPrefix + "UNSUPPORTED_LEGACY_EQUALITY_ACTION:"},
-      {R"("action":5)", "", kPrefix + "UNSUPPORTED_LEGACY_EQUALITY_ACTION:"},
-      {R"("action":null)", "", kPrefix + "UNSUPPORTED_LEGACY_EQUALITY_ACTION:"},
-      {R"("action":"fact_assert")", "", kPrefix + "UNSUPPORTED_LEGACY_EQUALITY_ACTION:fact_assert"},
-      {R"("action":"EXTRACT ")", "", kPrefix + "UNSUPPORTED_LEGACY_EQUALITY_ACTION:EXTRACT "},
+      {"", "", refused("UNSUPPORTED_LEGACY_EQUALITY_ACTION:")},
+      {R"("action":5)", "", refused("UNSUPPORTED_LEGACY_EQUALITY_ACTION:")},
+      {R"("action":null)", "", refused("UNSUPPORTED_LEGACY_EQUALITY_ACTION:")},
+      {R"("action":"fact_assert")", "", refused("UNSUPPORTED_LEGACY_EQUALITY_ACTION:fact_assert")},
+      {R"("action":"EXTRACT ")", "", refused("UNSUPPORTED_LEGACY_EQUALITY_ACTION:EXTRACT ")},
   };
   for (const KernelCase& c : cases) expect_equality(c);
 }
@@ -455,7 +455,7 @@ TEST(LegacyEquality, RelationKindsAndSaturationStatus) {
 TEST(LegacyEquality, DeepAndRepetitiveFactAnswersAreRefused) {
   // The deepest fact a request can carry in "fact" (126 levels).
   const std::string deep_fact = repeat("[", 125) + R"({"key":"k"})" + repeat("]", 125);
-  expect_equality({R"("action":"FACT_ASSERT","fact":)" + deep_fact, "", kPrefix + "LEGACY_EQUALITY_RESULT_TOO_DEEP"});
+  expect_equality({R"("action":"FACT_ASSERT","fact":)" + deep_fact, "", refused("LEGACY_EQUALITY_RESULT_TOO_DEEP")});
   // A fact 124 levels deep fits its answer's "facts" (126 levels).
   const std::string fitting = repeat("[", 123) + "{}" + repeat("]", 123);
   expect_equality({R"("action":"FACT_MERGE","other_facts":[)" + fitting + "]", facts_answer(true, "", fitting), ""});
@@ -468,7 +468,7 @@ TEST(LegacyEquality, DeepAndRepetitiveFactAnswersAreRefused) {
   const KernelOutcome fitting_conflict = run_equality(refused_value(123));
   EXPECT_EQ(fitting_conflict.error, "");
   EXPECT_NE(fitting_conflict.response.find(R"("accepted":false)"), std::string::npos);
-  expect_equality({refused_value(124), "", kPrefix + "LEGACY_EQUALITY_RESULT_TOO_DEEP"});
+  expect_equality({refused_value(124), "", refused("LEGACY_EQUALITY_RESULT_TOO_DEEP")});
 
   // Each refusal copies the stored value, 20,001 units: 104 copies fit the
   // budget of 2,097,152 units, 105 do not.
@@ -480,8 +480,7 @@ TEST(LegacyEquality, DeepAndRepetitiveFactAnswersAreRefused) {
   EXPECT_EQ(fits.error, "");
   EXPECT_NE(fits.response.find(R"("accepted":false)"), std::string::npos);
   expect_equality(
-      {refusals(105), "",
-       kPrefix + "result budget exceeded: legacy equality builds more than 2097152 JSON values and text bytes"});
+      {refusals(105), "", budget_refusal("legacy equality")});
 }
 
 // ---------------------------------------------------------------------------

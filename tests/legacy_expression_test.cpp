@@ -18,10 +18,12 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::refused;
 using quorlin::testing::product_in_sum;
 using quorlin::testing::renaming_pairs;
 using quorlin::testing::RenamingPair;
@@ -43,11 +45,7 @@ namespace json = quorlin::json;
 #define FINITE_SUM R"({"kind":"exact","rule_id":"finite_sum_normalization"})"
 #define NEUTRAL R"({"kind":"exact","rule_id":"neutral_element_elimination"})"
 
-constexpr const char* kInvalid = "invalid semantic document: ";
-
 void expect_expression(const KernelCase& c) { expect_kernel("F", "LEGACY_EXPRESSION", c); }
-
-std::string error(const std::string& text) { return kInvalid + text; }
 
 // The normalization result of outputs that normalize to `outputs` with the
 // trace entries `trace`; the identifier is computed from the canonical text.
@@ -78,22 +76,22 @@ std::string document(const std::string& outputs) { return R"({"outputs":)" + out
 
 TEST(LegacyExpression, RequestsFailInTheirOrder) {
   const KernelCase cases[] = {
-      {"", "", error("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:")},
-      {R"("action":7,"expression":{"outputs":1})", "", error("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:")},
+      {"", "", refused("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:")},
+      {R"("action":7,"expression":{"outputs":1})", "", refused("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:")},
       {R"("action":"normalize_exact","expression":{"outputs":1})", "",
-       error("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:normalize_exact")},
-      {R"("action":"NORMALIZE_EXACT")", "", error("EXPRESSION_REQUIRED")},
-      {R"("action":"NORMALIZE_EXACT","left":{"outputs":1})", "", error("EXPRESSION_REQUIRED")},
+       refused("UNSUPPORTED_LEGACY_EXPRESSION_ACTION:normalize_exact")},
+      {R"("action":"NORMALIZE_EXACT")", "", refused("EXPRESSION_REQUIRED")},
+      {R"("action":"NORMALIZE_EXACT","left":{"outputs":1})", "", refused("EXPRESSION_REQUIRED")},
       // Present but null, or not an object: a document without outputs.
-      {R"("action":"NORMALIZE_EXACT","expression":null)", "", error("EXPRESSION_OUTPUTS_REQUIRED")},
-      {R"("action":"NORMALIZE_EXACT","expression":[{"outputs":1}])", "", error("EXPRESSION_OUTPUTS_REQUIRED")},
-      {R"("action":"NORMALIZE_EXACT","expression":{"output":1})", "", error("EXPRESSION_OUTPUTS_REQUIRED")},
+      {R"("action":"NORMALIZE_EXACT","expression":null)", "", refused("EXPRESSION_OUTPUTS_REQUIRED")},
+      {R"("action":"NORMALIZE_EXACT","expression":[{"outputs":1}])", "", refused("EXPRESSION_OUTPUTS_REQUIRED")},
+      {R"("action":"NORMALIZE_EXACT","expression":{"output":1})", "", refused("EXPRESSION_OUTPUTS_REQUIRED")},
       // Both sides are looked up before either is normalized.
-      {R"("action":"COMPARE_EXACT")", "", error("LEFT_EXPRESSION_REQUIRED")},
-      {R"("action":"COMPARE_EXACT","right":{"outputs":1})", "", error("LEFT_EXPRESSION_REQUIRED")},
-      {R"("action":"COMPARE_EXACT","left":{})", "", error("RIGHT_EXPRESSION_REQUIRED")},
-      {R"("action":"COMPARE_EXACT","left":{},"right":{"outputs":1})", "", error("EXPRESSION_OUTPUTS_REQUIRED")},
-      {R"("action":"COMPARE_EXACT","left":{"outputs":1},"right":null)", "", error("EXPRESSION_OUTPUTS_REQUIRED")},
+      {R"("action":"COMPARE_EXACT")", "", refused("LEFT_EXPRESSION_REQUIRED")},
+      {R"("action":"COMPARE_EXACT","right":{"outputs":1})", "", refused("LEFT_EXPRESSION_REQUIRED")},
+      {R"("action":"COMPARE_EXACT","left":{})", "", refused("RIGHT_EXPRESSION_REQUIRED")},
+      {R"("action":"COMPARE_EXACT","left":{},"right":{"outputs":1})", "", refused("EXPRESSION_OUTPUTS_REQUIRED")},
+      {R"("action":"COMPARE_EXACT","left":{"outputs":1},"right":null)", "", refused("EXPRESSION_OUTPUTS_REQUIRED")},
       // Null outputs are outputs.
       {R"("action":"NORMALIZE_EXACT","expression":{"outputs":null})", normalized("null"), ""},
   };
@@ -442,24 +440,24 @@ std::string unselected(const std::string& candidates, const std::string& status)
 TEST(LegacyExpressionSelection, RequestsFailInTheirOrder) {
   const std::string set = R"("transformation_set":{"approximation_rules":["a"]})";
   const KernelCase cases[] = {
-      {R"("action":"SELECT_TRANSFORMATION")", "", error("TRANSFORMATION_SET_REQUIRED")},
+      {R"("action":"SELECT_TRANSFORMATION")", "", refused("TRANSFORMATION_SET_REQUIRED")},
       {R"("action":"SELECT_TRANSFORMATION","transformation_set":[],"rules":[])", "",
-       error("TRANSFORMATION_SET_REQUIRED")},
+       refused("TRANSFORMATION_SET_REQUIRED")},
       {R"("action":"SELECT_TRANSFORMATION","transformation_set":null,"rules":[])", "",
-       error("TRANSFORMATION_SET_REQUIRED")},
-      {R"("action":"SELECT_TRANSFORMATION",)" + set, "", error("TRANSFORMATION_RULES_REQUIRED")},
-      {R"("action":"SELECT_TRANSFORMATION","rules":{"id":"a"},)" + set, "", error("TRANSFORMATION_RULES_REQUIRED")},
+       refused("TRANSFORMATION_SET_REQUIRED")},
+      {R"("action":"SELECT_TRANSFORMATION",)" + set, "", refused("TRANSFORMATION_RULES_REQUIRED")},
+      {R"("action":"SELECT_TRANSFORMATION","rules":{"id":"a"},)" + set, "", refused("TRANSFORMATION_RULES_REQUIRED")},
       {R"("action":"SELECT_TRANSFORMATION","rules":[{"id":5}],"selection_profile":"Minimum_Cost",)" + set, "",
-       error("unknown selection profile: Minimum_Cost")},
+       refused("unknown selection profile: Minimum_Cost")},
       {R"("action":"SELECT_TRANSFORMATION","rules":[],"selection_profile":"",)" + set, "",
-       error("unknown selection profile: ")},
+       refused("unknown selection profile: ")},
       // A bad id anywhere fails the whole request, feasible rules before it or not.
       {R"("action":"SELECT_TRANSFORMATION","rules":[{"id":"a"},{"id":5}],)" + set, "",
-       error("TRANSFORMATION_RULE_ID_REQUIRED")},
+       refused("TRANSFORMATION_RULE_ID_REQUIRED")},
       {R"("action":"SELECT_TRANSFORMATION","rules":[{"id":"a"},"a"],)" + set, "",
-       error("TRANSFORMATION_RULE_ID_REQUIRED")},
+       refused("TRANSFORMATION_RULE_ID_REQUIRED")},
       {R"("action":"SELECT_TRANSFORMATION","rules":[{"id":"a"},{}],)" + set, "",
-       error("TRANSFORMATION_RULE_ID_REQUIRED")},
+       refused("TRANSFORMATION_RULE_ID_REQUIRED")},
   };
   for (const KernelCase& c : cases) expect_expression(c);
 }
@@ -651,9 +649,7 @@ TEST(LegacyExpressionHostile, AnswersThatWouldNotReadBackAreRefused) {
 // every missing observable again: a few kilobytes of required names over a
 // few hundred rules, or some thirty thousand bare rules, would answer megabytes.
 TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
-  const std::string refusal =
-      "invalid semantic document: result budget exceeded: transformation selection builds more than 2097152 JSON "
-      "values and text bytes";
+  const std::string refusal = budget_refusal("transformation selection");
   auto request = [](int required, int rules) {
     std::string observables, list;
     for (int i = 0; i < required; ++i) observables += (i ? ",\"o" : "\"o") + std::to_string(i) + "\"";

@@ -19,34 +19,12 @@
 #include "json/value.h"
 #include "exact_rational.h"
 #include "kernel_harness.h"
+#include "legacy_interval_harness.h"
 
 namespace {
 
-using quorlin::testing::expect_kernel;
+using namespace quorlin::testing::legacy_interval;
 using quorlin::testing::KernelCase;
-using quorlin::testing::kernel_request;
-using quorlin::testing::run_kernel;
-
-constexpr std::string_view kKernel = "C";
-constexpr std::string_view kOperation = "LEGACY_INTERVAL";
-const std::string kTooDeep = "invalid semantic document: interval result nests deeper than 126 levels";
-
-struct Case {
-  std::string members;
-  std::string result;
-  std::string error = "";
-};
-
-void expect_interval(const Case& c) { expect_kernel(kKernel, kOperation, KernelCase{c.members, c.result, c.error}); }
-
-std::string record(std::string_view lower, std::string_view upper, std::string_view more = "") {
-  std::string text = R"({"lower":)" + std::string(lower) + R"(,"upper":)" + std::string(upper);
-  if (!more.empty()) text += "," + std::string(more);
-  return text + "}";
-}
-
-const std::string kX = R"({"op":"FreeVariable","name":"x"})";
-const std::string kXWritten = R"({"name":"x","op":"FreeVariable"})";
 
 // 2^53 + 1, the least positive integer without an exact double, and the
 // doubles on either side of it.
@@ -123,7 +101,7 @@ TEST(LegacyIntervalCondition, UnusableOperandsAndOperatorsLeaveTheBranchUnresolv
   const std::string U = decided("BRANCH_FEASIBILITY_UNRESOLVED");
   const std::string fine = record("3", "4");
   const std::string low = record("1", "2");
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {condition("gte", fine, low), U},
       {condition("!=", fine, low), U},
       {condition("Ne", fine, low), U},
@@ -144,7 +122,7 @@ TEST(LegacyIntervalCondition, UnusableOperandsAndOperatorsLeaveTheBranchUnresolv
       {condition(">", record("3", "4", R"("status":"SYMBOLIC_INTERVAL")"), record("1", "2", R"("status":7)")),
        decided("BRANCH_PROVEN_TRUE")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
   // No operator at all.
   expect_interval({R"("action":"CONDITION","left":)" + fine + R"(,"right":)" + low, U});
   expect_interval({R"("action":"CONDITION")", U});
@@ -153,7 +131,7 @@ TEST(LegacyIntervalCondition, UnusableOperandsAndOperatorsLeaveTheBranchUnresolv
 TEST(LegacyIntervalCondition, AFreeVariableComparedWithAnExactNumberIsRefined) {
   const std::string fine = record("3", "4");
   const std::string node = R"("left_node":)" + kX;
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {condition("<=", fine, record("5", "5"), node), decided("BRANCH_PROVEN_TRUE", R"(["x","<=",5])")},
       {condition("<=", fine, record("5.0", "5.0"), node), decided("BRANCH_PROVEN_TRUE", R"(["x","<=",5.0])")},
       {condition("<=", fine, record("5", "6"), node), decided("BRANCH_PROVEN_TRUE")},
@@ -181,7 +159,7 @@ TEST(LegacyIntervalCondition, AFreeVariableComparedWithAnExactNumberIsRefined) {
       {condition(">", fine, record("0", "0"), R"("left_node":[{"op":"FreeVariable","name":"x"}])"),
        decided("BRANCH_PROVEN_TRUE")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,7 +176,7 @@ TEST(LegacyIntervalConstraint, AnEnclosureInsideTheRangeIsProvenAndOneOutsideVio
   const std::string P = R"({"status":"OUTPUT_RANGE_CONSTRAINT_PROVEN"})";
   const std::string V = R"({"status":"OUTPUT_RANGE_CONSTRAINT_VIOLATED"})";
   const std::string N = R"({"status":"OUTPUT_RANGE_CONSTRAINT_NOT_PROVEN"})";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {constraint(record("0.2", "0.8"), "0", "1"), P},
       {constraint(record("0", "1"), "0", "1"), P},
       {constraint(record("0", "1"), "0.0", "1.0"), P},
@@ -228,7 +206,7 @@ TEST(LegacyIntervalConstraint, AnEnclosureInsideTheRangeIsProvenAndOneOutsideVio
       {constraint("null", "0", "1"), N},
       {constraint("[0.5,0.5]", "0", "1"), N},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +260,7 @@ TEST(LegacyIntervalRefine, EachOperatorAndOutcomeMovesOneEndToTheCutoff) {
 }
 
 TEST(LegacyIntervalRefine, KeptEndsKeepTheirFlagsAndTiesCloseOnlyWhenBothAgree) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       // The old end lies beyond the cutoff: kept with its own flag, as a double.
       {refine(record("5", "10"), "Gt", "true", "3"),
        R"({"lower":5.0,"lower_closed":true,"provenance":)" + path("Gt", "3.0") + R"(,"upper":10})"},
@@ -328,12 +306,12 @@ TEST(LegacyIntervalRefine, KeptEndsKeepTheirFlagsAndTiesCloseOnlyWhenBothAgree) 
        R"({"lower":0,"provenance":)" + path("LtE", "9007199254740996.0") +
            R"(,"upper":9007199254740994.0,"upper_closed":true})"},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyIntervalRefine, TheRecordKeepsEverythingElseAndRemembersThePath) {
   const std::string provenance = R"("provenance":{"path_refinement":"old","rule":"interval_add"})";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {refine(record("1", "5", R"("status":"INTERVAL_ARITHMETIC_VERIFIED","interval_id":"a",)" + provenance), "Gt",
               "true", "3", R"("name":{"k":1})"),
        R"({"interval_id":"a","lower":3.0,"lower_closed":false,"provenance":{"path_refinement":[{"k":1},"Gt",3.0],)"
@@ -364,13 +342,13 @@ TEST(LegacyIntervalRefine, TheRecordKeepsEverythingElseAndRemembersThePath) {
        R"("proof_status":"INTERVAL_UNRESOLVED","provenance":{"diagnostic":"INTERVAL_UNRESOLVED","expression":[1,5]},)"
        R"("status":"INTERVAL_UNRESOLVED","upper":null,"upper_closed":true})"},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyIntervalRefine, WithoutAComparisonOrANumericCutoffTheValueIsAnsweredUnchanged) {
   const std::string value = record("1", "5", R"("provenance":{"rule":"r"},"upper_closed":"x")");
   const std::string unchanged = R"({"lower":1,"provenance":{"rule":"r"},"upper":5,"upper_closed":"x"})";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {refine(value, "GreaterThan", "true", "3"), unchanged},
       {refine(value, "gt", "true", "3"), unchanged},
       {refine(value, "==", "true", "3"), unchanged},
@@ -383,7 +361,7 @@ TEST(LegacyIntervalRefine, WithoutAComparisonOrANumericCutoffTheValueIsAnsweredU
       {refine("", "Gt", "true", R"("3")"), "null"},
       {refine("5", "gt", "true", "3"), "5"},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +382,7 @@ const std::string kSubSelf = R"({"op":"Constant","simplification":"sub_self","va
 const std::string kZero = constant("0");
 
 TEST(LegacyIntervalSimplify, FourIdentitiesRewriteEachNodeOnceAfterItsChildren) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {simplify(R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"x"},{"name":"x","op":"FreeVariable"}]})"),
        kSubSelf},
       {simplify(op("Subtract", {"1", "1"})), kSubSelf},
@@ -454,7 +432,7 @@ TEST(LegacyIntervalSimplify, FourIdentitiesRewriteEachNodeOnceAfterItsChildren) 
       {simplify(R"("x")"), R"("x")"},
       {R"("action":"SIMPLIFY")", "null"},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -564,13 +542,6 @@ std::vector<Rational> candidates(const Interval& interval, const std::optional<R
   return points;
 }
 
-Value result_of(const std::string& members) {
-  const auto outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return Value();
-  return *quorlin::json::parse(outcome.response).get("result");
-}
-
 bool holds(std::string_view relation, const Rational& x, const Rational& y) {
   if (relation == ">" || relation == "Gt") return x > y;
   if (relation == ">=" || relation == "GtE") return x >= y;
@@ -587,7 +558,7 @@ TEST(LegacyIntervalConditionsProperty, ADecidedBranchOrConstraintIsNeverContradi
     const Interval right = random_interval(random);
     const std::string_view relation = operators[random() % 10];
     const std::string members = condition(relation, interval_text(left), interval_text(right));
-    const std::string status = result_of(members).get("status")->as_string().str();
+    const std::string status = interval_result(members).get("status")->as_string().str();
     ASSERT_NE(status, "BRANCH_FEASIBILITY_UNRESOLVED") << members;
     // Closedness is not consulted, so every point of the closed ranges counts.
     for (const Rational& x : candidates(left)) {
@@ -604,7 +575,7 @@ TEST(LegacyIntervalConditionsProperty, ADecidedBranchOrConstraintIsNeverContradi
     // The range [right.lower, right.upper] as the required output range.
     const std::string range = constraint(interval_text(left), quorlin::json::to_compact(Value(right.lower)),
                                          quorlin::json::to_compact(Value(right.upper)));
-    const std::string verdict = result_of(range).get("status")->as_string().str();
+    const std::string verdict = interval_result(range).get("status")->as_string().str();
     for (const Rational& x : candidates(left)) {
       if (x < left.low || x > left.high) continue;
       const bool inside = right.low <= x && x <= right.high;
@@ -640,7 +611,7 @@ TEST(LegacyIntervalConditionsProperty, ARefinedRecordKeepsEveryPointThatSatisfie
     const bool truth = random() % 2;
     const std::string members = refine(interval_text(old), relation, truth ? "true" : "false",
                                        quorlin::json::to_compact(Value(cutoff)));
-    const Value refined = result_of(members);
+    const Value refined = interval_result(members);
     Interval answer;
     read_end(refined, "lower", answer.low, answer.lower_closed);
     read_end(refined, "upper", answer.high, answer.upper_closed);

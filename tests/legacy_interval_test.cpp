@@ -22,33 +22,13 @@
 #include "json/value.h"
 #include "exact_rational.h"
 #include "kernel_harness.h"
+#include "legacy_interval_harness.h"
 
 namespace {
 
-using quorlin::testing::expect_kernel;
+using namespace quorlin::testing::legacy_interval;
 using quorlin::testing::KernelCase;
-using quorlin::testing::kernel_request;
-using quorlin::testing::run_kernel;
-
-constexpr std::string_view kKernel = "C";
-constexpr std::string_view kOperation = "LEGACY_INTERVAL";
-const std::string kShape = "invalid semantic document: ";
-
-// A request's members and the result it answers, or the error it fails with.
-struct Case {
-  std::string members;
-  std::string result;
-  std::string error = "";
-};
-
-void expect_interval(const Case& c) { expect_kernel(kKernel, kOperation, KernelCase{c.members, c.result, c.error}); }
-
-// A record operand {"lower": lower, "upper": upper} with further members.
-std::string record(std::string_view lower, std::string_view upper, std::string_view more = "") {
-  std::string text = R"({"lower":)" + std::string(lower) + R"(,"upper":)" + std::string(upper);
-  if (!more.empty()) text += "," + std::string(more);
-  return text + "}";
-}
+using quorlin::testing::refused;
 
 // The members of a two-operand action.
 std::string binary(std::string_view action, std::string_view left, std::string_view right) {
@@ -106,15 +86,12 @@ std::string unresolved_record(std::string_view diagnostic, std::string_view expr
                   "INTERVAL_UNRESOLVED", true, true, "[]", "[]", "INTERVAL_UNRESOLVED"});
 }
 
-const std::string kX = R"({"op":"FreeVariable","name":"x"})";
-const std::string kXWritten = R"({"name":"x","op":"FreeVariable"})";
-
 std::string node(std::string_view op, std::string_view a, std::string_view b) {
   return R"({"args":[)" + std::string(a) + "," + std::string(b) + R"(],"op":")" + std::string(op) + R"("})";
 }
 
 TEST(LegacyInterval, EndpointSumsAreExactForIntegersAndOtherwiseRoundedOutwardOrSymbolic) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {binary("ADD", record("2", "2"), record("3", "3")), verified("5", "5", kAdd)},
       // No outward step on an exact integer sum.
       {binary("ADD", record("-1", "-1"), record("1", "1")), verified("0", "0", kAdd)},
@@ -147,7 +124,7 @@ TEST(LegacyInterval, EndpointSumsAreExactForIntegersAndOtherwiseRoundedOutwardOr
       // Operands that are not objects read as records without members.
       {binary("ADD", "5", R"("x")"), symbolic(node("Add", "null", "null"), node("Add", "null", "null"), kAdd)},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, CombinedRecordsMergeAssumptionsDimensionsAndInputIds) {
@@ -155,7 +132,7 @@ TEST(LegacyInterval, CombinedRecordsMergeAssumptionsDimensionsAndInputIds) {
       R"("inputs":[{"assumptions":["b","a"],"dimensions":["m","s"],"interval_id":"x"},)"
       R"({"assumptions":["a","c",7],"dimensions":["s","kg",3],"interval_id":"y"},{"assumptions":"z"},)"
       R"({"interval_id":null},5,{"interval_id":"x"}])";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {R"("action":"COMBINE","lower":1,"upper":2.5,)" + inputs,
        written({"1", "2.5", R"({"input_intervals":["x","y",null,"x"],"rule":"interval_rule"})",
                 "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["a","b","c"])", R"(["m","s","kg"])"})},
@@ -180,7 +157,7 @@ TEST(LegacyInterval, CombinedRecordsMergeAssumptionsDimensionsAndInputIds) {
        written({"3", "3", cited("interval_add", R"(["p",{"k":1}])"), "INTERVAL_ARITHMETIC_VERIFIED", true, true,
                 R"(["p","q"])", R"(["m","s"])"})},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, ExactlySevenRulesCiteATheorem) {
@@ -198,7 +175,7 @@ TEST(LegacyInterval, ExactlySevenRulesCiteATheorem) {
 
 TEST(LegacyInterval, SingletonAndUnresolvedRecords) {
   const std::string exact = "INTERVAL_PROPAGATION_KERNEL_VERIFIED";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {R"("action":"SINGLETON","value":3)",
        written({"3", "3", R"({"kind":"EXACT_CONSTANT"})", "EXACT_SINGLETON", true, true, "[]", "[]", exact})},
       {R"("action":"SINGLETON","value":2.0,"provenance":null)",
@@ -210,7 +187,7 @@ TEST(LegacyInterval, SingletonAndUnresolvedRecords) {
       {R"("action":"UNRESOLVED","code":7,"expression":)" + kX, unresolved_record("INTERVAL_UNRESOLVED", kXWritten)},
       {R"("action":"UNRESOLVED","expression":null)", unresolved_record("INTERVAL_UNRESOLVED")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, AnUnresolvedOperandMakesEveryArithmeticAnswerUnresolved) {
@@ -240,7 +217,7 @@ TEST(LegacyInterval, ClosednessFollowsEachAction) {
   // The products x*3, x*4, 2*3, 2*4 in that order, with no folding.
   const std::string products = node("Multiply", kXWritten, "3") + "," + node("Multiply", kXWritten, "4") + "," +
                                node("Multiply", "2", "3") + "," + node("Multiply", "2", "4");
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {binary("ADD", record("1", "2", open_lower), record("3", "4")),
        written({"4", "6", kAdd, "INTERVAL_ARITHMETIC_VERIFIED", false, true})},
       {binary("ADD", record("1", "2", R"("lower_closed":"no","upper_closed":0)"), record("3", "4", open_upper)),
@@ -261,11 +238,11 @@ TEST(LegacyInterval, ClosednessFollowsEachAction) {
        written({"0.4999999999999999", "0.5000000000000002", kMul, "INTERVAL_ARITHMETIC_VERIFIED", false, false})},
       {unary("ABS", record("-3", "2", open_lower + "," + open_upper)), verified("0", "3", kAbs)},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, NegationAndAbsoluteValue) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {unary("NEG", record("1", "2.5")), verified("-2.5", "-1", kNeg)},
       {unary("NEG", record("0.0", "1")), verified("-1", "-0.0", kNeg)},
       {unary("NEG", record("-3", "0")), verified("0", "3", kNeg)},
@@ -294,11 +271,11 @@ TEST(LegacyInterval, NegationAndAbsoluteValue) {
       {unary("ABS", "null"),
        symbolic("0", R"({"args":[{"args":[null],"op":"Abs"},{"args":[null],"op":"Abs"}],"op":"Max"})", kAbs)},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, ProductsAndQuotients) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {binary("MUL", record("-2", "3"), record("4", "5")), verified("-10", "15", kMul)},
       {binary("MUL", record("1.5", "2"), record("3", "4")), verified("4.499999999999999", "8.000000000000002", kMul)},
       // 2^62 * 4 overflows the integer products.
@@ -332,7 +309,7 @@ TEST(LegacyInterval, ProductsAndQuotients) {
        written({"0.4999999999999999", "0.5000000000000002", cited("interval_mul", R"(["n"])"),
                 "INTERVAL_ARITHMETIC_VERIFIED", true, true, R"(["x>0","y>0"])", R"(["m"])"})},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, DivisionRefusesADenominatorThatMayBeZeroWithTheWholeDenominator) {
@@ -348,7 +325,7 @@ TEST(LegacyInterval, DivisionRefusesADenominatorThatMayBeZeroWithTheWholeDenomin
 }
 
 TEST(LegacyInterval, SubtractionIsTheSumWithTheNegation) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {binary("SUB", record("5", "7"), record("1", "2")), verified("3", "6", kAdd)},
       // The negation lists no id; it carries the right operand's assumptions
       // and dimensions.
@@ -361,18 +338,18 @@ TEST(LegacyInterval, SubtractionIsTheSumWithTheNegation) {
       {binary("SUB", record("1", "1"), record(kX, "1")),
        symbolic("0", node("Add", "1", R"({"args":[)" + kXWritten + R"(],"op":"Negate"})"), kAdd)},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, UnknownActionsFailWithTheActionText) {
-  const std::vector<Case> cases = {
-      {R"("action":"add")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:add"},
-      {R"("action":"interval_add")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:interval_add"},
-      {R"("action":"ADD ")", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:ADD "},
-      {R"("action":5)", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
-      {"", "", kShape + "UNSUPPORTED_LEGACY_INTERVAL_ACTION:"},
+  const std::vector<KernelCase> cases = {
+      {R"("action":"add")", "", refused("UNSUPPORTED_LEGACY_INTERVAL_ACTION:add")},
+      {R"("action":"interval_add")", "", refused("UNSUPPORTED_LEGACY_INTERVAL_ACTION:interval_add")},
+      {R"("action":"ADD ")", "", refused("UNSUPPORTED_LEGACY_INTERVAL_ACTION:ADD ")},
+      {R"("action":5)", "", refused("UNSUPPORTED_LEGACY_INTERVAL_ACTION:")},
+      {"", "", refused("UNSUPPORTED_LEGACY_INTERVAL_ACTION:")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 
@@ -394,7 +371,7 @@ std::string power_node(std::string_view op, std::string_view base, std::string_v
 
 TEST(LegacyInterval, PowersAreExactRoundedOutwardOrSymbolic) {
   const std::string exact_point = "INTERVAL_PROPAGATION_KERNEL_VERIFIED";
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {power(record("-2", "3"), "2"), verified("0", "9", kSquare)},
       {power(record("-2", "3"), "3"), verified("-8", "27", kPower)},
       {power(record("-3", "-2"), "2"), verified("4", "9", kSquare)},
@@ -457,7 +434,7 @@ TEST(LegacyInterval, PowersAreExactRoundedOutwardOrSymbolic) {
        unresolved_record("DIVISION_INTERVAL_CROSSES_ZERO",
                          symbolic(power_node("MinPower", kXWritten, "2"), power_node("MaxPower", "2", "2"), kPower))},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, UnusableExponentsAndUnresolvedValuesGiveTheDomainDiagnostic) {
@@ -488,7 +465,7 @@ TEST(LegacyInterval, ElementaryRangesMapEndsOutwardAndTakeExtrema) {
   const std::string sqrt = uncited("sqrt_monotone");
   const std::string sin = uncited("sin_critical_points");
   const std::string cos = uncited("cos_critical_points");
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {elementary(R"("exp")", record("0", "1")), verified("0.9999999999999999", "2.7182818284590455", exp)},
       {elementary(R"("EXP")", record("-800", "0")), verified("-5e-324", "1.0000000000000002", exp)},
       {elementary(R"("LOG")", record("1", "2.718281828459045")), verified("-5e-324", "1.0000000000000002", log)},
@@ -526,12 +503,12 @@ TEST(LegacyInterval, ElementaryRangesMapEndsOutwardAndTakeExtrema) {
       {elementary(R"("abs")", record("-3", "2", R"("status":"NUMERICALLY_OBSERVED_ONLY")")),
        unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, ElementaryRangesOutsideTheDomainAreUnresolvedWithTheNode) {
   const std::string node_member = R"("node":)" + kX;
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {elementary(R"("exp")", record("0", "710"), node_member), unresolved_record("EXP_RANGE_OVERFLOW", kXWritten)},
       {elementary(R"("ln")", record("0", "1"), node_member), unresolved_record("LOG_NONPOSITIVE_DOMAIN", kXWritten)},
       {elementary(R"("LOG")", record("-1", "1")), unresolved_record("LOG_NONPOSITIVE_DOMAIN")},
@@ -548,7 +525,7 @@ TEST(LegacyInterval, ElementaryRangesOutsideTheDomainAreUnresolvedWithTheNode) {
       {elementary(R"("sin")", record("0", "1", R"("status":"NUMERICALLY_OBSERVED_ONLY")"), R"("node":[1])"),
        unresolved_record("ELEMENTARY_FUNCTION_RANGE_UNRESOLVED", "[1]")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 std::string meta(std::string_view interval) { return R"("action":"META","interval":)" + std::string(interval); }
@@ -560,7 +537,7 @@ std::string flags(bool invalid_order, bool resolved, bool singleton) {
 }
 
 TEST(LegacyInterval, MetaFlagsDescribeARecordWithoutPropagatingIt) {
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {meta(record("1", "1")), flags(false, true, true)},
       // Equal as JSON values: 1 and 1.0 differ, 0.0 and -0.0 do not.
       {meta(record("1", "1.0")), flags(false, true, false)},
@@ -577,7 +554,7 @@ TEST(LegacyInterval, MetaFlagsDescribeARecordWithoutPropagatingIt) {
       {meta("[1,2]"), flags(false, true, true)},
       {R"("action":"META")", flags(false, true, true)},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 std::string hull(std::string_view values, std::string_view more = "") {
@@ -590,7 +567,7 @@ TEST(LegacyInterval, HullsEncloseTheResolvedMembers) {
   const std::string kHull = uncited("interval_hull");
   const std::string empty = unresolved_record("INTERVAL_HULL_EMPTY");
   const std::string dropped = record("-100", "100", R"("status":"INTERVAL_UNRESOLVED")");
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {hull("[" + record("1", "2") + "," + record("-1.5", "0") + "]"), verified("-1.5", "2.0", kHull)},
       {hull("[" + record("1", "2") + "," + dropped + "," + record("-1.5", "0") + "]"),
        verified("-1.5", "2.0", kHull)},
@@ -615,7 +592,7 @@ TEST(LegacyInterval, HullsEncloseTheResolvedMembers) {
       {hull("[" + dropped + "]"), empty},
       {R"("action":"HULL")", empty},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
@@ -630,30 +607,69 @@ TEST(LegacyInterval, InputRangesAreTakenAsGiven) {
            R"(","provenance":)" + std::string(provenance) + R"(,"status":)" + std::string(status) + R"(,"upper":)" +
            std::string(upper) + R"(,"upper_closed":true})";
   };
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       {R"("action":"INPUT_RANGE","lower":2,"upper":2)",
        range("2", "2", "true", exact, "null", R"("EXACT_SINGLETON")")},
-      // Closedness does not enter the exactness test.
-      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"lower_closed":false,"status":"SYMBOLIC_INTERVAL")",
-       range("2", "2", "false", exact, "null", R"("EXACT_SINGLETON")")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"upper_closed":true,"status":"SYMBOLIC_INTERVAL")",
+       range("2", "2", "true", exact, "null", R"("EXACT_SINGLETON")")},
       {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"NUMERICALLY_OBSERVED_ONLY")",
        range("2", "2", "true", given, "null", R"("NUMERICALLY_OBSERVED_ONLY")")},
       {R"("action":"INPUT_RANGE","lower":0,"upper":1)", range("0", "1", "true", given, "null", "null")},
+      {R"("action":"INPUT_RANGE","lower":0,"upper":1,"lower_closed":false,"status":"SYMBOLIC_INTERVAL")",
+       range("0", "1", "false", given, "null", R"("SYMBOLIC_INTERVAL")")},
       {R"("action":"INPUT_RANGE","lower":2,"upper":2.0,"lower_closed":"no","status":5,"provenance":"user",)"
        R"("assumptions":{"a":1},"dimensions":["m",2])",
        range("2", "2.0", "true", given, R"("user")", "5", R"({"a":1})", R"(["m",2])")},
-      // Two absent ends are equal.
-      {R"("action":"INPUT_RANGE")", range("null", "null", "true", exact, "null", R"("EXACT_SINGLETON")")},
+      {R"("action":"INPUT_RANGE","lower":{"op":"FreeVariable","name":"a"},"upper":0)",
+       range(R"({"name":"a","op":"FreeVariable"})", "0", "true", given, "null", "null")},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
+}
+
+// A range that encloses nothing known is no exact point: a status that says
+// it is invalid or unresolved, a missing end and an empty set each give the
+// unresolved record naming the problem, whatever else the request holds.
+TEST(LegacyInterval, InputRangesThatEncloseNothingAreUnresolved) {
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::vector<KernelCase> cases = {
+      // The reproducers: each was an exact point.
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"INTERVAL_INVALID")",
+       unresolved_record("INTERVAL_INPUT_INVALID")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"INTERVAL_UNRESOLVED")",
+       unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"lower_closed":false)", unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE")", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      // The status is read first, then the ends, then the set.
+      {R"("action":"INPUT_RANGE","lower":3,"upper":1,"status":"INTERVAL_INVALID","provenance":"user")",
+       unresolved_record("INTERVAL_INPUT_INVALID")},
+      {R"("action":"INPUT_RANGE","status":"INTERVAL_UNRESOLVED")", unresolved_record("INTERVAL_INPUT_UNRESOLVED")},
+      {R"("action":"INPUT_RANGE","lower":null,"upper":null,"status":"NUMERICALLY_OBSERVED_ONLY")",
+       unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      {R"("action":"INPUT_RANGE","lower":0)", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      {R"("action":"INPUT_RANGE","upper":0,"lower_closed":false)", unresolved_record("INTERVAL_INPUT_ENDS_MISSING")},
+      // Empty sets: the lower end above the upper by exact value, or one
+      // point with an open end (1 and 1.0 are one point).
+      {R"("action":"INPUT_RANGE","lower":3,"upper":1)", unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":9007199254740993,"upper":9007199254740992.0)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":1,"upper":1.0,"upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":-0.0,"upper":0.0,"lower_closed":false,"upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":2,"upper":2,"status":"NUMERICALLY_OBSERVED_ONLY","upper_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+      {R"("action":"INPUT_RANGE","lower":)" + x + R"(,"upper":)" + x + R"(,"lower_closed":false)",
+       unresolved_record("INTERVAL_INPUT_EMPTY")},
+  };
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 TEST(LegacyInterval, ContainsZeroUnlessNumericEndsExcludeIt) {
   auto contains = [](std::string_view value, bool flag) {
-    return Case{R"("action":"CONTAINS_ZERO","value":)" + std::string(value),
-                flag ? R"({"contains_zero":true})" : R"({"contains_zero":false})"};
+    return KernelCase{R"("action":"CONTAINS_ZERO","value":)" + std::string(value),
+                      flag ? R"({"contains_zero":true})" : R"({"contains_zero":false})"};
   };
-  const std::vector<Case> cases = {
+  const std::vector<KernelCase> cases = {
       contains(record("0", "5"), true),
       contains(record("-3", "0"), true),
       contains(record("-0.0", "-0.0"), true),
@@ -666,30 +682,29 @@ TEST(LegacyInterval, ContainsZeroUnlessNumericEndsExcludeIt) {
       contains("{}", true),
       {R"("action":"CONTAINS_ZERO")", R"({"contains_zero":true})"},
   };
-  for (const Case& c : cases) expect_interval(c);
+  for (const KernelCase& c : cases) expect_interval(c);
 }
 
 // A value nested `depth` arrays deep.
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(LegacyInterval, AnswersTooDeepForAResponseAreRefused) {
-  const std::string too_deep = kShape + "interval result nests deeper than 126 levels";
   // The negation puts an end three levels inside the record, the product four.
   auto negation = [](std::size_t depth) { return unary("NEG", record(nested(depth), "1")); };
-  Case deepest{negation(123), ""};
+  KernelCase deepest{negation(123), ""};
   deepest.result = symbolic("-1", R"({"args":[)" + nested(123) + R"(],"op":"Negate"})", kNeg);
   expect_interval(deepest);
-  expect_interval({negation(124), "", too_deep});
-  expect_interval({binary("MUL", record(nested(124), "1"), record("1", "1")), "", too_deep});
-  expect_interval({binary("DIV", record("1", "1"), record(nested(124), "1")), "", too_deep});
-  expect_interval({R"("action":"COMBINE","lower":)" + nested(126), "", too_deep});
-  expect_interval({R"("action":"SINGLETON","value":)" + nested(126), "", too_deep});
+  expect_interval({negation(124), "", kTooDeep});
+  expect_interval({binary("MUL", record(nested(124), "1"), record("1", "1")), "", kTooDeep});
+  expect_interval({binary("DIV", record("1", "1"), record(nested(124), "1")), "", kTooDeep});
+  expect_interval({R"("action":"COMBINE","lower":)" + nested(126), "", kTooDeep});
+  expect_interval({R"("action":"SINGLETON","value":)" + nested(126), "", kTooDeep});
   // A power node holds its base two levels inside the record; a negative
   // power's refusal holds the whole power record as its expression.
-  expect_interval({power(record(nested(125), "1"), "3"), "", too_deep});
-  expect_interval({power(record(nested(123), "1"), "-3"), "", too_deep});
-  expect_interval({hull("[" + record(nested(124), "1") + "]"), "", too_deep});
-  expect_interval({elementary(R"("tan")", record("0", "1"), R"("node":)" + nested(125)), "", too_deep});
+  expect_interval({power(record(nested(125), "1"), "3"), "", kTooDeep});
+  expect_interval({power(record(nested(123), "1"), "-3"), "", kTooDeep});
+  expect_interval({hull("[" + record(nested(124), "1") + "]"), "", kTooDeep});
+  expect_interval({elementary(R"("tan")", record("0", "1"), R"("node":)" + nested(125)), "", kTooDeep});
 }
 
 // ---------------------------------------------------------------------------
@@ -758,11 +773,8 @@ struct Enclosure {
 // With `nodes_allowed`, an answer whose ends are IR nodes (a quotient whose
 // reciprocal overflowed) is no numeric answer rather than a failure.
 std::optional<Enclosure> numeric_answer(const std::string& members, std::string& status, bool nodes_allowed = false) {
-  const auto outcome = run_kernel(kernel_request(kKernel, kOperation, members).c_str());
-  EXPECT_EQ(outcome.error, "") << members;
-  if (outcome.response.empty()) return std::nullopt;
-  const Value response = quorlin::json::parse(outcome.response);
-  const Value& result = *response.get("result");
+  const Value result = interval_result(members);
+  if (result.is_null()) return std::nullopt;
   status = result.get("status")->as_string().str();
   if (status == "INTERVAL_UNRESOLVED") return std::nullopt;
   Enclosure enclosure;

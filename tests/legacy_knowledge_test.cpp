@@ -17,6 +17,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
@@ -32,9 +33,7 @@ namespace json = quorlin::json;
 
 constexpr const char* kBindingMissing = "invalid semantic document: KNOWLEDGE_PATTERN_BINDING_MISSING";
 constexpr const char* kTooDeep = "invalid semantic document: KNOWLEDGE_RESULT_TOO_DEEP";
-constexpr const char* kOverBudget =
-    "invalid semantic document: result budget exceeded: knowledge application builds more than 2097152 JSON "
-    "values and text bytes";
+const std::string kOverBudget = budget_refusal("knowledge application");
 
 void expect_knowledge(const KernelCase& c) { expect_kernel("D", "LEGACY_KNOWLEDGE", c); }
 
@@ -204,9 +203,7 @@ TEST(LegacyKnowledge, ValidatePaysForItsDiagnosticsFromTheResultBudget) {
   EXPECT_EQ(fits.response.size(), response(diagnostics("")).size() + 24'385 * (3 * 3 + 27 + 27 + 29) - 1);
   const KernelOutcome refused = run_kernel(request(24'386).c_str());
   EXPECT_EQ(refused.response, "");
-  EXPECT_EQ(refused.error,
-            "invalid semantic document: result budget exceeded: knowledge validation builds more than 2097152 JSON "
-            "values and text bytes");
+  EXPECT_EQ(refused.error, budget_refusal("knowledge validation"));
 }
 
 TEST(LegacyKnowledge, SelectionFiltersByCategoryExactnessAuthorizationAndMotifs) {

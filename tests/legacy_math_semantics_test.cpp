@@ -9,14 +9,18 @@
 // request values.
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "exact_rational.h"
 #include "json/text.h"
@@ -25,29 +29,26 @@
 
 namespace {
 
+using quorlin::testing::Dyadic;
+using quorlin::testing::dyadic;
 using quorlin::testing::expect_kernel;
-using quorlin::testing::kernel_request;
+using quorlin::testing::kInvalidDocument;
 using quorlin::testing::KernelCase;
+using quorlin::testing::one_minus;
+using quorlin::testing::power;
+using quorlin::testing::refused;
+using quorlin::testing::result_or_error;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 
 constexpr std::string_view kOperation = "LEGACY_MATH_SEMANTICS";
-constexpr std::string_view kRefused = "invalid semantic document: ";
-
-std::string refused(std::string_view text) { return std::string(kRefused) + std::string(text); }
 
 void expect_cases(std::initializer_list<KernelCase> cases) {
   for (const KernelCase& c : cases) expect_kernel("F", kOperation, c);
 }
 
 // The result's compact text, or the last error when the call was refused.
-std::string result_of(const std::string& members) {
-  const auto outcome = run_kernel(kernel_request("F", kOperation, members).c_str());
-  if (outcome.response.empty()) return outcome.error;
-  const std::string prefix = R"({"kernel":"F","operation":"LEGACY_MATH_SEMANTICS","result":)";
-  EXPECT_TRUE(outcome.response.starts_with(prefix)) << outcome.response.substr(0, 100);
-  return outcome.response.substr(prefix.size(), outcome.response.size() - prefix.size() - 24);
-}
+std::string result_of(const std::string& members) { return result_or_error("F", kOperation, members); }
 
 // The contracts of the table, whole.
 const std::string kExp =
@@ -535,14 +536,19 @@ TEST(LegacyMathSemanticsSeries, ConvergenceTakesTheFirstRuleThatApplies) {
        verdict(converges, "P_SERIES", R"("p > 1")", declared, kPSeriesBound), ""},
       {convergence(p_series, R"("p > 1")"), verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
       {convergence(p_series, R"({"p > 1":true})"), verdict(open, "P_SERIES", R"("p > 1")", "UNRESOLVED", "null"), ""},
-      // The constant-term test: zero is 0, 0.0 or -0.0; anything else
-      // diverges, a missing value included.
+      // The constant-term test: a numeric value other than 0, 0.0 or -0.0
+      // diverges.
       {convergence(R"({"op":"Constant","value":2})", ""), term_test, ""},
       {convergence(R"({"op":"Constant","value":-1})", ""), term_test, ""},
       {convergence(R"({"op":"Constant","value":1e-300})", ""), term_test, ""},
-      {convergence(R"({"op":"Constant","value":"0"})", ""), term_test, ""},
-      {convergence(R"({"op":"Constant","value":null})", ""), term_test, ""},
-      {convergence(R"({"op":"Constant"})", ""), term_test, ""},
+      {convergence(R"({"op":"Constant","value":18446744073709551615})", ""), term_test, ""},
+      // A constant whose value is unknown (absent, null, or a text even when
+      // it reads "0") proves nothing about the term's size: no test applies.
+      {convergence(R"({"op":"Constant"})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":null})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":"0"})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":"2"})", ""), no_test, ""},
+      {convergence(R"({"op":"Constant","value":[2]})", ""), no_test, ""},
       {convergence(R"({"op":"Constant","value":0})", ""), no_test, ""},
       {convergence(R"({"op":"Constant","value":0.0})", ""), no_test, ""},
       {convergence(R"({"op":"Constant","value":-0.0})", ""), no_test, ""},
@@ -601,6 +607,20 @@ TEST(LegacyMathSemanticsSeries, SolveTruncationChecksToleranceEvidenceTestThenRa
       {solve(geometric, uniform("2", "[0.5]")), certified("0", "2"), ""},
       {solve(geometric, uniform("2.0", "[0.5]")), certified("0", "2"), ""},
       {solve(geometric, uniform("0.25", "[0.5]")), certified("3", "0.25"), ""},
+      // A count whose remainder exceeds the tolerance is raised until it
+      // holds: 0.5^4/0.5 = 0.125 is above 0.12499999999999999, where the
+      // logarithms give 4. Counts that hold are kept, even above the least
+      // (2^-30 keeps 32, where 31 suffice).
+      {solve(geometric, uniform("0.12499999999999999", "[0.5]")), certified("5", "0.12499999999999999"), ""},
+      {solve(geometric, uniform("0.125", "[0.5]")), certified("4", "0.125"), ""},
+      {solve(geometric, uniform("9.313225746154785e-10", "[0.5]")), certified("32", "0.0000000009313225746154785"),
+       ""},
+      // A verdict without evidence certifies nothing.
+      {solve(R"({"test":"GEOMETRIC_SERIES"})", uniform("0.12499999999999999", "[0.5]")),
+       truncation("TRUNCATION_UNRESOLVED", "null", "null"), ""},
+      {solve(R"({"evidence":null,"test":"GEOMETRIC_SERIES","tail_bound":"B"})", uniform("0.001", "[0.5]")),
+       truncation("TRUNCATION_UNRESOLVED", "null", "null"), ""},
+      {solve(R"({"test":"GEOMETRIC_SERIES","tail_bound":"B"})", uniform("0.001", "[1.5]")), symbolic_b, ""},
       // Only numbers of the domain count; integers are converted.
       {solve(geometric, uniform("0.001", R"(["x",null,-0.5,[0.9],0])")), certified("11", "0.001"), ""},
       // The smallest subnormal tolerance: (1 - r) tol is 0 and the count
@@ -869,60 +889,121 @@ TEST(LegacyMathSemantics, DeclarativeActionsAnswerBareValues) {
   });
 }
 
-// Exact r^n as a rational.
-quorlin::testing::Rational power(const quorlin::testing::Rational& r, std::int64_t n) {
-  using boost::multiprecision::cpp_int;
-  const cpp_int numerator = boost::multiprecision::pow(boost::multiprecision::numerator(r), static_cast<unsigned>(n));
-  const cpp_int denominator =
-      boost::multiprecision::pow(boost::multiprecision::denominator(r), static_cast<unsigned>(n));
-  return quorlin::testing::Rational(numerator, denominator);
+// The "minimum_terms" of SOLVE_TRUNCATION for a geometric verdict with
+// evidence, the ratio and tolerance given as JSON texts; none when the answer
+// certifies no count.
+std::optional<std::int64_t> certified_count(const std::string& r, const std::string& tolerance) {
+  const quorlin::json::Value parsed =
+      quorlin::json::parse(result_of(solve(R"({"evidence":"CONTRACT_VERIFIED","test":"GEOMETRIC_SERIES"})",
+                                           R"({"tolerance":)" + tolerance + "}", R"({"r":)" + r + "}")));
+  return quorlin::json::signed_64(parsed.get("minimum_terms"));
 }
 
-TEST(LegacyMathSemanticsProperty, CertifiedTermCountsBoundTheGeometricRemainder) {
-  using quorlin::testing::exact;
-  using quorlin::testing::Rational;
+double next_up(double value) { return std::nextafter(value, std::numeric_limits<double>::infinity()); }
+
+// The largest double d with d * factor <= value (first) and the next double
+// above it, starting from a guess within a few units.
+std::pair<double, double> doubles_around(double guess, const Dyadic& factor, const Dyadic& value) {
+  double below = guess;
+  while (!(dyadic(below) * factor <= value)) below = std::nextafter(below, 0.0);
+  while (dyadic(next_up(below)) * factor <= value) below = next_up(below);
+  return {below, next_up(below)};
+}
+
+// Over random ratios and tolerances, the tolerances one unit either side of
+// r^k/(1-r) (where the least count steps from k+1 to k) and of r^k(1-r)
+// among them, a certified count's remainder r^N/(1-r) is within the
+// tolerance in exact arithmetic, and N - 2 terms would not do: never short,
+// never more than one above the least sufficient count.
+TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondTheLeastByMoreThanOne) {
   std::mt19937_64 random(20261215);
   std::uniform_real_distribution<double> ratio(0.01, 0.95);
+  std::uniform_real_distribution<double> near_one(0.95, 0.999);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
   std::uniform_int_distribution<int> decade(-12, 1);
-  int one_short = 0;
-  int beyond_least = 0;
-  for (int trial = 0; trial < 300; ++trial) {
-    // Some tolerances and ratios exact in binary, where x may be integral.
-    const double r = trial % 10 == 0 ? 0.5 : ratio(random);
-    const double tolerance =
-        trial % 10 == 0 ? std::ldexp(1.0, -(trial % 40)) : mantissa(random) * std::pow(10.0, decade(random));
+  std::uniform_int_distribution<int> exponent(0, 300);
+  std::uniform_int_distribution<int> byte(1, 255);
+  int cases = 0;
+  int formula_short = 0;
+  auto check = [&](double r, double tolerance) {
+    ++cases;
     const std::string r_text = quorlin::json::format_double(r);
     const std::string tolerance_text = quorlin::json::format_double(tolerance);
-    const std::string answer = result_of(solve(R"({"test":"GEOMETRIC_SERIES"})", R"({"tolerance":)" + tolerance_text +
-                                                                                    "}",
-                                               R"({"r":)" + r_text + "}"));
-    const quorlin::json::Value parsed = quorlin::json::parse(answer);
-    ASSERT_TRUE(parsed.get("minimum_terms") && parsed.get("minimum_terms")->is_integer()) << answer;
-    const std::int64_t terms = *quorlin::json::signed_64(parsed.get("minimum_terms"));
-    const Rational exact_r = exact(r);
-    const Rational exact_tolerance = exact(tolerance);
-    auto remainder_within = [&](std::int64_t n) { return power(exact_r, n) / (1 - exact_r) <= exact_tolerance; };
-    // The quotient the count is the ceiling of, for judging the margin.
-    const double x = std::log((1.0 - r) * tolerance) / std::log(r);
-    const double margin = 1e-12 * std::max(1.0, std::fabs(x));
-    if (!remainder_within(terms)) {
-      // Allowed within rounding of the formula, and reported.
-      ++one_short;
-      std::cout << "one term short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms << '\n';
-      EXPECT_TRUE(remainder_within(terms + 1));
-      EXPECT_LE(std::fabs(x - static_cast<double>(terms)), margin);
+    const std::optional<std::int64_t> certified = certified_count(r_text, tolerance_text);
+    ASSERT_TRUE(certified) << "r=" << r_text << " tol=" << tolerance_text;
+    const std::int64_t terms = *certified;
+    const Dyadic exact_r = dyadic(r);
+    const Dyadic allowed = dyadic(tolerance) * one_minus(exact_r);
+    auto remainder_within = [&](std::int64_t n) { return power(exact_r, n) <= allowed; };
+    EXPECT_TRUE(remainder_within(terms)) << "short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    EXPECT_TRUE(terms < 2 || !remainder_within(terms - 2))
+        << "beyond the least: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    // The logarithms' count, to show that raised counts are exercised.
+    const double formula = std::max(0.0, std::ceil(std::log((1.0 - r) * tolerance) / std::log(r)));
+    if (!remainder_within(static_cast<std::int64_t>(formula))) ++formula_short;
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    // Ratios exact in few bits (0.5 among them), anywhere in (0, 1), or
+    // near 1.
+    const double r = trial % 10 == 0   ? 0.5
+                     : trial % 10 == 1 ? byte(random) / 256.0
+                     : trial % 10 == 2 ? near_one(random)
+                                       : ratio(random);
+    if (trial % 3 == 0) {
+      const double tolerance =
+          trial % 30 == 0 ? std::ldexp(1.0, -(trial % 40)) : mantissa(random) * std::pow(10.0, decade(random));
+      check(r, tolerance);
+      continue;
     }
-    if (terms > 0 && remainder_within(terms - 1)) {
-      // Not the least count: allowed only when x was within rounding of
-      // the integer below.
-      ++beyond_least;
-      EXPECT_LE(std::fabs(x - static_cast<double>(terms - 1)), margin)
-          << "r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    // k small enough that r^k stays far above the smallest double.
+    const int k = std::min(exponent(random), static_cast<int>(600.0 / -std::log(r)));
+    const Dyadic exact_r = dyadic(r);
+    const Dyadic r_to_k = power(exact_r, k);
+    // Tolerances around r^k/(1-r), the d with d(1-r) <= r^k, or around
+    // r^k(1-r).
+    const auto [below, above] =
+        trial % 3 == 1 ? doubles_around(std::pow(r, k) / (1.0 - r), one_minus(exact_r), r_to_k)
+                       : doubles_around(std::pow(r, k) * (1.0 - r), dyadic(1.0), r_to_k * one_minus(exact_r));
+    for (double tolerance : {std::nextafter(below, 0.0), below, above, next_up(above)}) check(r, tolerance);
+  }
+  EXPECT_GT(formula_short, 0);
+  RecordProperty("cases", cases);
+  RecordProperty("logarithm_counts_one_short", formula_short);
+}
+
+// Ratios within 2^-20 of 1 down to 1 - 2^-53 need up to 2^63 terms, too
+// many for exact powers; r^n <= tol (1 - r) is compared as n ln r <= ln(tol
+// (1 - r)) with 50 digits, whose error is far below the ln r between two
+// counts. A certified count holds, and one that the logarithms' count had to
+// raise is at most one above the least.
+TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
+  using Reference = boost::multiprecision::cpp_bin_float_50;
+  std::mt19937_64 random(63);
+  std::uniform_int_distribution<int> closeness(20, 53);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> decade(-300, 1);
+  int raised = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const double r = 1.0 - std::min(std::ldexp(mantissa(random), -closeness(random)), 0.5);
+    const double tolerance = trial % 20 == 0 ? 5e-324 : mantissa(random) * std::pow(10.0, decade(random));
+    const std::string r_text = quorlin::json::format_double(r);
+    const std::string tolerance_text = quorlin::json::format_double(tolerance);
+    const std::optional<std::int64_t> certified = certified_count(r_text, tolerance_text);
+    ASSERT_TRUE(certified) << "r=" << r_text << " tol=" << tolerance_text;
+    const std::int64_t terms = *certified;
+    // 1 - r is a double here, so both sides are exact before the logarithms.
+    const Reference log_r = boost::multiprecision::log(Reference(r));
+    const Reference log_allowed = boost::multiprecision::log(Reference(tolerance) * Reference(1.0 - r));
+    auto remainder_within = [&](std::int64_t n) { return Reference(n) * log_r <= log_allowed; };
+    EXPECT_TRUE(remainder_within(terms)) << "short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
+    const double formula = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
+    if (formula >= 0 && formula < 9.2e18 && static_cast<double>(terms) != formula) {
+      ++raised;
+      EXPECT_FALSE(remainder_within(terms - 2))
+          << "beyond the least: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
     }
   }
-  RecordProperty("counts_one_short", one_short);
-  RecordProperty("counts_one_beyond_least", beyond_least);
+  RecordProperty("raised_counts", raised);
 }
 
 // Random origins from a pool that holds values equal under JSON equality but
@@ -1014,7 +1095,7 @@ TEST(LegacyMathSemanticsHostile, AnswersNestingPastTheResponseLimitAreRefused) {
   };
   for (const DepthCase& c : cases) {
     const std::string answered = result_of(c.before + nested_arrays(c.deepest_answered) + c.after);
-    ASSERT_FALSE(answered.starts_with(kRefused)) << c.before << answered.substr(0, 100);
+    ASSERT_FALSE(answered.starts_with(kInvalidDocument)) << c.before << answered.substr(0, 100);
     expect_reads_back(answered);
     EXPECT_EQ(result_of(c.before + nested_arrays(c.deepest_answered + 1) + c.after), too_deep) << c.before;
   }
@@ -1024,7 +1105,7 @@ TEST(LegacyMathSemanticsHostile, AnswersNestingPastTheResponseLimitAreRefused) {
   for (const char* member : {"index", "term"}) {
     const std::string answered = result_of(R"("action":"PARTIAL_SYMMETRIC","process":{"kind":"BilateralInfiniteSeries",)"
                                            R"("sequence":{")" + std::string(member) + R"(":)" + deep + "}}");
-    ASSERT_FALSE(answered.starts_with(kRefused)) << member;
+    ASSERT_FALSE(answered.starts_with(kInvalidDocument)) << member;
     expect_reads_back(answered);
   }
 }

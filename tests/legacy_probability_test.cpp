@@ -17,19 +17,13 @@
 namespace {
 
 using quorlin::testing::expect_kernel;
+using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
-struct Case {
-  std::string members;
-  std::string result;
-  std::string error{};
-};
-
-void expect_probability(const Case& c) { expect_kernel("C", "LEGACY_PROBABILITY", {c.members, c.result, c.error}); }
-
-std::string refused(std::string_view code) { return "invalid semantic document: " + std::string(code); }
+void expect_probability(const KernelCase& c) { expect_kernel("C", "LEGACY_PROBABILITY", c); }
 
 std::string monte_carlo(std::string_view members) { return R"("action":"MONTE_CARLO",)" + std::string(members); }
 
@@ -98,7 +92,7 @@ const Bound kOneTwoAndAHalfBound{"9.603227913200) >= 0.949999999999", "0.95", "-
 
 TEST(LegacyProbability, MonteCarloAnswers) {
   const std::string worked = bounded({"2.5", "1.25", "4"}, kWorkedBound);
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {monte_carlo(R"("samples":[1,2,3,4],"support":[0,10])"), worked},
       // A target makes the estimator identified and is copied twice.
       {monte_carlo(R"("samples":[1,2,3,4],"support":[0,10],"target":{"op":"Expectation"})"),
@@ -153,23 +147,23 @@ TEST(LegacyProbability, MonteCarloAnswers) {
       {monte_carlo(R"("samples":[null])"), "", refused("MONTE_CARLO_FINITE_SAMPLE_REQUIRED")},
       {monte_carlo(R"("samples":[])"), "", refused("MONTE_CARLO_NONEMPTY_SAMPLE_REQUIRED")},
   };
-  for (const Case& c : cases) expect_probability(c);
+  for (const KernelCase& c : cases) expect_probability(c);
 }
 
 TEST(LegacyProbability, ActionsAreExactTexts) {
   const std::string unsupported = "UNSUPPORTED_LEGACY_PROBABILITY_ACTION:";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"monte_carlo","samples":[1])", "", refused(unsupported + "monte_carlo")},
       {R"("action":"MONTE_CARLO ","samples":[1])", "", refused(unsupported + "MONTE_CARLO ")},
       {R"("samples":[1])", "", refused(unsupported)},
       {R"("action":7)", "", refused(unsupported)},
   };
-  for (const Case& c : cases) expect_probability(c);
+  for (const KernelCase& c : cases) expect_probability(c);
 }
 
 TEST(LegacyProbability, AuditStatusPrecedence) {
   auto status = [](std::string_view word) { return R"({"status":")" + std::string(word) + "\"}"; };
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"AUDIT_STATUS","empirical_status":"DISTRIBUTION_EMPIRICALLY_INCONSISTENT","known_distribution":true)",
        status("PROBABILITY_AUDIT_FAILED")},
       {R"("action":"AUDIT_STATUS","empirical_status":"DISTRIBUTION_EMPIRICALLY_SUPPORTED","known_distribution":true)",
@@ -184,7 +178,7 @@ TEST(LegacyProbability, AuditStatusPrecedence) {
        status("PROBABILITY_AUDIT_UNRESOLVED")},
       {R"("action":"AUDIT_STATUS")", status("PROBABILITY_AUDIT_UNRESOLVED")},
   };
-  for (const Case& c : cases) expect_probability(c);
+  for (const KernelCase& c : cases) expect_probability(c);
 }
 
 std::string contract(std::string_view api, std::string_view id, std::string_view kind, std::string_view parameters,
@@ -195,7 +189,7 @@ std::string contract(std::string_view api, std::string_view id, std::string_view
 }
 
 TEST(LegacyProbability, ClassifySource) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"CLASSIFY_SOURCE","api":"torch.rand")",
        contract("torch.rand", "distribution:0d2800b6a1ccf1ca", "Uniform", "null", "[0.0,1.0]")},
       {R"("action":"CLASSIFY_SOURCE","api":"numpy.random.normal","parameters":{"loc":0,"scale":1})",
@@ -220,7 +214,7 @@ TEST(LegacyProbability, ClassifySource) {
       {R"("action":"CLASSIFY_SOURCE","api":["torch.rand"])", "null"},
       {R"("action":"CLASSIFY_SOURCE")", "null"},
   };
-  for (const Case& c : cases) expect_probability(c);
+  for (const KernelCase& c : cases) expect_probability(c);
 }
 
 // Every row of the sources table, by its kind and support.
@@ -269,7 +263,7 @@ TEST(LegacyProbability, ExtractEstimator) {
   const std::string open = "ESTIMATOR_TARGET_UNRESOLVED";
   const std::string divide_sum = R"({"args":[{"op":"FiniteSum"}],"op":"Divide"})";
   const std::string divide_sum_by_n = R"({"args":[{"op":"Reduce"},{"name":"n","op":"FreeVariable"}],"op":"Divide"})";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"EXTRACT_ESTIMATOR")",
        estimator_record("estimator:74234e98afe7498f", "null", "UNKNOWN_ESTIMATOR", "null", open, "null")},
       {R"("action":"EXTRACT_ESTIMATOR","expression":{"op":"Mean"},"target":null)",
@@ -300,7 +294,7 @@ TEST(LegacyProbability, ExtractEstimator) {
       {R"("action":"EXTRACT_ESTIMATOR","expression":["Mean"],"target":1)",
        estimator_record("estimator:aa9b1e672e19e1f9", R"(["Mean"])", "UNKNOWN_ESTIMATOR", "null", open, "1")},
   };
-  for (const Case& c : cases) expect_probability(c);
+  for (const KernelCase& c : cases) expect_probability(c);
 }
 
 // A target copied three levels down must leave the answer readable: the

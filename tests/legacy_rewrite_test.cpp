@@ -17,6 +17,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -43,20 +44,13 @@ namespace json = quorlin::json;
 #define D FREE("d")
 
 constexpr const char* kResultTooDeep = "invalid semantic document: TRANSFORMATION_RESULT_TOO_DEEP";
-constexpr const char* kBudgetExceeded =
-    "invalid semantic document: result budget exceeded: one-step rewriting builds more than 2097152 JSON values "
-    "and text bytes";
+const std::string kBudgetExceeded = budget_refusal("one-step rewriting");
 
 void expect_transformation(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }
 
-// A request and the compact result it must give.
-struct Row {
-  std::string members;
-  std::string result;
-};
-
-void expect_rows(std::initializer_list<Row> rows) {
-  for (const Row& row : rows) expect_transformation({row.members, row.result, ""});
+// Rows of a request and the compact result it must give.
+void expect_rows(std::initializer_list<KernelCase> rows) {
+  for (const KernelCase& row : rows) expect_transformation(row);
 }
 
 std::string rewrite(const std::string& rule, const std::string& node) {

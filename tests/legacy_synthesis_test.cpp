@@ -10,17 +10,11 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
+using quorlin::testing::KernelCase;
 
-// A request's members and the result's compact text or, when the result is
-// empty, the last-error text.
-struct Case {
-  std::string members;
-  std::string result;
-  std::string error{};
-};
-
-void expect_synthesis(const Case& c) { expect_kernel("D", "LEGACY_SYNTHESIS", {c.members, c.result, c.error}); }
+void expect_synthesis(const KernelCase& c) { expect_kernel("D", "LEGACY_SYNTHESIS", c); }
 
 // The parts of a decision that vary; the two booleans follow from the status.
 struct Decision {
@@ -43,7 +37,7 @@ std::string decision(const Decision& d) {
 }
 
 TEST(LegacySynthesis, ActionsAreMatchedByteForByte) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"decide")", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:decide"},
       {R"("action":"Normalize","node":1)", "",
        "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:Normalize"},
@@ -52,14 +46,14 @@ TEST(LegacySynthesis, ActionsAreMatchedByteForByte) {
       {R"("action":null)", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
       {R"("action":["DECIDE"])", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 // Every check of a decision, its relation and its status, with both
 // identifiers: the decision's over [expression, lower-case language,
 // constraints, provider] and the target's over the expression's normal form.
 TEST(LegacySynthesis, DecisionsListWhatRemainsToBeProved) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       // no member: only the language is missing
       {R"("action":"DECIDE")",
        decision({R"([])", "generation-decision:42be1ae07dde6c19", "generated-target:74234e98afe7498f",
@@ -210,7 +204,7 @@ TEST(LegacySynthesis, DecisionsListWhatRemainsToBeProved) {
        decision({R"([])", "generation-decision:1aad052e5b005285", "generated-target:ba2df4903a2c14e8",
                  "EXACT_IMPLEMENTATION", R"([])", "SAFE_TO_GENERATE_EXACT"})},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 // The target's identifier is taken over the normal form, so front-end
@@ -218,7 +212,7 @@ TEST(LegacySynthesis, DecisionsListWhatRemainsToBeProved) {
 // expression as sent.
 TEST(LegacySynthesis, TargetIdentifierIgnoresWhatTheNormalFormDrops) {
   const std::string target = "generated-target:857c5b770267f5fc";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"DECIDE","language":"rust","expression":{"op":"FreeVariable","name":"pi"})",
        decision({"[]", "generation-decision:c4f4b349eddcc36c", target, "EXACT_IMPLEMENTATION", "[]",
                  "SAFE_TO_GENERATE_EXACT"})},
@@ -226,11 +220,11 @@ TEST(LegacySynthesis, TargetIdentifierIgnoresWhatTheNormalFormDrops) {
        decision({"[]", "generation-decision:bb0ac1d6d7019eda", target, "EXACT_IMPLEMENTATION", "[]",
                  "SAFE_TO_GENERATE_EXACT"})},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 TEST(LegacySynthesis, NormalFormDropsFrontEndMembersAndQualifiers) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"NORMALIZE","node":{"op":"FreeVariable","name":"np.pi","source_span":{"line":3}})",
        R"({"name":"pi","op":"FreeVariable"})"},
       // A qualifier goes only from a name of the vocabulary's constants and
@@ -273,7 +267,7 @@ TEST(LegacySynthesis, NormalFormDropsFrontEndMembersAndQualifiers) {
       {R"("action":"NORMALIZE","node":null)", "null"},
       {R"("action":"NORMALIZE")", "null"},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 // A constant written as an integral double means that integer; no other
@@ -318,7 +312,7 @@ std::string round_trip(std::string_view expected, std::string_view actual, bool 
 
 TEST(LegacySynthesis, RoundTripsCompareNormalForms) {
   const std::string pi = R"({"name":"pi","op":"FreeVariable"})";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"ROUND_TRIP","expected":{"op":"FreeVariable","name":"pi","source_span":[1,1,1,3]},"actual":{"op":"FreeVariable","name":"np.pi"})",
        round_trip(pi, pi, true)},
       // Variables keep their qualified names: the variables a.x and b.x
@@ -355,7 +349,7 @@ TEST(LegacySynthesis, RoundTripsCompareNormalForms) {
       {R"("action":"ROUND_TRIP","error":"")",
        R"({"comparison":{"error":"","match":false},"divergence":{"actual":{"error":""},"expected":null,"stage":"FRONTEND_REEXTRACTION","status":"FIRST_SYNTHESIS_DIVERGENCE","type":"FRONTEND_REEXTRACTION_DIVERGENCE"},"status":"ROUND_TRIP_UNRESOLVED"})"},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 std::string candidate(std::string_view actual, std::string_view type, std::string_view expected, std::string_view id,
@@ -369,7 +363,7 @@ std::string candidate(std::string_view actual, std::string_view type, std::strin
 TEST(LegacySynthesis, RepairCandidatesNameTheLocationAndReplacementText) {
   const std::string source = R"({"column":4,"file":"kernels/fft.py","line":12})";
   const std::string source_member = R"("source":{"file":"kernels/fft.py","line":12,"column":4})";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","finding_id":"F1","expected":{"value":2.5},"actual":{"value":2},)" +
            source_member + "}",
        candidate(R"({"value":2})", "CONSTANT_MISMATCH", R"({"value":2.5})", "repair:38488f7092484cbf", R"("2.5")",
@@ -407,14 +401,14 @@ TEST(LegacySynthesis, RepairCandidatesNameTheLocationAndReplacementText) {
       {R"("action":"PROPOSE_REPAIR","finding":"AXIS_MISMATCH")", "null"},
       {R"("action":"PROPOSE_REPAIR")", "null"},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 TEST(LegacySynthesis, RepairsAreVerifiedOnlyByACleanDebugAndAVerifiedProject) {
   const std::string verified = R"({"candidate_status":"REPAIR_VERIFIED","status":"REPAIR_VERIFIED"})";
   const std::string failed = R"({"candidate_status":"REPAIR_REANALYSIS_FAILED","status":"REPAIR_NOT_VERIFIED"})";
   const std::string clean = R"("action":"VERIFY_REPAIR","debug_status":"NO_SEMANTIC_DIVERGENCE_FOUND",)";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {clean + R"("end_to_end_status":"END_TO_END_KERNEL_VERIFIED")", verified},
       {clean + R"("end_to_end_status":"END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS")", verified},
       {clean + R"("end_to_end_status":"END_TO_END_ENCLOSURE_VERIFIED")", verified},
@@ -430,7 +424,7 @@ TEST(LegacySynthesis, RepairsAreVerifiedOnlyByACleanDebugAndAVerifiedProject) {
       {R"("action":"VERIFY_REPAIR","end_to_end_status":"END_TO_END_KERNEL_VERIFIED")", failed},
       {R"("action":"VERIFY_REPAIR")", failed},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
 }
 
 // `levels` arrays nested inside one another around 0.
@@ -441,14 +435,14 @@ std::string nested(std::size_t levels) { return std::string(levels, '[') + "0" +
 // other actions answer at any depth the request may hold.
 TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
   const std::string too_deep = "invalid semantic document: synthesis result nests deeper than 126 levels";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"ROUND_TRIP","expected":)" + nested(124) + R"(,"actual":)" + nested(124),
        round_trip(nested(124), nested(124), true)},
       {R"("action":"ROUND_TRIP","expected":)" + nested(125) + R"(,"actual":)" + nested(125), "", too_deep},
       {R"("action":"ROUND_TRIP","expected":)" + nested(125) + R"(,"actual":0,"error":"x")", "", too_deep},
       {R"("action":"NORMALIZE","node":)" + nested(126), nested(126)},
   };
-  for (const Case& c : cases) expect_synthesis(c);
+  for (const KernelCase& c : cases) expect_synthesis(c);
   expect_synthesis(
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"AXIS_MISMATCH","expected":)" + nested(125) + R"(,"actual":)" +
            nested(125) + R"(,"source":)" + nested(125) + "}",
@@ -463,8 +457,7 @@ TEST(LegacySynthesis, DecisionsPastTheResultBudgetAreRefused) {
   const std::string padding(24, 'x');
   for (int i = 100'000; i < 152'000; ++i) required += (i > 100'000 ? ",\"" : "\"") + padding + std::to_string(i) + "\"";
   expect_synthesis({R"("action":"DECIDE","expression":{"required_assumptions":[)" + required + "]}", "",
-                    "invalid semantic document: result budget exceeded: generation decision builds more than 2097152 "
-                    "JSON values and text bytes"});
+                    budget_refusal("generation decision")});
   std::string open = "0";
   for (int i = 1; i < 100'000; ++i) open += ",0";
   expect_synthesis(
@@ -483,15 +476,12 @@ TEST(LegacySynthesis, RepetitionsPastTheResultBudgetAreRefused) {
   EXPECT_FALSE(quorlin::testing::run_kernel(quorlin::testing::kernel_request("D", "LEGACY_SYNTHESIS", matching).c_str())
                    .response.empty());
   expect_synthesis({R"("action":"ROUND_TRIP","expected":")" + a + R"(","actual":")" + b + "\"", "",
-                    "invalid semantic document: result budget exceeded: round trip builds more than 2097152 JSON "
-                    "values and text bytes"});
+                    budget_refusal("round trip")});
   const std::string long_text(2'100'000, 'c');
   expect_synthesis(
       {R"("action":"PROPOSE_REPAIR","finding":{"type":"CONSTANT_MISMATCH","source":{},"expected":{"value":")" +
            long_text + "\"}}",
-       "",
-       "invalid semantic document: result budget exceeded: repair proposal builds more than 2097152 JSON "
-       "values and text bytes"});
+       "", budget_refusal("repair proposal")});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -375,8 +376,6 @@ TEST(LegacyTransformationAudit, ObligationIdentifiersDigestTheWholeTripleForLong
 // Answers that would build more than the result budget are refused before
 // they are built; just under it they are answered.
 TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
-  const std::string refused = "invalid semantic document: result budget exceeded: ";
-  const std::string limit = " builds more than 2097152 JSON values and text bytes";
   // An obligation or check costs about a hundred units and its text's
   // bytes: 5000 texts of 400 bytes pass the budget, 1000 do not.
   const std::string padding(400, 'p');
@@ -389,10 +388,10 @@ TEST(LegacyTransformationAudit, AnswersLargerThanTheBudgetAreRefused) {
   }
   const std::string big(2'100'000, 'b');
   const KernelCase cases[] = {
-      {application_request(R"({"id":"r1","conditions":[)" + many + "]}"), "", refused + "rule application" + limit},
-      {application_request(R"({"id":"r1"})", R"("checks":")" + big + "\""), "", refused + "rule application" + limit},
+      {application_request(R"({"id":"r1","conditions":[)" + many + "]}"), "", budget_refusal("rule application")},
+      {application_request(R"({"id":"r1"})", R"("checks":")" + big + "\""), "", budget_refusal("rule application")},
       {R"("action":"HARD_CONSTRAINTS","context":{"required_observables":[)" + many + "]}", "",
-       refused + "hard constraint checks" + limit},
+       budget_refusal("hard constraint checks")},
   };
   for (const KernelCase& c : cases) expect_audit(c);
   const std::string answered =

@@ -17,10 +17,14 @@
 #include "json/value.h"
 #include "kernel_harness.h"
 #include "renaming_cases.h"
+#include "legacy_expression/transformation_selection.h"
 #include "legacy_transformations/patterns.h"
+#include "legacy_transformations/transformation_status.h"
+#include "record_harness.h"
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -65,6 +69,32 @@ std::string document(const std::string& outputs, const std::string& before = "",
 
 std::string apply_exact(const std::string& rule, const std::string& outputs) {
   return R"("action":"APPLY_EXACT","rule_id":")" + rule + R"(","expression":{"outputs":)" + outputs + "}";
+}
+
+TEST(LegacyTransformations, StatusWordsReadBackAsTheirValues) {
+  using quorlin::testing::expect_enum_words;
+  using namespace quorlin::legacy_transformations;
+  expect_enum_words<TransformationStatus>({
+      {TransformationStatus::ExactVerified, "EXACT_TRANSFORMATION_VERIFIED"},
+      {TransformationStatus::ExactVerifiedUnderAssumptions, "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS"},
+      {TransformationStatus::ObligationRemaining, "TRANSFORMATION_OBLIGATION_REMAINING"},
+      {TransformationStatus::ApproximationErrorNotYetProven, "APPROXIMATION_ERROR_NOT_YET_PROVEN"},
+      {TransformationStatus::Applied, "TRANSFORMATION_APPLIED"},
+      {TransformationStatus::NotAllowed, "TRANSFORMATION_NOT_ALLOWED"},
+      {TransformationStatus::ConstraintFailed, "TRANSFORMATION_CONSTRAINT_FAILED"},
+      {TransformationStatus::ApproximationRecognized, "APPROXIMATION_RECOGNIZED"},
+  });
+  expect_enum_words<ConvergenceStatus>({{ConvergenceStatus::OrderRecorded, "CONVERGENCE_ORDER_RECORDED"},
+                                        {ConvergenceStatus::ProofNotYetEstablished,
+                                         "CONVERGENCE_PROOF_NOT_YET_ESTABLISHED"}});
+  expect_enum_words<AuthorizationStatus>({{AuthorizationStatus::Allowed, "RULE_ALLOWED"},
+                                          {AuthorizationStatus::NotAllowed, "RULE_NOT_ALLOWED"}});
+  using quorlin::legacy_expression::SelectionStatus;
+  expect_enum_words<SelectionStatus>({
+      {SelectionStatus::AllowedApproximationMatch, "ALLOWED_APPROXIMATION_MATCH"},
+      {SelectionStatus::TieRequiresUser, "SELECTION_TIE_REQUIRES_USER"},
+      {SelectionStatus::NoFeasibleTransformation, "NO_FEASIBLE_TRANSFORMATION"},
+  });
 }
 
 TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
@@ -754,12 +784,10 @@ TEST(LegacyTransformations, ResultsLargerThanTheBudgetAreRefused) {
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(20),
        "", ""},
       {R"("action":"TEMPLATE","bindings":{"x":")" + long_text + R"("},"value":)" + copies(21), "",
-       "invalid semantic document: result budget exceeded: template instantiation builds more than 2097152 JSON "
-       "values and text bytes"},
+       budget_refusal("template instantiation")},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(20) + "}", "", ""},
       {R"("action":"FIND_MATCHES","pattern":0,"value":{")" + long_text + R"(":)" + zeros(21) + "}", "",
-       "invalid semantic document: result budget exceeded: match listing builds more than 2097152 JSON values and "
-       "text bytes"},
+       budget_refusal("match listing")},
   };
   for (const KernelCase& c : cases) {
     if (c.error.empty()) {

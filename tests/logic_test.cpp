@@ -16,33 +16,20 @@
 
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
-using quorlin::testing::kernel_request;
+using quorlin::testing::kInvalidDocument;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
+using quorlin::testing::result_or_error;
 using quorlin::testing::repeat;
 using quorlin::testing::run_kernel;
 using quorlin::testing::run_on_small_stack;
 
 void expect_logic(const KernelCase& c) { expect_kernel("A", "LOGIC", c); }
 
-std::string logic_request(std::string_view members) { return kernel_request("A", "LOGIC", members); }
-
 // The result text of a LOGIC response, or the error text when it failed.
-std::string logic_result(std::string_view members) {
-  const quorlin::testing::KernelOutcome outcome = run_kernel(logic_request(members).c_str());
-  if (outcome.response.empty()) return outcome.error;
-  constexpr std::string_view kHead = R"({"kernel":"A","operation":"LOGIC","result":)";
-  constexpr std::string_view kTail = R"(,"schema_version":"1.0"})";
-  std::string_view response = outcome.response;
-  EXPECT_TRUE(response.starts_with(kHead) && response.ends_with(kTail)) << response.substr(0, 200);
-  response.remove_prefix(kHead.size());
-  response.remove_suffix(kTail.size());
-  return std::string(response);
-}
-
-constexpr std::string_view kRefused = "invalid semantic document: ";
-
-std::string refused(std::string_view text) { return std::string(kRefused) + std::string(text); }
+std::string logic_result(std::string_view members) { return result_or_error("A", "LOGIC", members); }
 
 const std::string kP = R"({"name":"p","op":"FreeVariable"})";
 const std::string kQ = R"({"name":"q","op":"FreeVariable"})";
@@ -405,7 +392,7 @@ TEST(LogicCanonicalize, CanonicalFormIsIdempotent) {
   for (int i = 0; i < 300; ++i) {
     const std::string node = generator.value(5);
     const std::string once = logic_result(R"("action":"CANONICALIZE","node":)" + node);
-    ASSERT_FALSE(once.starts_with(kRefused)) << node << "\n" << once;
+    ASSERT_FALSE(once.starts_with(kInvalidDocument)) << node << "\n" << once;
     EXPECT_EQ(once.find(R"("op":"IfThenElse")"), std::string::npos) << node;
     EXPECT_EQ(once.find(R"("name":"and")"), std::string::npos) << node;
     EXPECT_EQ(once.find(R"("name":"or")"), std::string::npos) << node;
@@ -440,8 +427,7 @@ std::string condition_nest(std::size_t levels) {
 }
 
 TEST(LogicHostile, ConditionNestsAreRefusedBeforeTheyGrow) {
-  const std::string budget = refused(
-      "result budget exceeded: logic canonicalization builds more than 2097152 JSON values and text bytes");
+  const std::string budget = budget_refusal("logic canonicalization");
   // Each level holds the one below three times: 13 levels would write about
   // 0.2 GB of text.
   const std::string nest = condition_nest(13);
@@ -476,14 +462,14 @@ TEST(LogicHostile, DeepestNodesAnswerOrAreRefusedAndEveryAnswerReadsBack) {
     const std::string arrays = repeat("[", 126) + repeat("]", 126);
     for (const char* action : {"CANONICALIZE", "ANALYZE_DOMAINS"}) {
       const std::string answer = logic_result(R"("action":")" + std::string(action) + R"(","node":)" + arrays);
-      ASSERT_FALSE(answer.starts_with(kRefused)) << action << answer;
+      ASSERT_FALSE(answer.starts_with(kInvalidDocument)) << action << answer;
       expect_reads_back(answer);
     }
     auto then_chain = [](std::size_t levels) {
       return repeat(R"({"op":"IfThenElse","then":)", levels - 1) + R"({"op":"IfThenElse"})" + repeat("}", levels - 1);
     };
     const std::string fits = logic_result(R"("action":"CANONICALIZE","node":)" + then_chain(122));
-    ASSERT_FALSE(fits.starts_with(kRefused)) << fits.substr(0, 200);
+    ASSERT_FALSE(fits.starts_with(kInvalidDocument)) << fits.substr(0, 200);
     expect_reads_back(fits);
     EXPECT_EQ(logic_result(R"("action":"CANONICALIZE","node":)" + then_chain(123)), too_deep);
     // Branch domains put a Select's condition two levels deeper than the
@@ -491,7 +477,7 @@ TEST(LogicHostile, DeepestNodesAnswerOrAreRefusedAndEveryAnswerReadsBack) {
     // the node does, its negation two deeper.
     const std::string select_fits = logic_result(R"("action":"ANALYZE_DOMAINS","node":{"op":"Select","condition":{"expression":)" +
                                                  repeat("[", 120) + repeat("]", 120) + "}}");
-    ASSERT_FALSE(select_fits.starts_with(kRefused)) << select_fits.substr(0, 200);
+    ASSERT_FALSE(select_fits.starts_with(kInvalidDocument)) << select_fits.substr(0, 200);
     expect_reads_back(select_fits);
     EXPECT_EQ(logic_result(R"("action":"ANALYZE_DOMAINS","node":{"op":"Select","condition":{"expression":)" +
                            repeat("[", 121) + repeat("]", 121) + "}}"),
@@ -499,7 +485,7 @@ TEST(LogicHostile, DeepestNodesAnswerOrAreRefusedAndEveryAnswerReadsBack) {
     const std::string deep_case = R"({"predicate":{"expression":)" + repeat("[", 121) + repeat("]", 121) + "}}";
     const std::string without_default =
         logic_result(R"("action":"ANALYZE_DOMAINS","node":{"op":"Piecewise","cases":[)" + deep_case + "]}");
-    ASSERT_FALSE(without_default.starts_with(kRefused)) << without_default.substr(0, 200);
+    ASSERT_FALSE(without_default.starts_with(kInvalidDocument)) << without_default.substr(0, 200);
     expect_reads_back(without_default);
     EXPECT_EQ(logic_result(R"("action":"ANALYZE_DOMAINS","node":{"op":"Piecewise","cases":[)" + deep_case +
                            R"(],"otherwise":0})"),
@@ -523,7 +509,7 @@ TEST(LogicHostile, DeepestNodesAnswerOrAreRefusedAndEveryAnswerReadsBack) {
       const std::string value = repeat("[", depth) + repeat("]", depth);
       const std::string answer = logic_result(builder.members_before + value + builder.members_after);
       if (depth == builder.deepest_answered) {
-        ASSERT_FALSE(answer.starts_with(kRefused)) << builder.members_before << answer.substr(0, 100);
+        ASSERT_FALSE(answer.starts_with(kInvalidDocument)) << builder.members_before << answer.substr(0, 100);
         expect_reads_back(answer);
       } else {
         EXPECT_EQ(answer, too_deep) << builder.members_before;

@@ -16,21 +16,15 @@
 namespace quorlin {
 namespace {
 
+using testing::KernelCase;
 using testing::run_kernel;
 
 // None of these operations fails on content: every row has an answer.
-struct Case {
-  std::string members;
-  std::string result;
-};
-
-void expect_answer(std::string_view operation, const Case& c) {
-  testing::expect_kernel("E", operation, {c.members, c.result, ""});
-}
+void expect_answer(std::string_view operation, const KernelCase& c) { testing::expect_kernel("E", operation, c); }
 
 TEST(OriginSet, CombinesOriginListsByCompactText) {
   const std::string empty = R"({"origins":[],"status":"UNRESOLVED"})";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       // Two empty lists: the empty union.
       {"", empty},
       {R"("left":[{"file":"a","line":1},{"line":1,"file":"a"}])", R"({"origins":[{"file":"a","line":1}],"status":"COMPLETE"})"},
@@ -55,7 +49,7 @@ TEST(OriginSet, CombinesOriginListsByCompactText) {
       {R"("left":{"file":"a"},"right":[3,3],"set_operation":null)", R"({"origins":[3],"status":"COMPLETE"})"},
       {R"("left":[3],"right":"3","set_operation":"INTERSECTION")", empty},
   };
-  for (const Case& c : cases) expect_answer("ORIGIN_SET", c);
+  for (const KernelCase& c : cases) expect_answer("ORIGIN_SET", c);
   // The empty request's whole response.
   EXPECT_EQ(run_kernel(R"({"kernel":"E","operation":"ORIGIN_SET"})").response,
             R"({"kernel":"E","operation":"ORIGIN_SET","result":{"origins":[],"status":"UNRESOLVED"},"schema_version":"1.0"})");
@@ -80,7 +74,7 @@ std::string parameter(const std::string& name, const std::string& source, const 
 const std::string kSelected = "HIGHEST_PRECEDENCE_LAST_OVERRIDE";
 
 TEST(ResolveConfiguration, HighestPrecedenceAndLastCandidateWin) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("parameters":[{"name":"lr","source":"CONFIG_FILE","value":0.1},)"
        R"({"name":"lr","source":"CLI_ARGUMENT","value":0.01,"source_location":{"argv":2}},)"
        R"({"name":"lr","source":"DEFAULT_ARGUMENT","value":1}])",
@@ -134,12 +128,12 @@ TEST(ResolveConfiguration, HighestPrecedenceAndLastCandidateWin) {
       {R"("parameters":{"name":"x","value":1})", "[]"},
       {R"("parameters":[])", "[]"},
   };
-  for (const Case& c : cases) expect_answer("RESOLVE_CONFIGURATION", c);
+  for (const KernelCase& c : cases) expect_answer("RESOLVE_CONFIGURATION", c);
 }
 
 TEST(ResolveConfiguration, HidesEveryValueOfASensitiveParameter) {
   const std::string redacted = R"("<redacted>")";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       // Marked in the configuration file, unmarked on the command line: the
       // winner is hidden too; where it came from is still shown.
       {R"("parameters":[{"name":"db","source":"CONFIG_FILE","value":"old","sensitive":true},)"
@@ -208,7 +202,7 @@ TEST(ResolveConfiguration, HidesEveryValueOfASensitiveParameter) {
                      R"({"auth":{"apiKey":"<redacted>","keys":[{"secret":"<redacted>"},{"monkey":1}]},"host":"h","password":"<redacted>","token":null})")}) +
            "]"},
   };
-  for (const Case& c : cases) expect_answer("RESOLVE_CONFIGURATION", c);
+  for (const KernelCase& c : cases) expect_answer("RESOLVE_CONFIGURATION", c);
 }
 
 // A step holds a candidate's value two levels deeper than the request did,
@@ -253,7 +247,7 @@ std::string change(const std::string& field, const std::string& kind, const std:
 }
 
 TEST(CompareDatasetSchemas, ListsFieldChangesInOrder) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {"", "[]"},
       {R"("before":{"fields":[{"name":"t","dtype":"f4"}],"encoding":"zarr"},)"
        R"("after":{"encoding":"zarr","fields":[{"dtype":"f4","name":"t"}]})",
@@ -306,7 +300,7 @@ TEST(CompareDatasetSchemas, ListsFieldChangesInOrder) {
        R"([{"field":"x","kind":"FIELD_ADDED"},)" + change("null", "SERIALIZATION_ENCODING_CHANGED", "null", "null") + "]"},
       {R"("before":{"fields":{"name":"x"}},"after":{"fields":[]})", "[]"},
   };
-  for (const Case& c : cases) expect_answer("COMPARE_DATASET_SCHEMAS", c);
+  for (const KernelCase& c : cases) expect_answer("COMPARE_DATASET_SCHEMAS", c);
 }
 
 // A random schema over few names and values, so fields are shared, duplicated

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "debugger_provenance/identifiers.h"
-#include "debugger_provenance/provenance_graph.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "lineage/provenance_graph.h"
+#include "origins/identifiers.h"
 #include "result_harness.h"
 
-namespace quorlin::debugger_provenance {
+namespace quorlin::lineage {
 namespace {
 
+using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
@@ -85,7 +86,7 @@ TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
                                             false, SharedOrigins());
   EXPECT_EQ(first, repeat);
   EXPECT_NE(first, hashed);
-  EXPECT_EQ(first, stable_id("provenance", json::parse(R"(["SOURCE_CODE","m",null,{"a":1,"b":2}])")));
+  EXPECT_EQ(first, origins::stable_id("provenance", json::parse(R"(["SOURCE_CODE","m",null,{"a":1,"b":2}])")));
   graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
   graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
   graph.add_edge("DERIVED_FROM", first, hashed, json::parse(R"({"x":1})"));
@@ -102,7 +103,8 @@ TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
   EXPECT_EQ(json::to_compact(*edges[1].get("metadata")), R"({"x":1})");
   EXPECT_EQ(edges[2].get("target")->as_string().view(), "provenance:0000000000000000");
   EXPECT_EQ(edges[0].get("edge_id")->as_string().view(),
-            stable_id("provenance-edge", json::parse("[\"DERIVED_FROM\",\"" + first + "\",\"" + hashed + "\",{}]")));
+            origins::stable_id("provenance-edge",
+                               json::parse("[\"DERIVED_FROM\",\"" + first + "\",\"" + hashed + "\",{}]")));
 }
 
 // Rows: the empty request (the environment node, the configuration node and
@@ -407,7 +409,7 @@ TEST(ProvenanceAssembly, RedactsSecretsBeforeCopyingOrDigesting) {
     EXPECT_EQ(json::to_compact(*node->get("metadata")), c.metadata) << c.members;
     // The digest and the id are those of what is shown.
     if (c.kind == "PARAMETER") {
-      EXPECT_EQ(node->get("content_hash")->as_string().view(), content_digest(json::parse(c.metadata)));
+      EXPECT_EQ(node->get("content_hash")->as_string().view(), origins::content_digest(json::parse(c.metadata)));
     }
   }
   // Another secret gives the same answer, so neither the ids nor the hashes
@@ -463,12 +465,8 @@ TEST(ProvenanceAssembly, HidesEveryElementOfASensitiveParameter) {
 // Lists that grow as a product of two parts of a small request are refused
 // before they are built; 400 ordinary outputs answer.
 TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
-  const std::string assembly_refusal =
-      "invalid semantic document: result budget exceeded: provenance assembly builds more than 2097152 JSON values "
-      "and text bytes";
-  const std::string lineage_refusal =
-      "invalid semantic document: result budget exceeded: data lineage builds more than 2097152 JSON values and "
-      "text bytes";
+  const std::string assembly_refusal = budget_refusal("provenance assembly");
+  const std::string lineage_refusal = budget_refusal("data lineage");
   const std::string input_ids = "\"input_artifacts\":" + list_of(R"({"artifact_id":"a#"})", 3000);
   const std::string empty_outputs = "\"project\":{\"outputs\":" + list_of("{}", 3000) + "}";
   const std::string deep_records = R"({"rule_id":"r","s":")" + std::string(300000, 'x') + "\"}";
@@ -682,4 +680,4 @@ TEST(ProvenanceProperties, LawsOfEveryAnswer) {
 }
 
 }  // namespace
-}  // namespace quorlin::debugger_provenance
+}  // namespace quorlin::lineage

@@ -15,15 +15,14 @@ namespace {
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_provider(const KernelCase& c) { expect_kernel("C", "PROVIDER_EXECUTION", c); }
 
 const std::string kMissingAction = "invalid semantic document: provider request missing action";
 const std::string kUnknownAction = "invalid semantic document: unknown provider-execution action";
-std::string missing(const std::string& member) {
-  return "invalid semantic document: provider request missing " + member;
-}
+std::string missing(const std::string& member) { return refused("provider request missing " + member); }
 
 // ---------------------------------------------------------------------------
 // NUMERICAL_RELATION

@@ -150,14 +150,9 @@ std::map<std::string, std::string> provider_result(const std::string& kind, cons
                                            {"relation_chain", "[" + provider_relation(kind, assumptions) + "]"}});
 }
 
-// A request's members and the compact text of its result.
-struct Answer {
-  std::string members;
-  std::string result;
-};
-
-void expect_answers(const std::vector<Answer>& answers) {
-  for (const Answer& answer : answers) expect_kernel("F", "RECONSTRUCT", {answer.members, answer.result, ""});
+// Rows of a request's members and the compact text of its result.
+void expect_answers(const std::vector<KernelCase>& answers) {
+  for (const KernelCase& answer : answers) expect_kernel("F", "RECONSTRUCT", answer);
 }
 
 TEST(Reconstruct, EachRoadAnswersItsStatus) {

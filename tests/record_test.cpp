@@ -170,6 +170,32 @@ TEST(RecordReading, EnumerationsReadFromStringOrSingleKeyObject) {
   EXPECT_EQ(unknown_variant_message("x", {}), "unknown variant `x`, there are no variants");
 }
 
+TEST(RecordReading, EnumerationWordsAreLookedUpExactly) {
+  EXPECT_EQ(enum_name(Color::Blue), "BLUE");
+  EXPECT_EQ(parse_enum<Color>("GREEN"), Color::Green);
+  for (std::string_view other : {"green", "GREEN ", "GREE", "", "{\"GREEN\":null}"}) {
+    EXPECT_FALSE(parse_enum<Color>(other).has_value()) << other;
+  }
+  quorlin::testing::expect_enum_words<Color>({{Color::Red, "RED"}, {Color::Green, "GREEN"}, {Color::Blue, "BLUE"}});
+}
+
+TEST(RecordWriting, AMovedRecordBuildsTheValueACopiedOneBuilds) {
+  const std::string text =
+      R"({"inner":{"name":"n","count":3,"label":"l","tags":["a","b"],"payload":{"k":[1,{"x":null}]},"color":"RED"},)"
+      R"("small":2,"offset":-4,"weight":0.5,"flag":true,"extra":{"e":[true]}})";
+  Holder holder = decode<Holder>(parse(text));
+  const std::string copied = to_compact(Codec<Holder>::to_value(holder));
+  EXPECT_EQ(to_compact(Codec<Holder>::to_value(std::move(holder))), copied);
+  EXPECT_EQ(copied,
+            R"({"extra":{"e":[true]},"flag":true,"inner":{"color":"RED","count":3,"label":"l","name":"n",)"
+            R"("payload":{"k":[1,{"x":null}]},"tags":["a","b"]},"offset":-4,"small":2,"weight":0.5})");
+  // Members that are none are written as null by both.
+  Sample empty;
+  const std::string none = to_compact(Codec<Sample>::to_value(empty));
+  EXPECT_EQ(to_compact(Codec<Sample>::to_value(std::move(empty))), none);
+  EXPECT_EQ(none, R"({"color":null,"count":0,"label":null,"name":"","payload":null,"tags":[]})");
+}
+
 TEST(RecordReading, StraightFromTextAddsPositionsAndRefusesRepeatedMembers) {
   const FailureCase cases[] = {
       {R"({"name":"a","name":"b","count":1,"payload":0})", "invalid JSON: duplicate field `name` at line 1 column 18"},

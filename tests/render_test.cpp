@@ -2,8 +2,13 @@
 // render.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "json/text.h"
 #include "render/tex.h"
+#include "result_harness.h"
 
 namespace quorlin::render {
 namespace {
@@ -106,6 +111,49 @@ TEST(Render, InfixAndFixedArity) {
       {R"({"op":"BitNot","args":[)" A "]}", R"(\operatorname{bitnot}(a))"},
   };
   expect_tex(std::begin(cases), std::end(cases));
+}
+
+// A power's base is set in parentheses when it starts with a minus sign or
+// binds looser than the power, so the TeX reads as the IR means: {-a^2}
+// would be -(a^2), {{a+b}^2} is typeset a+b^2.
+TEST(Render, PowerBasesThatWouldLoseTheirGroupingAreParenthesized) {
+#define TWO R"({"op":"Constant","value":2})"
+#define POWER_OF(base) R"({"op":"Power","args":[)" base "," TWO "]}"
+  const TexCase cases[] = {
+      {POWER_OF(R"({"op":"Negate","args":[)" A "]}"), R"({\left(-a\right)^2})"},
+      {POWER_OF(R"({"op":"Constant","value":-2})"), R"({\left(-2\right)^2})"},
+      {POWER_OF(R"({"op":"Constant","value":-0.0})"), R"({\left(-0.0\right)^2})"},
+      {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"({\left(-c\right)^2})"},
+      {POWER_OF(R"({"op":"Add","args":[)" A "," B "]}"), R"({\left({a+b}\right)^2})"},
+      {POWER_OF(R"({"op":"Subtract","args":[)" A "," B "]}"), R"({\left({a-b}\right)^2})"},
+      {POWER_OF(R"({"op":"Multiply","args":[)" A "," B "]}"), R"({\left({a\,b}\right)^2})"},
+      {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"({\left(\frac{a}{b}\right)^2})"},
+      {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"({\left({a\bmodb}\right)^2})"},
+      {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"({\left({a\lorb}\right)^2})"},
+      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"({\left(\sum_{i=0}^{N-1} a\right)^2})"},
+      {POWER_OF(R"({"op":"Integral","variable":"t","lower":0,"upper":1,"integrand":)" A "}"),
+       R"({\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2})"},
+      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"({\left({a+b}\right)^2})"},
+      // Every operand followed by ^ is a base.
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A R"(]},{"op":"Constant","value":-3},)" B "]}",
+       R"({\left(-a\right)^\left(-3\right)^b})"},
+      // Bases that bind as tightly as the power, and exponents, keep their form.
+      {POWER_OF(A), "{a^2}"},
+      {POWER_OF(R"({"op":"Constant","value":2.5})"), "{2.5^2}"},
+      {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), "{{a^b}^2}"},
+      {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"({\sin(a)^2})"},
+      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"({\operatorname{Minimum}(a,b)^2})"},
+      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "{a^2}"},
+      {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "{a^-b}"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "{-a}"},
+      {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-{a^2}"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+  // The escaped rendering parenthesizes alike.
+  EXPECT_EQ(to_escaped_tex(json::parse(POWER_OF(R"({"op":"Negate","args":[{"op":"FreeVariable","name":"x_1"}]})"))),
+            R"({\left(-x\_1\right)^2})");
+#undef POWER_OF
+#undef TWO
 }
 
 TEST(Render, FunctionForm) {
@@ -275,6 +323,190 @@ TEST(Render, Escaping) {
 #undef A
 #undef B
 #undef C
+
+// ---- Rendered TeX read back through the C interface -------------------------
+
+using testing::Context;
+using testing::Formula;
+using testing::Function;
+using testing::Result;
+using testing::SemanticObject;
+using testing::take;
+
+std::string rendered(const std::string& ir) {
+  return testing::kernel_result("B", "RENDER_TEX", R"("expression":)" + ir).get("tex")->as_string();
+}
+
+// The IR a formula read from TeX holds, as compact text, through the
+// implementation side of a verification against `theory`; with the status
+// of that verification.
+struct ReadBack {
+  std::string ir;
+  QZ_Status status;
+};
+
+ReadBack read_back(QZ_Context* context, const QZ_Formula* theory, const QZ_Formula* formula) {
+  Result result(qz_verify_pair(context, theory, formula));
+  SemanticObject side(qz_result_implementation(result.get()));
+  const json::Value object = json::parse(take(qz_semantic_object_to_json(side.get())));
+  return {json::to_compact(*object.get("ir")), qz_result_status(result.get())};
+}
+
+// The value of an IR expression at a point, as the function evaluator gives
+// it; "failed" when it fails there.
+std::string value_at(QZ_Context* context, const std::string& ir, const std::string& point) {
+  Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
+  if (!function) return "no function: " + testing::last_error(context);
+  char* value = qz_function_evaluate_json(context, function.get(), point.c_str());
+  if (!value) return "failed";
+  const json::Value number = json::parse(take(value));
+  // An integer constant reads back as a double of the same value.
+  return number.is_number() ? json::to_compact(json::Value(json::Number::from_double(number.as_number().to_double())))
+                            : json::to_compact(number);
+}
+
+// RENDER_TEX of (-x)^2 and (-2)^2 reads back, through qz_formula_from_tex, as
+// the power of the negation, not as -(x^2) and -4.
+TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
+  struct Row {
+    std::string ir;
+    std::string tex;
+    std::string value_at_three;
+  };
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::string two = R"({"op":"Constant","value":2.0})";
+  const Row rows[] = {
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" + x + "]}," + two + "]}", R"({\left(-x\right)^2.0})", "9.0"},
+      {R"({"op":"Power","args":[{"op":"Constant","value":-2.0},)" + two + "]}", R"({\left(-2.0\right)^2.0})", "4.0"},
+      {R"({"op":"Power","args":[{"op":"Subtract","args":[)" + x + "," + two + "]}," + two + "]}",
+       R"({\left({x-2.0}\right)^2.0})", "1.0"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    EXPECT_EQ(rendered(row.ir), row.tex) << row.ir;
+  }
+  // The exponent 2.0 is refused as a superscript of more than one character;
+  // the one-character exponent reads back.
+  for (const Row& row : rows) {
+    const std::string ir = testing::replace_all(row.ir, "\"value\":2.0}]}", "\"value\":2}]}");
+    const std::string tex = rendered(ir);
+    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+    Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
+    ASSERT_TRUE(formula) << tex << ": " << testing::last_error(context.get());
+    const ReadBack back = read_back(context.get(), original.get(), formula.get());
+    EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << tex;
+    EXPECT_EQ(value_at(context.get(), back.ir, R"({"x":3})"), row.value_at_three) << tex << " read as " << back.ir;
+  }
+}
+
+// Every TeX the library writes of a formula parenthesizes the base alike:
+// the result's "tex", the certificate, the semantic object's and the
+// function's TeX.
+TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
+  const std::string ir =
+      R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"FreeVariable","name":"x"}]},{"op":"Constant","value":2}]})";
+  const std::string tex = R"({\left(-x\right)^2})";
+  Context context(qz_context_create());
+  Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
+  Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
+  ASSERT_TRUE(result);
+  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"{\\left(-x\\right)^2}")"), std::string::npos);
+  EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos);
+  SemanticObject side(qz_result_theory(result.get()));
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex);
+  Function function(qz_result_theory_function(result.get()));
+  EXPECT_EQ(take(qz_function_to_tex(function.get())), tex);
+}
+
+// Random IR of the operations the evaluator and the TeX reader share, with
+// some they do not: negative and signed-zero constants, integer and
+// fractional exponents, and products and named operations, whose TeX the
+// reader refuses.
+class RandomIr {
+ public:
+  explicit RandomIr(std::uint64_t seed) : random_(seed) {}
+
+  std::string expression(int depth) {
+    if (depth == 0 || below(4) == 0) return leaf();
+    switch (below(9)) {
+      case 0: return node("Add", {expression(depth - 1), expression(depth - 1)});
+      case 1: return node("Subtract", {expression(depth - 1), expression(depth - 1)});
+      case 2: return node("Divide", {expression(depth - 1), expression(depth - 1)});
+      case 3: return node("Negate", {expression(depth - 1)});
+      case 4: return node("Multiply", {expression(depth - 1), expression(depth - 1)});
+      case 5: {
+        static const char* const kFunctions[] = {"sin", "cos", "exp", "log", "sqrt", "tanh", "abs"};
+        return R"({"op":"FunctionCall","name":")" + std::string(kFunctions[below(7)]) + R"(","args":[)" +
+               expression(depth - 1) + "]}";
+      }
+      case 6: return node("Sqrt", {expression(depth - 1)});
+      default: {
+        static const char* const kExponents[] = {"0", "1", "2", "3", "2.0", "0.5", "-1"};
+        const std::string exponent =
+            below(5) == 0 ? expression(depth - 1) : constant(kExponents[below(7)]);
+        return node("Power", {expression(depth - 1), exponent});
+      }
+    }
+  }
+
+ private:
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+  static std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+  std::string leaf() {
+    static const char* const kConstants[] = {"0", "1", "2", "-1", "-2", "0.5", "-1.5", "2.5", "-0.0", "1e-7", "-3.0"};
+    static const char* const kNames[] = {"x", "y", "z"};
+    if (below(2) == 0) return constant(kConstants[below(11)]);
+    return R"({"op":"FreeVariable","name":")" + std::string(kNames[below(3)]) + R"("})";
+  }
+
+  static std::string node(const std::string& op, const std::vector<std::string>& args) {
+    std::string text = R"({"op":")" + op + R"(","args":[)";
+    for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
+    return text + "]}";
+  }
+
+  std::mt19937_64 random_;
+};
+
+// For random IR, the rendered TeX read back through qz_formula_from_tex is
+// either refused with a named code or has the value of the original at
+// every point tried (its form may differ: -1.5 reads as the negation of
+// 1.5); it never reads back as a different value.
+TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
+  const std::vector<std::string> points = {R"({"x":3,"y":-1.25,"z":0.5})", R"({"x":-2.5,"y":0.75,"z":4})",
+                                           R"({"x":0.125,"y":2,"z":-0.375})"};
+  RandomIr random(63);
+  Context context(qz_context_create());
+  int read = 0;
+  int refused = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::string ir = random.expression(4);
+    const std::string tex = rendered(ir);
+    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+    ASSERT_TRUE(original) << ir;
+    Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
+    if (!formula) {
+      const std::string error = testing::last_error(context.get());
+      EXPECT_TRUE(error.starts_with(testing::kInvalidDocument) ||
+                  error.starts_with("unsupported native component: "))
+          << tex << ": " << error;
+      ++refused;
+      continue;
+    }
+    ++read;
+    const ReadBack back = read_back(context.get(), original.get(), formula.get());
+    EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << ir << " as " << tex << " read back as " << back.ir;
+    for (const std::string& point : points) {
+      EXPECT_EQ(value_at(context.get(), back.ir, point), value_at(context.get(), ir, point))
+          << ir << " as " << tex << " read back as " << back.ir << " at " << point;
+    }
+  }
+  // Both roads are taken often.
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
+}
 
 }  // namespace
 }  // namespace quorlin::render

@@ -17,6 +17,7 @@
 #include "json/record.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 #include "structural/isomorphism.h"
 #include "structural/quotient.h"
 #include "structural/witness.h"
@@ -100,6 +101,18 @@ std::string expression(const std::string& text) { return R"("expression":)" + te
 
 // ---------------------------------------------------------------------------
 // QUOTIENT_NORMALIZE
+
+TEST(StructuralStatusWords, ReadBackAsTheirValues) {
+  testing::expect_enum_words<NormalizationStatus>({{NormalizationStatus::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
+                                                   {NormalizationStatus::QuotientNormalized, "QUOTIENT_NORMALIZED"}});
+  testing::expect_enum_words<IsomorphismStatus>({
+      {IsomorphismStatus::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
+      {IsomorphismStatus::StructurallyIsomorphicUnderFacts, "STRUCTURALLY_ISOMORPHIC_UNDER_FACTS"},
+      {IsomorphismStatus::StructurallyIsomorphic, "STRUCTURALLY_ISOMORPHIC"},
+      {IsomorphismStatus::NotStructurallyIsomorphic, "NOT_STRUCTURALLY_ISOMORPHIC"},
+      {IsomorphismStatus::IsomorphismUnresolved, "ISOMORPHISM_UNRESOLVED"},
+  });
+}
 
 TEST(QuotientNormalize, PlainValuesComeBackIdentical) {
   const std::string plain = apply("Add", {var("x"), constant("1")});

@@ -10,6 +10,7 @@
 
 #include "error/error.h"
 #include "json/text.h"
+#include "kernel_harness.h"
 #include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
@@ -17,6 +18,8 @@
 
 namespace quorlin::surface {
 namespace {
+
+using testing::refused;
 
 struct Case {
   std::string input;
@@ -78,24 +81,23 @@ std::string indexed(const std::string& base, const std::string& index) {
   return R"({"indices":[)" + bound(index) + R"(],"name":")" + base + R"(","op":"IndexedValue"})";
 }
 
-std::string invalid_text(const std::string& text) { return "invalid semantic document: " + text; }
-const std::string kTrailing = invalid_text("AMBIGUOUS_FORMULA_PARSE: trailing tokens");
+const std::string kTrailing = refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens");
 const std::string kSuperscript =
-    invalid_text("AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label");
-const std::string kMultiLetter = invalid_text("AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol");
-const std::string kFunctionApplication = invalid_text("AMBIGUOUS_NOTATION: function application");
+    refused("AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label");
+const std::string kMultiLetter = refused("AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol");
+const std::string kFunctionApplication = refused("AMBIGUOUS_NOTATION: function application");
 const std::string kDotRole =
-    invalid_text("AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication");
-const std::string kOverloaded = invalid_text("AMBIGUOUS_NOTATION: overloaded notation");
-const std::string kUnresolved = invalid_text("UNRESOLVED_TEX_COMMAND");
-const std::string kUnsupportedToken = invalid_text("unsupported TeX token");
-const std::string kInvalidLiteral = invalid_text("invalid numeric literal");
-const std::string kUndeclaredSubscript = invalid_text("AMBIGUOUS_NOTATION: undeclared subscript role");
+    refused("AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication");
+const std::string kOverloaded = refused("AMBIGUOUS_NOTATION: overloaded notation");
+const std::string kUnresolved = refused("UNRESOLVED_TEX_COMMAND");
+const std::string kUnsupportedToken = refused("unsupported TeX token");
+const std::string kInvalidLiteral = refused("invalid numeric literal");
+const std::string kUndeclaredSubscript = refused("AMBIGUOUS_NOTATION: undeclared subscript role");
 const std::string kInfinite = "unsupported native component: infinite TeX parser";
 const std::string kBinder = "unsupported native component: binder TeX parser";
-const std::string kEmpty = invalid_text("EMPTY_TEX");
-const std::string kTooDeep = invalid_text("TeX nesting too deep");
-const std::string kOutOfRange = invalid_text("number out of range");
+const std::string kEmpty = refused("EMPTY_TEX");
+const std::string kTooDeep = refused("TeX nesting too deep");
+const std::string kOutOfRange = refused("number out of range");
 
 void expect_cases(const std::vector<Case>& cases, std::string (*outcome)(const std::string&)) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.input), c.expected) << "input: " << c.input;
@@ -144,7 +146,7 @@ TEST(TexSource, TakeBracedReadsOneGroupWithoutEscapes) {
       take_braced(input.first, input.second);
       ADD_FAILURE() << "accepted " << input.first;
     } catch (const QuorlinError& error) {
-      EXPECT_EQ(error.display(), invalid_text(text)) << input.first;
+      EXPECT_EQ(error.display(), refused(text)) << input.first;
     }
   }
 }
@@ -179,10 +181,10 @@ TEST(TexNormalize, RewritesSupportedCommands) {
 TEST(TexNormalize, RefusesAmbiguousAndUnknownNotation) {
   expect_cases(
       {
-          {"\\frac {a}{b}", invalid_text("TeX group required")},
-          {"\\frac{a} {b}", invalid_text("TeX group required")},
-          {"\\frac{a}{b", invalid_text("unclosed TeX group")},
-          {"\\frac{\\alpha}{b", invalid_text("unclosed TeX group")},  // both groups are read first
+          {"\\frac {a}{b}", refused("TeX group required")},
+          {"\\frac{a} {b}", refused("TeX group required")},
+          {"\\frac{a}{b", refused("unclosed TeX group")},
+          {"\\frac{\\alpha}{b", refused("unclosed TeX group")},  // both groups are read first
           {"\\frac{\\alpha}{\\infty}", kUnresolved},                 // then the numerator
           {"\\sin\\theta", kFunctionApplication},
           {"\\sin", kFunctionApplication},
@@ -194,15 +196,15 @@ TEST(TexNormalize, RefusesAmbiguousAndUnknownNotation) {
           {"\\prod", kUnresolved},
           {"a\\\\b", kUnresolved},  // "\\" is a space, then "\b" is a command
           {"\\infty", kInfinite},
-          {"\\operatorname{e-1}", invalid_text("invalid operator name")},
-          {"\\operatorname{\xC3\xA9}", invalid_text("invalid operator name")},
-          {"\\operatorname{}x", invalid_text("invalid operator name")},
-          {"\\operatorname {erf}", invalid_text("TeX group required")},
-          {"a*b", invalid_text("AMBIGUOUS_NOTATION: star role")},
+          {"\\operatorname{e-1}", refused("invalid operator name")},
+          {"\\operatorname{\xC3\xA9}", refused("invalid operator name")},
+          {"\\operatorname{}x", refused("invalid operator name")},
+          {"\\operatorname {erf}", refused("TeX group required")},
+          {"a*b", refused("AMBIGUOUS_NOTATION: star role")},
           {"a\\cdot b", kDotRole},
           {"a\\times b", kDotRole},
-          {"\\bar x", invalid_text("AMBIGUOUS_NOTATION: bar role")},
-          {"\\overline{x}", invalid_text("AMBIGUOUS_NOTATION: bar role")},
+          {"\\bar x", refused("AMBIGUOUS_NOTATION: bar role")},
+          {"\\overline{x}", refused("AMBIGUOUS_NOTATION: bar role")},
           {"f'", kOverloaded},
           {"a<b", kOverloaded},
           {"a>b", kOverloaded},
@@ -329,20 +331,20 @@ TEST(TexParse, RefusesWhatCouldBeReadTwoWays) {
           {"xy", kMultiLetter},
           {"ab", kMultiLetter},
           {"\\sin xy", kMultiLetter},
-          {"f(x", invalid_text("unclosed function call")},
-          {"f(x y)", invalid_text("unclosed function call")},
-          {"\\sin 2x", invalid_text("unclosed function call")},
+          {"f(x", refused("unclosed function call")},
+          {"f(x y)", refused("unclosed function call")},
+          {"\\sin 2x", refused("unclosed function call")},
           {"\\sin x^2", kFunctionApplication},
-          {"f(x,", invalid_text("expression required")},
-          {"f(x,)", invalid_text("invalid prefix operator")},
-          {"(x", invalid_text("unclosed parenthesis")},
-          {"(x y)", invalid_text("unclosed parenthesis")},
-          {"\\left", invalid_text("expression required")},
-          {"x+", invalid_text("expression required")},
-          {"+x", invalid_text("invalid prefix operator")},
-          {"()", invalid_text("invalid prefix operator")},
-          {")", invalid_text("invalid prefix operator")},
-          {"\xC2\xB7x", invalid_text("invalid prefix operator")},
+          {"f(x,", refused("expression required")},
+          {"f(x,)", refused("invalid prefix operator")},
+          {"(x", refused("unclosed parenthesis")},
+          {"(x y)", refused("unclosed parenthesis")},
+          {"\\left", refused("expression required")},
+          {"x+", refused("expression required")},
+          {"+x", refused("invalid prefix operator")},
+          {"()", refused("invalid prefix operator")},
+          {")", refused("invalid prefix operator")},
+          {"\xC2\xB7x", refused("invalid prefix operator")},
           {"", kEmpty},
           {"   ", kEmpty},
           {"% nothing\n  % more", kEmpty},
@@ -354,12 +356,12 @@ TEST(TexParse, RefusesWhatCouldBeReadTwoWays) {
           {"x + \\lim", kBinder},
           {"\\intercal", kBinder},
           {"x + \\infty", kInfinite},
-          {"a*b", invalid_text("AMBIGUOUS_NOTATION: star role")},
+          {"a*b", refused("AMBIGUOUS_NOTATION: star role")},
           {"a\\cdot b", kDotRole},
           {"a\\times b", kDotRole},
           {"2\\exp(x)", kInvalidLiteral},
           {"a = b", kUnsupportedToken},
-          {"\\frac{a}\r\n{b}", invalid_text("TeX group required")},  // the line join leaves a space
+          {"\\frac{a}\r\n{b}", refused("TeX group required")},  // the line join leaves a space
           {"\\frac{dy}{dx}", kMultiLetter},
       },
       parse_outcome);
@@ -454,11 +456,11 @@ TEST(TexBinders, SumsAndProducts) {
 }
 
 TEST(TexBinders, SumAndProductRefusals) {
-  const std::string symbol = invalid_text("binder must be a single declared symbol");
-  const std::string lower = invalid_text("finite sum requires an explicit lower bound");
-  const std::string upper = invalid_text("finite sum requires an explicit upper bound");
-  const std::string base_symbol = invalid_text("AMBIGUOUS_NOTATION: indexed base requires a symbol");
-  const std::string base_declaration = invalid_text("AMBIGUOUS_NOTATION: indexed base requires a declaration");
+  const std::string symbol = refused("binder must be a single declared symbol");
+  const std::string lower = refused("finite sum requires an explicit lower bound");
+  const std::string upper = refused("finite sum requires an explicit upper bound");
+  const std::string base_symbol = refused("AMBIGUOUS_NOTATION: indexed base requires a symbol");
+  const std::string base_declaration = refused("AMBIGUOUS_NOTATION: indexed base requires a declaration");
   expect_cases(
       {
           {"\\sum_{i = 0}^{n} i", symbol},
@@ -469,10 +471,10 @@ TEST(TexBinders, SumAndProductRefusals) {
           {"\\prod_{0}^{n} i", lower},
           {"\\sum_{i=0} i", upper},
           {"\\sum_{i=0}", upper},
-          {"\\sum_i", invalid_text("TeX binder group required")},
-          {"\\sum_{i=0}^n i", invalid_text("TeX binder group required")},
-          {"\\sum_{i=0}^{n", invalid_text("unclosed TeX binder group")},
-          {"\\sum_{i=0", invalid_text("unclosed TeX binder group")},
+          {"\\sum_i", refused("TeX binder group required")},
+          {"\\sum_{i=0}^n i", refused("TeX binder group required")},
+          {"\\sum_{i=0}^{n", refused("unclosed TeX binder group")},
+          {"\\sum_{i=0", refused("unclosed TeX binder group")},
           {"\\sum_{i=0}^{n} ab_{i}", base_declaration},
           {"\\sum_{i=0}^{n} 2_{i}", base_symbol},
           {"\\sum_{i=0}^{n} (x)_{i}", base_symbol},
@@ -488,7 +490,7 @@ TEST(TexBinders, SumAndProductRefusals) {
           // becomes "index(a,i)ndex(b,i)" (the rewritten "index" completes
           // a "_i"), and what follows is refused like any text.
           {"\\sum_{i=0}^{n} a_b_i", kTrailing},
-          {"\\sum_{i=0}^{n} (c_a_b_i", invalid_text("unclosed parenthesis")},
+          {"\\sum_{i=0}^{n} (c_a_b_i", refused("unclosed parenthesis")},
           {"\\sum_{i=0}^{n} 1_b_i", base_symbol},
           {"\\sum_{i=0}^{n} ab_c_i", base_declaration},
       },
@@ -570,26 +572,26 @@ TEST(TexBinders, IntegralsLimitsAndDerivatives) {
 TEST(TexBinders, IntegralLimitAndDerivativeRefusals) {
   expect_cases(
       {
-          {"\\int_{0}^{1} x", invalid_text("AMBIGUOUS_NOTATION: integral measure must be explicit")},
-          {"\\int_{0}^{1} dx", invalid_text("AMBIGUOUS_NOTATION: integral measure must be explicit")},
-          {"\\int_{0}^{1} x\\,dxy", invalid_text("integral variable must be a single declared symbol")},
-          {"\\int_{0}^{1} x d2", invalid_text("integral variable must be a single declared symbol")},
-          {"\\int_{0}^{1} x dx + 1", invalid_text("integral variable must be a single declared symbol")},
-          {"\\int_{0} x dx", invalid_text("definite integral requires an upper bound")},
+          {"\\int_{0}^{1} x", refused("AMBIGUOUS_NOTATION: integral measure must be explicit")},
+          {"\\int_{0}^{1} dx", refused("AMBIGUOUS_NOTATION: integral measure must be explicit")},
+          {"\\int_{0}^{1} x\\,dxy", refused("integral variable must be a single declared symbol")},
+          {"\\int_{0}^{1} x d2", refused("integral variable must be a single declared symbol")},
+          {"\\int_{0}^{1} x dx + 1", refused("integral variable must be a single declared symbol")},
+          {"\\int_{0} x dx", refused("definite integral requires an upper bound")},
           {"\\int_{0}^{1} \\,dx", kEmpty},
           {"\\int_{0}^{\\infty} x dx", kInfinite},  // infinity is no integral bound
-          {"\\int_0^1 x dx", invalid_text("TeX binder group required")},
-          {"\\lim_{x} x", invalid_text("limit requires an explicit \\to declaration")},
-          {"\\lim_{xy\\to 0} x", invalid_text("limit variable must be a single declared symbol")},
-          {"\\lim_{\\to 0} x", invalid_text("limit variable must be a single declared symbol")},
+          {"\\int_0^1 x dx", refused("TeX binder group required")},
+          {"\\lim_{x} x", refused("limit requires an explicit \\to declaration")},
+          {"\\lim_{xy\\to 0} x", refused("limit variable must be a single declared symbol")},
+          {"\\lim_{\\to 0} x", refused("limit variable must be a single declared symbol")},
           {"\\lim_{x\\to 0}", kEmpty},
           {"\\lim_{x\\to \\infty + 1} x", kInfinite},
           {"\\lim_{x\\to +\\infty} x", kInfinite},
           {"\\lim_{x\\to 0} x + \\infty", kInfinite},
-          {"\\frac{d}{dxy} x", invalid_text("derivative variable must be a single declared symbol")},
-          {"\\frac{d}{d}x", invalid_text("derivative variable must be a single declared symbol")},
+          {"\\frac{d}{dxy} x", refused("derivative variable must be a single declared symbol")},
+          {"\\frac{d}{d}x", refused("derivative variable must be a single declared symbol")},
           {"\\frac{d}{dx}", kEmpty},
-          {"\\frac{d}{dx", invalid_text("unclosed TeX binder group")},
+          {"\\frac{d}{dx", refused("unclosed TeX binder group")},
       },
       parse_outcome);
 }
@@ -616,9 +618,9 @@ TEST(TexRobustness, DeepNestingIsRefused) {
           {repeat("\\sum_{i=0}^{n} ", n) + "i", kTooDeep},
           {repeat("\\frac{d}{dx}", n) + "x", kTooDeep},
           {repeat("\\lim_{x\\to ", 1000) + "0" + repeat("} x", 1000), kTooDeep},
-          {repeat("\\frac{", n), invalid_text("unclosed TeX group")},
-          {repeat("}", n), invalid_text("invalid prefix operator")},
-          {repeat("\\sum_{", n), invalid_text("unclosed TeX binder group")},
+          {repeat("\\frac{", n), refused("unclosed TeX group")},
+          {repeat("}", n), refused("invalid prefix operator")},
+          {repeat("\\sum_{", n), refused("unclosed TeX binder group")},
           {"\\sum_{i=0}^{n} " + repeat("a_", n) + "i", kTrailing},
           {"\\sum_{i=0}^{n} " + repeat("x_i+", n) + "1", kTooDeep},
       },

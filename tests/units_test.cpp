@@ -19,21 +19,10 @@
 namespace {
 
 using quorlin::testing::expect_kernel;
-using quorlin::testing::kernel_request;
-using quorlin::testing::kernel_response;
-using quorlin::testing::run_kernel;
+using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 
-// A request's members and the result's compact text or, when the result is
-// empty, the last-error text.
-struct Case {
-  std::string members;
-  std::string result;
-  std::string error{};
-};
-
-void expect_units(const Case& c) { expect_kernel("A", "UNITS", {c.members, c.result, c.error}); }
-
-std::string refused(std::string_view code) { return "invalid semantic document: " + std::string(code); }
+void expect_units(const KernelCase& c) { expect_kernel("A", "UNITS", c); }
 
 const std::string kInvalid = refused("UNIT_RATIONAL_INVALID");
 const std::string kZeroDenominator = refused("UNIT_RATIONAL_ZERO_DENOMINATOR");
@@ -86,7 +75,7 @@ std::string add(std::string_view left, std::string_view left_unit, std::string_v
 }
 
 TEST(Units, RationalsAreReadFromSigned64BitIntegersOrDecimalTextsAndWrittenReduced) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {read_back(rational(R"("6")", R"("-4")")), value("-3", "2")},
       {read_back(rational("0", "-7")), value("0", "1")},
       {read_back(rational("-12", "-18")), value("2", "3")},
@@ -144,7 +133,7 @@ TEST(Units, RationalsAreReadFromSigned64BitIntegersOrDecimalTextsAndWrittenReduc
       {read_back(R"("5/4")"), "", kNumeratorRequired},
       {read_back("null"), "", kNumeratorRequired},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, ConvertGoesThroughTheBaseUnitExactly) {
@@ -154,7 +143,7 @@ TEST(Units, ConvertGoesThroughTheBaseUnitExactly) {
   const std::string mile = unit(R"([["m",1]])", rational("1609344", "1000"), kZero);
   const std::string foot = unit(R"([["m",1]])", rational("3048", "10000"), kZero);
   const std::string speed = R"([["m",1],["s",-1]])";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {convert(rational("3", "2"), unit("[]", rational("1000", "1"), kZero), kPlain), value("1500", "1")},
       {convert(kZero, unit("[]", kOne, rational("10", "8")), kPlain), value("5", "4")},
       {convert(rational("5", "4"), kPlain, unit("[]", kOne, rational("10", "8"))), value("0", "1")},
@@ -178,14 +167,14 @@ TEST(Units, ConvertGoesThroughTheBaseUnitExactly) {
       {convert(rational("7", "1"), unit("[]", kZero, rational("1", "2")), kPlain), value("1", "2")},
       {convert(kOne, unit("[]", rational("-1", "1"), kZero), unit("[]", rational("1", "-2"), kZero)), value("2", "1")},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, ConvertChecksItsMembersInOrder) {
   const std::string no_scale = R"({"dimension":[],"offset":)" + kZero + "}";
   const std::string no_offset = R"({"dimension":[],"scale":)" + kOne + "}";
   const std::string no_dimension = R"({"scale":)" + kOne + R"(,"offset":)" + kZero + "}";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"CONVERT")", "", refused("UNIT_VALUE_REQUIRED")},
       {R"("action":"CONVERT","source":5,"target":5)", "", refused("UNIT_VALUE_REQUIRED")},
       {R"("action":"CONVERT","value":null)", "", kNumeratorRequired},
@@ -212,7 +201,7 @@ TEST(Units, ConvertChecksItsMembersInOrder) {
       {convert(kOne, unit(R"([["m"]])", kOne, kZero), unit("[]", kOne, kZero)), "", kEntryInvalid},
       {convert(rational("1", "0"), "5", "5"), "", kZeroDenominator},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, AddConvertsTheRightValueIntoTheLeftUnitFirst) {
@@ -220,7 +209,7 @@ TEST(Units, AddConvertsTheRightValueIntoTheLeftUnitFirst) {
   const std::string kelvin = R"([["K",1]])";
   const std::string fahrenheit = unit(kelvin, rational("5", "9"), rational("45967", "180"));
   const std::string celsius = unit(kelvin, kOne, rational("27315", "100"));
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {add(rational("1", "2"), kPlain, rational("1", "3"), kPlain), value("5", "6")},
       {add(rational("1", "2"), kPlain, rational("1", "3"), kilo), value("2003", "6")},
       {add(rational("1", "1"), celsius, rational("212", "1"), fahrenheit), value("101", "1")},
@@ -252,7 +241,7 @@ TEST(Units, AddConvertsTheRightValueIntoTheLeftUnitFirst) {
            R"(,"left_unit":)" + kPlain,
        "", refused("UNIT_LEFT_VALUE_REQUIRED")},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 // Nothing leaves the signed 128-bit range quietly: every cross product,
@@ -260,7 +249,7 @@ TEST(Units, AddConvertsTheRightValueIntoTheLeftUnitFirst) {
 TEST(Units, ArithmeticOutsideThe128BitRangeIsRefusedNeverWrapped) {
   const std::string max = "\"" + kMax + "\"";
   const std::string minus_max = "\"-" + kMax + "\"";
-  const Case cases[] = {
+  const KernelCase cases[] = {
       // t2 = -(2^127 - 1) + (-1) is -2^127.
       {convert(rational(minus_max, "1"), unit("[]", kOne, rational("-1", "1")), kPlain), "", kInvalid},
       {convert(rational(minus_max, "1"), unit("[]", kOne, rational("1", "1")), kPlain),
@@ -285,7 +274,7 @@ TEST(Units, ArithmeticOutsideThe128BitRangeIsRefusedNeverWrapped) {
        value("170141183460469231731687303715884105726", "1")},
       {add(rational(max, "2"), kPlain, rational(max, "2"), kPlain), "", kInvalid},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 std::string binary(std::string_view action, std::string_view left, std::string_view right) {
@@ -306,7 +295,7 @@ std::string exponents(std::string_view entries, std::string_view action = "") {
 
 TEST(Units, DimensionVectorsAreReadEntryByEntry) {
   auto multiply_by_nothing = [](std::string_view left) { return binary("DIMENSION_MULTIPLY", left, "[]"); };
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {multiply_by_nothing("[]"), exponents("[]")},
       {multiply_by_nothing(R"([["m",1],["m",0]])"), exponents(R"([["m",1]])")},
       {multiply_by_nothing(R"([["m",0],["m",1]])"), exponents(R"([["m",1]])")},
@@ -335,11 +324,11 @@ TEST(Units, DimensionVectorsAreReadEntryByEntry) {
       {multiply_by_nothing(R"([["m",1],["s"],["kg",0.5]])"), "", kEntryInvalid},
       {multiply_by_nothing(R"([["m",0.5],[1,1]])"), "", kExponentInvalid},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, DimensionActionsAnswerExponentsAndTheirOperator) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {binary("DIMENSION_DIVIDE", R"([["m",1],["s",-1]])", R"([["s",-1]])"), exponents(R"([["m",1]])")},
       {binary("DIMENSION_MULTIPLY", R"([["s",1]])", R"([["s",-1]])"), exponents("[]")},
       {binary("DIMENSION_MULTIPLY", R"([["m",1],["s",-1]])", R"([["kg",1],["s",-1],["z",2]])"),
@@ -381,11 +370,11 @@ TEST(Units, DimensionActionsAnswerExponentsAndTheirOperator) {
       {R"("action":"DIMENSION_INTEGRAL","integrand_dimension":[["m",9223372036854775807]],"measure_dimension":[["m",-9223372036854775808]])",
        exponents(R"([["m",-1]])", "DIMENSION_INTEGRAL")},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, DimensionActionsReadTheFirstMemberBeforeTheSecond) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"DIMENSION_MULTIPLY")", "", refused("UNIT_LEFT_REQUIRED")},
       {R"("action":"DIMENSION_MULTIPLY","right":[])", "", refused("UNIT_LEFT_REQUIRED")},
       {R"("action":"DIMENSION_MULTIPLY","left":[])", "", refused("UNIT_RIGHT_REQUIRED")},
@@ -404,11 +393,11 @@ TEST(Units, DimensionActionsReadTheFirstMemberBeforeTheSecond) {
       {R"("action":"DIMENSION_INTEGRAL","integrand_dimension":[])", "", refused("UNIT_MEASURE_DIMENSION_REQUIRED")},
       {R"("action":"DIMENSION_INTEGRAL","integrand_dimension":{},"measure_dimension":[])", "", kMustBeArray},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 TEST(Units, OnlyTheTenActionNamesAreServed) {
-  const Case cases[] = {
+  const KernelCase cases[] = {
       {R"("action":"convert")", "", refused("UNSUPPORTED_UNIT_ACTION:convert")},
       {R"("action":"DIMENSION_multiply")", "", refused("UNSUPPORTED_UNIT_ACTION:DIMENSION_multiply")},
       {R"("action":"DIMENSION_")", "", refused("UNSUPPORTED_UNIT_ACTION:DIMENSION_")},
@@ -417,7 +406,7 @@ TEST(Units, OnlyTheTenActionNamesAreServed) {
       {R"("action":5)", "", refused("UNSUPPORTED_UNIT_ACTION:")},
       {"", "", refused("UNSUPPORTED_UNIT_ACTION:")},
   };
-  for (const Case& c : cases) expect_units(c);
+  for (const KernelCase& c : cases) expect_units(c);
 }
 
 // Wide vectors: every name of both operands, shared or not, lands in order

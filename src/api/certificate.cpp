@@ -6,9 +6,13 @@
 // escaped (^, ~ and control characters included), formulas are rendered with
 // their names escaped, and JSON shown in verbatim blocks cannot close its
 // block or carry a ^^ character code or a DEL.
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
+#include "analysis/evidence.h"
 #include "api/formula.h"
+#include "error_semantics/error_bound.h"
 #include "json/text.h"
 #include "relation/relation.h"
 #include "render/tex.h"
@@ -22,24 +26,26 @@ constexpr std::string_view kLevelMember = "level";
 constexpr std::string_view kKindMember = "kind";
 constexpr std::string_view kErrorStatusMember = "status";
 
-// The error statuses under which an error member's expression is a bound
-// worth a function of its own; compared exactly.
-constexpr std::string_view kBoundStatuses[] = {
-    "SYMBOLIC_BOUND",
-    "INTERVAL_BOUND",
-    "COMPOSED_BOUND",
-    "EXACT_ZERO_BOUND",
-    "KERNEL_VERIFIED_BOUND",
-    "REFERENCE_CONTRACT_BOUND",
-    "CERTIFIED_WITHIN_ERROR_BOUND",
-    "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS",
+// The bound statuses under which an error member's expression is a bound
+// worth a function of its own: every bound that states a magnitude. The
+// verification status CERTIFIED_WITHIN_ERROR_BOUND admits one too.
+constexpr error_semantics::BoundStatus kFunctionBounds[] = {
+    error_semantics::BoundStatus::SymbolicBound,
+    error_semantics::BoundStatus::IntervalBound,
+    error_semantics::BoundStatus::ComposedBound,
+    error_semantics::BoundStatus::ExactZeroBound,
+    error_semantics::BoundStatus::KernelVerifiedBound,
+    error_semantics::BoundStatus::ReferenceContractBound,
+    error_semantics::BoundStatus::KernelVerifiedBoundUnderAssumptions,
 };
 
+// Compared exactly, as whole words.
 bool admits_error_function(std::string_view status) {
-  for (std::string_view bound : kBoundStatuses) {
-    if (bound == status) return true;
+  if (json::parse_enum<analysis::VerificationStatus>(status) == analysis::VerificationStatus::CertifiedWithinErrorBound) {
+    return true;
   }
-  return false;
+  std::optional<error_semantics::BoundStatus> bound = json::parse_enum<error_semantics::BoundStatus>(status);
+  return bound && std::find(std::begin(kFunctionBounds), std::end(kFunctionBounds), *bound) != std::end(kFunctionBounds);
 }
 
 // Builds the certificate line by line; every line ends with one LF.

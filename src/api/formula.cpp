@@ -1,7 +1,10 @@
 #include "api/formula.h"
 
+#include <set>
+
 #include "canonical/canonical.h"
 #include "digest/digest.h"
+#include "function/enclosure.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
@@ -25,6 +28,59 @@ json::Value comparison_evidence() {
   record.push_back({"kind", "NATIVE_SEMANTIC_COMPARISON"});
   record.push_back({"level", "FORMALLY_DERIVED"});
   return json::Object::from_unsorted(std::move(record));
+}
+
+// ---- Telling formulas apart at points -------------------------------------
+
+constexpr std::string_view kWitnessKind = "POINT_EVALUATION_WITNESS";
+
+// The work all point evaluations of one verification may do together (values
+// read and operations applied), a fraction of a second at most: a formula of
+// tens of thousands of nodes is tried at a point or two.
+constexpr std::size_t kPointEvaluationAllowance = std::size_t{1} << 16;
+
+// The points tried when the canonical forms differ, in order. At each, the
+// free variables, in ascending name order, take first, first + step,
+// first + 2 step, ...: values of either sign, never 0, 1 or -1, exact as
+// doubles, and different for different names.
+struct PointRule {
+  double first;
+  double step;
+};
+constexpr PointRule kPoints[] = {{1.25, 0.3125}, {-0.75, -0.1875}, {2.625, 0.5625}, {0.4375, 0.1171875}};
+
+json::Object point_of(const PointRule& rule, const std::set<std::string>& names) {
+  json::Members values;
+  values.reserve(names.size());
+  double value = rule.first;
+  for (const std::string& name : names) {
+    values.push_back({json::String(name), json::Value(json::Number::from_double(value))});
+    value += rule.step;
+  }
+  return json::Object::from_unsorted(std::move(values));
+}
+
+// The first point at which the two payloads provably differ, as the witness
+// record that goes into the evidence.
+std::optional<json::Value> point_witness(const json::Value& theory, const json::Value& implementation) {
+  std::set<std::string> names = function::free_variables(theory);
+  names.merge(function::free_variables(implementation));
+  function::EnclosureAllowance allowance(kPointEvaluationAllowance);
+  for (const PointRule& rule : kPoints) {
+    if (allowance.spent()) break;
+    json::Object point = point_of(rule, names);
+    if (std::optional<function::PointDifference> difference =
+            function::provable_difference(theory, implementation, point, allowance)) {
+      json::Members record;
+      record.reserve(4);
+      record.push_back({"implementation_value", std::move(difference->right)});
+      record.push_back({"kind", kWitnessKind});
+      record.push_back({"point", std::move(point)});
+      record.push_back({"theory_value", std::move(difference->left)});
+      return json::Object::from_unsorted(std::move(record));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -76,11 +132,24 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   const std::string theory_text = canonical::canonical_compact_text(theory.document().payload);
   const std::string implementation_text = canonical::canonical_compact_text(implementation.document().payload);
   const bool equal = theory_text == implementation_text;
+  // Forms that differ may still denote one value (x + x and 2 x): the pair is
+  // called unequal only at a point where the two provably differ.
+  std::optional<json::Value> witness;
+  if (!equal) witness = point_witness(theory.document().payload, implementation.document().payload);
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
-  result.status = equal ? kStatusExactEquality : kStatusDiverged;
-  result.relation = equal ? kStatusExactEquality : kRelationNotEqual;
+  if (equal) {
+    result.status = kStatusExactEquality;
+    result.relation = kStatusExactEquality;
+  } else if (witness) {
+    result.status = kStatusDiverged;
+    result.relation = kRelationNotEqual;
+  } else {
+    result.status = kStatusUnresolved;
+    result.relation = kStatusUnresolved;
+    result.diagnostics.emplace_back(kDiagnosticNoWitness);
+  }
   std::string theory_hash = sha256_hex(theory_text);
   std::string implementation_hash = equal ? theory_hash : sha256_hex(implementation_text);
   result.theory = side_of(theory.document(), std::move(theory_hash));
@@ -88,6 +157,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
   result.evidence.push_back(comparison_evidence());
+  if (witness) result.evidence.push_back(std::move(*witness));
   // The TeX shown is always the implementation's.
   result.tex = result.implementation->to_tex();
   return result;

@@ -82,6 +82,8 @@ inline constexpr std::string_view kDiagnosticSingleFormula =
     "verification requires an independent theory and implementation";
 inline constexpr std::string_view kDiagnosticAuditOnly =
     "IR parsed and canonicalized; independent theory is required";
+inline constexpr std::string_view kDiagnosticNoWitness =
+    "canonical forms differ and no point evaluated told the formulas apart";
 
 // A formula is one semantic document; its payload is the formula's IR.
 class Formula {
@@ -100,7 +102,14 @@ class Formula {
 
   const SemanticDocument& document() const { return document_; }
 
-  // Compares by canonical equality; never fails.
+  // Compares by canonical equality; never fails. Equal canonical forms give
+  // "EXACT_EQUALITY". Forms that differ are evaluated, exactly or enclosed
+  // (function/enclosure.h), at a few points binding every free variable: the
+  // first point where the two values provably differ gives "DIVERGED" with
+  // relation "NOT_EQUAL" and a witness record in the evidence after the
+  // comparison record ({"implementation_value", "kind":
+  // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when no point does,
+  // status and relation are "UNRESOLVED" with kDiagnosticNoWitness.
   static VerificationResult verify_against(const Formula& theory, const Formula& implementation);
 
  private:

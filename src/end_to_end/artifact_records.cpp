@@ -17,23 +17,19 @@
 #include <vector>
 
 #include "digest/digest.h"
+#include "end_to_end/claim_predicates.h"
+#include "end_to_end/layers.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kMaterialized = "ARTIFACT_MATERIALIZED";
-constexpr std::string_view kNotMaterialized = "ARTIFACT_NOT_MATERIALIZED";
-constexpr std::string_view kEnclosureVerified = "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED";
-constexpr std::string_view kEnclosureUnresolved = "ARTIFACT_PAYLOAD_ENCLOSURE_UNRESOLVED";
-constexpr std::string_view kSerializationError = "SERIALIZATION_ERROR";
-constexpr std::string_view kPreservationRequired = "SERIALIZATION_VALUE_PRESERVATION_REQUIRED";
-constexpr std::string_view kOpenObligation = "UNRESOLVED";
-
-// Contract status words under which a value-preserving serialization counts.
-constexpr std::string_view kVerifiedContractWords[] = {
-    "KERNEL_VERIFIED", "KERNEL_VERIFIED_UNDER_ASSUMPTIONS", "REFERENCE_CONTRACT_VERIFIED"};
+// The contract status words under which a value-preserving serialization
+// counts: the verified words a layer takes.
+constexpr LayerStatus kVerifiedContractWords[] = {LayerStatus::KernelVerified,
+                                                  LayerStatus::KernelVerifiedUnderAssumptions,
+                                                  LayerStatus::ReferenceContractVerified};
 
 // Files are digested in chunks of this size and never held whole.
 constexpr std::size_t kReadChunk = 256 * 1024;
@@ -41,23 +37,6 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 // second of SHA-256 on one core. A file that would pass what is left is not
 // read, so no request can make the library read without end.
 constexpr std::uint64_t kDigestBytesPerCall = 268'435'456;
-
-// The units of a record besides the values it copies, at most: the object
-// with its thirteen keys (none longer than 23 bytes) and a value for each,
-// the digest, the longest status words, and the two obligations a record may
-// add with their keys and words (the cast's "detail" is a copy).
-constexpr std::size_t kLongestRecordKey = 23;
-constexpr std::size_t kAddedObligationUnits =
-    1 + std::string_view("detail").size() + std::string_view("kind").size() +
-    std::string_view("status").size() + 3 + kPreservationRequired.size() + kOpenObligation.size();
-constexpr std::size_t kRecordFrameUnits = 1 + 13 * (kLongestRecordKey + 1) + 64 +
-                                          kEnclosureUnresolved.size() + kNotMaterialized.size() +
-                                          2 * kAddedObligationUnits;
-
-// The members a record copies as they are, from its artifact and its output.
-constexpr std::string_view kCopiedArtifactMembers[] = {"dataset_variable", "dtype",          "format",
-                                                       "library_contract", "payload_symbol", "sink_id"};
-constexpr std::string_view kCopiedOutputMembers[] = {"error_interval", "value_interval"};
 
 class FileDescriptor {
  public:
@@ -167,8 +146,9 @@ bool value_preserving(const json::Value& contract) {
   const json::Value* preserving = contract.get("value_preserving");
   if (!preserving || !preserving->is_bool() || !preserving->as_bool()) return false;
   const json::String* word = contract_status_word(contract);
-  return word && std::find(std::begin(kVerifiedContractWords), std::end(kVerifiedContractWords),
-                           word->view()) != std::end(kVerifiedContractWords);
+  std::optional<LayerStatus> status = word ? json::parse_enum<LayerStatus>(word->view()) : std::nullopt;
+  return status && std::find(std::begin(kVerifiedContractWords), std::end(kVerifiedContractWords), *status) !=
+                       std::end(kVerifiedContractWords);
 }
 
 // The open obligations of an artifact, in order: its range obligations, the
@@ -179,37 +159,12 @@ json::Array record_obligations(const json::Value& artifact, bool preserving) {
     obligations = range->as_array();
   }
   if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
-    json::Object obligation;
-    obligation.insert_or_assign("detail", *cast);
-    obligation.insert_or_assign("kind", json::Value(kSerializationError));
-    obligation.insert_or_assign("status", json::Value(kOpenObligation));
-    obligations.emplace_back(std::move(obligation));
+    obligations.push_back(obligation(ObligationKind::SerializationError, ObligationStatus::Unresolved, "detail", *cast));
   }
   if (!preserving) {
-    json::Object obligation;
-    obligation.insert_or_assign("kind", json::Value(kPreservationRequired));
-    obligation.insert_or_assign("status", json::Value(kOpenObligation));
-    obligations.emplace_back(std::move(obligation));
+    obligations.push_back(obligation(ObligationKind::SerializationValuePreservationRequired, ObligationStatus::Unresolved));
   }
   return obligations;
-}
-
-// Charges what the record of `artifact` for `output` copies and holds.
-void charge_record(json::ResultBudget& budget, const json::Value& artifact, const json::Value& output) {
-  budget.spend(kRecordFrameUnits);
-  for (std::string_view member : kCopiedArtifactMembers) {
-    if (const json::Value* value = artifact.get(member)) budget.spend_on_copy(*value);
-  }
-  for (std::string_view member : kCopiedOutputMembers) {
-    if (const json::Value* value = output.get(member)) budget.spend_on_copy(*value);
-  }
-  if (const json::Value* range = artifact.get("range_obligations"); range && range->is_array()) {
-    budget.spend_on_copy(*range);
-  }
-  if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
-    budget.spend_on_copy(*cast);
-  }
-  if (const json::String* path = operation::string_member(artifact, "path_expression")) budget.spend(path->size());
 }
 
 }  // namespace
@@ -258,31 +213,28 @@ struct ArtifactRecords::State {
     return digest;
   }
 
-  json::Value record(const json::Value& artifact, const json::Value& output) {
+  ArtifactEnclosure record(const json::Value& artifact, const json::Value& output) {
+    ArtifactEnclosure record;
     const json::Value* given_contract = artifact.get("library_contract");
-    json::Value contract = given_contract ? *given_contract : json::Value(json::Object{});
-    const bool preserving = value_preserving(contract);
-    json::Array obligations = record_obligations(artifact, preserving);
+    record.serialization_contract = given_contract ? *given_contract : json::Value(json::Object{});
+    const bool preserving = value_preserving(record.serialization_contract);
+    record.obligations = record_obligations(artifact, preserving);
     const json::Value* payload_range = artifact.get("certified_payload_range");
-    const bool verified = preserving && payload_range && !payload_range->is_null() && obligations.empty();
-    const json::String* path = operation::string_member(artifact, "path_expression");
-    std::optional<std::string> digest = path ? materialize(*path) : std::nullopt;
-
-    // Keys in ascending order, so each lands at the end of the object.
-    json::Object record;
-    record.insert_or_assign("artifact_hash", digest ? json::Value(*digest) : json::Value());
-    record.insert_or_assign("artifact_id", operation::member_or_null(artifact, "sink_id"));
-    record.insert_or_assign("dataset_variable", operation::member_or_null(artifact, "dataset_variable"));
-    record.insert_or_assign("format", operation::member_or_null(artifact, "format"));
-    record.insert_or_assign("materialization_status", json::Value(digest ? kMaterialized : kNotMaterialized));
-    record.insert_or_assign("obligations", json::Value(std::move(obligations)));
-    record.insert_or_assign("path", path ? json::Value(*path) : json::Value());
-    record.insert_or_assign("payload_error_enclosure", operation::member_or_null(output, "error_interval"));
-    record.insert_or_assign("payload_symbol", operation::member_or_null(artifact, "payload_symbol"));
-    record.insert_or_assign("payload_value_enclosure", operation::member_or_null(output, "value_interval"));
-    record.insert_or_assign("serialization_contract", std::move(contract));
-    record.insert_or_assign("status", json::Value(verified ? kEnclosureVerified : kEnclosureUnresolved));
-    record.insert_or_assign("stored_dtype", operation::member_or_null(artifact, "dtype"));
+    const bool verified = preserving && payload_range && !payload_range->is_null() && record.obligations.empty();
+    record.status = verified ? ArtifactStatus::PayloadEnclosureVerified : ArtifactStatus::PayloadEnclosureUnresolved;
+    if (const json::String* path = operation::string_member(artifact, "path_expression")) {
+      record.path = path->str();
+      record.artifact_hash = materialize(*path);
+    }
+    record.materialization_status =
+        record.artifact_hash ? MaterializationStatus::Materialized : MaterializationStatus::NotMaterialized;
+    record.artifact_id = operation::member_or_null(artifact, "sink_id");
+    record.dataset_variable = operation::member_or_null(artifact, "dataset_variable");
+    record.format = operation::member_or_null(artifact, "format");
+    record.payload_error_enclosure = operation::member_or_null(output, "error_interval");
+    record.payload_symbol = operation::member_or_null(artifact, "payload_symbol");
+    record.payload_value_enclosure = operation::member_or_null(output, "value_interval");
+    record.stored_dtype = operation::member_or_null(artifact, "dtype");
     return record;
   }
 };
@@ -302,11 +254,55 @@ json::Value ArtifactRecords::records(std::string_view name, const json::Value& o
   const auto selected = state_->selection.find(name);
   if (selected == state_->selection.end()) return json::Value(std::move(list));
   for (std::size_t position : selected->second) {
-    const json::Value& artifact = (*state_->artifacts)[position];
-    charge_record(budget, artifact, output);
-    list.push_back(state_->record(artifact, output));
+    json::Value record =
+        json::Codec<ArtifactEnclosure>::to_value(state_->record((*state_->artifacts)[position], output));
+    budget.spend(json::result_units(record));
+    list.push_back(std::move(record));
   }
   return json::Value(std::move(list));
 }
 
+bool enclosure_verified(const json::Value& record) {
+  const json::String* status = operation::string_member(record, "status");
+  return status && json::parse_enum<ArtifactStatus>(status->view()) == ArtifactStatus::PayloadEnclosureVerified;
+}
+
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+EnumSchema<end_to_end::ArtifactStatus> Codec<end_to_end::ArtifactStatus>::describe() {
+  return {
+      {end_to_end::ArtifactStatus::PayloadEnclosureVerified, "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED"},
+      {end_to_end::ArtifactStatus::PayloadEnclosureUnresolved, "ARTIFACT_PAYLOAD_ENCLOSURE_UNRESOLVED"},
+  };
+}
+
+EnumSchema<end_to_end::MaterializationStatus> Codec<end_to_end::MaterializationStatus>::describe() {
+  return {
+      {end_to_end::MaterializationStatus::Materialized, "ARTIFACT_MATERIALIZED"},
+      {end_to_end::MaterializationStatus::NotMaterialized, "ARTIFACT_NOT_MATERIALIZED"},
+  };
+}
+
+RecordSchema<end_to_end::ArtifactEnclosure> Codec<end_to_end::ArtifactEnclosure>::describe() {
+  using A = end_to_end::ArtifactEnclosure;
+  return {"ArtifactEnclosure",
+          {
+              optional("artifact_hash", &A::artifact_hash),
+              required("artifact_id", &A::artifact_id),
+              required("dataset_variable", &A::dataset_variable),
+              required("format", &A::format),
+              required("materialization_status", &A::materialization_status),
+              required("obligations", &A::obligations),
+              optional("path", &A::path),
+              required("payload_error_enclosure", &A::payload_error_enclosure),
+              required("payload_symbol", &A::payload_symbol),
+              required("payload_value_enclosure", &A::payload_value_enclosure),
+              required("serialization_contract", &A::serialization_contract),
+              required("status", &A::status),
+              required("stored_dtype", &A::stored_dtype),
+          }};
+}
+
+}  // namespace quorlin::json

@@ -5,6 +5,8 @@
 
 #include "digest/digest.h"
 #include "end_to_end/claim_predicates.h"
+#include "error_semantics/error_bound.h"
+#include "error_semantics/error_component.h"
 #include "json/number_order.h"
 #include "json/pointer.h"
 #include "operation/kernel_operation.h"
@@ -13,21 +15,17 @@ namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kVerifiedBounds[] = {"INTERVAL_BOUND", "EXACT_ZERO_BOUND", "KERNEL_VERIFIED_BOUND",
-                                                "REFERENCE_CONTRACT_BOUND",
-                                                "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS"};
-constexpr std::string_view kDenyingProofStatuses[] = {"FAILED", "UNRESOLVED", "REFERENCE_THEOREM_ONLY"};
-constexpr std::string_view kKnownSources[] = {
-    "CAST_ERROR",          "ROUNDING_ERROR",       "OVERFLOW_ERROR",       "UNDERFLOW_ERROR",
-    "INPUT_UNCERTAINTY",   "STATISTICAL_ERROR",    "APPROXIMATION_ERROR",  "SERIALIZATION_ERROR",
-    "DISCRETIZATION_ERROR", "PARALLEL_ORDER_ERROR", "FFI_CONVERSION_ERROR", "LIBRARY_CONTRACT_ERROR",
-    "MODEL_ERROR"};
+using error_semantics::BoundStatus;
+using error_semantics::ErrorSource;
 
-constexpr std::string_view kRoundingError = "ROUNDING_ERROR";
-constexpr std::string_view kParallelOrderError = "PARALLEL_ORDER_ERROR";
-constexpr std::string_view kFfiConversionError = "FFI_CONVERSION_ERROR";
-constexpr std::string_view kSerializationError = "SERIALIZATION_ERROR";
-constexpr std::string_view kTotalBelowComponent = "TOTAL_BOUND_BELOW_COMPONENT_ERROR";
+// The bound statuses under which a component's bound counts as verified.
+constexpr BoundStatus kVerifiedBounds[] = {BoundStatus::IntervalBound, BoundStatus::ExactZeroBound,
+                                           BoundStatus::KernelVerifiedBound, BoundStatus::ReferenceContractBound,
+                                           BoundStatus::KernelVerifiedBoundUnderAssumptions};
+constexpr std::string_view kDenyingProofStatuses[] = {"FAILED", "UNRESOLVED", "REFERENCE_THEOREM_ONLY"};
+
+constexpr std::string_view kLeanKernelVerified = "LEAN_KERNEL_VERIFIED";
+constexpr std::string_view kFullyVerified = "FULLY_VERIFIED";
 constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
 constexpr std::string_view kExecutionRangeFinite = "EXECUTION_RANGE_FINITE";
 constexpr std::string_view kComponentPrefix = "component";
@@ -38,8 +36,13 @@ bool one_of(const json::String* text, const std::string_view (&words)[N]) {
   return text && std::find(std::begin(words), std::end(words), text->view()) != std::end(words);
 }
 
-bool is_string(const json::Value* value, std::string_view text) {
-  return value && value->is_string() && value->as_string() == text;
+// Whether a component's string member names the source, or one of the
+// known sources when `wanted` is none.
+bool source_is(const json::Value& component, std::optional<ErrorSource> wanted) {
+  const json::String* text = operation::string_member(component, "source");
+  std::optional<ErrorSource> source = text ? json::parse_enum<ErrorSource>(text->view()) : std::nullopt;
+  if (!source) return false;
+  return wanted ? *source == *wanted : error_semantics::is_known(*source);
 }
 
 const json::Array& components_of(const json::Value& output) {
@@ -62,8 +65,9 @@ bool numeric_types_declared(const json::Value& output) {
 bool rounding_enclosed(const json::Array& components) {
   bool any = false;
   for (const json::Value& component : components) {
-    const json::String* source = operation::string_member(component, "source");
-    if (!source || (*source != kRoundingError && *source != kParallelOrderError)) continue;
+    if (!source_is(component, ErrorSource::RoundingError) && !source_is(component, ErrorSource::ParallelOrderError)) {
+      continue;
+    }
     if (!component_verified(component)) return false;
     any = true;
   }
@@ -81,7 +85,15 @@ std::string cause_key(const json::Value& component) {
   return component_id(component);
 }
 
+std::string source_text(ErrorSource source) { return error_semantics::source_word(source); }
+
 }  // namespace
+
+bool lean_kernel_verified(const json::Value& output) {
+  return is_text(output.get("lean_status"), kLeanKernelVerified);
+}
+
+bool range_enclosed(const json::Value& output) { return is_text(output.get("range_status"), kRangeEnclosed); }
 
 std::string component_id(const json::Value& component) {
   for (std::string_view member : {"component_id", "semantic_cause_id", "origin_id"}) {
@@ -112,14 +124,15 @@ const json::Number* total_bound_value(const json::Value* bound) {
 
 bool component_verified(const json::Value& component) {
   const json::Value* bound_status = json::find_pointer(component, "/bound/status");
-  return one_of(bound_status ? bound_status->if_string() : nullptr, kVerifiedBounds) &&
+  const json::String* text = bound_status ? bound_status->if_string() : nullptr;
+  std::optional<BoundStatus> bound = text ? json::parse_enum<BoundStatus>(text->view()) : std::nullopt;
+  return bound && std::find(std::begin(kVerifiedBounds), std::end(kVerifiedBounds), *bound) != std::end(kVerifiedBounds) &&
          !one_of(operation::string_member(component, "proof_status"), kDenyingProofStatuses);
 }
 
 NumericFacts numeric_facts(const json::Value& output, const json::Value& implementation_expression) {
   NumericFacts facts;
-  facts.lean_verified =
-      is_string(output.get("lean_status"), "LEAN_KERNEL_VERIFIED") && is_string(output.get("status"), "FULLY_VERIFIED");
+  facts.lean_verified = lean_kernel_verified(output) && is_text(output.get("status"), kFullyVerified);
   // Only a formula in the audited integer fragment can be free of rounding:
   // a division, a fraction, a call or a reciprocal may round, and a missing
   // formula says nothing, so their rounding stays open without a component
@@ -131,12 +144,12 @@ NumericFacts numeric_facts(const json::Value& output, const json::Value& impleme
   facts.rounding_enclosed = rounding_enclosed(components);
   facts.numeric_obligations = numeric_execution_obligations(output.get("range_obligations"));
   if (facts.integer_exact_route) {
-    facts.numeric_status = "KERNEL_VERIFIED";
-  } else if (is_string(json::find_pointer(output, "/execution_range/status"), kExecutionRangeFinite) &&
+    facts.numeric_status = LayerStatus::KernelVerified;
+  } else if (is_text(json::find_pointer(output, "/execution_range/status"), kExecutionRangeFinite) &&
              facts.numeric_obligations.empty() && (facts.rounding_enclosed || facts.rounding_free)) {
-    facts.numeric_status = "ENCLOSURE_VERIFIED";
+    facts.numeric_status = LayerStatus::EnclosureVerified;
   } else {
-    facts.numeric_status = "UNRESOLVED";
+    facts.numeric_status = LayerStatus::Unresolved;
   }
   facts.approximation_components = approximation_components(output.get("error_components"));
   facts.approximation_assumptions = approximation_assumptions(facts.approximation_components);
@@ -171,29 +184,31 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   ErrorFacts facts;
   std::vector<std::string>& sources = facts.unresolved_sources;
   for (std::size_t i = 0; i < unique.size(); ++i) {
-    if (!group_verified[i] || !one_of(operation::string_member(*unique[i], "source"), kKnownSources)) {
+    if (!group_verified[i] || !source_is(*unique[i], std::nullopt)) {
       sources.push_back(component_id(*unique[i]));
     }
   }
-  if (numeric.numeric_status == "UNRESOLVED" && !numeric.rounding_free) sources.emplace_back(kRoundingError);
-  if (!unresolved_ffi.empty()) sources.emplace_back(kFfiConversionError);
+  if (numeric.numeric_status == LayerStatus::Unresolved && !numeric.rounding_free) {
+    sources.push_back(source_text(ErrorSource::RoundingError));
+  }
+  if (!unresolved_ffi.empty()) sources.push_back(source_text(ErrorSource::FfiConversionError));
   if (std::any_of(artifact_records.begin(), artifact_records.end(),
                   [](const json::Value& record) { return non_empty_array(record.get("obligations")); })) {
-    sources.emplace_back(kSerializationError);
+    sources.push_back(source_text(ErrorSource::SerializationError));
   }
   std::stable_sort(sources.begin(), sources.end());
   sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
 
   if (!sources.empty()) {
-    facts.error_status = "UNRESOLVED";
-    facts.completeness_status = "ERROR_SOURCE_UNRESOLVED";
+    facts.error_status = LayerStatus::Unresolved;
+    facts.completeness_status = ErrorCompletenessStatus::SourceUnresolved;
   } else if (std::any_of(components.begin(), components.end(),
                          [](const json::Value& c) { return non_empty_array(c.get("assumptions")); })) {
-    facts.error_status = "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-    facts.completeness_status = "ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS";
+    facts.error_status = LayerStatus::KernelVerifiedUnderAssumptions;
+    facts.completeness_status = ErrorCompletenessStatus::CompleteUnderAssumptions;
   } else {
-    facts.completeness_status = "ERROR_MODEL_COMPLETE";
-    facts.error_status = is_string(output.get("range_status"), kRangeEnclosed) ? "KERNEL_VERIFIED" : "UNRESOLVED";
+    facts.completeness_status = ErrorCompletenessStatus::Complete;
+    facts.error_status = range_enclosed(output) ? LayerStatus::KernelVerified : LayerStatus::Unresolved;
   }
 
   // A total below the exact error of one component cannot be what the
@@ -209,25 +224,36 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
     }
   }
   facts.total_contradicted = !below_total.empty();
-  if (facts.total_contradicted) facts.error_status = "UNRESOLVED";
+  if (facts.total_contradicted) facts.error_status = LayerStatus::Unresolved;
 
   if (!duplicates.empty()) {
-    facts.obligations.push_back(json::Object{{"component_ids", std::move(duplicates)},
-                                             {"kind", "SHARED_ERROR_CAUSE_DEDUPLICATED"},
-                                             {"status", "RESOLVED"}});
+    facts.obligations.push_back(obligation(ObligationKind::SharedErrorCauseDeduplicated, ObligationStatus::Resolved,
+                                           "component_ids", std::move(duplicates)));
   }
   if (!sources.empty()) {
     json::Array listed;
     for (const std::string& source : sources) listed.push_back(source);
-    facts.obligations.push_back(json::Object{
-        {"kind", "ERROR_SOURCE_UNRESOLVED"}, {"sources", std::move(listed)}, {"status", "UNRESOLVED"}});
+    facts.obligations.push_back(obligation(ObligationKind::ErrorSourceUnresolved, ObligationStatus::Unresolved,
+                                           "sources", std::move(listed)));
   }
   if (facts.total_contradicted) {
-    facts.obligations.push_back(json::Object{{"component_ids", std::move(below_total)},
-                                             {"kind", kTotalBelowComponent},
-                                             {"status", "UNRESOLVED"}});
+    facts.obligations.push_back(obligation(ObligationKind::TotalBoundBelowComponentError,
+                                           ObligationStatus::Unresolved, "component_ids", std::move(below_total)));
   }
   return facts;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+EnumSchema<end_to_end::ErrorCompletenessStatus> Codec<end_to_end::ErrorCompletenessStatus>::describe() {
+  using S = end_to_end::ErrorCompletenessStatus;
+  return {
+      {S::SourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {S::CompleteUnderAssumptions, "ERROR_MODEL_COMPLETE_UNDER_ASSUMPTIONS"},
+      {S::Complete, "ERROR_MODEL_COMPLETE"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -8,9 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "end_to_end/layers.h"
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::end_to_end {
+
+// Whether the output's error model accounts for every error source.
+enum class ErrorCompletenessStatus {
+  SourceUnresolved,
+  CompleteUnderAssumptions,
+  Complete,
+};
+
+// Whether the output's "lean_status" is "LEAN_KERNEL_VERIFIED": the Lean
+// kernel accepted its theory relation.
+bool lean_kernel_verified(const json::Value& output);
+
+// Whether the output's "range_status" is "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED":
+// its true value is enclosed.
+bool range_enclosed(const json::Value& output);
 
 // The identifier of an error component: its string "component_id",
 // "semantic_cause_id" or "origin_id", in that order, else "component:" and 16
@@ -41,7 +58,7 @@ struct NumericFacts {
   bool integer_exact_route = false;
   bool rounding_enclosed = false;
   json::Array numeric_obligations;
-  std::string_view numeric_status;
+  LayerStatus numeric_status = LayerStatus::Unresolved;
   json::Array approximation_components;
   json::Array approximation_assumptions;
   bool approximation_verified = false;
@@ -52,8 +69,8 @@ NumericFacts numeric_facts(const json::Value& output, const json::Value& impleme
 // What the claim knows about the output's error model.
 struct ErrorFacts {
   std::vector<std::string> unresolved_sources;  // byte order, no repeats
-  std::string_view error_status;
-  std::string_view completeness_status;
+  LayerStatus error_status = LayerStatus::Unresolved;
+  ErrorCompletenessStatus completeness_status = ErrorCompletenessStatus::SourceUnresolved;
   json::Array obligations;
   // The shown total bound lies below the exact error of a component.
   bool total_contradicted = false;
@@ -65,3 +82,12 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
                        const json::Array& artifact_records);
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+template <>
+struct Codec<end_to_end::ErrorCompletenessStatus> : EnumCodec<end_to_end::ErrorCompletenessStatus> {
+  static EnumSchema<end_to_end::ErrorCompletenessStatus> describe();
+};
+
+}  // namespace quorlin::json

@@ -3,25 +3,32 @@
 #include <algorithm>
 #include <string_view>
 
+#include "error_semantics/error_component.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
 
+using error_semantics::ErrorSource;
+
 constexpr std::string_view kPreservingMappings[] = {"EXACT_WIDENING", "RANGE_PRESERVING",
                                                     "REPRESENTATION_MAPPING_VERIFIED"};
-constexpr std::string_view kApproximationSources[] = {"APPROXIMATION_ERROR", "DISCRETIZATION_ERROR"};
+constexpr ErrorSource kApproximationSources[] = {ErrorSource::ApproximationError, ErrorSource::DiscretizationError};
 constexpr std::string_view kNumericObligationKinds[] = {"OVERFLOW_POSSIBLE", "CAST_RANGE_UNRESOLVED",
                                                         "SUBNORMAL_RANGE_POSSIBLE"};
-constexpr std::string_view kFfiUnresolved = "FFI_REPRESENTATION_RANGE_UNRESOLVED";
-constexpr std::string_view kUnresolved = "UNRESOLVED";
-constexpr std::string_view kResolved = "RESOLVED";
 
 template <std::size_t N>
 bool string_in(const json::Value& value, std::string_view name, const std::string_view (&words)[N]) {
   const json::String* text = operation::string_member(value, name);
   return text && std::find(std::begin(words), std::end(words), text->view()) != std::end(words);
+}
+
+bool approximation_source(const json::Value& component) {
+  const json::String* text = operation::string_member(component, "source");
+  std::optional<ErrorSource> source = text ? json::parse_enum<ErrorSource>(text->view()) : std::nullopt;
+  return source && std::find(std::begin(kApproximationSources), std::end(kApproximationSources), *source) !=
+                       std::end(kApproximationSources);
 }
 
 bool integer_value(const json::Value* value) { return value && value->is_integer(); }
@@ -39,17 +46,16 @@ bool all_integer_exact(const json::Value* args) {
   return std::all_of(elements->begin(), elements->end(), [](const json::Value& e) { return integer_exact(e); });
 }
 
-// Copies of the elements of `list` (when it is an array) whose `name` member
-// is one of `words`.
-template <std::size_t N>
-json::Array select_by(const json::Value* list, std::string_view name, const std::string_view (&words)[N]) {
-  json::Array selected;
+// Copies of the elements of `list` (when it is an array) that `selected` keeps.
+template <class Predicate>
+json::Array select_by(const json::Value* list, Predicate selected) {
+  json::Array kept;
   const json::Array* elements = list ? list->if_array() : nullptr;
-  if (!elements) return selected;
+  if (!elements) return kept;
   for (const json::Value& element : *elements) {
-    if (string_in(element, name, words)) selected.push_back(element);
+    if (selected(element)) kept.push_back(element);
   }
-  return selected;
+  return kept;
 }
 
 // The elements of each value's `name` array, copied and concatenated.
@@ -65,6 +71,21 @@ json::Array concatenated(const json::Array& values, std::string_view name) {
 }
 
 }  // namespace
+
+json::Value obligation(ObligationKind kind, ObligationStatus status) {
+  return json::Object{{"kind", json::Codec<ObligationKind>::to_value(kind)},
+                      {"status", json::Codec<ObligationStatus>::to_value(status)}};
+}
+
+json::Value obligation(ObligationKind kind, ObligationStatus status, std::string_view member, json::Value value) {
+  json::Value built = obligation(kind, status);
+  built.as_object().insert_or_assign(json::String(member), std::move(value));
+  return built;
+}
+
+bool is_text(const json::Value* value, std::string_view text) {
+  return value && value->is_string() && value->as_string() == text;
+}
 
 bool integer_exact(const json::Value& expression) {
   if (const json::Number* number = expression.if_number()) return number->is_integer();
@@ -121,15 +142,14 @@ json::Array unresolved_ffi_boundaries(const json::Array& boundaries) {
 json::Array ffi_obligations(const json::Array& unresolved) {
   json::Array obligations;
   for (const json::Value& boundary : unresolved) {
-    obligations.push_back(json::Object{{"boundary_id", operation::member_or_null(boundary, "boundary_id")},
-                                       {"kind", kFfiUnresolved},
-                                       {"status", kUnresolved}});
+    obligations.push_back(obligation(ObligationKind::FfiRepresentationRangeUnresolved, ObligationStatus::Unresolved,
+                                     "boundary_id", operation::member_or_null(boundary, "boundary_id")));
   }
   return obligations;
 }
 
 json::Array approximation_components(const json::Value* components) {
-  return select_by(components, "source", kApproximationSources);
+  return select_by(components, approximation_source);
 }
 
 json::Array approximation_assumptions(const json::Array& approximation) {
@@ -137,7 +157,8 @@ json::Array approximation_assumptions(const json::Array& approximation) {
 }
 
 json::Array numeric_execution_obligations(const json::Value* range_obligations) {
-  return select_by(range_obligations, "kind", kNumericObligationKinds);
+  return select_by(range_obligations,
+                   [](const json::Value& obligation) { return string_in(obligation, "kind", kNumericObligationKinds); });
 }
 
 json::Array serialization_obligations(const json::Array& records) { return concatenated(records, "obligations"); }
@@ -152,10 +173,7 @@ json::Array assumption_dependencies(const json::Array& assumptions, const json::
     const json::Value assumption = operation::member_or_null(record, "assumption");
     for (const json::Value& layer : layers->as_array()) {
       for (const json::Value& source : sources->as_array()) {
-        dependencies.push_back(json::Object{{"assumption", assumption},
-                                            {"claim_dependency", claim},
-                                            {"layer", layer},
-                                            {"source", source}});
+        dependencies.push_back(json::Codec<AssumptionDependency>::to_value({assumption, claim, layer, source}));
       }
     }
   }
@@ -169,10 +187,47 @@ json::Array remaining_obligations(const json::Array& rows) {
     if (!obligations || !obligations->is_array()) continue;
     for (const json::Value& obligation : obligations->as_array()) {
       const json::String* status = operation::string_member(obligation, "status");
-      if (!status || *status != kResolved) remaining.push_back(obligation);
+      const bool resolved = status && json::parse_enum<ObligationStatus>(status->view()) == ObligationStatus::Resolved;
+      if (!resolved) remaining.push_back(obligation);
     }
   }
   return remaining;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+EnumSchema<end_to_end::ObligationStatus> Codec<end_to_end::ObligationStatus>::describe() {
+  return {
+      {end_to_end::ObligationStatus::Resolved, "RESOLVED"},
+      {end_to_end::ObligationStatus::Unresolved, "UNRESOLVED"},
+  };
+}
+
+EnumSchema<end_to_end::ObligationKind> Codec<end_to_end::ObligationKind>::describe() {
+  using K = end_to_end::ObligationKind;
+  return {
+      {K::SharedErrorCauseDeduplicated, "SHARED_ERROR_CAUSE_DEDUPLICATED"},
+      {K::ErrorSourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
+      {K::TotalBoundBelowComponentError, "TOTAL_BOUND_BELOW_COMPONENT_ERROR"},
+      {K::FfiRepresentationRangeUnresolved, "FFI_REPRESENTATION_RANGE_UNRESOLVED"},
+      {K::TheoryExpressionMissing, "THEORY_EXPRESSION_MISSING"},
+      {K::ImplementationExpressionMissing, "IMPLEMENTATION_EXPRESSION_MISSING"},
+      {K::SerializationError, "SERIALIZATION_ERROR"},
+      {K::SerializationValuePreservationRequired, "SERIALIZATION_VALUE_PRESERVATION_REQUIRED"},
+  };
+}
+
+RecordSchema<end_to_end::AssumptionDependency> Codec<end_to_end::AssumptionDependency>::describe() {
+  using D = end_to_end::AssumptionDependency;
+  return {"AssumptionDependency",
+          {
+              required("assumption", &D::assumption),
+              required("claim_dependency", &D::claim_dependency),
+              required("layer", &D::layer),
+              required("source", &D::source),
+          }};
+}
+
+}  // namespace quorlin::json

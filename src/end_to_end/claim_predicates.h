@@ -5,9 +5,39 @@
 // borrowed values, never fails, and returns a boolean or a new list of copies.
 #pragma once
 
+#include <string_view>
+
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::end_to_end {
+
+// Whether an obligation of a claim is still open. A row obligation is
+// remaining unless its "status" is exactly the word of Resolved.
+enum class ObligationStatus {
+  Resolved,
+  Unresolved,
+};
+
+// The kinds of the obligations a claim raises itself.
+enum class ObligationKind {
+  SharedErrorCauseDeduplicated,
+  ErrorSourceUnresolved,
+  TotalBoundBelowComponentError,
+  FfiRepresentationRangeUnresolved,
+  TheoryExpressionMissing,
+  ImplementationExpressionMissing,
+  SerializationError,
+  SerializationValuePreservationRequired,
+};
+
+// The obligation {"kind", "status"}, and with one further member, as a JSON
+// object.
+json::Value obligation(ObligationKind kind, ObligationStatus status);
+json::Value obligation(ObligationKind kind, ObligationStatus status, std::string_view member, json::Value value);
+
+// Whether `value` is present and is the string `text`, byte for byte.
+bool is_text(const json::Value* value, std::string_view text);
 
 // Whether the expression lies in the audited integer fragment: integer
 // numbers, variables, integer constants, sums, differences, products and
@@ -43,6 +73,15 @@ json::Array numeric_execution_obligations(const json::Value* range_obligations);
 // The elements of every artifact record's "obligations" array, in record order.
 json::Array serialization_obligations(const json::Array& records);
 
+// What one layer of a claim owes to one assumption, and where the assumption
+// comes from; copies of the assumption record's members.
+struct AssumptionDependency {
+  json::Value assumption;
+  json::Value claim_dependency;  // the output's "output_id"
+  json::Value layer;
+  json::Value source;
+};
+
 // One dependency per layer and source of every assumption record, naming the
 // output's "output_id".
 json::Array assumption_dependencies(const json::Array& assumptions, const json::Value& output);
@@ -52,3 +91,22 @@ json::Array assumption_dependencies(const json::Array& assumptions, const json::
 json::Array remaining_obligations(const json::Array& rows);
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+template <>
+struct Codec<end_to_end::ObligationStatus> : EnumCodec<end_to_end::ObligationStatus> {
+  static EnumSchema<end_to_end::ObligationStatus> describe();
+};
+
+template <>
+struct Codec<end_to_end::ObligationKind> : EnumCodec<end_to_end::ObligationKind> {
+  static EnumSchema<end_to_end::ObligationKind> describe();
+};
+
+template <>
+struct Codec<end_to_end::AssumptionDependency> : RecordCodec<end_to_end::AssumptionDependency> {
+  static RecordSchema<end_to_end::AssumptionDependency> describe();
+};
+
+}  // namespace quorlin::json

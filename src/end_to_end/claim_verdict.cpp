@@ -7,34 +7,18 @@
 #include <vector>
 
 #include "end_to_end/claim_error_analysis.h"
-#include "end_to_end/verification_matrix.h"
 #include "json/number_order.h"
 #include "json/pointer.h"
 #include "json/text.h"
+#include "legacy_interval/conditions.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kDischarged[] = {"PROVEN", "PROVIDED", "REFERENCE_CONTRACT"};
-
-constexpr std::string_view kWithin = "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE";
-constexpr std::string_view kOutside = "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE";
-constexpr std::string_view kComparisonUnresolved = "OBSERVED_VALUE_COMPARISON_UNRESOLVED";
-
-constexpr std::string_view kFailed = "END_TO_END_FAILED";
-constexpr std::string_view kPartial = "PARTIAL_END_TO_END_VERIFICATION";
-constexpr std::string_view kUnresolved = "END_TO_END_UNRESOLVED";
-constexpr std::string_view kKernelVerified = "END_TO_END_KERNEL_VERIFIED";
-constexpr std::string_view kKernelVerifiedUnderAssumptions = "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kEnclosureVerified = "END_TO_END_ENCLOSURE_VERIFIED";
-constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kUnderAssumptions = "UNDER_ASSUMPTIONS";
-
-constexpr std::string_view kToleranceProven = "TOTAL_TOLERANCE_PROVEN";
-constexpr std::string_view kBoundWithinTolerance = "KNOWN_BOUND_WITHIN_TOLERANCE";
-constexpr std::string_view kToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
+using error_semantics::ToleranceStatus;
+using legacy_interval::OutputRangeConstraintStatus;
 
 constexpr std::string_view kExplainViolation =
     "An observed value or required output constraint contradicts the certified enclosure.";
@@ -52,19 +36,14 @@ const json::Number* number_member(const json::Value& object, std::string_view na
 
 std::string compact_or_null(const json::Value* value) { return value ? json::to_compact(*value) : "null"; }
 
-json::Value record(std::string text, std::string_view layer, json::Value source, std::string_view status) {
-  return json::Object{{"assumption", std::move(text)},
-                      {"layers", json::Array{json::Value(layer)}},
-                      {"sources", json::Array{std::move(source)}},
-                      {"status", status}};
+ClaimAssumption record(std::string text, Layer layer, json::Value source, ClaimAssumptionStatus status) {
+  ClaimAssumption record;
+  record.assumption = std::move(text);
+  record.layers = {layer};
+  record.sources.push_back(std::move(source));
+  record.status = status;
+  return record;
 }
-
-std::string_view row_status(const json::Value& row) {
-  const json::String* status = operation::string_member(row, "status");
-  return status ? status->view() : std::string_view();
-}
-
-bool critical(const json::Value& row) { return operation::is_true(row, "critical"); }
 
 // Whether the output states a bound the tolerance can be tested on: the
 // value of the total bound the claim shows, else the magnitude of an error
@@ -110,8 +89,10 @@ std::vector<const json::Number*> stated_errors(const json::Value& output) {
 
 }  // namespace
 
-json::Array assumption_records(const json::Value& project, const json::Value& output) {
-  std::map<std::string, json::Value> by_text;
+bool discharged(ClaimAssumptionStatus status) { return status != ClaimAssumptionStatus::Unresolved; }
+
+std::vector<ClaimAssumption> assumption_records(const json::Value& project, const json::Value& output) {
+  std::map<std::string, ClaimAssumption> by_text;
   const json::Value* ranges = json::find_pointer(project, "/provenance/range_specification/ranges");
   if (ranges && ranges->is_array()) {
     for (const json::Value& range : ranges->as_array()) {
@@ -122,7 +103,8 @@ json::Array assumption_records(const json::Value& project, const json::Value& ou
       text += ", ";
       text += compact_or_null(range.get("upper"));
       text += "]";
-      by_text.insert_or_assign(text, record(text, "RANGE", operation::member_or_null(range, "name"), "PROVIDED"));
+      by_text.insert_or_assign(text, record(text, Layer::Range, operation::member_or_null(range, "name"),
+                                            ClaimAssumptionStatus::Provided));
     }
   }
   const json::Value* components = output.get("error_components");
@@ -133,14 +115,15 @@ json::Array assumption_records(const json::Value& project, const json::Value& ou
       for (const json::Value& assumption : assumptions->as_array()) {
         const json::String* text = assumption.if_string();
         if (!text) continue;
-        by_text.insert_or_assign(text->str(), record(text->str(), "ERROR", component_id(component),
-                                                     component_verified(component) ? "PROVEN" : "UNRESOLVED"));
+        by_text.insert_or_assign(text->str(), record(text->str(), Layer::Error, component_id(component),
+                                                     component_verified(component) ? ClaimAssumptionStatus::Proven
+                                                                                   : ClaimAssumptionStatus::Unresolved));
       }
     }
   }
-  json::Array records;
+  std::vector<ClaimAssumption> records;
   records.reserve(by_text.size());
-  for (auto& [text, value] : by_text) records.push_back(std::move(value));
+  for (auto& [text, record] : by_text) records.push_back(std::move(record));
   return records;
 }
 
@@ -149,53 +132,55 @@ Observation compare_observed(const json::Value* observed, const json::Value& out
   if (!observed) return observation;
   const json::Value* enclosure = output.get("true_value_enclosure");
   if (!observed->is_number()) {
-    if (enclosure) observation.status = kComparisonUnresolved;
+    if (enclosure) observation.status = ObservedResultStatus::ComparisonUnresolved;
     return observation;
   }
   const json::Number* lower = enclosure ? number_member(*enclosure, "lower") : nullptr;
   const json::Number* upper = enclosure ? number_member(*enclosure, "upper") : nullptr;
   if (!lower || !upper || !std::isfinite(lower->to_double()) || !std::isfinite(upper->to_double())) {
-    observation.status = kComparisonUnresolved;
+    observation.status = ObservedResultStatus::ComparisonUnresolved;
     return observation;
   }
   // Exact values: 2^53 + 1 lies above an upper end of 2^53.
   const json::Number& value = observed->as_number();
   observation.outside = json::compare_numbers(value, *lower) < 0 || json::compare_numbers(value, *upper) > 0;
-  observation.status = observation.outside ? kOutside : kWithin;
+  observation.status =
+      observation.outside ? ObservedResultStatus::OutsideCertifiedRange : ObservedResultStatus::WithinCertifiedRange;
   return observation;
 }
 
-Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, bool outside,
-                      const json::Value& output) {
+Verdict claim_verdict(const std::vector<VerificationLayer>& rows, const std::vector<ClaimAssumption>& assumptions,
+                      bool outside, const json::Value& output) {
   Verdict verdict;
   const json::String* constraint = operation::string_member(output, "range_constraint_status");
-  verdict.violation = outside || (constraint && *constraint == "OUTPUT_RANGE_CONSTRAINT_VIOLATED");
+  verdict.violation = outside || (constraint && json::parse_enum<OutputRangeConstraintStatus>(constraint->view()) ==
+                                                    OutputRangeConstraintStatus::Violated);
   bool any_accepting = false;
   bool all_kernel = true;
-  for (const json::Value& row : rows) {
-    if (!critical(row)) continue;
-    std::string_view status = row_status(row);
-    if (accepting(status)) {
+  for (const VerificationLayer& row : rows) {
+    if (!row.critical) continue;
+    if (accepting(row.status)) {
       any_accepting = true;
     } else {
       verdict.incomplete = true;
     }
-    if (status != "KERNEL_VERIFIED" && status != "NOT_APPLICABLE") all_kernel = false;
+    std::optional<LayerStatus> status = json::parse_enum<LayerStatus>(row.status);
+    if (status != LayerStatus::KernelVerified && status != LayerStatus::NotApplicable) all_kernel = false;
   }
-  bool undischarged = std::any_of(assumptions.begin(), assumptions.end(), [](const json::Value& a) {
-    const json::String* status = operation::string_member(a, "status");
-    return !status || std::find(std::begin(kDischarged), std::end(kDischarged), status->view()) == std::end(kDischarged);
-  });
+  bool undischarged = std::any_of(assumptions.begin(), assumptions.end(),
+                                  [](const ClaimAssumption& a) { return !discharged(a.status); });
   if (verdict.violation) {
-    verdict.status = kFailed;
+    verdict.status = EndToEndStatus::Failed;
   } else if (verdict.incomplete) {
-    verdict.status = any_accepting ? kPartial : kUnresolved;
+    verdict.status = any_accepting ? EndToEndStatus::PartialVerification : EndToEndStatus::Unresolved;
   } else if (undischarged) {
-    verdict.status = kPartial;
+    verdict.status = EndToEndStatus::PartialVerification;
   } else if (all_kernel) {
-    verdict.status = assumptions.empty() ? kKernelVerified : kKernelVerifiedUnderAssumptions;
+    verdict.status =
+        assumptions.empty() ? EndToEndStatus::KernelVerified : EndToEndStatus::KernelVerifiedUnderAssumptions;
   } else {
-    verdict.status = assumptions.empty() ? kEnclosureVerified : kEnclosureVerifiedUnderAssumptions;
+    verdict.status =
+        assumptions.empty() ? EndToEndStatus::EnclosureVerified : EndToEndStatus::EnclosureVerifiedUnderAssumptions;
   }
   return verdict;
 }
@@ -203,24 +188,58 @@ Verdict claim_verdict(const json::Array& rows, const json::Array& assumptions, b
 std::string_view verdict_explanation(const Verdict& verdict) {
   if (verdict.violation) return kExplainViolation;
   if (verdict.incomplete) return kExplainIncomplete;
-  if (verdict.status.find(kUnderAssumptions) != std::string_view::npos) return kExplainUnderAssumptions;
+  if (under_assumptions(verdict.status)) return kExplainUnderAssumptions;
   return kExplainVerified;
 }
 
-json::Value tolerance_status(const json::Value& output, const json::Value* error_requirement,
-                             const ErrorFacts& error) {
+std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const json::Value* error_requirement,
+                                                const ErrorFacts& error) {
   const json::Number* tolerance = error_requirement ? number_member(*error_requirement, "absolute_tolerance") : nullptr;
-  if (!tolerance) return json::Value();
+  if (!tolerance) return std::nullopt;
   // The tolerance holds only when the bound shown is within it and no other
   // error the output states is larger, each compared by its exact magnitude;
   // a total contradicted by a component's exact error proves nothing.
-  if (error.total_contradicted || !has_known_bound(output)) return kToleranceNotProven;
+  if (error.total_contradicted || !has_known_bound(output)) return ToleranceStatus::TotalToleranceNotProven;
   for (const json::Number* stated : stated_errors(output)) {
-    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) return kToleranceNotProven;
+    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) return ToleranceStatus::TotalToleranceNotProven;
   }
-  bool verified =
-      error.error_status == "KERNEL_VERIFIED" || error.error_status == "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-  return verified ? kToleranceProven : kBoundWithinTolerance;
+  bool verified = error.error_status == LayerStatus::KernelVerified ||
+                  error.error_status == LayerStatus::KernelVerifiedUnderAssumptions;
+  return verified ? ToleranceStatus::TotalToleranceProven : ToleranceStatus::KnownBoundWithinTolerance;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+EnumSchema<end_to_end::ClaimAssumptionStatus> Codec<end_to_end::ClaimAssumptionStatus>::describe() {
+  using S = end_to_end::ClaimAssumptionStatus;
+  return {
+      {S::Proven, "PROVEN"},
+      {S::Provided, "PROVIDED"},
+      {S::ReferenceContract, "REFERENCE_CONTRACT"},
+      {S::Unresolved, "UNRESOLVED"},
+  };
+}
+
+RecordSchema<end_to_end::ClaimAssumption> Codec<end_to_end::ClaimAssumption>::describe() {
+  using A = end_to_end::ClaimAssumption;
+  return {"ClaimAssumption",
+          {
+              required("assumption", &A::assumption),
+              required("layers", &A::layers),
+              required("sources", &A::sources),
+              required("status", &A::status),
+          }};
+}
+
+EnumSchema<end_to_end::ObservedResultStatus> Codec<end_to_end::ObservedResultStatus>::describe() {
+  using S = end_to_end::ObservedResultStatus;
+  return {
+      {S::WithinCertifiedRange, "OBSERVED_VALUE_WITHIN_CERTIFIED_RANGE"},
+      {S::OutsideCertifiedRange, "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE"},
+      {S::ComparisonUnresolved, "OBSERVED_VALUE_COMPARISON_UNRESOLVED"},
+  };
+}
+
+}  // namespace quorlin::json

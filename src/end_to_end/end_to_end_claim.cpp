@@ -1,6 +1,5 @@
 #include "end_to_end/end_to_end_claim.h"
 
-#include <cmath>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "end_to_end/verification_matrix.h"
 #include "json/equality_key.h"
 #include "json/pointer.h"
-#include "json/text.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
@@ -22,64 +20,10 @@ namespace {
 
 constexpr std::string_view kRootUnresolved = "root:unresolved";
 constexpr std::string_view kModelErrorNotInScope = "MODEL_ERROR_NOT_IN_SCOPE";
-constexpr std::string_view kChainPrefix = "e2e-chain";
 constexpr std::string_view kClaimPrefix = "e2e-claim";
 constexpr std::size_t kIdentifierDigits = 16;
 
-constexpr std::string_view kNodeKinds[] = {"TheoryExpression", "ImplementationExpression", "ApproximationErrorBound",
-                                           "NumericErrorComponents", "TotalErrorBound", "ValueInterval",
-                                           "TrueValueEnclosure"};
-constexpr std::string_view kArtifactNodeKinds[] = {"SerializationBoundary", "ArtifactEnclosure"};
-const std::vector<std::string_view> kLinkLayers = {"THEORY_IMPLEMENTATION", "APPROXIMATION", "NUMERIC_EXECUTION",
-                                                   "ERROR", "RANGE", "RANGE", "SERIALIZATION", "ARTIFACT"};
-
 json::Value copy_or_null(const json::Value* found) { return found ? *found : json::Value(); }
-
-std::string_view status_of(const json::Value& row) {
-  const json::String* status = operation::string_member(row, "status");
-  return status ? status->view() : std::string_view();
-}
-
-bool chain_complete(const json::Array& rows) {
-  for (const json::Value& row : rows) {
-    if (operation::is_true(row, "critical") && !accepting(status_of(row))) return false;
-  }
-  return true;
-}
-
-json::Value lean_evidence(const json::Value& output) {
-  const json::String* id = operation::string_member(output, "output_id");
-  std::string evidence_id = "evidence:";
-  evidence_id += id ? id->view() : std::string_view("unresolved");
-  return json::Object{{"assumptions", json::Array()},
-                      {"evidence_id", std::move(evidence_id)},
-                      {"kind", "THEORY_IMPLEMENTATION_EQUIVALENCE"},
-                      {"lean_theorem", json::Value()},
-                      {"proof_authority", true},
-                      {"provenance", json::Object()},
-                      {"reference_contract", json::Value()},
-                      {"source_id", operation::member_or_null(output, "output_id")},
-                      {"status", "KERNEL_VERIFIED"}};
-}
-
-json::Value proof_chain(const json::Value& output, const json::Array& rows, bool artifacts) {
-  std::vector<std::string_view> kinds(std::begin(kNodeKinds), std::end(kNodeKinds));
-  if (artifacts) kinds.insert(kinds.end(), std::begin(kArtifactNodeKinds), std::end(kArtifactNodeKinds));
-  json::Array nodes = chain_nodes(kinds);
-  json::Array links = chain_links(kinds, kLinkLayers, rows);
-  json::Array evidence = chain_evidence(output);
-  const json::Value* lean = output.get("lean_status");
-  if (lean && lean->is_string() && lean->as_string() == "LEAN_KERNEL_VERIFIED") {
-    evidence.push_back(lean_evidence(output));
-  }
-  json::Array digested{json::Value(std::move(nodes)), json::Value(std::move(links))};
-  std::string chain_id = stable_id(kChainPrefix, ":", digested, kIdentifierDigits);
-  return json::Object{{"chain_id", std::move(chain_id)},
-                      {"edges", std::move(digested[1])},
-                      {"evidence", std::move(evidence)},
-                      {"nodes", std::move(digested[0])},
-                      {"status", chain_complete(rows) ? "PROOF_CHAIN_COMPLETE" : "PROOF_CHAIN_PARTIAL"}};
-}
 
 }  // namespace
 
@@ -104,107 +48,145 @@ json::Value RootIndex::root_of(const json::Value& output_id) const {
 
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
                          const json::Value* error_requirement, const json::Value* model_error_scope) {
-  // The claim's largest parts are copies of the output's own members: the
-  // range obligations stand in the RANGE row and again among the remaining
-  // obligations, the error components and the formula once each. They are
-  // paid for before they are copied.
-  std::size_t prepaid = 0;
-  for (const auto& [member, copies] : {std::pair{"range_obligations", 2}, {"error_components", 1}, {"formula", 1}}) {
-    if (const json::Value* value = output.get(member)) {
-      std::size_t units = json::result_units(*value);
-      context.budget.spend_repeated(units, copies);
-      prepaid += units * copies;
-    }
-  }
+  EndToEndClaim claim;
+  claim.implementation_expression = operation::member_or_null(output, "formula");
+  claim.theory_expression = copy_or_null(theory_expression(output));
+  NumericFacts numeric = numeric_facts(output, claim.implementation_expression);
+  LayerStatus range = range_status(output, numeric.integer_exact_route);
 
-  json::Value implementation = operation::member_or_null(output, "formula");
-  json::Value theory = copy_or_null(theory_expression(output));
-  NumericFacts numeric = numeric_facts(output, implementation);
-  std::string_view range = range_status(output, numeric.integer_exact_route);
+  origins_for_ffi(claim.implementation_expression, claim.ffi_boundaries);
+  json::Array unresolved_ffi = unresolved_ffi_boundaries(claim.ffi_boundaries);
 
-  json::Array ffi_boundaries;
-  origins_for_ffi(implementation, ffi_boundaries);
-  json::Array unresolved_ffi = unresolved_ffi_boundaries(ffi_boundaries);
-
+  // The artifact records are charged as they are built; the claim holds them
+  // twice, as "artifact" and in its enclosure.
   const json::String* name = operation::string_member(output, "name");
   json::Value artifacts = context.artifacts.records(name ? name->view() : std::string_view(), output, context.budget);
+  const std::size_t artifact_units = json::result_units(artifacts);
   const json::Array& records = artifacts.as_array();
 
   ErrorFacts error = error_facts(output, numeric, unresolved_ffi, records);
-  json::Array rows = verification_matrix(
-      {output, theory, numeric, error, range, ffi_boundaries, unresolved_ffi, records});
-
-  json::Array assumptions = assumption_records(context.project, output);
-  json::Array dependencies = assumption_dependencies(assumptions, output);
+  std::vector<VerificationLayer> rows = verification_matrix(
+      {output, claim.theory_expression, numeric, error, range, claim.ffi_boundaries, unresolved_ffi, records});
+  std::vector<ClaimAssumption> assumptions = assumption_records(context.project, output);
   Observation observation = compare_observed(observed, output);
   Verdict verdict = claim_verdict(rows, assumptions, observation.outside, output);
-  json::Value tolerance = tolerance_status(output, error_requirement, error);
-  json::Array remaining = remaining_obligations(rows);
-  json::Value chain = proof_chain(output, rows, !records.empty());
+  claim.proof_chain = proof_chain(output, rows, !records.empty());
 
-  json::Value output_id = operation::member_or_null(output, "output_id");
-  const json::Value* chain_id = chain.get("chain_id");
-  std::string claim_id = stable_id(kClaimPrefix, ":", json::Array{output_id, *chain_id}, kIdentifierDigits);
-  json::Value root_id = context.roots.root_of(output_id);
+  claim.verification_matrix = json::Codec<std::vector<VerificationLayer>>::to_value(std::move(rows));
+  claim.remaining_obligations = remaining_obligations(claim.verification_matrix.as_array());
+  claim.assumptions = json::Codec<std::vector<ClaimAssumption>>::to_value(std::move(assumptions));
+  claim.assumption_dependencies = assumption_dependencies(claim.assumptions.as_array(), output);
+  claim.approximation_proofs = std::move(numeric.approximation_components);
+  claim.error_completeness_status = error.completeness_status;
+  claim.status = verdict.status;
+  claim.explanation = std::string(verdict_explanation(verdict));
+  claim.observed_result = copy_or_null(observed);
+  claim.observed_result_status = observation.status;
+  claim.tolerance_status = tolerance_status(output, error_requirement, error);
+  claim.model_error_scope = model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope);
+
+  claim.output_id = operation::member_or_null(output, "output_id");
+  claim.claim_id = stable_id(kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)},
+                             kIdentifierDigits);
+  claim.root_id = context.roots.root_of(claim.output_id);
+  claim.output_name = operation::member_or_null(output, "name");
 
   const json::Value* constraint = output.get("range_constraint_status");
-  json::Value constraint_status = constraint && constraint->is_string() ? *constraint : json::Value();
-  const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
+  if (constraint && constraint->is_string()) claim.output_range_constraint_status = constraint->as_string().str();
   const json::Value* components = output.get("error_components");
-  const json::Value* total = shown_total_bound(output);
+  claim.error_components = components && components->is_array() ? *components : json::Value(json::Array());
+  claim.execution_semantics = {operation::member_or_null(output, "execution_range"),
+                               operation::member_or_null(output, "implementation")};
+  claim.known_error_bound = operation::member_or_null(output, "known_bound");
+  claim.total_error_bound = copy_or_null(shown_total_bound(output));
+  const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
+  claim.transformation_trace = trace ? *trace : json::Value(json::Object());
+  claim.true_value_enclosure = operation::member_or_null(output, "true_value_enclosure");
+  claim.value_enclosure = operation::member_or_null(output, "value_interval");
 
-  json::Object enclosure{{"artifact_enclosures", artifacts},
-                         {"error_enclosure", operation::member_or_null(output, "error_interval")},
-                         {"output_range_constraint_status", constraint_status},
-                         {"status", verdict.status},
-                         {"tolerance_status", tolerance},
-                         {"true_value_enclosure", operation::member_or_null(output, "true_value_enclosure")},
-                         {"value_enclosure", operation::member_or_null(output, "value_interval")}};
-  // The members are moved in, in key order: the claim repeats large parts
-  // of its output, which an initializer list would copy once more.
-  json::Members members;
-  members.reserve(31);
-  members.push_back({"approximation_proofs", std::move(numeric.approximation_components)});
-  members.push_back({"artifact", std::move(artifacts)});
-  members.push_back({"assumption_dependencies", std::move(dependencies)});
-  members.push_back({"assumptions", std::move(assumptions)});
-  members.push_back({"claim_id", std::move(claim_id)});
-  members.push_back({"enclosure", std::move(enclosure)});
-  members.push_back({"error_completeness_status", error.completeness_status});
-  members.push_back({"error_components", components && components->is_array() ? *components : json::Value(json::Array())});
-  members.push_back({"execution_semantics", json::Object{{"execution_range", operation::member_or_null(output, "execution_range")},
-                                           {"implementation", operation::member_or_null(output, "implementation")}}});
-  members.push_back({"explanation", verdict_explanation(verdict)});
-  members.push_back({"ffi_boundaries", std::move(ffi_boundaries)});
-  members.push_back({"implementation_expression", std::move(implementation)});
-  members.push_back({"known_error_bound", operation::member_or_null(output, "known_bound")});
-  members.push_back({"model_error_scope", model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope)});
-  members.push_back({"observed_result", copy_or_null(observed)});
-  members.push_back({"observed_result_status", std::move(observation.status)});
-  members.push_back({"output_id", std::move(output_id)});
-  members.push_back({"output_name", operation::member_or_null(output, "name")});
-  members.push_back({"output_range_constraint_status", std::move(constraint_status)});
-  members.push_back({"proof_chain", std::move(chain)});
-  members.push_back({"remaining_obligations", std::move(remaining)});
-  members.push_back({"root_id", std::move(root_id)});
-  members.push_back({"serialization_boundaries", json::Array()});
-  members.push_back({"status", verdict.status});
-  members.push_back({"theory_expression", std::move(theory)});
-  members.push_back({"tolerance_status", std::move(tolerance)});
-  members.push_back({"total_error_bound", copy_or_null(total)});
-  members.push_back({"transformation_trace", trace ? *trace : json::Value(json::Object())});
-  members.push_back({"true_value_enclosure", operation::member_or_null(output, "true_value_enclosure")});
-  members.push_back({"value_enclosure", operation::member_or_null(output, "value_interval")});
-  members.push_back({"verification_matrix", std::move(rows)});
-  json::Value claim = json::Object::from_unsorted(std::move(members));
+  ClaimEnclosure& enclosure = claim.enclosure;
+  enclosure.error_enclosure = operation::member_or_null(output, "error_interval");
+  enclosure.output_range_constraint_status = claim.output_range_constraint_status;
+  enclosure.status = claim.status;
+  enclosure.tolerance_status = claim.tolerance_status;
+  enclosure.true_value_enclosure = claim.true_value_enclosure;
+  enclosure.value_enclosure = claim.value_enclosure;
+  claim.artifact = artifacts;
+  enclosure.artifact_enclosures = std::move(artifacts);
 
-  // The artifact records paid for themselves when they were built; the rest
-  // of the claim, their second copy included, is paid for here, before the
-  // next claim is built.
-  std::size_t paid = prepaid + json::result_units(*claim.get("artifact"));
-  std::size_t units = json::result_units(claim);
-  context.budget.spend(units > paid ? units - paid : 0);
-  return claim;
+  // The claim is paid for as built, less the artifact records, which paid for
+  // their first copy when they were built.
+  json::Value value = json::Codec<EndToEndClaim>::to_value(std::move(claim));
+  const std::size_t units = json::result_units(value);
+  context.budget.spend(units > artifact_units ? units - artifact_units : 0);
+  return value;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+using end_to_end::ClaimEnclosure;
+using end_to_end::EndToEndClaim;
+using end_to_end::ExecutionSemantics;
+
+RecordSchema<ClaimEnclosure> Codec<ClaimEnclosure>::describe() {
+  return {"ClaimEnclosure",
+          {
+              required("artifact_enclosures", &ClaimEnclosure::artifact_enclosures),
+              required("error_enclosure", &ClaimEnclosure::error_enclosure),
+              optional("output_range_constraint_status", &ClaimEnclosure::output_range_constraint_status),
+              required("status", &ClaimEnclosure::status),
+              optional("tolerance_status", &ClaimEnclosure::tolerance_status),
+              required("true_value_enclosure", &ClaimEnclosure::true_value_enclosure),
+              required("value_enclosure", &ClaimEnclosure::value_enclosure),
+          }};
+}
+
+RecordSchema<ExecutionSemantics> Codec<ExecutionSemantics>::describe() {
+  return {"ExecutionSemantics",
+          {
+              required("execution_range", &ExecutionSemantics::execution_range),
+              required("implementation", &ExecutionSemantics::implementation),
+          }};
+}
+
+RecordSchema<EndToEndClaim> Codec<EndToEndClaim>::describe() {
+  using C = EndToEndClaim;
+  return {"EndToEndClaim",
+          {
+              required("approximation_proofs", &C::approximation_proofs),
+              required("artifact", &C::artifact),
+              required("assumption_dependencies", &C::assumption_dependencies),
+              required("assumptions", &C::assumptions),
+              required("claim_id", &C::claim_id),
+              required("enclosure", &C::enclosure),
+              required("error_completeness_status", &C::error_completeness_status),
+              required("error_components", &C::error_components),
+              required("execution_semantics", &C::execution_semantics),
+              required("explanation", &C::explanation),
+              required("ffi_boundaries", &C::ffi_boundaries),
+              required("implementation_expression", &C::implementation_expression),
+              required("known_error_bound", &C::known_error_bound),
+              required("model_error_scope", &C::model_error_scope),
+              required("observed_result", &C::observed_result),
+              optional("observed_result_status", &C::observed_result_status),
+              required("output_id", &C::output_id),
+              required("output_name", &C::output_name),
+              optional("output_range_constraint_status", &C::output_range_constraint_status),
+              required("proof_chain", &C::proof_chain),
+              required("remaining_obligations", &C::remaining_obligations),
+              required("root_id", &C::root_id),
+              required("serialization_boundaries", &C::serialization_boundaries),
+              required("status", &C::status),
+              required("theory_expression", &C::theory_expression),
+              optional("tolerance_status", &C::tolerance_status),
+              required("total_error_bound", &C::total_error_bound),
+              required("transformation_trace", &C::transformation_trace),
+              required("true_value_enclosure", &C::true_value_enclosure),
+              required("value_enclosure", &C::value_enclosure),
+              required("verification_matrix", &C::verification_matrix),
+          }};
+}
+
+}  // namespace quorlin::json

@@ -98,7 +98,8 @@ json::Value assemble_project_verification(const json::Value& request) {
 
   json::Object& result = project.as_object();
   result.insert_or_assign("end_to_end_status", coverage.project_status());
-  result.insert_or_assign("end_to_end_coverage", coverage.to_json(given_list.size()));
+  result.insert_or_assign("end_to_end_coverage",
+                          json::Codec<EndToEndCoverage>::to_value(coverage.counts(given_list.size())));
   result.insert_or_assign("end_to_end_claims", std::move(claims));
   return project;
 }

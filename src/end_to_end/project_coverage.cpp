@@ -1,61 +1,94 @@
 #include "end_to_end/project_coverage.h"
 
-#include <algorithm>
-
 namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kKernelVerified = "END_TO_END_KERNEL_VERIFIED";
-constexpr std::string_view kKernelVerifiedUnderAssumptions = "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kEnclosureVerified = "END_TO_END_ENCLOSURE_VERIFIED";
-constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kPartial = "PARTIAL_END_TO_END_VERIFICATION";
-constexpr std::string_view kUnresolved = "END_TO_END_UNRESOLVED";
-constexpr std::string_view kFailed = "END_TO_END_FAILED";
+// The part of a word that marks a verdict under assumptions.
 constexpr std::string_view kUnderAssumptions = "UNDER_ASSUMPTIONS";
 
 }  // namespace
 
+void ProjectCoverage::count(EndToEndStatus status) {
+  ++claims_;
+  switch (status) {
+    case EndToEndStatus::KernelVerified:
+      ++kernel_verified_;
+      ++counts_.fully_verified;
+      break;
+    case EndToEndStatus::EnclosureVerified:
+      ++counts_.fully_verified;
+      break;
+    case EndToEndStatus::KernelVerifiedUnderAssumptions:
+      ++kernel_verified_under_assumptions_;
+      ++counts_.verified_under_assumptions;
+      break;
+    case EndToEndStatus::EnclosureVerifiedUnderAssumptions:
+      ++counts_.verified_under_assumptions;
+      break;
+    case EndToEndStatus::PartialVerification:
+      ++counts_.partially_verified;
+      break;
+    case EndToEndStatus::Failed:
+      ++counts_.failed;
+      break;
+    case EndToEndStatus::Unresolved:
+      ++counts_.unresolved;
+      break;
+  }
+}
+
 void ProjectCoverage::count(std::string_view status) {
-  statuses.emplace_back(status);
-  if (status == kKernelVerified || status == kEnclosureVerified) {
-    ++fully_verified;
-  } else if (status.find(kUnderAssumptions) != std::string_view::npos) {
-    ++verified_under_assumptions;
-  } else if (status == kFailed) {
-    ++failed;
-  } else if (status == kPartial) {
-    ++partially_verified;
+  if (std::optional<EndToEndStatus> known = json::parse_enum<EndToEndStatus>(status)) {
+    count(*known);
+    return;
+  }
+  ++claims_;
+  if (status.find(kUnderAssumptions) != std::string_view::npos) {
+    ++counts_.verified_under_assumptions;
   } else {
-    ++unresolved;
+    ++counts_.unresolved;
   }
 }
 
-std::string_view ProjectCoverage::project_status() const {
-  auto every = [this](std::string_view status) {
-    return std::all_of(statuses.begin(), statuses.end(), [status](const std::string& s) { return s == status; });
-  };
-  if (failed > 0) return kFailed;
-  if (unresolved > 0) {
-    return fully_verified == 0 && verified_under_assumptions == 0 && partially_verified == 0 ? kUnresolved : kPartial;
+EndToEndStatus ProjectCoverage::verdict() const {
+  const EndToEndCoverage& c = counts_;
+  if (c.failed > 0) return EndToEndStatus::Failed;
+  if (c.unresolved > 0) {
+    return c.fully_verified == 0 && c.verified_under_assumptions == 0 && c.partially_verified == 0
+               ? EndToEndStatus::Unresolved
+               : EndToEndStatus::PartialVerification;
   }
-  if (partially_verified > 0) return kPartial;
-  if (verified_under_assumptions > 0) {
-    return every(kKernelVerifiedUnderAssumptions) ? kKernelVerifiedUnderAssumptions
-                                                  : kEnclosureVerifiedUnderAssumptions;
+  if (c.partially_verified > 0) return EndToEndStatus::PartialVerification;
+  if (c.verified_under_assumptions > 0) {
+    return kernel_verified_under_assumptions_ == claims_ ? EndToEndStatus::KernelVerifiedUnderAssumptions
+                                                         : EndToEndStatus::EnclosureVerifiedUnderAssumptions;
   }
-  if (statuses.empty()) return kUnresolved;
-  return every(kKernelVerified) ? kKernelVerified : kEnclosureVerified;
+  if (claims_ == 0) return EndToEndStatus::Unresolved;
+  return kernel_verified_ == claims_ ? EndToEndStatus::KernelVerified : EndToEndStatus::EnclosureVerified;
 }
 
-json::Value ProjectCoverage::to_json(std::size_t number_of_outputs) const {
-  return json::Object{{"failed", failed},
-                      {"fully_verified", fully_verified},
-                      {"number_of_outputs", number_of_outputs},
-                      {"partially_verified", partially_verified},
-                      {"unresolved", unresolved},
-                      {"verified_under_assumptions", verified_under_assumptions}};
+EndToEndCoverage ProjectCoverage::counts(std::uint64_t number_of_outputs) const {
+  EndToEndCoverage counts = counts_;
+  counts.number_of_outputs = number_of_outputs;
+  return counts;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+RecordSchema<end_to_end::EndToEndCoverage> Codec<end_to_end::EndToEndCoverage>::describe() {
+  using C = end_to_end::EndToEndCoverage;
+  return {"EndToEndCoverage",
+          {
+              required("failed", &C::failed),
+              required("fully_verified", &C::fully_verified),
+              required("number_of_outputs", &C::number_of_outputs),
+              required("partially_verified", &C::partially_verified),
+              required("unresolved", &C::unresolved),
+              required("verified_under_assumptions", &C::verified_under_assumptions),
+          }};
+}
+
+}  // namespace quorlin::json

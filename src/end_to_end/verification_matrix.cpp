@@ -2,31 +2,18 @@
 
 #include <algorithm>
 
+#include "end_to_end/artifact_records.h"
 #include "end_to_end/claim_predicates.h"
 #include "json/pointer.h"
+#include "legacy_interval/conditions.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
 
 namespace {
 
-constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
-constexpr std::string_view kKernelVerifiedUnderAssumptions = "KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kEnclosureVerified = "ENCLOSURE_VERIFIED";
-constexpr std::string_view kEnclosureVerifiedUnderAssumptions = "ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kReferenceContractVerified = "REFERENCE_CONTRACT_VERIFIED";
-constexpr std::string_view kNotApplicable = "NOT_APPLICABLE";
-constexpr std::string_view kUnresolved = "UNRESOLVED";
+using legacy_interval::OutputRangeConstraintStatus;
 
-constexpr std::string_view kAccepting[] = {kKernelVerified,     kKernelVerifiedUnderAssumptions, kEnclosureVerified,
-                                           kEnclosureVerifiedUnderAssumptions, kReferenceContractVerified,
-                                           kNotApplicable};
-
-constexpr std::string_view kArtifactVerified = "ARTIFACT_PAYLOAD_ENCLOSURE_VERIFIED";
-constexpr std::string_view kRangeEnclosed = "TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED";
-constexpr std::string_view kConstraintProven = "OUTPUT_RANGE_CONSTRAINT_PROVEN";
-constexpr std::string_view kTheoryExpressionMissing = "THEORY_EXPRESSION_MISSING";
-constexpr std::string_view kImplementationExpressionMissing = "IMPLEMENTATION_EXPRESSION_MISSING";
 
 // The fixed explanation sentences of the rows, by the case that selects them.
 namespace sentence {
@@ -61,24 +48,32 @@ constexpr std::string_view kLeanAccepted = "Lean kernel accepted the generated t
 constexpr std::string_view kNoLean = "Lean kernel evidence is not available.";
 }  // namespace sentence
 
-bool is_string(const json::Value* value, std::string_view text) {
-  return value && value->is_string() && value->as_string() == text;
+// One row whose status is a layer status word.
+VerificationLayer row(Layer layer, LayerStatus status, std::string_view explanation, bool critical,
+                      json::Array assumptions = {}, json::Array obligations = {}) {
+  VerificationLayer row;
+  row.assumptions = std::move(assumptions);
+  row.critical = critical;
+  row.explanation = std::string(explanation);
+  row.layer = layer;
+  row.obligations = std::move(obligations);
+  row.status = std::string(json::enum_name(status));
+  return row;
 }
 
-std::string_view approximation_status(const NumericFacts& numeric) {
-  if (numeric.approximation_components.empty()) return kNotApplicable;
-  if (!numeric.approximation_verified) return kUnresolved;
-  return numeric.approximation_assumptions.empty() ? kKernelVerified : kKernelVerifiedUnderAssumptions;
+LayerStatus approximation_status(const NumericFacts& numeric) {
+  if (numeric.approximation_components.empty()) return LayerStatus::NotApplicable;
+  if (!numeric.approximation_verified) return LayerStatus::Unresolved;
+  return numeric.approximation_assumptions.empty() ? LayerStatus::KernelVerified : LayerStatus::KernelVerifiedUnderAssumptions;
 }
 
-std::string_view ffi_status(const MatrixInputs& in) {
-  if (in.ffi_boundaries.empty()) return kNotApplicable;
-  return in.unresolved_ffi.empty() ? kReferenceContractVerified : kUnresolved;
+LayerStatus ffi_status(const MatrixInputs& in) {
+  if (in.ffi_boundaries.empty()) return LayerStatus::NotApplicable;
+  return in.unresolved_ffi.empty() ? LayerStatus::ReferenceContractVerified : LayerStatus::Unresolved;
 }
 
 bool all_artifacts_verified(const json::Array& records) {
-  return std::all_of(records.begin(), records.end(),
-                     [](const json::Value& record) { return is_string(record.get("status"), kArtifactVerified); });
+  return std::all_of(records.begin(), records.end(), [](const json::Value& record) { return enclosure_verified(record); });
 }
 
 // One "THEORY_EXPRESSION_MISSING" or "IMPLEMENTATION_EXPRESSION_MISSING"
@@ -86,37 +81,31 @@ bool all_artifacts_verified(const json::Array& records) {
 // or null), naming the member that would give it.
 json::Array missing_sides(const json::Value& theory, const json::Value& output) {
   json::Array missing;
-  auto add = [&](std::string_view kind, std::string_view member) {
-    missing.push_back(json::Object{{"kind", kind}, {"member", member}, {"status", kUnresolved}});
+  auto add = [&](ObligationKind kind, std::string_view member) {
+    missing.push_back(obligation(kind, ObligationStatus::Unresolved, "member", member));
   };
-  if (theory.is_null()) add(kTheoryExpressionMissing, "theory");
+  if (theory.is_null()) add(ObligationKind::TheoryExpressionMissing, "theory");
   const json::Value* formula = output.get("formula");
-  if (!formula || formula->is_null()) add(kImplementationExpressionMissing, "formula");
+  if (!formula || formula->is_null()) add(ObligationKind::ImplementationExpressionMissing, "formula");
   return missing;
 }
 
-json::Value parallel_row(const json::Value& output) {
+VerificationLayer parallel_row(const json::Value& output) {
   const json::Value* semantics = json::find_pointer(output, "/implementation/parallel_semantics");
-  if (!semantics) return layer("PARALLEL", kNotApplicable, sentence::kNoParallel, false, {}, {});
+  if (!semantics) return row(Layer::Parallel, LayerStatus::NotApplicable, sentence::kNoParallel, false);
   // Recorded parallel semantics without a proof status prove nothing: the
   // row stays open rather than passing as not applicable.
+  VerificationLayer parallel = row(Layer::Parallel, LayerStatus::Unresolved, sentence::kParallelRecorded, true);
   const json::Value* proof = json::find_pointer(*semantics, "/proof_status");
-  std::string_view status = proof && proof->is_string() ? proof->as_string().view() : kUnresolved;
-  return layer("PARALLEL", status, sentence::kParallelRecorded, true, {}, {});
+  if (proof && proof->is_string()) parallel.status = proof->as_string().str();
+  return parallel;
 }
 
 }  // namespace
 
-json::Value layer(std::string_view name, std::string_view status, std::string_view explanation, bool critical,
-                  json::Array assumptions, json::Array obligations) {
-  return json::Object{{"assumptions", std::move(assumptions)}, {"critical", critical},
-                      {"evidence_ids", json::Array()},        {"explanation", explanation},
-                      {"layer", name},                        {"obligations", std::move(obligations)},
-                      {"status", status}};
-}
-
-bool accepting(std::string_view status) {
-  return std::find(std::begin(kAccepting), std::end(kAccepting), status) != std::end(kAccepting);
+bool all_critical_accepting(const std::vector<VerificationLayer>& rows) {
+  return std::all_of(rows.begin(), rows.end(),
+                     [](const VerificationLayer& row) { return !row.critical || accepting(row.status); });
 }
 
 const json::Value* theory_expression(const json::Value& output) {
@@ -124,89 +113,109 @@ const json::Value* theory_expression(const json::Value& output) {
   return output.get("theory");
 }
 
-std::string_view range_status(const json::Value& output, bool integer_exact_route) {
+LayerStatus range_status(const json::Value& output, bool integer_exact_route) {
   const json::Value* obligations = output.get("range_obligations");
   const json::Value* constraint = output.get("range_constraint_status");
-  bool enclosed = is_string(output.get("range_status"), kRangeEnclosed);
+  bool enclosed = range_enclosed(output);
   bool no_obligations = !obligations || !obligations->is_array() || obligations->as_array().empty();
-  bool constraint_proven = !constraint || !constraint->is_string() || constraint->as_string() == kConstraintProven;
+  bool constraint_proven =
+      !constraint || !constraint->is_string() ||
+      json::parse_enum<OutputRangeConstraintStatus>(constraint->as_string().view()) == OutputRangeConstraintStatus::Proven;
   if (enclosed && no_obligations && constraint_proven) {
-    return integer_exact_route ? kKernelVerified : kEnclosureVerified;
+    return integer_exact_route ? LayerStatus::KernelVerified : LayerStatus::EnclosureVerified;
   }
-  return enclosed ? kEnclosureVerifiedUnderAssumptions : kUnresolved;
+  return enclosed ? LayerStatus::EnclosureVerifiedUnderAssumptions : LayerStatus::Unresolved;
 }
 
-json::Array verification_matrix(const MatrixInputs& in) {
+std::vector<VerificationLayer> verification_matrix(const MatrixInputs& in) {
   const json::Value& output = in.output;
-  json::Array rows;
+  std::vector<VerificationLayer> rows;
   rows.reserve(13);
 
   bool theory_missing = in.theory.is_null();
-  rows.push_back(layer("THEORY", theory_missing ? kUnresolved : "REGISTERED",
-                       theory_missing ? sentence::kTheoryMissing : sentence::kTheoryRegistered, false, {}, {}));
-  rows.push_back(layer("IMPLEMENTATION", "EXTRACTED", sentence::kImplementationExtracted, false, {}, {}));
+  rows.push_back(row(Layer::Theory, theory_missing ? LayerStatus::Unresolved : LayerStatus::Registered,
+                     theory_missing ? sentence::kTheoryMissing : sentence::kTheoryRegistered, false));
+  rows.push_back(row(Layer::Implementation, LayerStatus::Extracted, sentence::kImplementationExtracted, false));
   // A relation with a side missing is verified by nothing Lean said about it:
   // the row stays open and names the missing side.
   json::Array missing = missing_sides(in.theory, output);
   bool lean = in.numeric.lean_verified && missing.empty();
-  rows.push_back(layer("THEORY_IMPLEMENTATION", lean ? kKernelVerified : kUnresolved,
-                       lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {},
-                       std::move(missing)));
+  rows.push_back(row(Layer::TheoryImplementation, lean ? LayerStatus::KernelVerified : LayerStatus::Unresolved,
+                     lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {},
+                     std::move(missing)));
 
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   bool recorded = trace && !(trace->is_object() && trace->as_object().empty());
-  rows.push_back(layer("TRANSFORMATION", recorded ? "RECORDED" : kNotApplicable,
-                       recorded ? sentence::kTransformationRecorded : sentence::kNoTransformation, false, {}, {}));
+  rows.push_back(row(Layer::Transformation, recorded ? LayerStatus::Recorded : LayerStatus::NotApplicable,
+                     recorded ? sentence::kTransformationRecorded : sentence::kNoTransformation, false));
 
   bool approximated = !in.numeric.approximation_components.empty();
-  rows.push_back(layer("APPROXIMATION", approximation_status(in.numeric),
-                       approximated ? sentence::kApproximationComposed : sentence::kNoApproximation, true,
-                       in.numeric.approximation_assumptions, {}));
+  rows.push_back(row(Layer::Approximation, approximation_status(in.numeric),
+                     approximated ? sentence::kApproximationComposed : sentence::kNoApproximation, true,
+                     in.numeric.approximation_assumptions));
 
   const json::Value* range_obligations = output.get("range_obligations");
-  rows.push_back(layer("RANGE", in.range_status,
-                       in.range_status == kUnresolved ? sentence::kRangeUnresolved : sentence::kRangeTotal, true, {},
-                       range_obligations && range_obligations->is_array() ? range_obligations->as_array()
-                                                                           : json::Array()));
+  rows.push_back(row(Layer::Range, in.range_status,
+                     in.range_status == LayerStatus::Unresolved ? sentence::kRangeUnresolved : sentence::kRangeTotal, true, {},
+                     range_obligations && range_obligations->is_array() ? range_obligations->as_array()
+                                                                         : json::Array()));
 
-  rows.push_back(layer("ERROR", in.error.error_status,
-                       in.error.error_status == kUnresolved ? sentence::kErrorUnresolved : sentence::kErrorBounded,
-                       true, {}, in.error.obligations));
+  rows.push_back(row(Layer::Error, in.error.error_status,
+                     in.error.error_status == LayerStatus::Unresolved ? sentence::kErrorUnresolved : sentence::kErrorBounded, true,
+                     {}, in.error.obligations));
 
-  std::string_view numeric = in.numeric.numeric_status;
+  LayerStatus numeric = in.numeric.numeric_status;
   std::string_view numeric_sentence = in.numeric.integer_exact_route ? sentence::kExecutionExact
-                                      : numeric == kEnclosureVerified ? sentence::kExecutionEnclosed
+                                      : numeric == LayerStatus::EnclosureVerified ? sentence::kExecutionEnclosed
                                                                       : sentence::kExecutionUnresolved;
-  rows.push_back(layer("NUMERIC_EXECUTION", numeric, numeric_sentence, true, {}, in.numeric.numeric_obligations));
+  rows.push_back(row(Layer::NumericExecution, numeric, numeric_sentence, true, {}, in.numeric.numeric_obligations));
 
   rows.push_back(parallel_row(output));
 
-  std::string_view ffi = ffi_status(in);
-  std::string_view ffi_sentence = ffi == kNotApplicable             ? sentence::kNoFfi
-                                  : ffi == kReferenceContractVerified ? sentence::kFfiPreserving
+  LayerStatus ffi = ffi_status(in);
+  std::string_view ffi_sentence = ffi == LayerStatus::NotApplicable             ? sentence::kNoFfi
+                                  : ffi == LayerStatus::ReferenceContractVerified ? sentence::kFfiPreserving
                                                                       : sentence::kFfiUnresolved;
-  rows.push_back(layer("FFI", ffi, ffi_sentence, !in.ffi_boundaries.empty(), {}, ffi_obligations(in.unresolved_ffi)));
+  rows.push_back(row(Layer::Ffi, ffi, ffi_sentence, !in.ffi_boundaries.empty(), {}, ffi_obligations(in.unresolved_ffi)));
 
   bool artifacts = !in.artifact_records.empty();
   bool artifacts_verified = all_artifacts_verified(in.artifact_records);
-  std::string_view serialization = !artifacts ? kNotApplicable
-                                   : artifacts_verified ? kReferenceContractVerified
-                                                        : kUnresolved;
+  LayerStatus serialization = !artifacts ? LayerStatus::NotApplicable
+                              : artifacts_verified ? LayerStatus::ReferenceContractVerified
+                                                   : LayerStatus::Unresolved;
   std::string_view serialization_sentence = !artifacts ? sentence::kNoSerialization
                                             : artifacts_verified ? sentence::kSerializationPreserving
                                                                  : sentence::kSerializationUnresolved;
-  rows.push_back(layer("SERIALIZATION", serialization, serialization_sentence, artifacts, {},
-                       serialization_obligations(in.artifact_records)));
-  std::string_view artifact = !artifacts ? kNotApplicable : artifacts_verified ? kEnclosureVerified : kUnresolved;
+  rows.push_back(row(Layer::Serialization, serialization, serialization_sentence, artifacts, {},
+                     serialization_obligations(in.artifact_records)));
+  LayerStatus artifact = !artifacts ? LayerStatus::NotApplicable : artifacts_verified ? LayerStatus::EnclosureVerified : LayerStatus::Unresolved;
   std::string_view artifact_sentence = !artifacts ? sentence::kNoArtifact
                                        : artifacts_verified ? sentence::kArtifactEnclosed
                                                             : sentence::kArtifactUnresolved;
-  rows.push_back(layer("ARTIFACT", artifact, artifact_sentence, artifacts, {}, {}));
+  rows.push_back(row(Layer::Artifact, artifact, artifact_sentence, artifacts));
 
-  bool lean_kernel = is_string(output.get("lean_status"), "LEAN_KERNEL_VERIFIED");
-  rows.push_back(layer("LEAN", lean_kernel ? kKernelVerified : kUnresolved,
-                       lean_kernel ? sentence::kLeanAccepted : sentence::kNoLean, false, {}, {}));
+  bool lean_kernel = lean_kernel_verified(output);
+  rows.push_back(row(Layer::Lean, lean_kernel ? LayerStatus::KernelVerified : LayerStatus::Unresolved,
+                     lean_kernel ? sentence::kLeanAccepted : sentence::kNoLean, false));
   return rows;
 }
 
 }  // namespace quorlin::end_to_end
+
+namespace quorlin::json {
+
+RecordSchema<end_to_end::VerificationLayer> Codec<end_to_end::VerificationLayer>::describe() {
+  using V = end_to_end::VerificationLayer;
+  return {"VerificationLayer",
+          {
+              required("assumptions", &V::assumptions),
+              required("critical", &V::critical),
+              required("evidence_ids", &V::evidence_ids),
+              required("explanation", &V::explanation),
+              required("layer", &V::layer),
+              required("obligations", &V::obligations),
+              required("status", &V::status),
+          }};
+}
+
+}  // namespace quorlin::json

@@ -17,12 +17,13 @@ using operation::member_or;
 
 namespace {
 
+using error_semantics::BoundStatus;
 using error_semantics::constant;
+using error_semantics::ErrorSource;
+using error_semantics::source_word;
 using error_semantics::stable_id;
+using error_semantics::status_word;
 
-constexpr std::string_view kExactZeroBound = error_semantics::kExactZeroBound;
-constexpr std::string_view kBoundUnresolved = error_semantics::kBoundUnresolved;
-constexpr std::string_view kBoundNotEvaluated = error_semantics::kBoundNotEvaluated;
 constexpr std::string_view kUnresolved = "UNRESOLVED";
 
 constexpr std::array<std::string_view, 5> kDiscretizationFamilies = {"difference", "rectangle", "midpoint",
@@ -31,30 +32,30 @@ constexpr std::array<std::string_view, 5> kDiscretizationFamilies = {"difference
 std::string text(std::string_view word) { return std::string(word); }
 
 // The opaque error term of a source.
-json::Object opaque_term(std::string_view source) {
+json::Object opaque_term(ErrorSource source) {
   json::Object term;
   term.insert_or_assign("op", json::Value("OpaqueErrorTerm"));
-  term.insert_or_assign("source", json::Value(source));
+  term.insert_or_assign("source", json::Value(source_word(source)));
   return term;
 }
 
 // The bound of an execution component: no theorem, no assumptions.
-ErrorBound execution_bound(const AnalysisState& state, std::string_view status, bool exact_zero) {
+ErrorBound execution_bound(const AnalysisState& state, BoundStatus status, bool exact_zero) {
   std::optional<json::Value> zero;
   std::optional<json::Value> exact;
   if (exact_zero) {
     zero = constant(0);
     exact = json::Value(0);
   }
-  return bound(text(status), state.metric, std::move(zero), std::move(exact), std::nullopt, {}, json::Object(),
+  return bound(status_word(status), state.metric, std::move(zero), std::move(exact), std::nullopt, {}, json::Object(),
                std::nullopt, json::Object());
 }
 
 // An execution component whose origin and cause are its identifier.
-void push_execution_component(AnalysisState& state, const std::string& id, std::string_view source,
+void push_execution_component(AnalysisState& state, const std::string& id, ErrorSource source,
                               json::Value expression, ErrorBound component_bound, std::string_view proof_status,
                               json::Value provenance) {
-  store_component(state, component(id, text(source), std::move(expression), state.metric,
+  store_component(state, component(id, source_word(source), std::move(expression), state.metric,
                                               std::move(component_bound), text(proof_status), std::move(provenance),
                                               id, id));
 }
@@ -71,8 +72,9 @@ void add_symbolic_residual(AnalysisState& state) {
   const bool has_theory = state.theory_expression.has_value();
   json::Value expression =
       state.residual_node ? *state.residual_node : json::Object({{"op", json::Value("OpaqueResidual")}});
-  push_execution_component(state, id, has_theory ? "MODEL_ERROR" : "UNKNOWN_ERROR_SOURCE", std::move(expression),
-                           execution_bound(state, kBoundUnresolved, false), kUnresolved,
+  push_execution_component(state, id, has_theory ? ErrorSource::ModelError : ErrorSource::UnknownErrorSource,
+                           std::move(expression), execution_bound(state, BoundStatus::BoundUnresolved, false),
+                           kUnresolved,
                            json::Object({{"kind", json::Value("INDEPENDENT_SYMBOLIC_RESIDUAL")}}));
   add_obligation(state, obligation("bound-symbolic-residual", "MODEL_ERROR_BOUND_REQUIRED",
                                          "A bound for the unmatched symbolic residual is required", id,
@@ -80,11 +82,11 @@ void add_symbolic_residual(AnalysisState& state) {
 }
 
 void add_exact_residual(AnalysisState& state) {
-  ErrorBound zero_bound = bound(text(kExactZeroBound), state.metric, constant(0), json::Value(0),
+  ErrorBound zero_bound = bound(status_word(BoundStatus::ExactZeroBound), state.metric, constant(0), json::Value(0),
                                 std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
                                 json::Object(), std::nullopt, json::Object());
   store_component(state,
-                 component("mathematical-residual", "MODEL_ERROR", constant(0), state.metric, std::move(zero_bound),
+                 component("mathematical-residual", source_word(ErrorSource::ModelError), constant(0), state.metric, std::move(zero_bound),
                            "KERNEL_VERIFIABLE", json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
                            "comparison", "exact-mathematical-residual"));
 }
@@ -127,13 +129,13 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   // would add nothing and pass for a verified zero; one without a theorem is
   // no proof (APPROXIMATION_PROOF refuses it); an unchecked theorem is a
   // reference, so its bound is symbolic.
-  std::string bound_status = text(kBoundUnresolved);
+  std::string bound_status = status_word(BoundStatus::BoundUnresolved);
   if (proof_status.starts_with("KERNEL_VERIFIED") && bound_value && theorem && !theorem->empty()) {
     if (!operation::is_true(state.request, "kernel_checked")) {
-      bound_status = text(error_semantics::kSymbolicBound);
+      bound_status = status_word(BoundStatus::SymbolicBound);
     } else {
-      bound_status = obligations.empty() ? text(error_semantics::kKernelVerifiedBound)
-                                         : text(error_semantics::kKernelVerifiedBoundUnderAssumptions);
+      bound_status = status_word(obligations.empty() ? BoundStatus::KernelVerifiedBound
+                                                     : BoundStatus::KernelVerifiedBoundUnderAssumptions);
     }
   }
   std::vector<std::string> assumptions;
@@ -152,7 +154,9 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
                                       {"family_id", json::Value(family)},
                                       {"kind", json::Value("PHASE7_APPROXIMATION_PROOF")}});
   store_component(state,
-                 component(id, discretization ? "DISCRETIZATION_ERROR" : "APPROXIMATION_ERROR", std::move(expression),
+                 component(id, source_word(discretization ? ErrorSource::DiscretizationError
+                                                          : ErrorSource::ApproximationError),
+                           std::move(expression),
                            state.metric, std::move(proof_bound), proof_status, std::move(provenance), name, name));
 
   for (const json::Value& remaining_obligation : obligations) {
@@ -173,14 +177,14 @@ std::size_t ieee_operation_count(const json::Value& request) {
 
 struct IeeeTerm {
   std::string_view id;
-  std::string_view source;
+  ErrorSource source;
   std::string_view description;
 };
 
 constexpr std::array<IeeeTerm, 3> kIeeeTerms = {{
-    {"ieee754-rounding", "ROUNDING_ERROR", "IEEE-754 rounding bound"},
-    {"ieee754-overflow", "OVERFLOW_ERROR", "finite-range overflow exclusion"},
-    {"ieee754-underflow", "UNDERFLOW_ERROR", "underflow/subnormal bound"},
+    {"ieee754-rounding", ErrorSource::RoundingError, "IEEE-754 rounding bound"},
+    {"ieee754-overflow", ErrorSource::OverflowError, "finite-range overflow exclusion"},
+    {"ieee754-underflow", ErrorSource::UnderflowError, "underflow/subnormal bound"},
 }};
 
 void add_ieee754_components(AnalysisState& state, std::size_t operation_count) {
@@ -188,7 +192,7 @@ void add_ieee754_components(AnalysisState& state, std::size_t operation_count) {
   for (const IeeeTerm& term : kIeeeTerms) {
     const std::string id = text(term.id);
     push_execution_component(state, id, term.source, opaque_term(term.source),
-                             execution_bound(state, kBoundNotEvaluated, false), kUnresolved,
+                             execution_bound(state, BoundStatus::BoundNotEvaluated, false), kUnresolved,
                              json::Object({{"kind", json::Value("IEEE754_SEMANTICS")},
                                         {"operation_count", json::Value(operation_count)}}));
     require_execution_bound(state, id, "NUMERICAL_EXECUTION_BOUND", term.description,
@@ -200,7 +204,7 @@ void add_cast_components(AnalysisState& state) {
   const json::Value* semantics = state.request.get("numeric_type_semantics");
   const json::Value* casts = semantics && semantics->is_object() ? semantics->get("casts") : nullptr;
   if (!casts || !casts->is_array()) return;
-  constexpr std::string_view kCastSource = "CAST_ERROR";
+  constexpr ErrorSource kCastSource = ErrorSource::CastError;
   // A record listed again would make the same component, which is dropped,
   // and the same obligation under the same key: it changes nothing.
   std::set<std::string, std::less<>> listed;
@@ -212,7 +216,8 @@ void add_cast_components(AnalysisState& state) {
     json::Object expression = opaque_term(kCastSource);
     expression.insert_or_assign("cast", cast);
     push_execution_component(state, id, kCastSource, std::move(expression),
-                             execution_bound(state, exact ? kExactZeroBound : kBoundNotEvaluated, exact),
+                             execution_bound(state, exact ? BoundStatus::ExactZeroBound : BoundStatus::BoundNotEvaluated,
+                                             exact),
                              exact ? "PROVEN_EXACT" : kUnresolved, json::Object({{"kind", json::Value("NUMERIC_CAST")}}));
     if (!exact) require_execution_bound(state, id, "CAST_ERROR_BOUND", "Bound inexact cast error", {});
   }
@@ -228,16 +233,17 @@ void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
   const std::optional<json::Value>& domain = state.implementation_metadata.mathematical_domain;
   const bool exact_domain = domain && (*domain == json::Value("Integer") || *domain == json::Value("Rational")) &&
                             operation_count == 0;
-  constexpr std::string_view kSource = "PARALLEL_ORDER_ERROR";
+  constexpr ErrorSource kSource = ErrorSource::ParallelOrderError;
   const std::string id = "parallel-reduction-order";
   json::Value provenance = json::Object(
       {{"kind", json::Value("PARALLEL_SEMANTICS")}, {"policy", operation::member_or_null(*semantics, "overall_policy")}});
   if (exact_domain) {
-    push_execution_component(state, id, kSource, constant(0), execution_bound(state, kExactZeroBound, true),
+    push_execution_component(state, id, kSource, constant(0), execution_bound(state, BoundStatus::ExactZeroBound, true),
                              "PROVEN_EXACT_DOMAIN", std::move(provenance));
     return;
   }
-  push_execution_component(state, id, kSource, opaque_term(kSource), execution_bound(state, kBoundNotEvaluated, false),
+  push_execution_component(state, id, kSource, opaque_term(kSource),
+                           execution_bound(state, BoundStatus::BoundNotEvaluated, false),
                            kUnresolved, std::move(provenance));
   require_execution_bound(state, id, "PARALLEL_ORDER_BOUND", "Bound floating reduction reordering", {});
 }

@@ -18,13 +18,13 @@ namespace quorlin::error_analysis {
 
 namespace {
 
+using error_semantics::BoundStatus;
 using error_semantics::CompositionRequest;
 using error_semantics::CompositionResult;
+using error_semantics::status_word;
 using error_semantics::to_json;
+using error_semantics::TotalErrorBoundStatus;
 
-constexpr std::string_view kTotalVerified = error_semantics::kTotalErrorBoundVerified;
-constexpr std::string_view kTotalUnresolved = "TOTAL_ERROR_BOUND_UNRESOLVED";
-constexpr std::string_view kExactZeroTotal = "EXACT_ZERO_BOUND_VERIFIED";
 constexpr std::string_view kAllVerified = "ALL_COMPONENT_BOUNDS_VERIFIED";
 constexpr std::string_view kPartiallyVerified = "PARTIAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kComponentsUnresolved = "ERROR_COMPONENTS_UNRESOLVED";
@@ -119,7 +119,8 @@ std::vector<ProofObligation> final_obligations(AnalysisState& state, std::vector
 }
 
 bool is_unresolved_bound(std::string_view status) {
-  return status == error_semantics::kBoundUnresolved || status == error_semantics::kBoundNotEvaluated;
+  std::optional<BoundStatus> word = json::parse_enum<BoundStatus>(status);
+  return word == BoundStatus::BoundUnresolved || word == BoundStatus::BoundNotEvaluated;
 }
 
 bool is_exact_zero(const ErrorBound& b) {
@@ -130,7 +131,7 @@ bool is_exact_zero(const ErrorBound& b) {
 
 struct Statuses {
   std::string component_status;
-  std::string total_status;
+  TotalErrorBoundStatus total_status = TotalErrorBoundStatus::Unresolved;
   ErrorBound output_bound;
 };
 
@@ -143,7 +144,9 @@ Statuses decide_statuses(const AnalysisState& state, const CompositionResult& co
   bool all_exact_zero = true;
   for (const ErrorComponent& c : components) {
     unresolved = unresolved || c.proof_status == "UNRESOLVED" || is_unresolved_bound(c.bound.status);
-    kernel_verified = kernel_verified || c.bound.status.starts_with(error_semantics::kKernelVerifiedBound);
+    // Any status beginning with the word counts, a caller's longer word too.
+    kernel_verified =
+        kernel_verified || c.bound.status.starts_with(json::enum_name(BoundStatus::KernelVerifiedBound));
     all_exact_zero = all_exact_zero && is_exact_zero(c.bound);
   }
   const bool invalidated = composition.invalidated;
@@ -155,27 +158,27 @@ Statuses decide_statuses(const AnalysisState& state, const CompositionResult& co
   std::optional<json::Value> exact_value;
   std::optional<std::string> theorem;
   auto unevaluated_or_invalid = [&] {
-    bound_status = text(invalidated ? error_semantics::kBoundInvalid : error_semantics::kBoundNotEvaluated);
+    bound_status = status_word(invalidated ? BoundStatus::BoundInvalid : BoundStatus::BoundNotEvaluated);
     if (!invalidated) expression = known_expression;
   };
   if (unresolved) {
     s.component_status = text(kernel_verified ? kPartiallyVerified : kComponentsUnresolved);
-    s.total_status = text(kTotalUnresolved);
+    s.total_status = TotalErrorBoundStatus::Unresolved;
     unevaluated_or_invalid();
-  } else if (invalidated || composition.total_status != kTotalVerified) {
+  } else if (invalidated || composition.total_status != json::enum_name(TotalErrorBoundStatus::Verified)) {
     s.component_status = text(kAllVerified);
-    s.total_status = text(kTotalUnresolved);
+    s.total_status = TotalErrorBoundStatus::Unresolved;
     unevaluated_or_invalid();
   } else if (state.exactly_equivalent && all_exact_zero) {
     s.component_status = text(kAllVerified);
-    s.total_status = text(kExactZeroTotal);
-    bound_status = text(error_semantics::kExactZeroBound);
+    s.total_status = TotalErrorBoundStatus::ExactZeroVerified;
+    bound_status = status_word(BoundStatus::ExactZeroBound);
     expression = error_semantics::constant(0);
     exact_value = json::Value(0);
     theorem = text(kZeroResidualTheorem);
   } else {
     s.component_status = text(kAllVerified);
-    s.total_status = text(kTotalVerified);
+    s.total_status = TotalErrorBoundStatus::Verified;
     bound_status = composition.known_bound.status;
     expression = known_expression;
   }
@@ -249,7 +252,8 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
       tolerance = range->lower;
     }
   }
-  const bool verified = statuses.total_status == kTotalVerified || statuses.total_status == kExactZeroTotal;
+  const bool verified = statuses.total_status == TotalErrorBoundStatus::Verified ||
+                        statuses.total_status == TotalErrorBoundStatus::ExactZeroVerified;
   const char* status = composition.invalidated ? "ENCLOSURE_INVALIDATED"
                        : verified              ? "ENCLOSURE_VERIFIED"
                                                : "ENCLOSURE_UNRESOLVED";
@@ -268,7 +272,7 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
   enclosure.insert_or_assign("proof_dependencies", std::move(proof_dependencies));
   enclosure.insert_or_assign("propagation_trace", json::Array(composition.propagation_trace));
   enclosure.insert_or_assign("status", json::Value(status));
-  enclosure.insert_or_assign("total_output_status", json::Value(statuses.total_status));
+  enclosure.insert_or_assign("total_output_status", json::Codec<TotalErrorBoundStatus>::to_value(statuses.total_status));
   enclosure.insert_or_assign("unresolved_nodes", std::move(unresolved_nodes));
   return enclosure;
 }
@@ -307,7 +311,7 @@ json::Value finish_analysis(AnalysisState& state) {
   result.insert_or_assign("graph_enclosure", std::move(enclosure));
   result.insert_or_assign("proof_obligations", std::move(obligation_values));
   result.insert_or_assign("residual_expression", std::move(state.residual));
-  result.insert_or_assign("total_status", json::Value(statuses.total_status));
+  result.insert_or_assign("total_status", json::Codec<TotalErrorBoundStatus>::to_value(statuses.total_status));
   return result;
 }
 

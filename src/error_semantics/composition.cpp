@@ -20,17 +20,16 @@ namespace {
 constexpr std::string_view kRss = "RSS";
 constexpr std::string_view kNorm = "NORM";
 constexpr std::string_view kAbsolute = "ABSOLUTE";
-constexpr std::string_view kOverflowSource = "OVERFLOW_ERROR";
 constexpr std::string_view kSharedCause = "SHARED_ERROR_CAUSE";
-constexpr std::string_view kInvalidated = "FINITE_ERROR_ENCLOSURE_INVALIDATED";
 constexpr std::string_view kPartiallyResolved = "COMPOSITION_PARTIALLY_RESOLVED";
 constexpr std::string_view kUnresolved = "COMPOSITION_UNRESOLVED";
 constexpr std::string_view kKernelVerified = "COMPOSITION_KERNEL_VERIFIED";
 constexpr std::string_view kKernelVerifiedUnderAssumptions = "COMPOSITION_KERNEL_VERIFIED_UNDER_ASSUMPTIONS";
 constexpr std::string_view kSymbolicallyDerived = "COMPOSITION_SYMBOLICALLY_DERIVED";
 constexpr std::string_view kCompositionInvalid = "COMPOSITION_INVALID";
-constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
-constexpr std::string_view kTotalUnresolved = "TOTAL_ERROR_BOUND_UNRESOLVED";
+// The rule of an invalidated composition is named by the total status it
+// leads to.
+constexpr TotalErrorBoundStatus kInvalidated = TotalErrorBoundStatus::FiniteEnclosureInvalidated;
 constexpr std::string_view kTooDeep = "BOUND_EXPRESSION_TOO_DEEP";
 constexpr std::string_view kBudgetOperation = "error composition";
 constexpr std::size_t kCopiesPerInputUnit = 32;
@@ -68,6 +67,7 @@ bool holds_non_finite_constant(const json::Value& expression) {
 using Components = std::vector<std::reference_wrapper<const ErrorComponent>>;
 
 std::string word(std::string_view w) { return std::string(w); }
+std::string word(TotalErrorBoundStatus status) { return std::string(json::enum_name(status)); }
 
 json::Object object_of(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
   json::Object object;
@@ -136,7 +136,7 @@ CompositionResult invalidated_result(const CompositionRequest& request, const Co
     expression = add(std::move(terms));
     require_bound_depth(*expression);
   }
-  std::string status = word(expression ? kSymbolicBound : kBoundUnresolved);
+  std::string status = status_word(expression ? BoundStatus::SymbolicBound : BoundStatus::BoundUnresolved);
   json::Value evidence = object_of({{"overflow_excluded", false}, {"scope", "KNOWN_COMPONENTS_ONLY"}});
   ErrorBound bound = composed_bound(std::move(status), metric, std::move(expression), std::nullopt, {},
                                     std::move(evidence));
@@ -155,8 +155,9 @@ CompositionResult invalidated_result(const CompositionRequest& request, const Co
 }
 
 bool kernel_verified_input(std::string_view status) {
-  return status == kKernelVerifiedBound || status == kKernelVerifiedBoundUnderAssumptions ||
-         status == kExactZeroBound;
+  std::optional<BoundStatus> known = json::parse_enum<BoundStatus>(status);
+  return known && (*known == BoundStatus::KernelVerifiedBound ||
+                   *known == BoundStatus::KernelVerifiedBoundUnderAssumptions || *known == BoundStatus::ExactZeroBound);
 }
 
 // Step 10.
@@ -167,16 +168,19 @@ std::string composition_status(const RuleState& state, bool unresolved) {
   bool under_assumptions = !state.request.assumptions.empty();
   for (const ErrorComponent& c : state.known) {
     verifiable = verifiable && kernel_verified_input(c.bound.status);
-    under_assumptions = under_assumptions || c.bound.status == kKernelVerifiedBoundUnderAssumptions;
+    under_assumptions =
+        under_assumptions || c.bound.status == json::enum_name(BoundStatus::KernelVerifiedBoundUnderAssumptions);
   }
   if (!verifiable) return word(kSymbolicallyDerived);
   return word(under_assumptions ? kKernelVerifiedUnderAssumptions : kKernelVerified);
 }
 
 std::string bound_status(std::string_view composition_status, bool has_expression) {
-  if (composition_status == kKernelVerified) return word(kKernelVerifiedBound);
-  if (composition_status == kKernelVerifiedUnderAssumptions) return word(kKernelVerifiedBoundUnderAssumptions);
-  return word(has_expression ? kSymbolicBound : kBoundUnresolved);
+  if (composition_status == kKernelVerified) return status_word(BoundStatus::KernelVerifiedBound);
+  if (composition_status == kKernelVerifiedUnderAssumptions) {
+    return status_word(BoundStatus::KernelVerifiedBoundUnderAssumptions);
+  }
+  return status_word(has_expression ? BoundStatus::SymbolicBound : BoundStatus::BoundUnresolved);
 }
 
 }  // namespace
@@ -297,7 +301,7 @@ CompositionResult compose_error_components(CompositionRequest request) {
   const json::Array coefficients = checked_coefficients(request);
   const std::string dependency = dependency_status(request);
   for (const ErrorComponent& c : unknown) {
-    if (c.source == kOverflowSource) return invalidated_result(request, known, coefficients, metric, dependency);
+    if (c.source == json::enum_name(ErrorSource::OverflowError)) return invalidated_result(request, known, coefficients, metric, dependency);
   }
 
   RuleState state{request, known, coefficients, metric, request.error_operation, std::nullopt, std::nullopt, {}};
@@ -323,7 +327,8 @@ CompositionResult compose_error_components(CompositionRequest request) {
   result.propagation_trace = make_trace(request.components, coefficients, request.error_operation, state.rule, bound,
                                         state.theorem, request.assumptions);
   result.known_bound = std::move(bound);
-  result.total_status = word(!unresolved && state.obligations.empty() ? kTotalVerified : kTotalUnresolved);
+  result.total_status = word(!unresolved && state.obligations.empty() ? TotalErrorBoundStatus::Verified
+                                                                      : TotalErrorBoundStatus::Unresolved);
   result.obligations = std::move(state.obligations);
   return result;
 }

@@ -79,6 +79,16 @@ RecordSchema<ErrorComposition> Codec<ErrorComposition>::describe() {
   });
 }
 
+EnumSchema<error_semantics::TotalErrorBoundStatus> Codec<error_semantics::TotalErrorBoundStatus>::describe() {
+  using S = error_semantics::TotalErrorBoundStatus;
+  return {
+      {S::Verified, "TOTAL_ERROR_BOUND_VERIFIED"},
+      {S::Unresolved, "TOTAL_ERROR_BOUND_UNRESOLVED"},
+      {S::ExactZeroVerified, "EXACT_ZERO_BOUND_VERIFIED"},
+      {S::FiniteEnclosureInvalidated, "FINITE_ERROR_ENCLOSURE_INVALIDATED"},
+  };
+}
+
 RecordSchema<CompositionResult> Codec<CompositionResult>::describe() {
   return RecordSchema<CompositionResult>("CompositionResult", {
       required("composition", &CompositionResult::composition),

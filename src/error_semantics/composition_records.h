@@ -79,10 +79,21 @@ struct ErrorComposition {
   std::string dependency_status;
 };
 
+// Whether the total error of a computation is bounded: a composition's total
+// status is verified or unresolved, or the finite enclosure is invalidated by
+// a possible overflow; an error analysis adds the exact zero bound of a
+// residual that vanishes.
+enum class TotalErrorBoundStatus {
+  Verified,
+  Unresolved,
+  ExactZeroVerified,
+  FiniteEnclosureInvalidated,
+};
+
 struct CompositionResult {
   ErrorComposition composition;
   ErrorBound known_bound;
-  std::string total_status;
+  std::string total_status;  // a TotalErrorBoundStatus word
   std::vector<ProofObligation> obligations;
   json::Array propagation_trace;
   bool invalidated = false;
@@ -97,6 +108,11 @@ json::Value to_json(const CompositionResult& result);
 }  // namespace quorlin::error_semantics
 
 namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::TotalErrorBoundStatus> : EnumCodec<error_semantics::TotalErrorBoundStatus> {
+  static EnumSchema<error_semantics::TotalErrorBoundStatus> describe();
+};
 
 template <>
 struct Codec<error_semantics::CompositionRequest> : RecordCodec<error_semantics::CompositionRequest> {

@@ -372,7 +372,9 @@ bool is_composition_operation(std::string_view operation) {
 }
 
 bool is_known_status(std::string_view status) {
-  return status != kBoundInvalid && status != kBoundUnresolved && status != kBoundNotEvaluated;
+  std::optional<BoundStatus> word = json::parse_enum<BoundStatus>(status);
+  return !word || (*word != BoundStatus::BoundInvalid && *word != BoundStatus::BoundUnresolved &&
+                   *word != BoundStatus::BoundNotEvaluated);
 }
 
 bool is_known(const ErrorComponent& component) {

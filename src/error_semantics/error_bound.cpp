@@ -83,11 +83,29 @@ bool ErrorBound::states_magnitude() const {
 
 json::Value to_json(const ErrorBound& bound) { return json::Codec<ErrorBound>::to_value(bound); }
 
+std::string status_word(BoundStatus status) { return std::string(json::enum_name(status)); }
+
 }  // namespace quorlin::error_semantics
 
 namespace quorlin::json {
 
+using error_semantics::BoundStatus;
 using error_semantics::ErrorBound;
+
+EnumSchema<BoundStatus> Codec<BoundStatus>::describe() {
+  return {
+      {BoundStatus::KernelVerifiedBound, "KERNEL_VERIFIED_BOUND"},
+      {BoundStatus::KernelVerifiedBoundUnderAssumptions, "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS"},
+      {BoundStatus::ExactZeroBound, "EXACT_ZERO_BOUND"},
+      {BoundStatus::IntervalBound, "INTERVAL_BOUND"},
+      {BoundStatus::ReferenceContractBound, "REFERENCE_CONTRACT_BOUND"},
+      {BoundStatus::ComposedBound, "COMPOSED_BOUND"},
+      {BoundStatus::SymbolicBound, "SYMBOLIC_BOUND"},
+      {BoundStatus::BoundUnresolved, "BOUND_UNRESOLVED"},
+      {BoundStatus::BoundInvalid, "BOUND_INVALID"},
+      {BoundStatus::BoundNotEvaluated, "BOUND_NOT_EVALUATED"},
+  };
+}
 
 // The expression must stand in the array form, though it may be null; the
 // members after it may be left off its end.

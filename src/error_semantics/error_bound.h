@@ -11,14 +11,24 @@
 
 namespace quorlin::error_semantics {
 
-// Status words of bounds that this library writes or tests.
-inline constexpr std::string_view kKernelVerifiedBound = "KERNEL_VERIFIED_BOUND";
-inline constexpr std::string_view kKernelVerifiedBoundUnderAssumptions = "KERNEL_VERIFIED_BOUND_UNDER_ASSUMPTIONS";
-inline constexpr std::string_view kExactZeroBound = "EXACT_ZERO_BOUND";
-inline constexpr std::string_view kSymbolicBound = "SYMBOLIC_BOUND";
-inline constexpr std::string_view kBoundUnresolved = "BOUND_UNRESOLVED";
-inline constexpr std::string_view kBoundInvalid = "BOUND_INVALID";
-inline constexpr std::string_view kBoundNotEvaluated = "BOUND_NOT_EVALUATED";
+// The status words of bounds that this library writes or tests. A bound's
+// `status` takes any word; one outside these is kept as given and means
+// nothing here.
+enum class BoundStatus {
+  KernelVerifiedBound,
+  KernelVerifiedBoundUnderAssumptions,
+  ExactZeroBound,
+  IntervalBound,
+  ReferenceContractBound,
+  ComposedBound,
+  SymbolicBound,
+  BoundUnresolved,
+  BoundInvalid,
+  BoundNotEvaluated,
+};
+
+// The word of `status`, as a bound's `status` member holds it.
+std::string status_word(BoundStatus status);
 
 // Members in declared order. `status` and `metric` take any word. A member
 // that is none is written as null; `bound_id` stays empty until normalized.
@@ -64,6 +74,11 @@ json::Value to_json(const ErrorBound& bound);
 }  // namespace quorlin::error_semantics
 
 namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::BoundStatus> : EnumCodec<error_semantics::BoundStatus> {
+  static EnumSchema<error_semantics::BoundStatus> describe();
+};
 
 template <>
 struct Codec<error_semantics::ErrorBound> : RecordCodec<error_semantics::ErrorBound> {

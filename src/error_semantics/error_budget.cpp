@@ -9,12 +9,6 @@ namespace quorlin::error_semantics {
 
 namespace {
 
-constexpr std::string_view kWithinTolerance = "KNOWN_BOUND_WITHIN_TOLERANCE";
-constexpr std::string_view kExceedsTolerance = "KNOWN_BOUND_EXCEEDS_TOLERANCE";
-constexpr std::string_view kToleranceNotSpecified = "TOLERANCE_NOT_SPECIFIED";
-constexpr std::string_view kTotalToleranceProven = "TOTAL_TOLERANCE_PROVEN";
-constexpr std::string_view kTotalToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
-
 // The bound's magnitude, an integer binary64 cannot hold rounded away from
 // zero, so a bound is never read as smaller than it is.
 std::optional<double> bound_value(const ErrorBound& bound) {
@@ -29,20 +23,39 @@ std::optional<double> bound_value(const ErrorBound& bound) {
 
 }  // namespace
 
-json::Value evaluate_error_budget(const ErrorBound& known_bound, std::string_view total_status,
+json::Value evaluate_error_budget(const ErrorBound& known_bound, std::optional<TotalErrorBoundStatus> total_status,
                                   std::optional<double> absolute_tolerance) {
   std::optional<double> value = bound_value(known_bound);
-  std::string_view bound_status = kToleranceNotSpecified;
+  ToleranceStatus bound_status = ToleranceStatus::ToleranceNotSpecified;
   if (absolute_tolerance && value) {
-    bound_status = *value <= *absolute_tolerance ? kWithinTolerance : kExceedsTolerance;
+    bound_status = *value <= *absolute_tolerance ? ToleranceStatus::KnownBoundWithinTolerance
+                                                 : ToleranceStatus::KnownBoundExceedsTolerance;
   }
-  bool proven = total_status == kTotalErrorBoundVerified && bound_status == kWithinTolerance;
+  bool proven =
+      total_status == TotalErrorBoundStatus::Verified && bound_status == ToleranceStatus::KnownBoundWithinTolerance;
   return json::Object{
       {"absolute_tolerance", absolute_tolerance ? json::Value(*absolute_tolerance) : json::Value()},
       {"known_bound", known_bound.expression ? *known_bound.expression : json::Value()},
-      {"known_bound_status", bound_status},
-      {"total_tolerance_status", proven ? kTotalToleranceProven : kTotalToleranceNotProven},
+      {"known_bound_status", json::Codec<ToleranceStatus>::to_value(bound_status)},
+      {"total_tolerance_status", json::Codec<ToleranceStatus>::to_value(
+                                     proven ? ToleranceStatus::TotalToleranceProven
+                                            : ToleranceStatus::TotalToleranceNotProven)},
   };
 }
 
 }  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+EnumSchema<error_semantics::ToleranceStatus> Codec<error_semantics::ToleranceStatus>::describe() {
+  using S = error_semantics::ToleranceStatus;
+  return {
+      {S::TotalToleranceProven, "TOTAL_TOLERANCE_PROVEN"},
+      {S::TotalToleranceNotProven, "TOTAL_TOLERANCE_NOT_PROVEN"},
+      {S::KnownBoundWithinTolerance, "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {S::KnownBoundExceedsTolerance, "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {S::ToleranceNotSpecified, "TOLERANCE_NOT_SPECIFIED"},
+  };
+}
+
+}  // namespace quorlin::json

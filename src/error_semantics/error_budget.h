@@ -5,12 +5,24 @@
 #include <optional>
 #include <string_view>
 
+#include "error_semantics/composition_records.h"
 #include "error_semantics/error_bound.h"
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::error_semantics {
 
-inline constexpr std::string_view kTotalErrorBoundVerified = "TOTAL_ERROR_BOUND_VERIFIED";
+// How a known error bound stands to an absolute tolerance. An error budget's
+// "known_bound_status" is one of the three KNOWN_BOUND and TOLERANCE words,
+// its "total_tolerance_status" one of the two TOTAL_TOLERANCE words; an
+// end-to-end claim's tolerance status draws on both.
+enum class ToleranceStatus {
+  TotalToleranceProven,
+  TotalToleranceNotProven,
+  KnownBoundWithinTolerance,
+  KnownBoundExceedsTolerance,
+  ToleranceNotSpecified,
+};
 
 // {"absolute_tolerance", "known_bound", "known_bound_status",
 // "total_tolerance_status"}. The bound's value is the numeric value of its
@@ -18,7 +30,17 @@ inline constexpr std::string_view kTotalErrorBoundVerified = "TOTAL_ERROR_BOUND_
 // the tolerance, so an error of -5 does not fit a tolerance of 1. The total is
 // proven only when the composition's total status is verified and the bound
 // is within the tolerance. "known_bound" carries the bound's expression.
-json::Value evaluate_error_budget(const ErrorBound& known_bound, std::string_view total_status,
+// `total_status` is none for a word that is no total status (a caller's).
+json::Value evaluate_error_budget(const ErrorBound& known_bound, std::optional<TotalErrorBoundStatus> total_status,
                                   std::optional<double> absolute_tolerance);
 
 }  // namespace quorlin::error_semantics
+
+namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::ToleranceStatus> : EnumCodec<error_semantics::ToleranceStatus> {
+  static EnumSchema<error_semantics::ToleranceStatus> describe();
+};
+
+}  // namespace quorlin::json

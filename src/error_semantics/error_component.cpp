@@ -2,6 +2,10 @@
 
 namespace quorlin::error_semantics {
 
+bool is_known(ErrorSource source) { return source != ErrorSource::UnknownErrorSource; }
+
+std::string source_word(ErrorSource source) { return std::string(json::enum_name(source)); }
+
 json::Value to_json(const ErrorComponent& component) { return json::Codec<ErrorComponent>::to_value(component); }
 
 json::Value bound_expression(const ErrorComponent& component) { return bound_expression_ref(component); }
@@ -18,7 +22,27 @@ const json::Value& bound_expression_ref(const ErrorComponent& component) {
 namespace quorlin::json {
 
 using error_semantics::ErrorComponent;
+using error_semantics::ErrorSource;
 using error_semantics::FunctionSensitivityContract;
+
+EnumSchema<ErrorSource> Codec<ErrorSource>::describe() {
+  return {
+      {ErrorSource::CastError, "CAST_ERROR"},
+      {ErrorSource::RoundingError, "ROUNDING_ERROR"},
+      {ErrorSource::OverflowError, "OVERFLOW_ERROR"},
+      {ErrorSource::UnderflowError, "UNDERFLOW_ERROR"},
+      {ErrorSource::InputUncertainty, "INPUT_UNCERTAINTY"},
+      {ErrorSource::StatisticalError, "STATISTICAL_ERROR"},
+      {ErrorSource::ApproximationError, "APPROXIMATION_ERROR"},
+      {ErrorSource::SerializationError, "SERIALIZATION_ERROR"},
+      {ErrorSource::DiscretizationError, "DISCRETIZATION_ERROR"},
+      {ErrorSource::ParallelOrderError, "PARALLEL_ORDER_ERROR"},
+      {ErrorSource::FfiConversionError, "FFI_CONVERSION_ERROR"},
+      {ErrorSource::LibraryContractError, "LIBRARY_CONTRACT_ERROR"},
+      {ErrorSource::ModelError, "MODEL_ERROR"},
+      {ErrorSource::UnknownErrorSource, "UNKNOWN_ERROR_SOURCE"},
+  };
+}
 
 RecordSchema<ErrorComponent> Codec<ErrorComponent>::describe() {
   return RecordSchema<ErrorComponent>("ErrorComponent", {

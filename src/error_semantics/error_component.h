@@ -13,6 +13,33 @@
 
 namespace quorlin::error_semantics {
 
+// What causes an error: the sources an analysis names a component's error
+// by. A component's `source` takes any word; the thirteen known sources are
+// the ones a project's error model accepts as represented, and
+// "UNKNOWN_ERROR_SOURCE" is the word of an error no analysis could name.
+enum class ErrorSource {
+  CastError,
+  RoundingError,
+  OverflowError,
+  UnderflowError,
+  InputUncertainty,
+  StatisticalError,
+  ApproximationError,
+  SerializationError,
+  DiscretizationError,
+  ParallelOrderError,
+  FfiConversionError,
+  LibraryContractError,
+  ModelError,
+  UnknownErrorSource,
+};
+
+// Whether the source is one of the thirteen known ones.
+bool is_known(ErrorSource source);
+
+// The word of `source`, as a component's `source` member holds it.
+std::string source_word(ErrorSource source);
+
 // Members in declared order. Components with equal `semantic_cause_id` are
 // one cause.
 struct ErrorComponent {
@@ -59,6 +86,11 @@ struct FunctionSensitivityContract {
 }  // namespace quorlin::error_semantics
 
 namespace quorlin::json {
+
+template <>
+struct Codec<error_semantics::ErrorSource> : EnumCodec<error_semantics::ErrorSource> {
+  static EnumSchema<error_semantics::ErrorSource> describe();
+};
 
 template <>
 struct Codec<error_semantics::ErrorComponent> : RecordCodec<error_semantics::ErrorComponent> {

@@ -28,7 +28,6 @@ constexpr std::string_view kComposedCausePrefix = "composed-cause";
 constexpr std::string_view kDerivedIdPrefix = "propagated-";
 constexpr std::string_view kUnknownSource = "UNKNOWN_ERROR_SOURCE";
 constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
-constexpr std::string_view kTotalVerified = "TOTAL_ERROR_BOUND_VERIFIED";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
 // What the walk keeps of a composition is charged to the call's budget, in
@@ -604,8 +603,9 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
   derived.bound = std::move(result.known_bound);
   // What the node left unresolved stays unresolved one level up, so no
   // parent counts it as a known contribution (its expression stays on record).
-  if (result.total_status != kTotalVerified && derived.bound.status != kBoundUnresolved) {
-    derived.bound.status = word(kBoundUnresolved);
+  if (result.total_status != json::enum_name(TotalErrorBoundStatus::Verified) &&
+      derived.bound.status != json::enum_name(BoundStatus::BoundUnresolved)) {
+    derived.bound.status = status_word(BoundStatus::BoundUnresolved);
     derived.bound.bound_id.clear();
     derived.bound = ErrorBound::normalize(std::move(derived.bound));
   }

@@ -28,7 +28,9 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   }
   const json::Value& total_status = operation::required(request, "total_status");
   if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
-  return evaluate_error_budget(known_bound, total_status.as_string(), tolerance);
+  // A word that is no total status, in another case or spelling, proves nothing.
+  return evaluate_error_budget(known_bound,
+                               json::parse_enum<TotalErrorBoundStatus>(total_status.as_string().view()), tolerance);
 }
 
 // The whole request is read as a CompositionRequest; the result is the

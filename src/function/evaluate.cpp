@@ -1,6 +1,5 @@
 #include "function/evaluate.h"
 
-#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "error/error.h"
 #include "function/function.h"
+#include "function/operations.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
@@ -20,9 +20,11 @@ using operation::refuse;
 namespace {
 
 namespace member = ir::member;
+using evaluation::Comparison;
+using evaluation::Operation;
+using evaluation::unresolved;
 
 // Failure texts.
-constexpr std::string_view kUnsupportedOperator = "function evaluator operator";
 constexpr std::string_view kVariableValueMissing = "variable value missing";
 constexpr std::string_view kNamedVariableValueMissing = "variable value missing: ";
 constexpr std::string_view kDivisionByZero = "division by zero";
@@ -34,162 +36,13 @@ constexpr std::string_view kNumericOperandRequired = "numeric operand required";
 constexpr std::string_view kScalarComparisonRequired = "scalar comparison required";
 constexpr std::string_view kUnknownComparison = "unknown comparison";
 constexpr std::string_view kBooleanConditionRequired = "boolean condition required";
-constexpr std::string_view kConditionMissing = "condition missing";
-constexpr std::string_view kBranchMissing = "branch missing";
 constexpr std::string_view kConstantValueMissing = "constant value missing";
-constexpr std::string_view kFunctionArgumentMissing = "function argument missing";
-constexpr std::string_view kWrongArgumentCount = "wrong argument count";
-constexpr std::string_view kOperatorArgumentsMissing = "operator arguments missing";
 constexpr std::string_view kValueTooDeep = "value nests deeper than 127 levels";
 static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 
 constexpr std::string_view kEvaluation = "evaluation";
 
-QuorlinError unsupported() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
-QuorlinError unresolved(std::string_view text) { return QuorlinError::constraint_unresolved(std::string(text)); }
-
-// The operations the evaluator knows; every other node is unsupported.
-enum class Operation {
-  Constant,
-  FreeVariable,
-  Add,
-  Subtract,
-  Multiply,
-  Divide,
-  Power,
-  Minimum,
-  Maximum,
-  Negate,
-  Abs,
-  Sqrt,
-  Exp,
-  Log,
-  Sin,
-  Cos,
-  Tan,
-  Sinh,
-  Cosh,
-  Tanh,
-  Floor,
-  Ceil,
-  Compare,
-  Select,
-  IfThenElse,
-  FunctionCall,
-};
-
-struct OperationName {
-  std::string_view name;
-  Operation operation;
-};
-
-const std::array<OperationName, 26> kOperations = {{
-    {ir::op::Constant, Operation::Constant},
-    {ir::op::FreeVariable, Operation::FreeVariable},
-    {ir::op::Add, Operation::Add},
-    {ir::op::Subtract, Operation::Subtract},
-    {ir::op::Multiply, Operation::Multiply},
-    {ir::op::Divide, Operation::Divide},
-    {ir::op::Power, Operation::Power},
-    {ir::op::Minimum, Operation::Minimum},
-    {ir::op::Maximum, Operation::Maximum},
-    {ir::op::Negate, Operation::Negate},
-    {ir::op::Abs, Operation::Abs},
-    {ir::op::Sqrt, Operation::Sqrt},
-    {ir::op::Exp, Operation::Exp},
-    {ir::op::Log, Operation::Log},
-    {ir::op::Sin, Operation::Sin},
-    {ir::op::Cos, Operation::Cos},
-    {ir::op::Tan, Operation::Tan},
-    {ir::op::Sinh, Operation::Sinh},
-    {ir::op::Cosh, Operation::Cosh},
-    {ir::op::Tanh, Operation::Tanh},
-    {ir::op::Floor, Operation::Floor},
-    {ir::op::Ceil, Operation::Ceil},
-    {ir::op::Compare, Operation::Compare},
-    {ir::op::Select, Operation::Select},
-    {ir::op::IfThenElse, Operation::IfThenElse},
-    {ir::op::FunctionCall, Operation::FunctionCall},
-}};
-
-// The lower-case names a FunctionCall may carry, and the operation each one
-// is evaluated as.
-const std::array<OperationName, 12> kCallableFunctions = {{
-    {ir::function::abs, Operation::Abs},
-    {ir::function::sqrt, Operation::Sqrt},
-    {ir::function::exp, Operation::Exp},
-    {ir::function::log, Operation::Log},
-    {ir::function::sin, Operation::Sin},
-    {ir::function::cos, Operation::Cos},
-    {ir::function::tan, Operation::Tan},
-    {ir::function::sinh, Operation::Sinh},
-    {ir::function::cosh, Operation::Cosh},
-    {ir::function::tanh, Operation::Tanh},
-    {ir::function::floor, Operation::Floor},
-    {ir::function::ceil, Operation::Ceil},
-}};
-
-enum class Comparison { Equal, NotEqual, LessThan, LessEqual, GreaterThan, GreaterEqual };
-
-struct ComparisonName {
-  std::string_view name;
-  Comparison comparison;
-};
-
-const std::array<ComparisonName, 6> kComparisons = {{
-    {ir::word::Equal, Comparison::Equal},
-    {ir::word::NotEqual, Comparison::NotEqual},
-    {ir::word::LessThan, Comparison::LessThan},
-    {ir::word::LessEqual, Comparison::LessEqual},
-    {ir::word::GreaterThan, Comparison::GreaterThan},
-    {ir::word::GreaterEqual, Comparison::GreaterEqual},
-}};
-
-template <std::size_t N>
-std::optional<Operation> lookup(const std::array<OperationName, N>& table, std::string_view name) {
-  for (const OperationName& entry : table) {
-    if (entry.name == name) return entry.operation;
-  }
-  return std::nullopt;
-}
-
-std::optional<Comparison> lookup_comparison(std::string_view name) {
-  for (const ComparisonName& entry : kComparisons) {
-    if (entry.name == name) return entry.comparison;
-  }
-  return std::nullopt;
-}
-
-bool is_two_operand(Operation operation) {
-  switch (operation) {
-    case Operation::Add:
-    case Operation::Subtract:
-    case Operation::Multiply:
-    case Operation::Divide:
-    case Operation::Power:
-    case Operation::Minimum:
-    case Operation::Maximum: return true;
-    default: return false;
-  }
-}
-
-bool is_named_function(Operation operation) {
-  switch (operation) {
-    case Operation::Abs:
-    case Operation::Sqrt:
-    case Operation::Exp:
-    case Operation::Log:
-    case Operation::Sin:
-    case Operation::Cos:
-    case Operation::Tan:
-    case Operation::Sinh:
-    case Operation::Cosh:
-    case Operation::Tanh:
-    case Operation::Floor:
-    case Operation::Ceil: return true;
-    default: return false;
-  }
-}
+QuorlinError unsupported() { return evaluation::unsupported_operator(); }
 
 // Arithmetic results are doubles; infinities and NaN have no JSON number and
 // become null.
@@ -324,26 +177,26 @@ class Evaluator {
       default: throw unsupported();
     }
     const json::Object& node = value.as_object();
-    std::optional<Operation> operation = lookup(kOperations, ir::operation_of(node));
+    std::optional<Operation> operation = evaluation::operation_named(ir::operation_of(node));
     if (!operation) throw unsupported();
     return evaluate_node(node, *operation);
   }
 
  private:
   json::Value evaluate_node(const json::Object& node, Operation operation) {
-    if (is_two_operand(operation)) {
-      const json::Array& operands = exact_operands(node, 2);
+    if (evaluation::is_two_operand(operation)) {
+      const json::Array& operands = evaluation::exact_operands(node, 2);
       json::Value left = evaluate(operands[0]);
       json::Value right = evaluate(operands[1]);
       return apply_two_operand(operation, left, right, budget_);
     }
     if (operation == Operation::Negate) {
-      json::Value operand = evaluate(exact_operands(node, 1)[0]);
+      json::Value operand = evaluate(evaluation::exact_operands(node, 1)[0]);
       apply_one_operand(operation, operand, budget_);
       return operand;
     }
-    if (is_named_function(operation)) {
-      json::Value operand = evaluate(function_operand(node));
+    if (evaluation::is_named_function(operation)) {
+      json::Value operand = evaluate(evaluation::function_operand(node));
       apply_one_operand(operation, operand, budget_);
       return operand;
     }
@@ -370,32 +223,12 @@ class Evaluator {
         // "argument" are read in place rather than from a rewritten copy.
         const json::Value* name = node.find(member::name);
         std::optional<Operation> named =
-            name && name->is_string() ? lookup(kCallableFunctions, name->as_string()) : std::nullopt;
+            name && name->is_string() ? evaluation::callable_function(name->as_string()) : std::nullopt;
         if (!named) throw unsupported();
         return evaluate_node(node, *named);
       }
       default: throw unsupported();
     }
-  }
-
-  // The operand list of a node that takes exactly `count` operands.
-  static const json::Array& exact_operands(const json::Object& node, std::size_t count) {
-    const json::Value* args = node.find(member::args);
-    const json::Array* operands = args ? args->if_array() : nullptr;
-    if (!operands) refuse(kOperatorArgumentsMissing);
-    if (operands->size() != count) refuse(kWrongArgumentCount);
-    return *operands;
-  }
-
-  // A named function's operand: the first of a non-empty "args" (the rest are
-  // ignored), else "argument".
-  static const json::Value& function_operand(const json::Object& node) {
-    if (const json::Value* args = node.find(member::args)) {
-      const json::Array* operands = args->if_array();
-      if (operands && !operands->empty()) return operands->front();
-    }
-    if (const json::Value* argument = node.find(member::argument)) return *argument;
-    refuse(kFunctionArgumentMissing);
   }
 
   double scalar_operand(const json::Value& operand) {
@@ -406,12 +239,12 @@ class Evaluator {
   }
 
   json::Value evaluate_compare(const json::Object& node) {
-    const json::Array& operands = exact_operands(node, 2);
+    const json::Array& operands = evaluation::exact_operands(node, 2);
     double x = scalar_operand(operands[0]);
     double y = scalar_operand(operands[1]);
     const json::Value* word = node.find(member::comparison);
     std::optional<Comparison> comparison =
-        word && word->is_string() ? lookup_comparison(word->as_string()) : std::nullopt;
+        word && word->is_string() ? evaluation::comparison_named(word->as_string()) : std::nullopt;
     if (!comparison) refuse(kUnknownComparison);
     return compare(*comparison, x, y);
   }
@@ -419,14 +252,9 @@ class Evaluator {
   // Only the chosen branch is evaluated, so a failure in the other one is
   // never raised.
   json::Value evaluate_conditional(const json::Object& node) {
-    const json::Value* condition = node.find(member::condition);
-    if (!condition) refuse(kConditionMissing);
-    const json::Value* wrapped = condition->get(member::expression);
-    json::Value decided = evaluate(wrapped ? *wrapped : *condition);
+    json::Value decided = evaluate(evaluation::condition_of(node));
     if (!decided.is_bool()) refuse(kBooleanConditionRequired);
-    const json::Value* branch = node.find(decided.as_bool() ? member::then_branch : member::else_branch);
-    if (!branch) refuse(kBranchMissing);
-    return evaluate(*branch);
+    return evaluate(evaluation::branch_of(node, decided.as_bool()));
   }
 
   const json::Object& environment_;

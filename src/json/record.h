@@ -114,6 +114,9 @@ class Decoder {
 //   static T read(const Value& value, Decoder& decoder);
 //   static void write(std::string& out, const T& item);  // compact text
 //   static Value to_value(const T& item);
+// Codecs of types that hold JSON values (Value, sequences, optionals and
+// records) also build from a T&&, moving those values into the result instead
+// of copying them.
 // Specialized below for the primitive types and containers; records and enums
 // specialize it next to their own declarations (RecordCodec, EnumCodec).
 template <class T>
@@ -170,6 +173,7 @@ struct Codec<Value> {
   static Value read(const Value& value, Decoder&) { return value; }
   static void write(std::string& out, const Value& item) { write_compact(out, item); }
   static Value to_value(const Value& item) { return item; }
+  static Value to_value(Value&& item) { return std::move(item); }
 };
 template <>
 struct Codec<std::string> : ScalarCodec<std::string> {
@@ -242,6 +246,12 @@ struct Codec<std::vector<T, Allocator>> {
   }
   static void write(std::string& out, const Sequence& items) { write_sequence(out, items); }
   static Value to_value(const Sequence& items) { return sequence_value(items); }
+  static Value to_value(Sequence&& items) {
+    Array array;
+    array.reserve(items.size());
+    for (T& item : items) array.push_back(Codec<T>::to_value(std::move(item)));
+    return array;
+  }
 };
 
 // A set of names is read from a sequence of strings; repeated entries
@@ -299,6 +309,7 @@ struct Codec<std::optional<T>> {
     }
   }
   static Value to_value(const std::optional<T>& item) { return item ? Codec<T>::to_value(*item) : Value(); }
+  static Value to_value(std::optional<T>&& item) { return item ? Codec<T>::to_value(std::move(*item)) : Value(); }
 };
 
 // ---------------------------------------------------------------------------
@@ -322,6 +333,8 @@ struct FieldSpec {
   std::function<void(T&, const Value&, Decoder&)> read;
   std::function<void(std::string&, const T&)> write;
   std::function<Value(const T&)> to_value;
+  // As to_value, moving the member out of a record that is written once.
+  std::function<Value(T&)> take_value;
 };
 
 // A member handled by its type's codec.
@@ -332,7 +345,8 @@ FieldSpec<T> member_field(std::string_view name, Presence presence, M T::*member
             record.*member = Codec<M>::read(value, decoder);
           },
           [member](std::string& out, const T& record) { Codec<M>::write(out, record.*member); },
-          [member](const T& record) { return Codec<M>::to_value(record.*member); }};
+          [member](const T& record) { return Codec<M>::to_value(record.*member); },
+          [member](T& record) { return Codec<M>::to_value(std::move(record.*member)); }};
 }
 
 template <class T, class M>
@@ -384,6 +398,14 @@ class RecordSchema {
     Members members;
     members.reserve(fields_.size());
     for (const FieldSpec<T>& spec : fields_) members.push_back({std::string(spec.name), spec.to_value(record)});
+    return Object::from_unsorted(std::move(members));
+  }
+
+  // The same, moving the record's JSON values into the object.
+  Value to_value(T&& record) const {
+    Members members;
+    members.reserve(fields_.size());
+    for (const FieldSpec<T>& spec : fields_) members.push_back({std::string(spec.name), spec.take_value(record)});
     return Object::from_unsorted(std::move(members));
   }
 
@@ -470,6 +492,7 @@ struct RecordCodec {
   static T read(const Value& value, Decoder& decoder) { return Codec<T>::schema().read(value, decoder); }
   static void write(std::string& out, const T& record) { Codec<T>::schema().write(out, record); }
   static Value to_value(const T& record) { return Codec<T>::schema().to_value(record); }
+  static Value to_value(T&& record) { return Codec<T>::schema().to_value(std::move(record)); }
 };
 
 // ---------------------------------------------------------------------------
@@ -480,7 +503,10 @@ template <class E>
 struct EnumRow {
   E value;
   std::string_view name;          // the JSON spelling
-  std::string_view display = {};  // the spelling in texts for people, where the type has one
+  // The spelling in texts for people, where the type has one. Initialized
+  // from a literal: GCC 12 may leave string_view's default constructor
+  // undefined in a file that uses a codec before defining its describe().
+  std::string_view display = "";
 };
 
 template <class E>
@@ -547,5 +573,17 @@ struct EnumCodec {
   static void write(std::string& out, E value) { write_string(out, Codec<E>::schema().name(value)); }
   static Value to_value(E value) { return Value(Codec<E>::schema().name(value)); }
 };
+
+// The JSON word of an enumeration's value, e.g. "END_TO_END_FAILED".
+template <class E>
+std::string_view enum_name(E value) {
+  return Codec<E>::schema().name(value);
+}
+
+// The value whose JSON word is exactly `text` (same bytes, same case), or none.
+template <class E>
+std::optional<E> parse_enum(std::string_view text) {
+  return Codec<E>::schema().lookup(text);
+}
 
 }  // namespace quorlin::json

@@ -5,9 +5,10 @@
 #include "bitvector/kernel_operations.h"
 #include "bundle/kernel_operations.h"
 #include "canonical/kernel_operations.h"
+#include "configuration/kernel_operations.h"
 #include "constraints/kernel_operations.h"
 #include "coverage/kernel_operations.h"
-#include "debugger_provenance/kernel_operations.h"
+#include "debugger/kernel_operations.h"
 #include "egraph/kernel_operations.h"
 #include "end_to_end/kernel_operations.h"
 #include "error_analysis/kernel_operations.h"
@@ -24,8 +25,10 @@
 #include "legacy_numeric_types/kernel_operations.h"
 #include "legacy_probability/kernel_operations.h"
 #include "legacy_synthesis/kernel_operations.h"
-#include "logic/kernel_operations.h"
 #include "legacy_transformations/kernel_operations.h"
+#include "lineage/kernel_operations.h"
+#include "logic/kernel_operations.h"
+#include "origins/kernel_operations.h"
 #include "packs/kernel_operations.h"
 #include "parallel/kernel_operations.h"
 #include "planning/kernel_operations.h"
@@ -76,7 +79,10 @@ std::vector<KernelOperation> module_operations() {
   add(logic::logic_kernel_operations());
   add(legacy_equality::legacy_equality_kernel_operations());
   add(units::units_kernel_operations());
-  add(debugger_provenance::debugger_provenance_kernel_operations());
+  add(origins::origins_kernel_operations());
+  add(configuration::configuration_kernel_operations());
+  add(lineage::lineage_kernel_operations());
+  add(debugger::debugger_kernel_operations());
   add(legacy_expression::legacy_expression_kernel_operations());
   add(legacy_transformations::legacy_transformations_kernel_operations());
   add(legacy_math_semantics::legacy_math_semantics_kernel_operations());

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "json/equality_key.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "labeled_data/request.h"
@@ -42,10 +41,10 @@ const std::vector<json::Value>* coordinates_of(const LabeledDataObject& object, 
 // ---------------------------------------------------------------------------
 // Label keys.
 
-std::vector<std::string> sorted_keys(const std::vector<json::Value>& labels, std::string (*key)(const json::Value&)) {
+std::vector<std::string> sorted_keys(const std::vector<json::Value>& labels) {
   std::vector<std::string> keys;
   keys.reserve(labels.size());
-  for (const json::Value& label : labels) keys.push_back(key(label));
+  for (const json::Value& label : labels) keys.push_back(label_key(label));
   std::sort(keys.begin(), keys.end());
   return keys;
 }
@@ -124,10 +123,10 @@ std::optional<json::Value> align_labels(AlignmentKind kind, const std::string& d
     alignment.budget.spend(row_units);
     alignment.budget.spend_on_copy(*label);
   }
-  const std::vector<std::string> left_keys = sorted_keys(*left, json::equality_key);
-  const std::vector<std::string> right_keys = sorted_keys(*right, json::equality_key);
+  const std::vector<std::string> left_keys = sorted_keys(*left);
+  const std::vector<std::string> right_keys = sorted_keys(*right);
   for (const json::Value* label : output) {
-    const std::string key = json::equality_key(*label);
+    const std::string key = label_key(*label);
     alignment.mapping.push_back(label_row(dimension, *label, contains(left_keys, key), contains(right_keys, key)));
   }
   alignment.add_coordinates(dimension, output);
@@ -155,7 +154,7 @@ std::vector<const json::Value*> aligned_labels(AlignmentKind kind, const std::ve
   switch (kind) {
     case AlignmentKind::Right: return views(right);
     case AlignmentKind::Inner: {
-      const std::vector<std::string> right_keys = sorted_keys(right, label_key);
+      const std::vector<std::string> right_keys = sorted_keys(right);
       std::vector<const json::Value*> out;
       for (const json::Value& label : left) {
         if (contains(right_keys, label_key(label))) out.push_back(&label);
@@ -163,7 +162,7 @@ std::vector<const json::Value*> aligned_labels(AlignmentKind kind, const std::ve
       return out;
     }
     case AlignmentKind::Outer: {
-      const std::vector<std::string> left_keys = sorted_keys(left, label_key);
+      const std::vector<std::string> left_keys = sorted_keys(left);
       std::vector<const json::Value*> out = views(left);
       for (const json::Value& label : right) {
         if (!contains(left_keys, label_key(label))) out.push_back(&label);

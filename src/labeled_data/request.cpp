@@ -6,6 +6,7 @@
 
 #include "coverage/coverage_level.h"
 #include "error/error.h"
+#include "json/equality_key.h"
 #include "json/text.h"
 
 namespace quorlin::labeled_data {
@@ -40,7 +41,7 @@ LabeledDataObject decode_object(const json::Value& member) {
   return object;
 }
 
-std::string label_key(const json::Value& label) { return json::to_compact(label); }
+std::string label_key(const json::Value& label) { return json::equality_key(label); }
 
 json::Value unresolved(std::string_view code, std::string_view member, json::Value value) {
   json::Object answer{{"code", json::Value(code)}, {"status", coverage::serialize(coverage::CoverageLevel::Unresolved)}};

@@ -33,8 +33,10 @@ T read_member(const json::Value& request, std::string_view name) {
   return json::decode<T>(operation::required(request, name, kMissingMember));
 }
 
-// The label's compact JSON text: labels with the same key are the same label
-// for the set-based comparisons; 1 and 1.0 differ, and so do 0.0 and -0.0.
+// The label's JSON equality key: labels with the same key are the same label
+// for every comparison of the label-based alignments (the key sets, the
+// presence flags and the exact-labels check alike), exactly when they are
+// equal JSON values; 1 and 1.0 differ, while 0.0 and -0.0 are one label.
 std::string label_key(const json::Value& label);
 
 // {"code": code, "status": "UNRESOLVED"}, with the one further member when

@@ -29,9 +29,6 @@ constexpr std::string_view kObservableUnavailable = "REQUIRED_OBSERVABLE_UNAVAIL
 constexpr std::string_view kBoundExceeded = "APPROXIMATION_BOUND_EXCEEDED";
 constexpr std::string_view kSelectionReason = "lexicographic selection profile: ";
 constexpr std::string_view kBudgetName = "transformation selection";
-constexpr std::string_view kMatch = "ALLOWED_APPROXIMATION_MATCH";
-constexpr std::string_view kTie = "SELECTION_TIE_REQUIRES_USER";
-constexpr std::string_view kNoFeasible = "NO_FEASIBLE_TRANSFORMATION";
 
 // A figure of a rule's key vector: one of its cost figures, or its selection
 // error estimate.
@@ -213,20 +210,33 @@ json::Value select_transformation(const json::Value& request) {
   }
 
   json::Object result;
-  std::string_view status = kNoFeasible;
+  SelectionStatus status = SelectionStatus::NoFeasibleTransformation;
   json::Value selected;
   if (best && sharing == 1) {
-    status = kMatch;
+    status = SelectionStatus::AllowedApproximationMatch;
     budget.spend_on_copy(candidates[*best]);
     selected = candidates[*best];
     result.insert_or_assign("selection_reason", std::string(kSelectionReason) + std::string(profile->name));
   } else if (best) {
-    status = kTie;
+    status = SelectionStatus::TieRequiresUser;
   }
   result.insert_or_assign("candidates", std::move(candidates));
   result.insert_or_assign("selected", std::move(selected));
-  result.insert_or_assign("status", status);
+  result.insert_or_assign("status", json::Codec<SelectionStatus>::to_value(status));
   return result;
 }
 
 }  // namespace quorlin::legacy_expression
+
+namespace quorlin::json {
+
+EnumSchema<legacy_expression::SelectionStatus> Codec<legacy_expression::SelectionStatus>::describe() {
+  using S = legacy_expression::SelectionStatus;
+  return {
+      {S::AllowedApproximationMatch, "ALLOWED_APPROXIMATION_MATCH"},
+      {S::TieRequiresUser, "SELECTION_TIE_REQUIRES_USER"},
+      {S::NoFeasibleTransformation, "NO_FEASIBLE_TRANSFORMATION"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -7,9 +7,18 @@
 #include <array>
 #include <string_view>
 
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_expression {
+
+// How a selection ends: one rule selected, several tied for the smallest key
+// vector (the user must choose), or none feasible.
+enum class SelectionStatus {
+  AllowedApproximationMatch,
+  TieRequiresUser,
+  NoFeasibleTransformation,
+};
 
 // The key vector of a candidate (or rule) under a profile: four cost figures
 // in the profile's order, each a number as a double; an absent or
@@ -34,3 +43,12 @@ std::array<double, 4> rank(const json::Value& candidate, std::string_view profil
 json::Value select_transformation(const json::Value& request);
 
 }  // namespace quorlin::legacy_expression
+
+namespace quorlin::json {
+
+template <>
+struct Codec<legacy_expression::SelectionStatus> : EnumCodec<legacy_expression::SelectionStatus> {
+  static EnumSchema<legacy_expression::SelectionStatus> describe();
+};
+
+}  // namespace quorlin::json

@@ -100,15 +100,29 @@ json::Value constraint_status(const json::Value& request) {
   const std::optional<NumericEnds> ends = numeric_ends(interval);
   const json::Number* required_lower = member_or_null(request, "lower").if_number();
   const json::Number* required_upper = member_or_null(request, "upper").if_number();
-  std::string_view status = kConstraintNotProven;
+  OutputRangeConstraintStatus status = OutputRangeConstraintStatus::NotProven;
   if (ends && required_lower && required_upper && resolved(interval)) {
     if (json::compare_numbers(*required_lower, *ends->lower) <= 0 && json::compare_numbers(*ends->upper, *required_upper) <= 0) {
-      status = kConstraintProven;
+      status = OutputRangeConstraintStatus::Proven;
     } else if (json::compare_numbers(*ends->lower, *required_upper) > 0 || json::compare_numbers(*ends->upper, *required_lower) < 0) {
-      status = kConstraintViolated;
+      status = OutputRangeConstraintStatus::Violated;
     }
   }
-  return json::Object{{"status", json::Value(status)}};
+  return json::Object{{"status", json::Codec<OutputRangeConstraintStatus>::to_value(status)}};
 }
 
 }  // namespace quorlin::legacy_interval
+
+namespace quorlin::json {
+
+EnumSchema<legacy_interval::OutputRangeConstraintStatus>
+Codec<legacy_interval::OutputRangeConstraintStatus>::describe() {
+  using S = legacy_interval::OutputRangeConstraintStatus;
+  return {
+      {S::Proven, "OUTPUT_RANGE_CONSTRAINT_PROVEN"},
+      {S::Violated, "OUTPUT_RANGE_CONSTRAINT_VIOLATED"},
+      {S::NotProven, "OUTPUT_RANGE_CONSTRAINT_NOT_PROVEN"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -16,6 +16,7 @@
 
 #include <string_view>
 
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_interval {
@@ -25,9 +26,15 @@ inline constexpr std::string_view kBranchProvenTrue = "BRANCH_PROVEN_TRUE";
 inline constexpr std::string_view kBranchProvenFalse = "BRANCH_PROVEN_FALSE";
 inline constexpr std::string_view kBranchIntervalSplit = "BRANCH_INTERVAL_SPLIT";
 inline constexpr std::string_view kBranchFeasibilityUnresolved = "BRANCH_FEASIBILITY_UNRESOLVED";
-inline constexpr std::string_view kConstraintProven = "OUTPUT_RANGE_CONSTRAINT_PROVEN";
-inline constexpr std::string_view kConstraintViolated = "OUTPUT_RANGE_CONSTRAINT_VIOLATED";
-inline constexpr std::string_view kConstraintNotProven = "OUTPUT_RANGE_CONSTRAINT_NOT_PROVEN";
+
+// Whether an output's enclosure lies inside its required range: every value
+// inside it, none, or neither proven. Project verification reads an output's
+// "range_constraint_status" by these words.
+enum class OutputRangeConstraintStatus {
+  Proven,
+  Violated,
+  NotProven,
+};
 
 // CONDITION: {"refinement", "status"} for the records "left" and "right", the
 // comparison "operator" (">" or "Gt", ">=" or "GtE", "<" or "Lt", "<=" or
@@ -39,3 +46,12 @@ json::Value condition(const json::Value& request);
 json::Value constraint_status(const json::Value& request);
 
 }  // namespace quorlin::legacy_interval
+
+namespace quorlin::json {
+
+template <>
+struct Codec<legacy_interval::OutputRangeConstraintStatus> : EnumCodec<legacy_interval::OutputRangeConstraintStatus> {
+  static EnumSchema<legacy_interval::OutputRangeConstraintStatus> describe();
+};
+
+}  // namespace quorlin::json

@@ -10,6 +10,7 @@
 
 #include "error/error.h"
 #include "json/limits.h"
+#include "json/number_order.h"
 #include "legacy_interval/arithmetic.h"
 #include "legacy_interval/conditions.h"
 #include "legacy_interval/elementary.h"
@@ -31,9 +32,12 @@ constexpr std::string_view kOperation = "LEGACY_INTERVAL";
 
 constexpr std::string_view kCombineRule = "interval_rule";
 constexpr std::string_view kHullRule = "interval_hull";
-constexpr std::string_view kUnresolvedCode = "INTERVAL_UNRESOLVED";
 constexpr std::string_view kHullEmpty = "INTERVAL_HULL_EMPTY";
 constexpr std::string_view kExactConstant = "EXACT_CONSTANT";
+// Why INPUT_RANGE could not take a range as given.
+constexpr std::string_view kInputInvalid = "INTERVAL_INPUT_INVALID";
+constexpr std::string_view kInputEndsMissing = "INTERVAL_INPUT_ENDS_MISSING";
+constexpr std::string_view kInputEmpty = "INTERVAL_INPUT_EMPTY";
 
 json::Value add_action(const json::Value& request) {
   return to_json(add(member_or_null(request, "left"), member_or_null(request, "right")));
@@ -76,7 +80,8 @@ json::Value singleton_action(const json::Value& request) {
 }
 
 json::Value unresolved_action(const json::Value& request) {
-  return to_json(unresolved(string_member_or(request, "code", kUnresolvedCode), member_or_null(request, "expression")));
+  return to_json(
+      unresolved(string_member_or(request, "code", kIntervalUnresolved), member_or_null(request, "expression")));
 }
 
 // Whether a record stands for one exact value: equal ends (as JSON values, so
@@ -159,10 +164,38 @@ json::Value elementary_action(const json::Value& request) {
                             member_or_null(request, "node")));
 }
 
+// Why a range the caller states encloses nothing known: its status says it
+// is invalid or unresolved, an end is missing (absent or null), or its ends
+// leave the set empty (the lower above the upper, or one point with an open
+// end; ends that are no numbers are judged empty only when equal as JSON
+// values). None when the range stands.
+std::optional<std::string_view> input_range_problem(const json::Value& request) {
+  const json::String* status = operation::string_member(request, "status");
+  if (status && *status == kIntervalInvalid) return kInputInvalid;
+  if (status && *status == kIntervalUnresolved) return kInputUnresolved;
+  const json::Value& lower = member_or_null(request, "lower");
+  const json::Value& upper = member_or_null(request, "upper");
+  if (lower.is_null() || upper.is_null()) return kInputEndsMissing;
+  const bool closed = closed_flag(request, "lower_closed") && closed_flag(request, "upper_closed");
+  const json::Number* low = lower.if_number();
+  const json::Number* high = upper.if_number();
+  if (low && high) {
+    const int order = json::compare_numbers(*low, *high);
+    if (order > 0 || (order == 0 && !closed)) return kInputEmpty;
+  } else if (lower == upper && !closed) {
+    return kInputEmpty;
+  }
+  return std::nullopt;
+}
+
 // A range the caller states, taken as given: a record with the request's own
 // ends, flags, status and provenance, exact when its ends are equal and it
-// was not merely observed.
+// was not merely observed. A range that encloses nothing known gives the
+// unresolved record naming why.
 json::Value input_range_action(const json::Value& request) {
+  if (const std::optional<std::string_view> problem = input_range_problem(request)) {
+    return to_json(unresolved(*problem, json::Value()));
+  }
   const json::String* status = operation::string_member(request, "status");
   const bool exact = equal_ends(request) && !(status && *status == kNumericallyObservedOnly);
   return json::Object{

@@ -13,14 +13,15 @@ using operation::member_or;
 
 namespace {
 
+// The exact relation that holds only under the entry's conditions.
+constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
 // The accepted relation kinds; the first four are exact.
 constexpr std::array<std::string_view, 4> kExactRelations = {"EXACT", "IDENTITY", "DEFINITIONAL",
-                                                             "EXACT_UNDER_ASSUMPTIONS"};
+                                                             kConditionalRelation};
 // The valid kinds that relate a pattern to an approximation, a sampling or
 // another non-exact realization of it.
 constexpr std::array<std::string_view, 6> kNonExactRelations = {
     "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION", "DISCRETIZATION", "ALGORITHMIC_REALIZATION"};
-constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
 
 constexpr std::array<std::string_view, 5> kEvidenceKinds = {"LEAN_VERIFIED", "USER_ASSUMPTION", "FORMALLY_DERIVED",
                                                             "REFERENCE_THEOREM", "REFERENCE_CONTRACT"};

@@ -106,14 +106,16 @@ json::Value leibniz_bound() {
   return json::Object{{ir::member::op, json::Value(kNextTermMagnitude)}, {"index", json::Value("N")}};
 }
 
-// The integer 0 or a double that compares equal to 0.
-bool is_zero(const json::Value* value) {
+// A JSON number whose value is not zero (neither the integer 0 nor a double
+// that compares equal to 0). A value that is no number says nothing of the
+// term's size: absent, null or a text is not known to be non-zero.
+bool nonzero_number(const json::Value* value) {
   const json::Number* number = value ? value->if_number() : nullptr;
   if (!number) return false;
   switch (number->kind()) {
-    case json::NumberKind::Unsigned: return number->as_unsigned() == 0;
-    case json::NumberKind::Negative: return false;
-    case json::NumberKind::Double: return number->as_double_exact() == 0.0;
+    case json::NumberKind::Unsigned: return number->as_unsigned() != 0;
+    case json::NumberKind::Negative: return true;
+    case json::NumberKind::Double: return number->as_double_exact() != 0.0;
   }
   return false;
 }
@@ -139,8 +141,9 @@ json::Value convergence(const json::Value* process, const json::Value* assumptio
     if (has(kPAbove1)) return to_json({kConvergent, kPSeriesTest, {kPAbove1}, kContractVerified, p_series_bound()});
     return to_json({kOpen, kPSeriesTest, {kPAbove1}, kUnresolved, {}});
   }
-  // The term test: a constant that is not zero cannot tend to zero.
-  if (is_text(member(term, ir::member::op), ir::op::Constant) && !is_zero(member(term, ir::member::value))) {
+  // The term test: a constant whose value is a number other than zero cannot
+  // tend to zero. A constant of unknown value decides nothing.
+  if (is_text(member(term, ir::member::op), ir::op::Constant) && nonzero_number(member(term, ir::member::value))) {
     return to_json({kDivergent, kTermTest, {kNonzeroTerm}, kDerived, {}});
   }
   return to_json({kOpen, kNoTest, {}, kUnresolved, {}});

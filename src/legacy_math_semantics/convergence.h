@@ -26,9 +26,10 @@ inline constexpr std::string_view kGeometricSeriesTest = "GEOMETRIC_SERIES";
 // - "p_series": "p <= 1" certifies divergence, winning over "p > 1", which
 //   certifies convergence with the bound N^(1-p)/(p-1); otherwise
 //   unresolved.
-// - anything else: a "Constant" term whose "value" is not the number zero
-//   (0, 0.0 or -0.0) diverges by the term test, evidence "DERIVED"; every
-//   other term is unresolved with no test.
+// - anything else: a "Constant" term whose "value" is a number other than
+//   zero (0, 0.0 or -0.0) diverges by the term test, evidence "DERIVED"; every
+//   other term, a constant without a numeric value included, is unresolved
+//   with no test.
 // The geometric bound raises the ratio's absolute value to N, so for a
 // negative ratio it still bounds the remainder's magnitude. Never fails but
 // for a ratio that would nest the verdict deeper than 126 levels (see

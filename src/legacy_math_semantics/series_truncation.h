@@ -17,16 +17,22 @@ namespace quorlin::legacy_math_semantics {
 // - a "GEOMETRIC_SERIES" verdict with a ratio bound 0 < r < 1, r being the
 //   largest magnitude of the numbers of the requirement's "uniform_domain"
 //   when that is an array (0 without numbers), else the magnitude of the
-//   number `parameters`."r": "TRUNCATION_CERTIFIED" with the least N >= 0
-//   such that r^N/(1-r) <= tol, as ceil(ln((1-r) tol) / ln r) in binary64,
-//   saturating at 2^63 - 1;
+//   number `parameters`."r": "TRUNCATION_UNRESOLVED" when the verdict has no
+//   "evidence" (absent or null), else "TRUNCATION_CERTIFIED" with a count N
+//   whose tail r^N/(1-r) is at most tol;
 // - otherwise "TRUNCATION_REQUIRES_SYMBOLIC_SOLVER" with the compact text of
 //   the verdict's "tail_bound".
-// The count is computed in binary64: when the quotient falls within rounding
-// of an integer it can be one more than the exact least N (r = 0.5 with tol =
-// 2^-30 gives 32, where 31 suffice) or, in principle, one short. Correcting
-// either would change the count of cases the formula gets exactly, so none
-// is made. Never fails.
+// The count is first ceil(ln((1-r) tol) / ln r) in binary64, saturating at
+// 2^63 - 1, and kept when its tail is within tol, checked with every
+// rounding toward the larger tail (r = 0.5 with tol = 2^-30 keeps 32, where
+// 31 suffice). Where the quotient falls within rounding of an integer, or
+// for a ratio very near 1 further off, that count can be short; it is then
+// raised to a count the check confirms, at most one above the least
+// sufficient count (the check is loose by less than 2^-63 of the tail, less
+// than one more factor r). So a certified count is never short. A kept count
+// can lie far above the least for ratios within about 2^-44 of 1 (r = 1 -
+// 2^-53 with tol = 1e-300 keeps 6552848502865336320, where
+// 6552848502790869488 suffice). Never fails.
 json::Value solve_truncation(const json::Value* verdict, const json::Value* requirement,
                              const json::Value* parameters);
 

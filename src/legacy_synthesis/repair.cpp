@@ -4,7 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "end_to_end/end_to_end_status.h"
 #include "json/limits.h"
+#include "json/record.h"
 #include "json/text.h"
 #include "legacy_synthesis/normal_form.h"
 #include "operation/kernel_operation.h"
@@ -35,13 +37,6 @@ constexpr std::string_view kRepairPrefix = "repair";
 constexpr std::string_view kRepairOperation = "repair proposal";
 
 constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
-// The end-to-end words that report the repaired project verified.
-constexpr std::string_view kVerifiedEndToEnd[] = {
-    "END_TO_END_KERNEL_VERIFIED",
-    "END_TO_END_ENCLOSURE_VERIFIED",
-    "END_TO_END_KERNEL_VERIFIED_UNDER_ASSUMPTIONS",
-    "END_TO_END_ENCLOSURE_VERIFIED_UNDER_ASSUMPTIONS",
-};
 constexpr std::string_view kRepairVerified = "REPAIR_VERIFIED";
 constexpr std::string_view kReanalysisFailed = "REPAIR_REANALYSIS_FAILED";
 constexpr std::string_view kRepairNotVerified = "REPAIR_NOT_VERIFIED";
@@ -162,11 +157,11 @@ json::Value propose_repair(const json::Value& request) {
 json::Value verify_repair(const json::Value& request) {
   const json::String* debug = string_member(request, "debug_status");
   const json::String* end_to_end = string_member(request, "end_to_end_status");
-  bool verified = debug && *debug == kNoDivergenceFound && end_to_end;
-  if (verified) {
-    verified = false;
-    for (std::string_view word : kVerifiedEndToEnd) verified = verified || *end_to_end == word;
-  }
+  // The repaired project must come back verified end to end, with or
+  // without assumptions.
+  std::optional<end_to_end::EndToEndStatus> reanalysed =
+      end_to_end ? json::parse_enum<end_to_end::EndToEndStatus>(end_to_end->view()) : std::nullopt;
+  bool verified = debug && *debug == kNoDivergenceFound && reanalysed && end_to_end::verified(*reanalysed);
   json::Object verification;
   verification.insert_or_assign("candidate_status", json::Value(verified ? kRepairVerified : kReanalysisFailed));
   verification.insert_or_assign("status", json::Value(verified ? kRepairVerified : kRepairNotVerified));

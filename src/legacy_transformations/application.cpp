@@ -14,6 +14,7 @@
 #include "legacy_knowledge/knowledge_entry.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/result_depth.h"
+#include "legacy_transformations/transformation_status.h"
 #include "operation/kernel_operation.h"
 #include "text/case_mapping.h"
 
@@ -41,14 +42,6 @@ constexpr std::string_view kDischarged = "DISCHARGED";
 constexpr std::string_view kRemaining = "REMAINING";
 constexpr std::string_view kUserEvidence = "user supplied assumption";
 
-constexpr std::string_view kVerified = "EXACT_TRANSFORMATION_VERIFIED";
-constexpr std::string_view kVerifiedUnderAssumptions = "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS";
-constexpr std::string_view kObligationRemaining = "TRANSFORMATION_OBLIGATION_REMAINING";
-constexpr std::string_view kErrorNotProven = "APPROXIMATION_ERROR_NOT_YET_PROVEN";
-constexpr std::string_view kRuleAllowed = "RULE_ALLOWED";
-
-constexpr std::string_view kConvergenceRecorded = "CONVERGENCE_ORDER_RECORDED";
-constexpr std::string_view kConvergenceNotEstablished = "CONVERGENCE_PROOF_NOT_YET_ESTABLISHED";
 
 // Rules whose soundness theorem depends on the operation they act on.
 constexpr std::string_view kNeutralElimination = "neutral_element_elimination";
@@ -128,12 +121,12 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
 // A rule that owes nothing more is exact only when its kind is: a
 // truncation, or an approximation that names its error theorem, is still an
 // approximation, whatever its conditions say.
-std::string_view status_word(std::string_view kind, bool obligations_remain) {
-  if (kind == kApproximation && obligations_remain) return kErrorNotProven;
-  if (obligations_remain) return kObligationRemaining;
-  if (legacy_knowledge::is_non_exact_relation(kind)) return kApproximationRecognized;
-  if (kind == kExactUnderAssumptions) return kVerifiedUnderAssumptions;
-  return kVerified;
+TransformationStatus application_status(std::string_view kind, bool obligations_remain) {
+  if (kind == kApproximation && obligations_remain) return TransformationStatus::ApproximationErrorNotYetProven;
+  if (obligations_remain) return TransformationStatus::ObligationRemaining;
+  if (legacy_knowledge::is_non_exact_relation(kind)) return TransformationStatus::ApproximationRecognized;
+  if (kind == kExactUnderAssumptions) return TransformationStatus::ExactVerifiedUnderAssumptions;
+  return TransformationStatus::ExactVerified;
 }
 
 // The provenance of the application: the request's provenance with the
@@ -151,9 +144,12 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
                            answer_copy(member_or_null(rule, "library_contract"), 2, budget));
   if (const json::Value* family = rule.get("approximation_family")) {
     members.insert_or_assign(json::String("approximation_family"), answer_copy(*family, 2, budget));
-    members.insert_or_assign(json::String("convergence_status"), kConvergenceRecorded);
-    members.insert_or_assign(json::String("convergence_proof_status"), kConvergenceNotEstablished);
-    members.insert_or_assign(json::String("error_proof_status"), kErrorNotProven);
+    members.insert_or_assign(json::String("convergence_status"),
+                             json::Codec<ConvergenceStatus>::to_value(ConvergenceStatus::OrderRecorded));
+    members.insert_or_assign(json::String("convergence_proof_status"),
+                             json::Codec<ConvergenceStatus>::to_value(ConvergenceStatus::ProofNotYetEstablished));
+    members.insert_or_assign(json::String("error_proof_status"), json::Codec<TransformationStatus>::to_value(
+                                                                     TransformationStatus::ApproximationErrorNotYetProven));
   }
   if (const json::String* id = operation::string_member(rule, "id")) {
     const bool on_products = (*id == kNeutralElimination || *id == kCommutativeNormalization) &&
@@ -206,7 +202,7 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
     spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
     remaining.push_back(obligation(stable_id(kObligationPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
-  const std::string_view status = status_word(kind, !remaining.empty());
+  const TransformationStatus status = application_status(kind, !remaining.empty());
 
   json::Array assumption_texts;
   for (std::string& text : operation::string_elements(&assumptions)) {
@@ -218,7 +214,8 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   json::Members answer;
   answer.reserve(12);
   answer.push_back({json::String("assumptions"), std::move(assumption_texts)});
-  answer.push_back({json::String("authorization_status"), kRuleAllowed});
+  answer.push_back({json::String("authorization_status"),
+                    json::Codec<AuthorizationStatus>::to_value(AuthorizationStatus::Allowed)});
   answer.push_back({json::String("discharged_obligations"), std::move(discharged)});
   answer.push_back({json::String("hard_constraints"), answer_copy(checks, 1, budget)});
   answer.push_back({json::String("parameters"), selected_parameters(rule, provenance, budget)});
@@ -229,7 +226,7 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   answer.push_back({json::String("rule_id"), member_or_null(rule, "id")});
   answer.push_back({json::String("rule_kind"), kind});
   answer.push_back({json::String("source_expression_id"), expression_id(source)});
-  answer.push_back({json::String("status"), status});
+  answer.push_back({json::String("status"), json::Codec<TransformationStatus>::to_value(status)});
   answer.push_back({json::String("target_expression_id"), expression_id(target)});
   return json::Object::from_unsorted(std::move(answer));
 }

@@ -12,13 +12,6 @@
 
 namespace quorlin::legacy_transformations {
 
-// The status of an application of a non-exact rule (a "TRUNCATION",
-// "APPROXIMATION", "SAMPLING", "DISCRETIZATION", "TRANSFORMATION" or
-// "ALGORITHMIC_REALIZATION" rule) that owes nothing more: the transformation
-// is recorded as the approximation it is, never as an exact one. FINALIZE's
-// approximation verdict uses the same word.
-inline constexpr std::string_view kApproximationRecognized = "APPROXIMATION_RECOGNIZED";
-
 // A request "provenance" that is neither an object nor null: it cannot take
 // the members of the application's reference.
 inline constexpr std::string_view kProvenanceInvalid = "APPLICATION_PROVENANCE_INVALID";
@@ -34,8 +27,9 @@ inline constexpr std::string_view kProvenanceInvalid = "APPLICATION_PROVENANCE_I
 // error theorem owes one more, over [id, "approximation_error"]. The status,
 // the first that applies: "APPROXIMATION_ERROR_NOT_YET_PROVEN" for an
 // "APPROXIMATION" rule that owes anything, "TRANSFORMATION_OBLIGATION_REMAINING"
-// for any other rule that does, kApproximationRecognized for a non-exact kind
-// (as legacy_knowledge::is_non_exact_relation tells them),
+// for any other rule that does, "APPROXIMATION_RECOGNIZED" for a non-exact kind
+// (as legacy_knowledge::is_non_exact_relation tells them; the transformation
+// is recorded as the approximation it is, as FINALIZE's verdict has it),
 // "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS" for
 // "EXACT_UNDER_ASSUMPTIONS", else "EXACT_TRANSFORMATION_VERIFIED". `checks`
 // is copied as "hard_constraints". Throws InvalidSemanticDocument

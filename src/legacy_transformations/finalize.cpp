@@ -7,8 +7,10 @@
 
 #include "error/error.h"
 #include "json/pointer.h"
-#include "legacy_transformations/application.h"
+#include "legacy_expression/transformation_selection.h"
 #include "legacy_transformations/result_depth.h"
+#include "legacy_transformations/transformation_status.h"
+#include "relation/relation.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
@@ -20,23 +22,15 @@ constexpr std::string_view kRelation = "relation";
 constexpr std::string_view kStatus = "status";
 constexpr std::string_view kCode = "code";
 
-constexpr std::string_view kApplied = "TRANSFORMATION_APPLIED";
-constexpr std::string_view kVerified = "EXACT_TRANSFORMATION_VERIFIED";
-constexpr std::string_view kObligationRemaining = "TRANSFORMATION_OBLIGATION_REMAINING";
-constexpr std::string_view kNotAllowed = "TRANSFORMATION_NOT_ALLOWED";
-constexpr std::string_view kConstraintFailed = "TRANSFORMATION_CONSTRAINT_FAILED";
-constexpr std::string_view kRuleNotAllowed = "RULE_NOT_ALLOWED";
-constexpr std::string_view kSelectionTie = "SELECTION_TIE_REQUIRES_USER";
+using legacy_expression::SelectionStatus;
+
 constexpr std::string_view kNoSelectionMessage = "no allowed feasible transformation reaches implementation";
 constexpr std::string_view kMismatch = "TRANSFORMED_THEORY_IMPLEMENTATION_MISMATCH";
-constexpr std::string_view kErrorNotProven = "APPROXIMATION_ERROR_NOT_YET_PROVEN";
 
 constexpr std::string_view kExactEqual = "EXACT_EQUAL";
 constexpr std::string_view kEquivalentUnderAssumptions = "EQUIVALENT_UNDER_ASSUMPTIONS";
 constexpr std::string_view kNotComparable = "NOT_COMPARABLE";
 constexpr std::string_view kInconsistent = "INCONSISTENT_WITH";
-constexpr std::string_view kDiscretization = "DISCRETIZATION_OF";
-constexpr std::string_view kApproximationOf = "APPROXIMATION_OF";
 
 struct FailureCode {
   std::string_view failed_check;
@@ -77,6 +71,17 @@ bool is_text(const json::Value& value, std::string_view text) {
 
 json::Value code_diagnostic(std::string_view code) { return json::Object{{json::String(kCode), code}}; }
 
+template <class E>
+json::Value word(E value) {
+  return json::Codec<E>::to_value(value);
+}
+
+template <class E>
+bool is_word(const json::Value& value, E wanted) {
+  const json::String* found = value.if_string();
+  return found && json::parse_enum<E>(found->view()) == wanted;
+}
+
 json::Value verdict(json::Array diagnostics, json::Value relation, json::Value status) {
   json::Members members;
   members.push_back({json::String(kDiagnostics), std::move(diagnostics)});
@@ -86,32 +91,35 @@ json::Value verdict(json::Array diagnostics, json::Value relation, json::Value s
 }
 
 json::Value exact(const json::Value& request) {
-  return verdict({}, kExactEqual, operation::is_true(request, "has_applications") ? kApplied : kVerified);
+  return verdict({}, kExactEqual,
+                 word(operation::is_true(request, "has_applications") ? TransformationStatus::Applied
+                                                                   : TransformationStatus::ExactVerified));
 }
 
 json::Value conditional(const json::Value& request) {
   // The status sits one level higher in the verdict than in the request,
   // so it always fits.
   const json::Value* status = json::find_pointer(request, "/application/status");
-  return verdict({}, kEquivalentUnderAssumptions, status ? *status : json::Value(kObligationRemaining));
+  return verdict({}, kEquivalentUnderAssumptions, status ? *status : word(TransformationStatus::ObligationRemaining));
 }
 
 json::Value no_selection(const json::Value& request) {
   const json::Array* rejected = at(request, "/rejected").if_array();
-  const bool tie = is_text(at(request, "/selection/status"), kSelectionTie);
+  const bool tie = is_word(at(request, "/selection/status"), SelectionStatus::TieRequiresUser);
   bool rule_not_allowed = false;
   if (rejected) {
     for (const json::Value& candidate : *rejected) {
-      if (is_text(at(candidate, "/status"), kRuleNotAllowed)) rule_not_allowed = true;
+      if (is_word(at(candidate, "/status"), AuthorizationStatus::NotAllowed)) rule_not_allowed = true;
     }
   }
-  const std::string_view code = tie                               ? kObligationRemaining
-                                : rule_not_allowed                ? kNotAllowed
-                                : !rejected || rejected->empty() ? kNotAllowed
-                                                                  : kConstraintFailed;
+  const TransformationStatus code = tie                               ? TransformationStatus::ObligationRemaining
+                                    : rule_not_allowed                ? TransformationStatus::NotAllowed
+                                    : !rejected || rejected->empty() ? TransformationStatus::NotAllowed
+                                                                      : TransformationStatus::ConstraintFailed;
   json::Array diagnostics = failure_codes(at(request, "/rejected"));
-  diagnostics.push_back(json::Object{{json::String(kCode), code}, {json::String("message"), kNoSelectionMessage}});
-  json::Value answer = verdict(std::move(diagnostics), kNotComparable, code);
+  diagnostics.push_back(
+      json::Object{{json::String(kCode), word(code)}, {json::String("message"), kNoSelectionMessage}});
+  json::Value answer = verdict(std::move(diagnostics), kNotComparable, word(code));
   answer.as_object().insert_or_assign(json::String("selection_obligation"), tie);
   return answer;
 }
@@ -122,20 +130,22 @@ json::Value approximation(const json::Value& request) {
     require_answer_depth(3, json::nesting_depth(rule_id));
     json::Array diagnostics;
     diagnostics.push_back(json::Object{{json::String(kCode), kMismatch}, {json::String("rule_id"), rule_id}});
-    return verdict(std::move(diagnostics), kInconsistent, kObligationRemaining);
+    return verdict(std::move(diagnostics), kInconsistent, word(TransformationStatus::ObligationRemaining));
   }
   const json::Value& family = at(request, "/application/reference/approximation_family");
   const json::Value& selected_relation = at(request, "/selected/relation");
   json::Value relation = selected_relation.is_string() ? selected_relation : json::Value(approximation_relation(family));
-  const std::string_view status = is_text(at(request, "/application/status"), kErrorNotProven) ? kErrorNotProven
-                                                                                              : kApproximationRecognized;
+  const TransformationStatus status =
+      is_word(at(request, "/application/status"), TransformationStatus::ApproximationErrorNotYetProven)
+          ? TransformationStatus::ApproximationErrorNotYetProven
+          : TransformationStatus::ApproximationRecognized;
   json::Array diagnostics;
   for (const RecognizedKind& kind : kRecognizedKinds) {
     if (is_text(at(family, "/approximation_kind"), kind.approximation_kind)) {
       diagnostics = recognized_approximation_diagnostics(kind.code);
     }
   }
-  return verdict(std::move(diagnostics), std::move(relation), status);
+  return verdict(std::move(diagnostics), std::move(relation), word(status));
 }
 
 }  // namespace
@@ -159,15 +169,17 @@ json::Array failure_codes(const json::Value& rejected) {
 }
 
 std::string_view approximation_relation(const json::Value& family) {
-  return is_text(at(family, "/mathematical_operator"), "Derivative") ? kDiscretization : kApproximationOf;
+  return json::enum_name(is_text(at(family, "/mathematical_operator"), "Derivative")
+                             ? relation::RelationKind::DiscretizationOf
+                             : relation::RelationKind::ApproximationOf);
 }
 
 json::Array recognized_approximation_diagnostics(std::string_view recognition) {
   json::Array diagnostics;
   diagnostics.push_back(code_diagnostic(recognition));
-  diagnostics.push_back(code_diagnostic("CONVERGENCE_ORDER_RECORDED"));
-  diagnostics.push_back(code_diagnostic("CONVERGENCE_PROOF_NOT_YET_ESTABLISHED"));
-  diagnostics.push_back(code_diagnostic(kErrorNotProven));
+  diagnostics.push_back(code_diagnostic(json::enum_name(ConvergenceStatus::OrderRecorded)));
+  diagnostics.push_back(code_diagnostic(json::enum_name(ConvergenceStatus::ProofNotYetEstablished)));
+  diagnostics.push_back(code_diagnostic(json::enum_name(TransformationStatus::ApproximationErrorNotYetProven)));
   return diagnostics;
 }
 

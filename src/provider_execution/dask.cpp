@@ -8,6 +8,7 @@
 
 #include "coverage/coverage_level.h"
 #include "operation/kernel_operation.h"
+#include "provider_execution/evidence_authority.h"
 #include "provider_execution/request.h"
 
 namespace quorlin::provider_execution {
@@ -23,8 +24,6 @@ constexpr std::string_view kDtypeUnresolved = "DASK_DTYPE_UNRESOLVED";
 constexpr std::string_view kTreeUnresolved = "DASK_REDUCTION_TREE_UNRESOLVED";
 constexpr std::string_view kConditionalDerivation = "CONDITIONAL_DERIVATION_AVAILABLE";
 constexpr std::string_view kUnresolved = "UNRESOLVED";
-constexpr std::string_view kDerivedGuarantee = "QUORLIN_DERIVED_GUARANTEE";
-constexpr std::string_view kUpstreamReference = "UPSTREAM_REFERENCE_GUARANTEE";
 // The published description of the chunked reduction this analysis follows.
 constexpr std::string_view kReductionReference =
     "Dask Array API documentation, dask.array.reduction: chunk, combine and aggregate stages with split_every";
@@ -109,13 +108,13 @@ json::Value dask(const json::Value& request) {
   // backend honours IEEE-754 and the actual tree is checked.
   const bool derivable = reduction && tree_known && backend && dtype;
   json::Object certificate{
-      {"authority", kDerivedGuarantee},
+      {"authority", json::Codec<EvidenceAuthority>::to_value(EvidenceAuthority::QuorlinDerivedGuarantee)},
       {"certified", false},
       {"proof_obligations", json::Array{"IEEE754_BACKEND_CONTRACT", "REDUCTION_TREE_VALIDATION"}},
       {"status", derivable ? kConditionalDerivation : kUnresolved},
   };
   json::Object evidence{
-      {"authority", kUpstreamReference},
+      {"authority", json::Codec<EvidenceAuthority>::to_value(EvidenceAuthority::UpstreamReferenceGuarantee)},
       {"claims", json::Array{"chunk/combine/aggregate structure", "axis", "dtype", "keepdims", "split_every"}},
       {"reference", kReductionReference},
   };

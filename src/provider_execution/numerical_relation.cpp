@@ -5,6 +5,7 @@
 
 #include "coverage/coverage_level.h"
 #include "operation/kernel_operation.h"
+#include "provider_execution/evidence_authority.h"
 #include "provider_execution/request.h"
 #include "relation/relation.h"
 
@@ -21,7 +22,6 @@ using relation::RelationKind;
 constexpr std::string_view kCallbackUnresolved = "CALLBACK_RECONSTRUCTION_UNRESOLVED";
 constexpr std::string_view kLibraryEstimate = "LIBRARY_RETURNED_ESTIMATE";
 constexpr std::string_view kBoundNotAvailable = "BOUND_NOT_AVAILABLE";
-constexpr std::string_view kUpstreamReference = "UPSTREAM_REFERENCE_GUARANTEE";
 // The three ends of the relation chain.
 constexpr std::string_view kProblem = "PROBLEM";
 constexpr std::string_view kAlgorithm = "ALGORITHM";
@@ -87,7 +87,8 @@ json::Value numerical_relation(const json::Value& request) {
   result.insert_or_assign("error_evidence", error_evidence(estimate));
   add_no_promotion(result);
   result.insert_or_assign(
-      "evidence", json::Array{json::Object{{"authority", kUpstreamReference},
+      "evidence", json::Array{json::Object{{"authority", json::Codec<EvidenceAuthority>::to_value(
+                                                             EvidenceAuthority::UpstreamReferenceGuarantee)},
                                            {"reference", required(request, "official_reference", kMissingMember)}}});
   result.insert_or_assign("unresolved", json::Array{});
   return result;

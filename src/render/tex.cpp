@@ -31,6 +31,9 @@ constexpr std::string_view kCasesClose = " \\end{cases}";
 constexpr std::string_view kCaseSeparator = ", & ";
 constexpr std::string_view kRowSeparator = " \\\\ ";
 constexpr std::string_view kOtherwise = "\\text{otherwise}";
+// Around a power's base that needs them.
+constexpr std::string_view kBaseOpen = "\\left(";
+constexpr std::string_view kBaseClose = "\\right)";
 
 // Function-form operations whose bit width is shown as a subscript.
 constexpr std::string_view kBitPrefix = "Bit";
@@ -252,6 +255,50 @@ void render_infix(Output& out, const Object& node, std::string_view, std::string
   out += "}";
 }
 
+// Whether an operand set as a power's base would give its own operation away
+// to the superscript: every infix operation but the power itself, a fraction
+// and a binder, whose body runs on to the right (a predicate is set as its
+// expression).
+bool binds_looser_than_power(const Value& operand) {
+  namespace op = ir::op;
+  static constexpr std::string_view kLooser[] = {
+      op::Add,    op::Subtract,   op::Multiply,   op::Divide,    op::Modulo,   op::FloorDivide,
+      op::BitAnd, op::BitOr,      op::BitXor,     op::ShiftLeft, op::ShiftRight, op::LogicalAnd,
+      op::LogicalOr, op::FiniteSum, op::InfiniteSeries, op::Integral, op::Limit,
+  };
+  const Object* node = operand.if_object();
+  if (!node) return false;
+  const std::string_view name = ir::operation_of(*node);
+  if (name == op::Predicate) {
+    const Value* expression = node->find(ir::member::expression);
+    return expression && binds_looser_than_power(*expression);
+  }
+  for (std::string_view looser : kLooser) {
+    if (looser == name) return true;
+  }
+  return false;
+}
+
+// {base^exponent}, the base in parentheses when it starts with a minus sign
+// (a negation, a negative number) or binds looser than the power: {-x^2}
+// reads as -(x^2) and {{a+b}^2} is typeset as a+b^2. With more operands,
+// every one followed by ^ is set as a base.
+void render_power(Output& out, const Object& node, std::string_view, std::string_view separator) {
+  const Array& args = operands(node);
+  out += "{";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += separator;
+    const std::size_t start = out.text.size();
+    render(out, args[i]);
+    const bool is_base = i + 1 < args.size();
+    if (is_base && (binds_looser_than_power(args[i]) || out.text.compare(start, 1, "-") == 0)) {
+      out.text.insert(start, kBaseOpen);
+      out += kBaseClose;
+    }
+  }
+  out += "}";
+}
+
 void render_divide(Output& out, const Object& node, std::string_view, std::string_view) {
   const Array& args = operands(node);
   out += "\\frac{";
@@ -405,7 +452,7 @@ const std::map<std::string_view, Form>& forms() {
       {op::Add, {render_infix, "+"}},
       {op::Subtract, {render_infix, "-"}},
       {op::Multiply, {render_infix, "\\,"}},
-      {op::Power, {render_infix, "^"}},
+      {op::Power, {render_power, "^"}},
       {op::Modulo, {render_infix, "\\bmod"}},
       {op::FloorDivide, {render_infix, "//"}},
       {op::BitAnd, {render_infix, "\\mathbin{\\&}"}},

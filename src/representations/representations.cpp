@@ -4,6 +4,7 @@
 
 #include "error/error.h"
 #include "operation/kernel_operation.h"
+#include "relation/relation.h"
 
 namespace quorlin::representations {
 
@@ -11,11 +12,11 @@ using operation::is_true;
 
 namespace {
 
+using relation::RelationKind;
+
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_REPRESENTATION_ACTION:";
 
-// Relations a positive decision authorises.
-constexpr std::string_view kExactUnderAssumptions = "EXACT_UNDER_ASSUMPTIONS";
-constexpr std::string_view kAlgorithmicallyRealizedBy = "ALGORITHMICALLY_REALIZED_BY";
+// The relation a positive decision authorises besides the relation kinds.
 constexpr std::string_view kRepresentsRotation = "REPRESENTS_ROTATION";
 
 // A frame given as a string, else null.
@@ -48,7 +49,7 @@ json::Value frame_transform(const json::Value& request) {
     return json::Object{{"status", "FRAME_TRANSFORM_AUTHORIZED"},
                         {"source_frame", std::move(source)},
                         {"target_frame", std::move(target)},
-                        {"relation", kExactUnderAssumptions}};
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)}};
   }
   return json::Object{{"status", "FRAME_TRANSFORM_UNRESOLVED"},
                       {"source_frame", std::move(source)},
@@ -58,8 +59,9 @@ json::Value frame_transform(const json::Value& request) {
 
 json::Value quaternion_double_cover(const json::Value& request) {
   if (is_true(request, "unit_norm_verified") && is_true(request, "antipodal_verified")) {
-    return json::Object{
-        {"status", "SAME_SO3_ROTATION"}, {"relation", kExactUnderAssumptions}, {"quaternions_equal", false}};
+    return json::Object{{"status", "SAME_SO3_ROTATION"},
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)},
+                        {"quaternions_equal", false}};
   }
   // Both obligations stay listed whichever flag is missing.
   return json::Object{{"status", "QUATERNION_ROTATION_EQUIVALENCE_UNRESOLVED"},
@@ -70,7 +72,7 @@ json::Value quaternion_double_cover(const json::Value& request) {
 json::Value quaternion_renormalization(const json::Value& request) {
   if (is_true(request, "norm_nonzero")) {
     return json::Object{{"status", "RENORMALIZATION_ADMISSIBLE"},
-                        {"relation", kAlgorithmicallyRealizedBy},
+                        {"relation", relation::to_json(RelationKind::AlgorithmicallyRealizedBy)},
                         {"identity", false},
                         {"error_status", "ROUNDOFF_BOUND_REQUIRED"}};
   }
@@ -80,7 +82,8 @@ json::Value quaternion_renormalization(const json::Value& request) {
 
 json::Value laplace_fourier_restriction(const json::Value& request) {
   if (is_true(request, "convention_resolved") && is_true(request, "imaginary_axis_in_roc")) {
-    return json::Object{{"status", "TRANSFORM_RESTRICTION_APPLICABLE"}, {"relation", kExactUnderAssumptions}};
+    return json::Object{{"status", "TRANSFORM_RESTRICTION_APPLICABLE"},
+                        {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)}};
   }
   return json::Object{
       {"status", "TRANSFORM_RESTRICTION_UNRESOLVED"},

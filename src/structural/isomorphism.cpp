@@ -14,11 +14,6 @@ namespace quorlin::structural {
 
 namespace {
 
-constexpr std::string_view kStructurallyIdentical = "STRUCTURALLY_IDENTICAL";
-constexpr std::string_view kStructurallyIsomorphicUnderFacts = "STRUCTURALLY_ISOMORPHIC_UNDER_FACTS";
-constexpr std::string_view kStructurallyIsomorphic = "STRUCTURALLY_ISOMORPHIC";
-constexpr std::string_view kNotStructurallyIsomorphic = "NOT_STRUCTURALLY_ISOMORPHIC";
-constexpr std::string_view kIsomorphismUnresolved = "ISOMORPHISM_UNRESOLVED";
 
 constexpr std::string_view kStatus = "status";
 constexpr std::string_view kLeftRepresentative = "left_representative";
@@ -234,16 +229,7 @@ class Comparison {
 
 }  // namespace
 
-std::string_view isomorphism_status_name(IsomorphismStatus status) {
-  switch (status) {
-    case IsomorphismStatus::StructurallyIdentical: return kStructurallyIdentical;
-    case IsomorphismStatus::StructurallyIsomorphicUnderFacts: return kStructurallyIsomorphicUnderFacts;
-    case IsomorphismStatus::StructurallyIsomorphic: return kStructurallyIsomorphic;
-    case IsomorphismStatus::NotStructurallyIsomorphic: return kNotStructurallyIsomorphic;
-    case IsomorphismStatus::IsomorphismUnresolved: return kIsomorphismUnresolved;
-  }
-  return kIsomorphismUnresolved;
-}
+std::string_view isomorphism_status_name(IsomorphismStatus status) { return json::enum_name(status); }
 
 StructuralIsomorphismResult structural_isomorphism(const json::Value& left, const json::Value& right,
                                                    const StructuralFacts& facts) {
@@ -296,3 +282,18 @@ json::Value to_json(StructuralIsomorphismResult result) {
 }
 
 }  // namespace quorlin::structural
+
+namespace quorlin::json {
+
+EnumSchema<structural::IsomorphismStatus> Codec<structural::IsomorphismStatus>::describe() {
+  using S = structural::IsomorphismStatus;
+  return {
+      {S::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
+      {S::StructurallyIsomorphicUnderFacts, "STRUCTURALLY_ISOMORPHIC_UNDER_FACTS"},
+      {S::StructurallyIsomorphic, "STRUCTURALLY_ISOMORPHIC"},
+      {S::NotStructurallyIsomorphic, "NOT_STRUCTURALLY_ISOMORPHIC"},
+      {S::IsomorphismUnresolved, "ISOMORPHISM_UNRESOLVED"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -13,6 +13,7 @@
 
 #include <string_view>
 
+#include "json/record.h"
 #include "json/value.h"
 #include "structural/witness.h"
 
@@ -56,3 +57,12 @@ StructuralIsomorphismResult structural_isomorphism(const json::Value& left, cons
 json::Value to_json(StructuralIsomorphismResult result);
 
 }  // namespace quorlin::structural
+
+namespace quorlin::json {
+
+template <>
+struct Codec<structural::IsomorphismStatus> : EnumCodec<structural::IsomorphismStatus> {
+  static EnumSchema<structural::IsomorphismStatus> describe();
+};
+
+}  // namespace quorlin::json

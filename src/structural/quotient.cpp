@@ -18,8 +18,6 @@ namespace quorlin::structural {
 
 namespace {
 
-constexpr std::string_view kStructurallyIdentical = "STRUCTURALLY_IDENTICAL";
-constexpr std::string_view kQuotientNormalized = "QUOTIENT_NORMALIZED";
 
 constexpr std::string_view kStatus = "status";
 constexpr std::string_view kRepresentative = "representative";
@@ -349,9 +347,7 @@ class QuotientNormalizer {
 
 }  // namespace
 
-std::string_view normalization_status_name(NormalizationStatus status) {
-  return status == NormalizationStatus::StructurallyIdentical ? kStructurallyIdentical : kQuotientNormalized;
-}
+std::string_view normalization_status_name(NormalizationStatus status) { return json::enum_name(status); }
 
 QuotientNormalizationResult quotient_normalize(const json::Value& expression, const StructuralFacts& facts) {
   json::ResultBudget budget(kOperation);
@@ -378,3 +374,15 @@ json::Value to_json(QuotientNormalizationResult result) {
 }
 
 }  // namespace quorlin::structural
+
+namespace quorlin::json {
+
+EnumSchema<structural::NormalizationStatus> Codec<structural::NormalizationStatus>::describe() {
+  using S = structural::NormalizationStatus;
+  return {
+      {S::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
+      {S::QuotientNormalized, "QUOTIENT_NORMALIZED"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "json/limits.h"
+#include "json/record.h"
 #include "json/value.h"
 #include "structural/witness.h"
 
@@ -23,7 +24,7 @@ enum class NormalizationStatus {
   QuotientNormalized,
 };
 
-// "STRUCTURALLY_IDENTICAL" or "QUOTIENT_NORMALIZED".
+// The status's JSON string, "STRUCTURALLY_IDENTICAL" or "QUOTIENT_NORMALIZED".
 std::string_view normalization_status_name(NormalizationStatus status);
 
 struct QuotientNormalizationResult {
@@ -48,3 +49,12 @@ QuotientNormalizationResult quotient_normalize(const json::Value& expression, co
 json::Value to_json(QuotientNormalizationResult result);
 
 }  // namespace quorlin::structural
+
+namespace quorlin::json {
+
+template <>
+struct Codec<structural::NormalizationStatus> : EnumCodec<structural::NormalizationStatus> {
+  static EnumSchema<structural::NormalizationStatus> describe();
+};
+
+}  // namespace quorlin::json

@@ -1,0 +1,518 @@
+#include "function/enclosure.h"
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "function/operations.h"
+#include "interval/directed_rounding.h"
+#include "interval/interval.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
+
+namespace quorlin::function {
+
+namespace {
+
+namespace member = ir::member;
+using evaluation::Comparison;
+using evaluation::Operation;
+using Integer = boost::multiprecision::cpp_int;
+using Rational = boost::multiprecision::cpp_rational;
+
+// Exact values are kept while numerator and denominator stay below 2^128,
+// which every double of magnitude between 2^-74 and 2^75 meets: no operation
+// works on numbers longer than 256 bits, which keeps each within a few
+// microseconds.
+constexpr unsigned kExactBits = 128;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The double nearest pi lies below it; the next one lies above.
+constexpr double kPiBelow = 3.141592653589793;
+
+// Above 2^20 in magnitude the tangent's branch is not told from the operand's
+// bounds; below it (x + pi/2) / pi is off by far less than this margin.
+constexpr double kWidestTangentArgument = 0x1p20;
+constexpr double kBranchMargin = 0x1p-30;
+
+// The one way an enclosed evaluation ends without a value.
+struct Undecided {};
+
+double below(double value) { return std::nextafter(value, -kInfinity); }
+double above(double value) { return std::nextafter(value, kInfinity); }
+
+bool fits(const Rational& value) {
+  const Integer top = boost::multiprecision::numerator(value);
+  const Integer bottom = boost::multiprecision::denominator(value);
+  return (top == 0 || boost::multiprecision::msb(boost::multiprecision::abs(top)) < kExactBits) &&
+         boost::multiprecision::msb(bottom) < kExactBits;
+}
+
+struct Bounds {
+  double lower;
+  double upper;
+};
+
+// The two doubles around an exact value. The conversion is within a unit of
+// it; each step is checked against the exact value, so the bounds hold however
+// the conversion rounds.
+Bounds outward(const Rational& value) {
+  const double nearest = value.convert_to<double>();
+  if (!std::isfinite(nearest)) throw Undecided{};
+  Bounds bounds{nearest, nearest};
+  for (int step = 0; Rational(bounds.lower) > value; ++step) {
+    if (step == 2) throw Undecided{};
+    bounds.lower = below(bounds.lower);
+  }
+  for (int step = 0; Rational(bounds.upper) < value; ++step) {
+    if (step == 2) throw Undecided{};
+    bounds.upper = above(bounds.upper);
+  }
+  return bounds;
+}
+
+// A real number: its exact value when known, else two finite doubles around
+// it. The doubles around an exact value are worked out when first asked for:
+// exact values mostly meet exact values only.
+class Number {
+ public:
+  // The exact number; past the exact range only the doubles around it.
+  static Number exactly(Rational value) {
+    if (!fits(value)) {
+      const Bounds bounds = outward(value);
+      return between(bounds.lower, bounds.upper);
+    }
+    Number number;
+    number.exact_ = std::move(value);
+    return number;
+  }
+
+  // The number between two bounds; a bound that is not finite, or bounds out
+  // of order, decide nothing. Equal bounds are the value of that double,
+  // known exactly too when it is short enough.
+  static Number between(double lower, double upper) {
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw Undecided{};
+    Number number;
+    if (lower == upper) {
+      Rational value(lower);
+      if (fits(value)) number.exact_ = std::move(value);
+    }
+    number.settled_ = true;
+    number.lower_ = lower;
+    number.upper_ = upper;
+    return number;
+  }
+
+  const std::optional<Rational>& exact() const { return exact_; }
+  double lower() const {
+    settle();
+    return lower_;
+  }
+  double upper() const {
+    settle();
+    return upper_;
+  }
+
+ private:
+  Number() = default;
+
+  void settle() const {
+    if (settled_) return;
+    const Bounds bounds = outward(*exact_);
+    lower_ = bounds.lower;
+    upper_ = bounds.upper;
+    settled_ = true;
+  }
+
+  std::optional<Rational> exact_;
+  mutable bool settled_ = false;
+  mutable double lower_ = 0;
+  mutable double upper_ = 0;
+};
+
+// What an enclosed evaluation yields: a number or a boolean. Arrays, which
+// the function evaluator combines elementwise, are left undecided.
+using Value = std::variant<Number, bool>;
+
+Number between(double lower, double upper) { return Number::between(lower, upper); }
+Number exactly(Rational value) { return Number::exactly(std::move(value)); }
+
+Number from_json_number(const json::Number& number) {
+  switch (number.kind()) {
+    case json::NumberKind::Unsigned: return exactly(Rational(number.as_unsigned()));
+    case json::NumberKind::Negative: return exactly(Rational(number.as_negative()));
+    case json::NumberKind::Double: break;
+  }
+  // A double is its own bounds.
+  const double value = number.as_double_exact();
+  return between(value, value);
+}
+
+bool is_exact_zero(const Number& x) { return x.exact() && *x.exact() == 0; }
+
+// -1, 0 or 1 when the order of the two numbers is proven.
+std::optional<int> order(const Number& a, const Number& b) {
+  if (a.exact() && b.exact()) return *a.exact() < *b.exact() ? -1 : (*a.exact() == *b.exact() ? 0 : 1);
+  if (a.upper() < b.lower()) return -1;
+  if (a.lower() > b.upper()) return 1;
+  return std::nullopt;
+}
+
+// ---- Arithmetic ------------------------------------------------------------
+
+Number interval_operation(interval::IntervalOperator op, const Number& a, const Number& b) {
+  const std::optional<analysis::Interval> result =
+      interval::apply_interval_operator(op, analysis::Interval{a.lower(), a.upper()}, analysis::Interval{b.lower(), b.upper()});
+  if (!result) throw Undecided{};
+  return between(result->lower, result->upper);
+}
+
+Number add(const Number& a, const Number& b) {
+  if (a.exact() && b.exact()) return exactly(*a.exact() + *b.exact());
+  return interval_operation(interval::IntervalOperator::Add, a, b);
+}
+
+Number subtract(const Number& a, const Number& b) {
+  if (a.exact() && b.exact()) return exactly(*a.exact() - *b.exact());
+  return interval_operation(interval::IntervalOperator::Subtract, a, b);
+}
+
+Number multiply(const Number& a, const Number& b) {
+  if (a.exact() && b.exact()) return exactly(*a.exact() * *b.exact());
+  return interval_operation(interval::IntervalOperator::Multiply, a, b);
+}
+
+// Division by zero has no value; a divisor whose bounds hold zero decides
+// nothing.
+Number divide(const Number& a, const Number& b) {
+  if (is_exact_zero(b)) throw Undecided{};
+  if (a.exact() && b.exact()) return exactly(*a.exact() / *b.exact());
+  return interval_operation(interval::IntervalOperator::Divide, a, b);
+}
+
+Number one() { return exactly(Rational(1)); }
+
+// The exponent as an integer of magnitude below 2^62, when it is one.
+std::optional<std::int64_t> small_integer(const Number& x) {
+  if (!x.exact() || boost::multiprecision::denominator(*x.exact()) != 1) return std::nullopt;
+  const Integer value = boost::multiprecision::numerator(*x.exact());
+  if (boost::multiprecision::abs(value) >= (Integer(1) << 62)) return std::nullopt;
+  return value.convert_to<std::int64_t>();
+}
+
+// Any other exponent: x^y for x > 0 is monotone in each operand, so its
+// extremes over the bounds are at their corners; 0^y is 0 for y > 0.
+Number real_power(const Number& base, const Number& exponent) {
+  if (is_exact_zero(base) && exponent.lower() > 0) return exactly(Rational(0));
+  if (!(base.lower() > 0)) throw Undecided{};
+  double lowest = kInfinity;
+  double highest = -kInfinity;
+  for (double x : {base.lower(), base.upper()}) {
+    for (double y : {exponent.lower(), exponent.upper()}) {
+      const double value = std::pow(x, y);
+      if (!std::isfinite(value)) throw Undecided{};
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
+    }
+  }
+  return between(below(lowest), above(highest));
+}
+
+// ---- Functions of one operand ---------------------------------------------
+
+// An increasing function's range over the bounds, one step outward from the
+// C library's values.
+Number increasing(double (*f)(double), const Number& x) { return between(below(f(x.lower())), above(f(x.upper()))); }
+
+// Sine and cosine move by at most the operand's width from their value at
+// the lower bound, and stay within [-1, 1].
+Number lipschitz_periodic(double (*f)(double), const Number& x) {
+  const double width = interval::add_up(x.upper(), -x.lower());
+  const double value = f(x.lower());
+  return between(std::max(-1.0, interval::add_down(below(value), -width)),
+                 std::min(1.0, interval::add_up(above(value), width)));
+}
+
+// The tangent increases on each branch between two poles pi/2 + k*pi.
+Number tangent(const Number& x) {
+  if (std::fmax(std::fabs(x.lower()), std::fabs(x.upper())) > kWidestTangentArgument) throw Undecided{};
+  const double half_pi = kPiBelow / 2;
+  const double first = std::floor((x.lower() + half_pi) / kPiBelow - kBranchMargin);
+  const double last = std::floor((x.upper() + half_pi) / kPiBelow + kBranchMargin);
+  if (first != last) throw Undecided{};
+  return increasing([](double v) { return std::tan(v); }, x);
+}
+
+// The hyperbolic cosine falls to 1 at zero and rises on either side.
+Number hyperbolic_cosine(const Number& x) {
+  auto f = [](double v) { return std::cosh(v); };
+  if (x.lower() >= 0) return increasing(f, x);
+  if (x.upper() <= 0) return between(below(f(x.upper())), above(f(x.lower())));
+  return between(1.0, above(std::fmax(f(x.lower()), f(x.upper()))));
+}
+
+Number square_root(const Number& x) {
+  if (x.exact()) {
+    if (*x.exact() < 0) throw Undecided{};
+    const Integer top = boost::multiprecision::numerator(*x.exact());
+    const Integer bottom = boost::multiprecision::denominator(*x.exact());
+    const Integer top_root = boost::multiprecision::sqrt(top);
+    const Integer bottom_root = boost::multiprecision::sqrt(bottom);
+    if (top_root * top_root == top && bottom_root * bottom_root == bottom) {
+      return exactly(Rational(top_root, bottom_root));
+    }
+  }
+  if (!(x.lower() >= 0)) throw Undecided{};
+  return between(interval::sqrt_down(x.lower()), interval::sqrt_up(x.upper()));
+}
+
+Integer floor_of(const Rational& value) {
+  const Integer top = boost::multiprecision::numerator(value);
+  const Integer bottom = boost::multiprecision::denominator(value);
+  Integer quotient = top / bottom;  // toward zero
+  if (quotient * bottom != top && top < 0) quotient -= 1;
+  return quotient;
+}
+
+Number floor_number(const Number& x) {
+  if (x.exact()) return exactly(Rational(floor_of(*x.exact())));
+  return between(std::floor(x.lower()), std::floor(x.upper()));
+}
+
+Number ceil_number(const Number& x) {
+  if (x.exact()) return exactly(Rational(-floor_of(-*x.exact())));
+  return between(std::ceil(x.lower()), std::ceil(x.upper()));
+}
+
+Number one_operand(Operation operation, const Number& x) {
+  // Values at zero that the functions keep exactly.
+  if (is_exact_zero(x)) {
+    switch (operation) {
+      case Operation::Exp:
+      case Operation::Cos:
+      case Operation::Cosh: return one();
+      case Operation::Sin:
+      case Operation::Tan:
+      case Operation::Sinh:
+      case Operation::Tanh: return x;
+      default: break;
+    }
+  }
+  switch (operation) {
+    case Operation::Negate:
+      if (x.exact()) return exactly(-*x.exact());
+      return between(-x.upper(), -x.lower());
+    case Operation::Abs:
+      if (x.exact()) return exactly(boost::multiprecision::abs(*x.exact()));
+      if (x.lower() >= 0) return x;
+      if (x.upper() <= 0) return between(-x.upper(), -x.lower());
+      return between(0.0, std::fmax(-x.lower(), x.upper()));
+    case Operation::Sqrt: return square_root(x);
+    case Operation::Log:
+      if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
+      if (!(x.lower() > 0)) throw Undecided{};
+      return increasing([](double v) { return std::log(v); }, x);
+    case Operation::Exp: return increasing([](double v) { return std::exp(v); }, x);
+    case Operation::Sin: return lipschitz_periodic([](double v) { return std::sin(v); }, x);
+    case Operation::Cos: return lipschitz_periodic([](double v) { return std::cos(v); }, x);
+    case Operation::Tan: return tangent(x);
+    case Operation::Sinh: return increasing([](double v) { return std::sinh(v); }, x);
+    case Operation::Cosh: return hyperbolic_cosine(x);
+    case Operation::Tanh: {
+      Number result = increasing([](double v) { return std::tanh(v); }, x);
+      return between(std::max(-1.0, result.lower()), std::min(1.0, result.upper()));
+    }
+    case Operation::Floor: return floor_number(x);
+    case Operation::Ceil: return ceil_number(x);
+    default: throw Undecided{};
+  }
+}
+
+// ---- The evaluation --------------------------------------------------------
+
+class Evaluator {
+ public:
+  Evaluator(const json::Object& point, EnclosureAllowance& allowance) : point_(point), allowance_(allowance) {}
+
+  Value evaluate(const json::Value& value) {
+    spend();
+    if (!value.is_object()) return held(value);
+    const json::Object& node = value.as_object();
+    const std::optional<Operation> operation = evaluation::operation_named(ir::operation_of(node));
+    if (!operation) throw Undecided{};
+    return evaluate_node(node, *operation);
+  }
+
+ private:
+  void spend() {
+    if (!allowance_.take()) throw Undecided{};
+  }
+
+  // A number or boolean standing in the expression, held by a constant or
+  // bound to a variable, read as it stands.
+  static Value held(const json::Value& value) {
+    if (const json::Number* number = value.if_number()) return from_json_number(*number);
+    if (value.is_bool()) return value.as_bool();
+    throw Undecided{};
+  }
+
+  Value evaluate_node(const json::Object& node, Operation operation) {
+    if (evaluation::is_two_operand(operation)) {
+      const json::Array& operands = evaluation::exact_operands(node, 2);
+      const Number left = number(operands[0]);
+      const Number right = number(operands[1]);
+      return two_numbers(operation, left, right);
+    }
+    if (operation == Operation::Negate) return one_operand(operation, number(evaluation::exact_operands(node, 1)[0]));
+    if (evaluation::is_named_function(operation)) {
+      return one_operand(operation, number(evaluation::function_operand(node)));
+    }
+    switch (operation) {
+      case Operation::Constant: {
+        const json::Value* constant = node.find(member::value);
+        if (!constant) throw Undecided{};
+        if (constant->is_string() && constant->as_string() == ir::word::pi) {
+          return between(kPiBelow, above(kPiBelow));
+        }
+        return held(*constant);
+      }
+      case Operation::FreeVariable: {
+        const json::Value* name = node.find(member::name);
+        const json::Value* bound = name && name->is_string() ? point_.find(name->as_string()) : nullptr;
+        if (!bound) throw Undecided{};
+        return held(*bound);
+      }
+      case Operation::Compare: return compare(node);
+      case Operation::Select:
+      case Operation::IfThenElse: {
+        const Value decided = evaluate(evaluation::condition_of(node));
+        const bool* condition = std::get_if<bool>(&decided);
+        if (!condition) throw Undecided{};
+        return evaluate(evaluation::branch_of(node, *condition));
+      }
+      case Operation::FunctionCall: {
+        const json::Value* name = node.find(member::name);
+        const std::optional<Operation> named =
+            name && name->is_string() ? evaluation::callable_function(name->as_string()) : std::nullopt;
+        if (!named) throw Undecided{};
+        return evaluate_node(node, *named);
+      }
+      default: throw Undecided{};
+    }
+  }
+
+  // An operand that must be a number.
+  Number number(const json::Value& operand) {
+    Value value = evaluate(operand);
+    Number* x = std::get_if<Number>(&value);
+    if (!x) throw Undecided{};
+    return std::move(*x);
+  }
+
+  Number two_numbers(Operation operation, const Number& x, const Number& y) {
+    switch (operation) {
+      case Operation::Add: return add(x, y);
+      case Operation::Subtract: return subtract(x, y);
+      case Operation::Multiply: return multiply(x, y);
+      case Operation::Divide: return divide(x, y);
+      case Operation::Power: return power(x, y);
+      case Operation::Minimum:
+      case Operation::Maximum: {
+        const bool minimum = operation == Operation::Minimum;
+        if (const std::optional<int> sign = order(x, y)) return (*sign < 0) == minimum ? x : y;
+        return minimum ? between(std::fmin(x.lower(), y.lower()), std::fmin(x.upper(), y.upper()))
+                       : between(std::fmax(x.lower(), y.lower()), std::fmax(x.upper(), y.upper()));
+      }
+      default: throw Undecided{};
+    }
+  }
+
+  // An integral exponent by squaring (x^0 is 1 for every x, as the C library
+  // has it); any other through the real power.
+  Number power(const Number& base, const Number& exponent) {
+    const std::optional<std::int64_t> integer = small_integer(exponent);
+    if (!integer) return real_power(base, exponent);
+    std::uint64_t remaining = static_cast<std::uint64_t>(*integer < 0 ? -*integer : *integer);
+    Number result = one();
+    Number square = base;
+    while (remaining != 0) {
+      spend();
+      if ((remaining & 1) != 0) result = multiply(result, square);
+      remaining >>= 1;
+      if (remaining != 0) square = multiply(square, square);
+    }
+    return *integer < 0 ? divide(one(), result) : result;
+  }
+
+  bool compare(const json::Object& node) {
+    const json::Array& operands = evaluation::exact_operands(node, 2);
+    const Number x = number(operands[0]);
+    const Number y = number(operands[1]);
+    const json::Value* word = node.find(member::comparison);
+    const std::optional<Comparison> comparison =
+        word && word->is_string() ? evaluation::comparison_named(word->as_string()) : std::nullopt;
+    if (!comparison) throw Undecided{};
+    const std::optional<int> sign = order(x, y);
+    if (!sign) throw Undecided{};
+    switch (*comparison) {
+      case Comparison::Equal: return *sign == 0;
+      case Comparison::NotEqual: return *sign != 0;
+      case Comparison::LessThan: return *sign < 0;
+      case Comparison::LessEqual: return *sign <= 0;
+      case Comparison::GreaterThan: return *sign > 0;
+      case Comparison::GreaterEqual: return *sign >= 0;
+    }
+    throw Undecided{};
+  }
+
+  const json::Object& point_;
+  EnclosureAllowance& allowance_;
+};
+
+std::optional<Value> enclose(const json::Value& expression, const json::Object& point, EnclosureAllowance& allowance) {
+  try {
+    return Evaluator(point, allowance).evaluate(expression);
+  } catch (const Undecided&) {
+    return std::nullopt;
+  } catch (const QuorlinError&) {
+    // A malformed node, as the function evaluator reports it.
+    return std::nullopt;
+  }
+}
+
+// Values of different kinds differ, as do different booleans and numbers
+// whose order is proven.
+bool differ(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return true;
+  if (const bool* x = std::get_if<bool>(&a)) return *x != std::get<bool>(b);
+  const std::optional<int> sign = order(std::get<Number>(a), std::get<Number>(b));
+  return sign && *sign != 0;
+}
+
+json::Value to_json(const Value& value) {
+  if (const bool* x = std::get_if<bool>(&value)) return json::Value(*x);
+  const Number& x = std::get<Number>(value);
+  json::Object written{{"lower", json::Value(json::Number::from_double(x.lower()))},
+                       {"upper", json::Value(json::Number::from_double(x.upper()))}};
+  if (x.exact()) written.insert_or_assign(std::string("exact"), json::Value(x.exact()->str()));
+  return written;
+}
+
+}  // namespace
+
+std::optional<PointDifference> provable_difference(const json::Value& left, const json::Value& right,
+                                                   const json::Object& point, EnclosureAllowance& allowance) {
+  const std::optional<Value> left_value = enclose(left, point, allowance);
+  if (!left_value) return std::nullopt;
+  const std::optional<Value> right_value = enclose(right, point, allowance);
+  if (!right_value || !differ(*left_value, *right_value)) return std::nullopt;
+  return PointDifference{to_json(*left_value), to_json(*right_value)};
+}
+
+}  // namespace quorlin::function

@@ -1,0 +1,79 @@
+// The operations the function evaluator knows and how a node names its
+// operands: shared by the evaluation in doubles (evaluate.h) and the enclosed
+// evaluation (enclosure.h), so both read the same nodes the same way.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "error/error.h"
+#include "json/value.h"
+
+namespace quorlin::function::evaluation {
+
+enum class Operation {
+  Constant,
+  FreeVariable,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Power,
+  Minimum,
+  Maximum,
+  Negate,
+  Abs,
+  Sqrt,
+  Exp,
+  Log,
+  Sin,
+  Cos,
+  Tan,
+  Sinh,
+  Cosh,
+  Tanh,
+  Floor,
+  Ceil,
+  Compare,
+  Select,
+  IfThenElse,
+  FunctionCall,
+};
+
+enum class Comparison { Equal, NotEqual, LessThan, LessEqual, GreaterThan, GreaterEqual };
+
+// The operation a node's "op" names, matched exactly; none for every other.
+std::optional<Operation> operation_named(std::string_view op);
+// The operation a FunctionCall's lower-case "name" stands for ("sqrt" is
+// Sqrt); none for every other name.
+std::optional<Operation> callable_function(std::string_view name);
+// The comparison a "comparison" member names ("LessThan", ...).
+std::optional<Comparison> comparison_named(std::string_view name);
+
+// Add, Subtract, Multiply, Divide, Power, Minimum and Maximum.
+bool is_two_operand(Operation operation);
+// Abs, Sqrt, Exp, Log, the six trigonometric and hyperbolic functions, Floor
+// and Ceil: one operand, from "args" or "argument".
+bool is_named_function(Operation operation);
+
+// The "args" of a node that takes exactly `count` operands. Throws
+// InvalidSemanticDocument "operator arguments missing" (no array) or "wrong
+// argument count".
+const json::Array& exact_operands(const json::Object& node, std::size_t count);
+// A named function's operand: the first of a non-empty "args" (the rest are
+// ignored), else "argument". Throws InvalidSemanticDocument "function
+// argument missing".
+const json::Value& function_operand(const json::Object& node);
+
+// The condition a Select or IfThenElse decides on: the member "expression"
+// of its "condition" when there is one, else the condition itself. Throws
+// InvalidSemanticDocument "condition missing".
+const json::Value& condition_of(const json::Object& node);
+// The branch a decided condition takes. Throws InvalidSemanticDocument
+// "branch missing".
+const json::Value& branch_of(const json::Object& node, bool condition);
+
+QuorlinError unsupported_operator();
+QuorlinError unresolved(std::string_view text);
+
+}  // namespace quorlin::function::evaluation
