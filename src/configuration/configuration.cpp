@@ -71,8 +71,7 @@ json::Value parameter_record(std::string_view name, std::vector<Candidate> candi
                    [](const Candidate& a, const Candidate& b) { return a.precedence < b.precedence; });
   // Of the highest precedence, the candidate listed last wins.
   const json::Value& winner = *candidates.back().value;
-  const json::String* winning_source = operation::string_member(winner, "source");
-  const std::string_view resolved_source = winning_source ? winning_source->view() : kUnresolved;
+  const std::string_view resolved_source = operation::string_member_or(winner, "source", kUnresolved);
   const std::string overridden = std::string(kOverriddenBy) + std::string(resolved_source);
 
   json::Array steps;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::configuration {
 
@@ -14,7 +15,6 @@ namespace {
 bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_word_character(char c) { return is_lower_or_digit(c) || is_upper(c); }
-char ascii_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The words of the name, in ASCII lower case.
 std::vector<std::string> words_of(std::string_view name) {
@@ -30,7 +30,7 @@ std::vector<std::string> words_of(std::string_view name) {
         words.push_back(std::move(word));
         word.clear();
       }
-      word.push_back(ascii_lower(c));
+      word.push_back(text::ascii_lowercase(c));
     }
     previous = c;
   }
@@ -126,10 +126,7 @@ json::Value redact_credential_members(json::Value value) {
   return value;
 }
 
-std::string_view parameter_name(const json::Value& record) {
-  const json::String* name = operation::string_member(record, "name");
-  return name ? name->view() : std::string_view();
-}
+std::string_view parameter_name(const json::Value& record) { return operation::string_member_or(record, "name"); }
 
 SensitiveParameters::SensitiveParameters(const json::Array& records) {
   for (const json::Value& record : records) {

@@ -5,6 +5,7 @@
 
 #include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::debugger {
 
@@ -14,14 +15,6 @@ constexpr std::string_view kDefaultOutput = "output";
 constexpr std::string_view kMessageKeyPrefix = "semantic_debug.";
 constexpr std::string_view kSemanticNodeStep = "SEMANTIC_NODE";
 constexpr std::string_view kOutputStep = "OUTPUT";
-
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // The record as a JSON value, charged to the budget as built.
 template <class Record>
@@ -126,7 +119,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
               .invalidated_claims = facts.invalidated_claims,
               .localization_confidence = std::string(facts.localization.basis),
               .localization_level = std::string(facts.localization.level),
-              .message_key = std::string(kMessageKeyPrefix) + lower_case(representative.type),
+              .message_key = std::string(kMessageKeyPrefix) + text::ascii_lowercase(representative.type),
               .parameters = {.actual = actual, .expected = expected, .source_symbol = facts.source_symbol},
               .rewrite_explanation = {},
               .source = source,

@@ -99,10 +99,8 @@ json::Value one_member(std::string_view name, json::Value value) {
   return object;
 }
 
-json::Value copy_or_null(const json::Value* value) { return value ? *value : json::Value(); }
-
 // The content digest of a member, of null when it is absent.
-std::string digest_of(const json::Value* value) { return origins::content_digest(value ? *value : json::Value()); }
+std::string digest_of(const json::Value* value) { return origins::content_digest(operation::copy_or(value)); }
 
 // The nodes of one output, added step after step.
 class OutputNodes {
@@ -125,9 +123,9 @@ class OutputNodes {
     graph_.add_edge(kDerivedFrom, mathematics_, implementation_, json::Object());
 
     const json::Value* op = json::find_pointer(output_, kFormulaOp);
-    json::Array classified{copy_or_null(op), copy_or_null(output_.get(kDependencies))};
+    json::Array classified{operation::copy_or(op), operation::copy_or(output_.get(kDependencies))};
     std::string algorithm =
-        add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", copy_or_null(op)),
+        add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", operation::copy_or(op)),
             origins::content_digest(json::Value(std::move(classified))), kSemanticClassification);
     graph_.add_edge(kDerivedFrom, algorithm, implementation_, json::Object());
     for (const std::string& module : ids.modules()) {

@@ -59,8 +59,7 @@ json::Value OriginSet::to_json() && {
 }
 
 json::Value origin_set_operation(const json::Value& request) {
-  const json::String* operation = operation::string_member(request, "set_operation");
-  const std::string_view name = operation ? operation->view() : kUnion;
+  const std::string_view name = operation::string_member_or(request, "set_operation", kUnion);
   if (name == kUnion) {
     // The union is the set of left's origins followed by right's.
     json::Array origins = elements(request, "left");
@@ -73,8 +72,7 @@ json::Value origin_set_operation(const json::Value& request) {
     return OriginSet(elements(request, "left")).intersection(OriginSet(elements(request, "right"))).to_json();
   }
   if (name == kProjection) {
-    const json::String* path = operation::string_member(request, "path");
-    return OriginSet(elements(request, "left")).project_file(path ? path->view() : "").to_json();
+    return OriginSet(elements(request, "left")).project_file(operation::string_member_or(request, "path")).to_json();
   }
   return OriginSet(json::Array{}).to_json();
 }
