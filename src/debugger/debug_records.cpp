@@ -29,13 +29,11 @@ json::Array object_or_none(const json::Value& side) { return side.is_object() ? 
 }  // namespace
 
 std::string_view output_id_of(const json::Value& output) {
-  const json::Value* id = output.get("output_id");
-  return id != nullptr && id->is_string() ? id->as_string().view() : kDefaultOutput;
+  return operation::string_member_or(output, "output_id", kDefaultOutput);
 }
 
 std::string_view output_name_of(const json::Value& output) {
-  const json::Value* name = output.get("name");
-  return name != nullptr && name->is_string() ? name->as_string().view() : kDefaultOutput;
+  return operation::string_member_or(output, "name", kDefaultOutput);
 }
 
 AffectedOutput affected_output(const json::Value& output, const origins::OutputRoots& roots) {

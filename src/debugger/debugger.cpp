@@ -170,8 +170,7 @@ json::Array gather_spans(const Candidate& candidate, const SymbolIndex& symbols,
 // The key that joins candidates with one root cause: the output's project
 // root, the kind, the localized span and the semantics of both sides.
 std::string root_cause_key(const Candidate& candidate, const origins::OutputRoots& roots) {
-  const json::Value* id = candidate.output->get("output_id");
-  const std::string_view output_id = id != nullptr && id->is_string() ? id->as_string().view() : "";
+  const std::string_view output_id = operation::string_member_or(*candidate.output, "output_id");
   const Localization& localization = candidate.localization;
   return origins::stable_id("root-cause-key",
                    json::Value(json::Array{json::Value(roots.root_of(output_id)),
