@@ -103,8 +103,9 @@ std::string expression(const std::string& text) { return R"("expression":)" + te
 // QUOTIENT_NORMALIZE
 
 TEST(StructuralStatusWords, ReadBackAsTheirValues) {
-  testing::expect_enum_words<NormalizationStatus>({{NormalizationStatus::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
-                                                   {NormalizationStatus::QuotientNormalized, "QUOTIENT_NORMALIZED"}});
+  testing::expect_enum_words<NormalizationStatus>(
+      {{NormalizationStatus::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
+       {NormalizationStatus::QuotientNormalized, "QUOTIENT_NORMALIZED"}});
   testing::expect_enum_words<IsomorphismStatus>({
       {IsomorphismStatus::StructurallyIdentical, "STRUCTURALLY_IDENTICAL"},
       {IsomorphismStatus::StructurallyIsomorphicUnderFacts, "STRUCTURALLY_ISOMORPHIC_UNDER_FACTS"},

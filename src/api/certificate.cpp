@@ -41,11 +41,13 @@ constexpr error_semantics::BoundStatus kFunctionBounds[] = {
 
 // Compared exactly, as whole words.
 bool admits_error_function(std::string_view status) {
-  if (json::parse_enum<analysis::VerificationStatus>(status) == analysis::VerificationStatus::CertifiedWithinErrorBound) {
+  if (json::parse_enum<analysis::VerificationStatus>(status) ==
+      analysis::VerificationStatus::CertifiedWithinErrorBound) {
     return true;
   }
   std::optional<error_semantics::BoundStatus> bound = json::parse_enum<error_semantics::BoundStatus>(status);
-  return bound && std::find(std::begin(kFunctionBounds), std::end(kFunctionBounds), *bound) != std::end(kFunctionBounds);
+  return bound &&
+         std::find(std::begin(kFunctionBounds), std::end(kFunctionBounds), *bound) != std::end(kFunctionBounds);
 }
 
 // Builds the certificate line by line; every line ends with one LF.

@@ -159,10 +159,12 @@ json::Array record_obligations(const json::Value& artifact, bool preserving) {
     obligations = range->as_array();
   }
   if (const json::Value* cast = artifact.get("serialization_cast"); cast && !cast->is_null()) {
-    obligations.push_back(obligation(ObligationKind::SerializationError, ObligationStatus::Unresolved, "detail", *cast));
+    obligations.push_back(
+        obligation(ObligationKind::SerializationError, ObligationStatus::Unresolved, "detail", *cast));
   }
   if (!preserving) {
-    obligations.push_back(obligation(ObligationKind::SerializationValuePreservationRequired, ObligationStatus::Unresolved));
+    obligations.push_back(
+        obligation(ObligationKind::SerializationValuePreservationRequired, ObligationStatus::Unresolved));
   }
   return obligations;
 }

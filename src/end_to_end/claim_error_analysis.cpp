@@ -126,7 +126,8 @@ bool component_verified(const json::Value& component) {
   const json::Value* bound_status = json::find_pointer(component, "/bound/status");
   const json::String* text = bound_status ? bound_status->if_string() : nullptr;
   std::optional<BoundStatus> bound = text ? json::parse_enum<BoundStatus>(text->view()) : std::nullopt;
-  return bound && std::find(std::begin(kVerifiedBounds), std::end(kVerifiedBounds), *bound) != std::end(kVerifiedBounds) &&
+  return bound &&
+         std::find(std::begin(kVerifiedBounds), std::end(kVerifiedBounds), *bound) != std::end(kVerifiedBounds) &&
          !one_of(operation::string_member(component, "proof_status"), kDenyingProofStatuses);
 }
 

@@ -157,8 +157,9 @@ json::Array approximation_assumptions(const json::Array& approximation) {
 }
 
 json::Array numeric_execution_obligations(const json::Value* range_obligations) {
-  return select_by(range_obligations,
-                   [](const json::Value& obligation) { return string_in(obligation, "kind", kNumericObligationKinds); });
+  return select_by(range_obligations, [](const json::Value& obligation) {
+    return string_in(obligation, "kind", kNumericObligationKinds);
+  });
 }
 
 json::Array serialization_obligations(const json::Array& records) { return concatenated(records, "obligations"); }

@@ -115,9 +115,10 @@ std::vector<ClaimAssumption> assumption_records(const json::Value& project, cons
       for (const json::Value& assumption : assumptions->as_array()) {
         const json::String* text = assumption.if_string();
         if (!text) continue;
-        by_text.insert_or_assign(text->str(), record(text->str(), Layer::Error, component_id(component),
-                                                     component_verified(component) ? ClaimAssumptionStatus::Proven
-                                                                                   : ClaimAssumptionStatus::Unresolved));
+        by_text.insert_or_assign(
+            text->str(),
+            record(text->str(), Layer::Error, component_id(component),
+                   component_verified(component) ? ClaimAssumptionStatus::Proven : ClaimAssumptionStatus::Unresolved));
       }
     }
   }
@@ -201,7 +202,9 @@ std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const
   // a total contradicted by a component's exact error proves nothing.
   if (error.total_contradicted || !has_known_bound(output)) return ToleranceStatus::TotalToleranceNotProven;
   for (const json::Number* stated : stated_errors(output)) {
-    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) return ToleranceStatus::TotalToleranceNotProven;
+    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) {
+      return ToleranceStatus::TotalToleranceNotProven;
+    }
   }
   bool verified = error.error_status == LayerStatus::KernelVerified ||
                   error.error_status == LayerStatus::KernelVerifiedUnderAssumptions;

@@ -14,7 +14,6 @@ namespace {
 
 using legacy_interval::OutputRangeConstraintStatus;
 
-
 // The fixed explanation sentences of the rows, by the case that selects them.
 namespace sentence {
 constexpr std::string_view kTheoryMissing = "No theory expression is registered.";
@@ -64,7 +63,8 @@ VerificationLayer row(Layer layer, LayerStatus status, std::string_view explanat
 LayerStatus approximation_status(const NumericFacts& numeric) {
   if (numeric.approximation_components.empty()) return LayerStatus::NotApplicable;
   if (!numeric.approximation_verified) return LayerStatus::Unresolved;
-  return numeric.approximation_assumptions.empty() ? LayerStatus::KernelVerified : LayerStatus::KernelVerifiedUnderAssumptions;
+  return numeric.approximation_assumptions.empty() ? LayerStatus::KernelVerified
+                                                   : LayerStatus::KernelVerifiedUnderAssumptions;
 }
 
 LayerStatus ffi_status(const MatrixInputs& in) {
@@ -73,7 +73,8 @@ LayerStatus ffi_status(const MatrixInputs& in) {
 }
 
 bool all_artifacts_verified(const json::Array& records) {
-  return std::all_of(records.begin(), records.end(), [](const json::Value& record) { return enclosure_verified(record); });
+  return std::all_of(records.begin(), records.end(),
+                     [](const json::Value& record) { return enclosure_verified(record); });
 }
 
 // One "THEORY_EXPRESSION_MISSING" or "IMPLEMENTATION_EXPRESSION_MISSING"
@@ -118,9 +119,9 @@ LayerStatus range_status(const json::Value& output, bool integer_exact_route) {
   const json::Value* constraint = output.get("range_constraint_status");
   bool enclosed = range_enclosed(output);
   bool no_obligations = !obligations || !obligations->is_array() || obligations->as_array().empty();
-  bool constraint_proven =
-      !constraint || !constraint->is_string() ||
-      json::parse_enum<OutputRangeConstraintStatus>(constraint->as_string().view()) == OutputRangeConstraintStatus::Proven;
+  bool constraint_proven = !constraint || !constraint->is_string() ||
+                           json::parse_enum<OutputRangeConstraintStatus>(constraint->as_string().view()) ==
+                               OutputRangeConstraintStatus::Proven;
   if (enclosed && no_obligations && constraint_proven) {
     return integer_exact_route ? LayerStatus::KernelVerified : LayerStatus::EnclosureVerified;
   }
@@ -141,8 +142,7 @@ std::vector<VerificationLayer> verification_matrix(const MatrixInputs& in) {
   json::Array missing = missing_sides(in.theory, output);
   bool lean = in.numeric.lean_verified && missing.empty();
   rows.push_back(row(Layer::TheoryImplementation, lean ? LayerStatus::KernelVerified : LayerStatus::Unresolved,
-                     lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {},
-                     std::move(missing)));
+                     lean ? sentence::kRelationVerified : sentence::kRelationUnverified, true, {}, std::move(missing)));
 
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   bool recorded = trace && !(trace->is_object() && trace->as_object().empty());
@@ -155,41 +155,45 @@ std::vector<VerificationLayer> verification_matrix(const MatrixInputs& in) {
                      in.numeric.approximation_assumptions));
 
   const json::Value* range_obligations = output.get("range_obligations");
-  rows.push_back(row(Layer::Range, in.range_status,
-                     in.range_status == LayerStatus::Unresolved ? sentence::kRangeUnresolved : sentence::kRangeTotal, true, {},
-                     range_obligations && range_obligations->is_array() ? range_obligations->as_array()
-                                                                         : json::Array()));
+  rows.push_back(
+      row(Layer::Range, in.range_status,
+          in.range_status == LayerStatus::Unresolved ? sentence::kRangeUnresolved : sentence::kRangeTotal, true, {},
+          range_obligations && range_obligations->is_array() ? range_obligations->as_array() : json::Array()));
 
-  rows.push_back(row(Layer::Error, in.error.error_status,
-                     in.error.error_status == LayerStatus::Unresolved ? sentence::kErrorUnresolved : sentence::kErrorBounded, true,
-                     {}, in.error.obligations));
+  rows.push_back(
+      row(Layer::Error, in.error.error_status,
+          in.error.error_status == LayerStatus::Unresolved ? sentence::kErrorUnresolved : sentence::kErrorBounded, true,
+          {}, in.error.obligations));
 
   LayerStatus numeric = in.numeric.numeric_status;
-  std::string_view numeric_sentence = in.numeric.integer_exact_route ? sentence::kExecutionExact
+  std::string_view numeric_sentence = in.numeric.integer_exact_route              ? sentence::kExecutionExact
                                       : numeric == LayerStatus::EnclosureVerified ? sentence::kExecutionEnclosed
-                                                                      : sentence::kExecutionUnresolved;
+                                                                                  : sentence::kExecutionUnresolved;
   rows.push_back(row(Layer::NumericExecution, numeric, numeric_sentence, true, {}, in.numeric.numeric_obligations));
 
   rows.push_back(parallel_row(output));
 
   LayerStatus ffi = ffi_status(in);
-  std::string_view ffi_sentence = ffi == LayerStatus::NotApplicable             ? sentence::kNoFfi
+  std::string_view ffi_sentence = ffi == LayerStatus::NotApplicable               ? sentence::kNoFfi
                                   : ffi == LayerStatus::ReferenceContractVerified ? sentence::kFfiPreserving
-                                                                      : sentence::kFfiUnresolved;
-  rows.push_back(row(Layer::Ffi, ffi, ffi_sentence, !in.ffi_boundaries.empty(), {}, ffi_obligations(in.unresolved_ffi)));
+                                                                                  : sentence::kFfiUnresolved;
+  rows.push_back(
+      row(Layer::Ffi, ffi, ffi_sentence, !in.ffi_boundaries.empty(), {}, ffi_obligations(in.unresolved_ffi)));
 
   bool artifacts = !in.artifact_records.empty();
   bool artifacts_verified = all_artifacts_verified(in.artifact_records);
-  LayerStatus serialization = !artifacts ? LayerStatus::NotApplicable
+  LayerStatus serialization = !artifacts           ? LayerStatus::NotApplicable
                               : artifacts_verified ? LayerStatus::ReferenceContractVerified
                                                    : LayerStatus::Unresolved;
-  std::string_view serialization_sentence = !artifacts ? sentence::kNoSerialization
+  std::string_view serialization_sentence = !artifacts           ? sentence::kNoSerialization
                                             : artifacts_verified ? sentence::kSerializationPreserving
                                                                  : sentence::kSerializationUnresolved;
   rows.push_back(row(Layer::Serialization, serialization, serialization_sentence, artifacts, {},
                      serialization_obligations(in.artifact_records)));
-  LayerStatus artifact = !artifacts ? LayerStatus::NotApplicable : artifacts_verified ? LayerStatus::EnclosureVerified : LayerStatus::Unresolved;
-  std::string_view artifact_sentence = !artifacts ? sentence::kNoArtifact
+  LayerStatus artifact = !artifacts           ? LayerStatus::NotApplicable
+                         : artifacts_verified ? LayerStatus::EnclosureVerified
+                                              : LayerStatus::Unresolved;
+  std::string_view artifact_sentence = !artifacts           ? sentence::kNoArtifact
                                        : artifacts_verified ? sentence::kArtifactEnclosed
                                                             : sentence::kArtifactUnresolved;
   rows.push_back(row(Layer::Artifact, artifact, artifact_sentence, artifacts));

@@ -85,10 +85,10 @@ void add_exact_residual(AnalysisState& state) {
   ErrorBound zero_bound = bound(status_word(BoundStatus::ExactZeroBound), state.metric, constant(0), json::Value(0),
                                 std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
                                 json::Object(), std::nullopt, json::Object());
-  store_component(state,
-                 component("mathematical-residual", source_word(ErrorSource::ModelError), constant(0), state.metric, std::move(zero_bound),
-                           "KERNEL_VERIFIABLE", json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}),
-                           "comparison", "exact-mathematical-residual"));
+  store_component(state, component("mathematical-residual", source_word(ErrorSource::ModelError), constant(0),
+                                   state.metric, std::move(zero_bound), "KERNEL_VERIFIABLE",
+                                   json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}), "comparison",
+                                   "exact-mathematical-residual"));
 }
 
 // An optional bound member: a bound has no present-but-null member, so null
@@ -215,10 +215,10 @@ void add_cast_components(AnalysisState& state) {
     const bool exact = exactness && *exactness == "EXACT";
     json::Object expression = opaque_term(kCastSource);
     expression.insert_or_assign("cast", cast);
-    push_execution_component(state, id, kCastSource, std::move(expression),
-                             execution_bound(state, exact ? BoundStatus::ExactZeroBound : BoundStatus::BoundNotEvaluated,
-                                             exact),
-                             exact ? "PROVEN_EXACT" : kUnresolved, json::Object({{"kind", json::Value("NUMERIC_CAST")}}));
+    push_execution_component(
+        state, id, kCastSource, std::move(expression),
+        execution_bound(state, exact ? BoundStatus::ExactZeroBound : BoundStatus::BoundNotEvaluated, exact),
+        exact ? "PROVEN_EXACT" : kUnresolved, json::Object({{"kind", json::Value("NUMERIC_CAST")}}));
     if (!exact) require_execution_bound(state, id, "CAST_ERROR_BOUND", "Bound inexact cast error", {});
   }
 }

@@ -272,7 +272,8 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
   enclosure.insert_or_assign("proof_dependencies", std::move(proof_dependencies));
   enclosure.insert_or_assign("propagation_trace", json::Array(composition.propagation_trace));
   enclosure.insert_or_assign("status", json::Value(status));
-  enclosure.insert_or_assign("total_output_status", json::Codec<TotalErrorBoundStatus>::to_value(statuses.total_status));
+  enclosure.insert_or_assign("total_output_status",
+                             json::Codec<TotalErrorBoundStatus>::to_value(statuses.total_status));
   enclosure.insert_or_assign("unresolved_nodes", std::move(unresolved_nodes));
   return enclosure;
 }

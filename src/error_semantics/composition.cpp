@@ -301,7 +301,9 @@ CompositionResult compose_error_components(CompositionRequest request) {
   const json::Array coefficients = checked_coefficients(request);
   const std::string dependency = dependency_status(request);
   for (const ErrorComponent& c : unknown) {
-    if (c.source == json::enum_name(ErrorSource::OverflowError)) return invalidated_result(request, known, coefficients, metric, dependency);
+    if (c.source == json::enum_name(ErrorSource::OverflowError)) {
+      return invalidated_result(request, known, coefficients, metric, dependency);
+    }
   }
 
   RuleState state{request, known, coefficients, metric, request.error_operation, std::nullopt, std::nullopt, {}};

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "debugger/first_difference.h"
 #include "end_to_end/end_to_end_status.h"
 #include "json/limits.h"
 #include "json/record.h"
@@ -26,11 +27,13 @@ constexpr std::string_view kFirstDivergence = "FIRST_SYNTHESIS_DIVERGENCE";
 constexpr std::string_view kReextractionDivergence = "FRONTEND_REEXTRACTION_DIVERGENCE";
 constexpr std::string_view kRoundTripOperation = "round trip";
 
-constexpr std::string_view kConstantMismatch = "CONSTANT_MISMATCH";
-constexpr std::string_view kAxisMismatch = "AXIS_MISMATCH";
-// The divergence types a repair can be proposed for.
+using debugger::kAxisMismatch;
+using debugger::kConstantMismatch;
+// The divergence kinds of the debugger's first differences a repair can be
+// proposed for.
 constexpr std::string_view kDivergenceTypes[] = {
-    kAxisMismatch, "OPERATOR_MISMATCH", kConstantMismatch, "REDUCTION_MISMATCH", "APPROXIMATION_FAMILY_MISMATCH",
+    kAxisMismatch, debugger::kOperatorMismatch, kConstantMismatch, debugger::kReductionMismatch,
+    debugger::kApproximationFamilyMismatch,
 };
 constexpr std::string_view kCandidateOnly = "CANDIDATE_ONLY";
 constexpr std::string_view kRepairPrefix = "repair";

@@ -148,8 +148,9 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
                              json::Codec<ConvergenceStatus>::to_value(ConvergenceStatus::OrderRecorded));
     members.insert_or_assign(json::String("convergence_proof_status"),
                              json::Codec<ConvergenceStatus>::to_value(ConvergenceStatus::ProofNotYetEstablished));
-    members.insert_or_assign(json::String("error_proof_status"), json::Codec<TransformationStatus>::to_value(
-                                                                     TransformationStatus::ApproximationErrorNotYetProven));
+    members.insert_or_assign(
+        json::String("error_proof_status"),
+        json::Codec<TransformationStatus>::to_value(TransformationStatus::ApproximationErrorNotYetProven));
   }
   if (const json::String* id = operation::string_member(rule, "id")) {
     const bool on_products = (*id == kNeutralElimination || *id == kCommutativeNormalization) &&

@@ -6,8 +6,9 @@
 
 namespace quorlin::legacy_transformations {
 
-// The status of a rule application (its first four words) and of a
-// transformation verdict, which adds the rest.
+// The status of a rule application (its first four words, or
+// APPROXIMATION_RECOGNIZED for a non-exact rule that owes nothing more) and
+// of a transformation verdict, which uses the rest too.
 enum class TransformationStatus {
   ExactVerified,
   ExactVerifiedUnderAssumptions,
