@@ -98,7 +98,8 @@ std::string_view json_kind_name(const json::Value& value) {
 // Whether the orders agree: both absent (or null), or equal JSON values with
 // integers and doubles kept apart, so 2 and 2.0 differ.
 bool orders_agree(const json::Value& proof, const json::Value& family) {
-  return operation::member_or_null(proof, "convergence_order") == operation::member_or_null(family, "convergence_order");
+  return operation::member_or_null(proof, "convergence_order") ==
+         operation::member_or_null(family, "convergence_order");
 }
 
 // A kernel-checked word (any word that begins with "KERNEL_VERIFIED") is
@@ -141,7 +142,9 @@ std::string settle_convergence_status(const json::Value& proof, bool kernel_chec
 
 json::Value error_bound_of(const json::Value& proof) {
   json::Value exponent;
-  if (const json::Value* parameters = proof.get("parameters")) exponent = operation::member_or_null(*parameters, "exponent");
+  if (const json::Value* parameters = proof.get("parameters")) {
+    exponent = operation::member_or_null(*parameters, "exponent");
+  }
   return json::Object{{"bound", operation::member_or_null(proof, "error_bound")},
                       {"bound_constant", operation::member_or_null(proof, "bound_constant")},
                       {"error_expression", operation::member_or_null(proof, "error_expression")},

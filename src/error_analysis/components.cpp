@@ -235,8 +235,8 @@ void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
                             operation_count == 0;
   constexpr ErrorSource kSource = ErrorSource::ParallelOrderError;
   const std::string id = "parallel-reduction-order";
-  json::Value provenance = json::Object(
-      {{"kind", json::Value("PARALLEL_SEMANTICS")}, {"policy", operation::member_or_null(*semantics, "overall_policy")}});
+  json::Value provenance = json::Object({{"kind", json::Value("PARALLEL_SEMANTICS")},
+                                         {"policy", operation::member_or_null(*semantics, "overall_policy")}});
   if (exact_domain) {
     push_execution_component(state, id, kSource, constant(0), execution_bound(state, BoundStatus::ExactZeroBound, true),
                              "PROVEN_EXACT_DOMAIN", std::move(provenance));

@@ -119,7 +119,8 @@ std::uint64_t counter(const json::Value& request, std::string_view name) {
 json::Value saturation_status(const json::Value& request) {
   std::string_view status = kSaturated;
   if (operation::is_true(request, "exhausted") ||
-      (operation::is_true(request, "changed") && counter(request, "iterations") == counter(request, "iteration_limit"))) {
+      (operation::is_true(request, "changed") &&
+       counter(request, "iterations") == counter(request, "iteration_limit"))) {
     status = kBudgetExhausted;
   } else if (counter(request, "blocked_count") > 0 && counter(request, "trace_count") == 0) {
     status = kConditionallyBlocked;

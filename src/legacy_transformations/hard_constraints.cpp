@@ -158,7 +158,8 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
     const json::Value* required = rule_limits.get(name);
     if (!required) required = limits.get(name);
     if (!required) continue;
-    record_constraint(budget, checks, failures, name, true, operation::is_true(context, name), json::to_compact(*required));
+    record_constraint(budget, checks, failures, name, true, operation::is_true(context, name),
+                      json::to_compact(*required));
   }
 
   const json::Number* maximum = maximum_selection_error(limits);

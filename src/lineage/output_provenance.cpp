@@ -184,8 +184,8 @@ class OutputNodes {
 
   void add_artifacts(const ProjectRecords& project) {
     for (const json::Value* artifact : project.artifacts().carrying(name_)) {
-      std::string node = add(kOutputArtifact, operation::string_member_or(*artifact, kSinkId, kDefaultArtifact), *artifact,
-                             std::nullopt, kSerializationEvidence);
+      std::string node = add(kOutputArtifact, operation::string_member_or(*artifact, kSinkId, kDefaultArtifact),
+                             *artifact, std::nullopt, kSerializationEvidence);
       graph_.add_edge(kSerializes, mathematics_, node, one_member("mathematical_correctness_separate", true));
     }
   }

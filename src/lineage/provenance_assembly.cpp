@@ -173,10 +173,9 @@ class Assembly {
     const json::Array* dependencies = array_member(&request_, kDependencies);
     if (dependencies == nullptr) return;
     for (const json::Value& dependency : *dependencies) {
-      ids_.add_dependency(graph_.add_node(kLibraryDependency,
-                                          operation::string_member_or(dependency, kName, kDefaultDependency), dependency,
-                                          origins::content_digest(dependency), kReferenceContract, false,
-                                          no_origins()));
+      ids_.add_dependency(
+          graph_.add_node(kLibraryDependency, operation::string_member_or(dependency, kName, kDefaultDependency),
+                          dependency, origins::content_digest(dependency), kReferenceContract, false, no_origins()));
     }
   }
 
