@@ -35,7 +35,7 @@ Value make_result(std::size_t size) {
 }
 
 void BM_Certificate(benchmark::State& state) {
-  auto result = quorlin::json::decode<quorlin::VerificationResult>(make_result(state.range(0)));
+  auto result = quorlin::json::decode<quorlin::api::VerificationResult>(make_result(state.range(0)));
   for (auto _ : state) {
     std::string tex = result.to_tex();
     benchmark::DoNotOptimize(tex);

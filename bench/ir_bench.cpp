@@ -78,7 +78,7 @@ void BM_Canonicalize(benchmark::State& state) {
   Value document = make_document(static_cast<std::size_t>(state.range(0)));
   std::size_t size = quorlin::json::to_compact(document).size();
   for (auto _ : state) {
-    Value canonical = quorlin::canonicalize(document);
+    Value canonical = quorlin::canonical::canonicalize(document);
     benchmark::DoNotOptimize(canonical);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -88,7 +88,7 @@ void BM_SemanticHash(benchmark::State& state) {
   Value document = make_document(static_cast<std::size_t>(state.range(0)));
   std::size_t size = quorlin::json::to_compact(document).size();
   for (auto _ : state) {
-    std::string hash = quorlin::semantic_hash(document);
+    std::string hash = quorlin::canonical::semantic_hash(document);
     benchmark::DoNotOptimize(hash);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -99,7 +99,7 @@ void BM_ToTex(benchmark::State& state) {
   std::size_t size = quorlin::json::to_compact(document).size();
   for (auto _ : state) {
     for (const Value& expression : document.as_array()) {
-      std::string tex = quorlin::to_tex(expression);
+      std::string tex = quorlin::render::to_tex(expression);
       benchmark::DoNotOptimize(tex);
     }
   }
@@ -109,7 +109,7 @@ void BM_ToTex(benchmark::State& state) {
 // Canonicalizes a value of state.range(0) terms, counting terms per second.
 void canonicalize_terms(benchmark::State& state, const Value& value) {
   for (auto _ : state) {
-    Value canonical = quorlin::canonicalize(value);
+    Value canonical = quorlin::canonical::canonicalize(value);
     benchmark::DoNotOptimize(canonical);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -121,7 +121,7 @@ void BM_CanonicalizeDeepChain(benchmark::State& state) { canonicalize_terms(stat
 void BM_ToTexDeepChain(benchmark::State& state) {
   Value chain = make_chain(state.range(0));
   for (auto _ : state) {
-    std::string tex = quorlin::to_tex(chain);
+    std::string tex = quorlin::render::to_tex(chain);
     benchmark::DoNotOptimize(tex);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -148,10 +148,10 @@ Value make_wide_sum(std::int64_t terms) {
 void BM_SemanticHashWideSum(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Value sum = make_wide_sum(state.range(0));
-  const std::string canonical_text = quorlin::json::to_compact(quorlin::canonicalize(sum));
+  const std::string canonical_text = quorlin::json::to_compact(quorlin::canonical::canonicalize(sum));
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
-    std::string hash = quorlin::semantic_hash(sum);
+    std::string hash = quorlin::canonical::semantic_hash(sum);
     benchmark::DoNotOptimize(hash);
   }
   const double per_hash = std::chrono::duration<double>(Clock::now() - start).count() /
@@ -183,7 +183,7 @@ void BM_HashRoad(benchmark::State& state) {
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     {
-      std::string hash = quorlin::semantic_hash(quorlin::json::parse(text));
+      std::string hash = quorlin::canonical::semantic_hash(quorlin::json::parse(text));
       benchmark::DoNotOptimize(hash);
     }
     const double road_time = seconds_since(start);

@@ -10,14 +10,14 @@ using namespace quorlin::c_api;
 namespace {
 
 // Reads a formula from JSON text, storing the export's failure texts.
-std::optional<Formula> read_formula(QZ_Context* context, const char* json) {
+std::optional<api::Formula> read_formula(QZ_Context* context, const char* json) {
   std::optional<std::string_view> text = argument_text(json);
   if (!text) {
     set_error(context, kStatusInvalidArgument);
     return std::nullopt;
   }
   try {
-    return Formula::from_json(*text);
+    return api::Formula::from_json(*text);
   } catch (const QuorlinError&) {
     // The reader's message is dropped: this export reports the status name only.
     set_error(context, kStatusInvalidJson);
@@ -25,16 +25,16 @@ std::optional<Formula> read_formula(QZ_Context* context, const char* json) {
   }
 }
 
-QZ_Result* unresolved_for(const Formula& formula, std::string_view message) {
-  std::string tex = to_tex(formula.document().payload);
-  return new QZ_Result{.result = unresolved_result(std::string(message), std::move(tex)),
+QZ_Result* unresolved_for(const api::Formula& formula, std::string_view message) {
+  std::string tex = render::to_tex(formula.document().payload);
+  return new QZ_Result{.result = api::unresolved_result(std::string(message), std::move(tex)),
                        .status = QZ_STATUS_UNRESOLVED};
 }
 
 QZ_Result* audit(QZ_Context* context, const char* json) {
   return guarded_reporting<QZ_Result*>(context, [&]() -> QZ_Result* {
-    std::optional<Formula> formula = read_formula(context, json);
-    return formula ? unresolved_for(*formula, kDiagnosticAuditOnly) : nullptr;
+    std::optional<api::Formula> formula = read_formula(context, json);
+    return formula ? unresolved_for(*formula, api::kDiagnosticAuditOnly) : nullptr;
   });
 }
 
@@ -49,7 +49,7 @@ std::string optional_value_text(const std::optional<json::Value>& member) {
 
 QZ_SemanticObject* object_copy(const QZ_Result* result, ResultSide side) {
   if (!is_valid_handle(result)) return nullptr;
-  const std::optional<SemanticObject>& object = result->result.*side;
+  const std::optional<api::SemanticObject>& object = result->result.*side;
   if (!object) return nullptr;
   return guarded_silent<QZ_SemanticObject*>([&] { return new QZ_SemanticObject{.object = *object}; });
 }
@@ -60,7 +60,7 @@ extern "C" {
 
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json) {
   return guarded_reporting<QZ_Formula*>(context, [&]() -> QZ_Formula* {
-    std::optional<Formula> formula = read_formula(context, json);
+    std::optional<api::Formula> formula = read_formula(context, json);
     return formula ? new QZ_Formula{.formula = std::move(*formula)} : nullptr;
   });
 }
@@ -73,7 +73,7 @@ QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
       return nullptr;
     }
     try {
-      return new QZ_Formula{.formula = Formula::from_tex(*text)};
+      return new QZ_Formula{.formula = api::Formula::from_tex(*text)};
     } catch (const QuorlinError& error) {
       set_error(context, error.display());
       return nullptr;
@@ -87,16 +87,16 @@ QZ_API void qz_formula_free(QZ_Formula* formula) { release(formula); }
 // and an internal failure alike give NULL with nothing stored.
 QZ_API QZ_Result* qz_verify(QZ_Context*, const QZ_Formula* formula) {
   if (!is_valid_handle(formula)) return nullptr;
-  return guarded_silent<QZ_Result*>([&] { return unresolved_for(formula->formula, kDiagnosticSingleFormula); });
+  return guarded_silent<QZ_Result*>([&] { return unresolved_for(formula->formula, api::kDiagnosticSingleFormula); });
 }
 
 QZ_API QZ_Result* qz_verify_pair(QZ_Context*, const QZ_Formula* theory, const QZ_Formula* implementation) {
   if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
   return guarded_silent<QZ_Result*>([&] {
-    VerificationResult result = Formula::verify_against(theory->formula, implementation->formula);
-    QZ_Status status = result.status == kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
-                       : result.status == kStatusDiverged    ? QZ_STATUS_DIVERGED
-                                                             : QZ_STATUS_UNRESOLVED;
+    api::VerificationResult result = api::Formula::verify_against(theory->formula, implementation->formula);
+    QZ_Status status = result.status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
+                       : result.status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED
+                                                                  : QZ_STATUS_UNRESOLVED;
     return new QZ_Result{.result = std::move(result), .status = status};
   });
 }
@@ -147,11 +147,11 @@ QZ_API char* qz_result_range_json(const QZ_Result* result) {
 }
 
 QZ_API QZ_SemanticObject* qz_result_theory(const QZ_Result* result) {
-  return object_copy(result, &VerificationResult::theory);
+  return object_copy(result, &api::VerificationResult::theory);
 }
 
 QZ_API QZ_SemanticObject* qz_result_implementation(const QZ_Result* result) {
-  return object_copy(result, &VerificationResult::implementation);
+  return object_copy(result, &api::VerificationResult::implementation);
 }
 
 QZ_API char* qz_result_to_tex(const QZ_Result* result) {

@@ -35,17 +35,17 @@ std::optional<json::Object> bindings_object(QZ_Context* context, std::string_vie
 // handle, an absent side and an internal failure all give NULL.
 QZ_Function* side_function(const QZ_Result* result, ResultSide side) {
   if (!is_valid_handle(result)) return nullptr;
-  const std::optional<SemanticObject>& object = result->result.*side;
+  const std::optional<api::SemanticObject>& object = result->result.*side;
   if (!object) return nullptr;
   return guarded_silent<QZ_Function*>(
-      [&] { return new QZ_Function{.function = result_function(result->result, *object)}; });
+      [&] { return new QZ_Function{.function = api::result_function(result->result, *object)}; });
 }
 
-QZ_Function* view_function(std::optional<MathematicalFunction> (VerificationResult::*view)() const,
+QZ_Function* view_function(std::optional<function::MathematicalFunction> (api::VerificationResult::*view)() const,
                            const QZ_Result* result) {
   if (!is_valid_handle(result)) return nullptr;
   return guarded_silent<QZ_Function*>([&]() -> QZ_Function* {
-    std::optional<MathematicalFunction> function = (result->result.*view)();
+    std::optional<function::MathematicalFunction> function = (result->result.*view)();
     return function ? new QZ_Function{.function = std::move(*function)} : nullptr;
   });
 }
@@ -62,7 +62,7 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
       return nullptr;
     }
     try {
-      return new QZ_Function{.function = json::read_from_text<MathematicalFunction>(*text)};
+      return new QZ_Function{.function = json::read_from_text<function::MathematicalFunction>(*text)};
     } catch (const QuorlinError& error) {
       set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
       return nullptr;
@@ -97,7 +97,8 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
       metadata_value = std::move(*read);
     }
     try {
-      MathematicalFunction function = MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
+      function::MathematicalFunction function =
+          function::MathematicalFunction::from_ir(std::move(*expression_value), metadata_value);
       return new QZ_Function{.function = std::move(function)};
     } catch (const QuorlinError&) {
       // Only ill-typed assumptions and an expression too deep for its record
@@ -182,23 +183,23 @@ QZ_API char* qz_function_to_tex(const QZ_Function* function) {
 QZ_API void qz_function_free(QZ_Function* function) { release(function); }
 
 QZ_API QZ_Function* qz_result_theory_function(const QZ_Result* result) {
-  return side_function(result, &VerificationResult::theory);
+  return side_function(result, &api::VerificationResult::theory);
 }
 
 QZ_API QZ_Function* qz_result_implementation_function(const QZ_Result* result) {
-  return side_function(result, &VerificationResult::implementation);
+  return side_function(result, &api::VerificationResult::implementation);
 }
 
 QZ_API QZ_Function* qz_result_error_function(const QZ_Result* result) {
-  return view_function(&VerificationResult::error_function, result);
+  return view_function(&api::VerificationResult::error_function, result);
 }
 
 QZ_API QZ_Function* qz_result_range_lower_function(const QZ_Result* result) {
-  return view_function(&VerificationResult::range_lower_function, result);
+  return view_function(&api::VerificationResult::range_lower_function, result);
 }
 
 QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result) {
-  return view_function(&VerificationResult::range_upper_function, result);
+  return view_function(&api::VerificationResult::range_upper_function, result);
 }
 
 }  // extern "C"

@@ -239,21 +239,22 @@ void require_failure_text(const QZ_Context* context, std::string_view check) {
 }
 
 void check_canonical_laws(const json::Value& a, const json::Value& b) {
-  CanonicalOptions without_renaming;
+  canonical::CanonicalOptions without_renaming;
   without_renaming.rename_variables = false;
-  const json::Value once = canonicalize(a, without_renaming);
-  require(canonicalize(once, without_renaming) == once, "canonicalize without renaming is idempotent");
+  const json::Value once = canonical::canonicalize(a, without_renaming);
+  require(canonical::canonicalize(once, without_renaming) == once, "canonicalize without renaming is idempotent");
 
-  const json::Value canonical_a = canonicalize(a);
-  require(canonicalize(a) == canonical_a, "canonicalize gives the same form on every call");
-  const std::string hash_a = semantic_hash(a);
-  require(semantic_hash(a) == hash_a, "semantic_hash gives the same hash on every call");
-  require(semantic_hash(canonical_a) == semantic_hash(canonical_a), "hash of a canonical form is stable");
+  const json::Value canonical_a = canonical::canonicalize(a);
+  require(canonical::canonicalize(a) == canonical_a, "canonicalize gives the same form on every call");
+  const std::string hash_a = canonical::semantic_hash(a);
+  require(canonical::semantic_hash(a) == hash_a, "semantic_hash gives the same hash on every call");
+  require(canonical::semantic_hash(canonical_a) == canonical::semantic_hash(canonical_a),
+          "hash of a canonical form is stable");
 
-  require(semantic_equal(a, a), "semantic_equal is reflexive");
-  const bool equal = semantic_equal(a, b);
-  require(semantic_equal(b, a) == equal, "semantic_equal is symmetric");
-  if (equal) require(semantic_hash(b) == hash_a, "semantically equal values have equal semantic hashes");
+  require(canonical::semantic_equal(a, a), "semantic_equal is reflexive");
+  const bool equal = canonical::semantic_equal(a, b);
+  require(canonical::semantic_equal(b, a) == equal, "semantic_equal is symmetric");
+  if (equal) require(canonical::semantic_hash(b) == hash_a, "semantically equal values have equal semantic hashes");
 }
 
 }  // namespace quorlin::fuzz

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qz_context_free(context);
 
   // The parser is a function of its text, and its IR obeys the canonical laws.
-  const json::Value payload = Formula::from_tex(tex).document().payload;
-  fuzz::require(Formula::from_tex(tex).document().payload == payload, "TeX parses the same every time");
+  const json::Value payload = api::Formula::from_tex(tex).document().payload;
+  fuzz::require(api::Formula::from_tex(tex).document().payload == payload, "TeX parses the same every time");
   fuzz::check_canonical_laws(payload, payload);
   return 0;
 }

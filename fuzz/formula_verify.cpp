@@ -30,7 +30,7 @@ QZ_Formula* read_formula(const std::string& text) {
 }
 
 // The same formula's payload read by the library's own reader.
-json::Value payload(const std::string& text) { return Formula::from_json(text).document().payload; }
+json::Value payload(const std::string& text) { return api::Formula::from_json(text).document().payload; }
 
 void check_audit(const std::string& text, bool readable) {
   QZ_Context* context = qz_context_create();
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::check_result_readers(result);
   const json::Value theory_ir = payload(theory_text);
   const json::Value implementation_ir = payload(implementation_text);
-  const bool equal = semantic_equal(theory_ir, implementation_ir);
+  const bool equal = canonical::semantic_equal(theory_ir, implementation_ir);
   fuzz::require((qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY) == equal,
                 "the verdict is semantic equality", text);
   if (!paired) fuzz::require(equal, "a formula equals itself", text);

@@ -262,8 +262,9 @@ TEST(ResultBudget, MergedRunsAgreeWithSortingInFull) {
   }
 }
 
-quorlin::MathematicalFunction function_of(std::string_view expression) {
-  return quorlin::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {}, std::nullopt);
+quorlin::function::MathematicalFunction function_of(std::string_view expression) {
+  return quorlin::function::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {},
+                                                                  std::nullopt);
 }
 
 std::string failure_text(const std::function<void()>& call) {

@@ -166,7 +166,7 @@ TEST(AuditBundle, ReconstructionStaysInsideTheResult) {
   EXPECT_EQ(*bundle.get("result")->get("reconstruction")->get("status"), json::Value("SAMPLING_RECONSTRUCTED"));
 
   // The text form writes the result's reconstruction in its declared order.
-  VerificationResult result = json::decode<VerificationResult>(json::parse(result_text));
+  api::VerificationResult result = json::decode<api::VerificationResult>(json::parse(result_text));
   std::string text = to_audit_bundle(result, json::Object(), json::Object(), json::Object()).to_json();
   EXPECT_NE(text.find(R"("reconstruction":{"schema_version":"1.0","status":"SAMPLING_RECONSTRUCTED","original_theory":1,)"),
             std::string::npos);
@@ -175,7 +175,7 @@ TEST(AuditBundle, ReconstructionStaysInsideTheResult) {
 }
 
 TEST(AuditBundle, TamperingIsDetected) {
-  VerificationResult result = json::decode<VerificationResult>(
+  api::VerificationResult result = json::decode<api::VerificationResult>(
       json::parse(R"({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY","tex":"x"})"));
   AuditBundle bundle = to_audit_bundle(result, json::parse(R"({"b":1,"a":2})"), json::Value(), json::Array());
   EXPECT_NO_THROW(bundle.verify_integrity());

@@ -21,7 +21,7 @@
 #include "kernel_harness.h"
 #include "surface/tex_parser.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 namespace {
 
 using testing::Context;
@@ -667,4 +667,4 @@ TEST(CanonicalScope, DeepAndWideShadowingStaysLinear) {
 }
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::canonical

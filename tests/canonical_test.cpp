@@ -11,7 +11,7 @@
 #include "digest/digest.h"
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 namespace {
 
 using json::Array;
@@ -505,4 +505,4 @@ TEST(CompactOrder, SortingByCompactTextAgreesWithSortingWrittenTexts) {
 #undef SUM
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::canonical

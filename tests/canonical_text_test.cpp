@@ -16,7 +16,7 @@
 #include "digest/digest.h"
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 namespace {
 
 using json::Array;
@@ -243,4 +243,4 @@ TEST(CanonicalText, OperandsSortByBytesWithPrefixesFirst) {
 }
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -16,12 +16,12 @@ namespace {
 
 using testing::take;
 
-VerificationResult read_result(const std::string& text) {
-  return json::decode<VerificationResult>(json::parse(text));
+api::VerificationResult read_result(const std::string& text) {
+  return json::decode<api::VerificationResult>(json::parse(text));
 }
 
 // A result read from JSON with the given members besides the required ones.
-VerificationResult result_with(const std::string& members) {
+api::VerificationResult result_with(const std::string& members) {
   std::string text = R"({"schema_version":"1.0","status":"S","relation":"R","tex":"stored")";
   if (!members.empty()) text += "," + members;
   return read_result(text + "}");
@@ -91,7 +91,7 @@ TEST(Certificate, OfAVerifiedPairThroughTheCInterface) {
 }
 
 TEST(Certificate, EverySectionInOrder) {
-  VerificationResult result = read_result(
+  api::VerificationResult result = read_result(
       R"({"schema_version":"1.0","status":"CERTIFIED_WITHIN_ERROR_BOUND","relation":"APPROXIMATION_OF",)"
       R"("theory":{"schema_version":"1.0","ir":{"op":"Divide","args":[{"op":"FreeVariable","name":"a"},{"op":"FreeVariable","name":"b"}]}},)"
       R"("implementation":{"schema_version":"1.0","ir":{"op":"Multiply","args":[{"op":"FreeVariable","name":"a"},{"op":"Constant","value":0.5}]}},)"
@@ -301,10 +301,10 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
 
   // A string that would end a verbatim block: every backslash of a JSON
   // string is written \u005c, which reads back as the same value.
-  VerificationResult with_strings = result_with(
-      R"("error":{"note":"\\end{verbatim}\\input{x}","\\end{verbatim}":"\n\"q\""},)"
-      R"("reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":1,)"
-      R"("proof_obligations":["\\end{itemize}\\input{y}"],"unresolved_reason":"\\\\end{verbatim}"})");
+  api::VerificationResult with_strings =
+      result_with(R"("error":{"note":"\\end{verbatim}\\input{x}","\\end{verbatim}":"\n\"q\""},)"
+                  R"("reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":1,)"
+                  R"("proof_obligations":["\\end{itemize}\\input{y}"],"unresolved_reason":"\\\\end{verbatim}"})");
   std::string certificate = with_strings.to_tex();
   EXPECT_EQ(verbatim_body(certificate, "Error Evidence"),
             "{\n"
@@ -334,15 +334,15 @@ constexpr const char* kMetadata =
 
 // The view a result with these members gives, as the function's JSON text, or
 // "none".
-std::string view_text(std::optional<MathematicalFunction> view) {
+std::string view_text(std::optional<function::MathematicalFunction> view) {
   return view ? to_json_text(*view) : "none";
 }
 
 // The function a view must equal: the expression with the result's metadata.
 std::string expected_function(const char* expression) {
   json::Value provenance = json::parse(R"({"from":"test"})");
-  return to_json_text(MathematicalFunction::from_expression(json::parse(expression), {"h > 0"},
-                                                            {json::parse(R"({"level":"L"})")}, provenance));
+  return to_json_text(function::MathematicalFunction::from_expression(json::parse(expression), {"h > 0"},
+                                                                      {json::parse(R"({"level":"L"})")}, provenance));
 }
 
 constexpr const char* kE = R"({"op":"FreeVariable","name":"e"})";
@@ -380,7 +380,7 @@ TEST(FunctionViews, ErrorFunctionStatusWhitelistAndKeyPrecedence) {
       {"null", nullptr},
   };
   for (const Case& c : cases) {
-    VerificationResult result = result_with(std::string(kMetadata) + R"(,"error":)" + c.error);
+    api::VerificationResult result = result_with(std::string(kMetadata) + R"(,"error":)" + c.error);
     EXPECT_EQ(view_text(result.error_function()), c.expression ? expected_function(c.expression) : "none")
         << c.error;
   }
@@ -404,14 +404,14 @@ TEST(FunctionViews, RangeEndsAndKeyPrecedence) {
       {"null", nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    VerificationResult result = result_with(std::string(kMetadata) + R"(,"range":)" + c.range);
+    api::VerificationResult result = result_with(std::string(kMetadata) + R"(,"range":)" + c.range);
     EXPECT_EQ(view_text(result.range_lower_function()), c.lower ? expected_function(c.lower) : "none") << c.range;
     EXPECT_EQ(view_text(result.range_upper_function()), c.upper ? expected_function(c.upper) : "none") << c.range;
   }
   // Without metadata the views carry empty lists and no provenance.
-  VerificationResult bare = result_with(R"("range":{"upper":)" + e + "}");
+  api::VerificationResult bare = result_with(R"("range":{"upper":)" + e + "}");
   EXPECT_EQ(view_text(bare.range_upper_function()),
-            to_json_text(MathematicalFunction::from_expression(json::parse(kE), {}, {}, std::nullopt)));
+            to_json_text(function::MathematicalFunction::from_expression(json::parse(kE), {}, {}, std::nullopt)));
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ TEST(DepthPolicy, DeepestValueGoesThroughEveryWalkOnASmallStack) {
   run_on_small_stack([&] {
     json::Value value = json::parse(text);
     EXPECT_EQ(json::nesting_depth(value), json::kMaxDepth);
-    json::Value canonical = canonicalize(value);
+    json::Value canonical = canonical::canonicalize(value);
     EXPECT_EQ(json::nesting_depth(canonical), json::kMaxDepth);
-    EXPECT_EQ(semantic_hash(value).size(), 64u);
-    EXPECT_TRUE(semantic_equal(value, value));
+    EXPECT_EQ(canonical::semantic_hash(value).size(), 64u);
+    EXPECT_TRUE(canonical::semantic_equal(value, value));
     EXPECT_TRUE(value == json::parse(json::to_compact(value)));
-    EXPECT_FALSE(to_tex(value).empty());
+    EXPECT_FALSE(render::to_tex(value).empty());
     EXPECT_FALSE(json::to_pretty(value).empty());
 
     // Structural comparison against the same value with its innermost symbol
@@ -141,7 +141,7 @@ TEST(DepthPolicy, EveryKernelAnswerToTheDeepestValuesReadsBack) {
   for (std::size_t levels = 2; levels <= json::kMaxDepth; ++levels) shapes[levels] = deepest_shapes(levels);
 
   std::size_t answered = 0;
-  for (const kernel::KernelOperation& row : kernel::operation_table()) {
+  for (const operation::KernelOperation& row : kernel::operation_table()) {
     if (!row.handler) continue;
     const std::string operation = std::string(1, row.kernel) + "-" + std::string(row.name);
     std::optional<json::Value> seed;

@@ -20,7 +20,7 @@ using testing::kernel_request;
 using testing::KernelCase;
 using testing::run_kernel;
 
-std::string hash_of(const std::string& value_text) { return semantic_hash(json::parse(value_text)); }
+std::string hash_of(const std::string& value_text) { return canonical::semantic_hash(json::parse(value_text)); }
 
 // A written trace entry.
 std::string entry(const std::string& rule, const std::string& from, const std::string& to,

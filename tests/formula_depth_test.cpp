@@ -127,7 +127,7 @@ TEST(FormulaDepth, OneLevelDeeperIsRefusedWithTheExportText) {
 
   // The reader's own refusal, which the export reports by its status name.
   try {
-    Formula::from_json(ir_of_depth(deeper));
+    api::Formula::from_json(ir_of_depth(deeper));
     ADD_FAILURE() << "a formula of " << deeper << " levels was read";
   } catch (const QuorlinError& error) {
     EXPECT_EQ(error.display(), "invalid JSON: formula nests deeper than 123 levels");

@@ -298,17 +298,19 @@ TEST(VerificationResultReader, WrittenReadAndWrittenAgainGivesTheSameText) {
       R"("unresolved_reason":null,"temporary_mapping":{}},"tex":"x"})";
   const std::string texts[] = {take(qz_result_to_json(pair.get())), take(qz_result_to_json(alone.get())), full};
   for (const std::string& text : texts) {
-    quorlin::VerificationResult result =
-        quorlin::json::decode<quorlin::VerificationResult>(quorlin::json::parse(text));
-    std::string written = quorlin::to_json_text(result);
+    quorlin::api::VerificationResult result =
+        quorlin::json::decode<quorlin::api::VerificationResult>(quorlin::json::parse(text));
+    std::string written = quorlin::api::to_json_text(result);
     EXPECT_EQ(written, text);
     // The value form reads back to the same result.
-    quorlin::VerificationResult again = quorlin::json::decode<quorlin::VerificationResult>(quorlin::to_json_value(result));
-    EXPECT_EQ(quorlin::to_json_text(again), text);
+    quorlin::api::VerificationResult again =
+        quorlin::json::decode<quorlin::api::VerificationResult>(quorlin::api::to_json_value(result));
+    EXPECT_EQ(quorlin::api::to_json_text(again), text);
   }
   // The value form: keys sorted, the reconstruction in its own value form.
-  quorlin::VerificationResult result = quorlin::json::decode<quorlin::VerificationResult>(quorlin::json::parse(full));
-  EXPECT_EQ(quorlin::json::to_compact(quorlin::to_json_value(result)),
+  quorlin::api::VerificationResult result =
+      quorlin::json::decode<quorlin::api::VerificationResult>(quorlin::json::parse(full));
+  EXPECT_EQ(quorlin::json::to_compact(quorlin::api::to_json_value(result)),
             R"({"assumptions":["a"],"debugger":false,"diagnostics":["d"],"error":{"e":1},"evidence":[1,{"a":1,"b":2}],)"
             R"("implementation":null,"implementation_hash":null,"provenance":"p","range":[0,1],)"
             R"("reconstruction":{"algorithm_reconstruction":null,"assumptions":[],"binder_index_witness":null,)"
@@ -321,10 +323,11 @@ TEST(VerificationResultReader, WrittenReadAndWrittenAgainGivesTheSameText) {
 }
 
 TEST(VerificationResultReader, ObjectAndArrayForms) {
-  using quorlin::SemanticObject;
-  using quorlin::VerificationResult;
+  using quorlin::api::SemanticObject;
+  using quorlin::api::VerificationResult;
   const std::string minimal = R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","other":[1]})";
-  EXPECT_EQ(quorlin::to_json_text(quorlin::json::decode<VerificationResult>(quorlin::json::parse(minimal))),
+  EXPECT_EQ(quorlin::api::to_json_text(
+                quorlin::json::decode<quorlin::api::VerificationResult>(quorlin::json::parse(minimal))),
             R"({"schema_version":"1.0","status":"S","relation":"R","theory_hash":null,"implementation_hash":null,)"
             R"("theory":null,"implementation":null,"assumptions":[],"diagnostics":[],"evidence":[],"error":null,)"
             R"("range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":""})");
@@ -351,11 +354,11 @@ TEST(VerificationResultReader, ObjectAndArrayForms) {
       {17, "invalid JSON: invalid length 17, expected fewer elements in array"},
   };
   for (const LengthCase& c : lengths) {
-    EXPECT_EQ(read_failure<VerificationResult>(array_of(c.length)), c.failure) << c.length;
+    EXPECT_EQ(read_failure<quorlin::api::VerificationResult>(array_of(c.length)), c.failure) << c.length;
   }
   // Seven elements: the three lists are defaulted, the error member is not.
   const std::string seven = R"(["1.0","S","R",null,null,null,null])";
-  EXPECT_EQ(read_failure<VerificationResult>(seven),
+  EXPECT_EQ(read_failure<quorlin::api::VerificationResult>(seven),
             "invalid JSON: invalid length 10, expected struct VerificationResult with 16 elements");
 
   struct FailureCase {
@@ -381,14 +384,16 @@ TEST(VerificationResultReader, ObjectAndArrayForms) {
        "invalid JSON: invalid length 0, expected struct ReconstructionResult with 17 elements"},
   };
   for (const FailureCase& c : failures) {
-    EXPECT_EQ(read_failure<VerificationResult>(c.text), c.failure) << c.text;
+    EXPECT_EQ(read_failure<quorlin::api::VerificationResult>(c.text), c.failure) << c.text;
   }
-  EXPECT_EQ(read_failure<SemanticObject>(R"(["1.0",null])"),
+  EXPECT_EQ(read_failure<quorlin::api::SemanticObject>(R"(["1.0",null])"),
             "invalid JSON: invalid length 2, expected struct SemanticObject with 3 elements");
-  EXPECT_EQ(read_failure<SemanticObject>("[1]"), "invalid JSON: invalid type: integer `1`, expected a string");
-  EXPECT_EQ(read_failure<SemanticObject>("null"), "invalid JSON: invalid type: null, expected struct SemanticObject");
+  EXPECT_EQ(read_failure<quorlin::api::SemanticObject>("[1]"),
+            "invalid JSON: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(read_failure<quorlin::api::SemanticObject>("null"),
+            "invalid JSON: invalid type: null, expected struct SemanticObject");
   // A null reconstruction is none.
-  VerificationResult result = quorlin::json::decode<VerificationResult>(
+  quorlin::api::VerificationResult result = quorlin::json::decode<VerificationResult>(
       quorlin::json::parse(R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":null})"));
   EXPECT_FALSE(result.reconstruction.has_value());
 }

@@ -311,15 +311,17 @@ TEST(FunctionRecord, ResultSidesBecomeFunctionsWithTheResultsMetadata) {
 
   // Metadata travels with the side; the C++ view checks what the C interface
   // cannot set.
-  quorlin::VerificationResult verdict;
+  quorlin::api::VerificationResult verdict;
   verdict.assumptions = {"n > 0"};
   verdict.evidence = {quorlin::json::Value("e")};
   verdict.provenance = quorlin::json::Value(7);
-  quorlin::SemanticObject side{"1.0", quorlin::json::parse(var("n")), std::nullopt};
-  EXPECT_EQ(quorlin::to_json_text(quorlin::result_function(verdict, side)),
-            R"({"schema_version":"1.0","variables":["n"],"parameters":{},"expression":{"name":"n","op":"FreeVariable"},)"
-            R"("function_type":)" + std::string(kFunctionType) +
-                R"(,"dtype":null,"shape":null,"units":[],"assumptions":["n > 0"],"evidence":["e"],"provenance":7})");
+  quorlin::api::SemanticObject side{"1.0", quorlin::json::parse(var("n")), std::nullopt};
+  EXPECT_EQ(
+      quorlin::function::to_json_text(quorlin::api::result_function(verdict, side)),
+      R"({"schema_version":"1.0","variables":["n"],"parameters":{},"expression":{"name":"n","op":"FreeVariable"},)"
+      R"("function_type":)" +
+          std::string(kFunctionType) +
+          R"(,"dtype":null,"shape":null,"units":[],"assumptions":["n > 0"],"evidence":["e"],"provenance":7})");
 }
 
 TEST(FunctionRecord, NullHandlesGiveNull) {
@@ -429,8 +431,8 @@ void check_evaluation(const EvaluationCase& c) {
   Context context(qz_context_create());
   char* text = qz_function_evaluate_json(context.get(), function.get(), c.bindings);
 
-  auto record = quorlin::MathematicalFunction::from_expression(quorlin::json::parse(c.expression), {}, {},
-                                                               std::nullopt);
+  auto record = quorlin::function::MathematicalFunction::from_expression(quorlin::json::parse(c.expression), {}, {},
+                                                                         std::nullopt);
   std::optional<std::string> failure;
   std::string value;
   try {
@@ -656,9 +658,9 @@ TEST(Evaluation, VariablesParametersAndBindings) {
   EXPECT_EQ(take(qz_function_evaluate_json(nullptr, function.get(), R"({"y":1,"x":5})")), "6.0");
 
   // Without the parameter, x is the first listed variable without a value.
-  auto without_parameters = quorlin::json::read_from_text<quorlin::MathematicalFunction>(record);
+  auto without_parameters = quorlin::json::read_from_text<quorlin::function::MathematicalFunction>(record);
   without_parameters.parameters = {};
-  auto error_of = [](const quorlin::MathematicalFunction& f, const char* bindings) -> std::string {
+  auto error_of = [](const quorlin::function::MathematicalFunction& f, const char* bindings) -> std::string {
     try {
       return quorlin::json::to_compact(f.evaluate_json(quorlin::json::parse(bindings).as_object()));
     } catch (const quorlin::QuorlinError& error) {
@@ -672,9 +674,9 @@ TEST(Evaluation, VariablesParametersAndBindings) {
   // A listed name the expression does not use still needs a value; a node
   // whose name is not listed fails without naming it; bindings for unlisted
   // names are used.
-  auto listed_q = quorlin::json::read_from_text<quorlin::MathematicalFunction>(
-      R"({"schema_version":"1.0","variables":["q"],"expression":)" + var("z") + R"(,"function_type":)" +
-      kFunctionType + "}");
+  auto listed_q = quorlin::json::read_from_text<quorlin::function::MathematicalFunction>(
+      R"({"schema_version":"1.0","variables":["q"],"expression":)" + var("z") + R"(,"function_type":)" + kFunctionType +
+      "}");
   EXPECT_EQ(error_of(listed_q, R"({"z":1})"), "constraint unresolved: variable value missing: q");
   EXPECT_EQ(error_of(listed_q, R"({"q":1})"), "constraint unresolved: variable value missing");
   EXPECT_EQ(error_of(listed_q, R"({"q":1,"z":4})"), "4");
@@ -1049,11 +1051,11 @@ TEST(EvaluationDepth, NothingNestedDeeperThanTheReaderTakesIsBuilt) {
   Context context(qz_context_create());
   EXPECT_EQ(qz_function_substitute_json(context.get(), function.get(), R"({"x":[[[1]]]})"), nullptr);
   EXPECT_EQ(last_error(context.get()), "INVALID_JSON");
-  auto record = quorlin::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {},
-                                                               std::nullopt);
-  EXPECT_EQ(quorlin::json::nesting_depth(
-                record.substitute(quorlin::json::parse(R"({"x":[[1]]})").as_object()).expression),
-            quorlin::kMaxExpressionDepth);
+  auto record =
+      quorlin::function::MathematicalFunction::from_expression(quorlin::json::parse(expression), {}, {}, std::nullopt);
+  EXPECT_EQ(
+      quorlin::json::nesting_depth(record.substitute(quorlin::json::parse(R"({"x":[[1]]})").as_object()).expression),
+      quorlin::function::kMaxExpressionDepth);
   try {
     record.substitute(quorlin::json::parse(R"({"x":[[[1]]]})").as_object());
     ADD_FAILURE() << "substitution nested too deep";
@@ -1108,14 +1110,14 @@ TEST(EvaluationDepth, ElementwiseResultsAreNoLargerThanTheirOperands) {
     random_operands(random, 6, left, right);
     quorlin::json::Object environment{{"a", left}, {"b", right}};
     quorlin::json::Value result =
-        quorlin::evaluate_value(quorlin::json::parse(call("Multiply", var("a"), var("b"))), environment);
+        quorlin::function::evaluate_value(quorlin::json::parse(call("Multiply", var("a"), var("b"))), environment);
     EXPECT_LE(value_count(result), value_count(left) + value_count(right))
         << quorlin::json::to_compact(left) << " * " << quorlin::json::to_compact(right);
   }
   // A large non-number paired with an empty array is never examined.
   std::string big(1 << 16, 'a');
   quorlin::json::Object environment{{"b", big}};
-  EXPECT_EQ(quorlin::json::to_compact(quorlin::evaluate_value(
+  EXPECT_EQ(quorlin::json::to_compact(quorlin::function::evaluate_value(
                 quorlin::json::parse(call("Add", nested_arrays(120, "[]"), var("b"))), environment)),
             nested_arrays(121, ""));
 }

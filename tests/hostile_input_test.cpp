@@ -100,16 +100,16 @@ TEST(HostileCertificate, TheResultsTexMemberStaysTheRawRendering) {
 
 // The certificate's line for one assumption.
 std::string assumption_line(const std::string& assumption) {
-  VerificationResult result = json::decode<VerificationResult>(json::parse(
-      R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","assumptions":[)" +
-      json::to_compact(json::Value(assumption)) + "]}"));
+  api::VerificationResult result = json::decode<api::VerificationResult>(
+      json::parse(R"({"schema_version":"1.0","status":"S","relation":"R","tex":"","assumptions":[)" +
+                  json::to_compact(json::Value(assumption)) + "]}"));
   const std::string certificate = result.to_tex();
   const std::size_t start = certificate.find("\\item ");
   return certificate.substr(start, certificate.find('\n', start) + 1 - start);
 }
 
 TEST(HostileCertificate, FreeTextsAndJsonBlocksCarryNoTexCodes) {
-  VerificationResult result = json::decode<VerificationResult>(json::parse(
+  api::VerificationResult result = json::decode<api::VerificationResult>(json::parse(
       R"({"schema_version":"1.0","status":"^^5cinput\u0007","relation":"~\r",)"
       R"("reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":{"op":"FreeVariable","name":"^^7b"},)"
       R"("relation_chain":[],"proof_obligations":["[^^5c]\u0000"],"unresolved_reason":"^^5c\u007f\\end{verbatim}"},)"
@@ -263,7 +263,7 @@ TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
     qz_context_free(context);
   }
   try {
-    MathematicalFunction::from_expression(json::parse(arrays), {}, {}, std::nullopt);
+    function::MathematicalFunction::from_expression(json::parse(arrays), {}, {}, std::nullopt);
     ADD_FAILURE() << "a function of 127 levels was built";
   } catch (const QuorlinError& error) {
     EXPECT_EQ(error.display(), "invalid semantic document: function expression nests deeper than 126 levels");

@@ -10,7 +10,7 @@
 #include "render/tex.h"
 #include "result_harness.h"
 
-namespace quorlin {
+namespace quorlin::render {
 namespace {
 
 struct TexCase {
@@ -509,4 +509,4 @@ TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
 }
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::render

@@ -11,6 +11,7 @@
 #include "error/error.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_lexer.h"
 #include "surface/tex_parser.h"
@@ -503,11 +504,11 @@ std::string rewrite_uses_one_at_a_time(std::string body, const std::string& patt
   const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   for (std::size_t found = body.find(pattern); found != std::string::npos; found = body.find(pattern)) {
     if (found == 0 || !is_letter(body[found - 1])) {
-      throw invalid("AMBIGUOUS_NOTATION: indexed base requires a symbol");
+      operation::refuse("AMBIGUOUS_NOTATION: indexed base requires a symbol");
     }
     std::size_t base = found;
     while (base > 0 && is_letter(body[base - 1])) --base;
-    if (found - base > 1) throw invalid("AMBIGUOUS_NOTATION: indexed base requires a declaration");
+    if (found - base > 1) operation::refuse("AMBIGUOUS_NOTATION: indexed base requires a declaration");
     body = body.substr(0, base) + "index(" + body.substr(base, found - base) + ",i)" +
            body.substr(found + pattern.size());
   }

@@ -217,7 +217,7 @@ TEST(UnifyEntryPoints, RecordMatchesTheKernelAnswer) {
   // candidate's canonical form.
   json::Value instance = substitute(json::parse(R"({"op":"Add","args":[)" PV("a") "," CONST("1") "]}"),
                                     result.substitution.symbols);
-  EXPECT_TRUE(semantic_equal(instance, candidate));
+  EXPECT_TRUE(canonical::semantic_equal(instance, candidate));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@ namespace {
 // whole request.
 json::Value compose_absolute_errors_operation(const json::Value& request) {
   std::vector<ErrorEvidence> parts =
-      kernel::decode<std::vector<ErrorEvidence>>(kernel::required(request, "parts"));
+      operation::decode<std::vector<ErrorEvidence>>(operation::required(request, "parts"));
   return to_json(compose_absolute_errors(parts));
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> analysis_kernel_operations() {
+std::vector<operation::KernelOperation> analysis_kernel_operations() {
   return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation}};
 }
 

@@ -8,6 +8,6 @@
 namespace quorlin::analysis {
 
 // COMPOSE_ABSOLUTE_ERRORS (kernel "C"): one bound for the request's "parts".
-std::vector<kernel::KernelOperation> analysis_kernel_operations();
+std::vector<operation::KernelOperation> analysis_kernel_operations();
 
 }  // namespace quorlin::analysis

@@ -17,7 +17,7 @@
 #include "relation/relation.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 namespace {
 
@@ -60,14 +60,14 @@ class Certificate {
   // A line made of a fixed opening, an escaped text and a fixed closing.
   void line(std::string_view open, std::string_view free_text, std::string_view close) {
     out_ += open;
-    out_ += escaped(free_text);
+    out_ += render::escaped(free_text);
     out_ += close;
     out_ += '\n';
   }
   // `open` (which ends in \[), the formula on its own line, then \].
   void formula(std::string_view open, const json::Value& ir) {
     line(open);
-    line(to_escaped_tex(ir));
+    line(render::to_escaped_tex(ir));
     line("\\]");
   }
   // `open` (which ends in \begin{verbatim}), the pretty JSON, then the end of
@@ -216,7 +216,7 @@ std::string VerificationResult::to_tex() const {
   return certificate.take();
 }
 
-std::optional<MathematicalFunction> VerificationResult::projected_function(
+std::optional<function::MathematicalFunction> VerificationResult::projected_function(
     const json::Value& member, std::initializer_list<std::string_view> keys) const {
   const json::Object* object = member.if_object();
   if (!object) return std::nullopt;
@@ -225,13 +225,13 @@ std::optional<MathematicalFunction> VerificationResult::projected_function(
     if (!found) continue;
     // The first key present decides, even when its value is no expression;
     // one too deep for a function record gives no view.
-    if (!found->is_object() || json::nesting_depth(*found) > kMaxExpressionDepth) return std::nullopt;
-    return MathematicalFunction::from_expression(*found, assumptions, evidence, provenance);
+    if (!found->is_object() || json::nesting_depth(*found) > function::kMaxExpressionDepth) return std::nullopt;
+    return function::MathematicalFunction::from_expression(*found, assumptions, evidence, provenance);
   }
   return std::nullopt;
 }
 
-std::optional<MathematicalFunction> VerificationResult::error_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::error_function() const {
   if (!error) return std::nullopt;
   const json::Value* status_member = error->get(kErrorStatusMember);
   if (!status_member || !status_member->is_string() || !admits_error_function(status_member->as_string())) {
@@ -240,14 +240,14 @@ std::optional<MathematicalFunction> VerificationResult::error_function() const {
   return projected_function(*error, {"expression", "symbolic_expression", "error_expression"});
 }
 
-std::optional<MathematicalFunction> VerificationResult::range_lower_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::range_lower_function() const {
   if (!range) return std::nullopt;
   return projected_function(*range, {"lower", "lower_bound"});
 }
 
-std::optional<MathematicalFunction> VerificationResult::range_upper_function() const {
+std::optional<function::MathematicalFunction> VerificationResult::range_upper_function() const {
   if (!range) return std::nullopt;
   return projected_function(*range, {"upper", "upper_bound"});
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::api

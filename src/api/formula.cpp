@@ -10,7 +10,7 @@
 #include "render/tex.h"
 #include "surface/tex_parser.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 namespace {
 
@@ -63,13 +63,14 @@ json::Object point_of(const PointRule& rule, const std::set<std::string>& names)
 // The first point at which the two payloads provably differ, as the witness
 // record that goes into the evidence.
 std::optional<json::Value> point_witness(const json::Value& theory, const json::Value& implementation) {
-  std::set<std::string> names = free_variables(theory);
-  names.merge(free_variables(implementation));
-  EnclosureAllowance allowance(kPointEvaluationAllowance);
+  std::set<std::string> names = function::free_variables(theory);
+  names.merge(function::free_variables(implementation));
+  function::EnclosureAllowance allowance(kPointEvaluationAllowance);
   for (const PointRule& rule : kPoints) {
     if (allowance.spent()) break;
     json::Object point = point_of(rule, names);
-    if (std::optional<PointDifference> difference = provable_difference(theory, implementation, point, allowance)) {
+    if (std::optional<function::PointDifference> difference =
+            function::provable_difference(theory, implementation, point, allowance)) {
       json::Members record;
       record.reserve(4);
       record.push_back({"implementation_value", std::move(difference->right)});
@@ -84,16 +85,15 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
 
 }  // namespace
 
-std::string SemanticObject::to_tex() const { return quorlin::to_tex(ir); }
+std::string SemanticObject::to_tex() const { return render::to_tex(ir); }
 
-MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions,
-                                                 json::Array evidence,
-                                                 std::optional<json::Value> provenance) const {
-  return MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
-                                               std::move(provenance));
+function::MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions, json::Array evidence,
+                                                           std::optional<json::Value> provenance) const {
+  return function::MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
+                                                         std::move(provenance));
 }
 
-MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
+function::MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side) {
   return side.as_function(result.assumptions, result.evidence, result.provenance);
 }
 
@@ -129,8 +129,8 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // one escape per character), and a formula holds only what the JSON and TeX
   // readers admit, finite numbers alone, so equal texts are exactly equal
   // forms, and an exact equality always carries two equal hashes.
-  const std::string theory_text = canonical_compact_text(theory.document().payload);
-  const std::string implementation_text = canonical_compact_text(implementation.document().payload);
+  const std::string theory_text = canonical::canonical_compact_text(theory.document().payload);
+  const std::string implementation_text = canonical::canonical_compact_text(implementation.document().payload);
   const bool equal = theory_text == implementation_text;
   // Forms that differ may still denote one value (x + x and 2 x): the pair is
   // called unequal only at a point where the two provably differ.
@@ -188,22 +188,23 @@ json::Value to_json_value(const VerificationResult& result) {
   return json::Codec<VerificationResult>::to_value(result);
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::api
 
 namespace quorlin::json {
 
-RecordSchema<SemanticObject> Codec<SemanticObject>::describe() {
+RecordSchema<api::SemanticObject> Codec<api::SemanticObject>::describe() {
+  using S = api::SemanticObject;
   return {"SemanticObject", {
-      required("schema_version", &SemanticObject::schema_version),
-      required("ir", &SemanticObject::ir),
-      optional("semantic_hash", &SemanticObject::semantic_hash),
+      required("schema_version", &S::schema_version),
+      required("ir", &S::ir),
+      optional("semantic_hash", &S::semantic_hash),
   }};
 }
 
 // The four list-like members may be left off the end of the array form; the
 // other optional members must be present there, null allowed.
-RecordSchema<VerificationResult> Codec<VerificationResult>::describe() {
-  using R = VerificationResult;
+RecordSchema<api::VerificationResult> Codec<api::VerificationResult>::describe() {
+  using R = api::VerificationResult;
   return {"VerificationResult", {
       required("schema_version", &R::schema_version),
       required("status", &R::status),

@@ -13,7 +13,7 @@
 #include "json/value.h"
 #include "reconstruction/records.h"
 
-namespace quorlin {
+namespace quorlin::api {
 
 // One side of a verification: the IR as it was read, and the semantic hash of
 // its canonical form.
@@ -27,8 +27,8 @@ struct SemanticObject {
   // A function of a copy of the object's IR carrying the given metadata.
   // Fails (InvalidSemanticDocument) only when the IR nests deeper than a
   // function record can hold (kMaxExpressionDepth levels).
-  MathematicalFunction as_function(std::vector<std::string> assumptions, json::Array evidence,
-                                   std::optional<json::Value> provenance) const;
+  function::MathematicalFunction as_function(std::vector<std::string> assumptions, json::Array evidence,
+                                             std::optional<json::Value> provenance) const;
 };
 
 // The verdict on one theory/implementation pair.
@@ -63,15 +63,15 @@ struct VerificationResult {
   // the result's assumptions, evidence and provenance. None when the member
   // holds no IR object under the keys looked for, or one nesting deeper than
   // a function record can hold.
-  std::optional<MathematicalFunction> error_function() const;
-  std::optional<MathematicalFunction> range_lower_function() const;
-  std::optional<MathematicalFunction> range_upper_function() const;
+  std::optional<function::MathematicalFunction> error_function() const;
+  std::optional<function::MathematicalFunction> range_lower_function() const;
+  std::optional<function::MathematicalFunction> range_upper_function() const;
 
   // The common step of the views: the first of `keys` that `member` has
   // decides; its value must be an object, which becomes the function's
   // expression.
-  std::optional<MathematicalFunction> projected_function(const json::Value& member,
-                                                         std::initializer_list<std::string_view> keys) const;
+  std::optional<function::MathematicalFunction> projected_function(const json::Value& member,
+                                                                   std::initializer_list<std::string_view> keys) const;
 };
 
 inline constexpr std::string_view kStatusExactEquality = "EXACT_EQUALITY";
@@ -118,7 +118,7 @@ class Formula {
 
 // The function of one side of a result (its theory or its implementation),
 // carrying copies of the result's assumptions, evidence and provenance.
-MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side);
+function::MathematicalFunction result_function(const VerificationResult& result, const SemanticObject& side);
 
 // The result given when there is only one formula: status and relation
 // "UNRESOLVED", the one diagnostic, and the formula's TeX.
@@ -133,19 +133,19 @@ void write_json_text(std::string& out, const VerificationResult& result);
 json::Value to_json_value(const SemanticObject& object);
 json::Value to_json_value(const VerificationResult& result);
 
-}  // namespace quorlin
+}  // namespace quorlin::api
 
 namespace quorlin::json {
 
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order.
 template <>
-struct Codec<SemanticObject> : RecordCodec<SemanticObject> {
-  static RecordSchema<SemanticObject> describe();
+struct Codec<api::SemanticObject> : RecordCodec<api::SemanticObject> {
+  static RecordSchema<api::SemanticObject> describe();
 };
 template <>
-struct Codec<VerificationResult> : RecordCodec<VerificationResult> {
-  static RecordSchema<VerificationResult> describe();
+struct Codec<api::VerificationResult> : RecordCodec<api::VerificationResult> {
+  static RecordSchema<api::VerificationResult> describe();
 };
 
 }  // namespace quorlin::json

@@ -9,6 +9,8 @@
 
 namespace quorlin::approximation {
 
+using operation::member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:";
@@ -20,27 +22,19 @@ constexpr std::string_view kMetadata = "METADATA";
 constexpr std::string_view kFamilyIdPointer = "/rule/approximation_family_id";
 constexpr std::string_view kFamiliesPointer = "/families/";
 
-// The mapping member `name`, or `fallback` when absent; a member present as
-// null stays null.
-json::Value member_or(const json::Value& mapping, std::string_view name, json::Value fallback) {
-  const json::Value* member = mapping.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 json::Value classify_library_call(const json::Value& request) {
-  const json::String* callable = kernel::string_member(request, "qualified_callable");
-  json::Value qualified_callable = callable ? callable->str() : std::string();
+  json::Value qualified_callable(operation::string_member_or(request, "qualified_callable"));
   const json::Value* mapping = request.get("mapping");
   if (mapping == nullptr || mapping->is_null()) {
     return json::Object{{"qualified_callable", std::move(qualified_callable)},
                         {"status", "NO_APPROXIMATION_FAMILY_MAPPING"}};
   }
 
-  json::Value exact_semantic_operator = kernel::member_or_null(*mapping, "exact_semantic_operator");
+  json::Value exact_semantic_operator = operation::member_or_null(*mapping, "exact_semantic_operator");
   json::Value family_ids = member_or(*mapping, "approximation_family_ids", json::Array{});
   std::string_view status = "EXACT_DISCRETE_SEMANTICS_RECORDED";
   if (exact_semantic_operator == json::Value("Interpolation")) {
-    const json::String* domain_status = kernel::string_member(request, "domain_status");
+    const json::String* domain_status = operation::string_member(request, "domain_status");
     if (domain_status == nullptr) {
       status = "INTERPOLATION_DOMAIN_UNRESOLVED";
     } else if (*domain_status == "EXTRAPOLATION") {
@@ -78,10 +72,10 @@ json::Value family_metadata(const json::Value& request) {
 }  // namespace
 
 json::Value approximation_family_operation(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
+  const json::String* action = operation::string_member(request, "action");
   if (action && *action == kClassify) return classify_library_call(request);
   if (action && *action == kMetadata) return family_metadata(request);
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + (action ? action->str() : std::string()));
+  operation::refuse(kUnsupportedAction, operation::string_member_or(request, "action"));
 }
 
 }  // namespace quorlin::approximation

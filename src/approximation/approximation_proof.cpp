@@ -11,6 +11,9 @@
 
 namespace quorlin::approximation {
 
+using operation::refuse;
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kOperation = "approximation proof";
@@ -34,13 +37,8 @@ constexpr std::string_view kProvided = "ASSUMPTION_PROVIDED";
 constexpr std::string_view kReferenceContract = "ASSUMPTION_REFERENCE_CONTRACT";
 constexpr std::string_view kUnresolved = "ASSUMPTION_UNRESOLVED";
 
-std::string string_or_empty(const json::Value& record, std::string_view name) {
-  const json::String* text = kernel::string_member(record, name);
-  return text ? text->str() : std::string();
-}
-
 bool string_is(const json::Value& record, std::string_view name, std::string_view expected) {
-  const json::String* text = kernel::string_member(record, name);
+  const json::String* text = operation::string_member(record, name);
   return text && *text == expected;
 }
 
@@ -97,14 +95,11 @@ std::string_view json_kind_name(const json::Value& value) {
   return "value";
 }
 
-[[noreturn]] void refuse(std::string_view code, std::string_view detail) {
-  throw QuorlinError::invalid_semantic_document(std::string(code) + std::string(detail));
-}
-
 // Whether the orders agree: both absent (or null), or equal JSON values with
 // integers and doubles kept apart, so 2 and 2.0 differ.
 bool orders_agree(const json::Value& proof, const json::Value& family) {
-  return kernel::member_or_null(proof, "convergence_order") == kernel::member_or_null(family, "convergence_order");
+  return operation::member_or_null(proof, "convergence_order") ==
+         operation::member_or_null(family, "convergence_order");
 }
 
 // A kernel-checked word (any word that begins with "KERNEL_VERIFIED") is
@@ -123,20 +118,20 @@ std::string qualified_by_assumptions(std::string status, bool all_proven) {
 // The theorem-backed proof status is given only for a kernel-checked request.
 std::string settle_proof_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
   if (!kernel_checked) return std::string(kReferenceTheoremOnly);
-  return qualified_by_assumptions(string_or_empty(proof, "proof_status"), all_proven);
+  return qualified_by_assumptions(std::string(string_member_or(proof, "proof_status")), all_proven);
 }
 
 // Whether the proof names the Lean theorem `name`: a non-empty string. A
 // number, an object or "" names no theorem.
 bool names_theorem(const json::Value& proof, std::string_view name) {
-  const json::String* theorem = kernel::string_member(proof, name);
+  const json::String* theorem = operation::string_member(proof, name);
   return theorem != nullptr && !theorem->empty();
 }
 
 // A theorem-backed convergence word needs a kernel-checked request and a
 // theorem to stand on: the convergence theorem, or the error-bound theorem.
 std::string settle_convergence_status(const json::Value& proof, bool kernel_checked, bool all_proven) {
-  std::string status = string_or_empty(proof, "convergence_status");
+  std::string status(string_member_or(proof, "convergence_status"));
   const bool backed =
       kernel_checked && (names_theorem(proof, "lean_convergence_theorem") || names_theorem(proof, "lean_theorem_name"));
   if (!backed) {
@@ -147,20 +142,22 @@ std::string settle_convergence_status(const json::Value& proof, bool kernel_chec
 
 json::Value error_bound_of(const json::Value& proof) {
   json::Value exponent;
-  if (const json::Value* parameters = proof.get("parameters")) exponent = kernel::member_or_null(*parameters, "exponent");
-  return json::Object{{"bound", kernel::member_or_null(proof, "error_bound")},
-                      {"bound_constant", kernel::member_or_null(proof, "bound_constant")},
-                      {"error_expression", kernel::member_or_null(proof, "error_expression")},
+  if (const json::Value* parameters = proof.get("parameters")) {
+    exponent = operation::member_or_null(*parameters, "exponent");
+  }
+  return json::Object{{"bound", operation::member_or_null(proof, "error_bound")},
+                      {"bound_constant", operation::member_or_null(proof, "bound_constant")},
+                      {"error_expression", operation::member_or_null(proof, "error_expression")},
                       {"error_kind", "APPROXIMATION_ERROR"},
                       {"exponent", std::move(exponent)}};
 }
 
 json::Value convergence_of(const json::Value& proof, const json::Value& family, std::string status) {
-  return json::Object{{"lean_theorem_name", kernel::member_or_null(proof, "lean_convergence_theorem")},
-                      {"order", kernel::member_or_null(proof, "convergence_order")},
-                      {"parameter", kernel::member_or_null(family, "convergence_parameter")},
+  return json::Object{{"lean_theorem_name", operation::member_or_null(proof, "lean_convergence_theorem")},
+                      {"order", operation::member_or_null(proof, "convergence_order")},
+                      {"parameter", operation::member_or_null(family, "convergence_parameter")},
                       {"status", std::move(status)},
-                      {"target", kernel::member_or_null(family, "convergence_target")}};
+                      {"target", operation::member_or_null(family, "convergence_target")}};
 }
 
 // What the discharge rules read from the context, gathered once for all
@@ -182,8 +179,8 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
   if (record == nullptr) return assumption;
 
   const json::Value& context = rules.context;
-  const std::string assumption_id = string_or_empty(assumption, "assumption_id");
-  const std::string kind = string_or_empty(assumption, "kind");
+  const std::string assumption_id(string_member_or(assumption, "assumption_id"));
+  const std::string kind(string_member_or(assumption, "kind"));
   const json::Value* h = context.get("h");
   const json::Number* step = h ? h->if_number() : nullptr;
 
@@ -195,13 +192,13 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
   } else if (assumption_id == "positive_step" && step && is_positive(*step)) {
     status = kProven;
     evidence = json::Object{{"kind", "NUMERIC_POSITIVITY"}, {"value", *h}};
-  } else if (kind == "DOMAIN_CONDITION" && kernel::is_true(context, "domain_condition_proven")) {
+  } else if (kind == "DOMAIN_CONDITION" && operation::is_true(context, "domain_condition_proven")) {
     status = kProven;
     evidence = evidence_of_kind("STATIC_DOMAIN_CHECK");
-  } else if (kind == "PARTITION_CONDITION" && kernel::is_true(context, "partition_resolved")) {
+  } else if (kind == "PARTITION_CONDITION" && operation::is_true(context, "partition_resolved")) {
     status = kProven;
     evidence = evidence_of_kind("PHASE6_HARD_CONSTRAINT");
-    evidence.as_object().insert_or_assign("partition", kernel::member_or_null(context, "partition"));
+    evidence.as_object().insert_or_assign("partition", operation::member_or_null(context, "partition"));
   } else if (rules.provided.contains(assumption_id)) {
     status = kProvided;
     evidence = evidence_of_kind("USER_PROVIDED_ASSUMPTION");
@@ -219,7 +216,7 @@ json::Value discharge(json::Value assumption, const DischargeContext& rules) {
 json::Value approximation_proof_operation(const json::Value& request) {
   if (!string_is(request, "action", "RESOLVE")) refuse(kUnsupportedAction, "");
 
-  const std::string family_id = string_or_empty(request, "family_id");
+  const std::string family_id(string_member_or(request, "family_id"));
   const json::Value* proof_member = request.get("proof");
   const json::Value* family_member = request.get("family");
   if (proof_member == nullptr || family_member == nullptr) refuse(kNotFound, family_id);
@@ -228,7 +225,7 @@ json::Value approximation_proof_operation(const json::Value& request) {
   const json::Value null_context;
   const json::Value* context_member = request.get("context");
   const json::Value& context = context_member ? *context_member : null_context;
-  const bool kernel_checked = kernel::is_true(request, "kernel_checked");
+  const bool kernel_checked = operation::is_true(request, "kernel_checked");
 
   if (string_is(family, "approximation_kind", "interpolation") &&
       string_is(context, "interpolation_domain_status", "EXTRAPOLATION")) {
@@ -266,8 +263,8 @@ json::Value approximation_proof_operation(const json::Value& request) {
       const json::String* status = discharged.as_object().find_string("discharge_status");
       if (*status != kProven) all_proven = false;
       if (*status == kUnresolved) {
-        const std::string kind = string_or_empty(discharged, "kind");
-        json::Value assumption_id = kernel::member_or_null(discharged, "assumption_id");
+        const std::string kind(string_member_or(discharged, "kind"));
+        json::Value assumption_id = operation::member_or_null(discharged, "assumption_id");
         json::Value obligation = json::Object{
             {"assumption_id", std::move(assumption_id)}, {"kind", kind}, {"status", obligation_status(kind)}};
         budget.spend_on_copy(obligation);
@@ -277,27 +274,27 @@ json::Value approximation_proof_operation(const json::Value& request) {
     }
   }
 
-  if (const json::String* status = kernel::string_member(proof, "proof_status");
+  if (const json::String* status = operation::string_member(proof, "proof_status");
       status && status->starts_with(kKernelVerifiedPrefix)) {
     if (!names_theorem(proof, "lean_theorem_name")) refuse(kWithoutTheorem, family_id);
   }
 
   // The two lists are moved in afterwards: an initializer list would copy them.
   json::Object result{
-      {"approximation_expression", kernel::member_or_null(proof, "approximation_expression")},
+      {"approximation_expression", operation::member_or_null(proof, "approximation_expression")},
       {"convergence", convergence_of(proof, family, settle_convergence_status(proof, kernel_checked, all_proven))},
-      {"domain", kernel::member_or_null(proof, "domain")},
+      {"domain", operation::member_or_null(proof, "domain")},
       {"error_bound", error_bound_of(proof)},
       {"evidence", json::Object{{"kernel_checked", kernel_checked},
-                                {"lean_source_hash", kernel::member_or_null(request, "source_hash")},
-                                {"lean_theorem_name", kernel::member_or_null(proof, "lean_theorem_name")}}},
+                                {"lean_source_hash", operation::member_or_null(request, "source_hash")},
+                                {"lean_theorem_name", operation::member_or_null(proof, "lean_theorem_name")}}},
       {"family_id", family_id},
       {"order_cross_check", order_cross_check},
-      {"parameters", kernel::member_or_null(proof, "parameters")},
+      {"parameters", operation::member_or_null(proof, "parameters")},
       {"proof_status", settle_proof_status(proof, kernel_checked, all_proven)},
-      {"provenance", kernel::member_or_null(proof, "provenance")},
-      {"target_operator", kernel::member_or_null(proof, "target_operator")},
-      {"theorem_id", kernel::member_or_null(proof, "theorem_id")},
+      {"provenance", operation::member_or_null(proof, "provenance")},
+      {"target_operator", operation::member_or_null(proof, "target_operator")},
+      {"theorem_id", operation::member_or_null(proof, "theorem_id")},
   };
   result.insert_or_assign("assumptions", std::move(assumptions));
   result.insert_or_assign("remaining_obligations", std::move(remaining_obligations));

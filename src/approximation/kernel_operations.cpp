@@ -5,7 +5,7 @@
 
 namespace quorlin::approximation {
 
-std::vector<kernel::KernelOperation> approximation_kernel_operations() {
+std::vector<operation::KernelOperation> approximation_kernel_operations() {
   return {{'C', "APPROXIMATION_PROOF", &approximation_proof_operation},
           {'C', "APPROXIMATION_FAMILY", &approximation_family_operation}};
 }

@@ -11,6 +11,6 @@ namespace quorlin::approximation {
 // its family and the caller's context.
 // APPROXIMATION_FAMILY (kernel "C"): classifies a library call by the
 // caller's mapping, or reads one family's metadata.
-std::vector<kernel::KernelOperation> approximation_kernel_operations();
+std::vector<operation::KernelOperation> approximation_kernel_operations();
 
 }  // namespace quorlin::approximation

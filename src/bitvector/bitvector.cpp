@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::bitvector {
+
+using operation::string_member_or;
 
 namespace {
 
@@ -58,13 +62,6 @@ json::Value single_value(json::Value value) {
   return object;
 }
 
-// A string member, or `fallback` when it is absent or of another kind.
-std::string string_member(const json::Value& holder, std::string_view name, std::string_view fallback) {
-  const json::Value* member = holder.get(name);
-  const json::String* text = member ? member->if_string() : nullptr;
-  return text ? text->str() : std::string(fallback);
-}
-
 // The low `width` bits of the two's-complement pattern of `value`.
 UInt128 wrap(Int128 value, unsigned width) { return static_cast<UInt128>(value) & mask(width); }
 
@@ -88,9 +85,9 @@ Representation read_representation(const json::Value& request) {
     if (number->as_unsigned() < 1 || number->as_unsigned() > kMaxWidth) throw bit_error(kWidthOutOfRange);
     read.width = static_cast<unsigned>(number->as_unsigned());
   }
-  read.signedness = string_member(*representation, "signedness", kUnresolved);
+  read.signedness = string_member_or(*representation, "signedness", kUnresolved);
   if (read.signedness == kUnresolved) throw bit_error(kRepresentationUnresolved);
-  read.overflow = string_member(*representation, "overflow", kLanguageUnresolved);
+  read.overflow = string_member_or(*representation, "overflow", kLanguageUnresolved);
   return read;
 }
 
@@ -153,7 +150,7 @@ Int128 evaluate_unbounded(BitOperation operation, const std::vector<std::int64_t
 // sign copied down.
 UInt128 shift_right_pattern(const json::Value& request, const Representation& representation, unsigned width,
                             UInt128 a, unsigned count) {
-  const std::string semantics = string_member(
+  const std::string_view semantics = string_member_or(
       request, "shift_semantics", representation.signedness == kSigned ? kArithmeticRight : kLogicalRight);
   if (semantics == kLogicalRight) return a >> count;
   if (semantics == kArithmeticRight) {
@@ -208,7 +205,7 @@ UInt128 evaluate_fixed(BitOperation operation, std::string_view name, const std:
 }
 
 json::Value evaluate(const json::Value& request, const Representation& representation) {
-  const std::string name = string_member(request, "op", "");
+  const std::string_view name = string_member_or(request, "op");
   const json::Value* listed = request.get("values");
   const json::Array* list = listed ? listed->if_array() : nullptr;
   if (!list) throw shape_error(kValuesRequired);
@@ -243,11 +240,7 @@ std::string remove_all(std::string text, std::string_view piece) {
 
 // Lower case (ASCII), then every "std::" and then every "numpy." deleted.
 std::string normalize_dtype(std::string_view dtype) {
-  std::string text(dtype);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return remove_all(remove_all(std::move(text), "std::"), "numpy.");
+  return remove_all(remove_all(text::ascii_lowercase(dtype), "std::"), "numpy.");
 }
 
 // An unsigned 32-bit decimal with at most one leading "+"; none on anything
@@ -440,7 +433,7 @@ json::Value bitvector_operation(const json::Value& request) {
   if (*action == "REPRESENTATION_FOR_DTYPE") {
     const json::Value* dtype = request.get("dtype");
     if (!dtype || !dtype->is_string()) throw shape_error(kDtypeRequired);
-    return single_value(representation_for_dtype(dtype->as_string(), string_member(request, "language", "unknown")));
+    return single_value(representation_for_dtype(dtype->as_string(), string_member_or(request, "language", "unknown")));
   }
 
   // Every other action, the unknown ones included, reads the representation

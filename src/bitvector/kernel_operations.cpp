@@ -4,7 +4,7 @@
 
 namespace quorlin::bitvector {
 
-std::vector<kernel::KernelOperation> bitvector_kernel_operations() {
+std::vector<operation::KernelOperation> bitvector_kernel_operations() {
   return {{'A', "BITVECTOR", &bitvector_operation}};
 }
 

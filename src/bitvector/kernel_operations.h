@@ -9,6 +9,6 @@ namespace quorlin::bitvector {
 
 // BITVECTOR (kernel "A"): integer representations, masks, encodings and
 // bitwise operations, chosen by the request's "action".
-std::vector<kernel::KernelOperation> bitvector_kernel_operations();
+std::vector<operation::KernelOperation> bitvector_kernel_operations();
 
 }  // namespace quorlin::bitvector

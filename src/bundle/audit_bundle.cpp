@@ -10,6 +10,8 @@
 
 namespace quorlin::bundle {
 
+using operation::copy_or;
+
 namespace {
 
 // Member names of a bundle, in declared order.
@@ -63,7 +65,7 @@ json::Object sealed_members(const AuditBundle& bundle) {
 
 }  // namespace
 
-AuditBundle AuditBundle::new_with_structural(VerificationResult result, AuditSections sections) {
+AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, AuditSections sections) {
   AuditBundle bundle{std::string(json::kSchemaVersion), std::move(result), std::move(sections), json::Value(), {}};
   bundle.payload_hash = bundle.compute_hash();
   return bundle;
@@ -90,8 +92,8 @@ std::string AuditBundle::to_json() const {
   return out;
 }
 
-AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source_context,
-                            json::Value environment, json::Value artifact_lineage) {
+AuditBundle to_audit_bundle(const api::VerificationResult& result, json::Value source_context, json::Value environment,
+                            json::Value artifact_lineage) {
   // The bundle holds each section one level down, and its text must read back.
   for (const json::Value* section : {&source_context, &environment, &artifact_lineage}) {
     json::require_wrapped_depth(*section, kSectionSubject);
@@ -104,7 +106,8 @@ AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source
 }
 
 json::Value audit_bundle(const json::Value& request) {
-  VerificationResult result = kernel::decode<VerificationResult>(kernel::required(request, field::result));
+  api::VerificationResult result =
+      operation::decode<api::VerificationResult>(operation::required(request, field::result));
   AuditSections sections;
   for (const SectionSlot& slot : kSectionSlots) {
     if (const json::Value* given = request.get(slot.name)) sections.*slot.member = *given;
@@ -136,11 +139,6 @@ const json::Value* member_of(const json::Value* value, std::string_view key) {
   return value ? value->get(key) : nullptr;
 }
 
-// A copy of the found value, or the default when it is absent.
-json::Value copy_or(const json::Value* found, json::Value fallback) {
-  return found ? *found : std::move(fallback);
-}
-
 // A payload member taken from one object by a path of member names.
 struct PathSource {
   const char* payload_name;
@@ -151,7 +149,7 @@ struct PathSource {
 json::Value lookup(const json::Value* root, const PathSource& source) {
   const json::Value* found = member_of(root, source.first);
   if (!source.second.empty()) found = member_of(found, source.second);
-  return copy_or(found, json::Value());
+  return copy_or(found);
 }
 
 // Members copied from the project document; absent ones are null.

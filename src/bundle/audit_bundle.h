@@ -39,7 +39,7 @@ struct AuditSections {
 // order, the order of the bundle's text.
 struct AuditBundle {
   std::string schema_version;
-  VerificationResult result;
+  api::VerificationResult result;
   AuditSections sections;
   // Always null: a reconstruction carried by the result stays inside it.
   json::Value reconstruction;
@@ -47,7 +47,7 @@ struct AuditBundle {
 
   // Seals the result and sections: version "1.0", no reconstruction of its
   // own, and payload_hash from compute_hash.
-  static AuditBundle new_with_structural(VerificationResult result, AuditSections sections);
+  static AuditBundle new_with_structural(api::VerificationResult result, AuditSections sections);
 
   // SHA-256 of the compact sorted text of every member but payload_hash, the
   // result in its JSON value form.
@@ -65,8 +65,8 @@ struct AuditBundle {
 // at their defaults. A section nesting deeper than 126 levels, which would
 // leave the bundle's text unreadable, fails with InvalidSemanticDocument
 // "audit bundle section nests deeper than 126 levels".
-AuditBundle to_audit_bundle(const VerificationResult& result, json::Value source_context,
-                            json::Value environment, json::Value artifact_lineage);
+AuditBundle to_audit_bundle(const api::VerificationResult& result, json::Value source_context, json::Value environment,
+                            json::Value artifact_lineage);
 
 // The bundle as a JSON value (keys in ascending byte order, the result in its
 // value form). No integrity check is made.

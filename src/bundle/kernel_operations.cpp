@@ -4,7 +4,7 @@
 
 namespace quorlin::bundle {
 
-std::vector<kernel::KernelOperation> bundle_kernel_operations() {
+std::vector<operation::KernelOperation> bundle_kernel_operations() {
   return {
       {'F', "AUDIT_BUNDLE", &audit_bundle},
       {'F', "PROJECT_AUDIT_BUNDLE", &project_audit_bundle},

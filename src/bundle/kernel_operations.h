@@ -8,6 +8,6 @@
 namespace quorlin::bundle {
 
 // AUDIT_BUNDLE and PROJECT_AUDIT_BUNDLE (kernel "F").
-std::vector<kernel::KernelOperation> bundle_kernel_operations();
+std::vector<operation::KernelOperation> bundle_kernel_operations();
 
 }  // namespace quorlin::bundle

@@ -13,7 +13,7 @@
 #include "ir/vocabulary.h"
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 namespace {
 
@@ -718,4 +718,4 @@ bool semantic_equal_keeping_free_names(const json::Value& a, const json::Value& 
   return canonicalize(a, options) == canonicalize(b, options);
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -12,7 +12,7 @@
 
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 // Four switches; a default-constructed value has all four on, which is what
 // every comparison and hash uses.
@@ -58,4 +58,4 @@ bool semantic_equal(const json::Value& a, const json::Value& b);
 // different terms here, while bound names are still renumbered.
 bool semantic_equal_keeping_free_names(const json::Value& a, const json::Value& b);
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -8,7 +8,7 @@
 
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::vector<std::size_t> compact_text_order(std::span<const json::Value> values)
   return order;
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

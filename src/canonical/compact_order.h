@@ -7,7 +7,7 @@
 
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 // Compares the compact JSON texts of two values byte by byte (unsigned), a
 // text that is a proper prefix of the other sorting first: negative, zero or
@@ -22,4 +22,4 @@ int compare_compact_text(const json::Value& a, const json::Value& b);
 // texts, where compare_compact_text would walk both values at each one.
 std::vector<std::size_t> compact_text_order(std::span<const json::Value> values);
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -3,7 +3,7 @@
 #include "canonical/canonical.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
 namespace {
 
@@ -15,26 +15,26 @@ json::Value single_member(std::string_view name, json::Value value) {
 
 // The canonical value itself, not wrapped.
 json::Value canonicalize_operation(const json::Value& request) {
-  return canonicalize(kernel::required(request, "expression"), CanonicalOptions{});
+  return canonicalize(operation::required(request, "expression"), CanonicalOptions{});
 }
 
 json::Value semantic_hash_operation(const json::Value& request) {
-  return single_member("semantic_hash", semantic_hash(kernel::required(request, "expression")));
+  return single_member("semantic_hash", semantic_hash(operation::required(request, "expression")));
 }
 
 json::Value equal_operation(const json::Value& request) {
-  const json::Value& left = kernel::required(request, "left");
-  const json::Value& right = kernel::required(request, "right");
+  const json::Value& left = operation::required(request, "left");
+  const json::Value& right = operation::required(request, "right");
   return single_member("equal", semantic_equal(left, right));
 }
 
 json::Value render_tex_operation(const json::Value& request) {
-  return single_member("tex", to_tex(kernel::required(request, "expression")));
+  return single_member("tex", render::to_tex(operation::required(request, "expression")));
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> canonical_kernel_operations() {
+std::vector<operation::KernelOperation> canonical_kernel_operations() {
   return {
       {'B', "CANONICALIZE", canonicalize_operation},
       {'B', "SEMANTIC_HASH", semantic_hash_operation},
@@ -43,4 +43,4 @@ std::vector<kernel::KernelOperation> canonical_kernel_operations() {
   };
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

@@ -6,8 +6,8 @@
 
 #include "operation/kernel_operation.h"
 
-namespace quorlin {
+namespace quorlin::canonical {
 
-std::vector<kernel::KernelOperation> canonical_kernel_operations();
+std::vector<operation::KernelOperation> canonical_kernel_operations();
 
-}  // namespace quorlin
+}  // namespace quorlin::canonical

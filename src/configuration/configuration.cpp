@@ -35,14 +35,14 @@ struct Candidate {
 };
 
 std::int32_t precedence_of(const json::Value& candidate) {
-  const json::String* source = kernel::string_member(candidate, "source");
+  const json::String* source = operation::string_member(candidate, "source");
   return source ? configuration_source_precedence(*source) : kUnknownSource;
 }
 
 // A value as a step or the record shows it.
 json::Value shown(const json::Value& candidate, bool sensitive) {
   if (sensitive) return json::Value(kRedacted);
-  return redact_credential_members(kernel::member_or_null(candidate, "value"));
+  return redact_credential_members(operation::member_or_null(candidate, "value"));
 }
 
 // A candidate is selected when it is the winner, or equal to the winner as a
@@ -60,8 +60,8 @@ json::Value step_record(const json::Value& candidate, const json::Value& winner,
   json::Object step;
   step.insert_or_assign("reason", selected ? kSelectedReason : std::string_view(overridden));
   step.insert_or_assign("selected", selected);
-  step.insert_or_assign("source", kernel::member_or_null(candidate, "source"));
-  step.insert_or_assign("source_location", kernel::member_or_null(candidate, "source_location"));
+  step.insert_or_assign("source", operation::member_or_null(candidate, "source"));
+  step.insert_or_assign("source_location", operation::member_or_null(candidate, "source_location"));
   step.insert_or_assign("value", shown(candidate, sensitive));
   return step;
 }
@@ -71,8 +71,7 @@ json::Value parameter_record(std::string_view name, std::vector<Candidate> candi
                    [](const Candidate& a, const Candidate& b) { return a.precedence < b.precedence; });
   // Of the highest precedence, the candidate listed last wins.
   const json::Value& winner = *candidates.back().value;
-  const json::String* winning_source = kernel::string_member(winner, "source");
-  const std::string_view resolved_source = winning_source ? winning_source->view() : kUnresolved;
+  const std::string_view resolved_source = operation::string_member_or(winner, "source", kUnresolved);
   const std::string overridden = std::string(kOverriddenBy) + std::string(resolved_source);
 
   json::Array steps;
@@ -99,7 +98,7 @@ std::int32_t configuration_source_precedence(std::string_view source) {
 }
 
 json::Value resolve_configuration(const json::Value& request) {
-  const json::Array* candidates = kernel::array_member(request, "parameters");
+  const json::Array* candidates = operation::array_member(request, "parameters");
   if (candidates == nullptr) return json::Array{};
 
   // Names in ascending byte order, candidates in request order within each.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::configuration {
 
@@ -14,7 +15,6 @@ namespace {
 bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_word_character(char c) { return is_lower_or_digit(c) || is_upper(c); }
-char ascii_lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The words of the name, in ASCII lower case.
 std::vector<std::string> words_of(std::string_view name) {
@@ -30,7 +30,7 @@ std::vector<std::string> words_of(std::string_view name) {
         words.push_back(std::move(word));
         word.clear();
       }
-      word.push_back(ascii_lower(c));
+      word.push_back(text::ascii_lowercase(c));
     }
     previous = c;
   }
@@ -90,7 +90,7 @@ bool is_sensitive(const json::Value& record) {
   if (const json::Value* mark = record.get("sensitive")) {
     if (!mark->is_null() && !(mark->is_bool() && !mark->as_bool())) return true;
   }
-  const json::String* name = kernel::string_member(record, "name");
+  const json::String* name = operation::string_member(record, "name");
   return name != nullptr && looks_like_credential(*name);
 }
 
@@ -126,15 +126,12 @@ json::Value redact_credential_members(json::Value value) {
   return value;
 }
 
-std::string_view parameter_name(const json::Value& record) {
-  const json::String* name = kernel::string_member(record, "name");
-  return name ? name->view() : std::string_view();
-}
+std::string_view parameter_name(const json::Value& record) { return operation::string_member_or(record, "name"); }
 
 SensitiveParameters::SensitiveParameters(const json::Array& records) {
   for (const json::Value& record : records) {
     bool sensitive = is_sensitive(record);
-    if (const json::Array* steps = sensitive ? nullptr : kernel::array_member(record, "steps")) {
+    if (const json::Array* steps = sensitive ? nullptr : operation::array_member(record, "steps")) {
       sensitive = std::any_of(steps->begin(), steps->end(), [](const json::Value& step) { return is_sensitive(step); });
     }
     if (sensitive) names_.insert(parameter_name(record));

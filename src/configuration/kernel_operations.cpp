@@ -4,7 +4,7 @@
 
 namespace quorlin::configuration {
 
-std::vector<kernel::KernelOperation> configuration_kernel_operations() {
+std::vector<operation::KernelOperation> configuration_kernel_operations() {
   return {
       {'E', "RESOLVE_CONFIGURATION", &resolve_configuration, "configuration resolution"},
   };

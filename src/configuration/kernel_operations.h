@@ -8,6 +8,6 @@
 namespace quorlin::configuration {
 
 // Kernel "E": configuration resolution.
-std::vector<kernel::KernelOperation> configuration_kernel_operations();
+std::vector<operation::KernelOperation> configuration_kernel_operations();
 
 }  // namespace quorlin::configuration

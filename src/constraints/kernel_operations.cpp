@@ -5,6 +5,7 @@
 
 #include "constraints/facts.h"
 #include "ir/domain.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::constraints {
 
@@ -25,36 +26,29 @@ json::Value status_result(TruthStatus status) {
   return result;
 }
 
-// A subject or predicate of any other JSON kind asks about the empty text
-// rather than failing the request.
-std::string text_or_empty(const json::Value& member) {
-  const json::String* text = member.if_string();
-  return text ? text->str() : std::string();
-}
-
 // Members in order: facts, subject, predicate, expected. Every fact is
 // asserted in list order before the query; a conflict shows only in the answer.
 json::Value query_facts_operation(const json::Value& request) {
-  std::vector<Fact> facts = kernel::decode<std::vector<Fact>>(kernel::required(request, kFacts));
+  std::vector<Fact> facts = operation::decode<std::vector<Fact>>(operation::required(request, kFacts));
   FactEngine engine;
   for (Fact& fact : facts) engine.assert_fact(std::move(fact));
-  std::string subject = text_or_empty(kernel::required(request, kSubject));
-  std::string predicate = text_or_empty(kernel::required(request, kPredicate));
-  const json::Value& expected = kernel::required(request, kExpected);
+  std::string subject(operation::text_or(operation::required(request, kSubject)));
+  std::string predicate(operation::text_or(operation::required(request, kPredicate)));
+  const json::Value& expected = operation::required(request, kExpected);
   return status_result(engine.query(subject, predicate, expected));
 }
 
 // Any "facts" member is ignored: the answer comes from the fixed table alone.
 json::Value supports_structure_operation(const json::Value& request) {
-  NumericDomain domain = kernel::decode<NumericDomain>(kernel::required(request, kDomain));
+  NumericDomain domain = operation::decode<NumericDomain>(operation::required(request, kDomain));
   AlgebraicStructure structure =
-      kernel::decode<AlgebraicStructure>(kernel::required(request, kStructure));
+      operation::decode<AlgebraicStructure>(operation::required(request, kStructure));
   return status_result(FactEngine{}.supports_structure(domain, structure));
 }
 
 json::Value structure_closure_operation(const json::Value& request) {
   std::vector<AlgebraicStructure> structures =
-      kernel::decode<std::vector<AlgebraicStructure>>(kernel::required(request, kStructures));
+      operation::decode<std::vector<AlgebraicStructure>>(operation::required(request, kStructures));
   json::Array closed;
   for (AlgebraicStructure structure : closure(structures)) closed.push_back(to_json_value(structure));
   json::Object result;
@@ -64,7 +58,7 @@ json::Value structure_closure_operation(const json::Value& request) {
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> constraints_kernel_operations() {
+std::vector<operation::KernelOperation> constraints_kernel_operations() {
   return {
       {'A', "QUERY_FACTS", &query_facts_operation},
       {'A', "SUPPORTS_STRUCTURE", &supports_structure_operation},

@@ -10,6 +10,6 @@
 
 namespace quorlin::constraints {
 
-std::vector<kernel::KernelOperation> constraints_kernel_operations();
+std::vector<operation::KernelOperation> constraints_kernel_operations();
 
 }  // namespace quorlin::constraints

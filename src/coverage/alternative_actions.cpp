@@ -13,6 +13,8 @@
 
 namespace quorlin::coverage {
 
+using operation::required;
+
 namespace {
 
 constexpr std::string_view kTargetsNotArray = "targets must be an array";
@@ -91,22 +93,22 @@ json::Value finite_answer(json::Value node, std::string_view evidence_kind, std:
 bool target_complete(const json::Value& target) {
   const json::Object* members = target.if_object();
   return members && members->contains(ir::member::condition) && members->contains("callee_ir") &&
-         kernel::is_true(target, "effects_known_pure");
+         operation::is_true(target, "effects_known_pure");
 }
 
 }  // namespace
 
 json::Value container_access(const json::Value& request) {
-  if (!kernel::is_true(request, "effects_known_pure")) {
+  if (!operation::is_true(request, "effects_known_pure")) {
     return unresolved(kContainerUnresolved, {"pure lookup"});
   }
-  if (kernel::is_true(request, "key_is_static")) {
+  if (operation::is_true(request, "key_is_static")) {
     json::Object node;
     node.insert_or_assign(ir::member::op, ir::op::TransparentContainerAccess);
-    node.insert_or_assign("container_kind", required(request, "container_kind"));
-    node.insert_or_assign("container", required(request, "container"));
-    node.insert_or_assign("key", required(request, "key"));
-    node.insert_or_assign(ir::member::value, required(request, "value"));
+    node.insert_or_assign("container_kind", required(request, "container_kind", kMissingMember));
+    node.insert_or_assign("container", required(request, "container", kMissingMember));
+    node.insert_or_assign("key", required(request, "key", kMissingMember));
+    node.insert_or_assign(ir::member::value, required(request, "value", kMissingMember));
     return full(std::move(node), "native-transparent-container-access");
   }
 
@@ -118,17 +120,17 @@ json::Value container_access(const json::Value& request) {
   if (!candidates_valid(keys->as_array(), values->as_object())) {
     return unresolved("CONTAINER_CANDIDATES_INVALID", {"non-empty keys", "value for every key"});
   }
-  const json::Value& key = required(request, "key");
-  const bool proven = kernel::is_true(request, kExhaustiveProven);
+  const json::Value& key = required(request, "key", kMissingMember);
+  const bool proven = operation::is_true(request, kExhaustiveProven);
   return finite_answer(candidate_choice(key, keys->as_array(), values->as_object()),
                        proven ? kFormallyDerived : kUserDeclared, "finite-container-key-analysis", proven,
                        "FINITE_KEY_SET_EXHAUSTIVENESS_UNPROVEN");
 }
 
 json::Value finite_dispatch(const json::Value& request) {
-  const json::Array* targets = required(request, "targets").if_array();
+  const json::Array* targets = required(request, "targets", kMissingMember).if_array();
   if (!targets) throw QuorlinError::invalid_semantic_document(std::string(kTargetsNotArray));
-  const bool proven = kernel::is_true(request, kExhaustiveProven);
+  const bool proven = operation::is_true(request, kExhaustiveProven);
 
   bool complete = !targets->empty();
   for (const json::Value& target : *targets) complete = complete && target_complete(target);
@@ -145,7 +147,7 @@ json::Value finite_dispatch(const json::Value& request) {
   }
   json::Object node;
   node.insert_or_assign(ir::member::op, ir::op::PiecewiseDispatch);
-  node.insert_or_assign("receiver", kernel::member_or_null(request, "receiver"));
+  node.insert_or_assign("receiver", operation::member_or_null(request, "receiver"));
   node.insert_or_assign(ir::member::cases, std::move(cases));
   // The dispatch cases come from the analysis itself, whether or not their
   // set was proven exhaustive.
@@ -154,15 +156,15 @@ json::Value finite_dispatch(const json::Value& request) {
 }
 
 json::Value user_declaration(const json::Value& request) {
-  const json::Value& declared = required(request, "declared_ir");
-  const json::Value implementation = kernel::member_or_null(request, "implementation_ir");
+  const json::Value& declared = required(request, "declared_ir", kMissingMember);
+  const json::Value implementation = operation::member_or_null(request, "implementation_ir");
   const json::Value* metadata = request.get("metadata");
 
   // A canonical-form comparison only: a match is no proof, so the declaration
   // stays unverified whatever it finds.
-  const std::string_view status = implementation.is_null()                     ? "NOT_EVALUABLE"
-                                  : semantic_equal(declared, implementation) ? "MATCH"
-                                                                               : "MISMATCH";
+  const std::string_view status = implementation.is_null()                              ? "NOT_EVALUABLE"
+                                  : canonical::semantic_equal(declared, implementation) ? "MATCH"
+                                                                                        : "MISMATCH";
   json::Array evidence;
   evidence.push_back(json::Object{{result_member::kind, kUserDeclared},
                                   {"proves_implementation", false},
@@ -179,15 +181,16 @@ json::Value user_declaration(const json::Value& request) {
 }
 
 json::Value classify_opaque(const json::Value& request) {
-  const OpaqueKind kind = kernel::decode<OpaqueKind>(required(request, "opaque_kind"));
+  const OpaqueKind kind = operation::decode<OpaqueKind>(required(request, "opaque_kind", kMissingMember));
   // Only a shape transform can leave the values themselves untouched.
-  const bool preserved = kind == OpaqueKind::ShapeTransform && kernel::is_true(request, "value_preserving_proven");
+  const bool preserved = kind == OpaqueKind::ShapeTransform && operation::is_true(request, "value_preserving_proven");
   const json::Value kind_name = json::Codec<OpaqueKind>::to_value(kind);
 
   json::Value node;
   json::Array open;
   if (preserved) {
-    node = json::Object{{ir::member::op, kValueIdentity}, {"shape_transform", required(request, "call")}};
+    node =
+        json::Object{{ir::member::op, kValueIdentity}, {"shape_transform", required(request, "call", kMissingMember)}};
   } else {
     open.push_back(json::Object{{result_member::code, "OPAQUE_SEMANTICS_REMAIN"}, {result_member::kind, kind_name}});
   }

@@ -7,17 +7,6 @@
 
 namespace quorlin::coverage {
 
-namespace {
-
-constexpr std::string_view kMissingMemberPrefix = "coverage request missing ";
-
-}  // namespace
-
-const json::Value& required(const json::Value& request, std::string_view key) {
-  if (const json::Value* member = request.get(key)) return *member;
-  throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(key));
-}
-
 json::Value blocker_result(json::Array evidence, json::Value node, CoverageLevel level, json::Array open) {
   json::Object result;
   result.insert_or_assign(result_member::evidence, std::move(evidence));

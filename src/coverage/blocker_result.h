@@ -33,9 +33,9 @@ inline constexpr std::string_view kUserDeclared = "USER_DECLARED";
 // What the result budget calls these actions in its refusal.
 inline constexpr std::string_view kBudgetOperation = "coverage blocker";
 
-// The member `key` of the request, present with any value, null included;
-// else InvalidSemanticDocument "coverage request missing {key}".
-const json::Value& required(const json::Value& request, std::string_view key);
+// The refusal prefix of a request member that is absent (null counts as
+// present): "coverage request missing {member}".
+inline constexpr std::string_view kMissingMember = "coverage request missing ";
 
 // The answer for a construct rebuilt in full: `node`, one formally derived
 // evidence entry naming `source`, status "FULL_RECONSTRUCTION", nothing open.

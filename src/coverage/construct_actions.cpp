@@ -13,6 +13,8 @@
 
 namespace quorlin::coverage {
 
+using operation::required;
+
 namespace {
 
 constexpr std::string_view kShapeNotArray = "shape must be an array";
@@ -27,14 +29,14 @@ constexpr std::string_view kMultiply = "MULTIPLY";
 json::Value compose_call(const json::Value& request) {
   // A recursive call needs a termination proof before its body may stand in
   // for it, and an impure one cannot be replaced by a value at all.
-  if (kernel::is_true(request, "recursive")) {
+  if (operation::is_true(request, "recursive")) {
     return unresolved("RECURSIVE_CALL_UNRESOLVED", {"termination proof"});
   }
-  if (!kernel::is_true(request, "effects_known_pure")) {
+  if (!operation::is_true(request, "effects_known_pure")) {
     return unresolved("CALL_EFFECTS_UNRESOLVED", {"callee purity/effect summary"});
   }
-  json::Object arguments = kernel::decode<json::Object>(required(request, "arguments"));
-  const json::Value& callee = required(request, "callee_ir");
+  json::Object arguments = operation::decode<json::Object>(required(request, "arguments", kMissingMember));
+  const json::Value& callee = required(request, "callee_ir", kMissingMember);
 
   // Every argument is copied at each of its references, so the answer can be
   // far larger than the request: it is paid for before it is built. How deep
@@ -55,8 +57,8 @@ json::Value higher_order_call(const json::Value& request) {
   if (!callback || callback->is_null()) {
     return unresolved("CALLBACK_RECONSTRUCTION_UNRESOLVED", {"callback Mathematical IR"});
   }
-  const bool pure = kernel::is_true(request, "callback_effects_known_pure");
-  const json::String* evidence_kind = kernel::string_member(request, "callback_evidence_kind");
+  const bool pure = operation::is_true(request, "callback_effects_known_pure");
+  const json::String* evidence_kind = operation::string_member(request, "callback_evidence_kind");
   const bool declared = evidence_kind && *evidence_kind == kUserDeclared;
   if (!pure && !declared) {
     return unresolved("CALLBACK_EFFECTS_UNRESOLVED", {"callback purity/effect summary"});
@@ -66,7 +68,7 @@ json::Value higher_order_call(const json::Value& request) {
   const json::Value* effects = request.get("callback_effects");
   json::Object node;
   node.insert_or_assign(ir::member::op, ir::op::HigherOrderCall);
-  node.insert_or_assign("algorithm", required(request, "algorithm"));
+  node.insert_or_assign("algorithm", required(request, "algorithm", kMissingMember));
   node.insert_or_assign("callback", *callback);
   node.insert_or_assign("parameters", parameters ? *parameters : json::Object());
   node.insert_or_assign("effects", effects ? *effects : json::Value(kUnknownEffect));
@@ -83,22 +85,21 @@ json::Value higher_order_call(const json::Value& request) {
 }
 
 json::Value loop_to_fold(const json::Value& request) {
-  const json::Value& update = required(request, "update_op");
-  const json::Value& initializer = required(request, "initializer");
-  const json::String* update_text = update.if_string();
-  const std::string_view update_op = update_text ? update_text->view() : std::string_view();
+  const json::Value& update = required(request, "update_op", kMissingMember);
+  const json::Value& initializer = required(request, "initializer", kMissingMember);
+  const std::string_view update_op = operation::text_or(update);
 
   // The accumulator must start at the operation's identity, written as the
   // integer itself: 0.0, 1e0 and -0 are read as doubles and do not count.
   const bool identity = (update_op == kAdd && initializer == json::Value(0)) ||
                         (update_op == kMultiply && initializer == json::Value(1));
-  if (!kernel::is_true(request, "bounded") || !kernel::is_true(request, "effects_known_pure") ||
-      kernel::is_true(request, "has_break") || !identity) {
+  if (!operation::is_true(request, "bounded") || !operation::is_true(request, "effects_known_pure") ||
+      operation::is_true(request, "has_break") || !identity) {
     return unresolved("LOOP_FOLD_UNRESOLVED",
                       {"identity", "bounded iteration", "effect freedom", "break semantics"});
   }
 
-  json::Value body = required(request, "body");
+  json::Value body = required(request, "body", kMissingMember);
   if (const json::Value* path_condition = request.get("path_condition")) {
     // An iteration contributes only where its path condition holds.
     json::Array factors;
@@ -112,18 +113,18 @@ json::Value loop_to_fold(const json::Value& request) {
 
   json::Object node;
   node.insert_or_assign(ir::member::op, update_op == kAdd ? ir::op::FiniteSum : ir::op::FiniteProduct);
-  node.insert_or_assign(ir::member::bound_index, required(request, "index"));
-  node.insert_or_assign(ir::member::index_domain, required(request, "domain"));
+  node.insert_or_assign(ir::member::bound_index, required(request, "index", kMissingMember));
+  node.insert_or_assign(ir::member::index_domain, required(request, "domain", kMissingMember));
   node.insert_or_assign(ir::member::body, std::move(body));
   node.insert_or_assign("lowered_from", ir::op::LoopFold);
   return full(std::move(node), "native-loop-fold");
 }
 
 json::Value tensor_index(const json::Value& request) {
-  const json::Value& shape = required(request, "shape");
+  const json::Value& shape = required(request, "shape", kMissingMember);
   const json::Array* extents = shape.if_array();
   if (!extents) throw QuorlinError::invalid_semantic_document(std::string(kShapeNotArray));
-  const json::Value& indices = required(request, "indices");
+  const json::Value& indices = required(request, "indices", kMissingMember);
   const json::Array* positions = indices.if_array();
   if (!positions) throw QuorlinError::invalid_semantic_document(std::string(kIndicesNotArray));
 
@@ -138,7 +139,7 @@ json::Value tensor_index(const json::Value& request) {
   const json::Value* broadcast = request.get("broadcast");
   json::Object node;
   node.insert_or_assign(ir::member::op, ir::op::TensorIndex);
-  node.insert_or_assign(ir::member::value, required(request, "value"));
+  node.insert_or_assign(ir::member::value, required(request, "value", kMissingMember));
   node.insert_or_assign("shape", shape);
   node.insert_or_assign(ir::member::indices, indices);
   node.insert_or_assign("broadcast", broadcast ? *broadcast : json::Array());

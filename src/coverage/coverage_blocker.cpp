@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kMissingAction = "coverage request missing action";
 constexpr std::string_view kUnknownAction = "unknown coverage-blocker action";
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"COMPOSE_CALL", &compose_call},
     {"LOOP_TO_FOLD", &loop_to_fold},
     {"TENSOR_INDEX", &tensor_index},
@@ -32,7 +32,7 @@ json::Value coverage_blocker_operation(const json::Value& request) {
   // argument into a deep callee; the kernel refuses an answer nesting deeper
   // than its response can carry ("coverage blocker result nests deeper than
   // 126 levels").
-  return kernel::run_action(request, kActions, kMissingAction, kUnknownAction, "COVERAGE_BLOCKER");
+  return operation::run_action(request, kActions, kMissingAction, kUnknownAction, "COVERAGE_BLOCKER");
 }
 
 }  // namespace quorlin::coverage

@@ -4,7 +4,7 @@
 
 namespace quorlin::coverage {
 
-std::vector<kernel::KernelOperation> coverage_kernel_operations() {
+std::vector<operation::KernelOperation> coverage_kernel_operations() {
   return {{'C', "COVERAGE_BLOCKER", &coverage_blocker_operation}};
 }
 

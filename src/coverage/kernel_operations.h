@@ -10,6 +10,6 @@ namespace quorlin::coverage {
 // COVERAGE_BLOCKER (kernel "C"): composed calls, higher-order calls, loop
 // folds, tensor indices, container accesses, finite dispatch, user
 // declarations and opaque operations, chosen by the request's "action".
-std::vector<kernel::KernelOperation> coverage_kernel_operations();
+std::vector<operation::KernelOperation> coverage_kernel_operations();
 
 }  // namespace quorlin::coverage

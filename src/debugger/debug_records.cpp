@@ -5,6 +5,7 @@
 
 #include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::debugger {
 
@@ -14,14 +15,6 @@ constexpr std::string_view kDefaultOutput = "output";
 constexpr std::string_view kMessageKeyPrefix = "semantic_debug.";
 constexpr std::string_view kSemanticNodeStep = "SEMANTIC_NODE";
 constexpr std::string_view kOutputStep = "OUTPUT";
-
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // The record as a JSON value, charged to the budget as built.
 template <class Record>
@@ -36,19 +29,17 @@ json::Array object_or_none(const json::Value& side) { return side.is_object() ? 
 }  // namespace
 
 std::string_view output_id_of(const json::Value& output) {
-  const json::Value* id = output.get("output_id");
-  return id != nullptr && id->is_string() ? id->as_string().view() : kDefaultOutput;
+  return operation::string_member_or(output, "output_id", kDefaultOutput);
 }
 
 std::string_view output_name_of(const json::Value& output) {
-  const json::Value* name = output.get("name");
-  return name != nullptr && name->is_string() ? name->as_string().view() : kDefaultOutput;
+  return operation::string_member_or(output, "name", kDefaultOutput);
 }
 
 AffectedOutput affected_output(const json::Value& output, const origins::OutputRoots& roots) {
   const std::string_view id = output_id_of(output);
   return {.artifact_outputs = {},
-          .end_to_end_status = kernel::member_or_null(output, "end_to_end_status"),
+          .end_to_end_status = operation::member_or_null(output, "end_to_end_status"),
           .name = std::string(output_name_of(output)),
           .output_id = std::string(id),
           .root_id = std::string(roots.root_of(id))};
@@ -126,7 +117,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
               .invalidated_claims = facts.invalidated_claims,
               .localization_confidence = std::string(facts.localization.basis),
               .localization_level = std::string(facts.localization.level),
-              .message_key = std::string(kMessageKeyPrefix) + lower_case(representative.type),
+              .message_key = std::string(kMessageKeyPrefix) + text::ascii_lowercase(representative.type),
               .parameters = {.actual = actual, .expected = expected, .source_symbol = facts.source_symbol},
               .rewrite_explanation = {},
               .source = source,
@@ -143,7 +134,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
                                        .proofs_invalidated = {},
                                        .range_claims_invalidated = {},
                                        .rank = facts.rank,
-                                       .source_file = kernel::member_or_null(source, "file"),
+                                       .source_file = operation::member_or_null(source, "file"),
                                        .source_span = source,
                                        .source_symbol = std::move(facts.source_symbol),
                                        .upstream_context = representative.boundary_inputs},

@@ -13,6 +13,7 @@
 #include "debugger/error_explanation.h"
 #include "debugger/first_difference.h"
 #include "debugger/localization.h"
+#include "error_semantics/error_budget.h"
 #include "json/equality_key.h"
 #include "json/limits.h"
 #include "json/pointer.h"
@@ -23,6 +24,8 @@
 #include "origins/project_roots.h"
 
 namespace quorlin::debugger {
+
+using error_semantics::ToleranceStatus;
 
 namespace {
 
@@ -37,7 +40,6 @@ constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVE
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
 constexpr std::string_view kStrongRootCause = "STRONG_ROOT_CAUSE_CANDIDATE";
 
-constexpr std::string_view kTotalToleranceNotProven = "TOTAL_TOLERANCE_NOT_PROVEN";
 constexpr std::string_view kCertifiedBoundInvalidated = "CERTIFIED_BOUND_INVALIDATED";
 constexpr std::string_view kApproximationTheoremInvalidated = "APPROXIMATION_THEOREM_INVALIDATED";
 
@@ -160,18 +162,17 @@ json::Array gather_spans(const Candidate& candidate, const SymbolIndex& symbols,
   }
   if (divergence.type == kConstantMismatch) {
     const std::size_t own = spans.size();
-    symbols.append_constant_spans(array_or_empty(kernel::array_member(output, "dependencies")), spans, budget);
+    symbols.append_constant_spans(array_or_empty(operation::array_member(output, "dependencies")), spans, budget);
     if (spans.size() > own) return origins::unique_values(std::move(spans));
   }
-  append_spent(array_or_empty(kernel::array_member(output, "source_locations")), spans, budget);
+  append_spent(array_or_empty(operation::array_member(output, "source_locations")), spans, budget);
   return origins::unique_values(std::move(spans));
 }
 
 // The key that joins candidates with one root cause: the output's project
 // root, the kind, the localized span and the semantics of both sides.
 std::string root_cause_key(const Candidate& candidate, const origins::OutputRoots& roots) {
-  const json::Value* id = candidate.output->get("output_id");
-  const std::string_view output_id = id != nullptr && id->is_string() ? id->as_string().view() : "";
+  const std::string_view output_id = operation::string_member_or(*candidate.output, "output_id");
   const Localization& localization = candidate.localization;
   return origins::stable_id("root-cause-key",
                    json::Value(json::Array{json::Value(roots.root_of(output_id)),
@@ -246,8 +247,10 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
                         at_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
                         "runtime_range", candidates, budget, true);
   }
-  if (text_member_is(output, "/end_to_end_claim/tolerance_status", kTotalToleranceNotProven)) {
-    add_claim_candidate(output, kErrorBoundViolation, fixed_object("tolerance_status", "TOTAL_TOLERANCE_PROVEN"),
+  if (text_member_is(output, "/end_to_end_claim/tolerance_status",
+                     json::enum_name(ToleranceStatus::TotalToleranceNotProven))) {
+    add_claim_candidate(output, kErrorBoundViolation,
+                        fixed_object("tolerance_status", json::enum_name(ToleranceStatus::TotalToleranceProven)),
                         at_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
                         budget);
   }
@@ -259,7 +262,7 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
 std::size_t find_candidates(const json::Value& project, std::vector<Candidate>& candidates,
                             json::ResultBudget& budget) {
   std::size_t compared = 0;
-  for (const json::Value& output : array_or_empty(kernel::array_member(project, "outputs"))) {
+  for (const json::Value& output : array_or_empty(operation::array_member(project, "outputs"))) {
     const json::Value* theory = json::find_pointer(output, "/residual/theory_expression");
     const json::Value* formula = output.get("formula");
     if (theory != nullptr && theory->is_object() && formula != nullptr && formula->is_object()) {
@@ -291,7 +294,7 @@ std::string_view confidence(const Candidate& representative) {
 }
 
 std::vector<std::string> invalidated_claims(std::string_view type) {
-  if (type == kErrorBoundViolation) return {std::string(kTotalToleranceNotProven)};
+  if (type == kErrorBoundViolation) return {std::string(json::enum_name(ToleranceStatus::TotalToleranceNotProven))};
   if (type == kApproximationFamilyMismatch) {
     return {std::string(kCertifiedBoundInvalidated), std::string(kApproximationTheoremInvalidated)};
   }
@@ -415,14 +418,14 @@ json::Value debug_project(const json::Value& request) {
   members.push_back({"affected_outputs", json::Array{}});
   members.push_back({"debug_traces", std::move(response.traces)});
   members.push_back({"diagnostics", json::Array{}});
-  members.push_back({"end_to_end_status", kernel::member_or_null(project, "end_to_end_status")});
+  members.push_back({"end_to_end_status", operation::member_or_null(project, "end_to_end_status")});
   members.push_back({"findings", std::move(response.findings)});
   members.push_back({"first_divergences", std::move(response.first_divergences)});
   members.push_back({"invalidated_claims", json::Array{}});
   members.push_back(
       {"localization_metrics", json::Codec<LocalizationMetrics>::to_value(localization_metrics(levels))});
   members.push_back({"minimal_divergent_subgraphs", std::move(response.subgraphs)});
-  members.push_back({"project_status", kernel::member_or_null(project, "status")});
+  members.push_back({"project_status", operation::member_or_null(project, "status")});
   members.push_back({"root_causes", std::move(response.root_causes)});
   members.push_back({"root_results", json::Object{}});
   members.push_back({"status", json::Value(status)});

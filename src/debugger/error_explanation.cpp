@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/pointer.h"
+#include "operation/kernel_operation.h"
 #include "origins/origins.h"
 
 namespace quorlin::debugger {
@@ -116,12 +117,11 @@ json::Array error_contributions(const json::Value& components, json::ResultBudge
   for (std::size_t i = 0; i < ranked.size(); ++i) {
     const json::Value& component = *ranked[i].component;
     budget.spend(kRecordUnits);
-    const json::String* status = component.if_object() ? component.as_object().find_string("proof_status") : nullptr;
     // The members are initialized, and their copies charged, in order.
     contributions.push_back(json::Codec<ErrorContribution>::to_value({
         .component_id = copy_of(component.get("component_id"), budget),
         .magnitude = ranked[i].magnitude,
-        .proof_status = std::string(status ? status->view() : kUnresolved),
+        .proof_status = std::string(operation::string_member_or(component, "proof_status", kUnresolved)),
         .rank = i + 1,
         .semantic_cause_id = copy_of(first_present(component), budget),
         .source = copy_of(component.get("source"), budget),

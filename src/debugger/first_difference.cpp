@@ -8,6 +8,7 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::debugger {
 
@@ -107,8 +108,6 @@ bool equal(const json::Value& expected, const ActualSide& actual) {
   }
   return true;
 }
-
-json::Value or_null(const json::Value* value) { return value ? *value : json::Value(); }
 
 bool is_child(std::string_view name) {
   return std::find(std::begin(kChildren), std::end(kChildren), name) != std::end(kChildren);
@@ -403,7 +402,7 @@ class Walk {
                                     const json::Value* member, const json::Value* span) {
     json::Object side;
     side.insert_or_assign(json::String(kOp), op_text ? json::Value(*op_text) : json::Value());
-    side.insert_or_assign(json::String(row.member), or_null(member));
+    side.insert_or_assign(json::String(row.member), operation::copy_or(member));
     if (span != nullptr) side.insert_or_assign(json::String(kSourceSpan), *span);
     return json::Value(std::move(side));
   }
@@ -425,7 +424,7 @@ class Walk {
     if (probing_ > 0) return true;
     json::Array path = path_;
     path.emplace_back(name);
-    return record(kind, or_null(expected), or_null(actual), std::move(path), name, true);
+    return record(kind, operation::copy_or(expected), operation::copy_or(actual), std::move(path), name, true);
   }
 
   json::Array path_;

@@ -5,7 +5,7 @@
 
 namespace quorlin::debugger {
 
-std::vector<kernel::KernelOperation> debugger_kernel_operations() {
+std::vector<operation::KernelOperation> debugger_kernel_operations() {
   return {
       {'E', "SELECT_MINIMAL_REPRODUCER", &select_minimal_reproducer},
       {'E', "DEBUG_PROJECT", &debug_project, "project debugger"},

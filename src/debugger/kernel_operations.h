@@ -8,6 +8,6 @@
 namespace quorlin::debugger {
 
 // Kernel "E": project debugging and minimal reproducers.
-std::vector<kernel::KernelOperation> debugger_kernel_operations();
+std::vector<operation::KernelOperation> debugger_kernel_operations();
 
 }  // namespace quorlin::debugger

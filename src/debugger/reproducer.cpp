@@ -17,13 +17,13 @@ constexpr std::string_view kDependencyUnknown = "SEMANTIC_DEPENDENCY_UNKNOWN";
 
 json::Value select_minimal_reproducer(const json::Value& request) {
   const json::Value* finding = request.get("finding");
-  json::Value expected = finding ? kernel::member_or_null(*finding, "expected") : json::Value(nullptr);
-  json::Value actual = finding ? kernel::member_or_null(*finding, "actual") : json::Value(nullptr);
+  json::Value expected = finding ? operation::member_or_null(*finding, "expected") : json::Value(nullptr);
+  json::Value actual = finding ? operation::member_or_null(*finding, "actual") : json::Value(nullptr);
   if (expected.is_null() || actual.is_null()) {
     return json::Codec<UnresolvedReproducer>::to_value(
         {.reason = std::string(kDependencyUnknown), .status = std::string(kUnresolved)});
   }
-  json::Value type = kernel::member_or_null(*finding, "type");
+  json::Value type = operation::member_or_null(*finding, "type");
   const json::Value* spans = finding->get("source_spans");
   std::string id = origins::stable_id("reproducer", json::Array{expected, actual, type});
   return json::Codec<MinimalReproducer>::to_value({
@@ -34,7 +34,7 @@ json::Value select_minimal_reproducer(const json::Value& request) {
       .required_assumptions = {},
       .required_config = {},
       .required_inputs = {},
-      .semantic_roots = {kernel::member_or_null(*finding, "finding_id")},
+      .semantic_roots = {operation::member_or_null(*finding, "finding_id")},
       .source_subset = spans ? *spans : json::Value(json::Array{}),
       .status = std::string(kSelected),
   });

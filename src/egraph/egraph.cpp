@@ -54,9 +54,7 @@ std::optional<NumericDomain> stated_domain(const json::Value& value) {
 }
 
 std::string operator_of(const json::Value& value) {
-  const json::Value* op = value.get(ir::member::op);
-  if (op && op->is_string()) return op->as_string();
-  return std::string(kValueOperator);
+  return std::string(operation::string_member_or(value, ir::member::op, kValueOperator));
 }
 
 // Only the two exact kinds may join classes, and EXACT_UNDER_ASSUMPTIONS only
@@ -100,16 +98,15 @@ std::uint64_t merge_position(const json::Value& merge, std::string_view key, std
 void apply_merge(ExactEGraph& graph, const std::vector<NodeId>& ids, const json::Value& merge) {
   std::uint64_t left = merge_position(merge, kLeft, kMergeLeftRequired);
   std::uint64_t right = merge_position(merge, kRight, kMergeRightRequired);
-  auto relation = kernel::decode<relation::RelationKind>(kernel::required(merge, kRelation));
+  auto relation = operation::decode<relation::RelationKind>(operation::required(merge, kRelation));
   std::vector<std::string> assumptions;
   if (const json::Value* listed = merge.get(kAssumptions)) {
-    assumptions = kernel::decode<std::vector<std::string>>(*listed);
+    assumptions = operation::decode<std::vector<std::string>>(*listed);
   }
   // Ranges are checked only after the relation and assumptions have read.
   if (left >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeLeftRequired));
   if (right >= ids.size()) throw QuorlinError::invalid_semantic_document(std::string(kMergeRightRequired));
-  const json::Value* rule = merge.get(kRuleId);
-  std::string rule_id = rule && rule->is_string() ? rule->as_string().str() : std::string(kAnonymousRule);
+  std::string rule_id(operation::string_member_or(merge, kRuleId, kAnonymousRule));
   graph.merge(ids[left], ids[right], relation, std::move(rule_id), std::move(assumptions));
 }
 
@@ -157,7 +154,7 @@ void validate(const json::Value& value, bool is_root) {
 NodeId ExactEGraph::add_value(const json::Value& value) {
   validate(value, true);
   // The hash is computed once per value; a known hash costs one lookup.
-  std::string hash = semantic_hash(value);
+  std::string hash = canonical::semantic_hash(value);
   auto found = node_by_hash_.find(hash);
   if (found != node_by_hash_.end()) return found->second;
   NodeId id = nodes_.size();
@@ -198,7 +195,7 @@ NodeId ExactEGraph::root(NodeId id) {
 }
 
 json::Value egraph(const json::Value& request) {
-  const json::Array* values = kernel::required(request, kValues).if_array();
+  const json::Array* values = operation::required(request, kValues).if_array();
   if (!values) throw QuorlinError::invalid_semantic_document(std::string(kValuesNotArray));
 
   ExactEGraph graph;

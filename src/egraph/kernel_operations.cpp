@@ -4,7 +4,7 @@
 
 namespace quorlin::egraph {
 
-std::vector<kernel::KernelOperation> egraph_kernel_operations() {
+std::vector<operation::KernelOperation> egraph_kernel_operations() {
   return {{'B', "EGRAPH", &egraph}};
 }
 

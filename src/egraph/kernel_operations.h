@@ -8,6 +8,6 @@
 namespace quorlin::egraph {
 
 // EGRAPH (kernel "B"), handed the whole request.
-std::vector<kernel::KernelOperation> egraph_kernel_operations();
+std::vector<operation::KernelOperation> egraph_kernel_operations();
 
 }  // namespace quorlin::egraph

@@ -139,7 +139,7 @@ std::optional<std::string> digest_regular_file(const std::string& path, std::uin
 // present (none when that is no string), else its "status" when a string.
 const json::String* contract_status_word(const json::Value& contract) {
   if (const json::Value* proof_status = contract.get("proof_status")) return proof_status->if_string();
-  return kernel::string_member(contract, "status");
+  return operation::string_member(contract, "status");
 }
 
 bool value_preserving(const json::Value& contract) {
@@ -190,16 +190,16 @@ struct ArtifactRecords::State {
   void index() {
     for (std::size_t position = 0; position < artifacts->size(); ++position) {
       const json::Value& artifact = (*artifacts)[position];
-      if (const json::String* symbol = kernel::string_member(artifact, "payload_symbol")) {
+      if (const json::String* symbol = operation::string_member(artifact, "payload_symbol")) {
         select(*symbol, position);
       }
-      if (const json::String* variable = kernel::string_member(artifact, "dataset_variable")) {
+      if (const json::String* variable = operation::string_member(artifact, "dataset_variable")) {
         select(*variable, position);
       }
       const json::Value* outputs = artifact.get("dataset_outputs");
       if (!outputs || !outputs->is_array()) continue;
       for (const json::Value& element : outputs->as_array()) {
-        if (const json::String* name = kernel::string_member(element, "name")) select(*name, position);
+        if (const json::String* name = operation::string_member(element, "name")) select(*name, position);
       }
     }
   }
@@ -224,19 +224,19 @@ struct ArtifactRecords::State {
     const json::Value* payload_range = artifact.get("certified_payload_range");
     const bool verified = preserving && payload_range && !payload_range->is_null() && record.obligations.empty();
     record.status = verified ? ArtifactStatus::PayloadEnclosureVerified : ArtifactStatus::PayloadEnclosureUnresolved;
-    if (const json::String* path = kernel::string_member(artifact, "path_expression")) {
+    if (const json::String* path = operation::string_member(artifact, "path_expression")) {
       record.path = path->str();
       record.artifact_hash = materialize(*path);
     }
     record.materialization_status =
         record.artifact_hash ? MaterializationStatus::Materialized : MaterializationStatus::NotMaterialized;
-    record.artifact_id = kernel::member_or_null(artifact, "sink_id");
-    record.dataset_variable = kernel::member_or_null(artifact, "dataset_variable");
-    record.format = kernel::member_or_null(artifact, "format");
-    record.payload_error_enclosure = kernel::member_or_null(output, "error_interval");
-    record.payload_symbol = kernel::member_or_null(artifact, "payload_symbol");
-    record.payload_value_enclosure = kernel::member_or_null(output, "value_interval");
-    record.stored_dtype = kernel::member_or_null(artifact, "dtype");
+    record.artifact_id = operation::member_or_null(artifact, "sink_id");
+    record.dataset_variable = operation::member_or_null(artifact, "dataset_variable");
+    record.format = operation::member_or_null(artifact, "format");
+    record.payload_error_enclosure = operation::member_or_null(output, "error_interval");
+    record.payload_symbol = operation::member_or_null(artifact, "payload_symbol");
+    record.payload_value_enclosure = operation::member_or_null(output, "value_interval");
+    record.stored_dtype = operation::member_or_null(artifact, "dtype");
     return record;
   }
 };
@@ -265,7 +265,7 @@ json::Value ArtifactRecords::records(std::string_view name, const json::Value& o
 }
 
 bool enclosure_verified(const json::Value& record) {
-  const json::String* status = kernel::string_member(record, "status");
+  const json::String* status = operation::string_member(record, "status");
   return status && json::parse_enum<ArtifactStatus>(status->view()) == ArtifactStatus::PayloadEnclosureVerified;
 }
 

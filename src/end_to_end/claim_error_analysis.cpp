@@ -39,7 +39,7 @@ bool one_of(const json::String* text, const std::string_view (&words)[N]) {
 // Whether a component's string member names the source, or one of the
 // known sources when `wanted` is none.
 bool source_is(const json::Value& component, std::optional<ErrorSource> wanted) {
-  const json::String* text = kernel::string_member(component, "source");
+  const json::String* text = operation::string_member(component, "source");
   std::optional<ErrorSource> source = text ? json::parse_enum<ErrorSource>(text->view()) : std::nullopt;
   if (!source) return false;
   return wanted ? *source == *wanted : error_semantics::is_known(*source);
@@ -97,7 +97,7 @@ bool range_enclosed(const json::Value& output) { return is_text(output.get("rang
 
 std::string component_id(const json::Value& component) {
   for (std::string_view member : {"component_id", "semantic_cause_id", "origin_id"}) {
-    if (const json::String* text = kernel::string_member(component, member)) return text->str();
+    if (const json::String* text = operation::string_member(component, member)) return text->str();
   }
   return stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
 }
@@ -128,7 +128,7 @@ bool component_verified(const json::Value& component) {
   std::optional<BoundStatus> bound = text ? json::parse_enum<BoundStatus>(text->view()) : std::nullopt;
   return bound &&
          std::find(std::begin(kVerifiedBounds), std::end(kVerifiedBounds), *bound) != std::end(kVerifiedBounds) &&
-         !one_of(kernel::string_member(component, "proof_status"), kDenyingProofStatuses);
+         !one_of(operation::string_member(component, "proof_status"), kDenyingProofStatuses);
 }
 
 NumericFacts numeric_facts(const json::Value& output, const json::Value& implementation_expression) {

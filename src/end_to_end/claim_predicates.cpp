@@ -20,12 +20,12 @@ constexpr std::string_view kNumericObligationKinds[] = {"OVERFLOW_POSSIBLE", "CA
 
 template <std::size_t N>
 bool string_in(const json::Value& value, std::string_view name, const std::string_view (&words)[N]) {
-  const json::String* text = kernel::string_member(value, name);
+  const json::String* text = operation::string_member(value, name);
   return text && std::find(std::begin(words), std::end(words), text->view()) != std::end(words);
 }
 
 bool approximation_source(const json::Value& component) {
-  const json::String* text = kernel::string_member(component, "source");
+  const json::String* text = operation::string_member(component, "source");
   std::optional<ErrorSource> source = text ? json::parse_enum<ErrorSource>(text->view()) : std::nullopt;
   return source && std::find(std::begin(kApproximationSources), std::end(kApproximationSources), *source) !=
                        std::end(kApproximationSources);
@@ -89,7 +89,7 @@ bool is_text(const json::Value* value, std::string_view text) {
 
 bool integer_exact(const json::Value& expression) {
   if (const json::Number* number = expression.if_number()) return number->is_integer();
-  const json::String* op = kernel::string_member(expression, "op");
+  const json::String* op = operation::string_member(expression, "op");
   if (!op) return false;
   if (*op == "BoundVariable" || *op == "FreeVariable" || *op == "IndexedValue") return true;
   if (*op == "Constant") return integer_value(expression.get("value"));
@@ -143,7 +143,7 @@ json::Array ffi_obligations(const json::Array& unresolved) {
   json::Array obligations;
   for (const json::Value& boundary : unresolved) {
     obligations.push_back(obligation(ObligationKind::FfiRepresentationRangeUnresolved, ObligationStatus::Unresolved,
-                                     "boundary_id", kernel::member_or_null(boundary, "boundary_id")));
+                                     "boundary_id", operation::member_or_null(boundary, "boundary_id")));
   }
   return obligations;
 }
@@ -166,12 +166,12 @@ json::Array serialization_obligations(const json::Array& records) { return conca
 
 json::Array assumption_dependencies(const json::Array& assumptions, const json::Value& output) {
   json::Array dependencies;
-  const json::Value claim = kernel::member_or_null(output, "output_id");
+  const json::Value claim = operation::member_or_null(output, "output_id");
   for (const json::Value& record : assumptions) {
     const json::Value* layers = record.get("layers");
     const json::Value* sources = record.get("sources");
     if (!layers || !layers->is_array() || !sources || !sources->is_array()) continue;
-    const json::Value assumption = kernel::member_or_null(record, "assumption");
+    const json::Value assumption = operation::member_or_null(record, "assumption");
     for (const json::Value& layer : layers->as_array()) {
       for (const json::Value& source : sources->as_array()) {
         dependencies.push_back(json::Codec<AssumptionDependency>::to_value({assumption, claim, layer, source}));
@@ -187,7 +187,7 @@ json::Array remaining_obligations(const json::Array& rows) {
     const json::Value* obligations = row.get("obligations");
     if (!obligations || !obligations->is_array()) continue;
     for (const json::Value& obligation : obligations->as_array()) {
-      const json::String* status = kernel::string_member(obligation, "status");
+      const json::String* status = operation::string_member(obligation, "status");
       const bool resolved = status && json::parse_enum<ObligationStatus>(status->view()) == ObligationStatus::Resolved;
       if (!resolved) remaining.push_back(obligation);
     }

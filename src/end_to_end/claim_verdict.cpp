@@ -96,14 +96,14 @@ std::vector<ClaimAssumption> assumption_records(const json::Value& project, cons
   const json::Value* ranges = json::find_pointer(project, "/provenance/range_specification/ranges");
   if (ranges && ranges->is_array()) {
     for (const json::Value& range : ranges->as_array()) {
-      const json::String* name = kernel::string_member(range, "name");
+      const json::String* name = operation::string_member(range, "name");
       std::string text = name ? name->str() : "?";
       text += " in [";
       text += compact_or_null(range.get("lower"));
       text += ", ";
       text += compact_or_null(range.get("upper"));
       text += "]";
-      by_text.insert_or_assign(text, record(text, Layer::Range, kernel::member_or_null(range, "name"),
+      by_text.insert_or_assign(text, record(text, Layer::Range, operation::member_or_null(range, "name"),
                                             ClaimAssumptionStatus::Provided));
     }
   }
@@ -153,7 +153,7 @@ Observation compare_observed(const json::Value* observed, const json::Value& out
 Verdict claim_verdict(const std::vector<VerificationLayer>& rows, const std::vector<ClaimAssumption>& assumptions,
                       bool outside, const json::Value& output) {
   Verdict verdict;
-  const json::String* constraint = kernel::string_member(output, "range_constraint_status");
+  const json::String* constraint = operation::string_member(output, "range_constraint_status");
   verdict.violation = outside || (constraint && json::parse_enum<OutputRangeConstraintStatus>(constraint->view()) ==
                                                     OutputRangeConstraintStatus::Violated);
   bool any_accepting = false;

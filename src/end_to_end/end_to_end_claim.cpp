@@ -43,13 +43,13 @@ json::Value RootIndex::root_of(const json::Value& output_id) const {
   if (root_by_key_.empty()) return kRootUnresolved;
   auto found = root_by_key_.find(json::equality_key(output_id));
   if (found == root_by_key_.end()) return kRootUnresolved;
-  return kernel::member_or_null(*found->second, "root_id");
+  return operation::member_or_null(*found->second, "root_id");
 }
 
 json::Value output_claim(ClaimContext& context, const json::Value& output, const json::Value* observed,
                          const json::Value* error_requirement, const json::Value* model_error_scope) {
   EndToEndClaim claim;
-  claim.implementation_expression = kernel::member_or_null(output, "formula");
+  claim.implementation_expression = operation::member_or_null(output, "formula");
   claim.theory_expression = copy_or_null(theory_expression(output));
   NumericFacts numeric = numeric_facts(output, claim.implementation_expression);
   LayerStatus range = range_status(output, numeric.integer_exact_route);
@@ -59,7 +59,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
 
   // The artifact records are charged as they are built; the claim holds them
   // twice, as "artifact" and in its enclosure.
-  const json::String* name = kernel::string_member(output, "name");
+  const json::String* name = operation::string_member(output, "name");
   json::Value artifacts = context.artifacts.records(name ? name->view() : std::string_view(), output, context.budget);
   const std::size_t artifact_units = json::result_units(artifacts);
   const json::Array& records = artifacts.as_array();
@@ -85,27 +85,27 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   claim.tolerance_status = tolerance_status(output, error_requirement, error);
   claim.model_error_scope = model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope);
 
-  claim.output_id = kernel::member_or_null(output, "output_id");
+  claim.output_id = operation::member_or_null(output, "output_id");
   claim.claim_id = stable_id(kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)},
                              kIdentifierDigits);
   claim.root_id = context.roots.root_of(claim.output_id);
-  claim.output_name = kernel::member_or_null(output, "name");
+  claim.output_name = operation::member_or_null(output, "name");
 
   const json::Value* constraint = output.get("range_constraint_status");
   if (constraint && constraint->is_string()) claim.output_range_constraint_status = constraint->as_string().str();
   const json::Value* components = output.get("error_components");
   claim.error_components = components && components->is_array() ? *components : json::Value(json::Array());
-  claim.execution_semantics = {kernel::member_or_null(output, "execution_range"),
-                               kernel::member_or_null(output, "implementation")};
-  claim.known_error_bound = kernel::member_or_null(output, "known_bound");
+  claim.execution_semantics = {operation::member_or_null(output, "execution_range"),
+                               operation::member_or_null(output, "implementation")};
+  claim.known_error_bound = operation::member_or_null(output, "known_bound");
   claim.total_error_bound = copy_or_null(shown_total_bound(output));
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   claim.transformation_trace = trace ? *trace : json::Value(json::Object());
-  claim.true_value_enclosure = kernel::member_or_null(output, "true_value_enclosure");
-  claim.value_enclosure = kernel::member_or_null(output, "value_interval");
+  claim.true_value_enclosure = operation::member_or_null(output, "true_value_enclosure");
+  claim.value_enclosure = operation::member_or_null(output, "value_interval");
 
   ClaimEnclosure& enclosure = claim.enclosure;
-  enclosure.error_enclosure = kernel::member_or_null(output, "error_interval");
+  enclosure.error_enclosure = operation::member_or_null(output, "error_interval");
   enclosure.output_range_constraint_status = claim.output_range_constraint_status;
   enclosure.status = claim.status;
   enclosure.tolerance_status = claim.tolerance_status;

@@ -82,7 +82,7 @@ json::Value assemble_project_verification(const json::Value& request) {
   claims.reserve(given_list.size());
   for (std::size_t i = 0; i < given_list.size(); ++i) {
     const json::Value& output = given_list[i];
-    const json::String* name_text = kernel::string_member(output, "name");
+    const json::String* name_text = operation::string_member(output, "name");
     std::string_view name = name_text ? name_text->view() : std::string_view();
     const json::Value* error_requirement = find_in(error_requirements, name);
     if (!error_requirement) error_requirement = find_in(error_requirements, kAnyOutput);
@@ -104,7 +104,7 @@ json::Value assemble_project_verification(const json::Value& request) {
   return project;
 }
 
-std::vector<kernel::KernelOperation> end_to_end_kernel_operations() {
+std::vector<operation::KernelOperation> end_to_end_kernel_operations() {
   return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification, "project verification"}};
 }
 

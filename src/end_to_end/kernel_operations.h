@@ -13,6 +13,6 @@ namespace quorlin::end_to_end {
 json::Value assemble_project_verification(const json::Value& request);
 
 // ASSEMBLE_PROJECT_VERIFICATION (kernel "F").
-std::vector<kernel::KernelOperation> end_to_end_kernel_operations();
+std::vector<operation::KernelOperation> end_to_end_kernel_operations();
 
 }  // namespace quorlin::end_to_end

@@ -102,7 +102,7 @@ std::vector<ProofChainEvidence> chain_evidence(const json::Value& output) {
 
 // The evidence that the Lean kernel checked the theory/implementation relation.
 ProofChainEvidence lean_evidence(const json::Value& output) {
-  const json::String* id = kernel::string_member(output, "output_id");
+  const json::String* id = operation::string_member(output, "output_id");
   std::string evidence_id = "evidence:";
   evidence_id += id ? id->view() : std::string_view("unresolved");
   ProofChainEvidence record;
@@ -111,7 +111,7 @@ ProofChainEvidence lean_evidence(const json::Value& output) {
   record.kind = kTheoryImplementationEquivalence;
   record.proof_authority = true;
   record.provenance = json::Object();
-  record.source_id = kernel::member_or_null(output, "output_id");
+  record.source_id = operation::member_or_null(output, "output_id");
   record.status = json::Codec<LayerStatus>::to_value(LayerStatus::KernelVerified);
   return record;
 }

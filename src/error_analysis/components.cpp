@@ -13,6 +13,8 @@
 
 namespace quorlin::error_analysis {
 
+using operation::member_or;
+
 namespace {
 
 using error_semantics::BoundStatus;
@@ -89,11 +91,6 @@ void add_exact_residual(AnalysisState& state) {
                                    "exact-mathematical-residual"));
 }
 
-json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback) {
-  const json::Value* member = value.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 // An optional bound member: a bound has no present-but-null member, so null
 // counts as absent.
 std::optional<json::Value> member_if_present(const json::Value* value, std::string_view name) {
@@ -102,11 +99,10 @@ std::optional<json::Value> member_if_present(const json::Value* value, std::stri
 }
 
 void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
-  const json::String* family_text = kernel::string_member(proof, "family_id");
-  const std::string family = family_text ? family_text->str() : std::string();
+  const std::string family(operation::string_member_or(proof, "family_id"));
   std::string name;
   if (const json::Value* theorem = proof.get("theorem_id")) {
-    name = theorem->is_string() ? theorem->as_string().str() : std::string();
+    name = operation::text_or(*theorem);
   } else {
     name = family;
   }
@@ -114,8 +110,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   for (std::string_view marker : kDiscretizationFamilies) {
     discretization = discretization || family.find(marker) != std::string::npos;
   }
-  const json::String* status_text = kernel::string_member(proof, "proof_status");
-  const std::string proof_status = status_text ? status_text->str() : text(kUnresolved);
+  const std::string proof_status(operation::string_member_or(proof, "proof_status", kUnresolved));
   const json::Value* remaining = proof.get("remaining_obligations");
   const json::Array no_obligations;
   const json::Array& obligations = remaining && remaining->is_array() ? remaining->as_array() : no_obligations;
@@ -128,7 +123,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   std::optional<json::Value> bound_value = member_if_present(error_bound, "bound");
   json::Value evidence = member_or(proof, "evidence", json::Object());
   std::optional<std::string> theorem;
-  if (const json::String* lean = kernel::string_member(evidence, "lean_theorem_name")) theorem = *lean;
+  if (const json::String* lean = operation::string_member(evidence, "lean_theorem_name")) theorem = *lean;
   // A kernel-verified word stands on a named theorem that the request says
   // the kernel checked, and on a stated bound. A proof that states no bound
   // would add nothing and pass for a verified zero; one without a theorem is
@@ -136,7 +131,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   // reference, so its bound is symbolic.
   std::string bound_status = status_word(BoundStatus::BoundUnresolved);
   if (proof_status.starts_with("KERNEL_VERIFIED") && bound_value && theorem && !theorem->empty()) {
-    if (!kernel::is_true(state.request, "kernel_checked")) {
+    if (!operation::is_true(state.request, "kernel_checked")) {
       bound_status = status_word(BoundStatus::SymbolicBound);
     } else {
       bound_status = status_word(obligations.empty() ? BoundStatus::KernelVerifiedBound
@@ -146,7 +141,7 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   std::vector<std::string> assumptions;
   if (const json::Value* given = proof.get("assumptions"); given && given->is_array()) {
     for (const json::Value& assumption : given->as_array()) {
-      if (const json::String* statement = kernel::string_member(assumption, "statement")) {
+      if (const json::String* statement = operation::string_member(assumption, "statement")) {
         assumptions.push_back(*statement);
       }
     }
@@ -165,12 +160,11 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
                            state.metric, std::move(proof_bound), proof_status, std::move(provenance), name, name));
 
   for (const json::Value& remaining_obligation : obligations) {
-    const json::String* given_id = kernel::string_member(remaining_obligation, "assumption_id");
+    const json::String* given_id = operation::string_member(remaining_obligation, "assumption_id");
     const std::string assumption = given_id ? given_id->str() : stable_id("approx-obligation", remaining_obligation);
-    const json::String* kind = kernel::string_member(remaining_obligation, "kind");
-    add_obligation(state, obligation(assumption, kind ? kind->str() : std::string("APPROXIMATION_ASSUMPTION"),
-                                           "Discharge approximation assumption " + assumption, id, {}, name,
-                                           name + ":" + assumption));
+    const std::string_view kind = operation::string_member_or(remaining_obligation, "kind", "APPROXIMATION_ASSUMPTION");
+    add_obligation(state, obligation(assumption, std::string(kind), "Discharge approximation assumption " + assumption,
+                                     id, {}, name, name + ":" + assumption));
   }
 }
 
@@ -217,7 +211,7 @@ void add_cast_components(AnalysisState& state) {
   for (const json::Value& cast : casts->as_array()) {
     std::string id = stable_id("cast", cast);
     if (!listed.insert(id).second) continue;
-    const json::String* exactness = kernel::string_member(cast, "exact");
+    const json::String* exactness = operation::string_member(cast, "exact");
     const bool exact = exactness && *exactness == "EXACT";
     json::Object expression = opaque_term(kCastSource);
     expression.insert_or_assign("cast", cast);
@@ -234,15 +228,15 @@ void add_parallel_component(AnalysisState& state, std::size_t operation_count) {
   if (!semantics || !semantics->is_object()) return;
   const json::Value* claims = semantics->get("claims");
   const json::String* claim =
-      claims && claims->is_object() ? kernel::string_member(*claims, "PARALLEL_REDUCTION_ORDER_DIFFERS") : nullptr;
+      claims && claims->is_object() ? operation::string_member(*claims, "PARALLEL_REDUCTION_ORDER_DIFFERS") : nullptr;
   if (!claim || (*claim != "POSSIBLE" && *claim != "MIXED")) return;
   const std::optional<json::Value>& domain = state.implementation_metadata.mathematical_domain;
   const bool exact_domain = domain && (*domain == json::Value("Integer") || *domain == json::Value("Rational")) &&
                             operation_count == 0;
   constexpr ErrorSource kSource = ErrorSource::ParallelOrderError;
   const std::string id = "parallel-reduction-order";
-  json::Value provenance = json::Object(
-      {{"kind", json::Value("PARALLEL_SEMANTICS")}, {"policy", kernel::member_or_null(*semantics, "overall_policy")}});
+  json::Value provenance = json::Object({{"kind", json::Value("PARALLEL_SEMANTICS")},
+                                         {"policy", operation::member_or_null(*semantics, "overall_policy")}});
   if (exact_domain) {
     push_execution_component(state, id, kSource, constant(0), execution_bound(state, BoundStatus::ExactZeroBound, true),
                              "PROVEN_EXACT_DOMAIN", std::move(provenance));
@@ -260,8 +254,8 @@ bool needs_semantic_proof(const json::Value& contract) {
     const json::Value* provenance = contract.get("provenance");
     if (provenance && provenance->is_object()) reference = provenance->get("reference_status");
   }
-  const json::String* proof_status = kernel::string_member(contract, "proof_status");
-  const json::String* contract_status = kernel::string_member(contract, "contract_status");
+  const json::String* proof_status = operation::string_member(contract, "proof_status");
+  const json::String* contract_status = operation::string_member(contract, "contract_status");
   return (proof_status && *proof_status == "REFERENCE_CONTRACT_ONLY") ||
          (contract_status && (*contract_status == "REFERENCE_ONLY" || *contract_status == "NEEDS_CONTRACT")) ||
          (reference && reference->is_string() && reference->as_string() != "LEAN_VERIFIED_MAPPING");

@@ -4,7 +4,7 @@
 
 namespace quorlin::error_analysis {
 
-std::vector<kernel::KernelOperation> error_analysis_kernel_operations() {
+std::vector<operation::KernelOperation> error_analysis_kernel_operations() {
   return {{'C', "BUILD_ERROR_ANALYSIS", &build_error_analysis, "error analysis"}};
 }
 

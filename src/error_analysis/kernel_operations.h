@@ -9,6 +9,6 @@ namespace quorlin::error_analysis {
 
 // BUILD_ERROR_ANALYSIS (kernel "C"): the error analysis of one output of a
 // theory/implementation pair.
-std::vector<kernel::KernelOperation> error_analysis_kernel_operations();
+std::vector<operation::KernelOperation> error_analysis_kernel_operations();
 
 }  // namespace quorlin::error_analysis

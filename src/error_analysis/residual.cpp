@@ -11,6 +11,8 @@
 
 namespace quorlin::error_analysis {
 
+using operation::refuse;
+
 namespace {
 
 using error_semantics::stable_id;
@@ -39,8 +41,6 @@ constexpr std::array<std::string_view, 2> kExactRelations = {"EXACT_EQUAL", "EQU
 constexpr std::string_view kShapeKey = "shape";
 constexpr std::string_view kDimensionsKey = "dimensions";
 constexpr std::string_view kDomainKey = "mathematical_domain";
-
-[[noreturn]] void fail(std::string_view text) { throw QuorlinError::invalid_semantic_document(std::string(text)); }
 
 OutputMetadata document_metadata(const std::optional<json::Value>& document) {
   return {output_metadata(document, kShapeKey), output_metadata(document, kDimensionsKey),
@@ -90,16 +90,16 @@ json::Object normalized_specification(const json::Value& request, const std::str
   const json::String* metric = spec.find_string("metric");
   bool known = false;
   for (std::string_view name : kMetrics) known = known || (metric && *metric == name);
-  if (!known) fail(kInvalidSpecification);
-  if (is_negative(spec.find("absolute_tolerance"))) fail(kNegativeAbsoluteTolerance);
-  if (is_negative(spec.find("relative_tolerance"))) fail(kNegativeRelativeTolerance);
+  if (!known) refuse(kInvalidSpecification);
+  if (is_negative(spec.find("absolute_tolerance"))) refuse(kNegativeAbsoluteTolerance);
+  if (is_negative(spec.find("relative_tolerance"))) refuse(kNegativeRelativeTolerance);
   if (*metric == kRelative) {
     const json::Value* reference = spec.find("reference_nonzero");
-    if (!reference) fail(kDenominatorUnresolved);
-    if (reference->is_bool() && !reference->as_bool()) fail(kDenominatorZero);
+    if (!reference) refuse(kDenominatorUnresolved);
+    if (reference->is_bool() && !reference->as_bool()) refuse(kDenominatorZero);
   }
   if (*metric == kMixed && (!spec.contains("absolute_tolerance") || !spec.contains("relative_tolerance"))) {
-    fail(kMixedNeedsBoth);
+    refuse(kMixedNeedsBoth);
   }
   for (std::string_view name : kNullDefaults) {
     if (!spec.contains(name)) spec.insert_or_assign(std::string(name), json::Value());
@@ -222,14 +222,13 @@ void build_residual(AnalysisState& state) {
 
 AnalysisState begin_analysis(const json::Value& request) {
   AnalysisState state(request);
-  const json::String* output = kernel::string_member(request, "output");
-  if (!output) fail(kOutputRequired);
+  const json::String* output = operation::string_member(request, "output");
+  if (!output) refuse(kOutputRequired);
   state.output = *output;
-  const json::String* relation = kernel::string_member(request, "comparison_relation");
-  state.comparison_relation = relation ? relation->str() : "UNRESOLVED";
+  state.comparison_relation = operation::string_member_or(request, "comparison_relation", "UNRESOLVED");
   state.theory_document = present_member(request, "theory_ir");
   const json::Value* implementation = request.get("implementation_ir");
-  if (!implementation) fail(kImplementationRequired);
+  if (!implementation) refuse(kImplementationRequired);
   state.implementation_document = *implementation;
 
   const json::Value* comparison = request.get("comparison");
@@ -247,7 +246,7 @@ AnalysisState begin_analysis(const json::Value& request) {
 
   bool exact_relation = false;
   for (std::string_view name : kExactRelations) exact_relation = exact_relation || state.comparison_relation == name;
-  state.exactly_equivalent = exact_relation && comparison && kernel::is_true(*comparison, "match") &&
+  state.exactly_equivalent = exact_relation && comparison && operation::is_true(*comparison, "match") &&
                              matches(theory.shape, impl.shape) && matches(theory.dimensions, impl.dimensions) &&
                              matches(theory.mathematical_domain, impl.mathematical_domain);
 

@@ -88,7 +88,7 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
         // A contract that does not read is no contract.
       }
     }
-    request.assumptions = kernel::string_elements(context->find("assumptions"));
+    request.assumptions = operation::string_elements(context->find("assumptions"));
   }
   if (const json::Value* v = member_of_kind(context, "expected_coefficients", json::Kind::Array)) {
     request.expected_coefficients = v->as_array();
@@ -283,7 +283,7 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
 json::Value finish_analysis(AnalysisState& state) {
   const json::Value* context_value = state.request.get("propagation_context");
   const json::Object* context = context_value ? context_value->if_object() : nullptr;
-  const bool kernel_checked = kernel::is_true(state.request, "kernel_checked");
+  const bool kernel_checked = operation::is_true(state.request, "kernel_checked");
 
   CompositionResult composition =
       error_semantics::compose_error_components(first_request(state, context, kernel_checked));

@@ -8,8 +8,11 @@
 #include "interval/directed_rounding.h"
 #include "ir/node.h"
 #include "json/text.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::error_semantics {
+
+using operation::refuse;
 
 namespace {
 
@@ -307,7 +310,7 @@ json::Value divide(json::Value a, json::Value b) {
   a = as_operand(std::move(a));
   b = as_operand(std::move(b));
   std::optional<NumericRange> denominator = numeric_range(b);
-  if (denominator && denominator->exactly(0.0)) throw invalid(std::string(kDenominatorMayCrossZero));
+  if (denominator && denominator->exactly(0.0)) refuse(kDenominatorMayCrossZero);
   return binary(kDivideBoundsOp, std::move(a), std::move(b));
 }
 
@@ -326,8 +329,6 @@ double reciprocal_away_from_zero(NumericRange c) {
 }
 
 double magnitude_upward(NumericRange r) { return std::fmax(std::fabs(r.lower), std::fabs(r.upper)); }
-
-QuorlinError invalid(std::string text) { return QuorlinError::invalid_semantic_document(std::move(text)); }
 
 std::string stable_id(std::string_view prefix, const json::Value& v) {
   return stable_id_of_text(prefix, json::to_compact(v));

@@ -115,9 +115,6 @@ double magnitude_upward(NumericRange r);
 // 2^53. Nothing for anything else.
 std::optional<std::pair<double, double>> exact_parts(const json::Value& v);
 
-// The InvalidSemanticDocument error every composition failure is.
-QuorlinError invalid(std::string text);
-
 // "{prefix}-" and the first 12 lowercase hexadecimal digits of the SHA-256 of
 // the value's compact sorted JSON text. The prefix is not hashed.
 std::string stable_id(std::string_view prefix, const json::Value& v);

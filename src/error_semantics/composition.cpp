@@ -9,8 +9,11 @@
 #include "error_semantics/composition_rules.h"
 #include "ir/node.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::error_semantics {
+
+using operation::refuse;
 
 namespace {
 
@@ -80,7 +83,7 @@ std::string composition_metric(const CompositionRequest& request) {
     if (is_known(c)) metrics.insert(c.metric);
   }
   if (request.output_metric) metrics.insert(*request.output_metric);
-  if (metrics.size() > 1) throw invalid("INCOMPATIBLE_ERROR_METRICS");
+  if (metrics.size() > 1) refuse("INCOMPATIBLE_ERROR_METRICS");
   return metrics.empty() ? word(kAbsolute) : *metrics.begin();
 }
 
@@ -88,12 +91,12 @@ std::string composition_metric(const CompositionRequest& request) {
 json::Array checked_coefficients(const CompositionRequest& request) {
   json::Array coefficients =
       request.coefficients ? *request.coefficients : json::Array(request.components.size(), json::Value(1));
-  if (coefficients.size() != request.components.size()) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
+  if (coefficients.size() != request.components.size()) refuse("INVALID_PROPAGATION_COEFFICIENT");
   for (const json::Value& c : coefficients) {
-    if (!numeric(c)) throw invalid("INVALID_PROPAGATION_COEFFICIENT");
+    if (!numeric(c)) refuse("INVALID_PROPAGATION_COEFFICIENT");
   }
   if (request.expected_coefficients && *request.expected_coefficients != coefficients) {
-    throw invalid("WRONG_PROPAGATION_COEFFICIENT");
+    refuse("WRONG_PROPAGATION_COEFFICIENT");
   }
   return coefficients;
 }
@@ -183,7 +186,7 @@ std::string bound_status(std::string_view composition_status, bool has_expressio
 }  // namespace
 
 void require_bound_within(const json::Value& expression, std::size_t levels) {
-  if (json::nesting_depth(expression) > levels) throw invalid(std::string(kTooDeep));
+  if (json::nesting_depth(expression) > levels) refuse(kTooDeep);
 }
 
 void require_composition_room(const CompositionRequest& request, std::string_view operation) {
@@ -279,10 +282,10 @@ json::Array make_trace(const std::vector<ErrorComponent>& components,
 
 CompositionResult compose_error_components(CompositionRequest request) {
   if (!is_composition_operation(request.error_operation)) {
-    throw invalid("UNKNOWN_ERROR_COMPOSITION: " + request.error_operation);
+    refuse("UNKNOWN_ERROR_COMPOSITION: " + request.error_operation);
   }
   if (request.error_operation == kRss && !request.independence_proven) {
-    throw invalid("RSS_REQUIRES_PROVEN_INDEPENDENCE");
+    refuse("RSS_REQUIRES_PROVEN_INDEPENDENCE");
   }
   require_composition_room(request, kBudgetOperation);
   for (ErrorComponent& c : request.components) {

@@ -9,10 +9,13 @@
 #include <utility>
 
 #include "error_semantics/bound_expression.h"
-#include "error_semantics/present_or.h"
 #include "error_semantics/composition.h"
+#include "error_semantics/present_or.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::error_semantics {
+
+using operation::refuse;
 
 namespace {
 
@@ -180,8 +183,8 @@ void norm_rule(RuleState& state) {
   if (metrics == std::set<std::string_view>{kLinf}) {
     const CompositionRequest& r = state.request;
     if (!r.dimension) return raise(state, "NORM_DIMENSION_REQUIRED", "Linf to L1 conversion requires vector length");
-    if (*r.dimension < 0) throw invalid("INVALID_NORM_DIMENSION");
-    if (r.vector_length && *r.vector_length != *r.dimension) throw invalid("WRONG_NORM_FACTOR");
+    if (*r.dimension < 0) refuse("INVALID_NORM_DIMENSION");
+    if (r.vector_length && *r.vector_length != *r.dimension) refuse("WRONG_NORM_FACTOR");
     // Each component bounds its own part of the vector's largest entry; the
     // L1 norm of their sum is at most the dimension times the sum of all.
     if (state.known.empty()) return;
@@ -223,7 +226,7 @@ void power_rule(RuleState& state) {
 
 void product_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
-  if (r.components.size() != 2) throw invalid("PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS");
+  if (r.components.size() != 2) refuse("PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS");
   state.theorem = theorem("mul_error_bound");
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
@@ -245,7 +248,7 @@ void product_rule(RuleState& state) {
 
 void quotient_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
-  if (r.components.size() != 2) throw invalid("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS");
+  if (r.components.size() != 2) refuse("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS");
   const std::optional<double> d = r.denominator_lower_bound;
   // The denominator's error, when numbers alone state it, at its largest:
   // its exact value, or a known bound built of numbers by sums, products and
@@ -271,7 +274,7 @@ void quotient_rule(RuleState& state) {
     const json::Value& ey = bound_expression_ref(state.known[1]);
     // A numeric error that may reach d makes d - e_y non-positive: no bound.
     if (std::optional<NumericRange> ey_value = evaluate(ey); ey_value && ey_value->upper >= *d) {
-      throw invalid(std::string(kDenominatorMayCrossZero));
+      refuse(kDenominatorMayCrossZero);
     }
     json::Value numerator = add({mul(*y, ex), mul(*x, ey)});
     // The denominator is positive, so rounding it down makes the quotient larger.
@@ -292,7 +295,7 @@ void function_rule(RuleState& state) {
   if (!r.sensitivity || is_negative(r.sensitivity->lipschitz_bound)) {
     return raise(state, "FUNCTION_SENSITIVITY_UNRESOLVED", "A derivative or Lipschitz bound is required");
   }
-  if (r.sensitivity->metric != state.metric) throw invalid("INCOMPATIBLE_ERROR_METRICS");
+  if (r.sensitivity->metric != state.metric) refuse("INCOMPATIBLE_ERROR_METRICS");
   if (state.known.size() != 1) return;
   state.expression = mul(r.sensitivity->lipschitz_bound, bound_expression_ref(state.known.front()));
   for (const std::string& a : r.sensitivity->assumptions) state.request.assumptions.push_back(a);
@@ -301,7 +304,7 @@ void function_rule(RuleState& state) {
 }
 
 void scalar_rule(RuleState& state) {
-  if (state.request.components.size() != 1) throw invalid("SCALAR_PROPAGATION_REQUIRES_ONE_INPUT");
+  if (state.request.components.size() != 1) refuse("SCALAR_PROPAGATION_REQUIRES_ONE_INPUT");
   if (!state.known.empty()) {
     const double c = magnitude_upward(*numeric_range(state.coefficients.front()));
     state.expression = mul(number(c), bound_expression_ref(state.known.front()));
@@ -332,7 +335,7 @@ void linear_map_rule(RuleState& state) {
     return raise(state, "OPERATOR_NORM_REQUIRED", "Linear-map propagation requires a compatible operator norm");
   }
   if (state.metric != kL1 && state.metric != kLinf && state.metric != "COMPONENTWISE") {
-    throw invalid("LINEAR_MAP_METRIC_UNSUPPORTED");
+    refuse("LINEAR_MAP_METRIC_UNSUPPORTED");
   }
   if (state.known.size() != 1) return;
   state.expression = mul(*r.operator_norm, bound_expression_ref(state.known.front()));

@@ -14,8 +14,11 @@
 #include "error_semantics/composition.h"
 #include "error_semantics/present_or.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::error_semantics {
+
+using operation::refuse;
 
 namespace {
 
@@ -23,7 +26,6 @@ constexpr std::string_view kUnresolvedOperation = "UNRESOLVED";
 constexpr std::string_view kGraphNodePrefix = "graph-node";
 constexpr std::string_view kComposedCausePrefix = "composed-cause";
 constexpr std::string_view kDerivedIdPrefix = "propagated-";
-constexpr std::string_view kUnknownSource = "UNKNOWN_ERROR_SOURCE";
 constexpr std::string_view kPropagatedRole = "PROPAGATED_ERROR";
 constexpr std::string_view kBudgetOperation = "error-graph propagation";
 
@@ -480,7 +482,7 @@ ErrorComponent GraphState::operand_error(const std::string& operand_path, std::v
 ErrorComponent GraphState::compose_operands(const json::Value& node, const std::string& path,
                                             std::vector<std::vector<ErrorComponent>> operands,
                                             std::vector<ErrorComponent> unwalked) {
-  const json::String* op = node.get("op") ? node.get("op")->if_string() : nullptr;
+  const json::String* op = operation::string_member(node, "op");
   const std::string operation = op ? op->str() : word(kUnresolvedOperation);
   std::vector<std::size_t> sizes;
   sizes.reserve(operands.size());
@@ -591,7 +593,7 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
     sources.insert(c.source);
     causes.insert(c.semantic_cause_id);
   }
-  derived.source = sources.size() == 1 ? *sources.begin() : word(kUnknownSource);
+  derived.source = sources.size() == 1 ? *sources.begin() : word(json::enum_name(ErrorSource::UnknownErrorSource));
   json::Object expression;
   expression.insert_or_assign("composition_id", json::Value(composition.composition_id));
   expression.insert_or_assign("op", json::Value(kPropagatedErrorOp));
@@ -643,7 +645,7 @@ GraphPropagationResult propagate_expression_graph(GraphPropagationRequest reques
 void require_attached_paths_exist(const GraphPropagationRequest& request) {
   for (const auto& [path, components] : request.local_components) {
     if (!components.empty() && !locate(request.expression, path).exists) {
-      throw invalid(std::string(kPathNotInExpression) + ": " + path);
+      refuse(std::string(kPathNotInExpression) + ": " + path);
     }
   }
 }

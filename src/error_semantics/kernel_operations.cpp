@@ -19,14 +19,14 @@ constexpr std::string_view kTotalStatusNotString = "total_status must be a strin
 // "absolute_tolerance" (any number; anything else is no tolerance),
 // "total_status" (required, a string).
 json::Value evaluate_error_budget_operation(const json::Value& request) {
-  ErrorBound known_bound = kernel::decode<ErrorBound>(kernel::required(request, "known_bound"));
+  ErrorBound known_bound = operation::decode<ErrorBound>(operation::required(request, "known_bound"));
   std::optional<double> tolerance;
   if (const json::Value* member = request.get("absolute_tolerance"); member && member->is_number()) {
     // An integer binary64 cannot hold is read downward: the budget is never
     // taken as larger than it is.
     if (std::optional<NumericRange> range = numeric_range(*member)) tolerance = range->lower;
   }
-  const json::Value& total_status = kernel::required(request, "total_status");
+  const json::Value& total_status = operation::required(request, "total_status");
   if (!total_status.is_string()) throw QuorlinError::invalid_semantic_document(std::string(kTotalStatusNotString));
   // A word that is no total status, in another case or spelling, proves nothing.
   return evaluate_error_budget(known_bound,
@@ -36,7 +36,7 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
 // The whole request is read as a CompositionRequest; the result is the
 // CompositionResult as a JSON value.
 json::Value compose_error_components_operation(const json::Value& request) {
-  CompositionRequest composition = kernel::decode<CompositionRequest>(request);
+  CompositionRequest composition = operation::decode<CompositionRequest>(request);
   // The record reader takes an integer to the nearest double; a lower bound
   // on the denominator is read downward instead, never above its value.
   const json::Value* d = request.get("denominator_lower_bound");
@@ -50,14 +50,14 @@ json::Value compose_error_components_operation(const json::Value& request) {
 // GraphPropagationResult as a JSON value. Components attached at a path the
 // expression does not have are refused rather than left out of the total.
 json::Value propagate_error_graph_operation(const json::Value& request) {
-  GraphPropagationRequest graph = kernel::decode<GraphPropagationRequest>(request);
+  GraphPropagationRequest graph = operation::decode<GraphPropagationRequest>(request);
   require_attached_paths_exist(graph);
   return to_json(propagate_expression_graph(std::move(graph)));
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> error_semantics_kernel_operations() {
+std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition"},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
           {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation"}};

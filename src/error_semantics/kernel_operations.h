@@ -13,6 +13,6 @@ namespace quorlin::error_semantics {
 // "absolute_tolerance" given the composition's "total_status".
 // PROPAGATE_ERROR_GRAPH (kernel "C"): carries error components attached to
 // nodes of an IR expression up through it.
-std::vector<kernel::KernelOperation> error_semantics_kernel_operations();
+std::vector<operation::KernelOperation> error_semantics_kernel_operations();
 
 }  // namespace quorlin::error_semantics

@@ -16,7 +16,7 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 namespace {
 
@@ -515,4 +515,4 @@ std::optional<PointDifference> provable_difference(const json::Value& left, cons
   return PointDifference{to_json(*left_value), to_json(*right_value)};
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::function

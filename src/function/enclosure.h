@@ -26,7 +26,7 @@
 
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 // The work the enclosed evaluations of one comparison may do: one unit for
 // each value read and each operation applied. Once it is spent, every
@@ -61,4 +61,4 @@ struct PointDifference {
 std::optional<PointDifference> provable_difference(const json::Value& left, const json::Value& right,
                                                    const json::Object& point, EnclosureAllowance& allowance);
 
-}  // namespace quorlin
+}  // namespace quorlin::function

@@ -11,15 +11,17 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
-namespace quorlin {
+namespace quorlin::function {
+
+using operation::refuse;
 
 namespace {
 
 namespace member = ir::member;
 using evaluation::Comparison;
 using evaluation::Operation;
-using evaluation::invalid;
 using evaluation::unresolved;
 
 // Failure texts.
@@ -105,7 +107,7 @@ void apply_one_operand(Operation operation, json::Value& value, json::ResultBudg
     return;
   }
   const json::Number* number = value.if_number();
-  if (!number) throw invalid(kNumericOperandRequired);
+  if (!number) refuse(kNumericOperandRequired);
   budget.spend(1);
   value = number_or_null(one_operand_arithmetic(operation, number->to_double()));
 }
@@ -134,9 +136,9 @@ json::Value apply_two_operand(Operation operation, const json::Value& left, cons
     return result;
   }
   const json::Number* x = left.if_number();
-  if (!x) throw invalid(kNumericOperandRequired);
+  if (!x) refuse(kNumericOperandRequired);
   const json::Number* y = right.if_number();
-  if (!y) throw invalid(kNumericOperandRequired);
+  if (!y) refuse(kNumericOperandRequired);
   return number_or_null(two_operand_arithmetic(operation, x->to_double(), y->to_double()));
 }
 
@@ -201,7 +203,7 @@ class Evaluator {
     switch (operation) {
       case Operation::Constant: {
         const json::Value* constant = node.find(member::value);
-        if (!constant) throw invalid(kConstantValueMissing);
+        if (!constant) refuse(kConstantValueMissing);
         budget_.spend_on_copy(*constant);
         return *constant;
       }
@@ -232,7 +234,7 @@ class Evaluator {
   double scalar_operand(const json::Value& operand) {
     json::Value value = evaluate(operand);
     const json::Number* number = value.if_number();
-    if (!number) throw invalid(kScalarComparisonRequired);
+    if (!number) refuse(kScalarComparisonRequired);
     return number->to_double();
   }
 
@@ -243,7 +245,7 @@ class Evaluator {
     const json::Value* word = node.find(member::comparison);
     std::optional<Comparison> comparison =
         word && word->is_string() ? evaluation::comparison_named(word->as_string()) : std::nullopt;
-    if (!comparison) throw invalid(kUnknownComparison);
+    if (!comparison) refuse(kUnknownComparison);
     return compare(*comparison, x, y);
   }
 
@@ -251,7 +253,7 @@ class Evaluator {
   // never raised.
   json::Value evaluate_conditional(const json::Object& node) {
     json::Value decided = evaluate(evaluation::condition_of(node));
-    if (!decided.is_bool()) throw invalid(kBooleanConditionRequired);
+    if (!decided.is_bool()) refuse(kBooleanConditionRequired);
     return evaluate(evaluation::branch_of(node, decided.as_bool()));
   }
 
@@ -281,4 +283,4 @@ json::Value MathematicalFunction::evaluate_json(const json::Object& bindings) co
   return evaluate_value(expression, environment);
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::function

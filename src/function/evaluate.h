@@ -24,7 +24,7 @@
 
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 // The value of `expression` with the names of `environment` in scope. Throws
 // QuorlinError at the first failure; nothing partial is returned. Among the
@@ -32,4 +32,4 @@ namespace quorlin {
 // counting every value built along the way.
 json::Value evaluate_value(const json::Value& expression, const json::Object& environment);
 
-}  // namespace quorlin
+}  // namespace quorlin::function

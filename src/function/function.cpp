@@ -10,7 +10,7 @@
 #include "json/text.h"
 #include "render/tex.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 namespace {
 
@@ -183,7 +183,7 @@ MathematicalFunction MathematicalFunction::substitute(const json::Object& bindin
 
 json::Value MathematicalFunction::inspect() const {
   // The hash comes first: when it fails, nothing is built.
-  std::string hash = semantic_hash(expression);
+  std::string hash = canonical::semantic_hash(expression);
   json::Object summary;
   summary.insert_or_assign(std::string(kAssumptions), json::sequence_value(assumptions));
   summary.insert_or_assign(std::string(kCodomain), to_json_value(function_type.codomain));
@@ -200,7 +200,7 @@ json::Value MathematicalFunction::inspect() const {
   return summary;
 }
 
-std::string MathematicalFunction::to_tex() const { return quorlin::to_tex(expression); }
+std::string MathematicalFunction::to_tex() const { return render::to_tex(expression); }
 
 void write_json_text(std::string& out, const MathematicalFunction& function) {
   json::Codec<MathematicalFunction>::write(out, function);
@@ -208,9 +208,12 @@ void write_json_text(std::string& out, const MathematicalFunction& function) {
 
 std::string to_json_text(const MathematicalFunction& function) { return json::to_text(function); }
 
-namespace json {
+}  // namespace quorlin::function
 
-RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
+namespace quorlin::json {
+
+RecordSchema<function::MathematicalFunction> Codec<function::MathematicalFunction>::describe() {
+  using namespace function;  // the member names
   using F = MathematicalFunction;
   return {"MathematicalFunction", {
       required("schema_version", &F::schema_version),
@@ -227,5 +230,4 @@ RecordSchema<MathematicalFunction> Codec<MathematicalFunction>::describe() {
   }};
 }
 
-}  // namespace json
-}  // namespace quorlin
+}  // namespace quorlin::json

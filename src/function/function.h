@@ -18,7 +18,7 @@
 #include "json/record.h"
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::function {
 
 // The deepest expression a function may hold: its record wraps the expression
 // in one more level, and a record the library writes must read back within
@@ -97,15 +97,16 @@ json::Value substitute_free_variables(const json::Value& value, const json::Obje
 void write_json_text(std::string& out, const MathematicalFunction& function);
 std::string to_json_text(const MathematicalFunction& function);
 
-namespace json {
+}  // namespace quorlin::function
+
+namespace quorlin::json {
 
 // Read from an object (members by name, unknown names skipped) or from an
 // array of the members in declared order. Read straight from text with
 // read_from_text, a member named twice is refused.
 template <>
-struct Codec<MathematicalFunction> : RecordCodec<MathematicalFunction> {
-  static RecordSchema<MathematicalFunction> describe();
+struct Codec<function::MathematicalFunction> : RecordCodec<function::MathematicalFunction> {
+  static RecordSchema<function::MathematicalFunction> describe();
 };
 
-}  // namespace json
-}  // namespace quorlin
+}  // namespace quorlin::json

@@ -5,8 +5,11 @@
 
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 
-namespace quorlin::evaluation {
+namespace quorlin::function::evaluation {
+
+using operation::refuse;
 
 namespace {
 
@@ -92,7 +95,6 @@ std::optional<T> lookup(const std::array<Named<T>, N>& table, std::string_view n
 }  // namespace
 
 QuorlinError unsupported_operator() { return QuorlinError::unsupported_native_component(kUnsupportedOperator); }
-QuorlinError invalid(std::string_view text) { return QuorlinError::invalid_semantic_document(std::string(text)); }
 QuorlinError unresolved(std::string_view text) { return QuorlinError::constraint_unresolved(std::string(text)); }
 
 std::optional<Operation> operation_named(std::string_view op) { return lookup(kOperations, op); }
@@ -135,8 +137,8 @@ bool is_named_function(Operation operation) {
 const json::Array& exact_operands(const json::Object& node, std::size_t count) {
   const json::Value* args = node.find(member::args);
   const json::Array* operands = args ? args->if_array() : nullptr;
-  if (!operands) throw invalid(kOperatorArgumentsMissing);
-  if (operands->size() != count) throw invalid(kWrongArgumentCount);
+  if (!operands) refuse(kOperatorArgumentsMissing);
+  if (operands->size() != count) refuse(kWrongArgumentCount);
   return *operands;
 }
 
@@ -146,20 +148,20 @@ const json::Value& function_operand(const json::Object& node) {
     if (operands && !operands->empty()) return operands->front();
   }
   if (const json::Value* argument = node.find(member::argument)) return *argument;
-  throw invalid(kFunctionArgumentMissing);
+  refuse(kFunctionArgumentMissing);
 }
 
 const json::Value& condition_of(const json::Object& node) {
   const json::Value* condition = node.find(member::condition);
-  if (!condition) throw invalid(kConditionMissing);
+  if (!condition) refuse(kConditionMissing);
   const json::Value* wrapped = condition->get(member::expression);
   return wrapped ? *wrapped : *condition;
 }
 
 const json::Value& branch_of(const json::Object& node, bool condition) {
   const json::Value* branch = node.find(condition ? member::then_branch : member::else_branch);
-  if (!branch) throw invalid(kBranchMissing);
+  if (!branch) refuse(kBranchMissing);
   return *branch;
 }
 
-}  // namespace quorlin::evaluation
+}  // namespace quorlin::function::evaluation

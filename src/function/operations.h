@@ -9,7 +9,7 @@
 #include "error/error.h"
 #include "json/value.h"
 
-namespace quorlin::evaluation {
+namespace quorlin::function::evaluation {
 
 enum class Operation {
   Constant,
@@ -74,7 +74,6 @@ const json::Value& condition_of(const json::Object& node);
 const json::Value& branch_of(const json::Object& node, bool condition);
 
 QuorlinError unsupported_operator();
-QuorlinError invalid(std::string_view text);
 QuorlinError unresolved(std::string_view text);
 
-}  // namespace quorlin::evaluation
+}  // namespace quorlin::function::evaluation

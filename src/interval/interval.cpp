@@ -93,9 +93,9 @@ std::optional<analysis::Interval> apply_interval_operator(IntervalOperator op, c
 }
 
 json::Value interval(const json::Value& request) {
-  auto left = kernel::decode<analysis::Interval>(kernel::required(request, "left"));
-  auto right = kernel::decode<analysis::Interval>(kernel::required(request, "right"));
-  const json::Value& name = kernel::required(request, "operator");
+  auto left = operation::decode<analysis::Interval>(operation::required(request, "left"));
+  auto right = operation::decode<analysis::Interval>(operation::required(request, "right"));
+  const json::Value& name = operation::required(request, "operator");
   std::optional<IntervalOperator> op = name.is_string() ? interval_operator(name.as_string()) : std::nullopt;
   if (!op) throw QuorlinError::invalid_semantic_document(std::string(kUnknownOperator));
 

@@ -4,7 +4,7 @@
 
 namespace quorlin::interval {
 
-std::vector<kernel::KernelOperation> interval_kernel_operations() {
+std::vector<operation::KernelOperation> interval_kernel_operations() {
   return {{'C', "INTERVAL", &interval}};
 }
 

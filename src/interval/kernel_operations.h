@@ -7,6 +7,6 @@
 
 namespace quorlin::interval {
 
-std::vector<kernel::KernelOperation> interval_kernel_operations();
+std::vector<operation::KernelOperation> interval_kernel_operations();
 
 }  // namespace quorlin::interval

@@ -37,8 +37,7 @@ void assign_text(json::Value& value, std::string text) {
 PositionalRenaming::Entered PositionalRenaming::enter(const json::Object& node, std::uint64_t depth) {
   Entered entered;
   entered.depth_ = depth;
-  const json::String* op_text = node.find_string(member::op);
-  const std::string_view op = op_text ? op_text->view() : std::string_view();
+  const std::string_view op = operation_of(node);
   entered.is_reference_ = op == op::BoundVariable;
   auto add = [&entered](const json::String& name) { entered.names_[entered.name_count_++] = name.view(); };
   if (const json::String* bound_index = node.find_string(member::bound_index)) {

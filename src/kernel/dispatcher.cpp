@@ -1,12 +1,17 @@
 #include "kernel/dispatcher.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "json/limits.h"
 #include "kernel/operation_table.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::kernel {
+
+using operation::KernelOperation;
+using operation::required;
 
 namespace {
 
@@ -20,13 +25,8 @@ constexpr std::string_view kResultSubject = " result";
 std::string result_subject(const KernelOperation& row) {
   std::string subject(row.words);
   if (subject.empty()) {
-    for (char c : row.name) {
-      if (c == '_') {
-        subject += ' ';
-      } else {
-        subject += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      }
-    }
+    subject = text::ascii_lowercase(row.name);
+    std::replace(subject.begin(), subject.end(), '_', ' ');
   }
   subject += kResultSubject;
   return subject;

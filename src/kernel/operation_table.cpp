@@ -43,13 +43,15 @@
 
 namespace quorlin::kernel {
 
+using operation::KernelOperation;
+
 std::vector<KernelOperation> module_operations() {
   std::vector<KernelOperation> rows;
   auto add = [&rows](const std::vector<KernelOperation>& more) {
     rows.insert(rows.end(), more.begin(), more.end());
   };
   add(analysis::analysis_kernel_operations());
-  add(canonical_kernel_operations());
+  add(canonical::canonical_kernel_operations());
   add(relation::relation_kernel_operations());
   add(constraints::constraints_kernel_operations());
   add(provenance::provenance_kernel_operations());

@@ -11,10 +11,10 @@
 namespace quorlin::kernel {
 
 // All 59 operations under their letters, as the modules provide them.
-const std::vector<KernelOperation>& operation_table();
+const std::vector<operation::KernelOperation>& operation_table();
 
 // Every row the modules provide, in module order; operation_table() holds
 // the same rows, built once.
-std::vector<KernelOperation> module_operations();
+std::vector<operation::KernelOperation> module_operations();
 
 }  // namespace quorlin::kernel

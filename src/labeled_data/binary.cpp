@@ -10,8 +10,11 @@
 #include "json/limits.h"
 #include "json/text.h"
 #include "labeled_data/request.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::labeled_data {
+
+using operation::required;
 
 namespace {
 
@@ -171,8 +174,8 @@ std::vector<const json::Value*> aligned_labels(AlignmentKind kind, const std::ve
 }
 
 json::Value binary(const json::Value& request) {
-  const LabeledDataObject left = decode_object(required(request, "left"));
-  const LabeledDataObject right = decode_object(required(request, "right"));
+  const LabeledDataObject left = decode_object(required(request, "left", kMissingMember));
+  const LabeledDataObject right = decode_object(required(request, "right", kMissingMember));
   const AlignmentKind kind = read_member<AlignmentKind>(request, "alignment");
   if (!same_dimension_names(left, right)) {
     return unresolved(kDimensionUnresolved, "missing", missing(std::string(kExplicitDimensionMapping)));
@@ -187,7 +190,7 @@ json::Value binary(const json::Value& request) {
     if (open) return std::move(*open);
   }
   const MissingPolicy policy = read_member<MissingPolicy>(request, "missing_policy");
-  const json::Value& operation = required(request, "value_operation");
+  const json::Value& operation = required(request, "value_operation", kMissingMember);
   json::Array dimensions;
   dimensions.reserve(left.dimensions.size());
   for (const DimensionSpec& dimension : left.dimensions) {

@@ -4,7 +4,7 @@
 
 namespace quorlin::labeled_data {
 
-std::vector<kernel::KernelOperation> labeled_data_kernel_operations() {
+std::vector<operation::KernelOperation> labeled_data_kernel_operations() {
   return {{'C', "LABELED_DATA", &labeled_data_operation, "labeled-data"}};
 }
 

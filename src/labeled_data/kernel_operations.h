@@ -9,6 +9,6 @@ namespace quorlin::labeled_data {
 
 // LABELED_DATA (kernel "C"): binary operations, selections, reductions and
 // interpolations on label-aware arrays and tables, by "action".
-std::vector<kernel::KernelOperation> labeled_data_kernel_operations();
+std::vector<operation::KernelOperation> labeled_data_kernel_operations();
 
 }  // namespace quorlin::labeled_data

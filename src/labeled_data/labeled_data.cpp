@@ -9,9 +9,12 @@
 #include "labeled_data/reduction.h"
 #include "labeled_data/request.h"
 #include "operation/action_table.h"
+#include "operation/kernel_operation.h"
 #include "relation/relation.h"
 
 namespace quorlin::labeled_data {
+
+using operation::required;
 
 namespace {
 
@@ -21,7 +24,7 @@ constexpr std::string_view kUnknownAction = "unknown labeled-data action";
 constexpr std::string_view kLabelWithoutCoordinate = "LABEL_SELECTION_WITHOUT_COORDINATE";
 constexpr std::string_view kInterpolationObligation = "INTERPOLATION_ERROR_BOUND_NOT_ESTABLISHED";
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"BINARY", &binary},
     {"SELECTION", &selection},
     {"REDUCTION", &reduction},
@@ -31,15 +34,15 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value labeled_data_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kMissingAction, kUnknownAction, kOperation);
+  return operation::run_action(request, kActions, kMissingAction, kUnknownAction, kOperation);
 }
 
 json::Value selection(const json::Value& request) {
-  const LabeledDataObject input = decode_object(required(request, "input"));
+  const LabeledDataObject input = decode_object(required(request, "input", kMissingMember));
   const SelectionKind kind = read_member<SelectionKind>(request, "selection_kind");
-  const json::Value& selector = required(request, "selector");
+  const json::Value& selector = required(request, "selector", kMissingMember);
   if (kind == SelectionKind::Label) {
-    const json::String* dimension = required(request, "dimension").if_string();
+    const json::String* dimension = required(request, "dimension", kMissingMember).if_string();
     const std::string name = dimension ? std::string(dimension->view()) : std::string();
     if (!input.coordinates.contains(name)) return unresolved(kLabelWithoutCoordinate);
   }
@@ -54,9 +57,9 @@ json::Value selection(const json::Value& request) {
 }
 
 json::Value interpolation(const json::Value& request) {
-  const LabeledDataObject input = decode_object(required(request, "input"));
+  const LabeledDataObject input = decode_object(required(request, "input", kMissingMember));
   const InterpolationKind method = read_member<InterpolationKind>(request, "method");
-  const json::Value& new_coordinates = required(request, "new_coordinates");
+  const json::Value& new_coordinates = required(request, "new_coordinates", kMissingMember);
   return json::Object{
       {"evidence", reference_contract(input.provider)},
       {"exact_promotion", false},

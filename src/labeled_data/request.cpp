@@ -13,17 +13,10 @@ namespace quorlin::labeled_data {
 
 namespace {
 
-constexpr std::string_view kMissingMember = "labeled-data request missing ";
 constexpr std::string_view kDuplicateDimension = "duplicate named dimension";
 constexpr std::string_view kLengthMismatch = "coordinate length mismatch for ";
 
 }  // namespace
-
-const json::Value& required(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  if (!member) throw QuorlinError::invalid_semantic_document(std::string(kMissingMember) + std::string(name));
-  return *member;
-}
 
 std::vector<std::string_view> sorted_dimension_names(const LabeledDataObject& object) {
   std::vector<std::string_view> names;

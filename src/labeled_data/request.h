@@ -8,12 +8,13 @@
 
 #include "json/value.h"
 #include "labeled_data/records.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::labeled_data {
 
-// The member `name`, present (null included); else InvalidSemanticDocument
-// "labeled-data request missing {name}".
-const json::Value& required(const json::Value& request, std::string_view name);
+// The refusal prefix of a request member that is absent (null counts as
+// present): "labeled-data request missing {member}".
+inline constexpr std::string_view kMissingMember = "labeled-data request missing ";
 
 // Reads an operand and checks what every action relies on: dimension names
 // pairwise distinct ("duplicate named dimension"), and every coordinates entry
@@ -29,7 +30,7 @@ std::vector<std::string_view> sorted_dimension_names(const LabeledDataObject& ob
 // A request member read as a record or enumeration; InvalidJson on failure.
 template <class T>
 T read_member(const json::Value& request, std::string_view name) {
-  return json::decode<T>(required(request, name));
+  return json::decode<T>(operation::required(request, name, kMissingMember));
 }
 
 // The label's JSON equality key: labels with the same key are the same label

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_core {
 
-std::vector<kernel::KernelOperation> legacy_core_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_core_kernel_operations() {
   return {{'F', "LEGACY_CORE", &legacy_core_operation}};
 }
 

@@ -9,6 +9,6 @@ namespace quorlin::legacy_core {
 
 // LEGACY_CORE (kernel "F"): normalization of the legacy weighted-sum IR and
 // the source audit of one implementation, chosen by the request's "action".
-std::vector<kernel::KernelOperation> legacy_core_kernel_operations();
+std::vector<operation::KernelOperation> legacy_core_kernel_operations();
 
 }  // namespace quorlin::legacy_core

@@ -16,7 +16,8 @@ namespace quorlin::legacy_core {
 
 namespace {
 
-using kernel::string_member;
+using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_CORE_ACTION:";
 constexpr std::string_view kSourceRequired = "LEGACY_SOURCE_REQUIRED";
@@ -40,8 +41,7 @@ constexpr std::string_view kContractAssumptions[] = {
 constexpr std::size_t kLevelsAboveNode = 3;
 
 std::string numeric_model_of(const json::Value& request) {
-  const json::String* model = string_member(request, "numeric_model");
-  return model ? model->str() : std::string(kDefaultNumericModel);
+  return std::string(string_member_or(request, "numeric_model", kDefaultNumericModel));
 }
 
 const json::Value& ir_of(const json::Value& request) {
@@ -68,8 +68,7 @@ void require_audit_depth(const WeightedSumGraph& graph) {
 json::Value audit_decide(const json::Value& request) {
   const json::String* source = string_member(request, "source");
   if (!source) throw QuorlinError::invalid_semantic_document(std::string(kSourceRequired));
-  const json::String* path_member = string_member(request, "source_path");
-  const std::string_view source_path = path_member ? path_member->view() : std::string_view();
+  const std::string_view source_path = string_member_or(request, "source_path");
 
   const std::vector<Divergence> divergences = find_divergences(*source);
 
@@ -103,8 +102,7 @@ json::Value audit_decide(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_core_operation(const json::Value& request) {
-  const json::String* action_member = string_member(request, "action");
-  const std::string_view action = action_member ? action_member->view() : std::string_view();
+  const std::string_view action = string_member_or(request, "action");
   if (action == "NORMALIZE") return normalize_action(request);
   if (action == "AUDIT_DECIDE") return audit_decide(request);
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(action));

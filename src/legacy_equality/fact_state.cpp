@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "operation/kernel_operation.h"
+
 namespace quorlin::legacy_equality {
 
 namespace {
@@ -114,8 +116,6 @@ bool same_value(const json::Value* a, const json::Value* b) {
   return *a == *b;
 }
 
-json::Value value_or_true(const json::Value* value) { return value ? *value : json::Value(true); }
-
 bool is_numeric_domain(std::string_view key) { return key.starts_with(kNumericDomainPrefix); }
 
 }  // namespace
@@ -158,11 +158,7 @@ FactState FactAssertions::take() && {
 }
 
 FactAssertions::Reading FactAssertions::read(const json::Value& fact) {
-  const json::Value* subject = fact.get("subject");
-  const json::Value* key = fact.get("key");
-  const json::String* subject_text = subject ? subject->if_string() : nullptr;
-  const json::String* key_text = key ? key->if_string() : nullptr;
-  return {subject_text ? subject_text->view() : kGlobalSubject, key_text ? key_text->view() : std::string_view(),
+  return {operation::string_member_or(fact, "subject", kGlobalSubject), operation::string_member_or(fact, "key"),
           fact.get("value")};
 }
 
@@ -220,7 +216,7 @@ bool FactAssertions::assert_one(json::Value fact) {
   if (auto same = statements_.find({asserted.subject, asserted.key}); same != statements_.end()) {
     const json::Value* stored = read(*same->second.first).value;
     if (same_value(stored, asserted.value)) return true;
-    return refuse({std::string(asserted.key), stored_copy(same->second), value_or_true(asserted.value),
+    return refuse({std::string(asserted.key), stored_copy(same->second), operation::copy_or(asserted.value, true),
                    std::string(asserted.subject)});
   }
 

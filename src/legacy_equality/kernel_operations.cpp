@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_equality {
 
-std::vector<kernel::KernelOperation> legacy_equality_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_equality_kernel_operations() {
   return {{'B', "LEGACY_EQUALITY", &legacy_equality_operation}};
 }
 

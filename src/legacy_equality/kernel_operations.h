@@ -10,6 +10,6 @@ namespace quorlin::legacy_equality {
 // LEGACY_EQUALITY (kernel "B"): candidate extraction, rule and pack
 // selection, caller-held equality facts and saturation status, chosen by the
 // request's "action".
-std::vector<kernel::KernelOperation> legacy_equality_kernel_operations();
+std::vector<operation::KernelOperation> legacy_equality_kernel_operations();
 
 }  // namespace quorlin::legacy_equality

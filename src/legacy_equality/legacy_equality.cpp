@@ -15,6 +15,8 @@
 
 namespace quorlin::legacy_equality {
 
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_EQUALITY_ACTION:";
@@ -31,11 +33,6 @@ constexpr std::string_view kNonExactRelationKinds[] = {
     "ALGORITHMICALLY_REALIZED_BY"};
 
 constexpr std::string_view kGlobalSubject = "global";
-
-std::string_view text_or(const json::Value& request, std::string_view name, std::string_view fallback) {
-  const json::String* text = kernel::string_member(request, name);
-  return text ? text->view() : fallback;
-}
 
 // The answer of the three fact actions. A stored fact may nest as deep as a
 // request allows, and the answer puts it two levels further down (three for
@@ -72,7 +69,7 @@ json::Value merged_answer(bool all_held, FactAssertions&& assertions) {
 
 json::Value fact_assert(const json::Value& request) {
   FactAssertions assertions(state(request));
-  const bool accepted = assertions.assert_one(kernel::member_or_null(request, "fact"));
+  const bool accepted = assertions.assert_one(operation::member_or_null(request, "fact"));
   return fact_answer(accepted, std::move(assertions).take());
 }
 
@@ -93,15 +90,16 @@ json::Value fact_knows(const json::Value& request) {
   // The request's list is read in place: nothing is asserted, so no copy.
   static const json::Array kNoFacts;
   const json::Value* facts = request.get("facts");
-  const bool known = knows(facts && facts->is_array() ? facts->as_array() : kNoFacts,
-                           text_or(request, "statement", ""), text_or(request, "subject", kGlobalSubject));
+  const bool known =
+      knows(facts && facts->is_array() ? facts->as_array() : kNoFacts, string_member_or(request, "statement"),
+            string_member_or(request, "subject", kGlobalSubject));
   json::Object answer;
   answer.insert_or_assign("knows", json::Value(known));
   return json::Value(std::move(answer));
 }
 
 json::Value relation_validate(const json::Value& request) {
-  const std::string_view kind = text_or(request, "relation_kind", "");
+  const std::string_view kind = string_member_or(request, "relation_kind");
   const bool accepted = std::find(std::begin(kNonExactRelationKinds), std::end(kNonExactRelationKinds), kind) !=
                         std::end(kNonExactRelationKinds);
   json::Object answer;
@@ -120,8 +118,9 @@ std::uint64_t counter(const json::Value& request, std::string_view name) {
 
 json::Value saturation_status(const json::Value& request) {
   std::string_view status = kSaturated;
-  if (kernel::is_true(request, "exhausted") ||
-      (kernel::is_true(request, "changed") && counter(request, "iterations") == counter(request, "iteration_limit"))) {
+  if (operation::is_true(request, "exhausted") ||
+      (operation::is_true(request, "changed") &&
+       counter(request, "iterations") == counter(request, "iteration_limit"))) {
     status = kBudgetExhausted;
   } else if (counter(request, "blocked_count") > 0 && counter(request, "trace_count") == 0) {
     status = kConditionallyBlocked;
@@ -134,7 +133,7 @@ json::Value saturation_status(const json::Value& request) {
   return json::Value(std::move(answer));
 }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"EXTRACT", &extract},
     {"RULES_SELECT", &select_rules},
     {"PACK_SELECT", &select_packs},
@@ -150,7 +149,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_equality_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_EQUALITY");
+  return operation::run_action(request, kActions, kUnsupportedAction, "LEGACY_EQUALITY");
 }
 
 }  // namespace quorlin::legacy_equality

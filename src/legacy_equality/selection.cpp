@@ -15,6 +15,8 @@
 
 namespace quorlin::legacy_equality {
 
+using operation::string_member_or;
+
 namespace {
 
 using TextSet = std::set<std::string, std::less<>>;
@@ -42,7 +44,7 @@ const json::Array& elements_of(const json::Value& request, std::string_view name
 }
 
 TextSet text_set(const json::Value& value, std::string_view name) {
-  std::vector<std::string> texts = kernel::string_elements(value, name);
+  std::vector<std::string> texts = operation::string_elements(value, name);
   return TextSet(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
 }
 
@@ -55,11 +57,6 @@ bool meets(const json::Value& value, std::string_view name, const TextSet& set) 
     const json::String* text = element.if_string();
     return text && set.contains(text->view());
   });
-}
-
-std::string_view text_or_empty(const json::Value& value, std::string_view name) {
-  const json::String* text = kernel::string_member(value, name);
-  return text ? text->view() : std::string_view();
 }
 
 std::int64_t integer_or(const json::Value& value, std::string_view name, std::int64_t fallback) {
@@ -86,7 +83,7 @@ json::Value extract(const json::Value& request) {
     const json::Value* expression = candidate.get("expression");
     const ExtractionKey key(integer_or(candidate, "cost", kDefaultCandidateCost),
                             json::to_compact(expression ? *expression : json::Value()).size(),
-                            text_or_empty(candidate, "expression_id"));
+                            string_member_or(candidate, "expression_id"));
     // Strictly smaller only: the first of equal keys wins, as a stable sort
     // would put it first.
     if (!cheapest || key < cheapest_key) {
@@ -104,9 +101,9 @@ json::Value select_rules(const json::Value& request) {
   using RuleKey = std::tuple<std::int64_t, std::int64_t, std::string_view>;
   std::vector<std::pair<RuleKey, const json::Value*>> kept;
   for (const json::Value& rule : elements_of(request, "rules")) {
-    const std::string_view rule_id = text_or_empty(rule, "rule_id");
+    const std::string_view rule_id = string_member_or(rule, "rule_id");
     if (!authorized.contains(rule_id)) continue;
-    const json::String* kind = kernel::string_member(rule, "relation_kind");
+    const json::String* kind = operation::string_member(rule, "relation_kind");
     if (!kind || std::find(std::begin(kExactRelationKinds), std::end(kExactRelationKinds), kind->view()) ==
                      std::end(kExactRelationKinds)) {
       continue;
@@ -125,7 +122,7 @@ json::Value select_packs(const json::Value& request) {
   std::vector<std::pair<std::string_view, const json::Value*>> kept;
   for (const json::Value& pack : elements_of(request, "packs")) {
     if (meets(pack, "motifs", motifs) || meets(pack, "rule_ids", useful)) {
-      kept.push_back({text_or_empty(pack, "pack_id"), &pack});
+      kept.push_back({string_member_or(pack, "pack_id"), &pack});
     }
   }
   return ordered(std::move(kept));
@@ -137,15 +134,15 @@ json::Value missing_conditions(const json::Value& request) {
   // "global", a text key and the value true.
   TextSet known;
   for (const json::Value& fact : elements_of(request, "facts")) {
-    const json::String* subject = kernel::string_member(fact, "subject");
-    const json::String* key = kernel::string_member(fact, "key");
-    if (subject && *subject == kGlobalSubject && key && kernel::is_true(fact, "value")) known.insert(key->str());
+    const json::String* subject = operation::string_member(fact, "subject");
+    const json::String* key = operation::string_member(fact, "key");
+    if (subject && *subject == kGlobalSubject && key && operation::is_true(fact, "value")) known.insert(key->str());
   }
 
   const json::Value* rule = request.get("rule");
   json::Array missing;
   for (std::string_view list : kConditionLists) {
-    for (std::string& condition : kernel::string_elements(rule ? rule->get(list) : nullptr)) {
+    for (std::string& condition : operation::string_elements(rule ? rule->get(list) : nullptr)) {
       if (!known.contains(condition)) missing.push_back(json::Value(std::move(condition)));
     }
   }

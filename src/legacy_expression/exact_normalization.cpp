@@ -8,6 +8,7 @@
 
 #include "digest/digest.h"
 #include "error/error.h"
+#include "ir/node.h"
 #include "ir/positional_renaming.h"
 
 namespace quorlin::legacy_expression {
@@ -34,18 +35,14 @@ bool is_source_location(std::string_view key) {
          std::end(kSourceLocationMembers);
 }
 
-std::string_view op_of(const json::Object& node) {
-  const json::String* op = node.find_string("op");
-  return op ? std::string_view(*op) : std::string_view();
-}
-
 // An additive left-to-right reduction, which the finite-sum rule rewrites.
 // Normalization leaves the three members as they are, so the test holds
 // alike before and after a node's members are normalized.
 bool becomes_finite_sum(const json::Object& node) {
   const json::String* reduction = node.find_string("reduction");
   const json::String* order = node.find_string("reduction_order");
-  return op_of(node) == "TransformReduce" && reduction && *reduction == "Add" && order && *order == "left_to_right";
+  return ir::operation_of(node) == "TransformReduce" && reduction && *reduction == "Add" && order &&
+         *order == "left_to_right";
 }
 
 json::Value constant(json::Value value) { return json::Object{{"op", "Constant"}, {"value", std::move(value)}}; }
@@ -136,7 +133,7 @@ class ExactNormalizer {
   // 0 and 0.0 add nothing, 1 and 1.0 multiply by nothing; only the bare
   // two-member constants count, as a constant with more members may say more.
   json::Value eliminate_neutral_operands(json::Object node) {
-    const std::string_view op = op_of(node);
+    const std::string_view op = ir::operation_of(node);
     const bool sum = op == "Add";
     if (!sum && op != "Multiply") return node;
     json::Value* args = node.find("args");

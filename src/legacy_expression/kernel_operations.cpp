@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_expression {
 
-std::vector<kernel::KernelOperation> legacy_expression_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_expression_kernel_operations() {
   return {{'F', "LEGACY_EXPRESSION", &legacy_expression_operation, "expression"}};
 }
 

@@ -9,6 +9,6 @@ namespace quorlin::legacy_expression {
 
 // LEGACY_EXPRESSION (kernel "F"): exact normalization and comparison of
 // expression documents, and profile-ranked transformation selection.
-std::vector<kernel::KernelOperation> legacy_expression_kernel_operations();
+std::vector<operation::KernelOperation> legacy_expression_kernel_operations();
 
 }  // namespace quorlin::legacy_expression

@@ -11,6 +11,8 @@
 
 namespace quorlin::legacy_expression {
 
+using operation::present;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_EXPRESSION_ACTION:";
@@ -18,12 +20,6 @@ constexpr std::string_view kExpressionRequired = "EXPRESSION_REQUIRED";
 constexpr std::string_view kLeftRequired = "LEFT_EXPRESSION_REQUIRED";
 constexpr std::string_view kRightRequired = "RIGHT_EXPRESSION_REQUIRED";
 constexpr std::string_view kNoAllowedApproximation = "NO_ALLOWED_APPROXIMATION_FOUND";
-
-// The request member `name`, present even when null, else the failure `missing`.
-const json::Value& member(const json::Value& request, std::string_view name, std::string_view missing) {
-  if (const json::Value* found = request.get(name)) return *found;
-  throw QuorlinError::invalid_semantic_document(std::string(missing));
-}
 
 bool traced(const json::Value& normalization) {
   const json::Value* trace = normalization.get("rewrite_trace");
@@ -34,8 +30,8 @@ bool traced(const json::Value& normalization) {
 // are looked up before either is normalized, so a missing side is reported
 // before a malformed one.
 json::Value compare_exact(const json::Value& request) {
-  const json::Value& left = member(request, "left", kLeftRequired);
-  const json::Value& right = member(request, "right", kRightRequired);
+  const json::Value& left = present(request, "left", kLeftRequired);
+  const json::Value& right = present(request, "right", kRightRequired);
   json::Value implementation = normalize_exact(left);
   json::Value human = normalize_exact(right);
   const json::Value none;
@@ -54,9 +50,8 @@ json::Value compare_exact(const json::Value& request) {
 }
 
 json::Value run_action(const json::Value& request) {
-  const json::String* name = kernel::string_member(request, "action");
-  const std::string_view action = name ? std::string_view(*name) : std::string_view();
-  if (action == "NORMALIZE_EXACT") return normalize_exact(member(request, "expression", kExpressionRequired));
+  const std::string_view action = operation::string_member_or(request, "action");
+  if (action == "NORMALIZE_EXACT") return normalize_exact(present(request, "expression", kExpressionRequired));
   if (action == "COMPARE_EXACT") return compare_exact(request);
   if (action == "SELECT_TRANSFORMATION") return select_transformation(request);
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(action));

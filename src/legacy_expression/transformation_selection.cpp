@@ -95,7 +95,7 @@ namespace {
 using NameSet = std::set<std::string, std::less<>>;
 
 NameSet name_set(const json::Value* list) {
-  std::vector<std::string> names = kernel::string_elements(list);
+  std::vector<std::string> names = operation::string_elements(list);
   return NameSet(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
 }
 
@@ -138,7 +138,7 @@ json::Array rejection_reasons(std::string_view id, const std::vector<std::string
 }
 
 json::Value candidate(const json::Object& rule, std::string_view id, const Requirements& requirements) {
-  const std::vector<std::string> supported = kernel::string_elements(rule.find("supported_observables"));
+  const std::vector<std::string> supported = operation::string_elements(rule.find("supported_observables"));
   const json::Value* cost = rule.find("cost");
   const json::Value* estimate = rule.find(kErrorEstimate);
   json::Array reasons = rejection_reasons(id, supported, estimate, requirements);
@@ -165,7 +165,7 @@ json::Value select_transformation(const json::Value& request) {
   if (!set || !set->is_object()) throw QuorlinError::invalid_semantic_document(std::string(kSetRequired));
   const json::Value* rules = request.get("rules");
   if (!rules || !rules->is_array()) throw QuorlinError::invalid_semantic_document(std::string(kRulesRequired));
-  const json::String* profile_name = kernel::string_member(request, "selection_profile");
+  const json::String* profile_name = operation::string_member(request, "selection_profile");
   const Profile* profile = profile_name ? find_profile(*profile_name) : &kProfiles[0];
   if (!profile) {
     throw QuorlinError::invalid_semantic_document(std::string(kUnknownProfile) + std::string(*profile_name));
@@ -178,7 +178,7 @@ json::Value select_transformation(const json::Value& request) {
   // A rule without an id fails the request wherever it stands, even after
   // rules that would pass the budget.
   for (const json::Value& rule : rules->as_array()) {
-    if (!kernel::string_member(rule, "id")) {
+    if (!operation::string_member(rule, "id")) {
       throw QuorlinError::invalid_semantic_document(std::string(kRuleIdRequired));
     }
   }
@@ -186,7 +186,7 @@ json::Value select_transformation(const json::Value& request) {
   json::Array candidates;
   candidates.reserve(rules->as_array().size());
   for (const json::Value& rule : rules->as_array()) {
-    json::Value judged = candidate(rule.as_object(), *kernel::string_member(rule, "id"), requirements);
+    json::Value judged = candidate(rule.as_object(), *operation::string_member(rule, "id"), requirements);
     budget.spend_on_copy(judged);
     candidates.push_back(std::move(judged));
   }

@@ -13,8 +13,9 @@ namespace quorlin::legacy_ieee754 {
 
 namespace {
 
-using kernel::member_or_null;
-using kernel::string_member;
+using operation::member_or_null;
+using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_IEEE754_ACTION:";
 constexpr std::string_view kOutputPrefix = "output:";
@@ -144,7 +145,7 @@ json::Value analyze(const json::Value& request) {
   json::Value risks = list_or_empty(request, "risks");
   const json::Value implementation_shape = member_or_null(request, "implementation_shape");
   const json::Value theory_shape = member_or_null(request, "theory_shape");
-  const bool mathematical_match = kernel::is_true(request, "mathematical_match");
+  const bool mathematical_match = operation::is_true(request, "mathematical_match");
 
   // Real-algebra equivalence says nothing about floating execution when the
   // two sides group their operations differently.
@@ -172,8 +173,7 @@ json::Value analyze(const json::Value& request) {
     }
   }
 
-  const json::String* mode_member = string_member(request, "rounding_mode");
-  const std::string mode = mode_member ? mode_member->str() : std::string(kUnknownRoundingMode);
+  const std::string_view mode = string_member_or(request, "rounding_mode", kUnknownRoundingMode);
   const bool rounding_unresolved = !formats.empty() && mode == kUnknownRoundingMode;
   json::Array diagnostics;
   if (rounding_unresolved) {
@@ -218,11 +218,10 @@ json::Value analyze(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_ieee754_operation(const json::Value& request) {
-  const json::String* action_member = string_member(request, "action");
-  const std::string action = action_member ? action_member->str() : "";
+  const std::string_view action = string_member_or(request, "action");
   if (action == "CLASSIFY_VALUE") return classify_value(request);
   if (action == "ANALYZE") return analyze(request);
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + action);
+  operation::refuse(kUnsupportedAction, action);
 }
 
 }  // namespace quorlin::legacy_ieee754

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_ieee754 {
 
-std::vector<kernel::KernelOperation> legacy_ieee754_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_ieee754_kernel_operations() {
   return {{'A', "LEGACY_IEEE754", &legacy_ieee754_operation, "ieee754"}};
 }
 

@@ -9,6 +9,6 @@ namespace quorlin::legacy_ieee754 {
 
 // LEGACY_IEEE754 (kernel "A"): special-value classification and the analysis
 // of floating formats and equivalence levels.
-std::vector<kernel::KernelOperation> legacy_ieee754_kernel_operations();
+std::vector<operation::KernelOperation> legacy_ieee754_kernel_operations();
 
 }  // namespace quorlin::legacy_ieee754

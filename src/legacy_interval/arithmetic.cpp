@@ -13,6 +13,8 @@
 
 namespace quorlin::legacy_interval {
 
+using operation::member_or_null;
+
 namespace {
 
 constexpr std::int64_t kMinInteger = std::numeric_limits<std::int64_t>::min();
@@ -62,8 +64,8 @@ json::Value abs_node(const json::Value& endpoint) {
 
 IntervalRecord add(const json::Value& left, const json::Value& right) {
   if (!all_resolved({&left, &right})) return input_unresolved();
-  json::Value lower = endpoint(member(left, "lower"), member(right, "lower"), Side::Lower);
-  json::Value upper = endpoint(member(left, "upper"), member(right, "upper"), Side::Upper);
+  json::Value lower = endpoint(member_or_null(left, "lower"), member_or_null(right, "lower"), Side::Lower);
+  json::Value upper = endpoint(member_or_null(left, "upper"), member_or_null(right, "upper"), Side::Upper);
   return combine(std::move(lower), std::move(upper), kRuleAdd, {&left, &right},
                  closed_flag(left, "lower_closed") && closed_flag(right, "lower_closed"),
                  closed_flag(left, "upper_closed") && closed_flag(right, "upper_closed"));
@@ -75,17 +77,17 @@ IntervalRecord subtract(const json::Value& left, const json::Value& right) {
 
 IntervalRecord neg(const json::Value& value) {
   if (!all_resolved({&value})) return input_unresolved();
-  return combine(negate_endpoint(member(value, "upper"), Side::Upper),
-                 negate_endpoint(member(value, "lower"), Side::Lower), kRuleNeg, {&value},
+  return combine(negate_endpoint(member_or_null(value, "upper"), Side::Upper),
+                 negate_endpoint(member_or_null(value, "lower"), Side::Lower), kRuleNeg, {&value},
                  closed_flag(value, "upper_closed"), closed_flag(value, "lower_closed"));
 }
 
 IntervalRecord mul(const json::Value& left, const json::Value& right) {
   if (!all_resolved({&left, &right})) return input_unresolved();
-  const json::Value& ll = member(left, "lower");
-  const json::Value& lu = member(left, "upper");
-  const json::Value& rl = member(right, "lower");
-  const json::Value& ru = member(right, "upper");
+  const json::Value& ll = member_or_null(left, "lower");
+  const json::Value& lu = member_or_null(left, "upper");
+  const json::Value& rl = member_or_null(right, "lower");
+  const json::Value& ru = member_or_null(right, "upper");
   const std::vector<const json::Value*> inputs{&left, &right};
 
   const std::optional<std::int64_t> a = integer_endpoint(ll), b = integer_endpoint(lu);
@@ -130,33 +132,33 @@ IntervalRecord mul(const json::Value& left, const json::Value& right) {
 
 IntervalRecord divide(const json::Value& left, const json::Value& right) {
   if (!all_resolved({&left, &right})) return input_unresolved();
-  const std::optional<double> low = outward_double(member(right, "lower"), Side::Lower);
-  const std::optional<double> high = outward_double(member(right, "upper"), Side::Upper);
+  const std::optional<double> low = outward_double(member_or_null(right, "lower"), Side::Lower);
+  const std::optional<double> high = outward_double(member_or_null(right, "upper"), Side::Upper);
   if (!low || !high || !(*low > 0 || *high < 0)) return unresolved(kDivisionCrossesZero, right);
 
   // The reciprocal of the denominator, an intermediate record. It holds under
   // the denominator's assumptions, so it carries them on to the quotient.
   json::Array assumptions;
-  for (std::string& text : kernel::string_elements(right, "assumptions")) assumptions.push_back(json::Value(text));
+  for (std::string& text : operation::string_elements(right, "assumptions")) assumptions.push_back(json::Value(text));
   json::Object reciprocal{
       {"assumptions", json::Value(std::move(assumptions))},
       {"dimensions", json::Value(json::Array{})},
       {"lower", double_endpoint(step_outward(1.0 / *high, Side::Lower))},
-      {"lower_closed", member(right, "upper_closed")},
+      {"lower_closed", member_or_null(right, "upper_closed")},
       {"numeric_domain", json::Value(kMathematicalRange)},
       {"proof_status", json::Value(kPropagationSymbolic)},
       {"provenance", json::Object{{"rule", json::Value(kRuleDivPositiveDenominator)}}},
       {"status", json::Value(kArithmeticVerified)},
       {"upper", double_endpoint(step_outward(1.0 / *low, Side::Upper))},
-      {"upper_closed", member(right, "lower_closed")},
+      {"upper_closed", member_or_null(right, "lower_closed")},
   };
   return mul(left, json::Value(std::move(reciprocal)));
 }
 
 IntervalRecord absolute(const json::Value& value) {
   if (!all_resolved({&value})) return input_unresolved();
-  const json::Value& l = member(value, "lower");
-  const json::Value& u = member(value, "upper");
+  const json::Value& l = member_or_null(value, "lower");
+  const json::Value& u = member_or_null(value, "upper");
   const std::vector<const json::Value*> inputs{&value};
 
   // -2^63 has no signed 64-bit magnitude; its operand takes the double path,

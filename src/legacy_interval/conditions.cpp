@@ -8,6 +8,8 @@
 
 namespace quorlin::legacy_interval {
 
+using operation::member_or_null;
+
 namespace {
 
 constexpr std::string_view kFreeVariable = "FreeVariable";
@@ -31,8 +33,8 @@ struct NumericEnds {
 };
 
 std::optional<NumericEnds> numeric_ends(const json::Value& record) {
-  const json::Number* lower = member(record, "lower").if_number();
-  const json::Number* upper = member(record, "upper").if_number();
+  const json::Number* lower = member_or_null(record, "lower").if_number();
+  const json::Number* upper = member_or_null(record, "upper").if_number();
   if (!lower || !upper) return std::nullopt;
   return NumericEnds{lower, upper};
 }
@@ -40,14 +42,15 @@ std::optional<NumericEnds> numeric_ends(const json::Value& record) {
 // The refinement a branch implies for its left side: [name, operator, value]
 // when the left side is a free variable and the right side an exact number.
 json::Value refinement(const json::Value& request, std::string_view operator_text) {
-  const json::Value& left_node = member(request, "left_node");
-  const json::String* op = kernel::string_member(left_node, "op");
-  const json::Value& right = member(request, "right");
-  const json::Value& lower = member(right, "lower");
-  if (!op || *op != kFreeVariable || !resolved(right) || !lower.is_number() || lower != member(right, "upper")) {
+  const json::Value& left_node = member_or_null(request, "left_node");
+  const json::String* op = operation::string_member(left_node, "op");
+  const json::Value& right = member_or_null(request, "right");
+  const json::Value& lower = member_or_null(right, "lower");
+  if (!op || *op != kFreeVariable || !resolved(right) || !lower.is_number() ||
+      lower != member_or_null(right, "upper")) {
     return json::Value();
   }
-  return json::Array{member(left_node, "name"), json::Value(operator_text), lower};
+  return json::Array{member_or_null(left_node, "name"), json::Value(operator_text), lower};
 }
 
 // Proven true first, so a record whose ends are out of order, for which both
@@ -59,8 +62,8 @@ std::string_view feasibility(bool proven_true, bool proven_false) {
 }
 
 std::string_view branch_status(const json::Value& request, std::string_view operator_text) {
-  const json::Value& left = member(request, "left");
-  const json::Value& right = member(request, "right");
+  const json::Value& left = member_or_null(request, "left");
+  const json::Value& right = member_or_null(request, "right");
   const std::optional<NumericEnds> l = numeric_ends(left);
   const std::optional<NumericEnds> r = numeric_ends(right);
   if (!l || !r || !resolved(left) || !resolved(right)) return kBranchFeasibilityUnresolved;
@@ -87,17 +90,16 @@ std::string_view branch_status(const json::Value& request, std::string_view oper
 }  // namespace
 
 json::Value condition(const json::Value& request) {
-  const json::String* given = kernel::string_member(request, "operator");
-  const std::string_view operator_text = given ? given->view() : std::string_view();
+  const std::string_view operator_text = operation::string_member_or(request, "operator");
   return json::Object{{"refinement", refinement(request, operator_text)},
                       {"status", json::Value(branch_status(request, operator_text))}};
 }
 
 json::Value constraint_status(const json::Value& request) {
-  const json::Value& interval = member(request, "interval");
+  const json::Value& interval = member_or_null(request, "interval");
   const std::optional<NumericEnds> ends = numeric_ends(interval);
-  const json::Number* required_lower = member(request, "lower").if_number();
-  const json::Number* required_upper = member(request, "upper").if_number();
+  const json::Number* required_lower = member_or_null(request, "lower").if_number();
+  const json::Number* required_upper = member_or_null(request, "upper").if_number();
   OutputRangeConstraintStatus status = OutputRangeConstraintStatus::NotProven;
   if (ends && required_lower && required_upper && resolved(interval)) {
     if (json::compare_numbers(*required_lower, *ends->lower) <= 0 && json::compare_numbers(*ends->upper, *required_upper) <= 0) {

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "legacy_interval/arithmetic.h"
+#include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::legacy_interval {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -32,14 +36,6 @@ constexpr double kTwoPi = 6.283185307179586;
 // for extrema is widened, so no extremum inside the operand is missed.
 constexpr double kWidestArgument = 0x1p20;
 constexpr double kExtremumMargin = 0x1p-30;
-
-std::string ascii_lower(std::string_view text) {
-  std::string folded(text);
-  for (char& byte : folded) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return folded;
-}
 
 // One step outward from the C library's log, exp, sin and cos reaches past
 // the true value as long as their results are within one unit in the last
@@ -81,13 +77,13 @@ IntervalRecord periodic(bool sine, double lo, double hi, const json::Value& valu
 }  // namespace
 
 IntervalRecord elementary(std::string_view function, const json::Value& value, const json::Value& node) {
-  const std::string name = ascii_lower(function);
+  const std::string name = text::ascii_lowercase(function);
   if (name == "abs") return absolute(value);
   if (!resolved(value)) return unresolved(kRangeUnresolved, node);
   // Each end read outward: an integer with no exact double bounds the
   // operand only when rounded away from it.
-  const std::optional<double> low = outward_double(member(value, "lower"), Side::Lower);
-  const std::optional<double> high = outward_double(member(value, "upper"), Side::Upper);
+  const std::optional<double> low = outward_double(member_or_null(value, "lower"), Side::Lower);
+  const std::optional<double> high = outward_double(member_or_null(value, "upper"), Side::Upper);
   if (!low || !high) return unresolved(kRangeUnresolved, node);
   const double lo = *low, hi = *high;
 

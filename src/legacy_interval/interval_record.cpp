@@ -6,7 +6,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "operation/kernel_operation.h"
+
 namespace quorlin::legacy_interval {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -60,14 +64,8 @@ json::Value to_json(IntervalRecord record) {
   return written;
 }
 
-const json::Value& member(const json::Value& record, std::string_view name) {
-  static const json::Value kAbsent;
-  const json::Value* found = record.get(name);
-  return found ? *found : kAbsent;
-}
-
 bool closed_flag(const json::Value& record, std::string_view name) {
-  const json::Value& flag = member(record, name);
+  const json::Value& flag = member_or_null(record, name);
   return !flag.is_bool() || flag.as_bool();
 }
 
@@ -93,7 +91,7 @@ json::Value double_endpoint(double value) {
 }
 
 bool resolved(const json::Value& record) {
-  const json::String* status = member(record, "status").if_string();
+  const json::String* status = member_or_null(record, "status").if_string();
   if (!status) return true;
   return *status != kNumericallyObservedOnly && *status != kIntervalUnresolved && *status != kIntervalInvalid;
 }
@@ -140,12 +138,12 @@ IntervalRecord combine(json::Value lower, json::Value upper, std::string_view ru
   json::Array input_intervals;
   input_intervals.reserve(inputs.size());
   for (const json::Value* input : inputs) {
-    if (const json::Array* given = member(*input, "assumptions").if_array()) {
+    if (const json::Array* given = member_or_null(*input, "assumptions").if_array()) {
       for (const json::Value& assumption : *given) {
         if (const json::String* text = assumption.if_string()) assumptions.push_back(text->view());
       }
     }
-    if (const json::Array* given = member(*input, "dimensions").if_array()) {
+    if (const json::Array* given = member_or_null(*input, "dimensions").if_array()) {
       for (const json::Value& dimension : *given) {
         const json::String* text = dimension.if_string();
         if (text && seen_dimensions.insert(text->view()).second) dimensions.push_back(text->view());

@@ -67,9 +67,6 @@ json::Value to_json(IntervalRecord record);
 // infinity, so the enclosure only grows.
 enum class Side { Lower, Upper };
 
-// The member `name` of `record`; null when it is absent or `record` is no object.
-const json::Value& member(const json::Value& record, std::string_view name);
-
 // A closedness flag: true unless the member is the boolean false.
 bool closed_flag(const json::Value& record, std::string_view name);
 

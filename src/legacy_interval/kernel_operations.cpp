@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_interval {
 
-std::vector<kernel::KernelOperation> legacy_interval_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_interval_kernel_operations() {
   return {{'C', "LEGACY_INTERVAL", &legacy_interval_operation, "interval"}};
 }
 

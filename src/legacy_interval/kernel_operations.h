@@ -9,6 +9,6 @@ namespace quorlin::legacy_interval {
 
 // LEGACY_INTERVAL (kernel "C"): interval records, interval arithmetic, powers
 // and elementary function ranges.
-std::vector<kernel::KernelOperation> legacy_interval_kernel_operations();
+std::vector<operation::KernelOperation> legacy_interval_kernel_operations();
 
 }  // namespace quorlin::legacy_interval

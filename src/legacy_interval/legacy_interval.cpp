@@ -22,6 +22,9 @@
 
 namespace quorlin::legacy_interval {
 
+using operation::member_or_null;
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_INTERVAL_ACTION:";
@@ -37,62 +40,64 @@ constexpr std::string_view kInputEndsMissing = "INTERVAL_INPUT_ENDS_MISSING";
 constexpr std::string_view kInputEmpty = "INTERVAL_INPUT_EMPTY";
 
 json::Value add_action(const json::Value& request) {
-  return to_json(add(member(request, "left"), member(request, "right")));
+  return to_json(add(member_or_null(request, "left"), member_or_null(request, "right")));
 }
 
 json::Value subtract_action(const json::Value& request) {
-  return to_json(subtract(member(request, "left"), member(request, "right")));
+  return to_json(subtract(member_or_null(request, "left"), member_or_null(request, "right")));
 }
 
 json::Value multiply_action(const json::Value& request) {
-  return to_json(mul(member(request, "left"), member(request, "right")));
+  return to_json(mul(member_or_null(request, "left"), member_or_null(request, "right")));
 }
 
 json::Value divide_action(const json::Value& request) {
-  return to_json(divide(member(request, "left"), member(request, "right")));
+  return to_json(divide(member_or_null(request, "left"), member_or_null(request, "right")));
 }
 
-json::Value negate_action(const json::Value& request) { return to_json(neg(member(request, "value"))); }
+json::Value negate_action(const json::Value& request) { return to_json(neg(member_or_null(request, "value"))); }
 
-json::Value absolute_action(const json::Value& request) { return to_json(absolute(member(request, "value"))); }
+json::Value absolute_action(const json::Value& request) { return to_json(absolute(member_or_null(request, "value"))); }
 
 // A record from caller-chosen parts: the ends copied, the inputs' assumptions,
 // dimensions and ids merged.
 json::Value combine_action(const json::Value& request) {
   std::vector<const json::Value*> inputs;
-  if (const json::Array* given = member(request, "inputs").if_array()) {
+  if (const json::Array* given = member_or_null(request, "inputs").if_array()) {
     inputs.reserve(given->size());
     for (const json::Value& input : *given) inputs.push_back(&input);
   }
-  const json::String* rule = kernel::string_member(request, "rule");
-  return to_json(combine(member(request, "lower"), member(request, "upper"), rule ? rule->view() : kCombineRule,
-                         inputs, closed_flag(request, "lower_closed"), closed_flag(request, "upper_closed")));
+  return to_json(combine(member_or_null(request, "lower"), member_or_null(request, "upper"),
+                         string_member_or(request, "rule", kCombineRule), inputs, closed_flag(request, "lower_closed"),
+                         closed_flag(request, "upper_closed")));
 }
 
 // An exact point. A provenance given, null included, is kept as it is.
 json::Value singleton_action(const json::Value& request) {
   const json::Value* provenance = request.get("provenance");
-  return to_json(singleton(member(request, "value"),
+  return to_json(singleton(member_or_null(request, "value"),
                            provenance ? *provenance : json::Object{{"kind", json::Value(kExactConstant)}}));
 }
 
 json::Value unresolved_action(const json::Value& request) {
-  const json::String* code = kernel::string_member(request, "code");
-  return to_json(unresolved(code ? code->view() : kIntervalUnresolved, member(request, "expression")));
+  return to_json(
+      unresolved(string_member_or(request, "code", kIntervalUnresolved), member_or_null(request, "expression")));
 }
 
 // Whether a record stands for one exact value: equal ends (as JSON values, so
 // 1 and 1.0 differ and two absent ends are equal).
-bool equal_ends(const json::Value& record) { return member(record, "lower") == member(record, "upper"); }
+bool equal_ends(const json::Value& record) {
+  return member_or_null(record, "lower") == member_or_null(record, "upper");
+}
 
 // Three flags about a record, computed without propagating it.
 json::Value meta_action(const json::Value& request) {
-  const json::Value& interval = member(request, "interval");
+  const json::Value& interval = member_or_null(request, "interval");
   const bool is_resolved = resolved(interval);
   const bool singleton = is_resolved && closed_flag(interval, "lower_closed") &&
                          closed_flag(interval, "upper_closed") && equal_ends(interval);
-  const json::Number* lower = member(interval, "lower").if_number();
-  const json::Number* upper = member(interval, "upper").if_number();
+  const json::Number* lower = member_or_null(interval, "lower").if_number();
+  const json::Number* upper = member_or_null(interval, "upper").if_number();
   const bool invalid_order = lower && upper && lower->to_double() > upper->to_double();
   return json::Object{{"invalid_order", json::Value(invalid_order)},
                       {"resolved", json::Value(is_resolved)},
@@ -114,24 +119,23 @@ json::Value min_max_node(std::string_view op, json::Array args) {
 // nodes over every kept member's ends.
 json::Value hull_action(const json::Value& request) {
   std::vector<const json::Value*> kept;
-  if (const json::Array* values = member(request, "values").if_array()) {
+  if (const json::Array* values = member_or_null(request, "values").if_array()) {
     for (const json::Value& value : *values) {
       if (resolved(value)) kept.push_back(&value);
     }
   }
   if (kept.empty()) return to_json(unresolved(kHullEmpty, json::Value()));
-  const json::String* given_rule = kernel::string_member(request, "rule");
-  const std::string_view rule = given_rule ? given_rule->view() : kHullRule;
+  const std::string_view rule = string_member_or(request, "rule", kHullRule);
 
   const bool numeric = std::all_of(kept.begin(), kept.end(), [](const json::Value* value) {
-    return member(*value, "lower").is_number() && member(*value, "upper").is_number();
+    return member_or_null(*value, "lower").is_number() && member_or_null(*value, "upper").is_number();
   });
   if (numeric) {
-    double lower = *outward_double(member(*kept.front(), "lower"), Side::Lower);
-    double upper = *outward_double(member(*kept.front(), "upper"), Side::Upper);
+    double lower = *outward_double(member_or_null(*kept.front(), "lower"), Side::Lower);
+    double upper = *outward_double(member_or_null(*kept.front(), "upper"), Side::Upper);
     for (const json::Value* value : kept) {
-      lower = std::min(lower, *outward_double(member(*value, "lower"), Side::Lower));
-      upper = std::max(upper, *outward_double(member(*value, "upper"), Side::Upper));
+      lower = std::min(lower, *outward_double(member_or_null(*value, "lower"), Side::Lower));
+      upper = std::max(upper, *outward_double(member_or_null(*value, "upper"), Side::Upper));
     }
     return to_json(combine(json::Value(lower), json::Value(upper), rule, kept, true, true));
   }
@@ -139,8 +143,8 @@ json::Value hull_action(const json::Value& request) {
   lowers.reserve(kept.size());
   uppers.reserve(kept.size());
   for (const json::Value* value : kept) {
-    lowers.push_back(member(*value, "lower"));
-    uppers.push_back(member(*value, "upper"));
+    lowers.push_back(member_or_null(*value, "lower"));
+    uppers.push_back(member_or_null(*value, "upper"));
   }
   return to_json(combine(min_max_node("Min", std::move(lowers)), min_max_node("Max", std::move(uppers)), rule, kept,
                          true, true));
@@ -149,16 +153,15 @@ json::Value hull_action(const json::Value& request) {
 // The exponent must be a signed 64-bit JSON integer: a double (even 2.0), a
 // larger integer or any other value answers an unresolved record.
 json::Value power_action(const json::Value& request) {
-  const json::Value& exponent = member(request, "exponent");
+  const json::Value& exponent = member_or_null(request, "exponent");
   const std::optional<std::int64_t> n = json::signed_64(&exponent);
   if (!n) return to_json(unresolved(kPowerDomainUnresolved, json::Value()));
-  return to_json(power(member(request, "value"), *n));
+  return to_json(power(member_or_null(request, "value"), *n));
 }
 
 json::Value elementary_action(const json::Value& request) {
-  const json::String* function = kernel::string_member(request, "function");
-  return to_json(elementary(function ? function->view() : std::string_view(), member(request, "value"),
-                            member(request, "node")));
+  return to_json(elementary(string_member_or(request, "function"), member_or_null(request, "value"),
+                            member_or_null(request, "node")));
 }
 
 // Why a range the caller states encloses nothing known: its status says it
@@ -167,11 +170,11 @@ json::Value elementary_action(const json::Value& request) {
 // end; ends that are no numbers are judged empty only when equal as JSON
 // values). None when the range stands.
 std::optional<std::string_view> input_range_problem(const json::Value& request) {
-  const json::String* status = kernel::string_member(request, "status");
+  const json::String* status = operation::string_member(request, "status");
   if (status && *status == kIntervalInvalid) return kInputInvalid;
   if (status && *status == kIntervalUnresolved) return kInputUnresolved;
-  const json::Value& lower = member(request, "lower");
-  const json::Value& upper = member(request, "upper");
+  const json::Value& lower = member_or_null(request, "lower");
+  const json::Value& upper = member_or_null(request, "upper");
   if (lower.is_null() || upper.is_null()) return kInputEndsMissing;
   const bool closed = closed_flag(request, "lower_closed") && closed_flag(request, "upper_closed");
   const json::Number* low = lower.if_number();
@@ -193,18 +196,18 @@ json::Value input_range_action(const json::Value& request) {
   if (const std::optional<std::string_view> problem = input_range_problem(request)) {
     return to_json(unresolved(*problem, json::Value()));
   }
-  const json::String* status = kernel::string_member(request, "status");
+  const json::String* status = operation::string_member(request, "status");
   const bool exact = equal_ends(request) && !(status && *status == kNumericallyObservedOnly);
   return json::Object{
-      {"assumptions", member(request, "assumptions")},
-      {"dimensions", member(request, "dimensions")},
-      {"lower", member(request, "lower")},
+      {"assumptions", member_or_null(request, "assumptions")},
+      {"dimensions", member_or_null(request, "dimensions")},
+      {"lower", member_or_null(request, "lower")},
       {"lower_closed", json::Value(closed_flag(request, "lower_closed"))},
       {"numeric_domain", json::Value(kMathematicalRange)},
       {"proof_status", json::Value(exact ? kPropagationKernelVerified : kPropagationSymbolic)},
-      {"provenance", member(request, "provenance")},
-      {"status", exact ? json::Value(kExactSingleton) : member(request, "status")},
-      {"upper", member(request, "upper")},
+      {"provenance", member_or_null(request, "provenance")},
+      {"status", exact ? json::Value(kExactSingleton) : member_or_null(request, "status")},
+      {"upper", member_or_null(request, "upper")},
       {"upper_closed", json::Value(closed_flag(request, "upper_closed"))},
   };
 }
@@ -212,15 +215,14 @@ json::Value input_range_action(const json::Value& request) {
 // Whether zero may lie in the value: unless both ends are numbers that place
 // it outside, it may.
 json::Value contains_zero_action(const json::Value& request) {
-  const json::Value& value = member(request, "value");
-  const json::Number* lower = member(value, "lower").if_number();
-  const json::Number* upper = member(value, "upper").if_number();
+  const json::Value& value = member_or_null(request, "value");
+  const json::Number* lower = member_or_null(value, "lower").if_number();
+  const json::Number* upper = member_or_null(value, "upper").if_number();
   const bool contains = !lower || !upper || (lower->to_double() <= 0 && upper->to_double() >= 0);
   return json::Object{{"contains_zero", json::Value(contains)}};
 }
 
-
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"ADD", &add_action},
     {"SUB", &subtract_action},
     {"MUL", &multiply_action},
@@ -232,7 +234,7 @@ constexpr kernel::ActionRow kActions[] = {
     {"POWER", &power_action},
     {"REFINE", &refine},
     {"COMBINE", &combine_action},
-    {"SIMPLIFY", [](const json::Value& request) { return simplify(member(request, "node")); }},
+    {"SIMPLIFY", [](const json::Value& request) { return simplify(member_or_null(request, "node")); }},
     {"SINGLETON", &singleton_action},
     {"CONDITION", &condition},
     {"UNRESOLVED", &unresolved_action},
@@ -249,7 +251,7 @@ json::Value legacy_interval_operation(const json::Value& request) {
   // levels deeper than the request held them (an end inside a product inside
   // a "Min" node); the kernel refuses an answer its response could not carry
   // ("interval result nests deeper than 126 levels").
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_interval

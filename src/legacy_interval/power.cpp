@@ -9,8 +9,11 @@
 
 #include "interval/directed_rounding.h"
 #include "legacy_interval/arithmetic.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -70,8 +73,8 @@ json::Value power_node(std::string_view op, const json::Value& base, std::uint64
 }
 
 IntervalRecord positive_power(const json::Value& value, std::uint64_t exponent) {
-  const json::Value& l = member(value, "lower");
-  const json::Value& u = member(value, "upper");
+  const json::Value& l = member_or_null(value, "lower");
+  const json::Value& u = member_or_null(value, "upper");
   const std::string_view rule = exponent == 2 ? kRuleSquare : kRuleIntegerPower;
   const std::vector<const json::Value*> inputs{&value};
   const bool odd = (exponent & 1) != 0;

@@ -11,6 +11,8 @@
 
 namespace quorlin::legacy_interval {
 
+using operation::member_or_null;
+
 namespace {
 
 constexpr std::string_view kPathRefinement = "path_refinement";
@@ -41,7 +43,7 @@ void narrow(json::Object& record, const json::Value& old, const json::Number& cu
   const std::string_view end_closed = step.side == Side::Lower ? "lower_closed" : "upper_closed";
   const json::Number* kept = &cutoff;
   bool closed = step.closed;
-  if (const json::Number* old_end = member(old, end).if_number()) {
+  if (const json::Number* old_end = member_or_null(old, end).if_number()) {
     const int order = json::compare_numbers(*old_end, cutoff);
     const bool old_inward = step.side == Side::Lower ? order > 0 : order < 0;
     if (old_inward) {
@@ -56,7 +58,7 @@ void narrow(json::Object& record, const json::Value& old, const json::Number& cu
 }
 
 bool is_integer_constant(const json::Value& node, std::uint64_t integer) {
-  const json::String* op = kernel::string_member(node, "op");
+  const json::String* op = operation::string_member(node, "op");
   const json::Value* value = node.get("value");
   return op && *op == "Constant" && value && value->is_number() &&
          value->as_number() == json::Number::from_unsigned(integer);
@@ -95,11 +97,11 @@ json::Value rewrite(json::Object node) {
 }  // namespace
 
 json::Value refine(const json::Value& request) {
-  const json::Value& value = member(request, "value");
-  const json::Number* cutoff = member(request, "cutoff").if_number();
-  const json::String* spelling = kernel::string_member(request, "operator");
+  const json::Value& value = member_or_null(request, "value");
+  const json::Number* cutoff = member_or_null(request, "cutoff").if_number();
+  const json::String* spelling = operation::string_member(request, "operator");
   const std::optional<Narrowing> step =
-      spelling ? narrowing(spelling->view(), kernel::is_true(request, "truth")) : std::nullopt;
+      spelling ? narrowing(spelling->view(), operation::is_true(request, "truth")) : std::nullopt;
   if (!cutoff || !step) return value;
   if (!value.is_null() && !value.is_object()) return to_json(unresolved(kIntervalUnresolved, value));
 
@@ -109,7 +111,7 @@ json::Value refine(const json::Value& request) {
   // The cutoff as the condition named it: its nearest double, a label of the
   // path, not an end of the enclosure.
   json::Value entry =
-      json::Array{member(request, "name"), json::Value(spelling->view()), json::Value(cutoff->to_double())};
+      json::Array{member_or_null(request, "name"), json::Value(spelling->view()), json::Value(cutoff->to_double())};
   json::Value& provenance = record["provenance"];
   if (json::Object* kept = provenance.if_object()) {
     kept->insert_or_assign(json::String(kPathRefinement), std::move(entry));

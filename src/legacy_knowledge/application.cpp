@@ -240,7 +240,7 @@ class Application {
 json::Value distinct_in_compact_order(std::vector<json::Value> results) {
   json::Array distinct;
   distinct.reserve(results.size());
-  for (std::size_t i : compact_text_order(results)) {
+  for (std::size_t i : canonical::compact_text_order(results)) {
     if (!distinct.empty() && distinct.back() == results[i]) continue;
     distinct.push_back(std::move(results[i]));
   }
@@ -251,13 +251,10 @@ json::Value distinct_in_compact_order(std::vector<json::Value> results) {
 
 json::Value apply_once(const json::Value& entry, const json::Value& node) {
   // A missing side is null.
-  const json::Value missing;
-  const json::Value* lhs = entry.get("lhs");
-  const json::Value* rhs = entry.get("rhs");
-  const json::Value& left = lhs ? *lhs : missing;
-  const json::Value& right = rhs ? *rhs : missing;
-  const bool forward = kernel::flag(entry, "forward_enabled", true);
-  const bool reverse = kernel::is_true(entry, "reverse_enabled");
+  const json::Value& left = operation::member_or_null(entry, "lhs");
+  const json::Value& right = operation::member_or_null(entry, "rhs");
+  const bool forward = operation::flag(entry, "forward_enabled", true);
+  const bool reverse = operation::is_true(entry, "reverse_enabled");
 
   std::vector<json::Value> results;
   if (forward || reverse) {

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_knowledge {
 
-std::vector<kernel::KernelOperation> legacy_knowledge_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_knowledge_kernel_operations() {
   return {{'D', "LEGACY_KNOWLEDGE", &legacy_knowledge_operation}};
 }
 

@@ -9,6 +9,6 @@ namespace quorlin::legacy_knowledge {
 
 // LEGACY_KNOWLEDGE (kernel "D"): selection, metrics, validation, the
 // rewrite-rule view and one-step application of knowledge entries.
-std::vector<kernel::KernelOperation> legacy_knowledge_kernel_operations();
+std::vector<operation::KernelOperation> legacy_knowledge_kernel_operations();
 
 }  // namespace quorlin::legacy_knowledge

@@ -9,6 +9,8 @@
 
 namespace quorlin::legacy_knowledge {
 
+using operation::member_or;
+
 namespace {
 
 // The exact relation that holds only under the entry's conditions.
@@ -81,30 +83,21 @@ bool holds_nameless_variable(const json::Value& pattern) {
                      [](const json::Member& member) { return holds_nameless_variable(member.value); });
 }
 
-// A verbatim copy of the member, or `fallback` when it is absent.
-json::Value copy_or(const json::Value& entry, std::string_view name, json::Value fallback) {
-  const json::Value* member = entry.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 }  // namespace
 
-std::string_view knowledge_id(const json::Value& entry) {
-  const json::String* id = kernel::string_member(entry, "knowledge_id");
-  return id ? std::string_view(*id) : std::string_view();
-}
+std::string_view knowledge_id(const json::Value& entry) { return operation::string_member_or(entry, "knowledge_id"); }
 
 std::vector<std::string> conditions(const json::Value& entry) {
   std::vector<std::string> all;
   for (std::string_view list : kConditionLists) {
-    std::vector<std::string> texts = kernel::string_elements(entry, list);
+    std::vector<std::string> texts = operation::string_elements(entry, list);
     all.insert(all.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
   }
   return all;
 }
 
 bool is_exact(const json::Value& entry) {
-  return is_one_of(kernel::string_member(entry, "relation_kind"), kExactRelations);
+  return is_one_of(operation::string_member(entry, "relation_kind"), kExactRelations);
 }
 
 bool is_non_exact_relation(std::string_view kind) {
@@ -126,8 +119,8 @@ void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
 
 std::vector<std::string> validate_entry(const json::Value& entry) {
   const std::string id(knowledge_id(entry));
-  const json::String* relation = kernel::string_member(entry, "relation_kind");
-  const json::String* evidence = kernel::string_member(entry, "evidence_kind");
+  const json::String* relation = operation::string_member(entry, "relation_kind");
+  const json::String* evidence = operation::string_member(entry, "evidence_kind");
   std::vector<std::string> diagnostics;
   auto report = [&](std::string_view code) { diagnostics.push_back(std::string(code) + id); };
 
@@ -140,8 +133,8 @@ std::vector<std::string> validate_entry(const json::Value& entry) {
   const json::Value* reference = entry.get("reference");
   if (is_one_of(evidence, kReferenceEvidence) && (!reference || reference->is_null())) report(kReferenceMissing);
 
-  const bool forward = kernel::flag(entry, "forward_enabled", true);
-  const bool reverse = kernel::flag(entry, "reverse_enabled", false);
+  const bool forward = operation::flag(entry, "forward_enabled", true);
+  const bool reverse = operation::flag(entry, "reverse_enabled", false);
   if (!forward && !reverse) report(kDirectionDisabled);
   // A right side that is one bare variable would match anything when read
   // backwards.
@@ -174,24 +167,24 @@ json::Value rewrite_rule_view(const json::Value& entry) {
   // Non-exact kinds keep their own name, so a consumer that keeps only exact
   // rules never takes an approximation for one; every other kind, invalid or
   // missing ones included, reads as plain "EXACT".
-  const json::String* relation = kernel::string_member(entry, "relation_kind");
+  const json::String* relation = operation::string_member(entry, "relation_kind");
   const std::string_view kind =
       relation && (*relation == kConditionalRelation || is_one_of(relation, kNonExactRelations))
           ? std::string_view(*relation)
           : kExactRelations[0];
   return json::Object{
-      {"assumptions", copy_or(entry, "required_facts", json::Array())},
-      {"cost", copy_or(entry, "rewrite_cost", 1)},
-      {"domain_constraints", copy_or(entry, "domain_constraints", json::Array())},
-      {"evidence", copy_or(entry, "reference", nullptr)},
+      {"assumptions", member_or(entry, "required_facts", json::Array())},
+      {"cost", member_or(entry, "rewrite_cost", 1)},
+      {"domain_constraints", member_or(entry, "domain_constraints", json::Array())},
+      {"evidence", member_or(entry, "reference", nullptr)},
       {"inverse_rule", nullptr},
-      {"motifs", copy_or(entry, "motif_tags", json::Array())},
-      {"preconditions", copy_or(entry, "preconditions", json::Array())},
-      {"priority", copy_or(entry, "priority", 100)},
+      {"motifs", member_or(entry, "motif_tags", json::Array())},
+      {"preconditions", member_or(entry, "preconditions", json::Array())},
+      {"priority", member_or(entry, "priority", 100)},
       {"relation_kind", kind},
-      {"rule_id", copy_or(entry, "knowledge_id", nullptr)},
-      {"shape_constraints", copy_or(entry, "shape_constraints", json::Array())},
-      {"type_constraints", copy_or(entry, "type_constraints", json::Array())},
+      {"rule_id", member_or(entry, "knowledge_id", nullptr)},
+      {"shape_constraints", member_or(entry, "shape_constraints", json::Array())},
+      {"type_constraints", member_or(entry, "type_constraints", json::Array())},
   };
 }
 

@@ -15,6 +15,9 @@
 
 namespace quorlin::legacy_knowledge {
 
+using operation::member_or_null;
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:";
@@ -24,12 +27,6 @@ constexpr std::string_view kValidationBudget = "knowledge validation";
 const json::Array* entries_of(const json::Value& request) {
   const json::Value* entries = request.get("entries");
   return entries ? entries->if_array() : nullptr;
-}
-
-// The request's "entry", null when absent.
-const json::Value& entry_of(const json::Value& request, const json::Value& missing) {
-  const json::Value* entry = request.get("entry");
-  return entry ? *entry : missing;
 }
 
 json::Value texts_value(const std::vector<std::string>& texts) {
@@ -43,10 +40,7 @@ json::Value texts_value(const std::vector<std::string>& texts) {
 class Tally {
  public:
   explicit Tally(std::string_view member) : member_(member) {}
-  void count(const json::Value& entry) {
-    const json::String* key = kernel::string_member(entry, member_);
-    ++counts_[key ? std::string_view(*key) : std::string_view()];
-  }
+  void count(const json::Value& entry) { ++counts_[string_member_or(entry, member_)]; }
   json::Value value() const {
     json::Members members;
     members.reserve(counts_.size());
@@ -108,19 +102,16 @@ json::Value entry_properties(const json::Value& entry) {
 }  // namespace
 
 json::Value legacy_knowledge_operation(const json::Value& request) {
-  const json::String* action_member = kernel::string_member(request, "action");
-  const std::string_view action = action_member ? std::string_view(*action_member) : std::string_view();
-  const json::Value missing;
+  const std::string_view action = string_member_or(request, "action");
   if (action == "SELECT") return select_entries(request.get("entries"), read_selection_criteria(request));
   if (action == "METRICS") return metrics(request);
   if (action == "VALIDATE") return validate(request);
   if (action == "VALIDATE_ENTRY") {
-    return json::Object{{"diagnostics", texts_value(validate_entry(entry_of(request, missing)))}};
+    return json::Object{{"diagnostics", texts_value(validate_entry(member_or_null(request, "entry")))}};
   }
-  if (action == "ENTRY_PROPERTIES") return entry_properties(entry_of(request, missing));
+  if (action == "ENTRY_PROPERTIES") return entry_properties(member_or_null(request, "entry"));
   if (action == "APPLY_ONCE") {
-    const json::Value* node = request.get("node");
-    return apply_once(entry_of(request, missing), node ? *node : missing);
+    return apply_once(member_or_null(request, "entry"), member_or_null(request, "node"));
   }
   throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + std::string(action));
 }

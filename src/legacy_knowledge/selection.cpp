@@ -16,7 +16,7 @@ constexpr std::int64_t kDefaultPriority = 100;
 using TextSet = std::set<std::string, std::less<>>;
 
 TextSet string_set(const json::Value* array) {
-  std::vector<std::string> texts = kernel::string_elements(array);
+  std::vector<std::string> texts = operation::string_elements(array);
   return TextSet(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
 }
 
@@ -42,11 +42,11 @@ bool has_motif_tags(const json::Value& entry) {
 
 SelectionCriteria read_selection_criteria(const json::Value& request) {
   SelectionCriteria criteria;
-  if (const json::String* category = kernel::string_member(request, "category")) criteria.category = category->str();
-  criteria.exact_only = kernel::flag(request, "exact_only", false);
+  if (const json::String* category = operation::string_member(request, "category")) criteria.category = category->str();
+  criteria.exact_only = operation::flag(request, "exact_only", false);
   const json::Value* authorized = request.get("authorized_ids");
   if (authorized && authorized->is_array()) criteria.authorized_ids = string_set(authorized);
-  criteria.filter_motifs = kernel::flag(request, "filter_motifs", true);
+  criteria.filter_motifs = operation::flag(request, "filter_motifs", true);
   criteria.motifs = string_set(request.get("motifs"));
   criteria.provider_hints = string_set(request.get("provider_hints"));
   return criteria;
@@ -54,7 +54,7 @@ SelectionCriteria read_selection_criteria(const json::Value& request) {
 
 bool selected(const json::Value& entry, const SelectionCriteria& criteria) {
   if (criteria.category) {
-    const json::String* category = kernel::string_member(entry, "category");
+    const json::String* category = operation::string_member(entry, "category");
     if (!category || *category != *criteria.category) return false;
   }
   if (criteria.exact_only && !is_exact(entry)) return false;

@@ -103,13 +103,7 @@ bool usable_properties(const json::Value* evidence) {
 std::string lower_case(std::string_view text) {
   // Under the full mapping an ASCII text lowers byte by byte, A-Z to a-z; the
   // shortcut spares ICU the names of long sums of calls.
-  if (is_ascii(text)) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-  }
+  if (is_ascii(text)) return text::ascii_lowercase(text);
   return text::unicode_lowercase(text);
 }
 

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_math_semantics {
 
-std::vector<kernel::KernelOperation> legacy_math_semantics_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_math_semantics_kernel_operations() {
   return {{'F', "LEGACY_MATH_SEMANTICS", &legacy_math_semantics_operation}};
 }
 

@@ -10,6 +10,6 @@ namespace quorlin::legacy_math_semantics {
 // LEGACY_MATH_SEMANTICS (kernel "F"): function contracts, range propagation,
 // transforms, series builders, convergence and truncation, and source
 // localization, chosen by the request's "action".
-std::vector<kernel::KernelOperation> legacy_math_semantics_kernel_operations();
+std::vector<operation::KernelOperation> legacy_math_semantics_kernel_operations();
 
 }  // namespace quorlin::legacy_math_semantics

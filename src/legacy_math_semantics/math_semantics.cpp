@@ -17,6 +17,8 @@
 
 namespace quorlin::legacy_math_semantics {
 
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_MATH_SEMANTICS_ACTION:";
@@ -27,22 +29,17 @@ constexpr std::string_view kElseUnreachable = "ELSE_BRANCH_PROVABLY_UNREACHABLE"
 constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
 constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
-std::string_view text_member(const json::Value& request, std::string_view name) {
-  const json::String* text = kernel::string_member(request, name);
-  return text ? text->view() : std::string_view();
-}
-
 json::Value propagate_action(const json::Value& request) {
   const json::Value* expression = request.get("expression");
   return to_json(propagate(expression ? *expression : json::Value()));
 }
 
 json::Value properties_action(const json::Value& request) {
-  return to_json(properties(text_member(request, "name")));
+  return to_json(properties(string_member_or(request, "name")));
 }
 
 json::Value transform_action(const json::Value& request) {
-  return transform(text_member(request, "name"), request.get("function"));
+  return transform(string_member_or(request, "name"), request.get("function"));
 }
 
 json::Value fourier_action(const json::Value& request) { return fourier(request.get("series")); }
@@ -83,8 +80,7 @@ json::Value inverse_action(const json::Value& request) {
 
 // A kind that is no text reads as "dft".
 json::Value discrete_layers_action(const json::Value& request) {
-  const json::String* kind = kernel::string_member(request, "kind");
-  return discrete_layers(kind ? kind->view() : std::string_view("dft"));
+  return discrete_layers(string_member_or(request, "kind", "dft"));
 }
 
 json::Value usable_properties_action(const json::Value& request) {
@@ -110,7 +106,7 @@ const json::Number* number_member(const json::Value* object, std::string_view na
 // false "lower >= threshold" true.
 std::string_view range_status(const json::Value& request) {
   const json::Value* condition = request.get("condition");
-  if (!condition || text_member(*condition, ir::member::op) != ir::op::Compare) return kBranchUnresolved;
+  if (!condition || string_member_or(*condition, ir::member::op) != ir::op::Compare) return kBranchUnresolved;
   const json::Value* args = condition->get(ir::member::args);
   const json::Array* operands = args ? args->if_array() : nullptr;
   if (!operands || operands->size() != 2) return kBranchUnresolved;
@@ -121,7 +117,7 @@ std::string_view range_status(const json::Value& request) {
   const json::Number* threshold = number_member(&(*operands)[1], ir::member::value);
   const json::Number* lower = left.certified_range->lower.if_number();
   if (!threshold || !lower || !(lower->to_double() >= threshold->to_double())) return kBranchUnresolved;
-  const std::string_view comparison = text_member(*condition, ir::member::comparison);
+  const std::string_view comparison = string_member_or(*condition, ir::member::comparison);
   if (comparison == ir::word::LessThan) return kThenUnreachable;
   if (comparison == ir::word::GreaterEqual) return kElseUnreachable;
   return kBranchUnresolved;
@@ -129,7 +125,7 @@ std::string_view range_status(const json::Value& request) {
 
 json::Value range_status_action(const json::Value& request) { return json::Value(range_status(request)); }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"TAIL", &tail_action},
     {"PARTIAL", &partial_action},
     {"PARTIAL_SYMMETRIC", &partial_symmetric_action},
@@ -154,7 +150,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_math_semantics_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_math_semantics

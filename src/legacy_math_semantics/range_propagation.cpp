@@ -7,19 +7,17 @@
 
 #include "interval/directed_rounding.h"
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_math_semantics {
+
+using operation::string_member_or;
 
 namespace {
 
 constexpr std::string_view kSumName = "sum";
 constexpr std::string_view kSquareName = "square";
 constexpr std::string_view kRangeFact = "range";
-
-std::string_view op_of(const json::Value& node) {
-  const json::String* op = node.is_object() ? node.as_object().find_string(ir::member::op) : nullptr;
-  return op ? op->view() : std::string_view();
-}
 
 bool has_text_op(const json::Value& node) {
   return node.is_object() && node.as_object().find_string(ir::member::op) != nullptr;
@@ -36,10 +34,9 @@ std::optional<NumericRange> sum_of_operands(const json::Value& node);
 // bounds are numbers: a call of sin or cos, or an addition of such terms
 // whose sums stay finite. Nothing else propagates to numeric bounds.
 std::optional<NumericRange> numeric_range(const json::Value& node) {
-  const std::string_view op = op_of(node);
+  const std::string_view op = string_member_or(node, ir::member::op);
   if (op == ir::op::FunctionCall) {
-    const json::String* name = node.as_object().find_string(ir::member::name);
-    return numeric_range_of_function(name ? name->view() : std::string_view());
+    return numeric_range_of_function(string_member_or(node, ir::member::name));
   }
   if (op == ir::op::Add) {
     const std::optional<NumericRange> sum = sum_of_operands(node);
@@ -99,10 +96,9 @@ bool is_square(const json::Value& node) {
 
 FunctionContract propagate(const json::Value& node) {
   if (!has_text_op(node)) return unresolved("");
-  const std::string_view op = op_of(node);
+  const std::string_view op = string_member_or(node, ir::member::op);
   if (op == ir::op::FunctionCall) {
-    const json::String* name = node.as_object().find_string(ir::member::name);
-    return properties(name ? name->view() : std::string_view());
+    return properties(string_member_or(node, ir::member::name));
   }
   if (op == ir::op::Add) {
     const std::optional<NumericRange> sum = sum_of_operands(node);

@@ -9,6 +9,7 @@
 #include "ir/vocabulary.h"
 #include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_math_semantics {
 
@@ -70,9 +71,7 @@ json::Value truncated(std::string_view op, json::Value lower, json::Value upper_
 }  // namespace
 
 json::Value partial(const json::Value* process, const Truncation& truncation, std::size_t enclosing) {
-  const json::Value* kind_member = process ? process->get("kind") : nullptr;
-  const json::String* kind_text = kind_member ? kind_member->if_string() : nullptr;
-  const std::string_view kind = kind_text ? kind_text->view() : std::string_view();
+  const std::string_view kind = process ? operation::string_member_or(*process, "kind") : std::string_view();
   const json::Value* sequence = process ? process->get("sequence") : nullptr;
   const bool bilateral = kind == ir::op::BilateralInfiniteSeries;
   if (truncation.symmetric) {

@@ -8,6 +8,7 @@
 #include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
 #include "legacy_math_semantics/value_set.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::legacy_math_semantics {
 
@@ -112,11 +113,7 @@ json::Value inverse_relation(std::string_view kind, json::Value left, json::Valu
 }
 
 // Exactly the three letters f, f, t, each in either ASCII case.
-bool names_fft(std::string_view kind) {
-  if (kind.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(kind[0]) == 'f' && lower(kind[1]) == 'f' && lower(kind[2]) == 't';
-}
+bool names_fft(std::string_view kind) { return text::ascii_lowercase(kind) == "fft"; }
 
 }  // namespace
 

@@ -13,7 +13,11 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::member_or_null;
+using operation::array_member;
+using operation::given_member;
+using operation::member_or_null;
+using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kRoundingOrRange = "ROUNDING_OR_RANGE_CONDITIONS_REQUIRED";
 constexpr std::string_view kExactIfInRange = "EXACT_IF_IN_RANGE";
@@ -66,27 +70,20 @@ struct Call {
   }
 };
 
-std::optional<std::string> string_member(const json::Value& value, std::string_view name) {
-  const json::String* member = kernel::string_member(value, name);
-  return member ? std::optional<std::string>(*member) : std::nullopt;
-}
-
 Call read_call(const json::Value& request) {
   Call call;
-  call.short_name = string_member(request, "short").value_or("");
-  call.name = string_member(request, "name").value_or(call.short_name);
-  if (const json::Value* receiver = request.get("receiver"); receiver && !receiver->is_null()) {
-    call.receiver = *receiver;
-  }
-  if (const json::Value* args = request.get("args"); args && args->is_array()) call.args = args->as_array();
-  call.dtype = string_member(request, "dtype");
+  call.short_name = string_member_or(request, "short");
+  call.name = string_member_or(request, "name", call.short_name);
+  if (const json::Value* receiver = given_member(request, "receiver")) call.receiver = *receiver;
+  if (const json::Array* args = array_member(request, "args")) call.args = *args;
+  if (const json::String* dtype = string_member(request, "dtype")) call.dtype = dtype->str();
   call.dimensions = member_or_null(request, "dimensions");
   call.literal_shape = member_or_null(request, "literal_shape");
   return call;
 }
 
 std::string container_of(const json::Value& record) {
-  return string_member(record, "container").value_or(std::string(kPythonScalar));
+  return std::string(string_member_or(record, "container", kPythonScalar));
 }
 
 // A record of `dtype_name` that keeps the source's container, shape and dimensions.

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_numeric_types {
 
-std::vector<kernel::KernelOperation> legacy_numeric_types_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_numeric_types_kernel_operations() {
   return {{'F', "LEGACY_NUMERIC_TYPES", &legacy_numeric_types_operation, "numeric types"}};
 }
 

@@ -9,6 +9,6 @@ namespace quorlin::legacy_numeric_types {
 
 // LEGACY_NUMERIC_TYPES (kernel "F"): type records, promotion, value
 // inference, call results and type summaries.
-std::vector<kernel::KernelOperation> legacy_numeric_types_kernel_operations();
+std::vector<operation::KernelOperation> legacy_numeric_types_kernel_operations();
 
 }  // namespace quorlin::legacy_numeric_types

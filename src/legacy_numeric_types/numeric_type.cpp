@@ -10,7 +10,8 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::string_member;
+using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kPythonPrefix = "python.";
 
@@ -190,8 +191,7 @@ json::Value operand_member(const json::Value& left, const json::Value& right, st
 std::string promoted_container(const json::Value& left, const json::Value& right) {
   const json::String* container = string_member(left, "container");
   if (container && *container != kPythonScalar) return *container;
-  container = string_member(right, "container");
-  return container ? container->str() : std::string(kPythonScalar);
+  return std::string(string_member_or(right, "container", kPythonScalar));
 }
 
 }  // namespace
@@ -230,15 +230,9 @@ NumericTypeRecord execution_type(std::string_view dtype_name, std::string contai
   return record;
 }
 
-std::string dtype(const json::Value& record) {
-  const json::String* member = string_member(record, "dtype");
-  return member ? member->str() : std::string(kUnknownDtype);
-}
+std::string dtype(const json::Value& record) { return std::string(string_member_or(record, "dtype", kUnknownDtype)); }
 
-std::string kind(const json::Value& record) {
-  const json::String* member = string_member(record, "kind");
-  return member ? member->str() : std::string(kUnknownDtype);
-}
+std::string kind(const json::Value& record) { return std::string(string_member_or(record, "kind", kUnknownDtype)); }
 
 std::uint64_t bits(const json::Value& record) {
   const json::Value* member = record.get("bits");

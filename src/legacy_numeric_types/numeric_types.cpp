@@ -13,21 +13,12 @@ namespace quorlin::legacy_numeric_types {
 
 namespace {
 
-using kernel::is_true;
-using kernel::member_or_null;
+using operation::is_true;
+using operation::member_or_null;
+using operation::present;
+using operation::string_member_or;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:";
-
-// A key that is present counts, whatever its value.
-const json::Value& present(const json::Value& request, std::string_view key, std::string_view code) {
-  if (const json::Value* member = request.get(key)) return *member;
-  throw QuorlinError::invalid_semantic_document(std::string(code));
-}
-
-std::string string_or(const json::Value& value, std::string_view name, std::string_view fallback) {
-  const json::String* member = kernel::string_member(value, name);
-  return member ? member->str() : std::string(fallback);
-}
 
 json::Value promote_operands(const json::Value& request) {
   const json::Value& left = present(request, "left", "LEFT_TYPE_REQUIRED");
@@ -43,9 +34,9 @@ json::Value binary_result(const json::Value& request) {
   const json::Value type = *promotion.find("type");
   promotion.insert_or_assign("promotion_type", type);
   const bool resolved = *promotion.find("status") == json::Value("RESOLVED");
-  const bool true_division = string_or(request, "operator", "") == "Div";
+  const bool true_division = string_member_or(request, "operator") == "Div";
   if (resolved && true_division && kind(type) == "integer") {
-    const std::string container = string_or(type, "container", kPythonScalar);
+    const std::string container(string_member_or(type, "container", kPythonScalar));
     const bool python = container.size() >= 6 && container.starts_with("python");
     promotion.insert_or_assign("type", to_json(execution_type(python ? "python.float" : "float64", container,
                                                               member_or_null(type, "shape"),
@@ -66,14 +57,15 @@ json::Value infer_value(const json::Value& request) {
   } else if (is_true(profile, "all_int")) {
     inferred = "python.int";
   }
-  return to_json(execution_type(inferred, string_or(profile, "container", kPythonScalar),
+  return to_json(execution_type(inferred, std::string(string_member_or(profile, "container", kPythonScalar)),
                                 member_or_null(profile, "shape"), {}, "runtime value inference"));
 }
 
 json::Value declared_type(const json::Value& request) {
-  return to_json(execution_type(string_or(request, "dtype", kUnknownDtype),
-                                string_or(request, "container", kPythonScalar), member_or_null(request, "shape"),
-                                member_or_null(request, "dimensions"), string_or(request, "provenance", "declared")));
+  return to_json(execution_type(string_member_or(request, "dtype", kUnknownDtype),
+                                std::string(string_member_or(request, "container", kPythonScalar)),
+                                member_or_null(request, "shape"), member_or_null(request, "dimensions"),
+                                std::string(string_member_or(request, "provenance", "declared"))));
 }
 
 json::Value boolean_result(const json::Value& request) {
@@ -84,7 +76,7 @@ json::Value boolean_result(const json::Value& request) {
 }  // namespace
 
 json::Value legacy_numeric_types_operation(const json::Value& request) {
-  const std::string action = string_or(request, "action", "");
+  const std::string_view action = string_member_or(request, "action");
   if (action == "PROMOTE") return promote_operands(request);
   if (action == "BINARY_RESULT") return binary_result(request);
   if (action == "INFER_VALUE") return infer_value(request);
@@ -92,7 +84,7 @@ json::Value legacy_numeric_types_operation(const json::Value& request) {
   if (action == "EXECUTION_TYPE") return declared_type(request);
   if (action == "BOOLEAN_RESULT") return boolean_result(request);
   if (action == "ANALYSIS_SUMMARY") return analysis_summary(request);
-  throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction) + action);
+  operation::refuse(kUnsupportedAction, action);
 }
 
 }  // namespace quorlin::legacy_numeric_types

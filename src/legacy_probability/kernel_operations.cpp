@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_probability {
 
-std::vector<kernel::KernelOperation> legacy_probability_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_probability_kernel_operations() {
   return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation, "probability"}};
 }
 

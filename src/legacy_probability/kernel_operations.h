@@ -9,6 +9,6 @@ namespace quorlin::legacy_probability {
 
 // LEGACY_PROBABILITY (kernel "C"): Monte Carlo enclosures, audit statuses,
 // sampling-source contracts and estimator recognition.
-std::vector<kernel::KernelOperation> legacy_probability_kernel_operations();
+std::vector<operation::KernelOperation> legacy_probability_kernel_operations();
 
 }  // namespace quorlin::legacy_probability

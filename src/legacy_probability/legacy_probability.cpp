@@ -69,14 +69,13 @@ json::Value monte_carlo_action(const json::Value& request) {
 
 // An empirical verdict outranks a known reference distribution.
 json::Value audit_status_action(const json::Value& request) {
-  const json::String* empirical = kernel::string_member(request, "empirical_status");
-  const std::string_view verdict = empirical ? empirical->view() : std::string_view();
+  const std::string_view verdict = operation::string_member_or(request, "empirical_status");
   std::string_view status = kAuditUnresolved;
   if (verdict == kEmpiricallyInconsistent) {
     status = kAuditFailed;
   } else if (verdict == kEmpiricallySupported) {
     status = kAuditEmpiricallySupported;
-  } else if (kernel::is_true(request, "known_distribution")) {
+  } else if (operation::is_true(request, "known_distribution")) {
     status = kAuditReferenceContract;
   }
   return json::Object{{"status", json::Value(status)}};
@@ -85,11 +84,11 @@ json::Value audit_status_action(const json::Value& request) {
 // The parameters are never inspected: they enter only the identifier (keys
 // sorted, so their written order does not matter) and the copy.
 json::Value classify_source_action(const json::Value& request) {
-  const json::String* api = kernel::string_member(request, "api");
+  const json::String* api = operation::string_member(request, "api");
   if (!api) return json::Value();
   for (const SourceRow& row : kSources) {
     if (row.api != api->view()) continue;
-    json::Value parameters = kernel::member_or_null(request, "parameters");
+    json::Value parameters = operation::member_or_null(request, "parameters");
     const std::string id = stable_id(kDistributionPrefix, json::Array{json::Value(row.api), parameters});
     return json::Codec<DistributionContract>::to_value({std::string(row.api), std::string(kReferenceContract), id,
                                                         std::string(row.kind), std::move(parameters),
@@ -100,10 +99,10 @@ json::Value classify_source_action(const json::Value& request) {
 
 json::Value extract_estimator_action(const json::Value& request) {
   return json::Codec<EstimatorRecord>::to_value(
-      estimator(kernel::member_or_null(request, "expression"), kernel::member_or_null(request, "target")));
+      estimator(operation::member_or_null(request, "expression"), operation::member_or_null(request, "target")));
 }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"MONTE_CARLO", &monte_carlo_action},
     {"AUDIT_STATUS", &audit_status_action},
     {"CLASSIFY_SOURCE", &classify_source_action},
@@ -116,7 +115,7 @@ json::Value legacy_probability_operation(const json::Value& request) {
   // Answers copy caller values ("target" three levels down in a Monte
   // Carlo answer); the kernel refuses one its response could not carry
   // ("probability result nests deeper than 126 levels").
-  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_PROBABILITY");
+  return operation::run_action(request, kActions, kUnsupportedAction, "LEGACY_PROBABILITY");
 }
 
 }  // namespace quorlin::legacy_probability

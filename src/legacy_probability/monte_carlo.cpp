@@ -14,6 +14,8 @@
 
 namespace quorlin::legacy_probability {
 
+using operation::refuse;
+
 namespace {
 
 constexpr char kSamplesRequired[] = "MONTE_CARLO_SAMPLES_REQUIRED";
@@ -47,8 +49,6 @@ constexpr std::string_view kClaimCoverage = ") >= ";
 
 constexpr double kDefaultAlpha = 0.05;
 constexpr int kClaimDecimals = 12;
-
-[[noreturn]] void refuse(const char* text) { throw QuorlinError::invalid_semantic_document(text); }
 
 std::optional<double> number(const json::Value* value) {
   const json::Number* found = value ? value->if_number() : nullptr;
@@ -169,9 +169,8 @@ std::string stable_id(std::string_view prefix, const json::Value& value) {
 }
 
 EstimatorRecord estimator(const json::Value& expression, const json::Value& target) {
-  const json::String* op_text = kernel::string_member(expression, "op");
-  const std::string_view op = op_text ? op_text->view() : std::string_view();
-  const json::String* reduction = kernel::string_member(expression, "reduction");
+  const std::string_view op = operation::string_member_or(expression, "op");
+  const json::String* reduction = operation::string_member(expression, "reduction");
   const json::Value* args_member = expression.get("args");
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
 
@@ -180,7 +179,7 @@ EstimatorRecord estimator(const json::Value& expression, const json::Value& targ
   if (op == kMeanOp || (op == kReduceOp && reduction && reduction->view() == kMeanOp)) {
     kind = kSampleMean;
   } else if (op == kDivideOp && args && !args->empty()) {
-    const json::String* numerator_op = kernel::string_member(args->front(), "op");
+    const json::String* numerator_op = operation::string_member(args->front(), "op");
     if (numerator_op && (numerator_op->view() == kReduceOp || numerator_op->view() == kFiniteSumOp)) {
       kind = kSampleMean;
       if (args->size() > 1) sample_size = (*args)[1];
@@ -229,7 +228,7 @@ MonteCarloEnclosure monte_carlo(const json::Value& request) {
     variance = squares / count;
   }
 
-  json::Value target = kernel::member_or_null(request, "target");
+  json::Value target = operation::member_or_null(request, "target");
   const double alpha = number(request.get("alpha")).value_or(kDefaultAlpha);
   const std::optional<Support> support = support_of(request);
 

@@ -9,14 +9,17 @@
 #include "json/limits.h"
 #include "legacy_synthesis/normal_form.h"
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::legacy_synthesis {
 
 namespace {
 
-using kernel::member_or_null;
-using kernel::string_elements;
-using kernel::string_member;
+using operation::given_member;
+using operation::member_or_null;
+using operation::string_elements;
+using operation::string_member;
+using operation::string_member_or;
 
 constexpr std::string_view kSupportedLanguages[] = {"python", "cpp", "rust"};
 
@@ -71,30 +74,17 @@ constexpr std::string_view kDecisionPrefix = "generation-decision";
 constexpr std::string_view kTargetPrefix = "generated-target";
 constexpr std::string_view kDecisionOperation = "generation decision";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
-  return lower;
-}
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return text::ascii_lowercase(x) == text::ascii_lowercase(y);
+         });
 }
 
 bool is_supported(std::string_view language) {
   return std::find(std::begin(kSupportedLanguages), std::end(kSupportedLanguages), language) !=
          std::end(kSupportedLanguages);
-}
-
-// A member that is present and not null.
-const json::Value* given(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member && !member->is_null() ? member : nullptr;
 }
 
 std::set<std::string> text_set(const json::Value& value, std::string_view name) {
@@ -153,12 +143,11 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
     for (const json::Value& proof : *proofs) {
       const json::String* status = string_member(proof, "status");
       if (status && *status == kDischarged) continue;
-      const json::String* statement = string_member(proof, "statement");
-      found.add(statement ? std::string_view(*statement) : kOpenProofObligation);
+      found.add(string_member_or(proof, "statement", kOpenProofObligation));
     }
   }
 
-  if (const json::Value* provider = given(request, "provider")) {
+  if (const json::Value* provider = given_member(request, "provider")) {
     if (const json::String* provider_language = string_member(*provider, "language");
         provider_language && !equal_ignoring_ascii_case(*provider_language, language)) {
       found.add(kProviderLanguage);
@@ -167,8 +156,8 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
     const json::String* supported = string_member(*provider, "supported_domain");
     if (domain && supported && *domain != *supported) found.add(kProviderDomain);
     for (std::string_view name : kCompatibilityMembers) {
-      const json::Value* requested = given(request, name);
-      const json::Value* offered = given(*provider, name);
+      const json::Value* requested = given_member(request, name);
+      const json::Value* offered = given_member(*provider, name);
       if (requested && offered && !(*requested == *offered)) {
         std::string text = "PROVIDER_";
         for (char c : name) text += ascii_upper(c);
@@ -211,8 +200,7 @@ json::Value texts(const std::vector<std::string>& values) {
 }  // namespace
 
 json::Value decide(const json::Value& request) {
-  const json::String* language_member = string_member(request, "language");
-  const std::string language = language_member ? ascii_lower(*language_member) : std::string();
+  const std::string language = text::ascii_lowercase(string_member_or(request, "language"));
   json::Value constraints = member_or_null(request, "constraints");
   json::Value expression = member_or_null(request, "expression");
 

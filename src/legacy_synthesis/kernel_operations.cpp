@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_synthesis {
 
-std::vector<kernel::KernelOperation> legacy_synthesis_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_synthesis_kernel_operations() {
   return {{'D', "LEGACY_SYNTHESIS", &legacy_synthesis_operation, "synthesis"}};
 }
 

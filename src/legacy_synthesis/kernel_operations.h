@@ -9,6 +9,6 @@ namespace quorlin::legacy_synthesis {
 
 // LEGACY_SYNTHESIS (kernel "D"): generation decisions, the synthesis normal
 // form, round trips of generated code and repairs, chosen by "action".
-std::vector<kernel::KernelOperation> legacy_synthesis_kernel_operations();
+std::vector<operation::KernelOperation> legacy_synthesis_kernel_operations();
 
 }  // namespace quorlin::legacy_synthesis

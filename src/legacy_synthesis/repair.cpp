@@ -16,8 +16,8 @@ namespace quorlin::legacy_synthesis {
 
 namespace {
 
-using kernel::member_or_null;
-using kernel::string_member;
+using operation::member_or_null;
+using operation::string_member;
 
 constexpr std::string_view kRoundTripVerified = "ROUND_TRIP_VERIFIED";
 constexpr std::string_view kRoundTripDiverged = "ROUND_TRIP_DIVERGENCE_LOCALIZED";

@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:";
 
-json::Value normalize_node(const json::Value& request) { return normalize(kernel::member_or_null(request, "node")); }
+json::Value normalize_node(const json::Value& request) { return normalize(operation::member_or_null(request, "node")); }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"DECIDE", &decide},
     {"NORMALIZE", &normalize_node},
     {"ROUND_TRIP", &round_trip},
@@ -33,7 +33,7 @@ json::Value legacy_synthesis_operation(const json::Value& request) {
   // A round trip places the normal forms two levels below the result; the
   // kernel refuses a result its response could not carry ("synthesis result
   // nests deeper than 126 levels").
-  return kernel::run_action(request, kActions, kUnsupportedAction, "LEGACY_SYNTHESIS");
+  return operation::run_action(request, kActions, kUnsupportedAction, "LEGACY_SYNTHESIS");
 }
 
 }  // namespace quorlin::legacy_synthesis

@@ -13,13 +13,14 @@
 #include "json/text.h"
 #include "legacy_knowledge/knowledge_entry.h"
 #include "legacy_transformations/patterns.h"
-#include "legacy_transformations/request_members.h"
 #include "legacy_transformations/result_depth.h"
 #include "legacy_transformations/transformation_status.h"
 #include "operation/kernel_operation.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::legacy_transformations {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -80,7 +81,7 @@ json::Value obligation(std::string id, std::string_view statement, std::string_v
 // The identifier of a source or target: its own "expression_id" text, else
 // the digest of its "outputs" (of the whole expression without them).
 std::string expression_id(const json::Value& expression) {
-  if (const json::String* id = kernel::string_member(expression, "expression_id")) return std::string(id->view());
+  if (const json::String* id = operation::string_member(expression, "expression_id")) return std::string(id->view());
   const json::Value* outputs = expression.get("outputs");
   return stable_id(kExpressionPrefix, outputs ? *outputs : expression);
 }
@@ -91,7 +92,7 @@ std::string expression_id(const json::Value& expression) {
 // costs once rather than once per condition.
 void condition_obligations(const json::Value& rule, const json::Value& assumptions, json::Array& discharged,
                            json::Array& remaining, json::ResultBudget& budget) {
-  const json::Array* conditions = member(rule, "conditions").if_array();
+  const json::Array* conditions = member_or_null(rule, "conditions").if_array();
   if (!conditions) return;
   std::unordered_set<std::string_view> given;
   if (const json::Array* texts = assumptions.if_array()) {
@@ -99,7 +100,7 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
       if (const json::String* assumption = text.if_string()) given.insert(assumption->view());
     }
   }
-  const Sha256Prefix prefix("[" + json::to_compact(member(rule, "id")) + ",");
+  const Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
   std::size_t index = 0;
   std::string suffix;
   for (const json::Value& element : *conditions) {
@@ -136,9 +137,11 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
                       json::ResultBudget& budget) {
   json::Value built = provenance.is_object() ? answer_copy(provenance, 1, budget) : json::Value(json::Object());
   json::Object& members = built.as_object();
-  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member(rule, "provenance"), 2, budget));
-  members.insert_or_assign(json::String("theorem_reference"), answer_copy(member(rule, "theorem_reference"), 2, budget));
-  members.insert_or_assign(json::String("library_contract"), answer_copy(member(rule, "library_contract"), 2, budget));
+  members.insert_or_assign(json::String("rule_provenance"), answer_copy(member_or_null(rule, "provenance"), 2, budget));
+  members.insert_or_assign(json::String("theorem_reference"),
+                           answer_copy(member_or_null(rule, "theorem_reference"), 2, budget));
+  members.insert_or_assign(json::String("library_contract"),
+                           answer_copy(member_or_null(rule, "library_contract"), 2, budget));
   if (const json::Value* family = rule.get("approximation_family")) {
     members.insert_or_assign(json::String("approximation_family"), answer_copy(*family, 2, budget));
     members.insert_or_assign(json::String("convergence_status"),
@@ -149,7 +152,7 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
         json::String("error_proof_status"),
         json::Codec<TransformationStatus>::to_value(TransformationStatus::ApproximationErrorNotYetProven));
   }
-  if (const json::String* id = kernel::string_member(rule, "id")) {
+  if (const json::String* id = operation::string_member(rule, "id")) {
     const bool on_products = (*id == kNeutralElimination || *id == kCommutativeNormalization) &&
                              contains_op(source, kMultiply);
     if (*id == kNeutralElimination) {
@@ -164,8 +167,8 @@ json::Value reference(const json::Value& rule, const json::Value& source, const 
 }  // namespace
 
 json::Object selected_parameters(const json::Value& rule, const json::Value& provenance, json::ResultBudget& budget) {
-  const json::Object* values = member(provenance, "parameters").if_object();
-  const json::Array* names = member(rule, "parameters").if_array();
+  const json::Object* values = member_or_null(provenance, "parameters").if_object();
+  const json::Array* names = member_or_null(rule, "parameters").if_array();
   if (!values || !names) return {};
   // Each name once, so a name repeated many times copies its value once.
   std::set<std::string_view> wanted;
@@ -194,17 +197,16 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   json::Array remaining;
   condition_obligations(rule, assumptions, discharged, remaining, budget);
 
-  const json::String* kind_text = kernel::string_member(rule, "kind");
-  const std::string kind = text::unicode_uppercase(kind_text ? kind_text->view() : kExact);
-  if (kind == kApproximation && member(rule, "error_theorem").is_null()) {
-    const json::Value tagged = json::Array{member(rule, "id"), json::Value(kErrorBoundTag)};
+  const std::string kind = text::unicode_uppercase(operation::string_member_or(rule, "kind", kExact));
+  if (kind == kApproximation && member_or_null(rule, "error_theorem").is_null()) {
+    const json::Value tagged = json::Array{member_or_null(rule, "id"), json::Value(kErrorBoundTag)};
     spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
     remaining.push_back(obligation(stable_id(kObligationPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
   const TransformationStatus status = application_status(kind, !remaining.empty());
 
   json::Array assumption_texts;
-  for (std::string& text : kernel::string_elements(&assumptions)) {
+  for (std::string& text : operation::string_elements(&assumptions)) {
     budget.spend(1 + text.size());
     assumption_texts.push_back(json::Value(json::String(text)));
   }
@@ -221,8 +223,8 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   answer.push_back({json::String("reference"), reference(rule, source, provenance, budget)});
   answer.push_back({json::String("remaining_obligations"), std::move(remaining)});
   // The rule id lies deeper in the request than in the answer.
-  budget.spend_on_copy(member(rule, "id"));
-  answer.push_back({json::String("rule_id"), member(rule, "id")});
+  budget.spend_on_copy(member_or_null(rule, "id"));
+  answer.push_back({json::String("rule_id"), member_or_null(rule, "id")});
   answer.push_back({json::String("rule_kind"), kind});
   answer.push_back({json::String("source_expression_id"), expression_id(source)});
   answer.push_back({json::String("status"), json::Codec<TransformationStatus>::to_value(status)});

@@ -19,6 +19,8 @@
 
 namespace quorlin::legacy_transformations {
 
+using operation::member_or_null;
+
 namespace {
 
 constexpr std::string_view kPathFound = "REWRITE_PATH_FOUND";
@@ -34,12 +36,6 @@ constexpr std::uint64_t kDefaultStateBudget = 30;
 constexpr std::size_t kStateLevel = 2;
 
 constexpr std::size_t kNoParent = std::numeric_limits<std::size_t>::max();
-
-const json::Value& member(const json::Value& value, std::string_view name) {
-  static const json::Value missing;
-  const json::Value* found = value.get(name);
-  return found ? *found : missing;
-}
 
 std::uint64_t non_negative_or(const json::Value& request, std::string_view name, std::uint64_t fallback) {
   const json::Value* value = request.get(name);
@@ -74,25 +70,25 @@ bool catalog_rule_allowed(const json::Value& rule, std::string_view id, const st
                           const std::vector<std::string>& relevant_motifs,
                           const std::vector<std::string>& granted) {
   if (!contains(authorized, id)) return false;
-  std::vector<std::string> motifs = kernel::string_elements(rule, "motifs");
+  std::vector<std::string> motifs = operation::string_elements(rule, "motifs");
   if (!motifs.empty() && !std::any_of(motifs.begin(), motifs.end(),
                                       [&](const std::string& motif) { return contains(relevant_motifs, motif); })) {
     return false;
   }
-  std::vector<std::string> needed = kernel::string_elements(rule, "assumptions");
+  std::vector<std::string> needed = operation::string_elements(rule, "assumptions");
   return std::all_of(needed.begin(), needed.end(),
                      [&](const std::string& assumption) { return contains(granted, assumption); });
 }
 
 // The authorized catalog rules in the order every state tries them.
 std::vector<CatalogRule> authorized_rules(const json::Value& request) {
-  std::vector<std::string> authorized = kernel::string_elements(request, "authorized_rule_ids");
-  std::vector<std::string> motifs = kernel::string_elements(request, "relevant_motifs");
-  std::vector<std::string> granted = kernel::string_elements(request, "assumptions");
+  std::vector<std::string> authorized = operation::string_elements(request, "authorized_rule_ids");
+  std::vector<std::string> motifs = operation::string_elements(request, "relevant_motifs");
+  std::vector<std::string> granted = operation::string_elements(request, "assumptions");
   std::vector<CatalogRule> rules;
-  if (const json::Array* catalog = member(request, "catalog").if_array()) {
+  if (const json::Array* catalog = member_or_null(request, "catalog").if_array()) {
     for (const json::Value& rule : *catalog) {
-      const json::String* id = kernel::string_member(rule, "rule_id");
+      const json::String* id = operation::string_member(rule, "rule_id");
       std::string text = id ? std::string(id->view()) : std::string();
       if (!catalog_rule_allowed(rule, text, authorized, motifs, granted)) continue;
       rules.push_back({&rule, std::move(text), signed_or(rule, "cost", 1), signed_or(rule, "priority", 100)});
@@ -138,9 +134,9 @@ class BoundedSearch {
       : rules_(authorized_rules(request)),
         max_depth_(non_negative_or(request, "max_depth", kDefaultMaxDepth)),
         state_budget_(non_negative_or(request, "state_budget", kDefaultStateBudget)) {
-    left_.root_expression = &member(request, "left");
+    left_.root_expression = &member_or_null(request, "left");
     left_.label = kRequestedLabel;
-    right_.root_expression = &member(request, "right");
+    right_.root_expression = &member_or_null(request, "right");
     right_.label = kProviderLabel;
     add_root(left_);
     add_root(right_);
@@ -264,14 +260,14 @@ class BoundedSearch {
     provenance.reserve(chain.size() + 1);
     provenance.push_back(json::Value(side.label));
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      provenance.push_back(member(*rules_[states_[*it].rule].rule, "rule_id"));
+      provenance.push_back(member_or_null(*rules_[states_[*it].rule].rule, "rule_id"));
     }
     json::Object object;
     bool root = state.parent == kNoParent;
     const json::Value* rule = root ? nullptr : rules_[state.rule].rule;
-    object.insert_or_assign(json::String("applied_rule"), root ? json::Value() : member(*rule, "rule_id"));
+    object.insert_or_assign(json::String("applied_rule"), root ? json::Value() : member_or_null(*rule, "rule_id"));
     object.insert_or_assign(json::String("assumptions"),
-                            root ? json::Value(json::Array()) : member(*rule, "assumptions"));
+                            root ? json::Value(json::Array()) : member_or_null(*rule, "assumptions"));
     object.insert_or_assign(json::String("cost"), json::Value(static_cast<long long>(state.cost)));
     object.insert_or_assign(json::String("depth"), json::Value(static_cast<unsigned long long>(state.depth)));
     object.insert_or_assign(json::String("expression"), expression_of(index, side));
@@ -354,9 +350,7 @@ bool expressions_match(const json::Value& a, const json::Value& b,
   if ((op_a == nullptr) != (op_b == nullptr)) return false;
   if (op_a && !(*op_a == *op_b)) return false;
   if (op_a && op_a->is_string() && is_variable(op_a->as_string().view())) {
-    const json::String* name_a = first->find_string("name");
-    const json::String* name_b = second->find_string("name");
-    return same_name(name_a ? name_a->view() : std::string_view(), name_b ? name_b->view() : std::string_view(),
+    return same_name(operation::string_member_or(*first, "name"), operation::string_member_or(*second, "name"),
                      left_names, right_names);
   }
   for (const json::Member& part : *first) {

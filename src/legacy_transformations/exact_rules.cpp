@@ -269,7 +269,7 @@ class ExactPass {
     json::Array& operands = rebuilt.members[*args].value.as_array();
     json::Array sorted;
     sorted.reserve(operands.size());
-    for (std::size_t i : compact_text_order(operands)) sorted.push_back(std::move(operands[i]));
+    for (std::size_t i : canonical::compact_text_order(operands)) sorted.push_back(std::move(operands[i]));
     operands = std::move(sorted);
   }
 

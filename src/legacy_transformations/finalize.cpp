@@ -92,7 +92,7 @@ json::Value verdict(json::Array diagnostics, json::Value relation, json::Value s
 
 json::Value exact(const json::Value& request) {
   return verdict({}, kExactEqual,
-                 word(kernel::is_true(request, "has_applications") ? TransformationStatus::Applied
+                 word(operation::is_true(request, "has_applications") ? TransformationStatus::Applied
                                                                    : TransformationStatus::ExactVerified));
 }
 
@@ -125,7 +125,7 @@ json::Value no_selection(const json::Value& request) {
 }
 
 json::Value approximation(const json::Value& request) {
-  if (!kernel::is_true(request, "matched")) {
+  if (!operation::is_true(request, "matched")) {
     const json::Value& rule_id = at(request, "/selected/id");
     require_answer_depth(3, json::nesting_depth(rule_id));
     json::Array diagnostics;
@@ -184,8 +184,7 @@ json::Array recognized_approximation_diagnostics(std::string_view recognition) {
 }
 
 json::Value finalize(const json::Value& request) {
-  const json::String* mode_text = kernel::string_member(request, "mode");
-  const std::string_view mode = mode_text ? mode_text->view() : std::string_view();
+  const std::string_view mode = operation::string_member_or(request, "mode");
   if (mode == "EXACT") return exact(request);
   if (mode == "CONDITIONAL") return conditional(request);
   if (mode == "NO_SELECTION") return no_selection(request);

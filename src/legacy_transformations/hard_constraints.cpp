@@ -10,10 +10,12 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "legacy_transformations/patterns.h"
-#include "legacy_transformations/request_members.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
+
+using operation::member_or_null;
+using operation::string_member_or;
 
 namespace {
 
@@ -48,15 +50,9 @@ constexpr std::string_view kSimpsonDetail = "composite Simpson rule requires an 
 constexpr std::string_view kInterpolationDetail = "query/support domain relation must be known";
 constexpr std::string_view kExtrapolationDetail = "extrapolation is not interpolation";
 
-// A member as a text, the empty text when it is none.
-std::string_view text_member(const json::Value& value, std::string_view name) {
-  const json::String* text = kernel::string_member(value, name);
-  return text ? text->view() : std::string_view();
-}
-
 // Adds the text elements of a member's array to `out`.
 void add_texts(const json::Value& value, std::string_view name, std::set<std::string_view>& out) {
-  if (const json::Array* elements = member(value, name).if_array()) {
+  if (const json::Array* elements = member_or_null(value, name).if_array()) {
     for (const json::Value& element : *elements) {
       if (const json::String* text = element.if_string()) out.insert(text->view());
     }
@@ -72,7 +68,7 @@ void check_observables(const json::Value& rule, const json::Value& transformatio
   add_texts(context, "required_observables", required);
   if (required.empty()) return;
   std::unordered_set<std::string_view> supported;
-  if (const json::Array* elements = member(rule, "supported_observables").if_array()) {
+  if (const json::Array* elements = member_or_null(rule, "supported_observables").if_array()) {
     for (const json::Value& element : *elements) {
       if (const json::String* text = element.if_string()) supported.insert(text->view());
     }
@@ -96,24 +92,24 @@ void check_approximation_family(std::string_view family, const json::Value& cont
   if (family.find("difference") != std::string_view::npos) {
     const json::Value* spacing = context.get("spacing");
     record_constraint(budget, checks, failures, kSpacing, true,
-                      kernel::is_true(context, kSpacing) || (spacing && !spacing->is_null()),
+                      operation::is_true(context, kSpacing) || (spacing && !spacing->is_null()),
                       std::string(kSpacingDetail));
     if (family.starts_with("central_difference")) {
-      record_constraint(budget, checks, failures, kBoundaryStencil, true, text_member(context, "stencil_region") == "interior",
-                        std::string(kCentralDetail));
+      record_constraint(budget, checks, failures, kBoundaryStencil, true,
+                        string_member_or(context, "stencil_region") == "interior", std::string(kCentralDetail));
     } else if (family.starts_with("forward_difference") || family.starts_with("backward_difference")) {
-      record_constraint(budget, checks, failures, kBoundaryStencil, kernel::is_true(context, "at_boundary"),
-                        kernel::is_true(context, "boundary_stencil_authorized"), std::string(kOneSidedDetail));
+      record_constraint(budget, checks, failures, kBoundaryStencil, operation::is_true(context, "at_boundary"),
+                        operation::is_true(context, "boundary_stencil_authorized"), std::string(kOneSidedDetail));
     }
   }
   if (family.ends_with("rule")) {
-    record_constraint(budget, checks, failures, kPartition, true, kernel::is_true(context, "partition_resolved"),
+    record_constraint(budget, checks, failures, kPartition, true, operation::is_true(context, "partition_resolved"),
                       std::string(kPartitionDetail));
     record_constraint(budget, checks, failures, kSimpsonEven, family == "simpson_rule",
-                      kernel::is_true(context, "even_interval_count"), std::string(kSimpsonDetail));
+                      operation::is_true(context, "even_interval_count"), std::string(kSimpsonDetail));
   }
   if (family.find("interpolation") != std::string_view::npos) {
-    const json::String* status = kernel::string_member(context, "interpolation_domain_status");
+    const json::String* status = operation::string_member(context, "interpolation_domain_status");
     const bool extrapolation = status && *status == "EXTRAPOLATION";
     record_constraint(budget, checks, failures, kInterpolationDomain, true,
                       extrapolation || (status && *status == "INTERPOLATION"), std::string(kInterpolationDetail));
@@ -138,16 +134,16 @@ void record_constraint(json::ResultBudget& budget, json::Array& checks, json::Ar
 
 json::Value hard_constraints(const json::Value& rule, const json::Value& transformation_set, const json::Value& theory,
                              const json::Value& context) {
-  const json::Value& limits = member(transformation_set, "hard_constraints");
+  const json::Value& limits = member_or_null(transformation_set, "hard_constraints");
   json::ResultBudget budget(kBudget);
   json::Array checks;
   json::Array failures;
 
-  record_constraint(budget, checks, failures, kFiniteDomain, kernel::is_true(limits, kFiniteDomain),
-                    contains_op(theory, "FiniteSum") || kernel::is_true(context, "finite_domain"),
+  record_constraint(budget, checks, failures, kFiniteDomain, operation::is_true(limits, kFiniteDomain),
+                    contains_op(theory, "FiniteSum") || operation::is_true(context, "finite_domain"),
                     std::string(kFiniteDomainDetail));
 
-  const json::String* pattern_op = kernel::string_member(member(rule, "source_pattern"), "op");
+  const json::String* pattern_op = operation::string_member(member_or_null(rule, "source_pattern"), "op");
   if (const json::Value* order = json::find_pointer(rule, "/source_pattern/order");
       order && pattern_op && *pattern_op == "Derivative") {
     const json::Value* output = json::find_pointer(theory, "/outputs/0/expression");
@@ -157,16 +153,17 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
 
   check_observables(rule, transformation_set, context, budget, checks, failures);
 
-  const json::Value& rule_limits = member(rule, "hard_constraints");
+  const json::Value& rule_limits = member_or_null(rule, "hard_constraints");
   for (std::string_view name : kCompatibility) {
     const json::Value* required = rule_limits.get(name);
     if (!required) required = limits.get(name);
     if (!required) continue;
-    record_constraint(budget, checks, failures, name, true, kernel::is_true(context, name), json::to_compact(*required));
+    record_constraint(budget, checks, failures, name, true, operation::is_true(context, name),
+                      json::to_compact(*required));
   }
 
   const json::Number* maximum = maximum_selection_error(limits);
-  const json::Number* estimate = member(rule, "selection_error_estimate").if_number();
+  const json::Number* estimate = member_or_null(rule, "selection_error_estimate").if_number();
   if (maximum && estimate) {
     const double bound = maximum->to_double();
     const double estimated = estimate->to_double();
@@ -175,7 +172,7 @@ json::Value hard_constraints(const json::Value& rule, const json::Value& transfo
                           ", maximum=" + json::format_double_plain(bound));
   }
 
-  check_approximation_family(text_member(rule, "approximation_family_id"), context, budget, checks, failures);
+  check_approximation_family(string_member_or(rule, "approximation_family_id"), context, budget, checks, failures);
 
   json::Members answer;
   answer.push_back({json::String("checks"), std::move(checks)});

@@ -4,7 +4,7 @@
 
 namespace quorlin::legacy_transformations {
 
-std::vector<kernel::KernelOperation> legacy_transformations_kernel_operations() {
+std::vector<operation::KernelOperation> legacy_transformations_kernel_operations() {
   return {{'B', "LEGACY_TRANSFORMATIONS", &legacy_transformations_operation}};
 }
 

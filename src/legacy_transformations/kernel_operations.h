@@ -10,6 +10,6 @@ namespace quorlin::legacy_transformations {
 // LEGACY_TRANSFORMATIONS (kernel "B"): pattern matching, templates, match
 // listing, path replacement, exact normalization rules, rule applications,
 // hard constraints and final verdicts.
-std::vector<kernel::KernelOperation> legacy_transformations_kernel_operations();
+std::vector<operation::KernelOperation> legacy_transformations_kernel_operations();
 
 }  // namespace quorlin::legacy_transformations

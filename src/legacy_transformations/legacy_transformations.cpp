@@ -10,58 +10,57 @@
 #include "legacy_transformations/hard_constraints.h"
 #include "legacy_transformations/path_replacement.h"
 #include "legacy_transformations/patterns.h"
-#include "legacy_transformations/request_members.h"
 #include "legacy_transformations/rewrite.h"
 #include "operation/action_table.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
 
+using operation::member_or_null;
+using operation::string_member_or;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:";
 constexpr std::string_view kOperation = "LEGACY_TRANSFORMATIONS";
 
-std::string_view rule_id(const json::Value& request) {
-  const json::String* text = kernel::string_member(request, "rule_id");
-  return text ? text->view() : std::string_view();
-}
-
 json::Value pattern_match_action(const json::Value& request) {
-  return pattern_match(member(request, "pattern"), member(request, "value"));
+  return pattern_match(member_or_null(request, "pattern"), member_or_null(request, "value"));
 }
 
 json::Value template_action(const json::Value& request) {
-  return instantiate(member(request, "value"), member(request, "bindings"));
+  return instantiate(member_or_null(request, "value"), member_or_null(request, "bindings"));
 }
 
 json::Value find_matches_action(const json::Value& request) {
-  return find_matches(member(request, "pattern"), member(request, "value"));
+  return find_matches(member_or_null(request, "pattern"), member_or_null(request, "value"));
 }
 
 json::Value replace_path_action(const json::Value& request) {
-  return replace_path(member(request, "value"), member(request, "path"), member(request, "replacement"));
+  return replace_path(member_or_null(request, "value"), member_or_null(request, "path"),
+                      member_or_null(request, "replacement"));
 }
 
 json::Value apply_exact_action(const json::Value& request) {
-  return apply_exact(member(request, "expression"), rule_id(request));
+  return apply_exact(member_or_null(request, "expression"), string_member_or(request, "rule_id"));
 }
 
 json::Value application_action(const json::Value& request) {
-  return application(member(request, "rule"), member(request, "source"), member(request, "target"),
-                     member(request, "checks"), member(request, "assumptions"), member(request, "provenance"));
+  return application(member_or_null(request, "rule"), member_or_null(request, "source"),
+                     member_or_null(request, "target"), member_or_null(request, "checks"),
+                     member_or_null(request, "assumptions"), member_or_null(request, "provenance"));
 }
 
 json::Value hard_constraints_action(const json::Value& request) {
-  return hard_constraints(member(request, "rule"), member(request, "transformation_set"), member(request, "theory"),
-                          member(request, "context"));
+  return hard_constraints(member_or_null(request, "rule"), member_or_null(request, "transformation_set"),
+                          member_or_null(request, "theory"), member_or_null(request, "context"));
 }
 
 json::Value rewrite_once_action(const json::Value& request) {
-  return one_step_rewrites(member(request, "node"), rule_id(request));
+  return one_step_rewrites(member_or_null(request, "node"), string_member_or(request, "rule_id"));
 }
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"PATTERN_MATCH", &pattern_match_action},
     {"TEMPLATE", &template_action},
     {"FIND_MATCHES", &find_matches_action},
@@ -77,7 +76,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value legacy_transformations_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kUnsupportedAction, kOperation);
+  return operation::run_action(request, kActions, kUnsupportedAction, kOperation);
 }
 
 }  // namespace quorlin::legacy_transformations

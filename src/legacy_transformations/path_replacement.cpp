@@ -6,15 +6,16 @@
 
 #include "error/error.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
+
+using operation::refuse;
 
 namespace {
 
 constexpr std::string_view kStepInvalid = "REPLACE_PATH_STEP_INVALID";
 constexpr std::string_view kTooDeep = "REPLACE_PATH_TOO_DEEP";
-
-[[noreturn]] void refuse(std::string_view text) { throw QuorlinError::invalid_semantic_document(std::string(text)); }
 
 // The element index a step names, or none for a step that is no JSON
 // integer from 0 up.

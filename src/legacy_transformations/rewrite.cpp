@@ -12,8 +12,11 @@
 #include "ir/vocabulary.h"
 #include "json/limits.h"
 #include "legacy_transformations/result_depth.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
+
+using operation::string_member_or;
 
 namespace {
 
@@ -40,11 +43,6 @@ Rule rule_named(std::string_view id) {
 
 const json::Array kNoOperands;
 
-std::string_view op_of(const json::Value& node) {
-  const json::Value* op = node.get("op");
-  return op && op->is_string() ? op->as_string().view() : std::string_view();
-}
-
 const json::Array& args_of(const json::Value& node) {
   const json::Value* args = node.get("args");
   return args && args->is_array() ? args->as_array() : kNoOperands;
@@ -56,13 +54,13 @@ bool has_array_args(const json::Value& node) {
 }
 
 bool is_call_of(const json::Value& node, std::string_view function) {
-  if (op_of(node) != ir::op::FunctionCall) return false;
+  if (string_member_or(node, "op") != ir::op::FunctionCall) return false;
   const json::Value* name = node.get("name");
   return name && name->is_string() && name->as_string().view() == function;
 }
 
 bool is_imaginary_unit(const json::Value& node) {
-  if (op_of(node) != ir::op::Constant) return false;
+  if (string_member_or(node, "op") != ir::op::Constant) return false;
   const json::Value* value = node.get("value");
   if (!value || !value->is_string()) return false;
   return value->as_string().view() == "i" || value->as_string().view() == "-i";
@@ -265,11 +263,12 @@ class RewriteWalk {
   }
 
   bool euler(const json::Value& here) {
-    if (op_of(here) != ir::op::Add) return true;
+    if (string_member_or(here, "op") != ir::op::Add) return true;
     const json::Array& operands = args_of(here);
     if (operands.size() != 2) return true;
     const json::Value* cosine = first_of(operands, [](const json::Value& v) { return is_call_of(v, "cos"); });
-    const json::Value* product = first_of(operands, [](const json::Value& v) { return op_of(v) == ir::op::Multiply; });
+    const json::Value* product =
+        first_of(operands, [](const json::Value& v) { return string_member_or(v, "op") == ir::op::Multiply; });
     if (!cosine || !product || !has_array_args(*product)) return true;
     // A product with further factors is not i·sin(x) alone.
     const json::Array& factors = args_of(*product);
@@ -295,12 +294,12 @@ class RewriteWalk {
   }
 
   bool factor(const json::Value& here) {
-    if (op_of(here) != ir::op::Add) return true;
+    if (string_member_or(here, "op") != ir::op::Add) return true;
     const json::Array& operands = args_of(here);
     if (operands.size() != 2) return true;
     const json::Value& a = operands[0];
     const json::Value& b = operands[1];
-    if (op_of(a) != ir::op::Multiply || op_of(b) != ir::op::Multiply) return true;
+    if (string_member_or(a, "op") != ir::op::Multiply || string_member_or(b, "op") != ir::op::Multiply) return true;
     if (!has_array_args(a) || !has_array_args(b)) return true;
     const json::Array& first = args_of(a);
     const json::Array& second = args_of(b);
@@ -332,11 +331,10 @@ class RewriteWalk {
   }
 
   bool sum_constant(const json::Value& here) {
-    if (op_of(here) != ir::op::FiniteSum) return true;
+    if (string_member_or(here, "op") != ir::op::FiniteSum) return true;
     const json::Value* body = here.get("body");
-    if (!body || op_of(*body) != ir::op::Multiply || !has_array_args(*body)) return true;
-    const json::Value* index = here.get("bound_index");
-    std::string_view bound = index && index->is_string() ? index->as_string().view() : std::string_view();
+    if (!body || string_member_or(*body, "op") != ir::op::Multiply || !has_array_args(*body)) return true;
+    std::string_view bound = string_member_or(here, "bound_index");
     const json::Array& factors = args_of(*body);
     const json::Value* constant = first_of(factors, [bound](const json::Value& v) { return !mentions(v, bound); });
     if (!constant) return true;
@@ -355,12 +353,12 @@ class RewriteWalk {
   }
 
   bool common_denominator(const json::Value& here) {
-    if (op_of(here) != ir::op::Add) return true;
+    if (string_member_or(here, "op") != ir::op::Add) return true;
     const json::Array& operands = args_of(here);
     if (operands.size() != 2) return true;
     const json::Value& a = operands[0];
     const json::Value& b = operands[1];
-    if (op_of(a) != ir::op::Divide || op_of(b) != ir::op::Divide) return true;
+    if (string_member_or(a, "op") != ir::op::Divide || string_member_or(b, "op") != ir::op::Divide) return true;
     static const json::Value null_part;
     auto denominator = [](const json::Value& v) -> const json::Value& {
       const json::Array& parts = args_of(v);
@@ -396,12 +394,12 @@ class RewriteWalk {
   }
 
   bool distribute(const json::Value& here) {
-    if (op_of(here) != ir::op::Multiply) return true;
+    if (string_member_or(here, "op") != ir::op::Multiply) return true;
     const json::Array& operands = args_of(here);
     if (operands.size() != 2) return true;
     const json::Value& a = operands[0];
     const json::Value& b = operands[1];
-    auto is_sum = [](const json::Value& v) { return op_of(v) == ir::op::Add && has_array_args(v); };
+    auto is_sum = [](const json::Value& v) { return string_member_or(v, "op") == ir::op::Add && has_array_args(v); };
     if (is_sum(b) && !offer(here, distributed_units(a, args_of(b)), [&] { return distributed(a, args_of(b)); })) {
       return false;
     }
@@ -450,7 +448,7 @@ void rewrite_once(const json::Value& node, std::string_view rule_id, CandidateSi
 
 bool mentions(const json::Value& value, std::string_view name) {
   if (const json::Object* object = value.if_object()) {
-    if (op_of(value) == ir::op::BoundVariable) {
+    if (string_member_or(value, "op") == ir::op::BoundVariable) {
       const json::String* own = object->find_string("name");
       if (own && own->view() == name) return true;
     }
@@ -471,7 +469,7 @@ json::Value one_step_rewrites(const json::Value& node, std::string_view rule_id)
   AnswerSink sink;
   rewrite_once(node, rule_id, sink);
   json::Array answer;
-  for (std::size_t i : compact_text_order(sink.candidates)) {
+  for (std::size_t i : canonical::compact_text_order(sink.candidates)) {
     if (!answer.empty() && answer.back() == sink.candidates[i]) continue;
     answer.push_back(std::move(sink.candidates[i]));
   }

@@ -12,7 +12,7 @@ json::Value build_data_lineage_operation(const json::Value& request) { return bu
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> lineage_kernel_operations() {
+std::vector<operation::KernelOperation> lineage_kernel_operations() {
   return {
       {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas},
       {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation, "data lineage"},

@@ -8,6 +8,6 @@
 namespace quorlin::lineage {
 
 // Kernel "E": dataset schema comparison, data lineage and provenance graphs.
-std::vector<kernel::KernelOperation> lineage_kernel_operations();
+std::vector<operation::KernelOperation> lineage_kernel_operations();
 
 }  // namespace quorlin::lineage

@@ -107,7 +107,7 @@ std::vector<std::string> input_artifact_ids(const json::Value& request) {
   const json::Value* artifacts = request.get(kInputArtifacts);
   if (artifacts == nullptr || !artifacts->is_array()) return ids;
   for (const json::Value& artifact : artifacts->as_array()) {
-    if (const json::String* id = kernel::string_member(artifact, kArtifactId)) ids.push_back(id->str());
+    if (const json::String* id = operation::string_member(artifact, kArtifactId)) ids.push_back(id->str());
   }
   return ids;
 }
@@ -169,8 +169,8 @@ class LineageBuilder {
   }
 
   void add_output(const json::Value& output) {
-    const IdPart output_id{kernel::string_member(output, kOutputId), kUnknown};
-    const IdPart name_part{kernel::string_member(output, kName), kDefaultName};
+    const IdPart output_id{operation::string_member(output, kOutputId), kUnknown};
+    const IdPart name_part{operation::string_member(output, kName), kDefaultName};
     const std::string output_node = lineage_id(kOutputNode, {output_id});
     const json::Value* dependencies = output.get(kDependencies);
     if (dependencies != nullptr && !dependencies->is_array()) dependencies = nullptr;
@@ -198,7 +198,7 @@ class LineageBuilder {
     const std::size_t inputs_at = identified.size();
     identified.push_back(json::Value(std::move(inputs)));
     identified.push_back(json::Value(output_node));
-    identified.push_back(kernel::member_or_null(output, kFormula));
+    identified.push_back(operation::member_or_null(output, kFormula));
     json::Value key(std::move(identified));
     std::string transformation_id = origins::stable_id(kLineagePrefix, key);
     inputs = std::move(key.as_array()[inputs_at].as_array());
@@ -227,7 +227,7 @@ class LineageBuilder {
 
   void add_artifact_dependency(const json::Value& artifact, const std::string& output_node,
                                const std::string& output_field, const IdPart& name) {
-    const IdPart sink_id{kernel::string_member(artifact, kSinkId), kUnknown};
+    const IdPart sink_id{operation::string_member(artifact, kSinkId), kUnknown};
     const std::string artifact_node = lineage_id(kArtifactNode, {sink_id});
     const json::Value* status = json::find_pointer(artifact, kSerializationStatus);
     budget_.spend(kArtifactDependencyFrame + text_units(kArtifactDependency) + text_units(output_node) +
@@ -263,8 +263,8 @@ class LineageBuilder {
 ArtifactIndex::ArtifactIndex(const json::Value* artifacts) {
   if (artifacts == nullptr || !artifacts->is_array()) return;
   for (const json::Value& artifact : artifacts->as_array()) {
-    const json::String* payload = kernel::string_member(artifact, kPayloadSymbol);
-    const json::String* variable = kernel::string_member(artifact, kDatasetVariable);
+    const json::String* payload = operation::string_member(artifact, kPayloadSymbol);
+    const json::String* variable = operation::string_member(artifact, kDatasetVariable);
     if (payload) by_name_[payload->view()].push_back(&artifact);
     if (variable && (!payload || payload->view() != variable->view())) {
       by_name_[variable->view()].push_back(&artifact);

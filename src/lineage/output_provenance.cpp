@@ -99,10 +99,8 @@ json::Value one_member(std::string_view name, json::Value value) {
   return object;
 }
 
-json::Value copy_or_null(const json::Value* value) { return value ? *value : json::Value(); }
-
 // The content digest of a member, of null when it is absent.
-std::string digest_of(const json::Value* value) { return origins::content_digest(value ? *value : json::Value()); }
+std::string digest_of(const json::Value* value) { return origins::content_digest(operation::copy_or(value)); }
 
 // The nodes of one output, added step after step.
 class OutputNodes {
@@ -110,8 +108,8 @@ class OutputNodes {
   OutputNodes(ProvenanceGraph& graph, const json::Value& output, json::ResultBudget& budget)
       : graph_(graph),
         output_(output),
-        output_id_(kernel::string_member_or(output, kOutputId, kDefaultName)),
-        name_(kernel::string_member_or(output, kName, kDefaultName)),
+        output_id_(operation::string_member_or(output, kOutputId, kDefaultName)),
+        name_(operation::string_member_or(output, kName, kDefaultName)),
         budget_(budget),
         origins_(SharedOrigins::from(output_origins(output, budget))) {}
 
@@ -125,9 +123,9 @@ class OutputNodes {
     graph_.add_edge(kDerivedFrom, mathematics_, implementation_, json::Object());
 
     const json::Value* op = json::find_pointer(output_, kFormulaOp);
-    json::Array classified{copy_or_null(op), copy_or_null(output_.get(kDependencies))};
+    json::Array classified{operation::copy_or(op), operation::copy_or(output_.get(kDependencies))};
     std::string algorithm =
-        add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", copy_or_null(op)),
+        add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", operation::copy_or(op)),
             origins::content_digest(json::Value(std::move(classified))), kSemanticClassification);
     graph_.add_edge(kDerivedFrom, algorithm, implementation_, json::Object());
     for (const std::string& module : ids.modules()) {
@@ -143,7 +141,7 @@ class OutputNodes {
 
   void add_claims(const ProjectRecords& project) {
     for (const json::Value* proof : project.proofs_of(output_id_)) {
-      const std::string_view status = kernel::string_member_or(*proof, kLeanStatus, kUnresolved);
+      const std::string_view status = operation::string_member_or(*proof, kLeanStatus, kUnresolved);
       std::string claim = add(kVerificationClaim, joined(output_id_, ":claim"), *proof, digest_of(proof), status,
                               status == kLeanKernelVerified);
       graph_.add_edge(kVerifies, claim, mathematics_, json::Object());
@@ -163,11 +161,11 @@ class OutputNodes {
     const json::Value* components = output_.get(kErrorComponents);
     if (components == nullptr || !components->is_array()) return;
     for (const json::Value& component : components->as_array()) {
-      const std::string_view component_id = kernel::string_member_or(component, kComponentId, kDefaultComponent);
+      const std::string_view component_id = operation::string_member_or(component, kComponentId, kDefaultComponent);
       std::string error = add(kErrorProvenance, joined(output_id_, ":error:", component_id), component,
-                              digest_of(&component), kernel::string_member_or(component, kProofStatus, kUnresolved));
+                              digest_of(&component), operation::string_member_or(component, kProofStatus, kUnresolved));
       graph_.add_edge(kDerivedFrom, error, mathematics_,
-                      one_member(kSemanticCauseId, kernel::member_or_null(component, kSemanticCauseId)));
+                      one_member(kSemanticCauseId, operation::member_or_null(component, kSemanticCauseId)));
     }
   }
 
@@ -186,8 +184,8 @@ class OutputNodes {
 
   void add_artifacts(const ProjectRecords& project) {
     for (const json::Value* artifact : project.artifacts().carrying(name_)) {
-      std::string node = add(kOutputArtifact, kernel::string_member_or(*artifact, kSinkId, kDefaultArtifact), *artifact,
-                             std::nullopt, kSerializationEvidence);
+      std::string node = add(kOutputArtifact, operation::string_member_or(*artifact, kSinkId, kDefaultArtifact),
+                             *artifact, std::nullopt, kSerializationEvidence);
       graph_.add_edge(kSerializes, mathematics_, node, one_member("mathematical_correctness_separate", true));
     }
   }
@@ -214,14 +212,14 @@ class OutputNodes {
       }
       std::string provider = add(kProviderProvenance, label, record, digest, kReferenceContractLevel);
       json::Object selection;
-      selection.insert_or_assign("adoption_reason", kernel::member_or_null(record, kStatus));
+      selection.insert_or_assign("adoption_reason", operation::member_or_null(record, kStatus));
       selection.insert_or_assign("retrieval_rank_is_not_proof", true);
       graph_.add_edge(kSelectsProvider, implementation_, provider, std::move(selection));
     }
     if (const json::String* rule_id = fields.find_string(kRuleId)) {
       std::string rule = add(kTransformationProvenance, rule_id->view(), record, digest, kRewriteTrace);
       graph_.add_edge(kTransforms, implementation_, rule,
-                      one_member("required_assumptions", kernel::member_or_null(record, kAssumptions)));
+                      one_member("required_assumptions", operation::member_or_null(record, kAssumptions)));
     }
     if (const json::String* relation_kind = fields.find_string(kRelationKind)) {
       std::string relation = add(kRelationProvenance, relation_kind->view(), record, digest, kRelationGraphEvidence);
@@ -231,12 +229,12 @@ class OutputNodes {
     const json::Value* obligations = fields.find(kProofObligations);
     if (obligations == nullptr || !obligations->is_array()) return;
     for (const json::Value& obligation : obligations->as_array()) {
-      const std::string_view label = kernel::string_member_or(
-          obligation, kObligationId, kernel::string_member_or(obligation, kKind, kUnresolvedObligation));
+      const std::string_view label = operation::string_member_or(
+          obligation, kObligationId, operation::string_member_or(obligation, kKind, kUnresolvedObligation));
       std::string node = add(kObligationProvenance, label, obligation, digest_of(&obligation),
-                             kernel::string_member_or(obligation, kStatus, kUnresolved));
+                             operation::string_member_or(obligation, kStatus, kUnresolved));
       graph_.add_edge(kDerivedFrom, node, mathematics_,
-                      one_member("originating_semantic_operation", kernel::member_or_null(record, kOp)));
+                      one_member("originating_semantic_operation", operation::member_or_null(record, kOp)));
     }
   }
 
@@ -280,7 +278,7 @@ ProjectRecords::ProjectRecords(const json::Value* project)
   const json::Value* proofs = project ? project->get(kProofs) : nullptr;
   if (proofs == nullptr || !proofs->is_array()) return;
   for (const json::Value& proof : proofs->as_array()) {
-    if (const json::String* output_id = kernel::string_member(proof, kOutputId)) {
+    if (const json::String* output_id = operation::string_member(proof, kOutputId)) {
       proofs_[output_id->view()].push_back(&proof);
     }
   }

@@ -66,13 +66,13 @@ constexpr std::string_view kDerivedFrom = "DERIVED_FROM";
 constexpr std::string_view kConfigures = "CONFIGURES";
 
 std::optional<std::string> string_member_copy(const json::Value& value, std::string_view member) {
-  const json::String* text = kernel::string_member(value, member);
+  const json::String* text = operation::string_member(value, member);
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
 }
 
 // The member of a value that may be absent, when it is an array.
 const json::Array* array_member(const json::Value* value, std::string_view member) {
-  return value ? kernel::array_member(*value, member) : nullptr;
+  return value ? operation::array_member(*value, member) : nullptr;
 }
 
 // The project-level nodes carry no origins.
@@ -111,9 +111,9 @@ class Assembly {
     if (modules == nullptr) return;
     for (const json::Value& module : *modules) {
       json::Object metadata;
-      metadata.insert_or_assign(json::String(kLanguage), kernel::member_or_null(module, kLanguage));
-      metadata.insert_or_assign(json::String(kPath), kernel::member_or_null(module, kPath));
-      ids_.add_module(graph_.add_node(kSourceCode, kernel::string_member_or(module, kName, kDefaultSource),
+      metadata.insert_or_assign(json::String(kLanguage), operation::member_or_null(module, kLanguage));
+      metadata.insert_or_assign(json::String(kPath), operation::member_or_null(module, kPath));
+      ids_.add_module(graph_.add_node(kSourceCode, operation::string_member_or(module, kName, kDefaultSource),
                                       std::move(metadata), string_member_copy(module, kSourceHash), kSourceHashLevel,
                                       false, no_origins()));
     }
@@ -138,7 +138,7 @@ class Assembly {
     const configuration::SensitiveParameters sensitive(*parameters);
     for (const json::Value& given : *parameters) {
       json::Value parameter = redact_secrets(given, sensitive.of(given));
-      const std::string label(kernel::string_member_or(parameter, kName, kDefaultParameter));
+      const std::string label(operation::string_member_or(parameter, kName, kDefaultParameter));
       std::string digest = origins::content_digest(parameter);
       const std::string node = graph_.add_node(kParameter, label, std::move(parameter), std::move(digest),
                                                kObservation, false, no_origins());
@@ -151,7 +151,7 @@ class Assembly {
     const json::Array* artifacts = array_member(&request_, kInputArtifacts);
     if (artifacts == nullptr) return;
     for (const json::Value& artifact : *artifacts) {
-      const std::string_view label = kernel::string_member_or(artifact, kLocation, kDefaultInput);
+      const std::string_view label = operation::string_member_or(artifact, kLocation, kDefaultInput);
       const std::string node = graph_.add_node(kInputArtifact, label, artifact,
                                                string_member_copy(artifact, kContentHash), kInputMetadata, false,
                                                no_origins());
@@ -161,7 +161,7 @@ class Assembly {
       for (const json::Value& field : fields->as_array()) {
         std::string field_label(label);
         field_label += kFieldSeparator;
-        field_label += kernel::string_member_or(field, kName, kDefaultField);
+        field_label += operation::string_member_or(field, kName, kDefaultField);
         const std::string field_node = graph_.add_node(kInputField, field_label, field, origins::content_digest(field),
                                                        kSchemaObservation, false, no_origins());
         graph_.add_edge(kDerivedFrom, field_node, node, json::Object());
@@ -173,10 +173,9 @@ class Assembly {
     const json::Array* dependencies = array_member(&request_, kDependencies);
     if (dependencies == nullptr) return;
     for (const json::Value& dependency : *dependencies) {
-      ids_.add_dependency(graph_.add_node(kLibraryDependency,
-                                          kernel::string_member_or(dependency, kName, kDefaultDependency), dependency,
-                                          origins::content_digest(dependency), kReferenceContract, false,
-                                          no_origins()));
+      ids_.add_dependency(
+          graph_.add_node(kLibraryDependency, operation::string_member_or(dependency, kName, kDefaultDependency),
+                          dependency, origins::content_digest(dependency), kReferenceContract, false, no_origins()));
     }
   }
 

@@ -39,10 +39,10 @@ using Fields = std::map<std::string_view, const json::Value*>;
 
 Fields fields_of(const json::Value* schema) {
   Fields fields;
-  const json::Array* items = schema ? kernel::array_member(*schema, "fields") : nullptr;
+  const json::Array* items = schema ? operation::array_member(*schema, "fields") : nullptr;
   if (items == nullptr) return fields;
   for (const json::Value& field : *items) {
-    if (const json::String* name = kernel::string_member(field, "name")) fields[name->view()] = &field;
+    if (const json::String* name = operation::string_member(field, "name")) fields[name->view()] = &field;
   }
   return fields;
 }
@@ -81,7 +81,7 @@ void compare_member(const json::Value* before, const json::Value* after, std::st
 
 // The field's "dimensions" array, or `none` when it has none.
 const json::Array& dimensions_of(const json::Value& field, const json::Array& none) {
-  const json::Array* items = kernel::array_member(field, "dimensions");
+  const json::Array* items = operation::array_member(field, "dimensions");
   return items ? *items : none;
 }
 

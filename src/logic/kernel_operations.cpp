@@ -4,6 +4,6 @@
 
 namespace quorlin::logic {
 
-std::vector<kernel::KernelOperation> logic_kernel_operations() { return {{'A', "LOGIC", &logic_operation}}; }
+std::vector<operation::KernelOperation> logic_kernel_operations() { return {{'A', "LOGIC", &logic_operation}}; }
 
 }  // namespace quorlin::logic

@@ -10,6 +10,6 @@ namespace quorlin::logic {
 // LOGIC (kernel "A"): select, predicate, piecewise and indicator nodes, their
 // canonical form, branch choice, branch domains and boolean evaluation,
 // chosen by the request's "action".
-std::vector<kernel::KernelOperation> logic_kernel_operations();
+std::vector<operation::KernelOperation> logic_kernel_operations();
 
 }  // namespace quorlin::logic

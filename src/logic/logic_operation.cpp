@@ -11,8 +11,15 @@
 #include "json/limits.h"
 #include "json/pointer.h"
 #include "logic/logic_nodes.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::logic {
+
+using operation::copy_or;
+using operation::member_or;
+using operation::refuse;
+using operation::required;
+using operation::text_or;
 
 namespace {
 
@@ -63,53 +70,38 @@ constexpr std::string_view kCasePrefix = "case_";
 constexpr std::string_view kCaseConditionPointer = "/predicate/expression";
 constexpr std::string_view kSelectConditionPointer = "/condition/expression";
 
-[[noreturn]] void fail(std::string text) { throw QuorlinError::invalid_semantic_document(std::move(text)); }
-
 json::Value object_of(json::Members members) { return json::Value(json::Object::from_unsorted(std::move(members))); }
 
-std::string_view text_or_empty(const json::Value& value) {
-  const json::String* text = value.if_string();
-  return text ? text->view() : std::string_view();
-}
-
 std::optional<std::string_view> text_member(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  const json::String* text = member ? member->if_string() : nullptr;
+  const json::String* text = operation::string_member(request, name);
   if (!text) return std::nullopt;
   return text->view();
 }
 
-json::Value copy_or(const json::Value& request, std::string_view name, json::Value fallback) {
-  const json::Value* member = request.get(name);
-  return member ? *member : std::move(fallback);
-}
-
 json::Value select_action(const json::Value& request) {
-  const json::Value& condition = required(request, kCondition);
-  const json::Value& then_value = required(request, kThen);
-  const json::Value& else_value = required(request, kOtherwise);
+  const json::Value& condition = required(request, kCondition, kFieldRequired);
+  const json::Value& then_value = required(request, kThen, kFieldRequired);
+  const json::Value& else_value = required(request, kOtherwise, kFieldRequired);
   return select_node(condition, then_value, else_value, text_member(request, kSourceForm));
 }
 
 json::Value predicate_action(const json::Value& request) {
-  return predicate(required(request, kExpression), text_member(request, kDomain));
+  return predicate(required(request, kExpression, kFieldRequired), text_member(request, kDomain));
 }
 
 json::Value piecewise_action(const json::Value& request) {
-  const json::Array* cases = required(request, kCases).if_array();
-  if (!cases) fail(std::string(kCasesMustBeArray));
-  if (cases->empty()) fail(std::string(kRequiresCase));
+  const json::Array* cases = required(request, kCases, kFieldRequired).if_array();
+  if (!cases) refuse(kCasesMustBeArray);
+  if (cases->empty()) refuse(kRequiresCase);
   json::Array entries;
   entries.reserve(cases->size());
   for (const json::Value& piece : *cases) {
-    const json::Value* condition = piece.get(kCondition);
-    if (!condition) fail(std::string(kFieldRequired) + std::string(kCondition));
-    const json::Value* expression = piece.get(kExpression);
-    if (!expression) fail(std::string(kFieldRequired) + std::string(kExpression));
+    const json::Value& condition = required(piece, kCondition, kFieldRequired);
+    const json::Value& expression = required(piece, kExpression, kFieldRequired);
     json::Members entry;
     entry.reserve(2);
-    entry.push_back({kExpression, *expression});
-    entry.push_back({kPredicate, predicate(*condition)});
+    entry.push_back({kExpression, expression});
+    entry.push_back({kPredicate, predicate(condition)});
     entries.push_back(object_of(std::move(entry)));
   }
   json::Members members;
@@ -122,24 +114,24 @@ json::Value piecewise_action(const json::Value& request) {
 }
 
 json::Value indicator_action(const json::Value& request) {
-  const json::Value& condition = required(request, kCondition);
+  const json::Value& condition = required(request, kCondition, kFieldRequired);
   json::Members members;
   members.reserve(4);
-  members.push_back({kFalseValue, copy_or(request, kFalseValue, json::Value(0))});
+  members.push_back({kFalseValue, member_or(request, kFalseValue, json::Value(0))});
   members.push_back({kOp, json::Value(op::Indicator)});
   members.push_back({kPredicate, predicate(condition)});
-  members.push_back({kTrueValue, copy_or(request, kTrueValue, json::Value(1))});
+  members.push_back({kTrueValue, member_or(request, kTrueValue, json::Value(1))});
   return object_of(std::move(members));
 }
 
 json::Value canonicalize_action(const json::Value& request) {
   json::ResultBudget budget(kBudgetOperation);
-  return canonicalize(required(request, kNode), budget);
+  return canonicalize(required(request, kNode, kFieldRequired), budget);
 }
 
 json::Value select_branch_action(const json::Value& request) {
-  const json::Value& condition = required(request, kCondition);
-  if (!condition.is_bool()) fail(std::string(kConditionMustBeBoolean));
+  const json::Value& condition = required(request, kCondition, kFieldRequired);
+  if (!condition.is_bool()) refuse(kConditionMustBeBoolean);
   json::Members members;
   members.push_back({kBranch, json::Value(condition.as_bool() ? kThen : kElse)});
   return object_of(std::move(members));
@@ -153,8 +145,6 @@ void spend_on_part(const json::Value* part, json::ResultBudget& budget) {
     budget.spend(1);
   }
 }
-
-json::Value copy_of_part(const json::Value* part) { return part ? *part : json::Value(); }
 
 // The branches of an ANALYZE_DOMAINS answer, read from a canonical node. The
 // answer repeats every case's condition in the "otherwise" branch, so a
@@ -214,7 +204,7 @@ class BranchDomains {
       if (negated) budget_.spend(negation_units());
       spend_on_part(condition, budget_);
     } else {
-      assumptions.push_back(negated ? negation(copy_of_part(condition)) : copy_of_part(condition));
+      assumptions.push_back(negated ? negation(copy_or(condition)) : copy_or(condition));
     }
   }
 
@@ -232,7 +222,7 @@ class BranchDomains {
     members.reserve(3);
     members.push_back({kAssumptions, json::Value(std::move(assumptions))});
     members.push_back({kBranch, json::Value(name)});
-    members.push_back({kExpression, copy_of_part(expression)});
+    members.push_back({kExpression, copy_or(expression)});
     branches_.push_back(object_of(std::move(members)));
   }
 
@@ -254,7 +244,7 @@ class BranchDomains {
 
 json::Value analyze_domains_action(const json::Value& request) {
   json::ResultBudget budget(kBudgetOperation);
-  const json::Value node = canonicalize(required(request, kNode), budget);
+  const json::Value node = canonicalize(required(request, kNode, kFieldRequired), budget);
   const json::Value* operation = node.get(kOp);
   const json::String* name = operation ? operation->if_string() : nullptr;
   BranchDomains domains(node, budget);
@@ -298,9 +288,9 @@ constexpr LogicOperator kOperators[] = {
 };
 
 json::Value evaluate_boolean_action(const json::Value& request) {
-  const std::string_view name = text_or_empty(required(request, kOperator));
+  const std::string_view name = text_or(required(request, kOperator, kFieldRequired));
   const std::vector<bool> values = bool_values(request);
-  if (name == op::Predicate && values.empty()) fail(std::string(kPredicateValueRequired));
+  if (name == op::Predicate && values.empty()) refuse(kPredicateValueRequired);
   for (const LogicOperator& logic_operator : kOperators) {
     if (logic_operator.name != name) continue;
     if (values.size() < logic_operator.fewest || values.size() > logic_operator.most) break;
@@ -308,7 +298,7 @@ json::Value evaluate_boolean_action(const json::Value& request) {
     members.push_back({kValue, json::Value(logic_operator.evaluate(values))});
     return object_of(std::move(members));
   }
-  fail(std::string(kUnsupportedOperation) + std::string(name));
+  refuse(kUnsupportedOperation, name);
 }
 
 struct Action {
@@ -330,30 +320,24 @@ constexpr Action kActions[] = {
 
 }  // namespace
 
-const json::Value& required(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  if (!member) fail(std::string(kFieldRequired) + std::string(name));
-  return *member;
-}
-
 std::vector<bool> bool_values(const json::Value& request) {
-  const json::Array* elements = required(request, kValues).if_array();
-  if (!elements) fail(std::string(kValuesMustBeArray));
+  const json::Array* elements = required(request, kValues, kFieldRequired).if_array();
+  if (!elements) refuse(kValuesMustBeArray);
   std::vector<bool> values;
   values.reserve(elements->size());
   for (const json::Value& element : *elements) {
-    if (!element.is_bool()) fail(std::string(kValueMustBeBoolean));
+    if (!element.is_bool()) refuse(kValueMustBeBoolean);
     values.push_back(element.as_bool());
   }
   return values;
 }
 
 json::Value logic_operation(const json::Value& request) {
-  const std::string_view action = text_or_empty(required(request, kAction));
+  const std::string_view action = text_or(required(request, kAction, kFieldRequired));
   for (const Action& candidate : kActions) {
     if (candidate.name == action) return candidate.run(request);
   }
-  fail(std::string(kUnsupportedAction) + std::string(action));
+  refuse(kUnsupportedAction, action);
 }
 
 }  // namespace quorlin::logic

@@ -49,10 +49,6 @@ namespace quorlin::logic {
 // reads back.
 json::Value logic_operation(const json::Value& request);
 
-// The member `name` of the request, null included; when absent, fails with
-// "LOGIC_FIELD_REQUIRED:{name}".
-const json::Value& required(const json::Value& request, std::string_view name);
-
 // The booleans of the request's "values", in order. Fails with
 // "LOGIC_FIELD_REQUIRED:values" when absent, "LOGIC_VALUES_MUST_BE_ARRAY"
 // when no array, "LOGIC_VALUE_MUST_BE_BOOLEAN" at the first element that is

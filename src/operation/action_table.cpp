@@ -5,7 +5,7 @@
 #include "error/error.h"
 #include "operation/kernel_operation.h"
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
 namespace {
 
@@ -41,4 +41,4 @@ json::Value run_action(const json::Value& request, std::span<const ActionRow> ac
   throw QuorlinError::invalid_semantic_document(std::string(unknown));
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

@@ -7,7 +7,7 @@
 
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
 using ActionHandler = json::Value (*)(const json::Value& request);
 
@@ -32,4 +32,4 @@ json::Value run_action(const json::Value& request, std::span<const ActionRow> ac
 json::Value run_action(const json::Value& request, std::span<const ActionRow> actions, std::string_view missing,
                        std::string_view unknown, std::string_view operation);
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

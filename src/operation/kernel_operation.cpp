@@ -2,13 +2,29 @@
 
 #include <string>
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
-constexpr std::string_view kMissingMemberPrefix = "kernel request missing ";
+void refuse(std::string_view text, RefusalKind kind) { throw kind(std::string(text)); }
 
-const json::Value& required(const json::Value& request, std::string_view name) {
+void refuse(std::string_view prefix, std::string_view detail, RefusalKind kind) {
+  std::string text(prefix);
+  text += detail;
+  throw kind(std::move(text));
+}
+
+const json::Value& required(const json::Value& request, std::string_view name, std::string_view prefix) {
   if (const json::Value* member = request.get(name)) return *member;
-  throw QuorlinError::invalid_semantic_document(std::string(kMissingMemberPrefix) + std::string(name));
+  refuse(prefix, name);
+}
+
+const json::Value& present(const json::Value& request, std::string_view name, std::string_view refusal) {
+  if (const json::Value* member = request.get(name)) return *member;
+  refuse(refusal);
+}
+
+const json::Value* given_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member && !member->is_null() ? member : nullptr;
 }
 
 const json::String* string_member(const json::Value& value, std::string_view name) {
@@ -26,10 +42,27 @@ std::string_view string_member_or(const json::Value& value, std::string_view nam
   return text ? text->view() : fallback;
 }
 
-json::Value member_or_null(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  return member ? *member : json::Value();
+std::string_view string_member_or(const json::Object& object, std::string_view name, std::string_view fallback) {
+  const json::String* text = object.find_string(name);
+  return text ? text->view() : fallback;
 }
+
+std::string_view text_or(const json::Value& value, std::string_view fallback) {
+  const json::String* text = value.if_string();
+  return text ? text->view() : fallback;
+}
+
+json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback) {
+  return copy_or(value.get(name), std::move(fallback));
+}
+
+const json::Value& member_or_null(const json::Value& value, std::string_view name) {
+  static const json::Value absent;
+  const json::Value* member = value.get(name);
+  return member ? *member : absent;
+}
+
+json::Value copy_or(const json::Value* found, json::Value fallback) { return found ? *found : std::move(fallback); }
 
 bool is_true(const json::Value& value, std::string_view name) {
   const json::Value* member = value.get(name);
@@ -55,4 +88,4 @@ std::vector<std::string> string_elements(const json::Value* array) {
   return texts;
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

@@ -1,6 +1,6 @@
 // What every kernel operation is: a handler that reads the flat request and
 // answers one JSON value, the row that routes a letter and name to it, and the
-// helpers handlers read request members with. Each subsystem registers its
+// helpers handlers read request members with and refuse requests by. Each subsystem registers its
 // rows in its own kernel_operations.h; kernel/operation_table.h joins them.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "json/record.h"
 #include "json/value.h"
 
-namespace quorlin::kernel {
+namespace quorlin::operation {
 
 // An operation takes the whole flat request and returns its result value, or
 // throws QuorlinError.
@@ -28,20 +28,44 @@ struct KernelOperation {
   std::string_view words = {};
 };
 
+// The refusal of a request a handler cannot answer: an InvalidSemanticDocument
+// error with `text`, or of the kind `kind` names (e.g. QuorlinError::invalid_pack).
+using RefusalKind = QuorlinError (*)(std::string text);
+[[noreturn]] void refuse(std::string_view text, RefusalKind kind = &QuorlinError::invalid_semantic_document);
+// The same with the text "{prefix}{detail}".
+[[noreturn]] void refuse(std::string_view prefix, std::string_view detail,
+                         RefusalKind kind = &QuorlinError::invalid_semantic_document);
+
+// The refusal prefix of a kernel request's missing member.
+inline constexpr std::string_view kMissingMemberPrefix = "kernel request missing ";
+
 // The request member `name`, present (null included), else InvalidSemanticDocument
-// "kernel request missing {name}".
-const json::Value& required(const json::Value& request, std::string_view name);
+// "{prefix}{name}" ("kernel request missing {name}" unless the operation names its own).
+const json::Value& required(const json::Value& request, std::string_view name,
+                            std::string_view prefix = kMissingMemberPrefix);
+// The request member `name`, present (null included), else InvalidSemanticDocument
+// `refusal`, a fixed text that does not name the member.
+const json::Value& present(const json::Value& request, std::string_view name, std::string_view refusal);
 
 // Lenient readers for handlers that read their own members: a member of
-// another JSON kind counts as absent. The member when it is a string, else
-// nullptr.
+// another JSON kind counts as absent. The member when it is present and not
+// null, else nullptr.
+const json::Value* given_member(const json::Value& value, std::string_view name);
+// The member when it is a string, else nullptr.
 const json::String* string_member(const json::Value& value, std::string_view name);
 // The member when it is an array, else nullptr.
 const json::Array* array_member(const json::Value& value, std::string_view name);
 // The member's text when it is a string, else `fallback`.
-std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback);
-// A copy of the member, null when absent.
-json::Value member_or_null(const json::Value& value, std::string_view name);
+std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback = {});
+std::string_view string_member_or(const json::Object& object, std::string_view name, std::string_view fallback = {});
+// The value's text when it is a string, else `fallback`.
+std::string_view text_or(const json::Value& value, std::string_view fallback = {});
+// A copy of the member, `fallback` when absent (a member present as null stays null).
+json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback);
+// The member, or a null value when it is absent or `value` is no object.
+const json::Value& member_or_null(const json::Value& value, std::string_view name);
+// A copy of a value looked up before, `fallback` when it was not found.
+json::Value copy_or(const json::Value* found, json::Value fallback = {});
 // Whether the member is the JSON literal true; "true", 1 and null are not.
 bool is_true(const json::Value& value, std::string_view name);
 // The member when it is a JSON boolean, else `fallback`.
@@ -59,4 +83,4 @@ T decode(const json::Value& member) {
   return json::decode<T>(member);
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::operation

@@ -4,7 +4,7 @@
 
 namespace quorlin::origins {
 
-std::vector<kernel::KernelOperation> origins_kernel_operations() {
+std::vector<operation::KernelOperation> origins_kernel_operations() {
   return {
       {'E', "ORIGIN_SET", &origin_set_operation},
   };

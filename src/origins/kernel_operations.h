@@ -8,6 +8,6 @@
 namespace quorlin::origins {
 
 // Kernel "E": origin sets.
-std::vector<kernel::KernelOperation> origins_kernel_operations();
+std::vector<operation::KernelOperation> origins_kernel_operations();
 
 }  // namespace quorlin::origins

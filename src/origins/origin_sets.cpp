@@ -19,7 +19,7 @@ constexpr std::string_view kUnresolved = "UNRESOLVED";
 
 // The elements of the request's array member, or none.
 json::Array elements(const json::Value& request, std::string_view name) {
-  const json::Array* items = kernel::array_member(request, name);
+  const json::Array* items = operation::array_member(request, name);
   return items ? *items : json::Array{};
 }
 
@@ -44,7 +44,7 @@ OriginSet OriginSet::intersection(const OriginSet& other) const {
 OriginSet OriginSet::project_file(std::string_view path) const {
   OriginSet projected;
   for (std::size_t i = 0; i < origins_.size(); ++i) {
-    const json::String* file = kernel::string_member(origins_[i], "file");
+    const json::String* file = operation::string_member(origins_[i], "file");
     if (file != nullptr && *file == path) keep(i, projected);
   }
   return projected;
@@ -59,8 +59,7 @@ json::Value OriginSet::to_json() && {
 }
 
 json::Value origin_set_operation(const json::Value& request) {
-  const json::String* operation = kernel::string_member(request, "set_operation");
-  const std::string_view name = operation ? operation->view() : kUnion;
+  const std::string_view name = operation::string_member_or(request, "set_operation", kUnion);
   if (name == kUnion) {
     // The union is the set of left's origins followed by right's.
     json::Array origins = elements(request, "left");
@@ -73,8 +72,7 @@ json::Value origin_set_operation(const json::Value& request) {
     return OriginSet(elements(request, "left")).intersection(OriginSet(elements(request, "right"))).to_json();
   }
   if (name == kProjection) {
-    const json::String* path = kernel::string_member(request, "path");
-    return OriginSet(elements(request, "left")).project_file(path ? path->view() : "").to_json();
+    return OriginSet(elements(request, "left")).project_file(operation::string_member_or(request, "path")).to_json();
   }
   return OriginSet(json::Array{}).to_json();
 }

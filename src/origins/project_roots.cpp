@@ -1,5 +1,7 @@
 #include "origins/project_roots.h"
 
+#include "operation/kernel_operation.h"
+
 namespace quorlin::origins {
 
 OutputRoots::OutputRoots(const json::Value& project) {
@@ -8,8 +10,7 @@ OutputRoots::OutputRoots(const json::Value& project) {
   for (const json::Value& root : roots->as_array()) {
     const json::Value* outputs = root.get("outputs");
     if (outputs == nullptr || !outputs->is_array()) continue;
-    const json::String* root_id = root.as_object().find_string("root_id");
-    const std::string_view name = root_id ? root_id->view() : kUnknownRoot;
+    const std::string_view name = operation::string_member_or(root, "root_id", kUnknownRoot);
     for (const json::Value& output : outputs->as_array()) {
       const json::Value* id = output.get("output_id");
       // The first root listing an output decides.

@@ -5,8 +5,11 @@
 #include <iterator>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::packs {
+
+using operation::refuse;
 
 namespace {
 
@@ -24,8 +27,6 @@ constexpr std::string_view kTheoremApplicable = "THEOREM_APPLICABLE";
 constexpr std::string_view kTheoremConditionsUnresolved = "THEOREM_CONDITIONS_UNRESOLVED";
 constexpr std::string_view kRealizationAdmissible = "REALIZATION_ADMISSIBLE";
 constexpr std::string_view kRealizationObligationsUnresolved = "REALIZATION_OBLIGATIONS_UNRESOLVED";
-
-[[noreturn]] void refuse(std::string_view text) { throw QuorlinError::invalid_pack(std::string(text)); }
 
 // Adds `id` to the pack's one identifier set; false when it is empty or
 // already names an entry of any kind.
@@ -57,38 +58,40 @@ const Entry* find_entry(const std::vector<Entry>& entries, std::string Entry::*i
 }  // namespace
 
 void ScientificFoundationPack::validate() const {
-  if (schema_version.empty() || pack_id.empty()) refuse(kPackIdentityRequired);
+  if (schema_version.empty() || pack_id.empty()) refuse(kPackIdentityRequired, QuorlinError::invalid_pack);
   FactSet identifiers;
   for (const ScientificDefinition& definition : definitions) {
-    if (!claim_identifier(identifiers, definition.definition_id)) refuse(kDefinitionIdsUnique);
+    if (!claim_identifier(identifiers, definition.definition_id))
+      refuse(kDefinitionIdsUnique, QuorlinError::invalid_pack);
   }
   // All checks of one theorem run before the next theorem's, so the first
   // faulty theorem in pack order reports its own fault.
   for (const ScientificTheorem& theorem : theorems) {
-    if (!claim_identifier(identifiers, theorem.theorem_id)) refuse(kTheoremIdsUnique);
+    if (!claim_identifier(identifiers, theorem.theorem_id)) refuse(kTheoremIdsUnique, QuorlinError::invalid_pack);
     if (theorem.relation == relation::RelationKind::ExactUnderAssumptions && theorem.assumptions.empty() &&
         theorem.domain_conditions.empty() && theorem.shape_conditions.empty()) {
-      refuse(kConditionalExactNeedsConditions);
+      refuse(kConditionalExactNeedsConditions, QuorlinError::invalid_pack);
     }
     if (theorem.formalization_level == FormalizationLevel::LeanKernelVerified &&
         (!theorem.lean_theorem || theorem.lean_theorem->empty())) {
-      refuse(kKernelVerifiedNeedsLean);
+      refuse(kKernelVerifiedNeedsLean, QuorlinError::invalid_pack);
     }
   }
   for (const ScientificRealization& realization : realizations) {
-    if (!claim_identifier(identifiers, realization.realization_id)) refuse(kRealizationIdsUnique);
+    if (!claim_identifier(identifiers, realization.realization_id))
+      refuse(kRealizationIdsUnique, QuorlinError::invalid_pack);
     // Assumptions may qualify an exact realization; obligations and error
     // evidence belong to approximations only.
     if (relation::is_exact(realization.relation) &&
         (!realization.proof_obligations.empty() || realization.error_evidence)) {
-      refuse(kExactRealizationCarriesEvidence);
+      refuse(kExactRealizationCarriesEvidence, QuorlinError::invalid_pack);
     }
   }
 }
 
 json::Value ScientificFoundationPack::theorem_decision(std::string_view theorem_id, const FactSet& proven_facts) const {
   const ScientificTheorem* theorem = find_entry(theorems, &ScientificTheorem::theorem_id, theorem_id);
-  if (!theorem) refuse(std::string(kUnknownTheorem) + std::string(theorem_id));
+  if (!theorem) refuse(kUnknownTheorem, theorem_id, QuorlinError::invalid_pack);
   const std::vector<std::string> remaining = remaining_obligations(
       {&theorem->assumptions, &theorem->domain_conditions, &theorem->shape_conditions}, proven_facts);
   // The formalization level and the Lean theorem are reported, but only the
@@ -108,7 +111,7 @@ json::Value ScientificFoundationPack::realization_decision(std::string_view real
                                                            const FactSet& proven_facts) const {
   const ScientificRealization* realization =
       find_entry(realizations, &ScientificRealization::realization_id, realization_id);
-  if (!realization) refuse(std::string(kUnknownRealization) + std::string(realization_id));
+  if (!realization) refuse(kUnknownRealization, realization_id, QuorlinError::invalid_pack);
   const std::vector<std::string> remaining =
       remaining_obligations({&realization->assumptions, &realization->proof_obligations}, proven_facts);
   return json::Object{

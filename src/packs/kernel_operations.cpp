@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operation/kernel_operation.h"
 #include "packs/foundation_pack.h"
 #include "packs/provider_pack.h"
 
@@ -19,27 +20,21 @@ constexpr std::string_view kCheckRealization = "CHECK_REALIZATION";
 json::Value provider_match_operation(const json::Value& request) {
   // The pack is read before the expression is looked up, so a request lacking
   // both fails on the pack.
-  const ProviderPack pack = kernel::decode<ProviderPack>(kernel::required(request, "pack"));
-  const json::Value& expression = kernel::required(request, "expression");
+  const ProviderPack pack = operation::decode<ProviderPack>(operation::required(request, "pack"));
+  const json::Value& expression = operation::required(request, "expression");
   return to_json_value(pack.match_expression(expression));
-}
-
-// The member as a text, or the empty text when it is absent or no string.
-std::string text_or_empty(const json::Value& request, std::string_view name) {
-  const json::String* text = kernel::string_member(request, name);
-  return text ? text->str() : std::string();
 }
 
 json::Value scientific_foundation_operation(const json::Value& request) {
   const json::Value* member = request.get("pack");
   if (!member) throw QuorlinError::invalid_pack(std::string(kFoundationPackRequired));
-  const ScientificFoundationPack pack = kernel::decode<ScientificFoundationPack>(*member);
+  const ScientificFoundationPack pack = operation::decode<ScientificFoundationPack>(*member);
   // An invalid pack reports its own fault whatever the action asks.
   pack.validate();
-  const std::vector<std::string> facts = kernel::string_elements(request, "proven_facts");
+  const std::vector<std::string> facts = operation::string_elements(request, "proven_facts");
   const FactSet proven_facts(facts.begin(), facts.end());
 
-  const std::string action = text_or_empty(request, "action");
+  const std::string_view action = operation::string_member_or(request, "action");
   if (action == kValidate) {
     return json::Object{
         {"definitions", pack.definitions.size()},
@@ -48,16 +43,17 @@ json::Value scientific_foundation_operation(const json::Value& request) {
         {"theorems", pack.theorems.size()},
     };
   }
-  if (action == kCheckTheorem) return pack.theorem_decision(text_or_empty(request, "theorem_id"), proven_facts);
+  if (action == kCheckTheorem)
+    return pack.theorem_decision(operation::string_member_or(request, "theorem_id"), proven_facts);
   if (action == kCheckRealization) {
-    return pack.realization_decision(text_or_empty(request, "realization_id"), proven_facts);
+    return pack.realization_decision(operation::string_member_or(request, "realization_id"), proven_facts);
   }
-  throw QuorlinError::invalid_pack(std::string(kUnsupportedFoundationAction) + action);
+  operation::refuse(kUnsupportedFoundationAction, action, QuorlinError::invalid_pack);
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> packs_kernel_operations() {
+std::vector<operation::KernelOperation> packs_kernel_operations() {
   return {
       {'D', "PROVIDER_MATCH", &provider_match_operation},
       {'D', "SCIENTIFIC_FOUNDATIONS", &scientific_foundation_operation},

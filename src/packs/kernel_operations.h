@@ -13,6 +13,6 @@ namespace quorlin::packs {
 // SCIENTIFIC_FOUNDATIONS (kernel "D"): reads and validates the member "pack"
 // as a ScientificFoundationPack, then serves the "action" VALIDATE,
 // CHECK_THEOREM or CHECK_REALIZATION against the "proven_facts".
-std::vector<kernel::KernelOperation> packs_kernel_operations();
+std::vector<operation::KernelOperation> packs_kernel_operations();
 
 }  // namespace quorlin::packs

@@ -4,7 +4,7 @@
 
 namespace quorlin::parallel {
 
-std::vector<kernel::KernelOperation> parallel_kernel_operations() {
+std::vector<operation::KernelOperation> parallel_kernel_operations() {
   return {{'C', "PARALLEL_ANALYZE", &parallel_operation}};
 }
 

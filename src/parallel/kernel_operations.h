@@ -9,6 +9,6 @@ namespace quorlin::parallel {
 
 // PARALLEL_ANALYZE (kernel "C"): execution policies and claims of the parallel
 // call sites a front end found.
-std::vector<kernel::KernelOperation> parallel_kernel_operations();
+std::vector<operation::KernelOperation> parallel_kernel_operations();
 
 }  // namespace quorlin::parallel

@@ -10,12 +10,14 @@
 
 #include "error/error.h"
 #include "operation/kernel_operation.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::parallel {
 
 namespace {
 
-using kernel::is_true;
+using operation::is_true;
+using operation::string_member_or;
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_PARALLEL_ACTION";
 constexpr std::string_view kCallsRequired = "PARALLEL_CALLS_REQUIRED";
@@ -69,12 +71,6 @@ bool is_one_of(std::string_view name, const std::string_view (&names)[N]) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// The member when a string, else the empty text.
-std::string_view string_member(const json::Value& value, std::string_view name) {
-  const json::String* member = kernel::string_member(value, name);
-  return member ? std::string_view(*member) : std::string_view();
-}
-
 // The string elements of a list member; anything else reads as empty.
 std::vector<std::string_view> strings_of(const json::Value& value, std::string_view name) {
   std::vector<std::string_view> strings;
@@ -119,14 +115,6 @@ struct Classification {
   std::string_view scheduler_contract;
 };
 
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // The first row that holds decides; distributed schedulers are tested before
 // Dask graphs, pools before threads, so a more specific backend wins.
 std::optional<Classification> classify(std::string_view callable, std::string_view short_name,
@@ -147,7 +135,8 @@ std::optional<Classification> classify(std::string_view callable, std::string_vi
     return Classification{"parallel_map", unordered ? kNondeterministic : kDeterministic,
                           "PROCESS_OR_FUTURE_SCHEDULER"};
   }
-  if (short_name == "Thread" || short_name == "start" || contains(lower_ascii(callable), "thread")) return kThread;
+  if (short_name == "Thread" || short_name == "start" || contains(text::ascii_lowercase(callable), "thread"))
+    return kThread;
   if (callable.starts_with("cupy.") || callable.starts_with("torch.") || callable.starts_with("jax.")) {
     return Classification{"gpu_kernel", kGpuParallel, "DEVICE_BACKEND_CONTRACT"};
   }
@@ -168,10 +157,10 @@ json::Value diagnostic(std::string_view code, std::string message, const json::V
 // One call's record, with its diagnostics appended; nothing for a call that
 // is no parallel construct.
 std::optional<json::Value> analyze_call(const json::Value& call, bool floating, json::Array& diagnostics) {
-  const std::string_view callable = string_member(call, "callable");
-  const std::string_view short_name = string_member(call, "short");
+  const std::string_view callable = string_member_or(call, "callable");
+  const std::string_view short_name = string_member_or(call, "short");
   const std::optional<Classification> classification =
-      classify(callable, short_name, string_member(call, "backend_status") == "UNKNOWN");
+      classify(callable, short_name, string_member_or(call, "backend_status") == "UNKNOWN");
   if (!classification) return std::nullopt;
   const WorkerFlags flags = worker_flags(call);
 
@@ -258,7 +247,7 @@ std::string aggregate_policy(const json::Array& operations) {
   if (operations.empty()) return std::string(kSequential);
   std::size_t best = std::size(kPolicyPrecedence);
   for (const json::Value& operation : operations) {
-    const std::string_view policy = string_member(operation, "policy");
+    const std::string_view policy = string_member_or(operation, "policy");
     for (std::size_t rank = 0; rank < best; ++rank) {
       if (policy == kPolicyPrecedence[rank]) best = rank;
     }
@@ -267,7 +256,7 @@ std::string aggregate_policy(const json::Array& operations) {
 }
 
 json::Value parallel_operation(const json::Value& request) {
-  if (string_member(request, "action") != "ANALYZE") {
+  if (string_member_or(request, "action") != "ANALYZE") {
     throw QuorlinError::invalid_semantic_document(std::string(kUnsupportedAction));
   }
   const bool floating = is_true(request, "floating");
@@ -285,7 +274,7 @@ json::Value parallel_operation(const json::Value& request) {
   const std::string overall_policy = aggregate_policy(operations);
   bool unresolved = !diagnostics.empty();
   for (const json::Value& operation : operations) {
-    if (string_member(operation, "policy") == kUnknownPolicy) unresolved = true;
+    if (string_member_or(operation, "policy") == kUnknownPolicy) unresolved = true;
   }
 
   json::Object analysis;

@@ -21,7 +21,8 @@ namespace quorlin::planning {
 
 namespace {
 
-using kernel::string_elements;
+using operation::string_elements;
+using operation::string_member_or;
 
 // Request and registry-entry members.
 constexpr std::string_view kExpression = "expression";
@@ -110,11 +111,6 @@ std::vector<std::string> reasons_for(std::vector<std::string> shared_motifs) {
   if (shared_motifs.empty()) return {std::string(kWeakReason)};
   for (std::string& motif : shared_motifs) motif.insert(0, kSharedMotifReason);
   return shared_motifs;
-}
-
-std::string text_member(const json::Value& value, std::string_view name, std::string_view fallback) {
-  const json::Value* member = value.get(name);
-  return member && member->is_string() ? member->as_string().str() : std::string(fallback);
 }
 
 // A budget count: a non-negative JSON integer under its key, else the default.
@@ -342,7 +338,8 @@ class Verifier {
     const json::Value* pattern_member = entry.get(kPattern);
     const json::Value pattern = pattern_member ? *pattern_member : json::Value();
     const json::Object* pattern_object = pattern.if_object();
-    if (text_member(entry, kLowering, kDirectLowering) == kDirectLowering && pattern_object && pattern_object->empty()) {
+    if (string_member_or(entry, kLowering, kDirectLowering) == kDirectLowering && pattern_object &&
+        pattern_object->empty()) {
       if (lowers_directly(index_.whole, entry)) return matched(entry, kRigorousRecomparison, kRigorousExactMatch, {});
       return {kRigorousRecomparison, kLoweringUnsupported, {std::string(kLoweringObligation)}};
     }
@@ -379,7 +376,7 @@ class Verifier {
     for (std::string& constraint : string_elements(entry, kConstraints)) {
       if (!request_.assumptions.contains(constraint)) obligations.push_back(std::move(constraint));
     }
-    if (text_member(entry, kImplementationRelation, kExactRelation) != kExactRelation) {
+    if (string_member_or(entry, kImplementationRelation, kExactRelation) != kExactRelation) {
       return {stage, kNonExactCandidate, std::move(obligations), true};
     }
     return {stage, obligations.empty() ? exact_status : kObligationsRemaining, std::move(obligations)};
@@ -394,7 +391,7 @@ class Verifier {
     // Two canonical forms are kept; the generalized copy between is not.
     budget_.spend_on_copy(value);
     budget_.spend_on_copy(value);
-    return {canonicalize(value), canonicalize(generalized(value))};
+    return {canonical::canonicalize(value), canonical::canonicalize(generalized(value))};
   }
 
   const Forms& node_forms(std::size_t occurrence) {
@@ -429,7 +426,7 @@ json::Value relation_edge(const json::Value& entry, const std::vector<std::strin
   return json::Object{{"conditions", strings_to_array(obligations)},
                       {"evidence", kEdgeEvidence},
                       {"metadata", json::Object{}},
-                      {"relation_kind", text_member(entry, kImplementationRelation, kExactRelation)},
+                      {"relation_kind", string_member_or(entry, kImplementationRelation, kExactRelation)},
                       {"source_eclass_id", kRequestedEclass},
                       {"target_eclass_id", provider ? *provider : json::Value()}};
 }

@@ -4,7 +4,7 @@
 
 namespace quorlin::planning {
 
-std::vector<kernel::KernelOperation> planning_kernel_operations() {
+std::vector<operation::KernelOperation> planning_kernel_operations() {
   return {{'D', "PLAN_GENERATION", &plan_generation_native, "generation planning"}};
 }
 

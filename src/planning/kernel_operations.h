@@ -9,6 +9,6 @@ namespace quorlin::planning {
 
 // PLAN_GENERATION (kernel "D"): the whole request, read leniently; it never
 // fails and answers the generation plan.
-std::vector<kernel::KernelOperation> planning_kernel_operations();
+std::vector<operation::KernelOperation> planning_kernel_operations();
 
 }  // namespace quorlin::planning

@@ -66,7 +66,9 @@ const json::Array* two_args(const json::Value& value) {
 
 // Factors and terms are compared with their free names kept: equal only when
 // they are the same term over the same variables.
-bool same_term(const json::Value& a, const json::Value& b) { return semantic_equal_keeping_free_names(a, b); }
+bool same_term(const json::Value& a, const json::Value& b) {
+  return canonical::semantic_equal_keeping_free_names(a, b);
+}
 
 bool same_factoring(const FactorTerms& a, const FactorTerms& b) {
   if (!same_term(*a.factor, *b.factor)) return false;

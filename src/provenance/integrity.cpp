@@ -13,8 +13,8 @@ namespace {
 // canonicalized as canonical equality does (representation details dropped,
 // variables renamed, commutative operands sorted), so stored digests agree
 // with semantic hashes on what counts as the same payload.
-CanonicalOptions payload_options() {
-  CanonicalOptions options;
+canonical::CanonicalOptions payload_options() {
+  canonical::CanonicalOptions options;
   options.strip_source_locations = false;
   return options;
 }
@@ -24,7 +24,7 @@ CanonicalOptions payload_options() {
 std::string CacheKey::digest() const { return sha256_hex(json::to_text(*this)); }
 
 std::string semantic_payload_digest(const json::Value& payload) {
-  return semantic_hash(payload, payload_options());
+  return canonical::semantic_hash(payload, payload_options());
 }
 
 bool IntegrityEnvelope::verify(const CacheKey& key) const {

@@ -19,8 +19,8 @@ constexpr std::string_view kSemanticPath = "semantic_path";
 
 // "key", then "envelope"; a mismatch is the answer false, never an error.
 json::Value cache_verify_operation(const json::Value& request) {
-  CacheKey key = kernel::decode<CacheKey>(kernel::required(request, kKey));
-  IntegrityEnvelope envelope = kernel::decode<IntegrityEnvelope>(kernel::required(request, kEnvelope));
+  CacheKey key = operation::decode<CacheKey>(operation::required(request, kKey));
+  IntegrityEnvelope envelope = operation::decode<IntegrityEnvelope>(operation::required(request, kEnvelope));
   json::Object result;
   result.insert_or_assign(std::string(kValid), envelope.verify(key));
   return result;
@@ -30,17 +30,17 @@ json::Value cache_verify_operation(const json::Value& request) {
 // when present, must be a list of strings: null is not absent.
 json::Value localize_operation(const json::Value& request) {
   std::vector<SourceOrigin> origins =
-      kernel::decode<std::vector<SourceOrigin>>(kernel::required(request, kOrigins));
+      operation::decode<std::vector<SourceOrigin>>(operation::required(request, kOrigins));
   std::vector<std::string> semantic_path;
   if (const json::Value* path = request.get(kSemanticPath)) {
-    semantic_path = kernel::decode<std::vector<std::string>>(*path);
+    semantic_path = operation::decode<std::vector<std::string>>(*path);
   }
   return to_json(localize(origins, std::move(semantic_path)));
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> provenance_kernel_operations() {
+std::vector<operation::KernelOperation> provenance_kernel_operations() {
   return {
       {'E', "CACHE_VERIFY", &cache_verify_operation},
       {'E', "LOCALIZE", &localize_operation},

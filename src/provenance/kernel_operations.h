@@ -9,6 +9,6 @@
 
 namespace quorlin::provenance {
 
-std::vector<kernel::KernelOperation> provenance_kernel_operations();
+std::vector<operation::KernelOperation> provenance_kernel_operations();
 
 }  // namespace quorlin::provenance

@@ -13,6 +13,8 @@
 
 namespace quorlin::provider_execution {
 
+using operation::required;
+
 namespace {
 
 using coverage::CoverageLevel;
@@ -73,9 +75,9 @@ json::Value code(std::string_view text) { return json::Object{{"code", text}}; }
 }  // namespace
 
 json::Value dask(const json::Value& request) {
-  const auto kind = kernel::decode<DaskOperationKind>(required_member(request, "operation_kind"));
-  const json::String* backend = kernel::string_member(request, "backend");
-  const json::String* dtype = kernel::string_member(request, "dtype");
+  const auto kind = operation::decode<DaskOperationKind>(required(request, "operation_kind", kMissingMember));
+  const json::String* backend = operation::string_member(request, "backend");
+  const json::String* dtype = operation::string_member(request, "dtype");
   const json::Value* chunk_counts = known_chunk_counts(request);
   const std::optional<std::uint64_t> split_every = known_split_every(request);
   // A combination tree needs the chunks it combines and a fan-in of at least two.
@@ -84,7 +86,7 @@ json::Value dask(const json::Value& request) {
 
   const Target target = target_of(kind);
   json::Object mathematical_target{{"op", target.op},
-                                   {std::string(target.member), kernel::member_or_null(request, target.member)}};
+                                   {std::string(target.member), operation::member_or_null(request, target.member)}};
 
   json::Object execution{{"backend", text_or_null(backend)}, {"dtype", text_or_null(dtype)}};
   if (reduction) {
@@ -131,8 +133,8 @@ json::Value dask(const json::Value& request) {
 }
 
 json::Value compare_reduction_trees(const json::Value& request) {
-  const json::Value& left = required_member(request, "left_tree");
-  const json::Value& right = required_member(request, "right_tree");
+  const json::Value& left = required(request, "left_tree", kMissingMember);
+  const json::Value& right = required(request, "right_tree", kMissingMember);
   // JSON equality: 2 and 2.0 are different trees.
   const bool same = left == right;
   return json::Object{

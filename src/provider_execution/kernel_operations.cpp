@@ -4,7 +4,7 @@
 
 namespace quorlin::provider_execution {
 
-std::vector<kernel::KernelOperation> provider_execution_kernel_operations() {
+std::vector<operation::KernelOperation> provider_execution_kernel_operations() {
   return {{'C', "PROVIDER_EXECUTION", &provider_execution_operation, "provider"}};
 }
 

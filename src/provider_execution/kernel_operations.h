@@ -9,6 +9,6 @@ namespace quorlin::provider_execution {
 
 // PROVIDER_EXECUTION (kernel "C"): numerical provider relations and chunked
 // array execution analysis, by "action".
-std::vector<kernel::KernelOperation> provider_execution_kernel_operations();
+std::vector<operation::KernelOperation> provider_execution_kernel_operations();
 
 }  // namespace quorlin::provider_execution

@@ -11,6 +11,9 @@
 
 namespace quorlin::provider_execution {
 
+using operation::given_member;
+using operation::required;
+
 namespace {
 
 using coverage::CoverageLevel;
@@ -40,7 +43,7 @@ json::Value partial_result(const json::Value& request) {
   json::Object result;
   result.insert_or_assign("status", coverage::serialize(CoverageLevel::PartialReconstruction));
   for (std::string_view name : {"problem", "algorithm", "returned_approximation"}) {
-    result.insert_or_assign(std::string(name), required_member(request, name));
+    result.insert_or_assign(std::string(name), required(request, name, kMissingMember));
   }
   result.insert_or_assign("unresolved", json::Array{json::Object{{"code", kCallbackUnresolved}}});
   add_no_promotion(result);
@@ -59,7 +62,7 @@ bool requires_callback(NumericalProblemKind kind) {
 }
 
 json::Value numerical_relation(const json::Value& request) {
-  const auto kind = kernel::decode<NumericalProblemKind>(required_member(request, "problem_kind"));
+  const auto kind = operation::decode<NumericalProblemKind>(required(request, "problem_kind", kMissingMember));
   const json::Value* callback = given_member(request, "callback_ir");
   if (requires_callback(kind) && !callback) return partial_result(request);
   const json::Value* estimate = given_member(request, "error_estimate");
@@ -69,15 +72,15 @@ json::Value numerical_relation(const json::Value& request) {
   json::Object result;
   result.insert_or_assign("status", coverage::serialize(CoverageLevel::FullReconstruction));
   result.insert_or_assign("problem_layer", json::Object{{"kind", json::Codec<NumericalProblemKind>::to_value(kind)},
-                                                        {"target", required_member(request, "problem")}});
+                                                        {"target", required(request, "problem", kMissingMember)}});
   json::Object algorithm_layer;
-  algorithm_layer.insert_or_assign("method", required_member(request, "algorithm"));
+  algorithm_layer.insert_or_assign("method", required(request, "algorithm", kMissingMember));
   algorithm_layer.insert_or_assign("callback", callback ? *callback : json::Value());
   // An absent "tolerances" means none were passed; a null one is kept as given.
   const json::Value* tolerances = request.get("tolerances");
   algorithm_layer.insert_or_assign("tolerances", tolerances ? *tolerances : json::Value(json::Object{}));
   result.insert_or_assign("algorithm_layer", std::move(algorithm_layer));
-  result.insert_or_assign("result_layer", required_member(request, "returned_approximation"));
+  result.insert_or_assign("result_layer", required(request, "returned_approximation", kMissingMember));
   result.insert_or_assign("relation_chain",
                           json::Array{link(kProblem, RelationKind::AlgorithmicallyRealizedBy, kAlgorithm),
                                       link(kComputedResult, RelationKind::ApproximationOf, kProblem)});
@@ -86,7 +89,7 @@ json::Value numerical_relation(const json::Value& request) {
   result.insert_or_assign(
       "evidence", json::Array{json::Object{{"authority", json::Codec<EvidenceAuthority>::to_value(
                                                              EvidenceAuthority::UpstreamReferenceGuarantee)},
-                                           {"reference", required_member(request, "official_reference")}}});
+                                           {"reference", required(request, "official_reference", kMissingMember)}}});
   result.insert_or_assign("unresolved", json::Array{});
   return result;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kMissingAction = "provider request missing action";
 constexpr std::string_view kUnknownAction = "unknown provider-execution action";
 
-constexpr kernel::ActionRow kActions[] = {
+constexpr operation::ActionRow kActions[] = {
     {"NUMERICAL_RELATION", &numerical_relation},
     {"DASK_ANALYZE", &dask},
     {"COMPARE_REDUCTION_TREES", &compare_reduction_trees},
@@ -22,7 +22,7 @@ constexpr kernel::ActionRow kActions[] = {
 }  // namespace
 
 json::Value provider_execution_operation(const json::Value& request) {
-  return kernel::run_action(request, kActions, kMissingAction, kUnknownAction, "PROVIDER_EXECUTION");
+  return operation::run_action(request, kActions, kMissingAction, kUnknownAction, "PROVIDER_EXECUTION");
 }
 
 }  // namespace quorlin::provider_execution

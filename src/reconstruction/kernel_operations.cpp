@@ -8,13 +8,13 @@ namespace quorlin::reconstruction {
 namespace {
 
 json::Value reconstruct_operation(const json::Value& request) {
-  const json::Value& member = kernel::required(request, "request");
-  return to_json_value(reconstruct(kernel::decode<ReconstructionRequest>(member)));
+  const json::Value& member = operation::required(request, "request");
+  return to_json_value(reconstruct(operation::decode<ReconstructionRequest>(member)));
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> reconstruction_kernel_operations() {
+std::vector<operation::KernelOperation> reconstruction_kernel_operations() {
   return {{'F', "RECONSTRUCT", &reconstruct_operation}};
 }
 

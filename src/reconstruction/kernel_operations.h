@@ -10,6 +10,6 @@ namespace quorlin::reconstruction {
 // RECONSTRUCT (kernel "F"): the member "request", required and read as a
 // ReconstructionRequest; the answer is the ReconstructionResult as a JSON
 // value.
-std::vector<kernel::KernelOperation> reconstruction_kernel_operations();
+std::vector<operation::KernelOperation> reconstruction_kernel_operations();
 
 }  // namespace quorlin::reconstruction

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 #include "structural/isomorphism.h"
 
 namespace quorlin::reconstruction {
+
+using operation::member_or_null;
 
 namespace {
 
@@ -192,11 +195,6 @@ bool member_is(const json::Value& loop, std::string_view name, bool expected) {
   return member && member->is_bool() && member->as_bool() == expected;
 }
 
-json::Value member_copy(const json::Value& loop, std::string_view name) {
-  const json::Value* member = loop.get(name);
-  return member ? *member : json::Value{};
-}
-
 // A loop folds when its update starts from the operation's identity (the
 // integer 0 or 1: a floating 1.0 is not the identity of integer arithmetic
 // here), it terminates, and nothing else changes while it runs.
@@ -228,13 +226,13 @@ struct Working {
 bool fold_loop(const json::Value& loop, Working& working) {
   if (!loop_folds(loop)) return false;
   const std::string& update = *loop.if_object()->find_string("update_op");
-  json::Value bound_index = member_copy(loop, "loop_variable");
-  json::Value index_domain = member_copy(loop, "index_domain");
-  json::Value body = member_copy(loop, "contribution");
+  json::Value bound_index = member_or_null(loop, "loop_variable");
+  json::Value index_domain = member_or_null(loop, "index_domain");
+  json::Value body = member_or_null(loop, "contribution");
   working.algorithm_reconstruction = json::Object{{"body", body},
                                                   {"bound_index", bound_index},
                                                   {"index_domain", index_domain},
-                                                  {"initializer", member_copy(loop, "initializer")},
+                                                  {"initializer", member_or_null(loop, "initializer")},
                                                   {"op", "Fold"},
                                                   {"operation", update},
                                                   {"ordered", true}};
@@ -275,9 +273,9 @@ std::optional<ReconstructionStatus> relation_status(const std::vector<Reconstruc
 }
 
 json::Value binder_index_witness(const json::Value& witness) {
-  return json::Object{{"binder_mapping", member_copy(witness, "binder_mapping")},
-                      {"blocked_ambiguities", member_copy(witness, "blocked_reasons")},
-                      {"index_mapping", member_copy(witness, "index_mapping")}};
+  return json::Object{{"binder_mapping", member_or_null(witness, "binder_mapping")},
+                      {"blocked_ambiguities", member_or_null(witness, "blocked_reasons")},
+                      {"index_mapping", member_or_null(witness, "index_mapping")}};
 }
 
 // The members every result copies from the request.

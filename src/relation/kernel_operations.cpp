@@ -12,7 +12,7 @@ namespace {
 // order. One edge that does not read fails the whole request.
 json::Value relation_graph_operation(const json::Value& request) {
   std::vector<RelationEdge> edges =
-      kernel::decode<std::vector<RelationEdge>>(kernel::required(request, "edges"));
+      operation::decode<std::vector<RelationEdge>>(operation::required(request, "edges"));
   RelationGraph graph = RelationGraph::v1();
   for (RelationEdge& edge : edges) graph.add(std::move(edge));
   return to_json(std::move(graph));
@@ -20,7 +20,7 @@ json::Value relation_graph_operation(const json::Value& request) {
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> relation_kernel_operations() {
+std::vector<operation::KernelOperation> relation_kernel_operations() {
   return {{'C', "RELATION_GRAPH", &relation_graph_operation}};
 }
 

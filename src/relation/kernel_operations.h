@@ -8,6 +8,6 @@
 namespace quorlin::relation {
 
 // RELATION_GRAPH (kernel "C"): builds a graph from the request's "edges".
-std::vector<kernel::KernelOperation> relation_kernel_operations();
+std::vector<operation::KernelOperation> relation_kernel_operations();
 
 }  // namespace quorlin::relation

@@ -5,8 +5,9 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
+#include "operation/kernel_operation.h"
 
-namespace quorlin {
+namespace quorlin::render {
 
 namespace {
 
@@ -185,12 +186,6 @@ void render_wrapped(Output& out, const Object& node, std::string_view outer) {
   }
 }
 
-// string member m (default d): inserted verbatim.
-std::string_view string_member(const Object& node, std::string_view key, std::string_view fallback) {
-  const Value* member = node.find(key);
-  return member && member->is_string() ? std::string_view(member->as_string()) : fallback;
-}
-
 void render_joined(Output& out, const Array& values, std::string_view separator) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += separator;
@@ -224,11 +219,11 @@ void render_constant(Output& out, const Object& node, std::string_view, std::str
 }
 
 void render_variable(Output& out, const Object& node, std::string_view, std::string_view) {
-  out.put_text(string_member(node, ir::member::name, kMissing));
+  out.put_text(operation::string_member_or(node, ir::member::name, kMissing));
 }
 
 void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
-  out.put_text(string_member(node, ir::member::name, kMissing));
+  out.put_text(operation::string_member_or(node, ir::member::name, kMissing));
   out += "_{";
   if (const Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
     render_joined(out, indices->as_array(), ",");
@@ -240,7 +235,7 @@ void render_indexed(Output& out, const Object& node, std::string_view, std::stri
 // TeX's standard operators are, and any other name goes inside
 // \operatorname, so no name from the value can become a command.
 void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  std::string_view name = string_member(node, ir::member::name, kDefaultFunction);
+  std::string_view name = operation::string_member_or(node, ir::member::name, kDefaultFunction);
   if (!out.escape_texts || is_standard_operator(name)) {
     out += "\\";
     out += name;
@@ -398,7 +393,7 @@ void render_predicate(Output& out, const Object& node, std::string_view, std::st
 
 void render_finite_sum(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\sum_{";
-  out.put_text(string_member(node, ir::member::bound_index, kDefaultIndex));
+  out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   if (const Value* lower = nested_member(node, ir::member::index_domain, ir::member::lower)) {
     render(out, *lower);
@@ -418,7 +413,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view, std::s
 // The lower bound of an infinite series is a member of the node itself.
 void render_infinite_series(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\sum_{";
-  out.put_text(string_member(node, ir::member::bound_index, kDefaultIndex));
+  out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   render_member(out, node, ir::member::lower, kDefaultLower);
   out += "}^{\\infty} ";
@@ -433,12 +428,12 @@ void render_integral(Output& out, const Object& node, std::string_view, std::str
   out += "} ";
   render_member(out, node, ir::member::integrand, kMissing);
   out += "\\,d";
-  out.put_text(string_member(node, ir::member::variable, kDefaultVariable));
+  out.put_text(operation::string_member_or(node, ir::member::variable, kDefaultVariable));
 }
 
 void render_limit(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\lim_{";
-  out.put_text(string_member(node, ir::member::variable, kDefaultVariable));
+  out.put_text(operation::string_member_or(node, ir::member::variable, kDefaultVariable));
   out += "\\to";
   render_member(out, node, ir::member::target, kMissing);
   out += "} ";
@@ -557,4 +552,4 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::render

@@ -11,7 +11,7 @@
 
 #include "json/value.h"
 
-namespace quorlin {
+namespace quorlin::render {
 
 // The TeX text of a value (normally an IR node).
 std::string to_tex(const json::Value& value);
@@ -40,4 +40,4 @@ std::string escaped(std::string_view text);
 // included), the TeX of that member; otherwise `fallback`.
 std::string field_tex(const json::Value& node, std::string_view key, std::string_view fallback);
 
-}  // namespace quorlin
+}  // namespace quorlin::render

@@ -4,7 +4,7 @@
 
 namespace quorlin::representations {
 
-std::vector<kernel::KernelOperation> representations_kernel_operations() {
+std::vector<operation::KernelOperation> representations_kernel_operations() {
   return {{'D', "REPRESENTATION", &representation_operation}};
 }
 

@@ -10,6 +10,6 @@ namespace quorlin::representations {
 // REPRESENTATION (kernel "D"): whether a change of representation (frames,
 // quaternions, transforms, invariants, rotation matrices, Euler angles) may be
 // treated as exact, chosen by the request's "action".
-std::vector<kernel::KernelOperation> representations_kernel_operations();
+std::vector<operation::KernelOperation> representations_kernel_operations();
 
 }  // namespace quorlin::representations

@@ -3,9 +3,12 @@
 #include <utility>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 #include "relation/relation.h"
 
 namespace quorlin::representations {
+
+using operation::is_true;
 
 namespace {
 
@@ -15,12 +18,6 @@ constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_REPRESENTATION_ACTI
 
 // The relation a positive decision authorises besides the relation kinds.
 constexpr std::string_view kRepresentsRotation = "REPRESENTS_ROTATION";
-
-// Evidence counts only as the JSON value true: "true", 1 and null do not.
-bool flag(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  return member && member->is_bool() && member->as_bool();
-}
 
 // A frame given as a string, else null.
 json::Value frame(const json::Value& request, std::string_view name) {
@@ -48,7 +45,7 @@ json::Value frame_add(const json::Value& request) {
 json::Value frame_transform(const json::Value& request) {
   json::Value source = frame(request, "source_frame");
   json::Value target = frame(request, "target_frame");
-  if (source.is_string() && target.is_string() && (flag(request, "rotation_verified") || source == target)) {
+  if (source.is_string() && target.is_string() && (is_true(request, "rotation_verified") || source == target)) {
     return json::Object{{"status", "FRAME_TRANSFORM_AUTHORIZED"},
                         {"source_frame", std::move(source)},
                         {"target_frame", std::move(target)},
@@ -61,7 +58,7 @@ json::Value frame_transform(const json::Value& request) {
 }
 
 json::Value quaternion_double_cover(const json::Value& request) {
-  if (flag(request, "unit_norm_verified") && flag(request, "antipodal_verified")) {
+  if (is_true(request, "unit_norm_verified") && is_true(request, "antipodal_verified")) {
     return json::Object{{"status", "SAME_SO3_ROTATION"},
                         {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)},
                         {"quaternions_equal", false}};
@@ -73,7 +70,7 @@ json::Value quaternion_double_cover(const json::Value& request) {
 }
 
 json::Value quaternion_renormalization(const json::Value& request) {
-  if (flag(request, "norm_nonzero")) {
+  if (is_true(request, "norm_nonzero")) {
     return json::Object{{"status", "RENORMALIZATION_ADMISSIBLE"},
                         {"relation", relation::to_json(RelationKind::AlgorithmicallyRealizedBy)},
                         {"identity", false},
@@ -84,7 +81,7 @@ json::Value quaternion_renormalization(const json::Value& request) {
 }
 
 json::Value laplace_fourier_restriction(const json::Value& request) {
-  if (flag(request, "convention_resolved") && flag(request, "imaginary_axis_in_roc")) {
+  if (is_true(request, "convention_resolved") && is_true(request, "imaginary_axis_in_roc")) {
     return json::Object{{"status", "TRANSFORM_RESTRICTION_APPLICABLE"},
                         {"relation", relation::to_json(RelationKind::ExactUnderAssumptions)}};
   }
@@ -97,21 +94,21 @@ json::Value laplace_fourier_restriction(const json::Value& request) {
 // Numeric evidence of preservation outranks an observed drift.
 json::Value invariant_status(const json::Value& request) {
   std::string_view status = "MODEL_CONSERVED";
-  if (!flag(request, "model_conserved")) {
+  if (!is_true(request, "model_conserved")) {
     status = "NOT_ESTABLISHED";
-  } else if (flag(request, "numeric_exact")) {
+  } else if (is_true(request, "numeric_exact")) {
     status = "NUMERICALLY_PRESERVED_EXACTLY";
-  } else if (flag(request, "numeric_bound_verified")) {
+  } else if (is_true(request, "numeric_bound_verified")) {
     status = "NUMERICALLY_PRESERVED_WITH_BOUND";
-  } else if (flag(request, "drift_observed")) {
+  } else if (is_true(request, "drift_observed")) {
     status = "NUMERICAL_DRIFT_OBSERVED";
   }
   return json::Object{{"status", status}};
 }
 
 json::Value check_rotation_matrix(const json::Value& request) {
-  const bool orthogonal = flag(request, "orthogonality_verified");
-  const bool determinant_one = flag(request, "determinant_one_verified");
+  const bool orthogonal = is_true(request, "orthogonality_verified");
+  const bool determinant_one = is_true(request, "determinant_one_verified");
   if (orthogonal && determinant_one) {
     return json::Object{{"status", "SO3_ELIGIBLE"}, {"relation", kRepresentsRotation}};
   }
@@ -134,7 +131,7 @@ json::Value check_euler_convention(const json::Value& request) {
                         {"missing", std::move(names)},
                         {"equivalence_authorized", false}};
   }
-  if (flag(request, "gimbal_lock")) {
+  if (is_true(request, "gimbal_lock")) {
     return json::Object{
         {"status", "EULER_REPRESENTATION_SINGULAR"}, {"reason", "GIMBAL_LOCK"}, {"equivalence_authorized", false}};
   }

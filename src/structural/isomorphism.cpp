@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 #include "structural/path.h"
 #include "structural/quotient.h"
 
@@ -45,8 +46,7 @@ bool is_symbol_operation(std::string_view operation) {
 
 // A symbol's name: the string value of "name", else the empty text.
 std::string symbol_name(const json::Object& node) {
-  const json::String* name = node.find_string(ir::member::name);
-  return name ? name->str() : std::string();
+  return std::string(operation::string_member_or(node, ir::member::name));
 }
 
 bool same_member_names(const json::Object& left, const json::Object& right) {

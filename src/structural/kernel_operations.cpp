@@ -12,31 +12,31 @@ namespace {
 // facts at all.
 StructuralFacts request_facts(const json::Value& request) {
   const json::Value* facts = request.get("facts");
-  return facts ? kernel::decode<StructuralFacts>(*facts) : StructuralFacts{};
+  return facts ? operation::decode<StructuralFacts>(*facts) : StructuralFacts{};
 }
 
 json::Value quotient_normalize_operation(const json::Value& request) {
   StructuralFacts facts = request_facts(request);
-  const json::Value& expression = kernel::required(request, "expression");
+  const json::Value& expression = operation::required(request, "expression");
   return to_json(quotient_normalize(expression, facts));
 }
 
 json::Value structural_isomorphism_operation(const json::Value& request) {
   StructuralFacts facts = request_facts(request);
-  const json::Value& left = kernel::required(request, "left");
-  const json::Value& right = kernel::required(request, "right");
+  const json::Value& left = operation::required(request, "left");
+  const json::Value& right = operation::required(request, "right");
   return to_json(structural_isomorphism(left, right, facts));
 }
 
 json::Value semantic_diff_operation(const json::Value& request) {
-  const json::Value& left = kernel::required(request, "left");
-  const json::Value& right = kernel::required(request, "right");
+  const json::Value& left = operation::required(request, "left");
+  const json::Value& right = operation::required(request, "right");
   return semantic_diff(left, right);
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> structural_kernel_operations() {
+std::vector<operation::KernelOperation> structural_kernel_operations() {
   return {
       {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation, "quotient normalization"},
       {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation},

@@ -10,6 +10,6 @@ namespace quorlin::structural {
 // QUOTIENT_NORMALIZE and STRUCTURAL_ISOMORPHISM (kernel "B"). Both read an
 // optional "facts" first, so an unreadable one is reported before a missing
 // expression. SEMANTIC_DIFF (kernel "E"): "left" and "right", both required.
-std::vector<kernel::KernelOperation> structural_kernel_operations();
+std::vector<operation::KernelOperation> structural_kernel_operations();
 
 }  // namespace quorlin::structural

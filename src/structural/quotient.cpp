@@ -288,7 +288,7 @@ class QuotientNormalizer {
     // In order when every run ends at or below the start of the next.
     bool ordered = true;
     for (std::size_t i = 1; i < runs.size() && ordered; ++i) {
-      ordered = compare_compact_text(args[runs[i] - 1], args[runs[i]]) <= 0;
+      ordered = canonical::compare_compact_text(args[runs[i] - 1], args[runs[i]]) <= 0;
     }
     if (ordered) return;
 

@@ -76,8 +76,8 @@ void walk(std::string& path, const json::Value* before, const json::Value* after
 }  // namespace
 
 json::Value semantic_diff(const json::Value& left, const json::Value& right) {
-  const json::Value before = canonicalize(left, CanonicalOptions{});
-  const json::Value after = canonicalize(right, CanonicalOptions{});
+  const json::Value before = canonical::canonicalize(left, canonical::CanonicalOptions{});
+  const json::Value after = canonical::canonicalize(right, canonical::CanonicalOptions{});
   json::Array changes;
   if (!(before == after)) {
     std::string path;

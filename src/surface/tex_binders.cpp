@@ -9,11 +9,15 @@
 
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
-#include "surface/tex_lexer.h"
 #include "surface/tex_internal.h"
+#include "surface/tex_lexer.h"
 
 namespace quorlin::surface {
+
+using operation::refuse;
+
 namespace {
 
 constexpr std::string_view kLowerBoundRequired = "finite sum requires an explicit lower bound";
@@ -127,10 +131,10 @@ class IndexedUseRewriter {
   // Rewrites the use whose pattern starts at `start` in head_ and continues
   // with the first `taken_from_last` bytes of last_.
   void replace_use(std::size_t start, std::size_t taken_from_last) {
-    if (start == 0 || !is_letter_byte(head_[start - 1])) throw invalid(kIndexedBaseSymbol);
+    if (start == 0 || !is_letter_byte(head_[start - 1])) refuse(kIndexedBaseSymbol);
     std::size_t base_start = start;
     while (base_start > 0 && is_letter_byte(head_[base_start - 1])) --base_start;
-    if (start - base_start > 1) throw invalid(kIndexedBaseDeclaration);
+    if (start - base_start > 1) refuse(kIndexedBaseDeclaration);
     std::string replacement = std::string(kIndexFunction) + "(" + head_[base_start] + "," + std::string(symbol_) + ")";
     if (taken_from_last > 0) tails_.push_back(last_.substr(taken_from_last));
     head_.resize(base_start);
@@ -214,11 +218,11 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std:
                           std::string_view infinite_op, NestingBudget& budget) {
   const BracedGroup lower_group = take_braced(text, prefix_length);
   const std::size_t equals = lower_group.content.find('=');
-  if (equals == std::string_view::npos) throw invalid(kLowerBoundRequired);
+  if (equals == std::string_view::npos) refuse(kLowerBoundRequired);
   // Not trimmed: "i = 0" declares "i " and is refused.
   const std::string_view symbol = lower_group.content.substr(0, equals);
-  if (!is_single_symbol(symbol)) throw invalid(kSingleBinderSymbol);
-  if (lower_group.next >= text.size() || text[lower_group.next] != '^') throw invalid(kUpperBoundRequired);
+  if (!is_single_symbol(symbol)) refuse(kSingleBinderSymbol);
+  if (lower_group.next >= text.size() || text[lower_group.next] != '^') refuse(kUpperBoundRequired);
   const BracedGroup upper_group = take_braced(text, lower_group.next + 1);
 
   Node lower = parse_piece(lower_group.content.substr(equals + 1), budget);
@@ -251,7 +255,7 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std:
 
 Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
   const BracedGroup lower_group = take_braced(text, 5);
-  if (lower_group.next >= text.size() || text[lower_group.next] != '^') throw invalid(kIntegralUpperBound);
+  if (lower_group.next >= text.size() || text[lower_group.next] != '^') refuse(kIntegralUpperBound);
   const BracedGroup upper_group = take_braced(text, lower_group.next + 1);
 
   // The rest with each thin space "\," made a plain space, so that "\,dx"
@@ -275,11 +279,11 @@ Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
     variable_start = measure + kMeasure.size();
   } else {
     measure = rest.rfind(kUprightMeasure);
-    if (measure == std::string::npos) throw invalid(kIntegralMeasure);
+    if (measure == std::string::npos) refuse(kIntegralMeasure);
     variable_start = measure + kUprightMeasure.size();
   }
   const std::string_view variable = trim_whitespace(std::string_view(rest).substr(variable_start));
-  if (!is_single_symbol(variable)) throw invalid(kIntegralVariable);
+  if (!is_single_symbol(variable)) refuse(kIntegralVariable);
 
   Node lower = parse_piece(lower_group.content, budget);
   Node upper = parse_piece(upper_group.content, budget);
@@ -300,9 +304,9 @@ Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
 Node parse_limit(std::string_view text, NestingBudget& budget) {
   const BracedGroup group = take_braced(text, 5);
   const std::size_t to = group.content.find(kTo);
-  if (to == std::string_view::npos) throw invalid(kLimitDeclaration);
+  if (to == std::string_view::npos) refuse(kLimitDeclaration);
   const std::string_view variable = trim_whitespace(group.content.substr(0, to));
-  if (!is_single_symbol(variable)) throw invalid(kLimitVariable);
+  if (!is_single_symbol(variable)) refuse(kLimitVariable);
 
   const std::string_view target_text = trim_whitespace(group.content.substr(to + kTo.size()));
   Node target = target_text == kInfty
@@ -330,7 +334,7 @@ Node parse_derivative(std::string_view text, NestingBudget& budget) {
   std::string_view variable = trim_whitespace(denominator.content);
   while (!variable.empty() && variable.front() == 'd') variable.remove_prefix(1);
   variable = trim_whitespace(variable);
-  if (!is_single_symbol(variable)) throw invalid(kDerivativeVariable);
+  if (!is_single_symbol(variable)) refuse(kDerivativeVariable);
 
   Node body = parse_piece(text.substr(denominator.next), budget);
   body.depth = bind_declared_index(body.value, variable);

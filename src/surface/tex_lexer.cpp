@@ -6,10 +6,14 @@
 #include <cmath>
 #include <system_error>
 
+#include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_internal.h"
 
 namespace quorlin::surface {
+
+using operation::refuse;
+
 namespace {
 
 constexpr std::string_view kBinderGroupRequired = "TeX binder group required";
@@ -53,7 +57,7 @@ bool is_operator_name(std::string_view name) {
 // differ only in their failure texts.
 std::string_view read_braced(std::string_view text, std::size_t& position, std::string_view required,
                              std::string_view unclosed) {
-  if (position >= text.size() || text[position] != '{') throw invalid(required);
+  if (position >= text.size() || text[position] != '{') refuse(required);
   std::size_t depth = 0;
   for (std::size_t i = position; i < text.size(); ++i) {
     if (text[i] == '{') {
@@ -65,7 +69,7 @@ std::string_view read_braced(std::string_view text, std::size_t& position, std::
     }
   }
   position = text.size();
-  throw invalid(unclosed);
+  refuse(unclosed);
 }
 
 bool is_argument_character(char32_t c) {
@@ -124,11 +128,11 @@ void append_balanced_group(std::string& out, std::string_view group, NestingBudg
     if (out[i] == '(') {
       ++depth;
     } else if (out[i] == ')') {
-      if (depth == 0) throw invalid(kUnclosedParenthesis);
+      if (depth == 0) refuse(kUnclosedParenthesis);
       --depth;
     }
   }
-  if (depth != 0) throw invalid(kUnclosedParenthesis);
+  if (depth != 0) refuse(kUnclosedParenthesis);
 }
 
 // Whether `c` may continue the token the tokenizer starts with `first`: a
@@ -175,9 +179,9 @@ class Normalizer {
       if (is_whitespace(c.value)) {
         out_ += ' ';
       } else if (c.value == '\'' || c.value == '<' || c.value == '>' || c.value == '|') {
-        throw invalid(kOverloadedNotation);
+        refuse(kOverloadedNotation);
       } else if (c.value == '*') {
-        throw invalid(kStarRole);
+        refuse(kStarRole);
       } else {
         out_.append(text_.substr(i, c.length));
       }
@@ -200,15 +204,15 @@ class Normalizer {
       // nothing as the superscript, so what follows them would be raised.
       const std::size_t name_end = command_name_end(text_, position);
       const std::string_view name = text_.substr(position + 1, name_end - position - 1);
-      if (name.empty() || name == "left" || name == "right") throw invalid(kSuperscriptRole);
+      if (name.empty() || name == "left" || name == "right") refuse(kSuperscriptRole);
       return;
     }
     const DecodedCharacter first = decode_character(text_, position);
-    if (first.value == '(') throw invalid(kSuperscriptRole);
+    if (first.value == '(') refuse(kSuperscriptRole);
     const bool starts_token = is_argument_character(first.value) || first.value == '.';
     const std::size_t next = position + first.length;
     if (starts_token && next < text_.size() && continues_token(first.value, decode_character(text_, next).value)) {
-      throw invalid(kSuperscriptRole);
+      refuse(kSuperscriptRole);
     }
   }
 
@@ -223,7 +227,7 @@ class Normalizer {
     if (open_groups_.empty()) return;
     const bool operator_argument = open_groups_.back();
     open_groups_.pop_back();
-    if (operator_argument && superscript_follows(text_, after)) throw invalid(kFunctionApplication);
+    if (operator_argument && superscript_follows(text_, after)) refuse(kFunctionApplication);
   }
 
   // After a function command: a parenthesized argument is left for the walk,
@@ -231,10 +235,10 @@ class Normalizer {
   // parenthesized argument. Returns where the walk continues.
   std::size_t function_argument(std::string_view name, std::size_t position) {
     position = skip_whitespace(text_, position);
-    if (position >= text_.size()) throw invalid(kFunctionApplication);
+    if (position >= text_.size()) refuse(kFunctionApplication);
     const char opening = text_[position];
     if (opening == '(' || opening == '{') {
-      if (argument_group_is_empty(text_, position + 1)) throw invalid(kFunctionApplication);
+      if (argument_group_is_empty(text_, position + 1)) refuse(kFunctionApplication);
       if (opening == '(') return position;
       open_group(is_operator_name(name));
       return position + 1;
@@ -245,13 +249,13 @@ class Normalizer {
       if (!is_argument_character(c.value)) break;
       end += c.length;
     }
-    if (end == position) throw invalid(kFunctionApplication);
+    if (end == position) refuse(kFunctionApplication);
     if (is_operator_name(name)) {
-      if (superscript_follows(text_, end)) throw invalid(kFunctionApplication);
+      if (superscript_follows(text_, end)) refuse(kFunctionApplication);
     } else if (end - position > decode_character(text_, position).length) {
       // A macro that takes an argument (\sqrt, \abs) takes one character
       // when it is not braced: \sqrt 16 is set as the root of 1 followed by 6.
-      throw invalid(kUnbracedArgument);
+      refuse(kUnbracedArgument);
     }
     out_ += '(';
     out_.append(text_.substr(position, end - position));
@@ -277,7 +281,7 @@ class Normalizer {
       return function_argument(name, position);
     }
     if (name == "left" || name == "right") return position;
-    if (name == "cdot" || name == "times") throw invalid(kDotRole);
+    if (name == "cdot" || name == "times") refuse(kDotRole);
     if (name == "frac") {
       const std::string_view numerator = normalize_group(text_, position);
       const std::string_view denominator = normalize_group(text_, position);
@@ -291,17 +295,17 @@ class Normalizer {
       out_ += "))";
       return position;
     }
-    if (name == "bar" || name == "overline") throw invalid(kBarRole);
+    if (name == "bar" || name == "overline") refuse(kBarRole);
     if (name == "infty") throw QuorlinError::unsupported_native_component(kInfiniteComponent);
     if (name == "operatorname") {
       const std::string_view operator_name = normalize_group(text_, position);
       // An empty name would leave its argument standing alone as a plain
       // parenthesized operand.
-      if (operator_name.empty()) throw invalid(kInvalidOperatorName);
+      if (operator_name.empty()) refuse(kInvalidOperatorName);
       for (char c : operator_name) {
         if (!is_ascii_letter(static_cast<unsigned char>(c)) && !is_ascii_digit(static_cast<unsigned char>(c)) &&
             c != '_') {
-          throw invalid(kInvalidOperatorName);
+          refuse(kInvalidOperatorName);
         }
       }
       out_.append(operator_name);
@@ -313,7 +317,7 @@ class Normalizer {
       }
       return position;
     }
-    throw invalid(kUnresolvedCommand);
+    refuse(kUnresolvedCommand);
   }
 
   std::string& out_;
@@ -356,13 +360,13 @@ bool has_nonzero_digit(std::string_view run) {
 // infinity or 1e-400 as 0 would verify a formula about a different number.
 // Subnormal values that round to a non-zero double read as that double.
 double convert_literal(std::string_view run) {
-  if (!is_decimal_literal(run)) throw invalid(kInvalidNumericLiteral);
+  if (!is_decimal_literal(run)) refuse(kInvalidNumericLiteral);
   if (!has_nonzero_digit(run)) return 0.0;
   double value = 0.0;
   const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
-  if (error == std::errc::result_out_of_range) throw invalid(kNumberOutOfRange);
-  if (error != std::errc() || end != run.data() + run.size()) throw invalid(kInvalidNumericLiteral);
-  if (value == 0.0 || !std::isfinite(value)) throw invalid(kNumberOutOfRange);
+  if (error == std::errc::result_out_of_range) refuse(kNumberOutOfRange);
+  if (error != std::errc() || end != run.data() + run.size()) refuse(kInvalidNumericLiteral);
+  if (value == 0.0 || !std::isfinite(value)) refuse(kNumberOutOfRange);
   return value;
 }
 
@@ -388,10 +392,6 @@ bool is_identifier_character(char32_t c) {
 }
 
 }  // namespace
-
-QuorlinError invalid(std::string_view message) {
-  return QuorlinError::invalid_semantic_document(std::string(message));
-}
 
 std::string prepare_tex_source(std::string_view text) {
   std::string out;
@@ -421,8 +421,8 @@ void refuse_literal_symbols(std::string_view text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '\\') continue;
     ++i;  // the character after a backslash belongs to it
-    if (text[i] == '{' || text[i] == '}') throw invalid(kLiteralBrace);
-    if (text[i] == '%') throw invalid(kPercentSign);
+    if (text[i] == '{' || text[i] == '}') refuse(kLiteralBrace);
+    if (text[i] == '%') refuse(kPercentSign);
   }
 }
 
@@ -492,7 +492,8 @@ std::vector<Token> tokenize(std::string_view text) {
       case '/': kind = TokenKind::Slash; break;
       case '^': kind = TokenKind::Caret; break;
       case kMiddleDot: kind = TokenKind::Dot; break;
-      default: throw invalid(kUnsupportedToken);
+      default:
+        refuse(kUnsupportedToken);
     }
     tokens.push_back(Token{kind, 0.0, {}});
     i += c.length;

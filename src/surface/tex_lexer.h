@@ -15,10 +15,6 @@
 
 namespace quorlin::surface {
 
-// The ordinary failure of the TeX parser: an invalid semantic document error
-// carrying `message`.
-QuorlinError invalid(std::string_view message);
-
 // First step of every parse: lines split at LF (a CR right before the LF
 // belongs to the line end), each line cut at its first '%' that is not "\%",
 // lines joined with one space, whitespace trimmed at both ends. Cannot fail.

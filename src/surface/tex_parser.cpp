@@ -7,11 +7,15 @@
 
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
-#include "surface/tex_lexer.h"
 #include "surface/tex_internal.h"
+#include "surface/tex_lexer.h"
 
 namespace quorlin::surface {
+
+using operation::refuse;
+
 namespace {
 
 constexpr std::string_view kEmptyTex = "EMPTY_TEX";
@@ -105,7 +109,7 @@ class Parser {
       if (infix == nullptr || infix->left_power < minimum) break;
       ++position_;
       Node right = expression(infix->right_power);
-      if (infix->token == TokenKind::Caret && !is_constant_exponent(right.value)) throw invalid(kSuperscriptRole);
+      if (infix->token == TokenKind::Caret && !is_constant_exponent(right.value)) refuse(kSuperscriptRole);
       left = binary(infix->op, std::move(left), std::move(right));
     }
     return left;
@@ -113,7 +117,7 @@ class Parser {
 
  private:
   Node prefix() {
-    if (at_end()) throw invalid(kExpressionRequired);
+    if (at_end()) refuse(kExpressionRequired);
     const Token& token = tokens_[position_++];
     switch (token.kind) {
       case TokenKind::Number:
@@ -122,13 +126,13 @@ class Parser {
         return unary(ir::op::Negate, expression(kPrefixMinusPower));
       case TokenKind::LParen: {
         Node inner = expression(0);
-        if (at_end() || tokens_[position_++].kind != TokenKind::RParen) throw invalid(kUnclosedParenthesis);
+        if (at_end() || tokens_[position_++].kind != TokenKind::RParen) refuse(kUnclosedParenthesis);
         return inner;
       }
       case TokenKind::Ident:
         return identifier(token.text);
       default:
-        throw invalid(kInvalidPrefixOperator);
+        refuse(kInvalidPrefixOperator);
     }
   }
 
@@ -138,7 +142,7 @@ class Parser {
       return function_call(std::string(name));
     }
     if (name == ir::word::pi) return constant(json::Value(ir::word::pi));
-    if (character_count(name) != 1) throw invalid(kMultiLetterSymbol);
+    if (character_count(name) != 1) refuse(kMultiLetterSymbol);
     return make_node(NodeBuilder(2).add(ir::member::name, json::Value(name)).add(ir::member::op, ir::op::FreeVariable).build(), 1);
   }
 
@@ -153,11 +157,11 @@ class Parser {
         Node argument = expression(0);
         deepest = std::max(deepest, argument.depth);
         arguments.push_back(std::move(argument.value));
-        if (at_end()) throw invalid(kUnclosedFunctionCall);
+        if (at_end()) refuse(kUnclosedFunctionCall);
         const TokenKind next = tokens_[position_++].kind;
         if (next == TokenKind::Comma) continue;
         if (next == TokenKind::RParen) break;
-        throw invalid(kUnclosedFunctionCall);
+        refuse(kUnclosedFunctionCall);
       }
     }
     return operation(ir::op::FunctionCall, std::move(arguments), deepest, &name);
@@ -178,7 +182,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 }  // namespace
 
-void fail_nesting_too_deep() { throw invalid(kNestingTooDeep); }
+void fail_nesting_too_deep() { refuse(kNestingTooDeep); }
 
 Node make_node(json::Object object, int depth) {
   if (depth > kMaxNestingDepth) fail_nesting_too_deep();
@@ -197,7 +201,7 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
     prepared = prepare_tex_source(text);
     source = prepared;
   }
-  if (source.empty()) throw invalid(kEmptyTex);
+  if (source.empty()) refuse(kEmptyTex);
   // Before any binder reads its groups, which would take "\}" for a brace.
   refuse_literal_symbols(source);
 
@@ -212,7 +216,7 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
   if (source.starts_with("\\lim_")) return parse_limit(source, budget);
   if (source.starts_with("\\frac{d}{d")) return parse_derivative(source, budget);
 
-  if (contains(source, "_") && !contains(source, "\\sum")) throw invalid(kUndeclaredSubscript);
+  if (contains(source, "_") && !contains(source, "\\sum")) refuse(kUndeclaredSubscript);
   if (contains(source, "\\sum") || contains(source, "\\int") || contains(source, "\\lim")) {
     throw QuorlinError::unsupported_native_component(kBinderComponent);
   }
@@ -222,7 +226,7 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
   normalize_tex_into(normalized, source, budget);
   Parser parser(tokenize(normalized), budget);
   Node result = parser.expression(0);
-  if (!parser.at_end()) throw invalid(kTrailingTokens);
+  if (!parser.at_end()) refuse(kTrailingTokens);
   return result;
 }
 

@@ -34,4 +34,10 @@ std::string unicode_lowercase(std::string_view text) { return map_case(text, &uc
 
 std::string unicode_uppercase(std::string_view text) { return map_case(text, &ucasemap_utf8ToUpper); }
 
+std::string ascii_lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = ascii_lowercase(c);
+  return lower;
+}
+
 }  // namespace quorlin::text

@@ -10,6 +10,7 @@
 
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::unify {
 
@@ -58,13 +59,6 @@ std::string numbered(std::string_view prefix, std::size_t number) {
 const json::Value& null_value() {
   static const json::Value null;
   return null;
-}
-
-// The string value of a member, or the empty text when it is absent or not a
-// string.
-std::string string_member(const json::Object& node, std::string_view key) {
-  const json::Value* value = node.find(key);
-  return value && value->is_string() ? value->as_string().str() : std::string();
 }
 
 class AntiUnifier {
@@ -193,7 +187,7 @@ class Generalizer {
   // A name bound by an enclosing binder becomes its index variable; any other
   // name, a BoundVariable outside its binder included, is free.
   json::Value visit_variable(const json::Object& node) {
-    std::string name = string_member(node, ir::member::name);
+    std::string name(operation::string_member_or(node, ir::member::name));
     std::string replacement;
     if (const std::string* index = bound_index_variable(name)) {
       replacement = *index;
@@ -205,7 +199,7 @@ class Generalizer {
 
   // The base of an indexed value is always free; its indices are visited.
   json::Value visit_indexed(const json::Object& node) {
-    std::string name = string_member(node, ir::member::name);
+    std::string name(operation::string_member_or(node, ir::member::name));
     const json::Value* indices = node.find(ir::member::indices);
     std::size_t rank = indices && indices->is_array() ? indices->as_array().size() : 0;
     return with_name(node, metavariable(name, kTensorRole, rank), /*visit_indices=*/true);
@@ -215,7 +209,7 @@ class Generalizer {
   // get distinct ones, even when an inner binder reuses an outer name.
   json::Value visit_binder(const json::Object& node) {
     std::string index = numbered(kIndexVariablePrefix, scope_.size());
-    scope_.emplace_back(string_member(node, ir::member::bound_index), index);
+    scope_.emplace_back(std::string(operation::string_member_or(node, ir::member::bound_index)), index);
     json::Members members;
     for (const json::Member& member : node) {
       if (member.key == ir::member::bound_index || ignored_generalization_field(member.key)) continue;

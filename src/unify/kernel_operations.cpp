@@ -8,34 +8,34 @@ namespace quorlin::unify {
 namespace {
 
 json::Value typed_unify_operation(const json::Value& request) {
-  const json::Value& pattern = kernel::required(request, "pattern");
-  const json::Value& candidate = kernel::required(request, "candidate");
+  const json::Value& pattern = operation::required(request, "pattern");
+  const json::Value& candidate = operation::required(request, "candidate");
   return to_json(typed_unify(pattern, candidate));
 }
 
 // The mapping is read before "expression" is looked at, so a mapping that is
 // no object fails even when the expression is missing.
 json::Value substitute_operation(const json::Value& request) {
-  json::Object mapping = kernel::decode<json::Object>(kernel::required(request, "mapping"));
-  const json::Value& expression = kernel::required(request, "expression");
+  json::Object mapping = operation::decode<json::Object>(operation::required(request, "mapping"));
+  const json::Value& expression = operation::required(request, "expression");
   return substitute(expression, mapping);
 }
 
 json::Value anti_unify_operation(const json::Value& request) {
-  const json::Value& left = kernel::required(request, "left");
-  const json::Value& right = kernel::required(request, "right");
+  const json::Value& left = operation::required(request, "left");
+  const json::Value& right = operation::required(request, "right");
   return anti_unify_expression(left, right);
 }
 
 json::Value generalize_operation(const json::Value& request) {
-  const json::Value& expression = kernel::required(request, "expression");
+  const json::Value& expression = operation::required(request, "expression");
   const json::Value* declarations = request.get("declarations");
   return generalize_expression(expression, declarations ? *declarations : json::Value());
 }
 
 }  // namespace
 
-std::vector<kernel::KernelOperation> unify_kernel_operations() {
+std::vector<operation::KernelOperation> unify_kernel_operations() {
   return {
       {'B', "TYPED_UNIFY", &typed_unify_operation},
       {'B', "SUBSTITUTE", &substitute_operation},

@@ -11,6 +11,6 @@ namespace quorlin::unify {
 // an object, then "expression"), and the patterns built from concrete
 // expressions: ANTI_UNIFY ("left", "right") and GENERALIZE ("expression", an
 // optional "declarations"), all under kernel "B".
-std::vector<kernel::KernelOperation> unify_kernel_operations();
+std::vector<operation::KernelOperation> unify_kernel_operations();
 
 }  // namespace quorlin::unify

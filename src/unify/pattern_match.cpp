@@ -1,6 +1,7 @@
 #include "unify/pattern_match.h"
 
 #include "ir/vocabulary.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::unify {
 
@@ -12,9 +13,7 @@ bool is_pattern_variable(const json::Value& pattern) {
 }
 
 std::string_view pattern_variable_name(const json::Value& variable) {
-  const json::Object* node = variable.if_object();
-  const json::String* name = node ? node->find_string(ir::member::name) : nullptr;
-  return name ? std::string_view(*name) : std::string_view();
+  return operation::string_member_or(variable, ir::member::name);
 }
 
 bool match_pattern(const json::Value& pattern, const json::Value& value, PatternBindings& bindings) {

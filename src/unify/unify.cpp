@@ -18,11 +18,6 @@ constexpr std::string_view kSymbols = "symbols";
 constexpr std::string_view kObligations = "obligations";
 constexpr std::string_view kCaptureAvoiding = "capture_avoiding";
 
-const json::Value* member_of(const json::Value& value, std::string_view key) {
-  const json::Object* object = value.if_object();
-  return object ? object->find(key) : nullptr;
-}
-
 // What a match has bound so far: each pattern variable's name and the part of
 // the candidate (or of the caller's bindings) it stands for. Bound parts are
 // referred to, not copied, so matching costs no more than walking the pattern
@@ -49,14 +44,14 @@ bool unify_pattern_variable(const json::Object& variable, const json::Value& can
 
   const json::Value* required_op = variable.find(ir::member::required_op);
   if (required_op && required_op->is_string()) {
-    const json::Value* op = member_of(candidate, ir::member::op);
+    const json::Value* op = candidate.get(ir::member::op);
     if (!op || !op->is_string() || op->as_string() != required_op->as_string()) return false;
   }
 
   const json::Value* required_rank = variable.find(ir::member::required_rank);
   if (required_rank && required_rank->is_number() &&
       required_rank->as_number().kind() == json::NumberKind::Unsigned) {
-    const json::Value* indices = member_of(candidate, ir::member::indices);
+    const json::Value* indices = candidate.get(ir::member::indices);
     if (!indices || !indices->is_array() ||
         indices->as_array().size() != required_rank->as_number().as_unsigned()) {
       return false;
@@ -66,7 +61,7 @@ bool unify_pattern_variable(const json::Object& variable, const json::Value& can
   // Missing dimension evidence does not refute the match; it is owed.
   const json::Value* required_dimensions = variable.find(ir::member::required_named_dimensions);
   if (required_dimensions && required_dimensions->is_array()) {
-    const json::Value* dimensions = member_of(candidate, ir::member::named_dimensions);
+    const json::Value* dimensions = candidate.get(ir::member::named_dimensions);
     if (!dimensions || !dimensions->is_array() ||
         dimensions->as_array() != required_dimensions->as_array()) {
       obligations.emplace_back(kNamedDimensionObligation);
@@ -158,7 +153,7 @@ UnificationStatus status_of(bool matched, const std::vector<std::string>& obliga
 }  // namespace
 
 UnificationResult typed_unify(const json::Value& pattern, const json::Value& candidate) {
-  return unify_canonical(canonicalize(pattern), canonicalize(candidate));
+  return unify_canonical(canonical::canonicalize(pattern), canonical::canonicalize(candidate));
 }
 
 UnificationResult unify_canonical(const json::Value& pattern, const json::Value& candidate) {
@@ -169,13 +164,13 @@ UnificationResult unify_canonical(const json::Value& pattern, const json::Value&
   return result;
 }
 
-CandidateMatcher::CandidateMatcher(const json::Value& candidate) : canonical_(canonicalize(candidate)) {}
+CandidateMatcher::CandidateMatcher(const json::Value& candidate) : canonical_(canonical::canonicalize(candidate)) {}
 
 UnificationResult CandidateMatcher::unify(const json::Value& pattern) {
   UnificationResult result;
   std::vector<std::string>& obligations = result.substitution.obligations;
   BoundParts bindings;
-  bool matched = match_parts(canonicalize(pattern), canonical_, bindings, obligations, &comparisons_);
+  bool matched = match_parts(canonical::canonicalize(pattern), canonical_, bindings, obligations, &comparisons_);
   result.status = status_of(matched, obligations);
   return result;
 }

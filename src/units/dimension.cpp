@@ -7,17 +7,18 @@
 #include <utility>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 #include "units/rational.h"
 
 namespace quorlin::units {
+
+using operation::refuse;
 
 namespace {
 
 constexpr char kMustBeArray[] = "UNIT_DIMENSION_MUST_BE_ARRAY";
 constexpr char kEntryInvalid[] = "UNIT_DIMENSION_ENTRY_INVALID";
 constexpr char kNameInvalid[] = "UNIT_DIMENSION_NAME_INVALID";
-
-[[noreturn]] void refuse(const char* text) { throw QuorlinError::invalid_semantic_document(text); }
 
 std::int64_t exponent(const json::Value& value) {
   const std::optional<std::int64_t> read = json::signed_64(&value);

@@ -4,6 +4,6 @@
 
 namespace quorlin::units {
 
-std::vector<kernel::KernelOperation> units_kernel_operations() { return {{'A', "UNITS", &unit_operation}}; }
+std::vector<operation::KernelOperation> units_kernel_operations() { return {{'A', "UNITS", &unit_operation}}; }
 
 }  // namespace quorlin::units

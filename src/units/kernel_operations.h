@@ -8,6 +8,6 @@
 namespace quorlin::units {
 
 // UNITS (kernel "A"): exact unit conversion and dimension algebra.
-std::vector<kernel::KernelOperation> units_kernel_operations();
+std::vector<operation::KernelOperation> units_kernel_operations();
 
 }  // namespace quorlin::units

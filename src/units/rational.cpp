@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::units {
+
+using operation::refuse;
 
 namespace {
 
@@ -20,27 +23,25 @@ constexpr std::string_view kFieldRequired = "UNIT_RATIONAL_FIELD_REQUIRED:";
 constexpr UInt128 kMaxMagnitude = (static_cast<UInt128>(1) << 127) - 1;
 constexpr Int128 kMinimum = -static_cast<Int128>(kMaxMagnitude) - 1;
 
-[[noreturn]] void refuse_invalid() { throw QuorlinError::invalid_semantic_document(kRationalInvalid); }
-
 UInt128 magnitude(Int128 value) {
   return value < 0 ? static_cast<UInt128>(0) - static_cast<UInt128>(value) : static_cast<UInt128>(value);
 }
 
 Int128 checked_mul(Int128 a, Int128 b) {
   Int128 product;
-  if (__builtin_mul_overflow(a, b, &product) || product == kMinimum) refuse_invalid();
+  if (__builtin_mul_overflow(a, b, &product) || product == kMinimum) refuse(kRationalInvalid);
   return product;
 }
 
 Int128 checked_add(Int128 a, Int128 b) {
   Int128 sum;
-  if (__builtin_add_overflow(a, b, &sum) || sum == kMinimum) refuse_invalid();
+  if (__builtin_add_overflow(a, b, &sum) || sum == kMinimum) refuse(kRationalInvalid);
   return sum;
 }
 
 Int128 checked_sub(Int128 a, Int128 b) {
   Int128 difference;
-  if (__builtin_sub_overflow(a, b, &difference) || difference == kMinimum) refuse_invalid();
+  if (__builtin_sub_overflow(a, b, &difference) || difference == kMinimum) refuse(kRationalInvalid);
   return difference;
 }
 
@@ -67,15 +68,14 @@ std::optional<Int128> parse_decimal(std::string_view text) {
 }
 
 Int128 read_member(const json::Value& value, std::string_view name) {
-  const json::Value* member = value.get(name);
-  if (!member) throw QuorlinError::invalid_semantic_document(std::string(kFieldRequired) + std::string(name));
+  const json::Value* member = &operation::required(value, name, kFieldRequired);
   // A JSON integer counts only within the signed 64-bit range, even though
   // the same value written as a text is accepted.
   if (const std::optional<std::int64_t> integer = json::signed_64(member)) return *integer;
   if (const json::String* text = member->if_string()) {
     if (const std::optional<Int128> parsed = parse_decimal(text->view())) return *parsed;
   }
-  refuse_invalid();
+  refuse(kRationalInvalid);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace quorlin::units {
 
+using operation::present;
+using operation::refuse;
+
 namespace {
 
 constexpr std::string_view kUnsupportedAction = "UNSUPPORTED_UNIT_ACTION:";
@@ -21,14 +24,6 @@ constexpr char kTargetRequired[] = "UNIT_TARGET_REQUIRED";
 constexpr char kDimensionMismatch[] = "UNIT_DIMENSION_MISMATCH";
 constexpr char kLeftValueRequired[] = "UNIT_LEFT_VALUE_REQUIRED";
 constexpr char kMappingRequired[] = "UNIT_DIMENSION_MAPPING_REQUIRED";
-
-[[noreturn]] void refuse(const char* text) { throw QuorlinError::invalid_semantic_document(text); }
-
-const json::Value& present(const json::Value& object, std::string_view name, const char* missing) {
-  const json::Value* member = object.get(name);
-  if (!member) refuse(missing);
-  return *member;
-}
 
 // The value in the target unit: through the base unit, value * scale +
 // offset, then back by the target's offset and scale, each step exact.
@@ -122,8 +117,7 @@ UnitDefinition unit(const json::Value& value) {
 }
 
 json::Value unit_operation(const json::Value& request) {
-  const json::String* action = kernel::string_member(request, "action");
-  const std::string_view name = action ? action->view() : std::string_view();
+  const std::string_view name = operation::string_member_or(request, "action");
   if (name == "CONVERT") return convert_action(request);
   if (name == "ADD") return add_action(request);
   if (name == "DIMENSION_FROM_MAPPING") return from_mapping_action(request);
