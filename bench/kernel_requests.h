@@ -80,12 +80,17 @@ inline std::string fact_merge_request(std::size_t facts) {
 
 enum class Refusal { Error, Allowed };
 
-// Sends `request` once per iteration on one context. An answer that is NULL
-// (unless refusals are allowed) or that lacks `expected` ends the benchmark
-// with an error. Returns whether the last call answered.
+// Sends `request` once per iteration on one context, after one untimed
+// call. An answer that is NULL (unless refusals are allowed) or that lacks
+// `expected` ends the benchmark with an error. Returns whether the last call
+// answered.
 inline bool time_kernel_request(benchmark::State& state, const std::string& request,
                                 std::string_view expected = {}, Refusal refusal = Refusal::Error) {
   QZ_Context* context = qz_context_create();
+  // One untimed call first: the rows time a request sent again on a context
+  // that keeps the memory of the call before, not the first call's fresh
+  // memory (the only call of a slow row).
+  qz_string_free(qz_kernel_execute_json(context, request.c_str()));
   bool answered = false;
   for (auto _ : state) {
     char* response = qz_kernel_execute_json(context, request.c_str());

@@ -332,7 +332,7 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * through the library's own reader. The RENDER_TEX operation answers
  * the raw TeX rendering, not safe to typeset from untrusted IR.
  * With a context, the memory the call frees is kept in the context, up to
- * 64 MiB, for its next kernel call: a large request sent again does not take
+ * 128 MiB, for its next kernel call: a large request sent again does not take
  * fresh memory from the system. qz_context_free returns it. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 

@@ -5,10 +5,15 @@
 // the heap and checks every block it hands out comes back as it went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory_resource>
 #include <string>
+#include <vector>
 
 #include "boundary.h"
 #include "harness.h"
@@ -82,8 +87,8 @@ std::string ieee754_request(std::size_t names) {
 
 // SEMANTIC_HASH of a flat call of `arguments` copies of x + y.
 std::string semantic_hash_request(std::size_t arguments) {
-  std::string request =
-      R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":{"op":"FunctionCall","name":"f","args":[)";
+  std::string request = R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH",)"
+                        R"("expression":{"op":"FunctionCall","name":"f","args":[)";
   for (std::size_t i = 0; i < arguments; ++i) {
     if (i > 0) request += ',';
     request += R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})";
@@ -100,16 +105,40 @@ std::string answer(QZ_Context* context, const std::string& request) {
 // A context that keeps at most `cap` bytes, taken from `heap`.
 QZ_Context* counted_context(std::size_t cap, CountingHeap& heap) { return new QZ_Context(cap, &heap); }
 
-TEST(ContextMemory, AnswersAndErrorsAreTheSameWithoutAContextOnAFreshOneAndOnOneThatKeptMemory) {
-  const std::string requests[] = {
-      ieee754_request(300),
+// The requests of the table below: a few large ones and refusals, then every
+// seed request of the kernel's fuzzing corpus (each operation's requests,
+// answered and refused), in the corpus's order.
+std::vector<std::string> varied_requests() {
+  std::vector<std::string> requests = {
+      ieee754_request(3000),
       semantic_hash_request(2000),
-      R"({"kernel":"B","operation":"LEGACY_EQUALITY","action":"FACT_MERGE","other_facts":[{"subject":"s","key":"x > 0"},)"
-      R"({"subject":"s","key":"algebraic_structure:RING"},{"subject":"s","key":"x <= 0"}]})",
+      R"({"kernel":"B","operation":"LEGACY_EQUALITY","action":"FACT_MERGE","other_facts":)"
+      R"([{"subject":"s","key":"x > 0"},{"subject":"s","key":"algebraic_structure:RING"},)"
+      R"({"subject":"s","key":"x <= 0"}]})",
       R"({"kernel":"B","operation":"NO_SUCH_OPERATION"})",
       R"({"kernel":"B","operation":"SEMANTIC_HASH","expression":[1,2,)",
   };
+  std::vector<std::filesystem::path> seeds;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(QUORLIN_SOURCE_DIR) / "fuzz/corpus/kernel_request")) {
+    seeds.push_back(entry.path());
+  }
+  std::sort(seeds.begin(), seeds.end());
+  for (const std::filesystem::path& seed : seeds) {
+    std::ifstream in(seed, std::ios::binary);
+    requests.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return requests;
+}
+
+// Byte for byte: every request of the table answered (or refused, with the
+// same last-error text) on a fresh context, and twice in a row on one context
+// that has served every request before it, as without a context.
+TEST(ContextMemory, AnswersAndErrorsAreTheSameWithoutAContextOnAFreshOneAndOnOneThatKeptMemory) {
+  const std::vector<std::string> requests = varied_requests();
+  ASSERT_GT(requests.size(), 100u);
   testing::Context kept(qz_context_create());
+  std::size_t answered = 0;
   for (const std::string& request : requests) {
     SCOPED_TRACE(request.substr(0, 80));
     const std::string without_context = take(qz_kernel_execute_json(nullptr, request.c_str()));
@@ -119,10 +148,14 @@ TEST(ContextMemory, AnswersAndErrorsAreTheSameWithoutAContextOnAFreshOneAndOnOne
       EXPECT_TRUE(on_fresh.starts_with("error "));
     } else {
       EXPECT_EQ(on_fresh, without_context);
+      ++answered;
     }
-    // Twice on the context that keeps the memory of every request before.
     EXPECT_EQ(answer(kept.get(), request), on_fresh);
     EXPECT_EQ(answer(kept.get(), request), on_fresh);
+  }
+  EXPECT_GT(answered, 100u);
+  if (memory::kKeepsMemory) {
+    EXPECT_GT(kept->memory.retained_bytes(), 0u);
   }
 }
 

@@ -103,6 +103,7 @@ class PieceText {
 std::string to_compact(const Value& value);
 void write_compact(std::string& out, const Value& value);
 void write_compact(PieceText& out, const Value& value);
+void write_compact(std::pmr::string& out, const Value& value);
 void write_compact(std::string& out, const Object& object);
 
 // Pretty text: two-space indentation, ": " after keys, {} and [] for empty
@@ -111,6 +112,7 @@ std::string to_pretty(const Value& value);
 
 // A quoted, escaped JSON string.
 void write_string(std::string& out, std::string_view text);
+void write_string(std::pmr::string& out, std::string_view text);
 std::string quote(std::string_view text);
 
 // A double as the writer writes it: shortest text that reads back exactly, in

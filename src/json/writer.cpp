@@ -289,6 +289,8 @@ void write_to(Text& out, void (*writer)(Sink&, Subject, Rest...), Subject subjec
 
 void write_string(std::string& out, std::string_view text) { write_to(out, &write_string, text); }
 
+void write_string(std::pmr::string& out, std::string_view text) { write_to(out, &write_string, text); }
+
 std::string quote(std::string_view text) {
   std::string out;
   write_string(out, text);
@@ -318,11 +320,21 @@ std::string format_double_plain(double value) {
   return out;
 }
 
-void write_compact(std::string& out, const Value& value) { write_to<std::string, const Value&>(out, &write_compact, value); }
+void write_compact(std::string& out, const Value& value) {
+  write_to<std::string, const Value&>(out, &write_compact, value);
+}
 
-void write_compact(PieceText& out, const Value& value) { write_to<PieceText, const Value&>(out, &write_compact, value); }
+void write_compact(PieceText& out, const Value& value) {
+  write_to<PieceText, const Value&>(out, &write_compact, value);
+}
 
-void write_compact(std::string& out, const Object& object) { write_to<std::string, const Object&>(out, &write_compact, object); }
+void write_compact(std::pmr::string& out, const Value& value) {
+  write_to<std::pmr::string, const Value&>(out, &write_compact, value);
+}
+
+void write_compact(std::string& out, const Object& object) {
+  write_to<std::string, const Object&>(out, &write_compact, object);
+}
 
 std::string to_compact(const Value& value) {
   std::string out;

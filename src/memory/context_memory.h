@@ -6,19 +6,22 @@
 // them in again page by page. So a context keeps the memory of its kernel
 // calls: what a call on it frees goes to blocks the context holds, sorted by
 // size, and the next call on that context takes its memory from them before
-// it asks the heap. At most `cap` bytes are kept (64 MiB unless a test asks
-// for less); what is freed beyond that goes back to the heap at once, and
+// it asks the heap. At most `cap` bytes are kept (128 MiB unless a test asks
+// for less: a call of about a megabyte whose answer is ten times that uses
+// some 80 MiB); what is freed beyond that goes back to the heap at once, and
 // qz_context_free returns the rest.
 //
 // A kernel call binds its context's memory to the thread for as long as it
 // runs (CallScope). While one is bound, the JSON module takes the blocks of
-// parsed trees, the containers and long strings of every value it builds, and
-// the kernel's answer text from it; everything else uses the heap as before.
-// Pieces up to 4 KiB come from a std::pmr::unsynchronized_pool_resource over
-// the kept blocks, larger ones are kept blocks themselves. A piece taken
-// while a call is bound is given back while the same call is bound: the
-// kernel's request, result and answer never outlive the call (the answer
-// leaves as a copy on the heap).
+// parsed trees, the containers and long strings of every value it builds, its
+// large scratch and the kernel's answer text from it, and so does the
+// canonical form's text; everything else uses the heap as before. Pieces up
+// to 4 KiB come from a std::pmr::unsynchronized_pool_resource over the kept
+// blocks, larger ones are kept blocks themselves. A piece taken while a call
+// is bound is given back while the same call is bound: the kernel's request,
+// result and answer never outlive the call (the answer leaves as a copy on
+// the heap). So code a kernel call runs keeps no value it builds past the
+// call (no static built on first use) and frees no value built before it.
 //
 // Built with AddressSanitizer a call binds nothing, so every piece stays an
 // allocation of its own and use after free is still found.
@@ -92,7 +95,7 @@ class KeptBlocks final : public std::pmr::memory_resource {
 // the cap. Bound to a call by CallScope.
 class ContextMemory final : public std::pmr::memory_resource {
  public:
-  static constexpr std::size_t kDefaultCap = std::size_t{64} << 20;
+  static constexpr std::size_t kDefaultCap = std::size_t{128} << 20;
   // Pieces up to this size come from the pool.
   static constexpr std::size_t kLargestPooled = 4096;
 
