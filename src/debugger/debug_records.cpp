@@ -49,7 +49,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
   const DivergenceCandidate& representative = facts.representative;
   const json::Value& expected = representative.expected;
   const json::Value& actual = representative.actual;
-  const json::Value source = facts.localization.source ? *facts.localization.source : json::Value();
+  const json::Value source = facts.localization.source.value_or(json::Value());
   const json::Value type(representative.type);
   const json::Value ids(facts.affected_ids);
 

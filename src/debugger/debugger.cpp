@@ -25,6 +25,8 @@
 
 namespace quorlin::debugger {
 
+using operation::pointer_or_null;
+
 using error_semantics::ToleranceStatus;
 
 namespace {
@@ -86,7 +88,7 @@ class SymbolIndex {
       const json::Value* kind = symbol.get("kind");
       if (span->is_object() && kind != nullptr && kind->is_string() && kind->as_string() == kConstantKind) {
         const json::Value* name = symbol.get("canonical_name");
-        constants_[json::equality_key(name ? *name : json::Value())].push_back({position, span});
+        constants_[json::equality_key(operation::copy_or(name))].push_back({position, span});
       }
     }
   }
@@ -177,7 +179,7 @@ std::string root_cause_key(const Candidate& candidate, const origins::OutputRoot
   return origins::stable_id("root-cause-key",
                    json::Value(json::Array{json::Value(roots.root_of(output_id)),
                                            json::Value(candidate.divergence.type),
-                                           localization.source ? *localization.source : json::Value(),
+                                           localization.source.value_or(json::Value()),
                                            json::Value(semantic_signature(candidate.divergence.expected)),
                                            json::Value(semantic_signature(candidate.divergence.actual))}));
 }
@@ -190,14 +192,6 @@ std::size_t units(const DivergenceCandidate& divergence) {
 bool text_member_is(const json::Value& value, std::string_view pointer, std::string_view text) {
   const json::Value* member = json::find_pointer(value, pointer);
   return member != nullptr && member->is_string() && member->as_string() == text;
-}
-
-const json::Value kNull;
-
-// The value at `pointer` in `value`, null when there is none.
-const json::Value& at_or_null(const json::Value& value, std::string_view pointer) {
-  const json::Value* member = json::find_pointer(value, pointer);
-  return member ? *member : kNull;
 }
 
 json::Value fixed_object(std::string_view name, std::string_view text) {
@@ -228,30 +222,31 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
     if (!text_member_is(row, "/status", "UNRESOLVED")) continue;
     if (text_member_is(row, "/layer", "FFI")) {
       add_claim_candidate(output, kFfiBoundaryUnresolved, fixed_object("representation_mapping", "RANGE_PRESERVING"),
-                          at_or_null(output, "/end_to_end_claim/ffi_boundaries"), "ffi_boundaries", "ffi",
+                          pointer_or_null(output, "/end_to_end_claim/ffi_boundaries"), "ffi_boundaries", "ffi",
                           candidates, budget);
     } else if (text_member_is(row, "/layer", "SERIALIZATION")) {
       add_claim_candidate(output, kSerializationDivergence,
                           fixed_object("serialization", "SERIALIZATION_VALUE_PRESERVING"),
-                          at_or_null(output, "/end_to_end_claim/serialization_boundaries"),
+                          pointer_or_null(output, "/end_to_end_claim/serialization_boundaries"),
                           "serialization_boundaries", "serialization", candidates, budget);
     }
   }
   if (text_member_is(output, "/range_constraint_status", "OUTPUT_RANGE_CONSTRAINT_VIOLATED")) {
-    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/interval_propagation/output_range_constraint"),
-                        at_or_null(output, "/true_value_enclosure"), "true_value_enclosure", "range", candidates,
+    add_claim_candidate(output, kRangeViolation,
+                        pointer_or_null(output, "/interval_propagation/output_range_constraint"),
+                        pointer_or_null(output, "/true_value_enclosure"), "true_value_enclosure", "range", candidates,
                         budget);
   }
   if (text_member_is(output, "/end_to_end_claim/observed_result_status", "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE")) {
-    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/true_value_enclosure"),
-                        at_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
+    add_claim_candidate(output, kRangeViolation, pointer_or_null(output, "/true_value_enclosure"),
+                        pointer_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
                         "runtime_range", candidates, budget, true);
   }
   if (text_member_is(output, "/end_to_end_claim/tolerance_status",
                      json::enum_name(ToleranceStatus::TotalToleranceNotProven))) {
     add_claim_candidate(output, kErrorBoundViolation,
                         fixed_object("tolerance_status", json::enum_name(ToleranceStatus::TotalToleranceProven)),
-                        at_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
+                        pointer_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
                         budget);
   }
 }
@@ -348,9 +343,9 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
   } else if (type == kErrorBoundViolation) {
     // An unproven tolerance is explained by the output's error components,
     // largest first, and, when it has any, by the divisions of its formula.
-    facts.error_contributions = error_contributions(at_or_null(output, "/error_components"), budget);
+    facts.error_contributions = error_contributions(pointer_or_null(output, "/error_components"), budget);
     if (!facts.error_contributions.empty()) {
-      facts.amplification_points = amplification_points(at_or_null(output, "/formula"), budget);
+      facts.amplification_points = amplification_points(pointer_or_null(output, "/formula"), budget);
     }
   }
   response.blocked_finding = response.blocked_finding || facts.confidence == kBlockedByUnresolvedSemantics;

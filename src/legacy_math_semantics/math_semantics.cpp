@@ -31,7 +31,7 @@ constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
 json::Value propagate_action(const json::Value& request) {
   const json::Value* expression = request.get("expression");
-  return to_json(propagate(expression ? *expression : json::Value()));
+  return to_json(propagate(operation::copy_or(expression)));
 }
 
 json::Value properties_action(const json::Value& request) {

@@ -18,6 +18,7 @@
 #include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
 #include "legacy_math_semantics/series_builders.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_math_semantics {
 
@@ -237,7 +238,7 @@ json::Value solve_truncation(const json::Value* verdict, const json::Value* requ
     }
   }
   const json::Value* tail_bound = member(verdict, "tail_bound");
-  return truncation(kSymbolic, json::Value(), json::Value(json::to_compact(tail_bound ? *tail_bound : json::Value())));
+  return truncation(kSymbolic, json::Value(), json::Value(json::to_compact(operation::copy_or(tail_bound))));
 }
 
 json::Value tail(const json::Value* process, const json::Value* start) {
