@@ -12,17 +12,17 @@
 namespace quorlin {
 namespace {
 
-// Symbolic error bounds: free variables, as the bounds of most tests.
-std::string symbol(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
-const std::string ea_ = symbol("ea");
-const std::string eb_ = symbol("eb");
-const std::string ec_ = symbol("ec");
-const std::string eu_ = symbol("eu");
-const std::string e_ = symbol("e");
-
 using testing::budget_refusal;
+using testing::free_variable;
 using testing::refused;
 using testing::run_kernel;
+
+// Symbolic error bounds: free variables, as the bounds of most tests.
+const std::string ea_ = free_variable("ea");
+const std::string eb_ = free_variable("eb");
+const std::string ec_ = free_variable("ec");
+const std::string eu_ = free_variable("eu");
+const std::string e_ = free_variable("e");
 
 constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
 
