@@ -28,6 +28,7 @@ namespace quorlin::debugger {
 using operation::pointer_or_null;
 
 using error_semantics::ToleranceStatus;
+using ir::LocalizationLevel;
 
 namespace {
 
@@ -281,8 +282,9 @@ std::string_view confidence(const Candidate& representative) {
   // A strong candidate is placed by an origin recorded on the divergent node;
   // a span the output or a symbol supplies in its stead names at most a
   // possible one, however many of them there are.
-  if ((localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) &&
-      localization.source_recorded_on_node) {
+  const bool spanned =
+      localization.level == LocalizationLevel::ExactSourceSpan || localization.level == LocalizationLevel::SourceSpanSet;
+  if (spanned && localization.source_recorded_on_node) {
     return kStrongRootCause;
   }
   return kPossibleRootCause;
@@ -358,12 +360,12 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
 }
 
 // How precisely the findings are placed.
-LocalizationMetrics localization_metrics(const std::vector<std::string_view>& levels) {
+LocalizationMetrics localization_metrics(const std::vector<LocalizationLevel>& levels) {
   LocalizationMetrics metrics{.false_localization_basis = std::string(kFalseLocalizationBasis)};
-  for (std::string_view level : levels) {
-    metrics.exact_span += level == kExactSourceSpan;
-    metrics.span_set += level == kSourceSpanSet;
-    metrics.unresolved += level == kUnresolved;
+  for (LocalizationLevel level : levels) {
+    metrics.exact_span += level == LocalizationLevel::ExactSourceSpan;
+    metrics.span_set += level == LocalizationLevel::SourceSpanSet;
+    metrics.unresolved += level == LocalizationLevel::Unresolved;
   }
   metrics.total = levels.size();
   metrics.semantic_node_or_better = metrics.total - metrics.unresolved;
@@ -392,7 +394,7 @@ json::Value debug_project(const json::Value& request) {
   }
 
   Response response;
-  std::vector<std::string_view> levels;
+  std::vector<LocalizationLevel> levels;
   std::size_t rank = 0;
   for (const auto& [key, group] : groups) {
     report_group(++rank, group, roots, symbols, response, budget);
