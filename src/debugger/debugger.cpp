@@ -34,11 +34,6 @@ namespace {
 
 constexpr std::string_view kOperation = "project debugger";
 
-constexpr std::string_view kDebugBlocked = "SEMANTIC_DEBUG_BLOCKED";
-constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
-constexpr std::string_view kDivergenceLocalized = "SEMANTIC_DIVERGENCE_LOCALIZED";
-constexpr std::string_view kPartialLocalization = "PARTIAL_SEMANTIC_LOCALIZATION";
-
 constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVED_SEMANTICS";
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
 constexpr std::string_view kStrongRootCause = "STRONG_ROOT_CAUSE_CANDIDATE";
@@ -401,11 +396,11 @@ json::Value debug_project(const json::Value& request) {
     levels.push_back(group.front()->localization.level);
   }
 
-  std::string_view status = kDivergenceLocalized;
+  DebugStatus status = DebugStatus::SemanticDivergenceLocalized;
   if (groups.empty()) {
-    status = compared == 0 ? kDebugBlocked : kNoDivergenceFound;
+    status = compared == 0 ? DebugStatus::SemanticDebugBlocked : DebugStatus::NoSemanticDivergenceFound;
   } else if (response.blocked_finding) {
-    status = kPartialLocalization;
+    status = DebugStatus::PartialSemanticLocalization;
   }
   // The answer is assembled member by member, in key order, so that the
   // record lists, built and charged group by group, are moved into it and
@@ -425,8 +420,22 @@ json::Value debug_project(const json::Value& request) {
   members.push_back({"project_status", operation::member_or_null(project, "status")});
   members.push_back({"root_causes", std::move(response.root_causes)});
   members.push_back({"root_results", json::Object{}});
-  members.push_back({"status", json::Value(status)});
+  members.push_back({"status", json::Codec<DebugStatus>::to_value(status)});
   return json::Value(json::Object::from_unsorted(std::move(members)));
 }
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+EnumSchema<debugger::DebugStatus> Codec<debugger::DebugStatus>::describe() {
+  using S = debugger::DebugStatus;
+  return {
+      {S::SemanticDebugBlocked, "SEMANTIC_DEBUG_BLOCKED"},
+      {S::NoSemanticDivergenceFound, "NO_SEMANTIC_DIVERGENCE_FOUND"},
+      {S::SemanticDivergenceLocalized, "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {S::PartialSemanticLocalization, "PARTIAL_SEMANTIC_LOCALIZATION"},
+  };
+}
+
+}  // namespace quorlin::json
