@@ -10,6 +10,7 @@
 #include "json/text.h"
 #include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
+#include "relation/relation.h"
 
 namespace quorlin::lineage {
 
@@ -66,12 +67,15 @@ constexpr std::string_view kRelationProvenance = "RELATION_PROVENANCE";
 constexpr std::string_view kObligationProvenance = "PROOF_OBLIGATION_PROVENANCE";
 constexpr std::string_view kOutputArtifact = "OUTPUT_ARTIFACT";
 
-// The only relation kind recorded as an exact equality.
-constexpr std::string_view kExactEquality = "EXACT_EQUALITY";
-
 // A record's own status word, UNRESOLVED when it has none.
 std::string_view status_or_unresolved(const json::Value& record, std::string_view member) {
   return operation::string_member_or(record, member, json::enum_name(EvidenceLevel::Unresolved));
+}
+
+// Only the relation kind EXACT_EQUALITY, compared exactly, is recorded as an
+// exact equality.
+bool is_exact_equality(std::string_view relation_kind) {
+  return json::parse_enum<relation::RelationKind>(relation_kind) == relation::RelationKind::ExactEquality;
 }
 
 std::string joined(std::string_view first, std::string_view second, std::string_view third = {}) {
@@ -218,7 +222,7 @@ class OutputNodes {
       std::string relation =
           add(kRelationProvenance, relation_kind->view(), record, digest, EvidenceLevel::RelationGraphEvidence);
       graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, relation, mathematics_,
-                      one_member("exact_equality", relation_kind->view() == kExactEquality));
+                      one_member("exact_equality", is_exact_equality(relation_kind->view())));
     }
     const json::Value* obligations = fields.find(kProofObligations);
     if (obligations == nullptr || !obligations->is_array()) return;
