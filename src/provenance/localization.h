@@ -12,8 +12,8 @@
 namespace quorlin::provenance {
 
 // `localize` yields only EXACT_SOURCE_SPAN, SOURCE_SPAN_SET,
-// CORRECT_SEMANTIC_NODE and UNRESOLVED; the three levels between belong to
-// the vocabulary only. Only ever written, never read.
+// CORRECT_SEMANTIC_NODE and UNRESOLVED, never the three levels between. Only
+// ever written, never read.
 using ir::LocalizationLevel;
 
 struct DebugLocalization {
