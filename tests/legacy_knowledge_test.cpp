@@ -14,6 +14,8 @@
 #include "json/text.h"
 #include "json/value.h"
 #include "kernel_harness.h"
+#include "legacy_knowledge/knowledge_entry.h"
+#include "record_harness.h"
 
 namespace {
 
@@ -56,6 +58,31 @@ std::string entry(const std::string& members = "") {
 }
 
 std::string diagnostics(const std::string& texts) { return R"({"diagnostics":[)" + texts + "]}"; }
+
+TEST(LegacyKnowledge, RelationKindsReadBackAsTheirValues) {
+  using quorlin::legacy_knowledge::KnowledgeRelation;
+  using R = KnowledgeRelation;
+  quorlin::testing::expect_enum_words<R>({
+      {R::Exact, "EXACT"},
+      {R::Identity, "IDENTITY"},
+      {R::Definitional, "DEFINITIONAL"},
+      {R::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS"},
+      {R::Sampling, "SAMPLING"},
+      {R::Truncation, "TRUNCATION"},
+      {R::Approximation, "APPROXIMATION"},
+      {R::Transformation, "TRANSFORMATION"},
+      {R::Discretization, "DISCRETIZATION"},
+      {R::AlgorithmicRealization, "ALGORITHMIC_REALIZATION"},
+  });
+  // The first four are the exact kinds.
+  for (R kind : {R::Exact, R::Identity, R::Definitional, R::ExactUnderAssumptions}) {
+    EXPECT_TRUE(quorlin::legacy_knowledge::is_exact(kind)) << json::enum_name(kind);
+  }
+  for (R kind : {R::Sampling, R::Truncation, R::Approximation, R::Transformation, R::Discretization,
+                 R::AlgorithmicRealization}) {
+    EXPECT_FALSE(quorlin::legacy_knowledge::is_exact(kind)) << json::enum_name(kind);
+  }
+}
 
 TEST(LegacyKnowledge, ValidationReportsEveryCheckInOrderWithTheEntryIdentity) {
   const std::string none = R"("INVALID_KNOWLEDGE_RELATION:","INVALID_KNOWLEDGE_EVIDENCE:","KNOWLEDGE_EXPRESSION_MISSING:")";

@@ -116,7 +116,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
               .finding_id = finding_id,
               .invalidated_claims = facts.invalidated_claims,
               .localization_confidence = std::string(facts.localization.basis),
-              .localization_level = std::string(facts.localization.level),
+              .localization_level = facts.localization.level,
               .message_key = std::string(kMessageKeyPrefix) + text::ascii_lowercase(representative.type),
               .parameters = {.actual = actual, .expected = expected, .source_symbol = facts.source_symbol},
               .rewrite_explanation = {},

@@ -28,15 +28,11 @@ namespace quorlin::debugger {
 using operation::pointer_or_null;
 
 using error_semantics::ToleranceStatus;
+using ir::LocalizationLevel;
 
 namespace {
 
 constexpr std::string_view kOperation = "project debugger";
-
-constexpr std::string_view kDebugBlocked = "SEMANTIC_DEBUG_BLOCKED";
-constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
-constexpr std::string_view kDivergenceLocalized = "SEMANTIC_DIVERGENCE_LOCALIZED";
-constexpr std::string_view kPartialLocalization = "PARTIAL_SEMANTIC_LOCALIZATION";
 
 constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVED_SEMANTICS";
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
@@ -281,8 +277,9 @@ std::string_view confidence(const Candidate& representative) {
   // A strong candidate is placed by an origin recorded on the divergent node;
   // a span the output or a symbol supplies in its stead names at most a
   // possible one, however many of them there are.
-  if ((localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) &&
-      localization.source_recorded_on_node) {
+  const bool spanned =
+      localization.level == LocalizationLevel::ExactSourceSpan || localization.level == LocalizationLevel::SourceSpanSet;
+  if (spanned && localization.source_recorded_on_node) {
     return kStrongRootCause;
   }
   return kPossibleRootCause;
@@ -358,12 +355,12 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
 }
 
 // How precisely the findings are placed.
-LocalizationMetrics localization_metrics(const std::vector<std::string_view>& levels) {
+LocalizationMetrics localization_metrics(const std::vector<LocalizationLevel>& levels) {
   LocalizationMetrics metrics{.false_localization_basis = std::string(kFalseLocalizationBasis)};
-  for (std::string_view level : levels) {
-    metrics.exact_span += level == kExactSourceSpan;
-    metrics.span_set += level == kSourceSpanSet;
-    metrics.unresolved += level == kUnresolved;
+  for (LocalizationLevel level : levels) {
+    metrics.exact_span += level == LocalizationLevel::ExactSourceSpan;
+    metrics.span_set += level == LocalizationLevel::SourceSpanSet;
+    metrics.unresolved += level == LocalizationLevel::Unresolved;
   }
   metrics.total = levels.size();
   metrics.semantic_node_or_better = metrics.total - metrics.unresolved;
@@ -392,18 +389,18 @@ json::Value debug_project(const json::Value& request) {
   }
 
   Response response;
-  std::vector<std::string_view> levels;
+  std::vector<LocalizationLevel> levels;
   std::size_t rank = 0;
   for (const auto& [key, group] : groups) {
     report_group(++rank, group, roots, symbols, response, budget);
     levels.push_back(group.front()->localization.level);
   }
 
-  std::string_view status = kDivergenceLocalized;
+  DebugStatus status = DebugStatus::SemanticDivergenceLocalized;
   if (groups.empty()) {
-    status = compared == 0 ? kDebugBlocked : kNoDivergenceFound;
+    status = compared == 0 ? DebugStatus::SemanticDebugBlocked : DebugStatus::NoSemanticDivergenceFound;
   } else if (response.blocked_finding) {
-    status = kPartialLocalization;
+    status = DebugStatus::PartialSemanticLocalization;
   }
   // The answer is assembled member by member, in key order, so that the
   // record lists, built and charged group by group, are moved into it and
@@ -423,8 +420,22 @@ json::Value debug_project(const json::Value& request) {
   members.push_back({"project_status", operation::member_or_null(project, "status")});
   members.push_back({"root_causes", std::move(response.root_causes)});
   members.push_back({"root_results", json::Object{}});
-  members.push_back({"status", json::Value(status)});
+  members.push_back({"status", json::Codec<DebugStatus>::to_value(status)});
   return json::Value(json::Object::from_unsorted(std::move(members)));
 }
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+EnumSchema<debugger::DebugStatus> Codec<debugger::DebugStatus>::describe() {
+  using S = debugger::DebugStatus;
+  return {
+      {S::SemanticDebugBlocked, "SEMANTIC_DEBUG_BLOCKED"},
+      {S::NoSemanticDivergenceFound, "NO_SEMANTIC_DIVERGENCE_FOUND"},
+      {S::SemanticDivergenceLocalized, "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {S::PartialSemanticLocalization, "PARTIAL_SEMANTIC_LOCALIZATION"},
+  };
+}
+
+}  // namespace quorlin::json
