@@ -16,6 +16,7 @@ namespace {
 
 using testing::kernel_request;
 using testing::kernel_response;
+using testing::refused;
 using testing::run_kernel;
 using testing::take;
 
@@ -146,7 +147,7 @@ TEST_F(BundleTest, EnvironmentNullAndAbsentHashDifferently) {
 
 TEST_F(BundleTest, KernelRequestFailures) {
   const testing::KernelCase cases[] = {
-      {R"("environment":{})", "", "invalid semantic document: kernel request missing result"},
+      {R"("environment":{})", "", refused("kernel request missing result")},
       {R"("result":null)", "", "invalid JSON: invalid type: null, expected struct VerificationResult"},
       {R"("result":{"schema_version":"1.0","status":"S","relation":"R"})", "", "invalid JSON: missing field `tex`"},
       {R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":1,"relation_chain":[{}]}})",
@@ -190,7 +191,7 @@ TEST(AuditBundle, TamperingIsDetected) {
       return error.display();
     }
   };
-  const std::string expected = "invalid semantic document: AUDIT_BUNDLE_HASH_MISMATCH";
+  const std::string expected = refused("AUDIT_BUNDLE_HASH_MISMATCH");
   AuditBundle changed = bundle;
   changed.result.status = "DIVERGED";
   EXPECT_EQ(mismatch(changed), expected);
@@ -250,7 +251,7 @@ TEST(ProjectAuditBundle, ProjectNullAndMissingProject) {
   // A project of any kind is accepted; one that is no object has no members.
   EXPECT_EQ(project_bundle(R"("project":[{"outputs":[1]}])"), sealed(kNullPayload));
   EXPECT_EQ(project_bundle(R"("project":{"outputs":{"o":{"theory":1}}})"), sealed(kNullPayload));
-  EXPECT_EQ(project_bundle(R"("outputs":[])"), "invalid semantic document: project required");
+  EXPECT_EQ(project_bundle(R"("outputs":[])"), refused("project required"));
 }
 
 TEST(ProjectAuditBundle, EveryPayloadMemberFromItsSource) {

@@ -25,6 +25,7 @@ namespace {
 
 using testing::budget_refusal;
 using testing::kernel_request;
+using testing::refused;
 using testing::run_kernel;
 using testing::at;
 using testing::id;
@@ -1001,7 +1002,7 @@ TEST(DebugProject, AnswersReadBack) {
   const testing::KernelOutcome deep =
       run_kernel(debug_request("\"project\":" + project_of({output(R"({"op":"A"})", nested(123))})).c_str());
   EXPECT_EQ(deep.response, "");
-  EXPECT_EQ(deep.error, "invalid semantic document: project debugger result nests deeper than 126 levels");
+  EXPECT_EQ(deep.error, refused("project debugger result nests deeper than 126 levels"));
   const json::Value answered = debug_project(project_of({output(R"({"op":"A"})", nested(122))}));
   EXPECT_EQ(at(answered, "/findings/0/type"), R"("OPERATOR_MISMATCH")");
 }

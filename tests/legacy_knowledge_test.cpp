@@ -25,6 +25,7 @@ using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 namespace json = quorlin::json;
@@ -33,8 +34,8 @@ namespace json = quorlin::json;
 // Written as the library writes them, keys in ascending order.
 #define FREE(name) R"({"name":")" name R"(","op":"FreeVariable"})"
 
-constexpr const char* kBindingMissing = "invalid semantic document: KNOWLEDGE_PATTERN_BINDING_MISSING";
-constexpr const char* kTooDeep = "invalid semantic document: KNOWLEDGE_RESULT_TOO_DEEP";
+const std::string kBindingMissing = refused("KNOWLEDGE_PATTERN_BINDING_MISSING");
+const std::string kTooDeep = refused("KNOWLEDGE_RESULT_TOO_DEEP");
 const std::string kOverBudget = budget_refusal("knowledge application");
 
 void expect_knowledge(const KernelCase& c) { expect_kernel("D", "LEGACY_KNOWLEDGE", c); }
@@ -348,10 +349,10 @@ TEST(LegacyKnowledge, EntryPropertiesCopyMembersVerbatimAndNameNonExactKinds) {
 
 TEST(LegacyKnowledge, ActionsOutsideTheSixAreRefusedWithTheirText) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:"},
-      {R"("action":7)", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:"},
-      {R"("action":"select")", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:select"},
-      {R"("action":"APPLY")", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:APPLY"},
+      {"", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:")},
+      {R"("action":7)", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:")},
+      {R"("action":"select")", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:select")},
+      {R"("action":"APPLY")", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:APPLY")},
   };
   for (const KernelCase& c : cases) expect_knowledge(c);
 }

@@ -27,6 +27,7 @@ using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 constexpr const char* kAssemble = "ASSEMBLE_PROVENANCE";
@@ -543,7 +544,7 @@ TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
 // an output that is itself a record two levels deeper, and a dependency of
 // the lineage one level deeper.
 TEST(ProvenanceAssembly, RefusesAnswersTooDeepToReadBack) {
-  const std::string too_deep = "invalid semantic document: provenance assembly result nests deeper than 126 levels";
+  const std::string too_deep = refused("provenance assembly result nests deeper than 126 levels");
   const struct {
     const char* operation;
     std::string members;
@@ -555,7 +556,7 @@ TEST(ProvenanceAssembly, RefusesAnswersTooDeepToReadBack) {
       {kAssemble, "\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(122) + "}]}", too_deep},
       {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(121) + "]}]}", ""},
       {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(122) + "]}]}",
-       "invalid semantic document: data lineage result nests deeper than 126 levels"},
+       refused("data lineage result nests deeper than 126 levels")},
   };
   for (const auto& c : cases) {
     const auto outcome = run_kernel(kernel_request("E", c.operation, c.members).c_str());

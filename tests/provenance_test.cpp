@@ -18,6 +18,7 @@ using testing::expect_kernel;
 using testing::kernel_request;
 using testing::KernelCase;
 using testing::kUnsupportedOperation;
+using testing::refused;
 using testing::run_kernel;
 
 // ---------------------------------------------------------------------------
@@ -168,7 +169,7 @@ TEST(CacheVerify, PayloadDigestIsOverTheCanonicalFormWithSourceLocationsKept) {
 }
 
 TEST(CacheVerify, RefusedRequestsStoreTheReadersText) {
-  const std::string missing = "invalid semantic document: kernel request missing ";
+  const std::string missing = refused("kernel request missing ");
   const std::string digest = sha256_hex("1");
   const std::string envelope = R"("envelope":{"key_digest":"k","payload_digest":"p","payload":1})";
   const std::string key = std::string(R"("key":)") + kKeyA;
@@ -268,8 +269,8 @@ TEST(Localize, PlacesTheNodeByItsSpansAndPath) {
 
 TEST(Localize, RefusedRequestsStoreTheReadersText) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing origins"},
-      {R"("semantic_path":"args")", "", "invalid semantic document: kernel request missing origins"},
+      {"", "", refused("kernel request missing origins")},
+      {R"("semantic_path":"args")", "", refused("kernel request missing origins")},
       {R"("origins":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
       {R"("origins":{"producer":"p"})", "", "invalid JSON: invalid type: map, expected a sequence"},
       {R"("origins":[{}])", "", "invalid JSON: missing field `producer`"},
