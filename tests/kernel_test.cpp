@@ -15,6 +15,7 @@
 
 namespace {
 
+using quorlin::testing::kUnsupportedOperation;
 using quorlin::testing::expect_outcome;
 using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
@@ -36,14 +37,14 @@ TEST(KernelEnvelope, RefusedRequestsStoreTheirTexts) {
       {R"({"kernel":"A"})", refused("kernel request missing operation")},
       {R"({"kernel":7})", refused("kernel request missing operation")},
       {R"({"operation":"EQUAL"})", refused("kernel request missing kernel")},
-      {R"({"kernel":7,"operation":"LOGIC"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"b","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"AB","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"G","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":"equal"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":"EQUAL "})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"A","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":5})", "unsupported native component: semantic kernel operation"},
+      {R"({"kernel":7,"operation":"LOGIC"})", kUnsupportedOperation},
+      {R"({"kernel":"b","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"AB","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"G","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":"equal"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":"EQUAL "})", kUnsupportedOperation},
+      {R"({"kernel":"A","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":5})", kUnsupportedOperation},
   };
   for (const EnvelopeCase& c : cases) expect_outcome(c.request, "", c.error, c.request);
 }
@@ -86,7 +87,6 @@ using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
-using quorlin::testing::kUnsupportedOperation;
 
 // The operations this build serves. README.md names the same ones in "What
 // it does not do"; every other operation is refused.
