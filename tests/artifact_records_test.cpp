@@ -311,7 +311,7 @@ TEST(ArtifactRecords, EachPathIsReadOnceInACall) {
   // The next call reads the file as it is then.
   ArtifactRecords next_call(project);
   EXPECT_EQ(next_call.records("z", json::Value(), budget).as_array()[0].get("artifact_hash")->as_string(),
-            sha256_hex("changed"));
+            digest::sha256_hex("changed"));
 }
 
 TEST(ArtifactRecords, DigestsAtMost256MiBPerCallAllFilesTogether) {

@@ -258,7 +258,7 @@ TEST(FunctionRecord, WrittenRecordReadsBackUnchanged) {
   // The signature's units and shapes stay out of the summary; the record's
   // own units are in it.
   // Canonical form sorts the operands of Add by their compact text.
-  std::string hash = quorlin::sha256_hex(R"({"args":[1,{"name":"_v0","op":"FreeVariable"}],"op":"Add"})");
+  std::string hash = quorlin::digest::sha256_hex(R"({"args":[1,{"name":"_v0","op":"FreeVariable"}],"op":"Add"})");
   EXPECT_EQ(take(qz_function_inspect_json(function.get())),
             R"({"assumptions":["x > 0"],"codomain":"COMPLEX","domain":"REAL","dtype":"f64",)"
             R"("evidence":[{"a":2,"z":1},"text"],"numeric_domain":"COMPLEX","parameters":{"a":null,"b":[1,2.5]},)"
@@ -268,7 +268,7 @@ TEST(FunctionRecord, WrittenRecordReadsBackUnchanged) {
 
 TEST(FunctionRecord, InspectOfABuiltFunction) {
   Function function = from_ir(var("x"));
-  std::string hash = quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})");
+  std::string hash = quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})");
   EXPECT_EQ(take(qz_function_inspect_json(function.get())),
             R"({"assumptions":[],"codomain":"UNKNOWN","domain":"UNKNOWN","dtype":null,"evidence":[],)"
             R"("numeric_domain":"UNKNOWN","parameters":{},"provenance":null,"semantic_hash":")" +

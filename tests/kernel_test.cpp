@@ -217,7 +217,7 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   };
   for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.
-  EXPECT_EQ(quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
+  EXPECT_EQ(quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
 }
 

@@ -53,8 +53,8 @@ std::string normalized(const std::string& outputs, const std::string& trace = ""
   const std::string canonical = R"({"outputs":)" + outputs + R"(,"schema_version":"0.1"})";
   const char* status = trace.empty() ? "EXACT_CANONICAL_MATCH" : "EQUIVALENT_BY_EXACT_TRANSFORMATIONS";
   return R"({"canonical_expression":)" + canonical + R"(,"canonical_expression_id":"canonical-expression-)" +
-         quorlin::sha256_hex(canonical).substr(0, 16) + R"(","rewrite_trace":[)" + trace + R"(],"status":")" + status +
-         "\"}";
+         quorlin::digest::sha256_hex(canonical).substr(0, 16) + R"(","rewrite_trace":[)" + trace +
+         R"(],"status":")" + status + "\"}";
 }
 
 // A NORMALIZE_EXACT row: the request's outputs, the normalized outputs and the trace.

@@ -31,7 +31,7 @@ std::string nested(std::size_t levels, const std::string& inner) {
 // A stable identifier computed independently: the digest of the compact text
 // written out by hand.
 std::string id_of(const std::string& prefix, const std::string& compact) {
-  return prefix + "-" + quorlin::sha256_hex(compact).substr(0, 16);
+  return prefix + "-" + quorlin::digest::sha256_hex(compact).substr(0, 16);
 }
 
 std::string obligation(const std::string& digested, const std::string& statement, const std::string& kind,

@@ -63,7 +63,7 @@ std::string nested(std::size_t levels, const std::string& inner) {
 // `before` and `after` are the members whose names sort before and after
 // "outputs".
 std::string document(const std::string& outputs, const std::string& before = "", const std::string& after = "") {
-  const std::string id = "expression-" + quorlin::sha256_hex(outputs).substr(0, 16);
+  const std::string id = "expression-" + quorlin::digest::sha256_hex(outputs).substr(0, 16);
   return R"({"expression_id":")" + id + "\"," + before + (before.empty() ? "" : ",") + R"("outputs":)" + outputs +
          (after.empty() ? "" : ",") + after + "}";
 }
@@ -817,7 +817,7 @@ TEST(LegacyTransformations, TreeSearchesFindNodesAtAnyDepthAndUnderAnyMember) {
   // A derivative without "order" is no hit, not even for the order null.
   EXPECT_FALSE(lt::contains_derivative(tree, json::Value()));
   EXPECT_EQ(lt::stable_id("obligation", json::parse(R"({"b":1,"a":[2]})")),
-            "obligation-" + quorlin::sha256_hex(R"({"a":[2],"b":1})").substr(0, 16));
+            "obligation-" + quorlin::digest::sha256_hex(R"({"a":[2],"b":1})").substr(0, 16));
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   claim.model_error_scope = model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope);
 
   claim.output_id = operation::member_or_null(output, "output_id");
-  claim.claim_id = stable_id(kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)},
-                             kIdentifierDigits);
+  claim.claim_id = digest::stable_id(
+      kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)}, kIdentifierDigits);
   claim.root_id = context.roots.root_of(claim.output_id);
   claim.output_name = operation::member_or_null(output, "name");
 

@@ -129,7 +129,7 @@ ProofChain proof_chain(const json::Value& output, const std::vector<Verification
   // The identifier digests the route alone: its nodes and links.
   json::Array route{json::Codec<std::vector<ProofChainNode>>::to_value(chain.nodes),
                     json::Codec<std::vector<ProofChainLink>>::to_value(chain.edges)};
-  chain.chain_id = stable_id(kChainPrefix, ":", route, kIdentifierDigits);
+  chain.chain_id = digest::stable_id(kChainPrefix, ":", route, kIdentifierDigits);
   return chain;
 }
 

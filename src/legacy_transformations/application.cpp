@@ -99,7 +99,7 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
       if (const json::String* assumption = text.if_string()) given.insert(assumption->view());
     }
   }
-  const Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
+  const digest::Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
   std::size_t index = 0;
   std::string suffix;
   for (const json::Value& element : *conditions) {

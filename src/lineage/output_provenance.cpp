@@ -171,7 +171,7 @@ class OutputNodes {
       // Each record's text is written once, to find repeats and to digest it.
       budget_.spend_on_copy(*record);
       std::string text = json::to_compact(*record);
-      std::string digest = sha256_hex(text);
+      std::string digest = digest::sha256_hex(text);
       if (seen.insert(std::move(text)).second) add_evidence_nodes(*record, digest);
     }
   }
