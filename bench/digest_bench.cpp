@@ -13,7 +13,7 @@ namespace {
 void BM_Sha256Hex(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
   for (auto _ : state) {
-    std::string digest = quorlin::sha256_hex(text);
+    std::string digest = quorlin::digest::sha256_hex(text);
     benchmark::DoNotOptimize(digest);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));

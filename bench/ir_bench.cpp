@@ -159,7 +159,7 @@ void BM_SemanticHashWideSum(benchmark::State& state) {
   const Clock::time_point digest_start = Clock::now();
   constexpr int kDigests = 10;
   for (int i = 0; i < kDigests; ++i) {
-    std::string digest = quorlin::sha256_hex(canonical_text);
+    std::string digest = quorlin::digest::sha256_hex(canonical_text);
     benchmark::DoNotOptimize(digest);
   }
   const double per_digest = std::chrono::duration<double>(Clock::now() - digest_start).count() / kDigests;
@@ -191,7 +191,7 @@ void BM_HashRoad(benchmark::State& state) {
     state.SetIterationTime(road_time);
     start = Clock::now();
     {
-      std::string hash = quorlin::sha256_hex(quorlin::json::to_compact(quorlin::json::parse(text)));
+      std::string hash = quorlin::digest::sha256_hex(quorlin::json::to_compact(quorlin::json::parse(text)));
       benchmark::DoNotOptimize(hash);
     }
     floor += seconds_since(start);

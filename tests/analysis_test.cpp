@@ -15,6 +15,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 
 // COMPOSE_ABSOLUTE_ERRORS requests: the "parts" member, and either the
 // result's compact text or the last-error text.
@@ -146,7 +147,7 @@ TEST(ComposeAbsoluteErrors, RefusedRequestsStoreTheReadersText) {
       {R"("parts":[["UNRESOLVED",null,[]]])", "",
        "invalid JSON: invalid length 3, expected struct ErrorEvidence with 4 elements"},
       {R"("parts":[["UNRESOLVED",null,[],[],[]]])", "", "invalid JSON: invalid length 5, expected fewer elements in array"},
-      {"", "", "invalid semantic document: kernel request missing parts"},
+      {"", "", refused("kernel request missing parts")},
   };
   for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }

@@ -176,10 +176,8 @@ TEST(ApproximationProof, OrderCrossCheck) {
       {R"({"convergence_order":null})", R"({})", R"("REFERENCE_ORDER_CONFIRMED_BY_FORMAL_PROOF")"},
       {R"({"convergence_order":{"a":1,"b":[0.0]}})", R"({"convergence_order":{"b":[-0.0],"a":1}})",
        R"("REFERENCE_ORDER_CONFIRMED_BY_FORMAL_PROOF")"},
-      {R"({"convergence_order":2})", R"({"convergence_order":2.0})",
-       "invalid semantic document: REFERENCE_FORMAL_ORDER_MISMATCH: fd"},
-      {R"({"convergence_order":"2"})", R"({"convergence_order":2})",
-       "invalid semantic document: REFERENCE_FORMAL_ORDER_MISMATCH: fd"},
+      {R"({"convergence_order":2})", R"({"convergence_order":2.0})", refused("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
+      {R"({"convergence_order":"2"})", R"({"convergence_order":2})", refused("REFERENCE_FORMAL_ORDER_MISMATCH: fd")},
       // A reference-only proof is not compared at all.
       {R"({"proof_status":"REFERENCE_THEOREM_ONLY","convergence_order":1})", R"({"convergence_order":2})",
        R"("REFERENCE_CONVERGENCE_METADATA")"},
@@ -449,7 +447,7 @@ TEST(ApproximationFamily, MetadataIsLookedUpByJsonPointer) {
            families;
   };
   const auto not_found = [](std::string_view id) {
-    return std::string("invalid semantic document: APPROXIMATION_FAMILY_NOT_FOUND: ") + std::string(id);
+    return refused("APPROXIMATION_FAMILY_NOT_FOUND: " + std::string(id));
   };
   const KernelCase cases[] = {
       {metadata(R"("central_difference")"), R"({"value":{"order":2}})", ""},
@@ -495,10 +493,10 @@ TEST(ApproximationFamily, MetadataIsLookedUpByJsonPointer) {
 TEST(ApproximationFamily, UnknownActionsAreRefusedWithTheActionAppended) {
   const KernelCase cases[] = {
       {R"("action":"classify_library_call")", "",
-       "invalid semantic document: UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:classify_library_call"},
-      {R"("action":"RESOLVE")", "", "invalid semantic document: UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:RESOLVE"},
-      {"", "", "invalid semantic document: UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:"},
-      {R"("action":1)", "", "invalid semantic document: UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:"},
+       refused("UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:classify_library_call")},
+      {R"("action":"RESOLVE")", "", refused("UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:RESOLVE")},
+      {"", "", refused("UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:")},
+      {R"("action":1)", "", refused("UNSUPPORTED_APPROXIMATION_FAMILY_ACTION:")},
   };
   for (const KernelCase& c : cases) expect_family(c);
 }
@@ -545,7 +543,7 @@ TEST(ApproximationProof, PartitionsAreEchoedOnlyAsDeepAsTheResponseReadsBack) {
     const quorlin::testing::KernelOutcome deeper =
         run_kernel(kernel_request("C", "APPROXIMATION_PROOF", members(levels)).c_str());
     EXPECT_EQ(deeper.response, "") << levels;
-    EXPECT_EQ(deeper.error, "invalid semantic document: approximation proof result nests deeper than 126 levels");
+    EXPECT_EQ(deeper.error, refused("approximation proof result nests deeper than 126 levels"));
   }
 }
 
@@ -563,7 +561,7 @@ TEST(ApproximationFamily, DeepAndLongIdentifiersAreLookedUp) {
   const std::string slashes = repeat("/", 500000);
   expect_family({R"("action":"METADATA","rule":{"approximation_family_id":")" + slashes +
                      R"("},"families":{"":{"":{}}})",
-                 "", "invalid semantic document: APPROXIMATION_FAMILY_NOT_FOUND: " + slashes});
+                 "", refused("APPROXIMATION_FAMILY_NOT_FOUND: ") + slashes});
 }
 
 // ---- The pointer's own cases --------------------------------------------

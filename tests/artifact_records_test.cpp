@@ -30,6 +30,7 @@ namespace {
 
 using testing::at;
 using testing::budget_refusal;
+using testing::refused;
 
 constexpr std::string_view kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr std::string_view kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -310,7 +311,7 @@ TEST(ArtifactRecords, EachPathIsReadOnceInACall) {
   // The next call reads the file as it is then.
   ArtifactRecords next_call(project);
   EXPECT_EQ(next_call.records("z", json::Value(), budget).as_array()[0].get("artifact_hash")->as_string(),
-            sha256_hex("changed"));
+            digest::sha256_hex("changed"));
 }
 
 TEST(ArtifactRecords, DigestsAtMost256MiBPerCallAllFilesTogether) {
@@ -420,7 +421,7 @@ TEST(ArtifactRecords, ClaimWhoseSerializationCastNestsPastWhatTheAnswerCanCarryI
       "F", "ASSEMBLE_PROJECT_VERIFICATION",
       R"("project": {"artifacts": )" + artifacts(118) + R"(, "outputs": [)" + output + "]}");
   EXPECT_EQ(testing::run_kernel(request.c_str()).error,
-            "invalid semantic document: project verification result nests deeper than 126 levels");
+            refused("project verification result nests deeper than 126 levels"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 using testing::kernel_request;
 using testing::kernel_response;
+using testing::refused;
 using testing::run_kernel;
 using testing::take;
 
@@ -49,7 +50,7 @@ class BundleTest : public ::testing::Test {
 std::string recomputed_digest(const std::string& bundle_text) {
   json::Value bundle = json::parse(bundle_text);
   bundle.as_object().erase("payload_hash");
-  return sha256_hex(json::to_compact(bundle));
+  return digest::sha256_hex(json::to_compact(bundle));
 }
 
 std::string payload_hash_of(const json::Value& value) { return value.get("payload_hash")->as_string(); }
@@ -70,7 +71,7 @@ TEST_F(BundleTest, TextFormInDeclaredOrderAndKernelValueFormShareTheDigest) {
   // the digest.
   EXPECT_EQ(recomputed_digest(text), hash);
   std::string without_hash = text.substr(0, text.find(R"(,"payload_hash")")) + "}";
-  EXPECT_NE(sha256_hex(without_hash), hash);
+  EXPECT_NE(digest::sha256_hex(without_hash), hash);
 
   // The kernel seals the same result read back from its JSON, with the same
   // three sections given in another key order, the six others left out.
@@ -146,7 +147,7 @@ TEST_F(BundleTest, EnvironmentNullAndAbsentHashDifferently) {
 
 TEST_F(BundleTest, KernelRequestFailures) {
   const testing::KernelCase cases[] = {
-      {R"("environment":{})", "", "invalid semantic document: kernel request missing result"},
+      {R"("environment":{})", "", refused("kernel request missing result")},
       {R"("result":null)", "", "invalid JSON: invalid type: null, expected struct VerificationResult"},
       {R"("result":{"schema_version":"1.0","status":"S","relation":"R"})", "", "invalid JSON: missing field `tex`"},
       {R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":"","reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":1,"relation_chain":[{}]}})",
@@ -190,7 +191,7 @@ TEST(AuditBundle, TamperingIsDetected) {
       return error.display();
     }
   };
-  const std::string expected = "invalid semantic document: AUDIT_BUNDLE_HASH_MISMATCH";
+  const std::string expected = refused("AUDIT_BUNDLE_HASH_MISMATCH");
   AuditBundle changed = bundle;
   changed.result.status = "DIVERGED";
   EXPECT_EQ(mismatch(changed), expected);
@@ -234,7 +235,7 @@ std::string project_bundle(const std::string& members) {
 // The whole result for a payload's compact text.
 std::string sealed(const std::string& payload) {
   return R"({"integrity_status":"AUDIT_BUNDLE_INTEGRITY_VERIFIED","payload":)" + payload +
-         R"(,"payload_hash":")" + sha256_hex(payload) + R"("})";
+         R"(,"payload_hash":")" + digest::sha256_hex(payload) + R"("})";
 }
 
 constexpr const char* kNullPayload =
@@ -250,7 +251,7 @@ TEST(ProjectAuditBundle, ProjectNullAndMissingProject) {
   // A project of any kind is accepted; one that is no object has no members.
   EXPECT_EQ(project_bundle(R"("project":[{"outputs":[1]}])"), sealed(kNullPayload));
   EXPECT_EQ(project_bundle(R"("project":{"outputs":{"o":{"theory":1}}})"), sealed(kNullPayload));
-  EXPECT_EQ(project_bundle(R"("outputs":[])"), "invalid semantic document: project required");
+  EXPECT_EQ(project_bundle(R"("outputs":[])"), refused("project required"));
 }
 
 TEST(ProjectAuditBundle, EveryPayloadMemberFromItsSource) {
@@ -290,7 +291,7 @@ TEST(ProjectAuditBundle, DigestFollowsValuesNotKeyOrder) {
   EXPECT_NE(payload_hash_of(json::parse(one)), payload_hash_of(json::parse(swapped)));
   // Anyone can check it: the digest of the payload's compact sorted text.
   json::Value value = json::parse(one);
-  EXPECT_EQ(sha256_hex(json::to_compact(*value.get("payload"))), payload_hash_of(value));
+  EXPECT_EQ(digest::sha256_hex(json::to_compact(*value.get("payload"))), payload_hash_of(value));
   // The debugger without root causes: carried whole, root_cause null.
   json::Value debugged = json::parse(project_bundle(R"("project":null,"debugger":[1])"));
   EXPECT_EQ(*debugged.get("payload")->get("debugger"), json::parse("[1]"));

@@ -256,21 +256,22 @@ TEST(SemanticEquality, Cases) {
 
 TEST(SemanticHash, DigestOfExactCanonicalBytes) {
   EXPECT_EQ(semantic_hash(json::parse(FV("x"))), "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
-  EXPECT_EQ(semantic_hash(json::parse(FV("x"))), sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"));
-  const std::string sum_digest = sha256_hex(
+  EXPECT_EQ(semantic_hash(json::parse(FV("x"))), digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"));
+  const std::string sum_digest = digest::sha256_hex(
       R"({"args":[{"name":"_v0","op":"FreeVariable"},{"name":"_v1","op":"FreeVariable"}],"op":"Add"})");
   EXPECT_EQ(sum_digest, "2b5281e12657595831e67db863981b611619b59afd26859c95c7b3f96d4fcb6c");
   EXPECT_EQ(semantic_hash(json::parse(R"({"op":"Add","args":[)" FV("x") "," FV("y") "]}")), sum_digest);
   EXPECT_EQ(semantic_hash(json::parse(R"({"op":"Add","args":[)" FV("y") "," FV("x") "]}")), sum_digest);
-  EXPECT_EQ(semantic_hash(json::parse("3")), sha256_hex("3"));
-  EXPECT_EQ(semantic_hash(json::parse("3.0")), sha256_hex("3"));
+  EXPECT_EQ(semantic_hash(json::parse("3")), digest::sha256_hex("3"));
+  EXPECT_EQ(semantic_hash(json::parse("3.0")), digest::sha256_hex("3"));
 
   // Under other switches the hash covers what they keep.
   const char* located = R"({"op":"Constant","value":2.0,"line":7})";
   CanonicalOptions keep_locations;
   keep_locations.strip_source_locations = false;
-  EXPECT_EQ(semantic_hash(json::parse(located), keep_locations), sha256_hex(R"({"line":7,"op":"Constant","value":2})"));
-  EXPECT_EQ(semantic_hash(json::parse(located)), sha256_hex(R"({"op":"Constant","value":2})"));
+  EXPECT_EQ(semantic_hash(json::parse(located), keep_locations),
+            digest::sha256_hex(R"({"line":7,"op":"Constant","value":2})"));
+  EXPECT_EQ(semantic_hash(json::parse(located)), digest::sha256_hex(R"({"op":"Constant","value":2})"));
 }
 
 TEST(Canonicalize, NumberingPrecedesSortingSoCanonicalFormsMayRenumber) {
@@ -310,7 +311,7 @@ TEST(Canonicalize, DeepChainsSortedAtEveryLevel) {
     innermost = &args[0];
   }
   EXPECT_EQ(json::to_compact(*innermost), R"({"name":"_v0","op":"FreeVariable"})");
-  EXPECT_EQ(semantic_hash(chain), sha256_hex(json::to_compact(canonical)));
+  EXPECT_EQ(semantic_hash(chain), digest::sha256_hex(json::to_compact(canonical)));
 }
 
 TEST(CompactOrder, AgreesWithComparingWrittenTexts) {

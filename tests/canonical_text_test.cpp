@@ -173,7 +173,7 @@ TEST(CanonicalText, IsTheCompactTextOfTheCanonicalValueUnderEverySwitch) {
       options.keep_free_names = (switches & 16U) != 0;
       const std::string expected = json::to_compact(canonicalize(value, options));
       ASSERT_EQ(canonical_compact_text(value, options), expected) << json::to_compact(value) << " switches " << switches;
-      ASSERT_EQ(semantic_hash(value, options), sha256_hex(expected));
+      ASSERT_EQ(semantic_hash(value, options), digest::sha256_hex(expected));
       if (options.sort_commutative_arguments) {
         CanonicalOptions unsorted = options;
         unsorted.sort_commutative_arguments = false;

@@ -15,21 +15,21 @@
 namespace quorlin {
 namespace {
 
-// Symbolic error bounds: free variables, as the bounds of most tests.
-std::string symbol(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
-const std::string ea_ = symbol("ea");
-const std::string eb_ = symbol("eb");
-const std::string ec_ = symbol("ec");
-const std::string eo_ = symbol("eo");
-const std::string eps_ = symbol("eps");
-const std::string ex_ = symbol("ex");
-const std::string ey_ = symbol("ey");
-const std::string e1_ = symbol("e1");
-
 using testing::budget_refusal;
 using testing::expect_kernel;
+using testing::free_variable;
 using testing::KernelCase;
 using testing::run_kernel;
+
+// Symbolic error bounds: free variables, as the bounds of most tests.
+const std::string ea_ = free_variable("ea");
+const std::string eb_ = free_variable("eb");
+const std::string ec_ = free_variable("ec");
+const std::string eo_ = free_variable("eo");
+const std::string eps_ = free_variable("eps");
+const std::string ex_ = free_variable("ex");
+const std::string ey_ = free_variable("ey");
+const std::string e1_ = free_variable("e1");
 
 constexpr const char* kOperation = "COMPOSE_ERROR_COMPONENTS";
 constexpr std::string_view kTheoremPrefix = "Kestrune.ErrorComposition.";
@@ -368,7 +368,7 @@ TEST(Composition, RefusesBoundsTooDeepOrTooLarge) {
          "!BOUND_EXPRESSION_TOO_DEEP"});
   std::vector<std::string> many;
   for (int i = 0; i < 2000; ++i) {
-    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), symbol("e" + std::to_string(i))));
+    many.push_back(comp("c" + std::to_string(i), "cause" + std::to_string(i), free_variable("e" + std::to_string(i))));
   }
   check({request("SUM", many), "=" + budget_refusal("error composition")});
 }

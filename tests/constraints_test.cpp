@@ -18,6 +18,7 @@ using testing::expect_kernel;
 using testing::kernel_request;
 using testing::KernelCase;
 using testing::kUnsupportedOperation;
+using testing::refused;
 using testing::run_kernel;
 
 const std::string kTrue = R"({"status":"PROVEN_TRUE"})";
@@ -140,7 +141,7 @@ TEST(QueryFacts, ASubjectOrPredicateThatIsNoStringAsksAboutTheEmptyText) {
 }
 
 TEST(QueryFacts, RefusedRequestsStoreTheReadersText) {
-  const std::string missing = "invalid semantic document: kernel request missing ";
+  const std::string missing = refused("kernel request missing ");
   const KernelCase cases[] = {
       {"", "", missing + "facts"},
       // Members are looked for in order: facts, subject, predicate, expected.
@@ -298,7 +299,7 @@ TEST(SupportsStructure, RefusedRequestsStoreTheReadersText) {
       "one of `SEMIGROUP`, `MONOID`, `GROUP`, `COMMUTATIVE_GROUP`, `SEMIRING`, `COMMUTATIVE_SEMIRING`, "
       "`RING`, `COMMUTATIVE_RING`, `INTEGRAL_DOMAIN`, `FIELD`, `BOOLEAN_ALGEBRA`, `VECTOR_SPACE`, "
       "`MATRIX_ALGEBRA`, `MODULAR_RING`, `FINITE_FIELD`, `BITVECTOR_ALGEBRA`, `BIT_VECTOR_ALGEBRA`";
-  const std::string missing = "invalid semantic document: kernel request missing ";
+  const std::string missing = refused("kernel request missing ");
   const KernelCase cases[] = {
       {"", "", missing + "domain"},
       {R"("structure":"FIELD")", "", missing + "domain"},
@@ -344,8 +345,8 @@ TEST(StructureClosure, AnswersTheSortedClosure) {
 
 TEST(StructureClosure, RefusedRequestsStoreTheReadersText) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing structures"},
-      {R"("structure":["FIELD"])", "", "invalid semantic document: kernel request missing structures"},
+      {"", "", refused("kernel request missing structures")},
+      {R"("structure":["FIELD"])", "", refused("kernel request missing structures")},
       {R"("structures":"FIELD")", "", "invalid JSON: invalid type: string \"FIELD\", expected a sequence"},
       {R"("structures":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
       {R"("structures":{"FIELD":null})", "", "invalid JSON: invalid type: map, expected a sequence"},

@@ -376,7 +376,7 @@ TEST(DebugProjectClaims, FirstDifferenceAndClaimAreOrderedByKey) {
       theory + R"(,"formula":{"op":"Constant","value":3},)" + claim(R"("tolerance_status":"TOTAL_TOLERANCE_NOT_PROVEN")");
   const json::Value result = debug_project(outputs({output(pair)}));
   const auto key = [](const std::string& type, const std::string& expected, const std::string& actual) {
-    return sha256_hex("[\"root:unknown\",\"" + type + "\",null,\"" + expected + "\",\"" + actual + "\"]");
+    return digest::sha256_hex("[\"root:unknown\",\"" + type + "\",null,\"" + expected + "\",\"" + actual + "\"]");
   };
   ASSERT_GT(key("CONSTANT_MISMATCH", R"({\"op\":\"Constant\",\"value\":2})", R"({\"op\":\"Constant\",\"value\":3})"),
             key("ERROR_BOUND_VIOLATION", R"({\"tolerance_status\":\"TOTAL_TOLERANCE_PROVEN\"})", "null"));

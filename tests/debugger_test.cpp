@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/debugger.h"
 #include "debugger/first_difference.h"
 #include "digest/digest.h"
 #include "ir/node.h"
@@ -16,6 +17,7 @@
 #include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "record_harness.h"
 #include "result_harness.h"
 
 namespace quorlin::debugger {
@@ -23,6 +25,7 @@ namespace {
 
 using testing::budget_refusal;
 using testing::kernel_request;
+using testing::refused;
 using testing::run_kernel;
 using testing::at;
 using testing::id;
@@ -102,6 +105,15 @@ std::string worked_example(bool reordered) {
                                        R"("output_id":"o1","name":"energy","end_to_end_status":"END_TO_END_FAILED")");
   const std::string statuses = R"("status":"PARTIAL_END_TO_END_VERIFICATION","end_to_end_status":"END_TO_END_FAILED")";
   return reordered ? R"({"outputs":[)" + out + "]," + statuses + "}" : project_of({out}, statuses);
+}
+
+TEST(DebugProject, StatusWordsReadBackAsTheirValues) {
+  testing::expect_enum_words<DebugStatus>({
+      {DebugStatus::SemanticDebugBlocked, "SEMANTIC_DEBUG_BLOCKED"},
+      {DebugStatus::NoSemanticDivergenceFound, "NO_SEMANTIC_DIVERGENCE_FOUND"},
+      {DebugStatus::SemanticDivergenceLocalized, "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {DebugStatus::PartialSemanticLocalization, "PARTIAL_SEMANTIC_LOCALIZATION"},
+  });
 }
 
 TEST(DebugProject, WholeResponses) {
@@ -990,7 +1002,7 @@ TEST(DebugProject, AnswersReadBack) {
   const testing::KernelOutcome deep =
       run_kernel(debug_request("\"project\":" + project_of({output(R"({"op":"A"})", nested(123))})).c_str());
   EXPECT_EQ(deep.response, "");
-  EXPECT_EQ(deep.error, "invalid semantic document: project debugger result nests deeper than 126 levels");
+  EXPECT_EQ(deep.error, refused("project debugger result nests deeper than 126 levels"));
   const json::Value answered = debug_project(project_of({output(R"({"op":"A"})", nested(122))}));
   EXPECT_EQ(at(answered, "/findings/0/type"), R"("OPERATOR_MISMATCH")");
 }

@@ -4,7 +4,7 @@
 
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::digest {
 namespace {
 
 TEST(Digest, Sha256MatchesFips180Vectors) {
@@ -21,10 +21,10 @@ TEST(Digest, JsonDigestIsOverCompactSortedText) {
 
 TEST(Digest, StableIdTakesLeadingDigits) {
   json::Value value = json::parse(R"({"b":1,"a":[true,null]})");
-  std::string digest = sha256_hex(R"({"a":[true,null],"b":1})");
-  EXPECT_EQ(stable_id("err", "-", value, 12), "err-" + digest.substr(0, 12));
-  EXPECT_EQ(stable_id("claim", ":", value, 16), "claim:" + digest.substr(0, 16));
+  std::string hex = sha256_hex(R"({"a":[true,null],"b":1})");
+  EXPECT_EQ(stable_id("err", "-", value, 12), "err-" + hex.substr(0, 12));
+  EXPECT_EQ(stable_id("claim", ":", value, 16), "claim:" + hex.substr(0, 16));
 }
 
 }  // namespace
-}  // namespace quorlin
+}  // namespace quorlin::digest

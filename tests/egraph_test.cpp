@@ -18,6 +18,7 @@ namespace {
 using testing::expect_kernel;
 using testing::kernel_request;
 using testing::KernelCase;
+using testing::refused;
 using testing::run_kernel;
 
 std::string hash_of(const std::string& value_text) { return canonical::semantic_hash(json::parse(value_text)); }
@@ -68,25 +69,23 @@ TEST(EGraph, NodesAreDistinctCanonicalForms) {
 
 TEST(EGraph, RefusesValuesThatAreNoConcreteNodes) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing values"},
-      {R"("values":{"op":"F"})", "", "invalid semantic document: values must be an array"},
-      {R"("values":null)", "", "invalid semantic document: values must be an array"},
-      {R"("values":[{"value":1}])", "", "invalid semantic document: e-graph root requires op"},
-      {R"("values":[{"op":7}])", "", "invalid semantic document: e-graph root requires op"},
+      {"", "", refused("kernel request missing values")},
+      {R"("values":{"op":"F"})", "", refused("values must be an array")},
+      {R"("values":null)", "", refused("values must be an array")},
+      {R"("values":[{"value":1}])", "", refused("e-graph root requires op")},
+      {R"("values":[{"op":7}])", "", refused("e-graph root requires op")},
       // The root check comes before anything inside it.
-      {R"("values":[{"args":[{"op":"PatternVariable","name":"p"}]}])", "",
-       "invalid semantic document: e-graph root requires op"},
+      {R"("values":[{"args":[{"op":"PatternVariable","name":"p"}]}])", "", refused("e-graph root requires op")},
       {R"("values":[{"op":"F","args":[[{"op":"PatternVariable","name":"p"}]]}])", "",
-       "invalid semantic document: wildcard pattern is not a well-formed concrete e-node"},
+       refused("wildcard pattern is not a well-formed concrete e-node")},
       {R"("values":[{"op":"PatternVariable","name":"p"}])", "",
-       "invalid semantic document: wildcard pattern is not a well-formed concrete e-node"},
+       refused("wildcard pattern is not a well-formed concrete e-node")},
       {R"("values":[{"op":"F","body":{"x":{"op":"BoundVariable"}}}])", "",
-       "invalid semantic document: bound variable requires a capture-safe name"},
-      {R"("values":[{"op":"BoundVariable","name":3}])", "",
-       "invalid semantic document: bound variable requires a capture-safe name"},
+       refused("bound variable requires a capture-safe name")},
+      {R"("values":[{"op":"BoundVariable","name":3}])", "", refused("bound variable requires a capture-safe name")},
       // The first failing value ends the call.
       {R"("values":[1,{"op":"BoundVariable"},{"value":1}])", "",
-       "invalid semantic document: bound variable requires a capture-safe name"},
+       refused("bound variable requires a capture-safe name")},
   };
   for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }
@@ -166,20 +165,20 @@ TEST(EGraph, RefusedMergesEndTheCall) {
            R"(,"merges":[{"left":0,"right":1,"relation":"EXACT_EQUALITY"},{"left":1,"right":2,"relation":"EXACT_EQUALITY"}])",
        "", "constraint unresolved: numeric domain mismatch: Real vs Integer"},
       // Positions.
-      {merge(R"({"left":1.0,"right":1,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge left required"},
-      {merge(R"({"left":-1,"right":1,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge left required"},
-      {merge(R"({"left":"0","right":1,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge left required"},
-      {merge(R"({"right":1,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge left required"},
-      {merge(R"([0,1,"EXACT_EQUALITY"])"), "", "invalid semantic document: merge left required"},
-      {merge(R"({"left":0,"right":null,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge right required"},
+      {merge(R"({"left":1.0,"right":1,"relation":"EXACT_EQUALITY"})"), "", refused("merge left required")},
+      {merge(R"({"left":-1,"right":1,"relation":"EXACT_EQUALITY"})"), "", refused("merge left required")},
+      {merge(R"({"left":"0","right":1,"relation":"EXACT_EQUALITY"})"), "", refused("merge left required")},
+      {merge(R"({"right":1,"relation":"EXACT_EQUALITY"})"), "", refused("merge left required")},
+      {merge(R"([0,1,"EXACT_EQUALITY"])"), "", refused("merge left required")},
+      {merge(R"({"left":0,"right":null,"relation":"EXACT_EQUALITY"})"), "", refused("merge right required")},
       // Out of range is found only after relation and assumptions have read.
-      {merge(R"({"left":2,"right":7})"), "", "invalid semantic document: kernel request missing relation"},
+      {merge(R"({"left":2,"right":7})"), "", refused("kernel request missing relation")},
       {merge(R"({"left":2,"right":7,"relation":"EXACT_EQUALITY","assumptions":null})"), "",
        "invalid JSON: invalid type: null, expected a sequence"},
-      {merge(R"({"left":2,"right":0,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge left required"},
-      {merge(R"({"left":0,"right":2,"relation":"EXACT_EQUALITY"})"), "", "invalid semantic document: merge right required"},
+      {merge(R"({"left":2,"right":0,"relation":"EXACT_EQUALITY"})"), "", refused("merge left required")},
+      {merge(R"({"left":0,"right":2,"relation":"EXACT_EQUALITY"})"), "", refused("merge right required")},
       {merge(R"({"left":18446744073709551615,"right":0,"relation":"EXACT_EQUALITY"})"), "",
-       "invalid semantic document: merge left required"},
+       refused("merge left required")},
       {merge(R"({"left":0,"right":1,"relation":"exact_equality"})"), "",
        "invalid JSON: unknown variant `exact_equality`, expected " + all_kinds},
       {merge(R"({"left":0,"right":1,"relation":null})"), "",
@@ -190,7 +189,7 @@ TEST(EGraph, RefusedMergesEndTheCall) {
        "invalid JSON: invalid type: integer `1`, expected a string"},
       // An earlier successful merge is lost with the call.
       {merge(R"({"left":0,"right":1,"relation":"EXACT_EQUALITY"},{"left":0,"right":5,"relation":"EXACT_EQUALITY"})"), "",
-       "invalid semantic document: merge right required"},
+       refused("merge right required")},
   };
   for (const KernelCase& c : cases) expect_kernel("B", "EGRAPH", c);
 }

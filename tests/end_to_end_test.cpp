@@ -30,6 +30,7 @@ using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 using quorlin::testing::at;
 
@@ -108,8 +109,8 @@ std::string verified_with(const std::string& members) {
 
 namespace {
 
-constexpr char kProjectRequired[] = "invalid semantic document: project required";
-constexpr char kOutputsRequired[] = "invalid semantic document: project outputs required";
+const std::string kProjectRequired = refused("project required");
+const std::string kOutputsRequired = refused("project outputs required");
 
 TEST(ProjectVerification, RefusesARequestWithoutAProjectOrItsOutputs) {
   const KernelCase cases[] = {
@@ -1425,8 +1426,7 @@ TEST(ProjectVerificationLimits, RefusesAClaimNestingPastWhatItsAnswerCanCarry) {
   json::Value answered = verify(project_of(nested(119)));
   EXPECT_EQ(json::nesting_depth(answered), 126u);
   expect_kernel(kKernel, kOperation,
-                {project_of(nested(120)), "",
-                 "invalid semantic document: project verification result nests deeper than 126 levels"});
+                {project_of(nested(120)), "", refused("project verification result nests deeper than 126 levels")});
 }
 
 TEST(ProjectVerification, ItsAnswerFeedsTheProjectAuditBundle) {

@@ -475,7 +475,7 @@ TEST(ErrorAnalysis, VectorLengthIsTheExtentAtTheSpecificationAxis) {
                                 R"(}}},"propagation_context":{"operation":"NORM","output_metric":"L1","dimension":)" +
                                 std::to_string(c.dimension) + "}";
     testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
-    EXPECT_EQ(outcome.error, c.accepted ? "" : "invalid semantic document: WRONG_NORM_FACTOR") << members;
+    EXPECT_EQ(outcome.error, c.accepted ? "" : refused("WRONG_NORM_FACTOR")) << members;
   }
 }
 

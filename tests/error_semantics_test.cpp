@@ -26,6 +26,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 
 json::Value v(const std::string& text) { return json::parse(text); }
 std::string text(const json::Value& value) { return json::to_compact(value); }
@@ -302,8 +303,8 @@ TEST(BoundExpression, DivideNeverFoldsAndRefusesAZeroDenominator) {
       {"6", "3", R"({"args":[)" + constant_text("6") + "," + constant_text("3") + R"(],"op":"DivideBounds"})"},
       {x, "1", R"({"args":[)" + x + "," + constant_text("1") + R"(],"op":"DivideBounds"})"},
       {"0", x, R"({"args":[)" + constant_text("0") + "," + x + R"(],"op":"DivideBounds"})"},
-      {x, "0", "invalid semantic document: DENOMINATOR_MAY_CROSS_ZERO"},
-      {x, constant_text("-0.0"), "invalid semantic document: DENOMINATOR_MAY_CROSS_ZERO"},
+      {x, "0", refused("DENOMINATOR_MAY_CROSS_ZERO")},
+      {x, constant_text("-0.0"), refused("DENOMINATOR_MAY_CROSS_ZERO")},
   };
   for (const auto& c : cases) {
     std::string got;
@@ -888,8 +889,8 @@ TEST(EvaluateErrorBudget, ComparesTheMagnitudeOfANegativeError) {
 
 TEST(EvaluateErrorBudget, RefusesAMissingBoundOrStatusInReadingOrder) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing known_bound"},
-      {kVerified, "", "invalid semantic document: kernel request missing known_bound"},
+      {"", "", refused("kernel request missing known_bound")},
+      {kVerified, "", refused("kernel request missing known_bound")},
       {R"("known_bound":{"status":"S"})", "", "invalid JSON: missing field `metric`"},
       {R"("known_bound":{"status":1},)" + std::string(kVerified), "",
        "invalid JSON: invalid type: integer `1`, expected a string"},
@@ -897,10 +898,9 @@ TEST(EvaluateErrorBudget, RefusesAMissingBoundOrStatusInReadingOrder) {
        "invalid JSON: invalid type: null, expected struct ErrorBound"},
       {R"("known_bound":["S"],)" + std::string(kVerified), "",
        "invalid JSON: invalid length 1, expected struct ErrorBound with 14 elements"},
-      {bound_with(""), "", "invalid semantic document: kernel request missing total_status"},
-      {bound_with("") + R"(,"absolute_tolerance":{},"total_status":1)", "",
-       "invalid semantic document: total_status must be a string"},
-      {bound_with("") + R"(,"total_status":null)", "", "invalid semantic document: total_status must be a string"},
+      {bound_with(""), "", refused("kernel request missing total_status")},
+      {bound_with("") + R"(,"absolute_tolerance":{},"total_status":1)", "", refused("total_status must be a string")},
+      {bound_with("") + R"(,"total_status":null)", "", refused("total_status must be a string")},
   };
   for (const KernelCase& c : cases) expect_kernel("C", "EVALUATE_ERROR_BUDGET", c);
 }

@@ -27,6 +27,7 @@ namespace {
 
 using Rational = boost::multiprecision::cpp_rational;
 using Integer = boost::multiprecision::cpp_int;
+using testing::refused;
 using testing::run_kernel;
 
 // ---- exact values -----------------------------------------------------------
@@ -488,7 +489,7 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
       {propagate, graph(R"({"op":"Add","args":[)" + x + "," + y + "]}", at("/", "1") + "," + at("/args/0", "5")),
        verified + constant("6")},
       {propagate, graph(R"({"op":"Add","args":[)" + x + "," + y + "]}", at("/args/7", "1")),
-       "!invalid semantic document: LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: /args/7"},
+       "!" + refused("LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: /args/7")},
       // 7^3 with an error of 0.5 on the exponent is no base error.
       {propagate,
        graph(R"({"op":"Power","args":[)" + constant("7") + "," + constant("3") + "]}", at("/args/1", "0.5"),
@@ -561,9 +562,9 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
       // A theorem name is a non-empty string; every KERNEL_VERIFIED word
       // follows the assumptions.
       {"APPROXIMATION_PROOF", proof + R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","lean_theorem_name":""})",
-       "!invalid semantic document: KERNEL_PROOF_WITHOUT_THEOREM: f"},
+       "!" + refused("KERNEL_PROOF_WITHOUT_THEOREM: f")},
       {"APPROXIMATION_PROOF", proof + R"("proof_status":"KERNEL_VERIFIED_ERROR_BOUND","lean_theorem_name":{}})",
-       "!invalid semantic document: KERNEL_PROOF_WITHOUT_THEOREM: f"},
+       "!" + refused("KERNEL_PROOF_WITHOUT_THEOREM: f")},
       {"APPROXIMATION_PROOF",
        proof + R"("proof_status":"KERNEL_VERIFIED_OTHER","convergence_status":"KERNEL_VERIFIED_RATE",)"
                R"("lean_theorem_name":"T","assumptions":[{"assumption_id":"a"}]})",

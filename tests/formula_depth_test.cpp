@@ -21,6 +21,7 @@ namespace {
 using testing::ir_of_depth;
 using testing::kernel_request;
 using testing::last_error;
+using testing::refused;
 using testing::repeat;
 using testing::run_kernel;
 using testing::take;
@@ -98,7 +99,7 @@ TEST(FormulaDepth, TheDeepestFormulasHaveRecordsThatReadBack) {
 
 TEST(FormulaDepth, OneLevelDeeperIsRefusedWithTheExportText) {
   const std::size_t deeper = json::kMaxFormulaDepth + 1;
-  const std::string kTexTooDeep = "invalid semantic document: TeX nesting too deep";
+  const std::string kTexTooDeep = refused("TeX nesting too deep");
   struct Case {
     std::string label;
     QZ_Formula* (*read)(QZ_Context*, const char*);

@@ -25,7 +25,7 @@ constexpr const char* kYPlusX =
 constexpr const char* kXMinusY =
     R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]})";
 
-std::string hash_of_canonical(const std::string& canonical) { return quorlin::sha256_hex(canonical); }
+std::string hash_of_canonical(const std::string& canonical) { return quorlin::digest::sha256_hex(canonical); }
 
 TEST(VerifyPair, EqualFormulasGiveExactEqualityWithTheResultInDeclaredOrder) {
   Context context(qz_context_create());

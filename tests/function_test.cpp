@@ -18,6 +18,7 @@
 #include "function/function.h"
 #include "api/formula.h"
 #include "harness.h"
+#include "kernel_harness.h"
 #include "json/text.h"
 #include "quorlin.h"
 
@@ -26,6 +27,7 @@ namespace {
 using quorlin::testing::Context;
 using quorlin::testing::Function;
 using quorlin::testing::last_error;
+using quorlin::testing::refused;
 using quorlin::testing::take;
 
 Function from_ir(const std::string& expression, const char* metadata = nullptr) {
@@ -256,7 +258,7 @@ TEST(FunctionRecord, WrittenRecordReadsBackUnchanged) {
   // The signature's units and shapes stay out of the summary; the record's
   // own units are in it.
   // Canonical form sorts the operands of Add by their compact text.
-  std::string hash = quorlin::sha256_hex(R"({"args":[1,{"name":"_v0","op":"FreeVariable"}],"op":"Add"})");
+  std::string hash = quorlin::digest::sha256_hex(R"({"args":[1,{"name":"_v0","op":"FreeVariable"}],"op":"Add"})");
   EXPECT_EQ(take(qz_function_inspect_json(function.get())),
             R"({"assumptions":["x > 0"],"codomain":"COMPLEX","domain":"REAL","dtype":"f64",)"
             R"("evidence":[{"a":2,"z":1},"text"],"numeric_domain":"COMPLEX","parameters":{"a":null,"b":[1,2.5]},)"
@@ -266,7 +268,7 @@ TEST(FunctionRecord, WrittenRecordReadsBackUnchanged) {
 
 TEST(FunctionRecord, InspectOfABuiltFunction) {
   Function function = from_ir(var("x"));
-  std::string hash = quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})");
+  std::string hash = quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})");
   EXPECT_EQ(take(qz_function_inspect_json(function.get())),
             R"({"assumptions":[],"codomain":"UNKNOWN","domain":"UNKNOWN","dtype":null,"evidence":[],)"
             R"("numeric_domain":"UNKNOWN","parameters":{},"provenance":null,"semantic_hash":")" +
@@ -418,7 +420,7 @@ struct EvaluationCase {
   std::string expression;
   const char* bindings;
   // The compact value, or the error's display text.
-  const char* expected;
+  std::string expected;
 };
 
 // Evaluates through the C interface, where every evaluation failure is the
@@ -456,7 +458,7 @@ constexpr const char* kPowerOutside = "constraint unresolved: power outside real
 constexpr const char* kSqrtOutside = "constraint unresolved: sqrt outside real domain";
 constexpr const char* kLogOutside = "constraint unresolved: log outside real domain";
 constexpr const char* kShapeMismatch = "constraint unresolved: shape mismatch";
-constexpr const char* kNumericOperand = "invalid semantic document: numeric operand required";
+const std::string kNumericOperand = refused("numeric operand required");
 constexpr const char* kUnsupported = "unsupported native component: function evaluator operator";
 
 TEST(Evaluation, ArithmeticKeepsIntegersOnlyWhereValuesPassThrough) {
@@ -522,18 +524,18 @@ TEST(Evaluation, MinimumAndMaximumTakeTheRightOperandOnTies) {
 
 TEST(Evaluation, OperandsOfNodes) {
   const EvaluationCase cases[] = {
-      {R"({"op":"Add","args":[1,2,3]})", "{}", "invalid semantic document: wrong argument count"},
-      {R"({"op":"Negate","args":[]})", "{}", "invalid semantic document: wrong argument count"},
-      {R"({"op":"Add","args":{"0":1,"1":2}})", "{}", "invalid semantic document: operator arguments missing"},
-      {R"({"op":"Add","left":1,"right":2})", "{}", "invalid semantic document: operator arguments missing"},
+      {R"({"op":"Add","args":[1,2,3]})", "{}", refused("wrong argument count")},
+      {R"({"op":"Negate","args":[]})", "{}", refused("wrong argument count")},
+      {R"({"op":"Add","args":{"0":1,"1":2}})", "{}", refused("operator arguments missing")},
+      {R"({"op":"Add","left":1,"right":2})", "{}", refused("operator arguments missing")},
       // Named functions take the first of "args" and ignore the rest, unevaluated.
       {R"({"op":"Abs","args":[-2,5]})", "{}", "2.0"},
       {R"({"op":"Abs","args":[-2,{"op":"Divide","args":[1,0]}]})", "{}", "2.0"},
       {R"({"op":"Sqrt","args":[],"argument":4})", "{}", "2.0"},
       {R"({"op":"Sqrt","args":"x","argument":)" + var("x") + "}", R"({"x":9})", "3.0"},
-      {R"({"op":"Sqrt"})", "{}", "invalid semantic document: function argument missing"},
-      {R"({"op":"Sqrt","args":[]})", "{}", "invalid semantic document: function argument missing"},
-      {R"({"op":"Constant"})", "{}", "invalid semantic document: constant value missing"},
+      {R"({"op":"Sqrt"})", "{}", refused("function argument missing")},
+      {R"({"op":"Sqrt","args":[]})", "{}", refused("function argument missing")},
+      {R"({"op":"Constant"})", "{}", refused("constant value missing")},
       {constant("null"), "{}", "null"},
       {constant(R"([{"op":"Divide","args":[1,0]}])"), "{}", R"([{"args":[1,0],"op":"Divide"}])"},
       {R"({"op":"FreeVariable","name":3})", "{}", "constraint unresolved: variable value missing"},
@@ -593,9 +595,9 @@ TEST(Evaluation, ElementwiseOverArrays) {
 }
 
 TEST(Evaluation, CompareAndConditionals) {
-  const char* kScalar = "invalid semantic document: scalar comparison required";
-  const char* kUnknown = "invalid semantic document: unknown comparison";
-  const char* kBoolean = "invalid semantic document: boolean condition required";
+  const std::string kScalar = refused("scalar comparison required");
+  const std::string kUnknown = refused("unknown comparison");
+  const std::string kBoolean = refused("boolean condition required");
   const std::string fail = call("Divide", "1", "0");
   const EvaluationCase cases[] = {
       // 2^53 + 1 and 2^53 convert to the same double.
@@ -613,8 +615,7 @@ TEST(Evaluation, CompareAndConditionals) {
       {R"({"op":"Compare","comparison":1,"args":[1,1]})", "{}", kUnknown},
       // Operands are looked at before the comparison word.
       {compare("Bogus", constant("null"), "1"), "{}", kScalar},
-      {R"({"op":"Compare","comparison":"Equal","args":[1]})", "{}",
-       "invalid semantic document: wrong argument count"},
+      {R"({"op":"Compare","comparison":"Equal","args":[1]})", "{}", refused("wrong argument count")},
       // Only the chosen branch is evaluated.
       {if_then_else(R"({"expression":true})", "1", fail), "{}", "1"},
       {if_then_else("false", fail, "2"), "{}", "2"},
@@ -627,9 +628,9 @@ TEST(Evaluation, CompareAndConditionals) {
       {R"({"op":"Select","condition":false,"then":1,"else":"b"})", "{}", kUnsupported},
       {if_then_else("1", "1", "2"), "{}", kBoolean},
       {if_then_else(R"({"expression":null})", "1", "2"), "{}", kUnsupported},
-      {R"({"op":"IfThenElse","then":1,"else":2})", "{}", "invalid semantic document: condition missing"},
-      {R"({"op":"Select","condition":true,"else":2})", "{}", "invalid semantic document: branch missing"},
-      {R"({"op":"Select","condition":false,"then":1})", "{}", "invalid semantic document: branch missing"},
+      {R"({"op":"IfThenElse","then":1,"else":2})", "{}", refused("condition missing")},
+      {R"({"op":"Select","condition":true,"else":2})", "{}", refused("branch missing")},
+      {R"({"op":"Select","condition":false,"then":1})", "{}", refused("branch missing")},
   };
   for (const EvaluationCase& c : cases) check_evaluation(c);
 }

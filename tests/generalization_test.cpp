@@ -15,6 +15,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::OperationCase;
+using testing::refused;
 
 std::string free_variable(const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; }
 std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
@@ -90,9 +91,9 @@ TEST(AntiUnify, OtherDifferencesReject) {
       {"ANTI_UNIFY", pair("null", R"("x")"), rejected(), ""},
       {"ANTI_UNIFY", pair("[]", "{}"), rejected(), ""},
       {"ANTI_UNIFY", pair(R"("x")", R"({"op":"F"})"), rejected(), ""},
-      {"ANTI_UNIFY", "", "", "invalid semantic document: kernel request missing left"},
-      {"ANTI_UNIFY", R"("right":1)", "", "invalid semantic document: kernel request missing left"},
-      {"ANTI_UNIFY", R"("left":1)", "", "invalid semantic document: kernel request missing right"},
+      {"ANTI_UNIFY", "", "", refused("kernel request missing left")},
+      {"ANTI_UNIFY", R"("right":1)", "", refused("kernel request missing left")},
+      {"ANTI_UNIFY", R"("left":1)", "", refused("kernel request missing right")},
       {"ANTI_UNIFY", R"("left":null,"right":null)", anti_unified("{}", "null", "{}"), ""},
   };
   for (const OperationCase& c : cases) expect_kernel("B", c);
@@ -151,8 +152,8 @@ TEST(Generalize, FreeSymbolsBecomeMetavariables) {
        generalized(R"({"$v0":)" + declaration("x") + "}", R"({"name":"$v0","op":"FreeVariable"})"), ""},
       {"GENERALIZE", expression(x) + R"(,"declarations":{"x":null})",
        generalized(R"({"$v0":null})", R"({"name":"$v0","op":"FreeVariable"})"), ""},
-      {"GENERALIZE", "", "", "invalid semantic document: kernel request missing expression"},
-      {"GENERALIZE", R"("declarations":{})", "", "invalid semantic document: kernel request missing expression"},
+      {"GENERALIZE", "", "", refused("kernel request missing expression")},
+      {"GENERALIZE", R"("declarations":{})", "", refused("kernel request missing expression")},
       {"GENERALIZE", expression("null"), generalized("{}", "null"), ""},
   };
   for (const OperationCase& c : cases) expect_kernel("B", c);

@@ -12,16 +12,17 @@
 namespace quorlin {
 namespace {
 
-// Symbolic error bounds: free variables, as the bounds of most tests.
-std::string symbol(const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; }
-const std::string ea_ = symbol("ea");
-const std::string eb_ = symbol("eb");
-const std::string ec_ = symbol("ec");
-const std::string eu_ = symbol("eu");
-const std::string e_ = symbol("e");
-
 using testing::budget_refusal;
+using testing::free_variable;
+using testing::refused;
 using testing::run_kernel;
+
+// Symbolic error bounds: free variables, as the bounds of most tests.
+const std::string ea_ = free_variable("ea");
+const std::string eb_ = free_variable("eb");
+const std::string ec_ = free_variable("ec");
+const std::string eu_ = free_variable("eu");
+const std::string e_ = free_variable("e");
 
 constexpr const char* kOperation = "PROPAGATE_ERROR_GRAPH";
 
@@ -208,8 +209,8 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "edges: a>graph-node-074b89c7a582 b>graph-node-074b89c7a582 c>graph-node-074b89c7a582 "
        "propagated-graph-node-074b89c7a582>output\n"
        "trace: a UNRESOLVED 1 b UNRESOLVED 1 c UNRESOLVED 1 propagated-graph-node-074b89c7a582 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT "
-       "@Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("INVALID_PROPAGATION_COEFFICIENT") +
+       " @Subtract] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("2") + "," + X), {{"/args/1", A}}),
        "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-b179923d7463 Multiply "
@@ -234,8 +235,8 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
        "edges: a>graph-node-b179923d7463 b>graph-node-b179923d7463 propagated-graph-node-b179923d7463>output\n"
        "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: SCALAR_PROPAGATION_REQUIRES_ONE_INPUT "
-       "@Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("SCALAR_PROPAGATION_REQUIRES_ONE_INPUT") +
+       " @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":2,\"y_abs\":3}}}"),
@@ -277,8 +278,8 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
        "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: "
-       "QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS") +
+       " @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
        "needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
@@ -410,7 +411,7 @@ TEST(GraphPropagation, WalkEdgeCases) {
        "[ca,cb] null;\n"
        "edges: a>graph-node-84771f0e8a18 b>graph-node-84771f0e8a18 propagated-graph-node-84771f0e8a18>output\n"
        "trace: a UNRESOLVED 1 b UNRESOLVED 1 propagated-graph-node-84771f0e8a18 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: WRONG_PROPAGATION_COEFFICIENT @Add] "
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("WRONG_PROPAGATION_COEFFICIENT") + " @Add] "
        "[CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // A contract that is not an object, or whose members have other forms, is no contract.
@@ -497,8 +498,8 @@ TEST(GraphPropagation, UnrepresentableConstantsBecomeObligations) {
        "COMPOSITION_PARTIALLY_RESOLVED \"UNRESOLVED\" [b-a] [ca] null;\n"
        "edges: a>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a UNRESOLVED 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: INVALID_PROPAGATION_COEFFICIENT "
-       "@Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("INVALID_PROPAGATION_COEFFICIENT") +
+       " @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Multiply", constant("1e308") + "," + X), {{"/args/1", A}}),
        "nodes: /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-b179923d7463 Multiply "
@@ -692,7 +693,7 @@ TEST(GraphPropagationLimits, DeepestBoundsAreWrittenAndComponentsReadBack) {
   EXPECT_LE(text_depth(deeper.response), 127u);
   json::Value result = *json::parse(deeper.response).get("result");
   EXPECT_EQ(json::to_compact(*result.get("obligations")->as_array()[0].get("description")),
-            "\"invalid semantic document: BOUND_EXPRESSION_TOO_DEEP\"");
+            "\"" + refused("BOUND_EXPRESSION_TOO_DEEP") + "\"");
   EXPECT_EQ(json::to_compact(*result.get("output_composition")->get("total_status")),
             "\"TOTAL_ERROR_BOUND_UNRESOLVED\"");
 }
@@ -850,8 +851,8 @@ TEST(GraphPropagation, OperandsBringOneErrorEach) {
        "edges: a>" + on_x + " b>" + on_x + " propagated-" + on_x + ">graph-node-b179923d7463 "
        "propagated-graph-node-b179923d7463>output\n"
        "trace: a SUM 1 b SUM 1 propagated-" + on_x + " UNRESOLVED 1 propagated-graph-node-b179923d7463 SUM 1\n"
-       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: invalid semantic document: "
-       "PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
+       "obligations: [GRAPH_PROPAGATION_UNRESOLVED: " + refused("PRODUCT_PROPAGATION_REQUIRES_TWO_INPUTS") +
+       " @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
        "needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // Two on the denominator: the quotient reads their sum as e_y.
@@ -912,7 +913,7 @@ TEST(GraphPropagation, EveryAttachedErrorCounts) {
       "obligations: [FUNCTION_SENSITIVITY_UNRESOLVED: A derivative or Lipschitz bound is required "
       "@FUNCTION_PROPAGATION]\n"
       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}";
-  const std::string refused = "=invalid semantic document: LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: ";
+  const std::string not_in_expression = "=" + refused("LOCAL_COMPONENT_PATH_NOT_IN_EXPRESSION: ");
   const std::vector<Row> rows = {
       {request(finite_sum, {{"/body", A}}, sensitivity),
        "nodes: /body LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-c312eb01c050 FiniteSum "
@@ -967,11 +968,11 @@ TEST(GraphPropagation, EveryAttachedErrorCounts) {
       // Paths the expression does not have: an operand past the last, an
       // index the walk would not write, no leading "/", below a leaf's name,
       // a member the node lacks.
-      {request(node("Add", X + "," + Y), {{"/args/7", A}}), refused + "/args/7"},
-      {request(node("Add", X + "," + Y), {{"/args/00", A}}), refused + "/args/00"},
-      {request(node("Add", X + "," + Y), {{"args/0", A}}), refused + "args/0"},
-      {request(node("Add", X + "," + Y), {{"/args/0/name/x", A}}), refused + "/args/0/name/x"},
-      {request(node("Add", X + "," + Y), {{"/body", A}}), refused + "/body"},
+      {request(node("Add", X + "," + Y), {{"/args/7", A}}), not_in_expression + "/args/7"},
+      {request(node("Add", X + "," + Y), {{"/args/00", A}}), not_in_expression + "/args/00"},
+      {request(node("Add", X + "," + Y), {{"args/0", A}}), not_in_expression + "args/0"},
+      {request(node("Add", X + "," + Y), {{"/args/0/name/x", A}}), not_in_expression + "/args/0/name/x"},
+      {request(node("Add", X + "," + Y), {{"/body", A}}), not_in_expression + "/body"},
       // An empty list is no entry, wherever it is.
       {request(node("Add", X + "," + Y), {{"/args/7", ""}, {"/args/0", A}}),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; graph-node-84771f0e8a18 Add "

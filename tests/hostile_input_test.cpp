@@ -19,6 +19,7 @@ namespace {
 
 using testing::kernel_request;
 using testing::kernel_response;
+using testing::refused;
 using testing::run_kernel;
 
 using quorlin::testing::last_error;
@@ -266,7 +267,7 @@ TEST(HostileDepth, AFunctionRecordIsBuiltOnlyWhenItReadsBack) {
     function::MathematicalFunction::from_expression(json::parse(arrays), {}, {}, std::nullopt);
     ADD_FAILURE() << "a function of 127 levels was built";
   } catch (const QuorlinError& error) {
-    EXPECT_EQ(error.display(), "invalid semantic document: function expression nests deeper than 126 levels");
+    EXPECT_EQ(error.display(), refused("function expression nests deeper than 126 levels"));
   }
 }
 
@@ -307,18 +308,18 @@ std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') 
 const char* const kX = R"({"op":"FreeVariable","name":"x"})";
 
 TEST(HostileDepth, AnswersThatWouldNestTooDeepAreRefusedAndTheDeepestReadBack) {
-  const std::string numeric_types = "invalid semantic document: numeric types result nests deeper than 126 levels";
-  const std::string planning = "invalid semantic document: generation planning result nests deeper than 126 levels";
+  const std::string numeric_types = refused("numeric types result nests deeper than 126 levels");
+  const std::string planning = refused("generation planning result nests deeper than 126 levels");
   const CopiedDeeper cases[] = {
       {"ieee754 risks",
        [](const std::string& v) { return R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","risks":)" + v + "}"; },
-       125, 126, "invalid semantic document: ieee754 result nests deeper than 126 levels"},
+       125, 126, refused("ieee754 result nests deeper than 126 levels")},
       {"ieee754 implementation_shape",
        [](const std::string& v) {
          return R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","mathematical_match":true,)"
                 R"("theory_shape":1,"implementation_shape":)" + v + "}";
        },
-       123, 126, "invalid semantic document: ieee754 result nests deeper than 126 levels"},
+       123, 126, refused("ieee754 result nests deeper than 126 levels")},
       {"numeric types promote left.shape",
        [](const std::string& v) {
          return R"({"kernel":"F","operation":"LEGACY_NUMERIC_TYPES","action":"PROMOTE","left":{"dtype":"int32",)"
@@ -338,7 +339,7 @@ TEST(HostileDepth, AnswersThatWouldNestTooDeepAreRefusedAndTheDeepestReadBack) {
                 R"("args":[{"op":"ShiftRight","args":[)" + std::string(kX) +
                 R"(,{"op":"Constant","value":3}]},{"op":"Constant","value":255}],"bit_representation":)" + v + "}}";
        },
-       124, 125, "invalid semantic document: bitvector result nests deeper than 126 levels"},
+       124, 125, refused("bitvector result nests deeper than 126 levels")},
       {"plan generation provider_id",
        [](const std::string& v) {
          return R"({"kernel":"D","operation":"PLAN_GENERATION","expression":)" + std::string(kX) +
@@ -357,7 +358,7 @@ TEST(HostileDepth, AnswersThatWouldNestTooDeepAreRefusedAndTheDeepestReadBack) {
        [](const std::string& v) {
          return R"({"kernel":"E","operation":"SEMANTIC_DIFF","left":)" + v + R"(,"right":)" + std::string(kX) + "}";
        },
-       123, 126, "invalid semantic document: semantic diff result nests deeper than 126 levels"},
+       123, 126, refused("semantic diff result nests deeper than 126 levels")},
   };
   for (const CopiedDeeper& c : cases) {
     const std::string deepest = c.request(nested_arrays(c.deepest_answered));
@@ -407,7 +408,7 @@ TEST(HostileDepth, AuditBundleSectionsAreSealedOnlyWhereTheBundleReadsBack) {
   EXPECT_NO_THROW(json::parse(take(qz_result_to_audit_bundle_json(nullptr, result, section126.c_str(), nullptr, nullptr))));
   const testing::KernelOutcome too_deep = run_kernel(bundle_request(section126).c_str());
   EXPECT_EQ(too_deep.response, "");
-  EXPECT_EQ(too_deep.error, "invalid semantic document: audit bundle result nests deeper than 126 levels");
+  EXPECT_EQ(too_deep.error, refused("audit bundle result nests deeper than 126 levels"));
 
   // 127 levels, which the reader takes alone: refused by the export.
   const std::string section127 = nested_arrays(127);
@@ -417,7 +418,7 @@ TEST(HostileDepth, AuditBundleSectionsAreSealedOnlyWhereTheBundleReadsBack) {
                                              slot == 1 ? section127.c_str() : nullptr,
                                              slot == 2 ? section127.c_str() : nullptr),
               nullptr);
-    EXPECT_EQ(last_error(context), "invalid semantic document: audit bundle section nests deeper than 126 levels");
+    EXPECT_EQ(last_error(context), refused("audit bundle section nests deeper than 126 levels"));
     qz_context_free(context);
   }
   qz_result_free(result);

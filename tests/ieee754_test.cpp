@@ -12,6 +12,7 @@ namespace {
 
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 
 void expect_ieee754(const KernelCase& c) { expect_kernel("A", "LEGACY_IEEE754", c); }
 
@@ -45,11 +46,11 @@ TEST(Ieee754, ObservedValuesAreClassifiedByTheirExactKind) {
 
 TEST(Ieee754, ActionsOutsideTheTwoAreRefusedWithTheirText) {
   const KernelCase cases[] = {
-      {R"("action":"analyze")", "", "invalid semantic document: UNSUPPORTED_LEGACY_IEEE754_ACTION:analyze"},
-      {R"("action":"CLASSIFY")", "", "invalid semantic document: UNSUPPORTED_LEGACY_IEEE754_ACTION:CLASSIFY"},
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_IEEE754_ACTION:"},
-      {R"("action":null)", "", "invalid semantic document: UNSUPPORTED_LEGACY_IEEE754_ACTION:"},
-      {R"("action":7,"kind":"NaN")", "", "invalid semantic document: UNSUPPORTED_LEGACY_IEEE754_ACTION:"},
+      {R"("action":"analyze")", "", refused("UNSUPPORTED_LEGACY_IEEE754_ACTION:analyze")},
+      {R"("action":"CLASSIFY")", "", refused("UNSUPPORTED_LEGACY_IEEE754_ACTION:CLASSIFY")},
+      {"", "", refused("UNSUPPORTED_LEGACY_IEEE754_ACTION:")},
+      {R"("action":null)", "", refused("UNSUPPORTED_LEGACY_IEEE754_ACTION:")},
+      {R"("action":7,"kind":"NaN")", "", refused("UNSUPPORTED_LEGACY_IEEE754_ACTION:")},
   };
   for (const KernelCase& c : cases) expect_ieee754(c);
 }

@@ -23,6 +23,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 
 TEST(Interval, ExactOperationsGiveThePlainDoubleResults) {
   const KernelCase cases[] = {
@@ -97,18 +98,18 @@ TEST(Interval, InexactEndsAreRoundedOutward) {
 
 TEST(Interval, MembersAreReadInOrder) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing left"},
-      {R"("right":[1,2],"operator":"ADD")", "", "invalid semantic document: kernel request missing left"},
+      {"", "", refused("kernel request missing left")},
+      {R"("right":[1,2],"operator":"ADD")", "", refused("kernel request missing left")},
       {R"("left":null)", "", "invalid JSON: invalid type: null, expected struct Interval"},
       {R"("left":[1])", "", "invalid JSON: invalid length 1, expected struct Interval with 2 elements"},
       {R"("left":{"lower":1})", "", "invalid JSON: missing field `upper`"},
-      {R"("left":[1,2])", "", "invalid semantic document: kernel request missing right"},
+      {R"("left":[1,2])", "", refused("kernel request missing right")},
       {R"("left":[1,2],"right":"x","operator":7)", "", "invalid JSON: invalid type: string \"x\", expected struct Interval"},
-      {R"("left":[1,2],"right":[1,2])", "", "invalid semantic document: kernel request missing operator"},
-      {R"("left":[1,2],"right":[1,2],"operator":"add")", "", "invalid semantic document: unknown interval operator"},
-      {R"("left":[1,2],"right":[1,2],"operator":7)", "", "invalid semantic document: unknown interval operator"},
-      {R"("left":[1,2],"right":[1,2],"operator":null)", "", "invalid semantic document: unknown interval operator"},
-      {R"("left":[1,2],"right":[1,2],"operator":"ADD ")", "", "invalid semantic document: unknown interval operator"},
+      {R"("left":[1,2],"right":[1,2])", "", refused("kernel request missing operator")},
+      {R"("left":[1,2],"right":[1,2],"operator":"add")", "", refused("unknown interval operator")},
+      {R"("left":[1,2],"right":[1,2],"operator":7)", "", refused("unknown interval operator")},
+      {R"("left":[1,2],"right":[1,2],"operator":null)", "", refused("unknown interval operator")},
+      {R"("left":[1,2],"right":[1,2],"operator":"ADD ")", "", refused("unknown interval operator")},
   };
   for (const KernelCase& c : cases) expect_kernel("C", "INTERVAL", c);
 }

@@ -1,9 +1,10 @@
-// Semantic documents, the records that travel with IR, numeric domains and
-// algebraic structures.
+// Semantic documents, the records that travel with IR, numeric domains,
+// algebraic structures and localization levels.
 #include <gtest/gtest.h>
 
 #include "ir/document.h"
 #include "ir/domain.h"
+#include "ir/localization_level.h"
 #include "json/record.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -326,6 +327,19 @@ TEST(AlgebraicStructure, Closure) {
        R"(["BITVECTOR_ALGEBRA","BOOLEAN_ALGEBRA","GROUP","MONOID","SEMIGROUP","VECTOR_SPACE"])"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(closure_text(c.input), c.expected) << c.input;
+}
+
+TEST(LocalizationLevel, WordsReadBackAsTheirValues) {
+  using L = ir::LocalizationLevel;
+  testing::expect_enum_words<L>({
+      {L::ExactSourceSpan, "EXACT_SOURCE_SPAN"},
+      {L::SourceSpanSet, "SOURCE_SPAN_SET"},
+      {L::CorrectSemanticNode, "CORRECT_SEMANTIC_NODE"},
+      {L::SourceBasicBlock, "SOURCE_BASIC_BLOCK"},
+      {L::SourceFunction, "SOURCE_FUNCTION"},
+      {L::SourceModule, "SOURCE_MODULE"},
+      {L::Unresolved, "UNRESOLVED"},
+  });
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ inline std::string budget_refusal(std::string_view operation) {
 // be, with the JSON reader's `message`.
 inline std::string invalid_json(std::string_view message) { return std::string(kInvalidJson).append(message); }
 
+// The compact IR text of the free variable `name`, its members in the order
+// the library writes them.
+inline std::string free_variable(std::string_view name) {
+  return R"({"name":")" + std::string(name) + R"(","op":"FreeVariable"})";
+}
+
 struct KernelOutcome {
   std::string response;  // empty on failure
   std::string error;     // last error after the call

@@ -15,35 +15,36 @@
 
 namespace {
 
+using quorlin::testing::kUnsupportedOperation;
 using quorlin::testing::expect_outcome;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 struct EnvelopeCase {
   const char* request;
-  const char* error;
+  std::string error;
 };
 
 TEST(KernelEnvelope, RefusedRequestsStoreTheirTexts) {
   const EnvelopeCase cases[] = {
       {"{", "INVALID_JSON: EOF while parsing an object at line 1 column 1"},
       {"", "INVALID_JSON: EOF while parsing a value at line 1 column 0"},
-      {"[]", "invalid semantic document: kernel request missing kernel"},
-      {"\"B\"", "invalid semantic document: kernel request missing kernel"},
-      {"null", "invalid semantic document: kernel request missing kernel"},
-      {R"({"schema_version":"2.0"})", "invalid semantic document: KERNEL_SCHEMA_VERSION_UNSUPPORTED"},
-      {R"({"schema_version":"1.0 ","kernel":"B","operation":"EQUAL"})",
-       "invalid semantic document: KERNEL_SCHEMA_VERSION_UNSUPPORTED"},
-      {R"({"kernel":"A"})", "invalid semantic document: kernel request missing operation"},
-      {R"({"kernel":7})", "invalid semantic document: kernel request missing operation"},
-      {R"({"operation":"EQUAL"})", "invalid semantic document: kernel request missing kernel"},
-      {R"({"kernel":7,"operation":"LOGIC"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"b","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"AB","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"G","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":"equal"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":"EQUAL "})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"A","operation":"EQUAL"})", "unsupported native component: semantic kernel operation"},
-      {R"({"kernel":"B","operation":5})", "unsupported native component: semantic kernel operation"},
+      {"[]", refused("kernel request missing kernel")},
+      {"\"B\"", refused("kernel request missing kernel")},
+      {"null", refused("kernel request missing kernel")},
+      {R"({"schema_version":"2.0"})", refused("KERNEL_SCHEMA_VERSION_UNSUPPORTED")},
+      {R"({"schema_version":"1.0 ","kernel":"B","operation":"EQUAL"})", refused("KERNEL_SCHEMA_VERSION_UNSUPPORTED")},
+      {R"({"kernel":"A"})", refused("kernel request missing operation")},
+      {R"({"kernel":7})", refused("kernel request missing operation")},
+      {R"({"operation":"EQUAL"})", refused("kernel request missing kernel")},
+      {R"({"kernel":7,"operation":"LOGIC"})", kUnsupportedOperation},
+      {R"({"kernel":"b","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"AB","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"G","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":"equal"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":"EQUAL "})", kUnsupportedOperation},
+      {R"({"kernel":"A","operation":"EQUAL"})", kUnsupportedOperation},
+      {R"({"kernel":"B","operation":5})", kUnsupportedOperation},
   };
   for (const EnvelopeCase& c : cases) expect_outcome(c.request, "", c.error, c.request);
 }
@@ -67,7 +68,7 @@ TEST(Context, LastErrorIsKeptUntilTheNextFailure) {
   EXPECT_EQ(qz_kernel_execute_json(context, "x"), nullptr);
   EXPECT_EQ(qz_kernel_execute_json(context, "[]"), nullptr);
   char* error = qz_context_last_error(context);
-  EXPECT_STREQ(error, "invalid semantic document: kernel request missing kernel");
+  EXPECT_STREQ(error, refused("kernel request missing kernel").c_str());
   qz_string_free(error);
   EXPECT_EQ(qz_context_last_error(nullptr), nullptr);
   qz_context_free(context);
@@ -86,7 +87,6 @@ using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
-using quorlin::testing::kUnsupportedOperation;
 
 // The operations this build serves. README.md names the same ones in "What
 // it does not do"; every other operation is refused.
@@ -179,7 +179,7 @@ TEST(KernelTable, FuzzDictionaryNamesEveryOperation) {
 struct RequestCase {
   const char* request;
   const char* result;
-  const char* error;
+  std::string error;
 };
 
 // The envelope echoes kernel and operation; its version is always 1.0.
@@ -208,16 +208,16 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
        R"({"tex":"\\operatorname{Sqrt}"})", ""},
       {R"({"kernel":"B","operation":"SEMANTIC_HASH","expression":{"op":"FreeVariable","name":"q"}})",
        R"({"semantic_hash":"97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d"})", ""},
-      {R"({"kernel":"B","operation":"EQUAL","right":1})", "", "invalid semantic document: kernel request missing left"},
-      {R"({"kernel":"B","operation":"EQUAL"})", "", "invalid semantic document: kernel request missing left"},
-      {R"({"kernel":"B","operation":"EQUAL","left":1})", "", "invalid semantic document: kernel request missing right"},
-      {R"({"kernel":"B","operation":"CANONICALIZE"})", "", "invalid semantic document: kernel request missing expression"},
-      {R"({"kernel":"B","operation":"SEMANTIC_HASH","left":1})", "", "invalid semantic document: kernel request missing expression"},
-      {R"({"kernel":"B","operation":"RENDER_TEX"})", "", "invalid semantic document: kernel request missing expression"},
+      {R"({"kernel":"B","operation":"EQUAL","right":1})", "", refused("kernel request missing left")},
+      {R"({"kernel":"B","operation":"EQUAL"})", "", refused("kernel request missing left")},
+      {R"({"kernel":"B","operation":"EQUAL","left":1})", "", refused("kernel request missing right")},
+      {R"({"kernel":"B","operation":"CANONICALIZE"})", "", refused("kernel request missing expression")},
+      {R"({"kernel":"B","operation":"SEMANTIC_HASH","left":1})", "", refused("kernel request missing expression")},
+      {R"({"kernel":"B","operation":"RENDER_TEX"})", "", refused("kernel request missing expression")},
   };
   for (const RequestCase& c : cases) check(c);
   // The hash above is the digest of the canonical text of one free variable.
-  EXPECT_EQ(quorlin::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
+  EXPECT_EQ(quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
 }
 
@@ -270,9 +270,9 @@ TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
        R"("before":[{"name":"_b0","op":"BoundVariable"},{"op":"Constant","value":2}],"path":"/body/args"}],)"
        R"("status":"SEMANTIC_DIVERGENCE"})",
        ""},
-      {R"("right":1)", "", "invalid semantic document: kernel request missing left"},
-      {"", "", "invalid semantic document: kernel request missing left"},
-      {R"("left":1)", "", "invalid semantic document: kernel request missing right"},
+      {R"("right":1)", "", refused("kernel request missing left")},
+      {"", "", refused("kernel request missing left")},
+      {R"("left":1)", "", refused("kernel request missing right")},
   };
   for (const KernelCase& c : cases) expect_kernel("E", "SEMANTIC_DIFF", c);
   // Found only under its own letter.

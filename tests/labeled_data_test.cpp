@@ -55,7 +55,7 @@ const std::string kPositionResult =
     R"("value_semantics":{"input":"x","kind":"POSITION","op":"Selection","selector":0}})";
 
 TEST(LabeledData, DispatchesOnTheActionName) {
-  const std::string unknown = "invalid semantic document: unknown labeled-data action";
+  const std::string unknown = refused("unknown labeled-data action");
   const std::vector<KernelCase> cases = {
       {"", "", missing("action")},
       {R"("input":{})", "", missing("action")},
@@ -111,9 +111,9 @@ TEST(LabeledData, ReadsAndChecksOperands) {
       // The duplicate check comes first; then every declared dimension's
       // labels are counted; labels of undeclared names are never counted.
       {kPositionSelection + left(R"("dimensions":[["t",2],["t",3]],"coordinates":{"t":[1]})"), "",
-       "invalid semantic document: duplicate named dimension"},
+       refused("duplicate named dimension")},
       {kPositionSelection + left(R"("dimensions":[["s",1],["t",3]],"coordinates":{"s":[1],"t":[1,2]})"), "",
-       "invalid semantic document: coordinate length mismatch for t"},
+       refused("coordinate length mismatch for t")},
       {kPositionSelection + left(R"("dimensions":[["t",3]],"coordinates":{"u":[1]})"), kPositionResult, ""},
       {kPositionSelection + left(R"("coordinates":{"t":[1,2,3]})"), kPositionResult, ""},
   };
@@ -425,7 +425,7 @@ TEST(LabeledData, RefusesAnAnswerNestedTooDeep) {
   const auto deepest = run_kernel(kernel_request("C", "LABELED_DATA", nested(122)).c_str());
   EXPECT_EQ(deepest.error, "");
   EXPECT_NE(deepest.response, "");
-  expect_labeled({nested(123), "", "invalid semantic document: labeled-data result nests deeper than 126 levels"});
+  expect_labeled({nested(123), "", refused("labeled-data result nests deeper than 126 levels")});
 }
 
 // ---------------------------------------------------------------------------

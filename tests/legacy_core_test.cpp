@@ -295,7 +295,7 @@ TEST(LegacyCore, AuditRefusesAnAnswerThatWouldNotReadBack) {
   expect_core({R"("action":"AUDIT_DECIDE","source":)" + quoted(kPassingLoop) + "," + ir(123),
                decision("", graph("[" + nested(123) + "]")), ""});
   expect_core({R"("action":"AUDIT_DECIDE","source":)" + quoted(kPassingLoop) + "," + ir(124), "",
-               "invalid semantic document: LEGACY_CORE_RESULT_TOO_DEEP"});
+               refused("LEGACY_CORE_RESULT_TOO_DEEP")});
 }
 
 // Every finding repeats the source path, so many aliasing calls under a long

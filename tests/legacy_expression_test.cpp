@@ -53,8 +53,8 @@ std::string normalized(const std::string& outputs, const std::string& trace = ""
   const std::string canonical = R"({"outputs":)" + outputs + R"(,"schema_version":"0.1"})";
   const char* status = trace.empty() ? "EXACT_CANONICAL_MATCH" : "EQUIVALENT_BY_EXACT_TRANSFORMATIONS";
   return R"({"canonical_expression":)" + canonical + R"(,"canonical_expression_id":"canonical-expression-)" +
-         quorlin::sha256_hex(canonical).substr(0, 16) + R"(","rewrite_trace":[)" + trace + R"(],"status":")" + status +
-         "\"}";
+         quorlin::digest::sha256_hex(canonical).substr(0, 16) + R"(","rewrite_trace":[)" + trace +
+         R"(],"status":")" + status + "\"}";
 }
 
 // A NORMALIZE_EXACT row: the request's outputs, the normalized outputs and the trace.
@@ -595,7 +595,7 @@ TEST(LegacyExpressionSelection, TheUniqueSmallestKeyVectorIsSelected) {
 // ---------------------------------------------------------------------------
 // Hostile input
 
-constexpr const char* kTooDeep = "invalid semantic document: expression result nests deeper than 126 levels";
+const std::string kTooDeep = refused("expression result nests deeper than 126 levels");
 
 // `levels` arrays around 0.
 std::string nested(std::size_t levels) { return std::string(levels, '[') + "0" + std::string(levels, ']'); }
@@ -663,7 +663,7 @@ TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
   // A rule without an id is found wherever it stands.
   const std::string bad_last = request(2000, 400);
   expect_expression({bad_last.substr(0, bad_last.size() - 1) + R"(,{"id":null}])", "",
-                     "invalid semantic document: TRANSFORMATION_RULE_ID_REQUIRED"});
+                     refused("TRANSFORMATION_RULE_ID_REQUIRED")});
   // Fewer rules fit.
   const std::pair<std::string, std::string> fitting[] = {{request(2000, 40), "NO_FEASIBLE_TRANSFORMATION"},
                                                          {request(0, 3000), "SELECTION_TIE_REQUIRES_USER"}};

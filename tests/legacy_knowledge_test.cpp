@@ -14,6 +14,8 @@
 #include "json/text.h"
 #include "json/value.h"
 #include "kernel_harness.h"
+#include "legacy_knowledge/knowledge_entry.h"
+#include "record_harness.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 namespace json = quorlin::json;
@@ -31,8 +34,8 @@ namespace json = quorlin::json;
 // Written as the library writes them, keys in ascending order.
 #define FREE(name) R"({"name":")" name R"(","op":"FreeVariable"})"
 
-constexpr const char* kBindingMissing = "invalid semantic document: KNOWLEDGE_PATTERN_BINDING_MISSING";
-constexpr const char* kTooDeep = "invalid semantic document: KNOWLEDGE_RESULT_TOO_DEEP";
+const std::string kBindingMissing = refused("KNOWLEDGE_PATTERN_BINDING_MISSING");
+const std::string kTooDeep = refused("KNOWLEDGE_RESULT_TOO_DEEP");
 const std::string kOverBudget = budget_refusal("knowledge application");
 
 void expect_knowledge(const KernelCase& c) { expect_kernel("D", "LEGACY_KNOWLEDGE", c); }
@@ -55,6 +58,31 @@ std::string entry(const std::string& members = "") {
 }
 
 std::string diagnostics(const std::string& texts) { return R"({"diagnostics":[)" + texts + "]}"; }
+
+TEST(LegacyKnowledge, RelationKindsReadBackAsTheirValues) {
+  using quorlin::legacy_knowledge::KnowledgeRelation;
+  using R = KnowledgeRelation;
+  quorlin::testing::expect_enum_words<R>({
+      {R::Exact, "EXACT"},
+      {R::Identity, "IDENTITY"},
+      {R::Definitional, "DEFINITIONAL"},
+      {R::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS"},
+      {R::Sampling, "SAMPLING"},
+      {R::Truncation, "TRUNCATION"},
+      {R::Approximation, "APPROXIMATION"},
+      {R::Transformation, "TRANSFORMATION"},
+      {R::Discretization, "DISCRETIZATION"},
+      {R::AlgorithmicRealization, "ALGORITHMIC_REALIZATION"},
+  });
+  // The first four are the exact kinds.
+  for (R kind : {R::Exact, R::Identity, R::Definitional, R::ExactUnderAssumptions}) {
+    EXPECT_TRUE(quorlin::legacy_knowledge::is_exact(kind)) << json::enum_name(kind);
+  }
+  for (R kind : {R::Sampling, R::Truncation, R::Approximation, R::Transformation, R::Discretization,
+                 R::AlgorithmicRealization}) {
+    EXPECT_FALSE(quorlin::legacy_knowledge::is_exact(kind)) << json::enum_name(kind);
+  }
+}
 
 TEST(LegacyKnowledge, ValidationReportsEveryCheckInOrderWithTheEntryIdentity) {
   const std::string none = R"("INVALID_KNOWLEDGE_RELATION:","INVALID_KNOWLEDGE_EVIDENCE:","KNOWLEDGE_EXPRESSION_MISSING:")";
@@ -321,10 +349,10 @@ TEST(LegacyKnowledge, EntryPropertiesCopyMembersVerbatimAndNameNonExactKinds) {
 
 TEST(LegacyKnowledge, ActionsOutsideTheSixAreRefusedWithTheirText) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:"},
-      {R"("action":7)", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:"},
-      {R"("action":"select")", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:select"},
-      {R"("action":"APPLY")", "", "invalid semantic document: UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:APPLY"},
+      {"", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:")},
+      {R"("action":7)", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:")},
+      {R"("action":"select")", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:select")},
+      {R"("action":"APPLY")", "", refused("UNSUPPORTED_LEGACY_KNOWLEDGE_ACTION:APPLY")},
   };
   for (const KernelCase& c : cases) expect_knowledge(c);
 }

@@ -26,6 +26,8 @@
 #include "json/text.h"
 #include "json/value.h"
 #include "kernel_harness.h"
+#include "legacy_math_semantics/function_contracts.h"
+#include "record_harness.h"
 
 namespace {
 
@@ -107,6 +109,17 @@ std::string propagate(std::string_view expression) {
 }
 std::string properties(std::string_view name) {
   return R"("action":"FUNCTION_PROPERTIES","name":)" + std::string(name);
+}
+
+TEST(LegacyMathSemantics, EvidenceWordsReadBackAsTheirValues) {
+  using quorlin::legacy_math_semantics::Evidence;
+  quorlin::testing::expect_enum_words<Evidence>({
+      {Evidence::ContractVerified, "CONTRACT_VERIFIED"},
+      {Evidence::KernelVerified, "KERNEL_VERIFIED"},
+      {Evidence::Derived, "DERIVED"},
+      {Evidence::Declared, "DECLARED"},
+      {Evidence::Unresolved, "UNRESOLVED"},
+  });
 }
 
 TEST(LegacyMathSemantics, DispatchRefusesUnknownActions) {

@@ -21,6 +21,7 @@ using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 namespace json = quorlin::json;
@@ -43,7 +44,7 @@ namespace json = quorlin::json;
 #define C FREE("c")
 #define D FREE("d")
 
-constexpr const char* kResultTooDeep = "invalid semantic document: TRANSFORMATION_RESULT_TOO_DEEP";
+const std::string kResultTooDeep = refused("TRANSFORMATION_RESULT_TOO_DEEP");
 const std::string kBudgetExceeded = budget_refusal("one-step rewriting");
 
 void expect_transformation(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }

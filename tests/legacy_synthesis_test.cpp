@@ -13,6 +13,7 @@ namespace {
 using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 
 void expect_synthesis(const KernelCase& c) { expect_kernel("D", "LEGACY_SYNTHESIS", c); }
 
@@ -38,13 +39,12 @@ std::string decision(const Decision& d) {
 
 TEST(LegacySynthesis, ActionsAreMatchedByteForByte) {
   const KernelCase cases[] = {
-      {R"("action":"decide")", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:decide"},
-      {R"("action":"Normalize","node":1)", "",
-       "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:Normalize"},
-      {R"("action":"DECIDE ")", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:DECIDE "},
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
-      {R"("action":null)", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
-      {R"("action":["DECIDE"])", "", "invalid semantic document: UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:"},
+      {R"("action":"decide")", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:decide")},
+      {R"("action":"Normalize","node":1)", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:Normalize")},
+      {R"("action":"DECIDE ")", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:DECIDE ")},
+      {"", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:")},
+      {R"("action":null)", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:")},
+      {R"("action":["DECIDE"])", "", refused("UNSUPPORTED_LEGACY_SYNTHESIS_ACTION:")},
   };
   for (const KernelCase& c : cases) expect_synthesis(c);
 }
@@ -434,7 +434,7 @@ std::string nested(std::size_t levels) { return std::string(levels, '[') + "0" +
 // below the result, so one the response could not carry is refused; the
 // other actions answer at any depth the request may hold.
 TEST(LegacySynthesis, AnswersTooDeepToReadBackAreRefused) {
-  const std::string too_deep = "invalid semantic document: synthesis result nests deeper than 126 levels";
+  const std::string too_deep = refused("synthesis result nests deeper than 126 levels");
   const KernelCase cases[] = {
       {R"("action":"ROUND_TRIP","expected":)" + nested(124) + R"(,"actual":)" + nested(124),
        round_trip(nested(124), nested(124), true)},

@@ -16,10 +16,11 @@ using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
-constexpr const char* kResultTooDeep = "invalid semantic document: TRANSFORMATION_RESULT_TOO_DEEP";
-constexpr const char* kProvenanceInvalid = "invalid semantic document: APPLICATION_PROVENANCE_INVALID";
+const std::string kResultTooDeep = refused("TRANSFORMATION_RESULT_TOO_DEEP");
+const std::string kProvenanceInvalid = refused("APPLICATION_PROVENANCE_INVALID");
 
 void expect_audit(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }
 
@@ -30,7 +31,7 @@ std::string nested(std::size_t levels, const std::string& inner) {
 // A stable identifier computed independently: the digest of the compact text
 // written out by hand.
 std::string id_of(const std::string& prefix, const std::string& compact) {
-  return prefix + "-" + quorlin::sha256_hex(compact).substr(0, 16);
+  return prefix + "-" + quorlin::digest::sha256_hex(compact).substr(0, 16);
 }
 
 std::string obligation(const std::string& digested, const std::string& statement, const std::string& kind,
@@ -555,11 +556,9 @@ TEST(LegacyTransformationAudit, FinalizeAnswersEachModeAndRefusesOthers) {
       R"({"code":"CONVERGENCE_ORDER_RECORDED"},{"code":"CONVERGENCE_PROOF_NOT_YET_ESTABLISHED"},)"
       R"({"code":"APPROXIMATION_ERROR_NOT_YET_PROVEN"}])";
   const KernelCase cases[] = {
-      {R"("action":"FINALIZE","mode":"exact")", "",
-       "invalid semantic document: UNSUPPORTED_TRANSFORMATION_FINALIZATION:exact"},
-      {R"("action":"FINALIZE")", "", "invalid semantic document: UNSUPPORTED_TRANSFORMATION_FINALIZATION:"},
-      {R"("action":"FINALIZE","mode":["EXACT"])", "",
-       "invalid semantic document: UNSUPPORTED_TRANSFORMATION_FINALIZATION:"},
+      {R"("action":"FINALIZE","mode":"exact")", "", refused("UNSUPPORTED_TRANSFORMATION_FINALIZATION:exact")},
+      {R"("action":"FINALIZE")", "", refused("UNSUPPORTED_TRANSFORMATION_FINALIZATION:")},
+      {R"("action":"FINALIZE","mode":["EXACT"])", "", refused("UNSUPPORTED_TRANSFORMATION_FINALIZATION:")},
       {R"("action":"FINALIZE","mode":"EXACT","has_applications":true)",
        R"({"diagnostics":[],"relation":"EXACT_EQUAL","status":"TRANSFORMATION_APPLIED"})", ""},
       {R"("action":"FINALIZE","mode":"EXACT","has_applications":1)",

@@ -30,6 +30,7 @@ using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
 using quorlin::testing::KernelOutcome;
 using quorlin::testing::product_in_sum;
+using quorlin::testing::refused;
 using quorlin::testing::renaming_pairs;
 using quorlin::testing::RenamingPair;
 using quorlin::testing::unbound_in_sum;
@@ -43,11 +44,11 @@ namespace json = quorlin::json;
 #define BOUND(name) R"({"name":")" name R"(","op":"BoundVariable"})"
 #define CONST(value) R"({"op":"Constant","value":)" value "}"
 
-constexpr const char* kBindingMissing = "invalid semantic document: TRANSFORMATION_PATTERN_BINDING_MISSING";
-constexpr const char* kResultTooDeep = "invalid semantic document: TRANSFORMATION_RESULT_TOO_DEEP";
-constexpr const char* kStepInvalid = "invalid semantic document: REPLACE_PATH_STEP_INVALID";
-constexpr const char* kPathTooDeep = "invalid semantic document: REPLACE_PATH_TOO_DEEP";
-constexpr const char* kExpressionInvalid = "invalid semantic document: APPLY_EXACT_EXPRESSION_INVALID";
+const std::string kBindingMissing = refused("TRANSFORMATION_PATTERN_BINDING_MISSING");
+const std::string kResultTooDeep = refused("TRANSFORMATION_RESULT_TOO_DEEP");
+const std::string kStepInvalid = refused("REPLACE_PATH_STEP_INVALID");
+const std::string kPathTooDeep = refused("REPLACE_PATH_TOO_DEEP");
+const std::string kExpressionInvalid = refused("APPLY_EXACT_EXPRESSION_INVALID");
 
 void expect_transformation(const KernelCase& c) { expect_kernel("B", "LEGACY_TRANSFORMATIONS", c); }
 
@@ -62,7 +63,7 @@ std::string nested(std::size_t levels, const std::string& inner) {
 // `before` and `after` are the members whose names sort before and after
 // "outputs".
 std::string document(const std::string& outputs, const std::string& before = "", const std::string& after = "") {
-  const std::string id = "expression-" + quorlin::sha256_hex(outputs).substr(0, 16);
+  const std::string id = "expression-" + quorlin::digest::sha256_hex(outputs).substr(0, 16);
   return R"({"expression_id":")" + id + "\"," + before + (before.empty() ? "" : ",") + R"("outputs":)" + outputs +
          (after.empty() ? "" : ",") + after + "}";
 }
@@ -99,13 +100,11 @@ TEST(LegacyTransformations, StatusWordsReadBackAsTheirValues) {
 
 TEST(LegacyTransformations, DispatchesTheServedActionsAndRefusesTheOthers) {
   const KernelCase cases[] = {
-      {R"("action":"pattern_match")", "",
-       "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:pattern_match"},
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:"},
-      {R"("action":["PATTERN_MATCH"])", "", "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:"},
-      {R"("action":"{}")", "", "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{}"},
-      {R"("action":"APPLY_EXACT ")", "",
-       "invalid semantic document: UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:APPLY_EXACT "},
+      {R"("action":"pattern_match")", "", refused("UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:pattern_match")},
+      {"", "", refused("UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:")},
+      {R"("action":["PATTERN_MATCH"])", "", refused("UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:")},
+      {R"("action":"{}")", "", refused("UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:{}")},
+      {R"("action":"APPLY_EXACT ")", "", refused("UNSUPPORTED_LEGACY_TRANSFORMATIONS_ACTION:APPLY_EXACT ")},
   };
   for (const KernelCase& c : cases) expect_transformation(c);
 }
@@ -818,7 +817,7 @@ TEST(LegacyTransformations, TreeSearchesFindNodesAtAnyDepthAndUnderAnyMember) {
   // A derivative without "order" is no hit, not even for the order null.
   EXPECT_FALSE(lt::contains_derivative(tree, json::Value()));
   EXPECT_EQ(lt::stable_id("obligation", json::parse(R"({"b":1,"a":[2]})")),
-            "obligation-" + quorlin::sha256_hex(R"({"a":[2],"b":1})").substr(0, 16));
+            "obligation-" + quorlin::digest::sha256_hex(R"({"a":[2],"b":1})").substr(0, 16));
 }
 
 }  // namespace

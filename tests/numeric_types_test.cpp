@@ -13,6 +13,7 @@ namespace {
 
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_numeric(const KernelCase& c) { expect_kernel("F", "LEGACY_NUMERIC_TYPES", c); }
@@ -364,18 +365,17 @@ TEST(NumericTypes, PromotionRulesApplyInOrder) {
 
 TEST(NumericTypes, OperandsAndProfilesMustBePresent) {
   const KernelCase cases[] = {
-      {R"("action":"PROMOTE")", "", "invalid semantic document: LEFT_TYPE_REQUIRED"},
-      {R"("action":"PROMOTE","right":{})", "", "invalid semantic document: LEFT_TYPE_REQUIRED"},
-      {R"("action":"PROMOTE","left":{})", "", "invalid semantic document: RIGHT_TYPE_REQUIRED"},
-      {R"("action":"BINARY_RESULT","left":null)", "", "invalid semantic document: RIGHT_TYPE_REQUIRED"},
-      {R"("action":"BINARY_RESULT","right":null)", "", "invalid semantic document: LEFT_TYPE_REQUIRED"},
-      {R"("action":"INFER_VALUE")", "", "invalid semantic document: VALUE_PROFILE_REQUIRED"},
+      {R"("action":"PROMOTE")", "", refused("LEFT_TYPE_REQUIRED")},
+      {R"("action":"PROMOTE","right":{})", "", refused("LEFT_TYPE_REQUIRED")},
+      {R"("action":"PROMOTE","left":{})", "", refused("RIGHT_TYPE_REQUIRED")},
+      {R"("action":"BINARY_RESULT","left":null)", "", refused("RIGHT_TYPE_REQUIRED")},
+      {R"("action":"BINARY_RESULT","right":null)", "", refused("LEFT_TYPE_REQUIRED")},
+      {R"("action":"INFER_VALUE")", "", refused("VALUE_PROFILE_REQUIRED")},
       {R"("action":"INFER_VALUE","profile":null)", record(kUnknown, "python.scalar", "runtime value inference"), ""},
-      {R"("action":"promote","left":{},"right":{})", "",
-       "invalid semantic document: UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:promote"},
-      {"", "", "invalid semantic document: UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:"},
-      {R"("action":["PROMOTE"])", "", "invalid semantic document: UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:"},
-      {R"("action":"CAST")", "", "invalid semantic document: UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:CAST"},
+      {R"("action":"promote","left":{},"right":{})", "", refused("UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:promote")},
+      {"", "", refused("UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:")},
+      {R"("action":["PROMOTE"])", "", refused("UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:")},
+      {R"("action":"CAST")", "", refused("UNSUPPORTED_LEGACY_NUMERIC_TYPES_ACTION:CAST")},
   };
   for (const KernelCase& c : cases) expect_numeric(c);
 }

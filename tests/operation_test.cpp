@@ -7,10 +7,13 @@
 #include <string>
 
 #include "json/text.h"
+#include "kernel_harness.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::operation {
 namespace {
+
+using testing::refused;
 
 // The display text of what `run` throws.
 std::string refusal_of(const std::function<void()>& run) {
@@ -26,17 +29,18 @@ TEST(RequestHelpers, RefusalsKeepTheirKindAndText) {
   const json::Value request = json::parse(R"({"present":null})");
   struct Case {
     std::function<void()> run;
-    const char* display;
+    std::string display;
   };
   const Case cases[] = {
+      // A refusal is an invalid semantic document unless it names its kind;
+      // the first row spells that kind's display text, the others build it.
       {[] { refuse("UNIT_VALUE_REQUIRED"); }, "invalid semantic document: UNIT_VALUE_REQUIRED"},
-      {[] { refuse("LOGIC_FIELD_REQUIRED:", "values"); }, "invalid semantic document: LOGIC_FIELD_REQUIRED:values"},
+      {[] { refuse("LOGIC_FIELD_REQUIRED:", "values"); }, refused("LOGIC_FIELD_REQUIRED:values")},
       {[] { refuse("PACK_IDENTITY_REQUIRED", QuorlinError::invalid_pack); }, "invalid pack: PACK_IDENTITY_REQUIRED"},
       {[] { refuse("UNKNOWN_THEOREM:", "t1", QuorlinError::invalid_pack); }, "invalid pack: UNKNOWN_THEOREM:t1"},
-      {[&] { required(request, "absent"); }, "invalid semantic document: kernel request missing absent"},
-      {[&] { required(request, "absent", "coverage request missing "); },
-       "invalid semantic document: coverage request missing absent"},
-      {[&] { present(request, "absent", "LEFT_TYPE_REQUIRED"); }, "invalid semantic document: LEFT_TYPE_REQUIRED"},
+      {[&] { required(request, "absent"); }, refused("kernel request missing absent")},
+      {[&] { required(request, "absent", "coverage request missing "); }, refused("coverage request missing absent")},
+      {[&] { present(request, "absent", "LEFT_TYPE_REQUIRED"); }, refused("LEFT_TYPE_REQUIRED")},
       // A member present as null is present.
       {[&] { required(request, "present"); }, "no refusal"},
       {[&] { present(request, "present", "LEFT_TYPE_REQUIRED"); }, "no refusal"},

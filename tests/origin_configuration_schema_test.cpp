@@ -17,6 +17,7 @@ namespace quorlin {
 namespace {
 
 using testing::KernelCase;
+using testing::refused;
 using testing::run_kernel;
 
 // None of these operations fails on content: every row has an answer.
@@ -219,9 +220,8 @@ TEST(DebuggerProvenanceDepth, AnswersTooDeepToReadBackAreRefused) {
   };
   const DepthCase cases[] = {
       {"RESOLVE_CONFIGURATION", R"("parameters":[{"value":)", "}]", 122, 124,
-       "invalid semantic document: configuration resolution result nests deeper than 126 levels"},
-      {"ORIGIN_SET", R"("left":[)", "]", 124, 125,
-       "invalid semantic document: origin set result nests deeper than 126 levels"},
+       refused("configuration resolution result nests deeper than 126 levels")},
+      {"ORIGIN_SET", R"("left":[)", "]", 124, 125, refused("origin set result nests deeper than 126 levels")},
   };
   for (const DepthCase& c : cases) {
     for (std::size_t levels = c.deepest_answered; levels <= c.deepest_read; ++levels) {

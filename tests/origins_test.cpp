@@ -22,7 +22,7 @@ TEST(StableId, DigestsTheValueNotThePrefix) {
   EXPECT_TRUE(std::regex_match(reproducer, std::regex("reproducer:[0-9a-f]{16}"))) << reproducer;
   EXPECT_EQ(provenance.substr(provenance.size() - 16), reproducer.substr(reproducer.size() - 16));
   // Compact text: keys sorted, non-ASCII as UTF-8 bytes, "/" unescaped.
-  const std::string digest = sha256_hex("{\"a\":\"\xc3\xa9/\",\"b\":[1,1.0]}");
+  const std::string digest = digest::sha256_hex("{\"a\":\"\xc3\xa9/\",\"b\":[1,1.0]}");
   EXPECT_EQ(content_digest(value), digest);
   EXPECT_EQ(reproducer, "reproducer:" + digest.substr(0, 16));
   EXPECT_EQ(stable_id("x", json::parse(R"({"a": "\u00e9/", "b": [1, 1.0]})")), "x:" + digest.substr(0, 16));

@@ -12,6 +12,7 @@ namespace {
 
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 void expect_parallel(const KernelCase& c) { expect_kernel("C", "PARALLEL_ANALYZE", c); }
@@ -274,13 +275,13 @@ TEST(Parallel, OverallPolicyIsTheFirstInPrecedenceThatOccurs) {
 
 TEST(Parallel, RequestsWithoutTheActionOrCallsAreRefused) {
   const KernelCase cases[] = {
-      {R"("action":"analyze","calls":[])", "", "invalid semantic document: UNSUPPORTED_PARALLEL_ACTION"},
-      {R"("action":"analyze")", "", "invalid semantic document: UNSUPPORTED_PARALLEL_ACTION"},
-      {"", "", "invalid semantic document: UNSUPPORTED_PARALLEL_ACTION"},
-      {R"("action":1,"calls":[])", "", "invalid semantic document: UNSUPPORTED_PARALLEL_ACTION"},
-      {R"("action":"ANALYZE")", "", "invalid semantic document: PARALLEL_CALLS_REQUIRED"},
-      {R"("action":"ANALYZE","calls":{"0":{}})", "", "invalid semantic document: PARALLEL_CALLS_REQUIRED"},
-      {R"("action":"ANALYZE","calls":null)", "", "invalid semantic document: PARALLEL_CALLS_REQUIRED"},
+      {R"("action":"analyze","calls":[])", "", refused("UNSUPPORTED_PARALLEL_ACTION")},
+      {R"("action":"analyze")", "", refused("UNSUPPORTED_PARALLEL_ACTION")},
+      {"", "", refused("UNSUPPORTED_PARALLEL_ACTION")},
+      {R"("action":1,"calls":[])", "", refused("UNSUPPORTED_PARALLEL_ACTION")},
+      {R"("action":"ANALYZE")", "", refused("PARALLEL_CALLS_REQUIRED")},
+      {R"("action":"ANALYZE","calls":{"0":{}})", "", refused("PARALLEL_CALLS_REQUIRED")},
+      {R"("action":"ANALYZE","calls":null)", "", refused("PARALLEL_CALLS_REQUIRED")},
       {R"("action":"ANALYZE","floating":"yes","calls":[])", analysis(kNothing, "[]", "[]", "SEQUENTIAL", true), ""},
   };
   for (const KernelCase& c : cases) expect_parallel(c);

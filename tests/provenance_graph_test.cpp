@@ -17,6 +17,7 @@
 #include "kernel_harness.h"
 #include "lineage/provenance_graph.h"
 #include "origins/identifiers.h"
+#include "record_harness.h"
 #include "result_harness.h"
 
 namespace quorlin::lineage {
@@ -26,6 +27,7 @@ using quorlin::testing::budget_refusal;
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
 using quorlin::testing::kernel_request;
+using quorlin::testing::refused;
 using quorlin::testing::run_kernel;
 
 constexpr const char* kAssemble = "ASSEMBLE_PROVENANCE";
@@ -72,6 +74,37 @@ std::string nested(int depth) {
   return text;
 }
 
+TEST(ProvenanceGraphRecords, EdgeKindsAndEvidenceLevelsReadBackAsTheirValues) {
+  using quorlin::testing::expect_enum_words;
+  using K = ProvenanceEdgeKind;
+  expect_enum_words<K>({
+      {K::DerivedFrom, "DERIVED_FROM"},
+      {K::Reads, "READS"},
+      {K::DependsOn, "DEPENDS_ON"},
+      {K::Verifies, "VERIFIES"},
+      {K::Transforms, "TRANSFORMS"},
+      {K::SelectsProvider, "SELECTS_PROVIDER"},
+      {K::Serializes, "SERIALIZES"},
+      {K::Configures, "CONFIGURES"},
+  });
+  using L = EvidenceLevel;
+  expect_enum_words<L>({
+      {L::SourceHash, "SOURCE_HASH"},
+      {L::EnvironmentObservationNotProof, "ENVIRONMENT_OBSERVATION_NOT_PROOF"},
+      {L::Observation, "OBSERVATION"},
+      {L::InputMetadata, "INPUT_METADATA"},
+      {L::SchemaObservation, "SCHEMA_OBSERVATION"},
+      {L::ReferenceContract, "REFERENCE_CONTRACT"},
+      {L::IndependentExtraction, "INDEPENDENT_EXTRACTION"},
+      {L::SemanticClassification, "SEMANTIC_CLASSIFICATION"},
+      {L::RewriteTrace, "REWRITE_TRACE"},
+      {L::RelationGraphEvidence, "RELATION_GRAPH_EVIDENCE"},
+      {L::SerializationEvidence, "SERIALIZATION_EVIDENCE"},
+      {L::Unresolved, "UNRESOLVED"},
+      {L::LeanKernelVerified, "LEAN_KERNEL_VERIFIED"},
+  });
+}
+
 // One graph directly: a repeated add changes nothing, whatever it carries
 // beside what names the node or edge.
 TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
@@ -87,10 +120,10 @@ TEST(ProvenanceGraphRecords, RepeatsKeepTheFirstNodeAndEdge) {
   EXPECT_EQ(first, repeat);
   EXPECT_NE(first, hashed);
   EXPECT_EQ(first, origins::stable_id("provenance", json::parse(R"(["SOURCE_CODE","m",null,{"a":1,"b":2}])")));
-  graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
-  graph.add_edge("DERIVED_FROM", first, hashed, json::Object());
-  graph.add_edge("DERIVED_FROM", first, hashed, json::parse(R"({"x":1})"));
-  graph.add_edge("READS", first, "provenance:0000000000000000", json::Object());
+  graph.add_edge(ProvenanceEdgeKind::DerivedFrom, first, hashed, json::Object());
+  graph.add_edge(ProvenanceEdgeKind::DerivedFrom, first, hashed, json::Object());
+  graph.add_edge(ProvenanceEdgeKind::DerivedFrom, first, hashed, json::parse(R"({"x":1})"));
+  graph.add_edge(ProvenanceEdgeKind::Reads, first, "provenance:0000000000000000", json::Object());
   EXPECT_FALSE(graph.has_node("provenance:0000000000000000"));
   EXPECT_EQ(json::to_compact(json::Value(graph.take_node_values())),
             "[{\"content_hash\":null,\"evidence_level\":\"SOURCE_HASH\",\"kind\":\"SOURCE_CODE\",\"label\":\"m\","
@@ -511,7 +544,7 @@ TEST(ProvenanceAssembly, RefusesResultsOverTheBudget) {
 // an output that is itself a record two levels deeper, and a dependency of
 // the lineage one level deeper.
 TEST(ProvenanceAssembly, RefusesAnswersTooDeepToReadBack) {
-  const std::string too_deep = "invalid semantic document: provenance assembly result nests deeper than 126 levels";
+  const std::string too_deep = refused("provenance assembly result nests deeper than 126 levels");
   const struct {
     const char* operation;
     std::string members;
@@ -523,7 +556,7 @@ TEST(ProvenanceAssembly, RefusesAnswersTooDeepToReadBack) {
       {kAssemble, "\"project\":{\"outputs\":[{\"rule_id\":\"r\",\"x\":" + nested(122) + "}]}", too_deep},
       {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(121) + "]}]}", ""},
       {kLineage, "\"project\":{\"outputs\":[{\"dependencies\":[" + nested(122) + "]}]}",
-       "invalid semantic document: data lineage result nests deeper than 126 levels"},
+       refused("data lineage result nests deeper than 126 levels")},
   };
   for (const auto& c : cases) {
     const auto outcome = run_kernel(kernel_request("E", c.operation, c.members).c_str());

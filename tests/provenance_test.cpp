@@ -18,6 +18,7 @@ using testing::expect_kernel;
 using testing::kernel_request;
 using testing::KernelCase;
 using testing::kUnsupportedOperation;
+using testing::refused;
 using testing::run_kernel;
 
 // ---------------------------------------------------------------------------
@@ -56,16 +57,16 @@ const std::string kInvalid = R"({"valid":false})";
 
 TEST(CacheKey, DigestIsTakenOverTheMembersInDeclaredOrder) {
   CacheKey key{"a", "a", "a", "a", "a", "a", "a"};
-  EXPECT_EQ(key.digest(), sha256_hex(kKeyAText));
+  EXPECT_EQ(key.digest(), digest::sha256_hex(kKeyAText));
   CacheKey numbered{"1", "2", "3", "4", "5", "6", "7"};
   EXPECT_EQ(numbered.digest(),
-            sha256_hex(R"({"source_hash":"1","quorlin_version":"2","ir_version":"3","contract_version":"4",)"
+            digest::sha256_hex(R"({"source_hash":"1","quorlin_version":"2","ir_version":"3","contract_version":"4",)"
                        R"("knowledge_version":"5","provider_version":"6","schema_version":"7"})"));
 }
 
 TEST(CacheVerify, AnEnvelopeMatchesItsKeyAndPayload) {
-  const std::string key_digest = sha256_hex(kKeyAText);
-  const std::string payload_digest = sha256_hex(kConstantOne);
+  const std::string key_digest = digest::sha256_hex(kKeyAText);
+  const std::string payload_digest = digest::sha256_hex(kConstantOne);
   const KernelCase cases[] = {
       {verify_members(kKeyA, key_digest, payload_digest, kConstantOne), kValid, ""},
       // The key in its array form, members in declared order.
@@ -86,14 +87,14 @@ TEST(CacheVerify, AnEnvelopeMatchesItsKeyAndPayload) {
       {verify_members(kKeyA, key_digest + " ", payload_digest, kConstantOne), kInvalid, ""},
       {verify_members(kKeyA, key_digest, " " + payload_digest, kConstantOne), kInvalid, ""},
       // A key digest over the members in sorted order belongs to no key.
-      {verify_members(kKeyA, sha256_hex(kKeyASortedText), payload_digest, kConstantOne), kInvalid, ""},
+      {verify_members(kKeyA, digest::sha256_hex(kKeyASortedText), payload_digest, kConstantOne), kInvalid, ""},
       // Another key: one member differs.
       {verify_members(R"(["a","a","a","a","a","a","b"])", key_digest, payload_digest, kConstantOne), kInvalid,
        ""},
       // The right key with a payload that changed.
       {verify_members(kKeyA, key_digest, payload_digest, R"({"op":"Constant","value":2})"), kInvalid, ""},
       // A null payload is a payload like any other.
-      {verify_members(kKeyA, key_digest, sha256_hex("null"), "null"), kValid, ""},
+      {verify_members(kKeyA, key_digest, digest::sha256_hex("null"), "null"), kValid, ""},
       {verify_members(kKeyA, key_digest, payload_digest, "null"), kInvalid, ""},
   };
   for (const KernelCase& c : cases) expect_kernel("E", "CACHE_VERIFY", c);
@@ -109,8 +110,9 @@ TEST(CacheVerify, KeyTextsAreEscapedAsTheJsonWriterEscapes) {
                            "\x7f" +
                            R"(","quorlin_version":"v","ir_version":"v","contract_version":"v",)"
                            R"("knowledge_version":"v","provider_version":"v","schema_version":"v"})";
-  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, sha256_hex(text), sha256_hex("1"), "1"), kValid, ""});
-  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, sha256_hex(kKeyAText), sha256_hex("1"), "1"), kInvalid, ""});
+  const std::string one = digest::sha256_hex("1");
+  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, digest::sha256_hex(text), one, "1"), kValid, ""});
+  expect_kernel("E", "CACHE_VERIFY", {verify_members(key, digest::sha256_hex(kKeyAText), one, "1"), kInvalid, ""});
 }
 
 // The payload digest is taken over the canonical form with source locations
@@ -159,17 +161,17 @@ TEST(CacheVerify, PayloadDigestIsOverTheCanonicalFormWithSourceLocationsKept) {
       {R"(["\u00e9\u0001\/\u007f"])", std::string("[\"\xC3\xA9\\u0001/\x7f\"]"), true},
       {R"(["\u00e9\u0001\/\u007f"])", R"(["\u00e9\u0001\/\u007f"])", false},
   };
-  const std::string key_digest = sha256_hex(kKeyAText);
+  const std::string key_digest = digest::sha256_hex(kKeyAText);
   for (const Payload& p : table) {
     const std::string& expected = p.valid ? kValid : kInvalid;
     expect_kernel("E", "CACHE_VERIFY",
-                  {verify_members(kKeyA, key_digest, sha256_hex(p.digested_text), p.payload), expected, ""});
+                  {verify_members(kKeyA, key_digest, digest::sha256_hex(p.digested_text), p.payload), expected, ""});
   }
 }
 
 TEST(CacheVerify, RefusedRequestsStoreTheReadersText) {
-  const std::string missing = "invalid semantic document: kernel request missing ";
-  const std::string digest = sha256_hex("1");
+  const std::string missing = refused("kernel request missing ");
+  const std::string digest = digest::sha256_hex("1");
   const std::string envelope = R"("envelope":{"key_digest":"k","payload_digest":"p","payload":1})";
   const std::string key = std::string(R"("key":)") + kKeyA;
   const KernelCase cases[] = {
@@ -268,8 +270,8 @@ TEST(Localize, PlacesTheNodeByItsSpansAndPath) {
 
 TEST(Localize, RefusedRequestsStoreTheReadersText) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing origins"},
-      {R"("semantic_path":"args")", "", "invalid semantic document: kernel request missing origins"},
+      {"", "", refused("kernel request missing origins")},
+      {R"("semantic_path":"args")", "", refused("kernel request missing origins")},
       {R"("origins":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
       {R"("origins":{"producer":"p"})", "", "invalid JSON: invalid type: map, expected a sequence"},
       {R"("origins":[{}])", "", "invalid JSON: missing field `producer`"},

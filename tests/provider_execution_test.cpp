@@ -20,8 +20,8 @@ using quorlin::testing::run_kernel;
 
 void expect_provider(const KernelCase& c) { expect_kernel("C", "PROVIDER_EXECUTION", c); }
 
-const std::string kMissingAction = "invalid semantic document: provider request missing action";
-const std::string kUnknownAction = "invalid semantic document: unknown provider-execution action";
+const std::string kMissingAction = refused("provider request missing action");
+const std::string kUnknownAction = refused("unknown provider-execution action");
 std::string missing(const std::string& member) { return refused("provider request missing " + member); }
 
 // ---------------------------------------------------------------------------
@@ -441,7 +441,7 @@ TEST(ProviderExecution, DeepAndWideReductionTrees) {
 // request held them; an answer the response could not carry within the
 // depth policy is refused, and every accepted one reads back.
 TEST(ProviderExecution, AnswersDeeperThanTheDepthPolicyAreRefused) {
-  const std::string too_deep = "invalid semantic document: provider result nests deeper than 126 levels";
+  const std::string too_deep = refused("provider result nests deeper than 126 levels");
   const auto full_with = [](const std::string& problem, const std::string& reference) {
     return relation_request("\"LINEAR_SOLVE\"", "\"problem\":" + problem + ",\"algorithm\":" + kAlgorithm +
                                                     ",\"returned_approximation\":1,\"official_reference\":" +

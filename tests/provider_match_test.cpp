@@ -14,6 +14,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 using testing::run_kernel;
 
 #define X R"({"op":"FreeVariable","name":"x"})"
@@ -136,12 +137,12 @@ TEST(ProviderMatch, RecordsReadInTheirArrayForm) {
 
 TEST(ProviderMatch, RefusesPackBeforeExpression) {
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing pack"},
-      {R"("expression":1)", "", "invalid semantic document: kernel request missing pack"},
+      {"", "", refused("kernel request missing pack")},
+      {R"("expression":1)", "", refused("kernel request missing pack")},
       {R"("pack":null)", "", "invalid JSON: invalid type: null, expected struct ProviderPack"},
       {R"("pack":null,"expression":1)", "", "invalid JSON: invalid type: null, expected struct ProviderPack"},
       {R"("pack":{"schema_version":"1.0","pack_id":"p"})", "", "invalid JSON: missing field `providers`"},
-      {R"("pack":)" + pack(""), "", "invalid semantic document: kernel request missing expression"},
+      {R"("pack":)" + pack(""), "", refused("kernel request missing expression")},
   };
   for (const KernelCase& c : cases) expect_match(c);
 }

@@ -14,6 +14,7 @@ namespace {
 
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 
 // IR leaves and small expressions, as compact texts (keys in byte order).
 std::string var(const std::string& name) { return "{\"name\":\"" + name + "\",\"op\":\"FreeVariable\"}"; }
@@ -320,7 +321,7 @@ TEST(Reconstruct, InlinesTemporariesInListOrder) {
 
 TEST(Reconstruct, RefusesUnreadableRequestsWithTheReadersText) {
   const std::vector<KernelCase> cases = {
-      {"", "", "invalid semantic document: kernel request missing request"},
+      {"", "", refused("kernel request missing request")},
       {"\"request\":{}", "", "invalid JSON: missing field `original_theory`"},
       {"\"request\":null", "", "invalid JSON: invalid type: null, expected struct ReconstructionRequest"},
       {"\"request\":[1]", "", "invalid JSON: invalid length 1, expected struct ReconstructionRequest with 15 elements"},

@@ -15,6 +15,7 @@ using testing::expect_kernel;
 using testing::kernel_request;
 using testing::KernelCase;
 using testing::kUnsupportedOperation;
+using testing::refused;
 using testing::run_kernel;
 
 // The written form of an edge a->b of the given kind with nothing else.
@@ -107,8 +108,8 @@ TEST(RelationGraph, RefusedRequestsStoreTheReadersText) {
   const std::string lower_case =
       std::string("invalid JSON: unknown variant `exact_equality`, expected ") + kAllKinds;
   const KernelCase cases[] = {
-      {"", "", "invalid semantic document: kernel request missing edges"},
-      {R"("edge":[])", "", "invalid semantic document: kernel request missing edges"},
+      {"", "", refused("kernel request missing edges")},
+      {R"("edge":[])", "", refused("kernel request missing edges")},
       {R"("edges":null)", "", "invalid JSON: invalid type: null, expected a sequence"},
       {R"("edges":{})", "", "invalid JSON: invalid type: map, expected a sequence"},
       {R"("edges":["a"])", "", "invalid JSON: invalid type: string \"a\", expected struct RelationEdge"},
@@ -157,7 +158,7 @@ TEST(RelationGraph, FoundOnlyUnderItsOwnLetterAndName) {
   EXPECT_EQ(run_kernel(kernel_request("C", "relation_graph", R"("edges":[])").c_str()).error, kUnsupportedOperation);
   // The version check runs before the operation reads anything.
   EXPECT_EQ(run_kernel(R"({"schema_version":"1.1","kernel":"C","operation":"RELATION_GRAPH"})").error,
-            "invalid semantic document: KERNEL_SCHEMA_VERSION_UNSUPPORTED");
+            refused("KERNEL_SCHEMA_VERSION_UNSUPPORTED"));
 }
 
 TEST(RelationEdge, ReadStraightFromTextNamesTheRepeatedMember) {

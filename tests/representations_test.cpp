@@ -12,8 +12,9 @@ namespace {
 
 using quorlin::testing::expect_kernel;
 using quorlin::testing::KernelCase;
+using quorlin::testing::refused;
 
-const std::string kUnsupported = "invalid semantic document: UNSUPPORTED_REPRESENTATION_ACTION:";
+const std::string kUnsupported = refused("UNSUPPORTED_REPRESENTATION_ACTION:");
 
 // An action's request members followed by more members, if any.
 std::string check(std::string_view action, std::string_view members = "") {

@@ -31,7 +31,7 @@ inline std::string at(const json::Value& value, std::string_view pointer) {
 // A content identifier written out by hand: prefix, ":" and the first 16
 // hexadecimal digits of the SHA-256 of `hashed_text`.
 inline std::string id(std::string_view prefix, std::string_view hashed_text) {
-  return std::string(prefix) + ":" + sha256_hex(hashed_text).substr(0, 16);
+  return std::string(prefix) + ":" + digest::sha256_hex(hashed_text).substr(0, 16);
 }
 
 // `text` with every `from` replaced by `to`.

@@ -27,6 +27,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::KernelCase;
+using testing::refused;
 
 // ---------------------------------------------------------------------------
 // Texts of IR nodes and results, written with keys in ascending order so the
@@ -369,8 +370,8 @@ TEST(QuotientNormalize, FactsAreReadBeforeTheExpression) {
        "invalid JSON: invalid type: floating point `2.0`, expected a string"},
       {R"("facts":[[],[],{},{},null])", "", "invalid JSON: invalid length 5, expected fewer elements in array"},
       {R"("facts":[null])", "", "invalid JSON: invalid type: null, expected a sequence"},
-      {R"("facts":{})", "", "invalid semantic document: kernel request missing expression"},
-      {"", "", "invalid semantic document: kernel request missing expression"},
+      {R"("facts":{})", "", refused("kernel request missing expression")},
+      {"", "", refused("kernel request missing expression")},
       // {} and unknown members are as good as no facts; arrays are read by position.
       {R"("facts":{"unknown":1},)" + expression(plain),
        normalized(plain, "STRUCTURALLY_IDENTICAL", witness()), ""},
@@ -594,9 +595,9 @@ TEST(StructuralIsomorphism, MembersAreReadFactsLeftRight) {
       {R"("facts":null)", "", "invalid JSON: invalid type: null, expected struct StructuralFacts"},
       {R"("facts":{"symbol_types":{"x":1},"commutative_operators":{}})", "",
        "invalid JSON: invalid type: map, expected a sequence"},
-      {"", "", "invalid semantic document: kernel request missing left"},
-      {R"("right":1)", "", "invalid semantic document: kernel request missing left"},
-      {R"("left":1)", "", "invalid semantic document: kernel request missing right"},
+      {"", "", refused("kernel request missing left")},
+      {R"("right":1)", "", refused("kernel request missing left")},
+      {R"("left":1)", "", refused("kernel request missing right")},
       {R"("left":null,"right":null)",
        isomorphism("STRUCTURALLY_IDENTICAL", "null", "null", witness({{"node_mapping", R"({"":""})"}})), ""},
   };

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "harness.h"
+#include "kernel_harness.h"
 #include "quorlin.h"
 
 namespace {
 
+using quorlin::testing::refused;
 using quorlin::testing::take;
 
 // The semantic-object text of a formula parsed from TeX, or the stored error.
@@ -35,7 +37,7 @@ std::string parsed(const char* tex) {
 TEST(TexFormula, ParsedDocumentsAndRefusals) {
   struct Case {
     const char* tex;
-    const char* outcome;
+    std::string outcome;
   };
   const Case cases[] = {
       {"x + y",
@@ -46,11 +48,12 @@ TEST(TexFormula, ParsedDocumentsAndRefusals) {
       {"\\frac{a}{b} % a comment\r\n",
        R"({"schema_version":"1.0","ir":{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Divide"})"},
       {"\\sin x", R"({"schema_version":"1.0","ir":{"args":[{"name":"x","op":"FreeVariable"}],"name":"sin","op":"FunctionCall"})"},
-      {"2x", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
-      {"xy", "invalid semantic document: AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol"},
-      {"a\\cdot b", "invalid semantic document: AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication"},
+      {"2x", refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens")},
+      {"xy", refused("AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol")},
+      {"a\\cdot b",
+       refused("AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication")},
       {"x + \\infty", "unsupported native component: infinite TeX parser"},
-      {"(x", "invalid semantic document: unclosed parenthesis"},
+      {"(x", refused("unclosed parenthesis")},
       {nullptr, "QZ_STATUS_INVALID_ARGUMENT"},
       {"x\xff", "QZ_STATUS_INVALID_ARGUMENT"},
   };
@@ -60,9 +63,9 @@ TEST(TexFormula, ParsedDocumentsAndRefusals) {
 TEST(TexFormula, TooDeepFormulasAreRefusedClearly) {
   std::string sum = "x";
   for (int i = 0; i < 100000; ++i) sum += "+x";
-  EXPECT_EQ(parsed(sum.c_str()), "invalid semantic document: TeX nesting too deep");
+  EXPECT_EQ(parsed(sum.c_str()), refused("TeX nesting too deep"));
   std::string parentheses = std::string(10000, '(') + "x" + std::string(10000, ')');
-  EXPECT_EQ(parsed(parentheses.c_str()), "invalid semantic document: TeX nesting too deep");
+  EXPECT_EQ(parsed(parentheses.c_str()), refused("TeX nesting too deep"));
 }
 
 TEST(TexFormula, VerifiedPairRoadEndToEnd) {
@@ -91,10 +94,10 @@ TEST(TexFormula, VerifiedPairRoadEndToEnd) {
 // not all zero, is refused: reading it as infinity or 0 would verify a formula
 // about another number. Subnormals that round to a non-zero double read.
 TEST(TexFormula, NumbersOutsideTheDoubleRangeAreRefused) {
-  const char* kOutOfRange = "invalid semantic document: number out of range";
+  const std::string kOutOfRange = refused("number out of range");
   struct Case {
     const char* tex;
-    const char* outcome;
+    std::string outcome;
   };
   const Case cases[] = {
       {"1e-400", kOutOfRange},

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "kernel_harness.h"
 #include "quorlin.h"
 
 namespace {
 
+using quorlin::testing::refused;
 using quorlin::testing::take;
 
 // The IR of a formula parsed from TeX, read back through a verification of
@@ -60,17 +62,13 @@ std::string call(const std::string& name, const std::string& args) {
   return R"({"args":[)" + args + R"(],"name":")" + name + R"(","op":"FunctionCall"})";
 }
 
-const std::string kSuperscript =
-    "invalid semantic document: AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label";
-const std::string kFunctionApplication = "invalid semantic document: AMBIGUOUS_NOTATION: function application";
-const std::string kUnclosedParenthesis = "invalid semantic document: unclosed parenthesis";
-const std::string kInvalidOperatorName = "invalid semantic document: invalid operator name";
-const std::string kUnbracedArgument =
-    "invalid semantic document: AMBIGUOUS_NOTATION: unbraced argument longer than one character";
-const std::string kLiteralBrace =
-    "invalid semantic document: AMBIGUOUS_NOTATION: literal brace may denote a set or a fractional part";
-const std::string kPercentSign =
-    "invalid semantic document: AMBIGUOUS_NOTATION: percent sign may be a factor of 1/100 or a unit";
+const std::string kSuperscript = refused("AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or label");
+const std::string kFunctionApplication = refused("AMBIGUOUS_NOTATION: function application");
+const std::string kUnclosedParenthesis = refused("unclosed parenthesis");
+const std::string kInvalidOperatorName = refused("invalid operator name");
+const std::string kUnbracedArgument = refused("AMBIGUOUS_NOTATION: unbraced argument longer than one character");
+const std::string kLiteralBrace = refused("AMBIGUOUS_NOTATION: literal brace may denote a set or a fractional part");
+const std::string kPercentSign = refused("AMBIGUOUS_NOTATION: percent sign may be a factor of 1/100 or a unit");
 
 struct Case {
   std::string tex;
@@ -236,8 +234,8 @@ TEST(TexReading, AnUnbracedSuperscriptOrRootArgumentIsOneCharacter) {
       // reads sin 16.
       {"\\sin 16", call("sin", num("16.0"))},
       // Juxtaposed after a one-character superscript: refused as before.
-      {"x^2 3", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
-      {"x^2y", "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"},
+      {"x^2 3", refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens")},
+      {"x^2y", refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens")},
   });
 }
 

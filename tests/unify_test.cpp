@@ -15,6 +15,7 @@ namespace {
 
 using testing::expect_kernel;
 using testing::OperationCase;
+using testing::refused;
 
 // Pattern variable texts used throughout.
 #define PV(name) R"({"op":"PatternVariable","name":")" name R"("})"
@@ -184,15 +185,15 @@ TEST(Substitute, ReplacesPatternVariablesOnly) {
 
 TEST(UnifyOperations, RequestMembersAreCheckedInOrder) {
   const OperationCase cases[] = {
-      {"TYPED_UNIFY", "", "", "invalid semantic document: kernel request missing pattern"},
-      {"TYPED_UNIFY", R"("candidate":1)", "", "invalid semantic document: kernel request missing pattern"},
-      {"TYPED_UNIFY", R"("pattern":1)", "", "invalid semantic document: kernel request missing candidate"},
-      {"SUBSTITUTE", "", "", "invalid semantic document: kernel request missing mapping"},
-      {"SUBSTITUTE", R"("expression":1)", "", "invalid semantic document: kernel request missing mapping"},
+      {"TYPED_UNIFY", "", "", refused("kernel request missing pattern")},
+      {"TYPED_UNIFY", R"("candidate":1)", "", refused("kernel request missing pattern")},
+      {"TYPED_UNIFY", R"("pattern":1)", "", refused("kernel request missing candidate")},
+      {"SUBSTITUTE", "", "", refused("kernel request missing mapping")},
+      {"SUBSTITUTE", R"("expression":1)", "", refused("kernel request missing mapping")},
       // The mapping is read before the expression is looked for.
       {"SUBSTITUTE", R"("mapping":[])", "", "invalid JSON: invalid type: sequence, expected a map"},
       {"SUBSTITUTE", R"("mapping":null,"expression":1)", "", "invalid JSON: invalid type: null, expected a map"},
-      {"SUBSTITUTE", R"("mapping":{})", "", "invalid semantic document: kernel request missing expression"},
+      {"SUBSTITUTE", R"("mapping":{})", "", refused("kernel request missing expression")},
   };
   for (const OperationCase& c : cases) expect_kernel("B", c);
 }

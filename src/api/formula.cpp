@@ -150,8 +150,8 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     result.relation = kStatusUnresolved;
     result.diagnostics.emplace_back(kDiagnosticNoWitness);
   }
-  std::string theory_hash = sha256_hex(theory_text);
-  std::string implementation_hash = equal ? theory_hash : sha256_hex(implementation_text);
+  std::string theory_hash = digest::sha256_hex(theory_text);
+  std::string implementation_hash = equal ? theory_hash : digest::sha256_hex(implementation_text);
   result.theory = side_of(theory.document(), std::move(theory_hash));
   result.implementation = side_of(implementation.document(), std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;

@@ -71,7 +71,7 @@ AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, Aud
   return bundle;
 }
 
-std::string AuditBundle::compute_hash() const { return json_digest(sealed_members(*this)); }
+std::string AuditBundle::compute_hash() const { return digest::json_digest(sealed_members(*this)); }
 
 void AuditBundle::verify_integrity() const {
   if (compute_hash() != payload_hash) {
@@ -230,7 +230,7 @@ json::Value project_audit_bundle(const json::Value& request) {
     payload.insert_or_assign(source.path.payload_name, per_output(outputs, source));
   }
 
-  std::string digest = json_digest(payload);
+  std::string digest = digest::json_digest(payload);
   json::Object result;
   result.insert_or_assign(project_field::integrity_status, kIntegrityVerified);
   result.insert_or_assign(project_field::payload, std::move(payload));

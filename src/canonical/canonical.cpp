@@ -728,7 +728,7 @@ std::string canonical_compact_text(const json::Value& value, const CanonicalOpti
 }
 
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {
-  return sha256_hex(canonical_text_in_call(value, options));
+  return digest::sha256_hex(canonical_text_in_call(value, options));
 }
 
 bool semantic_equal(const json::Value& a, const json::Value& b) {

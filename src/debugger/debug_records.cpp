@@ -49,7 +49,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
   const DivergenceCandidate& representative = facts.representative;
   const json::Value& expected = representative.expected;
   const json::Value& actual = representative.actual;
-  const json::Value source = facts.localization.source ? *facts.localization.source : json::Value();
+  const json::Value source = facts.localization.source.value_or(json::Value());
   const json::Value type(representative.type);
   const json::Value ids(facts.affected_ids);
 
@@ -116,7 +116,7 @@ GroupRecords group_records(GroupFacts facts, json::ResultBudget& budget) {
               .finding_id = finding_id,
               .invalidated_claims = facts.invalidated_claims,
               .localization_confidence = std::string(facts.localization.basis),
-              .localization_level = std::string(facts.localization.level),
+              .localization_level = facts.localization.level,
               .message_key = std::string(kMessageKeyPrefix) + text::ascii_lowercase(representative.type),
               .parameters = {.actual = actual, .expected = expected, .source_symbol = facts.source_symbol},
               .rewrite_explanation = {},

@@ -120,7 +120,7 @@ struct Finding {
   std::string finding_id;
   std::vector<std::string> invalidated_claims;
   std::string localization_confidence;
-  std::string localization_level;
+  ir::LocalizationLevel localization_level = ir::LocalizationLevel::Unresolved;
   std::string message_key;
   FindingParameters parameters;
   json::Array rewrite_explanation;  // always empty

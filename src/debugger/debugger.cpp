@@ -25,16 +25,14 @@
 
 namespace quorlin::debugger {
 
+using operation::pointer_or_null;
+
 using error_semantics::ToleranceStatus;
+using ir::LocalizationLevel;
 
 namespace {
 
 constexpr std::string_view kOperation = "project debugger";
-
-constexpr std::string_view kDebugBlocked = "SEMANTIC_DEBUG_BLOCKED";
-constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
-constexpr std::string_view kDivergenceLocalized = "SEMANTIC_DIVERGENCE_LOCALIZED";
-constexpr std::string_view kPartialLocalization = "PARTIAL_SEMANTIC_LOCALIZATION";
 
 constexpr std::string_view kBlockedByUnresolvedSemantics = "BLOCKED_BY_UNRESOLVED_SEMANTICS";
 constexpr std::string_view kPossibleRootCause = "POSSIBLE_ROOT_CAUSE";
@@ -86,7 +84,7 @@ class SymbolIndex {
       const json::Value* kind = symbol.get("kind");
       if (span->is_object() && kind != nullptr && kind->is_string() && kind->as_string() == kConstantKind) {
         const json::Value* name = symbol.get("canonical_name");
-        constants_[json::equality_key(name ? *name : json::Value())].push_back({position, span});
+        constants_[json::equality_key(operation::copy_or(name))].push_back({position, span});
       }
     }
   }
@@ -177,7 +175,7 @@ std::string root_cause_key(const Candidate& candidate, const origins::OutputRoot
   return origins::stable_id("root-cause-key",
                    json::Value(json::Array{json::Value(roots.root_of(output_id)),
                                            json::Value(candidate.divergence.type),
-                                           localization.source ? *localization.source : json::Value(),
+                                           localization.source.value_or(json::Value()),
                                            json::Value(semantic_signature(candidate.divergence.expected)),
                                            json::Value(semantic_signature(candidate.divergence.actual))}));
 }
@@ -190,14 +188,6 @@ std::size_t units(const DivergenceCandidate& divergence) {
 bool text_member_is(const json::Value& value, std::string_view pointer, std::string_view text) {
   const json::Value* member = json::find_pointer(value, pointer);
   return member != nullptr && member->is_string() && member->as_string() == text;
-}
-
-const json::Value kNull;
-
-// The value at `pointer` in `value`, null when there is none.
-const json::Value& at_or_null(const json::Value& value, std::string_view pointer) {
-  const json::Value* member = json::find_pointer(value, pointer);
-  return member ? *member : kNull;
 }
 
 json::Value fixed_object(std::string_view name, std::string_view text) {
@@ -228,30 +218,31 @@ void check_claims(const json::Value& output, std::vector<Candidate>& candidates,
     if (!text_member_is(row, "/status", "UNRESOLVED")) continue;
     if (text_member_is(row, "/layer", "FFI")) {
       add_claim_candidate(output, kFfiBoundaryUnresolved, fixed_object("representation_mapping", "RANGE_PRESERVING"),
-                          at_or_null(output, "/end_to_end_claim/ffi_boundaries"), "ffi_boundaries", "ffi",
+                          pointer_or_null(output, "/end_to_end_claim/ffi_boundaries"), "ffi_boundaries", "ffi",
                           candidates, budget);
     } else if (text_member_is(row, "/layer", "SERIALIZATION")) {
       add_claim_candidate(output, kSerializationDivergence,
                           fixed_object("serialization", "SERIALIZATION_VALUE_PRESERVING"),
-                          at_or_null(output, "/end_to_end_claim/serialization_boundaries"),
+                          pointer_or_null(output, "/end_to_end_claim/serialization_boundaries"),
                           "serialization_boundaries", "serialization", candidates, budget);
     }
   }
   if (text_member_is(output, "/range_constraint_status", "OUTPUT_RANGE_CONSTRAINT_VIOLATED")) {
-    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/interval_propagation/output_range_constraint"),
-                        at_or_null(output, "/true_value_enclosure"), "true_value_enclosure", "range", candidates,
+    add_claim_candidate(output, kRangeViolation,
+                        pointer_or_null(output, "/interval_propagation/output_range_constraint"),
+                        pointer_or_null(output, "/true_value_enclosure"), "true_value_enclosure", "range", candidates,
                         budget);
   }
   if (text_member_is(output, "/end_to_end_claim/observed_result_status", "OBSERVED_VALUE_OUTSIDE_CERTIFIED_RANGE")) {
-    add_claim_candidate(output, kRangeViolation, at_or_null(output, "/true_value_enclosure"),
-                        at_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
+    add_claim_candidate(output, kRangeViolation, pointer_or_null(output, "/true_value_enclosure"),
+                        pointer_or_null(output, "/end_to_end_claim/observed_result"), "observed_result",
                         "runtime_range", candidates, budget, true);
   }
   if (text_member_is(output, "/end_to_end_claim/tolerance_status",
                      json::enum_name(ToleranceStatus::TotalToleranceNotProven))) {
     add_claim_candidate(output, kErrorBoundViolation,
                         fixed_object("tolerance_status", json::enum_name(ToleranceStatus::TotalToleranceProven)),
-                        at_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
+                        pointer_or_null(output, "/total_error_bound"), "total_error_bound", "error", candidates,
                         budget);
   }
 }
@@ -286,8 +277,9 @@ std::string_view confidence(const Candidate& representative) {
   // A strong candidate is placed by an origin recorded on the divergent node;
   // a span the output or a symbol supplies in its stead names at most a
   // possible one, however many of them there are.
-  if ((localization.level == kExactSourceSpan || localization.level == kSourceSpanSet) &&
-      localization.source_recorded_on_node) {
+  const bool spanned =
+      localization.level == LocalizationLevel::ExactSourceSpan || localization.level == LocalizationLevel::SourceSpanSet;
+  if (spanned && localization.source_recorded_on_node) {
     return kStrongRootCause;
   }
   return kPossibleRootCause;
@@ -348,9 +340,9 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
   } else if (type == kErrorBoundViolation) {
     // An unproven tolerance is explained by the output's error components,
     // largest first, and, when it has any, by the divisions of its formula.
-    facts.error_contributions = error_contributions(at_or_null(output, "/error_components"), budget);
+    facts.error_contributions = error_contributions(pointer_or_null(output, "/error_components"), budget);
     if (!facts.error_contributions.empty()) {
-      facts.amplification_points = amplification_points(at_or_null(output, "/formula"), budget);
+      facts.amplification_points = amplification_points(pointer_or_null(output, "/formula"), budget);
     }
   }
   response.blocked_finding = response.blocked_finding || facts.confidence == kBlockedByUnresolvedSemantics;
@@ -363,12 +355,12 @@ void report_group(std::size_t rank, const std::vector<const Candidate*>& group, 
 }
 
 // How precisely the findings are placed.
-LocalizationMetrics localization_metrics(const std::vector<std::string_view>& levels) {
+LocalizationMetrics localization_metrics(const std::vector<LocalizationLevel>& levels) {
   LocalizationMetrics metrics{.false_localization_basis = std::string(kFalseLocalizationBasis)};
-  for (std::string_view level : levels) {
-    metrics.exact_span += level == kExactSourceSpan;
-    metrics.span_set += level == kSourceSpanSet;
-    metrics.unresolved += level == kUnresolved;
+  for (LocalizationLevel level : levels) {
+    metrics.exact_span += level == LocalizationLevel::ExactSourceSpan;
+    metrics.span_set += level == LocalizationLevel::SourceSpanSet;
+    metrics.unresolved += level == LocalizationLevel::Unresolved;
   }
   metrics.total = levels.size();
   metrics.semantic_node_or_better = metrics.total - metrics.unresolved;
@@ -397,18 +389,18 @@ json::Value debug_project(const json::Value& request) {
   }
 
   Response response;
-  std::vector<std::string_view> levels;
+  std::vector<LocalizationLevel> levels;
   std::size_t rank = 0;
   for (const auto& [key, group] : groups) {
     report_group(++rank, group, roots, symbols, response, budget);
     levels.push_back(group.front()->localization.level);
   }
 
-  std::string_view status = kDivergenceLocalized;
+  DebugStatus status = DebugStatus::SemanticDivergenceLocalized;
   if (groups.empty()) {
-    status = compared == 0 ? kDebugBlocked : kNoDivergenceFound;
+    status = compared == 0 ? DebugStatus::SemanticDebugBlocked : DebugStatus::NoSemanticDivergenceFound;
   } else if (response.blocked_finding) {
-    status = kPartialLocalization;
+    status = DebugStatus::PartialSemanticLocalization;
   }
   // The answer is assembled member by member, in key order, so that the
   // record lists, built and charged group by group, are moved into it and
@@ -428,8 +420,22 @@ json::Value debug_project(const json::Value& request) {
   members.push_back({"project_status", operation::member_or_null(project, "status")});
   members.push_back({"root_causes", std::move(response.root_causes)});
   members.push_back({"root_results", json::Object{}});
-  members.push_back({"status", json::Value(status)});
+  members.push_back({"status", json::Codec<DebugStatus>::to_value(status)});
   return json::Value(json::Object::from_unsorted(std::move(members)));
 }
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+EnumSchema<debugger::DebugStatus> Codec<debugger::DebugStatus>::describe() {
+  using S = debugger::DebugStatus;
+  return {
+      {S::SemanticDebugBlocked, "SEMANTIC_DEBUG_BLOCKED"},
+      {S::NoSemanticDivergenceFound, "NO_SEMANTIC_DIVERGENCE_FOUND"},
+      {S::SemanticDivergenceLocalized, "SEMANTIC_DIVERGENCE_LOCALIZED"},
+      {S::PartialSemanticLocalization, "PARTIAL_SEMANTIC_LOCALIZATION"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -14,9 +14,20 @@
 // equivalent.
 #pragma once
 
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::debugger {
+
+// The status of a debugged project: nothing compared, nothing found among
+// what was compared, every divergence localized, or some finding blocked by
+// semantics left unresolved.
+enum class DebugStatus {
+  SemanticDebugBlocked,
+  NoSemanticDivergenceFound,
+  SemanticDivergenceLocalized,
+  PartialSemanticLocalization,
+};
 
 // Answers DEBUG_PROJECT from the whole kernel request. Content of any shape
 // gets an answer; only a result over the result budget is refused
@@ -26,3 +37,12 @@ namespace quorlin::debugger {
 json::Value debug_project(const json::Value& request);
 
 }  // namespace quorlin::debugger
+
+namespace quorlin::json {
+
+template <>
+struct Codec<debugger::DebugStatus> : EnumCodec<debugger::DebugStatus> {
+  static EnumSchema<debugger::DebugStatus> describe();
+};
+
+}  // namespace quorlin::json

@@ -8,6 +8,8 @@ namespace quorlin::debugger {
 
 namespace {
 
+using Level = ir::LocalizationLevel;
+
 constexpr std::string_view kOperatorSpan = "operator_span";
 
 constexpr std::string_view kRecordedOrigin = "RECORDED_OPERATOR_OR_ARGUMENT_ORIGIN";
@@ -43,16 +45,16 @@ Localization localize_evidence(const json::Value& node, const json::Array& spans
     candidates = origins::origins_from(node);
   }
   if (candidates.size() == 1 && is_complete_span(candidates.front())) {
-    return {kExactSourceSpan, kRecordedOrigin, std::move(candidates.front()), true};
+    return {Level::ExactSourceSpan, kRecordedOrigin, std::move(candidates.front()), true};
   }
   if (spans.size() > 1 || !candidates.empty()) {
-    if (spans.empty()) return {kSourceSpanSet, kNoSingleSpanInvented, std::nullopt};
+    if (spans.empty()) return {Level::SourceSpanSet, kNoSingleSpanInvented, std::nullopt};
     const bool on_node = std::find(candidates.begin(), candidates.end(), spans.front()) != candidates.end();
-    return {kSourceSpanSet, kNoSingleSpanInvented, spans.front(), on_node};
+    return {Level::SourceSpanSet, kNoSingleSpanInvented, spans.front(), on_node};
   }
-  if (spans.size() == 1) return {kSourceFunction, kFallbackSpan, spans.front()};
-  if (node.is_object()) return {kCorrectSemanticNode, kSemanticNodeOnly, std::nullopt};
-  return {kUnresolved, kNoRecordedOrigin, std::nullopt};
+  if (spans.size() == 1) return {Level::SourceFunction, kFallbackSpan, spans.front()};
+  if (node.is_object()) return {Level::CorrectSemanticNode, kSemanticNodeOnly, std::nullopt};
+  return {Level::Unresolved, kNoRecordedOrigin, std::nullopt};
 }
 
 }  // namespace quorlin::debugger

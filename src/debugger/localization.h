@@ -7,19 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "ir/localization_level.h"
 #include "json/value.h"
 
 namespace quorlin::debugger {
 
-// The localization levels, each with its one basis word.
-inline constexpr std::string_view kExactSourceSpan = "EXACT_SOURCE_SPAN";
-inline constexpr std::string_view kSourceSpanSet = "SOURCE_SPAN_SET";
-inline constexpr std::string_view kSourceFunction = "SOURCE_FUNCTION";
-inline constexpr std::string_view kCorrectSemanticNode = "CORRECT_SEMANTIC_NODE";
-inline constexpr std::string_view kUnresolved = "UNRESOLVED";
-
 struct Localization {
-  std::string_view level;
+  ir::LocalizationLevel level = ir::LocalizationLevel::Unresolved;
   std::string_view basis;
   std::optional<json::Value> source;  // a copy of one recorded span
   // Whether the source is an origin recorded on the divergent node itself,

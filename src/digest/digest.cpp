@@ -8,7 +8,7 @@
 
 #include "json/text.h"
 
-namespace quorlin {
+namespace quorlin::digest {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string stable_id(std::string_view prefix, std::string_view separator,
   return id;
 }
 
-}  // namespace quorlin
+}  // namespace quorlin::digest

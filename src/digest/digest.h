@@ -9,7 +9,7 @@
 
 struct evp_md_ctx_st;
 
-namespace quorlin {
+namespace quorlin::digest {
 
 // SHA-256 (FIPS 180-4) of the bytes, in lowercase hexadecimal.
 std::string sha256_hex(std::string_view bytes);
@@ -58,4 +58,4 @@ std::string json_digest(const json::Value& value);
 std::string stable_id(std::string_view prefix, std::string_view separator,
                       const json::Value& value, std::size_t digits);
 
-}  // namespace quorlin
+}  // namespace quorlin::digest

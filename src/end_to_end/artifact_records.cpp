@@ -112,7 +112,7 @@ std::optional<std::string> digest_regular_file(const std::string& path, std::uin
   if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > bytes_left) return std::nullopt;
 
   buffer.resize(kReadChunk);
-  Sha256Stream digest;
+  digest::Sha256Stream digest;
   std::uint64_t total = 0;
   for (;;) {
     const std::size_t wanted =

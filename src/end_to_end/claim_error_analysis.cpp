@@ -99,7 +99,7 @@ std::string component_id(const json::Value& component) {
   for (std::string_view member : {"component_id", "semantic_cause_id", "origin_id"}) {
     if (const json::String* text = operation::string_member(component, member)) return text->str();
   }
-  return stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
+  return digest::stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
 }
 
 const json::Number* stated_number(const json::Value& member) {

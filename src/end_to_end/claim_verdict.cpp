@@ -15,6 +15,8 @@
 
 namespace quorlin::end_to_end {
 
+using operation::number_member;
+
 namespace {
 
 using error_semantics::ToleranceStatus;
@@ -28,11 +30,6 @@ constexpr std::string_view kExplainUnderAssumptions =
     "Every critical layer is enclosed, subject to the explicitly listed assumptions.";
 constexpr std::string_view kExplainVerified =
     "Every critical layer required by this route is verified by the recorded proof chain.";
-
-const json::Number* number_member(const json::Value& object, std::string_view name) {
-  const json::Value* member = object.get(name);
-  return member ? member->if_number() : nullptr;
-}
 
 std::string compact_or_null(const json::Value* value) { return value ? json::to_compact(*value) : "null"; }
 

@@ -16,14 +16,14 @@
 
 namespace quorlin::end_to_end {
 
+using operation::copy_or;
+
 namespace {
 
 constexpr std::string_view kRootUnresolved = "root:unresolved";
 constexpr std::string_view kModelErrorNotInScope = "MODEL_ERROR_NOT_IN_SCOPE";
 constexpr std::string_view kClaimPrefix = "e2e-claim";
 constexpr std::size_t kIdentifierDigits = 16;
-
-json::Value copy_or_null(const json::Value* found) { return found ? *found : json::Value(); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
                          const json::Value* error_requirement, const json::Value* model_error_scope) {
   EndToEndClaim claim;
   claim.implementation_expression = operation::member_or_null(output, "formula");
-  claim.theory_expression = copy_or_null(theory_expression(output));
+  claim.theory_expression = copy_or(theory_expression(output));
   NumericFacts numeric = numeric_facts(output, claim.implementation_expression);
   LayerStatus range = range_status(output, numeric.integer_exact_route);
 
@@ -59,8 +59,8 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
 
   // The artifact records are charged as they are built; the claim holds them
   // twice, as "artifact" and in its enclosure.
-  const json::String* name = operation::string_member(output, "name");
-  json::Value artifacts = context.artifacts.records(name ? name->view() : std::string_view(), output, context.budget);
+  json::Value artifacts =
+      context.artifacts.records(operation::string_member_or(output, "name"), output, context.budget);
   const std::size_t artifact_units = json::result_units(artifacts);
   const json::Array& records = artifacts.as_array();
 
@@ -80,14 +80,14 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   claim.error_completeness_status = error.completeness_status;
   claim.status = verdict.status;
   claim.explanation = std::string(verdict_explanation(verdict));
-  claim.observed_result = copy_or_null(observed);
+  claim.observed_result = copy_or(observed);
   claim.observed_result_status = observation.status;
   claim.tolerance_status = tolerance_status(output, error_requirement, error);
   claim.model_error_scope = model_error_scope ? *model_error_scope : json::Value(kModelErrorNotInScope);
 
   claim.output_id = operation::member_or_null(output, "output_id");
-  claim.claim_id = stable_id(kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)},
-                             kIdentifierDigits);
+  claim.claim_id = digest::stable_id(
+      kClaimPrefix, ":", json::Array{claim.output_id, json::Value(claim.proof_chain.chain_id)}, kIdentifierDigits);
   claim.root_id = context.roots.root_of(claim.output_id);
   claim.output_name = operation::member_or_null(output, "name");
 
@@ -98,7 +98,7 @@ json::Value output_claim(ClaimContext& context, const json::Value& output, const
   claim.execution_semantics = {operation::member_or_null(output, "execution_range"),
                                operation::member_or_null(output, "implementation")};
   claim.known_error_bound = operation::member_or_null(output, "known_bound");
-  claim.total_error_bound = copy_or_null(shown_total_bound(output));
+  claim.total_error_bound = copy_or(shown_total_bound(output));
   const json::Value* trace = json::find_pointer(output, "/residual/transformation_trace");
   claim.transformation_trace = trace ? *trace : json::Value(json::Object());
   claim.true_value_enclosure = operation::member_or_null(output, "true_value_enclosure");

@@ -7,8 +7,11 @@
 #include "end_to_end/end_to_end_claim.h"
 #include "end_to_end/project_coverage.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::end_to_end {
+
+using operation::object_member;
 
 namespace {
 
@@ -21,12 +24,6 @@ constexpr std::string_view kAnyOutput = "*";
 // A claim's parts sit three levels below the project in its output
 // ({"outputs": [{"end_to_end_claim": claim}]}), two in "end_to_end_claims".
 constexpr std::size_t kClaimLevelInOutput = 3;
-
-// A member of the request that counts only when it is an object.
-const json::Object* object_member(const json::Value& request, std::string_view name) {
-  const json::Value* member = request.get(name);
-  return member ? member->if_object() : nullptr;
-}
 
 const json::Value* find_in(const json::Object* map, std::string_view key) {
   return map ? map->find(key) : nullptr;
@@ -82,8 +79,7 @@ json::Value assemble_project_verification(const json::Value& request) {
   claims.reserve(given_list.size());
   for (std::size_t i = 0; i < given_list.size(); ++i) {
     const json::Value& output = given_list[i];
-    const json::String* name_text = operation::string_member(output, "name");
-    std::string_view name = name_text ? name_text->view() : std::string_view();
+    const std::string_view name = operation::string_member_or(output, "name");
     const json::Value* error_requirement = find_in(error_requirements, name);
     if (!error_requirement) error_requirement = find_in(error_requirements, kAnyOutput);
     json::Value claim =

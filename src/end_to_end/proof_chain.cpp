@@ -12,6 +12,8 @@
 
 namespace quorlin::end_to_end {
 
+using operation::copy_or;
+
 namespace {
 
 using Kind = ProofChainNodeKind;
@@ -55,8 +57,6 @@ std::optional<std::string> theorem_of(Kind source, Kind target) {
   }
   return std::nullopt;
 }
-
-json::Value copy_or(const json::Value* found, json::Value fallback) { return found ? *found : std::move(fallback); }
 
 std::vector<ProofChainLink> chain_links(const std::vector<Kind>& kinds, const std::vector<VerificationLayer>& rows) {
   std::map<Layer, const VerificationLayer*> row_of;
@@ -102,9 +102,8 @@ std::vector<ProofChainEvidence> chain_evidence(const json::Value& output) {
 
 // The evidence that the Lean kernel checked the theory/implementation relation.
 ProofChainEvidence lean_evidence(const json::Value& output) {
-  const json::String* id = operation::string_member(output, "output_id");
   std::string evidence_id = "evidence:";
-  evidence_id += id ? id->view() : std::string_view("unresolved");
+  evidence_id += operation::string_member_or(output, "output_id", "unresolved");
   ProofChainEvidence record;
   record.assumptions = json::Array();
   record.evidence_id = std::move(evidence_id);
@@ -130,7 +129,7 @@ ProofChain proof_chain(const json::Value& output, const std::vector<Verification
   // The identifier digests the route alone: its nodes and links.
   json::Array route{json::Codec<std::vector<ProofChainNode>>::to_value(chain.nodes),
                     json::Codec<std::vector<ProofChainLink>>::to_value(chain.edges)};
-  chain.chain_id = stable_id(kChainPrefix, ":", route, kIdentifierDigits);
+  chain.chain_id = digest::stable_id(kChainPrefix, ":", route, kIdentifierDigits);
   return chain;
 }
 

@@ -337,7 +337,7 @@ std::string stable_id(std::string_view prefix, const json::Value& v) {
 std::string stable_id_of_text(std::string_view prefix, std::string_view compact_text) {
   std::string id(prefix);
   id += kIdSeparator;
-  id += sha256_hex(compact_text).substr(0, kIdDigits);
+  id += digest::sha256_hex(compact_text).substr(0, kIdDigits);
   return id;
 }
 

@@ -34,7 +34,7 @@ json::Value reduction(const json::Value& request) {
   return json::Object{
       {"evidence", reference_contract(input.provider)},
       {"reduction_semantics", json::Object{{"dimensions", names},
-                                           {"dtype", dtype ? *dtype : json::Value()},
+                                           {"dtype", operation::copy_or(dtype)},
                                            {"keepdims", keepdims ? *keepdims : json::Value(false)},
                                            {"missing_policy", json::Codec<MissingPolicy>::to_value(policy)}}},
       {"status", full_reconstruction()},

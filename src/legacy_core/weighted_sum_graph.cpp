@@ -68,7 +68,7 @@ std::optional<std::string_view> node_id(const json::Value& node) {
 std::string stable_id(std::string_view kind, std::string_view name) {
   std::string id(kind);
   id += '-';
-  id += sha256_hex(name).substr(0, kIdentifierDigits);
+  id += digest::sha256_hex(name).substr(0, kIdentifierDigits);
   return id;
 }
 

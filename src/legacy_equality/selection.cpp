@@ -82,7 +82,7 @@ json::Value extract(const json::Value& request) {
   for (const json::Value& candidate : elements_of(request, "candidates")) {
     const json::Value* expression = candidate.get("expression");
     const ExtractionKey key(integer_or(candidate, "cost", kDefaultCandidateCost),
-                            json::to_compact(expression ? *expression : json::Value()).size(),
+                            json::to_compact(operation::copy_or(expression)).size(),
                             string_member_or(candidate, "expression_id"));
     // Strictly smaller only: the first of equal keys wins, as a stable sort
     // would put it first.
@@ -92,7 +92,7 @@ json::Value extract(const json::Value& request) {
     }
   }
   const json::Value* expression = cheapest ? cheapest->get("expression") : nullptr;
-  return expression ? *expression : json::Value();
+  return operation::copy_or(expression);
 }
 
 json::Value select_rules(const json::Value& request) {

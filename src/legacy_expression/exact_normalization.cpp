@@ -172,7 +172,7 @@ json::Value normalize_exact(const json::Value& document) {
   const bool rules_fired = !trace.empty();
   json::Object result;
   result.insert_or_assign("canonical_expression_id",
-                          stable_id(kIdentifierPrefix, "-", sorted(canonical), kIdentifierDigits));
+                          digest::stable_id(kIdentifierPrefix, "-", sorted(canonical), kIdentifierDigits));
   result.insert_or_assign("canonical_expression", std::move(canonical));
   result.insert_or_assign("rewrite_trace", std::move(trace));
   result.insert_or_assign("status", rules_fired ? kEquivalentByExactTransformations : kExactCanonicalMatch);

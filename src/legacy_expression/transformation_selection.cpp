@@ -154,7 +154,7 @@ json::Value candidate(const json::Object& rule, std::string_view id, const Requi
   members.push_back({"observables", std::move(observables)});
   members.push_back({"rejection_reasons", std::move(reasons)});
   members.push_back({"rule_id", id});
-  members.push_back({json::String(kErrorEstimate), estimate ? *estimate : json::Value()});
+  members.push_back({json::String(kErrorEstimate), operation::copy_or(estimate)});
   return json::Object::from_unsorted(std::move(members));
 }
 

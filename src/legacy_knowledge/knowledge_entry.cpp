@@ -13,16 +13,6 @@ using operation::member_or;
 
 namespace {
 
-// The exact relation that holds only under the entry's conditions.
-constexpr std::string_view kConditionalRelation = "EXACT_UNDER_ASSUMPTIONS";
-// The accepted relation kinds; the first four are exact.
-constexpr std::array<std::string_view, 4> kExactRelations = {"EXACT", "IDENTITY", "DEFINITIONAL",
-                                                             kConditionalRelation};
-// The valid kinds that relate a pattern to an approximation, a sampling or
-// another non-exact realization of it.
-constexpr std::array<std::string_view, 6> kNonExactRelations = {
-    "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION", "DISCRETIZATION", "ALGORITHMIC_REALIZATION"};
-
 constexpr std::array<std::string_view, 5> kEvidenceKinds = {"LEAN_VERIFIED", "USER_ASSUMPTION", "FORMALLY_DERIVED",
                                                             "REFERENCE_THEOREM", "REFERENCE_CONTRACT"};
 // Evidence that stands only with a "reference".
@@ -41,6 +31,12 @@ constexpr std::string_view kUnboundedReverse = "UNBOUNDED_REVERSE_PATTERN_VARIAB
 constexpr std::string_view kUnboundForward = "EXACT_KNOWLEDGE_UNBOUND_FORWARD_VARIABLE:";
 constexpr std::string_view kUnboundReverse = "EXACT_KNOWLEDGE_UNBOUND_REVERSE_VARIABLE:";
 constexpr std::string_view kNamelessVariable = "PATTERN_VARIABLE_WITHOUT_NAME:";
+
+// The relation kind an entry's "relation_kind" names, if any.
+std::optional<KnowledgeRelation> relation_of(const json::Value& entry) {
+  const json::String* relation = operation::string_member(entry, "relation_kind");
+  return relation ? json::parse_enum<KnowledgeRelation>(relation->view()) : std::nullopt;
+}
 
 template <std::size_t N>
 bool is_one_of(const json::String* text, const std::array<std::string_view, N>& names) {
@@ -96,12 +92,27 @@ std::vector<std::string> conditions(const json::Value& entry) {
   return all;
 }
 
-bool is_exact(const json::Value& entry) {
-  return is_one_of(operation::string_member(entry, "relation_kind"), kExactRelations);
+bool is_exact(KnowledgeRelation kind) {
+  switch (kind) {
+    case KnowledgeRelation::Exact:
+    case KnowledgeRelation::Identity:
+    case KnowledgeRelation::Definitional:
+    case KnowledgeRelation::ExactUnderAssumptions:
+      return true;
+    case KnowledgeRelation::Sampling:
+    case KnowledgeRelation::Truncation:
+    case KnowledgeRelation::Approximation:
+    case KnowledgeRelation::Transformation:
+    case KnowledgeRelation::Discretization:
+    case KnowledgeRelation::AlgorithmicRealization:
+      return false;
+  }
+  return false;
 }
 
-bool is_non_exact_relation(std::string_view kind) {
-  return std::find(kNonExactRelations.begin(), kNonExactRelations.end(), kind) != kNonExactRelations.end();
+bool is_exact(const json::Value& entry) {
+  const std::optional<KnowledgeRelation> relation = relation_of(entry);
+  return relation && is_exact(*relation);
 }
 
 void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
@@ -119,17 +130,17 @@ void pattern_vars(const json::Value& pattern, std::set<std::string>& names) {
 
 std::vector<std::string> validate_entry(const json::Value& entry) {
   const std::string id(knowledge_id(entry));
-  const json::String* relation = operation::string_member(entry, "relation_kind");
+  const std::optional<KnowledgeRelation> relation = relation_of(entry);
   const json::String* evidence = operation::string_member(entry, "evidence_kind");
   std::vector<std::string> diagnostics;
   auto report = [&](std::string_view code) { diagnostics.push_back(std::string(code) + id); };
 
-  if (!is_one_of(relation, kExactRelations) && !is_one_of(relation, kNonExactRelations)) report(kInvalidRelation);
+  if (!relation) report(kInvalidRelation);
   if (!is_one_of(evidence, kEvidenceKinds)) report(kInvalidEvidence);
   const json::Value* lhs = entry.get("lhs");
   const json::Value* rhs = entry.get("rhs");
   if (!is_expression(lhs) || !is_expression(rhs)) report(kExpressionMissing);
-  if (relation && *relation == kConditionalRelation && conditions(entry).empty()) report(kConditionMissing);
+  if (relation == KnowledgeRelation::ExactUnderAssumptions && conditions(entry).empty()) report(kConditionMissing);
   const json::Value* reference = entry.get("reference");
   if (is_one_of(evidence, kReferenceEvidence) && (!reference || reference->is_null())) report(kReferenceMissing);
 
@@ -167,11 +178,11 @@ json::Value rewrite_rule_view(const json::Value& entry) {
   // Non-exact kinds keep their own name, so a consumer that keeps only exact
   // rules never takes an approximation for one; every other kind, invalid or
   // missing ones included, reads as plain "EXACT".
-  const json::String* relation = operation::string_member(entry, "relation_kind");
-  const std::string_view kind =
-      relation && (*relation == kConditionalRelation || is_one_of(relation, kNonExactRelations))
-          ? std::string_view(*relation)
-          : kExactRelations[0];
+  std::optional<KnowledgeRelation> relation = relation_of(entry);
+  if (!relation || (is_exact(*relation) && relation != KnowledgeRelation::ExactUnderAssumptions)) {
+    relation = KnowledgeRelation::Exact;
+  }
+  const std::string_view kind = json::enum_name(*relation);
   return json::Object{
       {"assumptions", member_or(entry, "required_facts", json::Array())},
       {"cost", member_or(entry, "rewrite_cost", 1)},
@@ -189,3 +200,23 @@ json::Value rewrite_rule_view(const json::Value& entry) {
 }
 
 }  // namespace quorlin::legacy_knowledge
+
+namespace quorlin::json {
+
+EnumSchema<legacy_knowledge::KnowledgeRelation> Codec<legacy_knowledge::KnowledgeRelation>::describe() {
+  using R = legacy_knowledge::KnowledgeRelation;
+  return {
+      {R::Exact, "EXACT"},
+      {R::Identity, "IDENTITY"},
+      {R::Definitional, "DEFINITIONAL"},
+      {R::ExactUnderAssumptions, "EXACT_UNDER_ASSUMPTIONS"},
+      {R::Sampling, "SAMPLING"},
+      {R::Truncation, "TRUNCATION"},
+      {R::Approximation, "APPROXIMATION"},
+      {R::Transformation, "TRANSFORMATION"},
+      {R::Discretization, "DISCRETIZATION"},
+      {R::AlgorithmicRealization, "ALGORITHMIC_REALIZATION"},
+  };
+}
+
+}  // namespace quorlin::json

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.h"
 #include "json/value.h"
 
 namespace quorlin::legacy_knowledge {
@@ -25,15 +26,29 @@ std::string_view knowledge_id(const json::Value& entry);
 // "required_facts"), in that order.
 std::vector<std::string> conditions(const json::Value& entry);
 
+// The relation kinds an entry may name, read by their words byte for byte:
+// four exact kinds, EXACT_UNDER_ASSUMPTIONS holding only under the entry's
+// conditions, then the kinds that relate a pattern to an approximation, a
+// sampling or another non-exact realization of it.
+enum class KnowledgeRelation {
+  Exact,
+  Identity,
+  Definitional,
+  ExactUnderAssumptions,
+  Sampling,
+  Truncation,
+  Approximation,
+  Transformation,
+  Discretization,
+  AlgorithmicRealization,
+};
+
+// Whether the kind is one of the four exact kinds.
+bool is_exact(KnowledgeRelation kind);
+
 // Whether "relation_kind" is one of the exact kinds "EXACT", "IDENTITY",
 // "DEFINITIONAL" and "EXACT_UNDER_ASSUMPTIONS".
 bool is_exact(const json::Value& entry);
-
-// Whether `kind` is one of the relation kinds that relate a pattern to an
-// approximation, a sampling or another non-exact realization of it:
-// "SAMPLING", "TRUNCATION", "APPROXIMATION", "TRANSFORMATION",
-// "DISCRETIZATION" and "ALGORITHMIC_REALIZATION" (bytes exactly).
-bool is_non_exact_relation(std::string_view kind);
 
 // Adds the name of every pattern variable inside `pattern` (an object whose
 // "op" is "PatternVariable" and whose "name" is a string) to `names`,
@@ -54,3 +69,12 @@ std::vector<std::string> validate_entry(const json::Value& entry);
 json::Value rewrite_rule_view(const json::Value& entry);
 
 }  // namespace quorlin::legacy_knowledge
+
+namespace quorlin::json {
+
+template <>
+struct Codec<legacy_knowledge::KnowledgeRelation> : EnumCodec<legacy_knowledge::KnowledgeRelation> {
+  static EnumSchema<legacy_knowledge::KnowledgeRelation> describe();
+};
+
+}  // namespace quorlin::json

@@ -55,7 +55,7 @@ struct Verdict {
   std::string_view status;
   std::string_view test;
   std::initializer_list<std::string_view> conditions;
-  std::string_view evidence;
+  Evidence evidence;
   json::Value tail_bound;
 };
 
@@ -64,7 +64,7 @@ json::Value to_json(Verdict verdict) {
   for (std::string_view condition : verdict.conditions) conditions.emplace_back(condition);
   json::Object answer{
       {"conditions", std::move(conditions)},
-      {"evidence", json::Value(verdict.evidence)},
+      {"evidence", json::Codec<Evidence>::to_value(verdict.evidence)},
       {"status", json::Value(verdict.status)},
       {"test", json::Value(verdict.test)},
   };
@@ -128,25 +128,31 @@ json::Value convergence(const json::Value* process, const json::Value* assumptio
   const auto has = [&](std::string_view text) { return declared(assumptions, text); };
   if (is_text(family, kGeometric)) {
     if (has(kRatioBelow1)) {
-      return to_json({kConvergent, kGeometricSeriesTest, {kRatioBelow1}, kContractVerified, geometric_bound(term)});
+      return to_json(
+          {kConvergent, kGeometricSeriesTest, {kRatioBelow1}, Evidence::ContractVerified, geometric_bound(term)});
     }
-    if (has(kRatioAtLeast1)) return to_json({kDivergent, kGeometricTermTest, {kRatioAtLeast1}, kContractVerified, {}});
-    return to_json({kOpen, kGeometricSeriesTest, {kRatioBelow1}, kUnresolved, {}});
+    if (has(kRatioAtLeast1)) {
+      return to_json({kDivergent, kGeometricTermTest, {kRatioAtLeast1}, Evidence::ContractVerified, {}});
+    }
+    return to_json({kOpen, kGeometricSeriesTest, {kRatioBelow1}, Evidence::Unresolved, {}});
   }
   if (is_text(family, kAlternating) && has(kNonincreasing) && has(kTendToZero)) {
-    return to_json({kConvergent, kLeibnizTest, {kNonincreasing, kTendToZero}, kContractVerified, leibniz_bound()});
+    return to_json(
+        {kConvergent, kLeibnizTest, {kNonincreasing, kTendToZero}, Evidence::ContractVerified, leibniz_bound()});
   }
   if (is_text(family, kPSeries)) {
-    if (has(kPAtMost1)) return to_json({kDivergent, kPSeriesTest, {kPAtMost1}, kContractVerified, {}});
-    if (has(kPAbove1)) return to_json({kConvergent, kPSeriesTest, {kPAbove1}, kContractVerified, p_series_bound()});
-    return to_json({kOpen, kPSeriesTest, {kPAbove1}, kUnresolved, {}});
+    if (has(kPAtMost1)) return to_json({kDivergent, kPSeriesTest, {kPAtMost1}, Evidence::ContractVerified, {}});
+    if (has(kPAbove1)) {
+      return to_json({kConvergent, kPSeriesTest, {kPAbove1}, Evidence::ContractVerified, p_series_bound()});
+    }
+    return to_json({kOpen, kPSeriesTest, {kPAbove1}, Evidence::Unresolved, {}});
   }
   // The term test: a constant whose value is a number other than zero cannot
   // tend to zero. A constant of unknown value decides nothing.
   if (is_text(member(term, ir::member::op), ir::op::Constant) && nonzero_number(member(term, ir::member::value))) {
-    return to_json({kDivergent, kTermTest, {kNonzeroTerm}, kDerived, {}});
+    return to_json({kDivergent, kTermTest, {kNonzeroTerm}, Evidence::Derived, {}});
   }
-  return to_json({kOpen, kNoTest, {}, kUnresolved, {}});
+  return to_json({kOpen, kNoTest, {}, Evidence::Unresolved, {}});
 }
 
 }  // namespace quorlin::legacy_math_semantics

@@ -1,5 +1,6 @@
 #include "legacy_math_semantics/function_contracts.h"
 
+#include <optional>
 #include <utility>
 
 #include "text/case_mapping.h"
@@ -7,9 +8,6 @@
 namespace quorlin::legacy_math_semantics {
 
 namespace {
-
-// Evidence that a property is only declared, not established.
-constexpr std::string_view kDeclaredOnly = "DECLARED";
 
 // A certified range of the table: lower bound an integer, upper bound an
 // integer or unbounded ("+inf").
@@ -68,7 +66,7 @@ FunctionContract contract_of(const ContractEntry& entry) {
   contract.codomain = domain(entry.codomain, {});
   if (entry.range.present) {
     contract.certified_range = CertifiedRange{
-        std::string(kContractVerified), json::Value(entry.range.lower), std::nullopt,
+        Evidence::ContractVerified, json::Value(entry.range.lower), std::nullopt,
         entry.range.unbounded_above ? json::Value(kPlusInfinity) : json::Value(entry.range.upper)};
   }
   for (std::string_view property : entry.properties) {
@@ -76,7 +74,7 @@ FunctionContract contract_of(const ContractEntry& entry) {
   }
   if (!entry.period.empty()) contract.periods.emplace_back(entry.period);
   for (std::string_view fact : entry.evidence) {
-    if (!fact.empty()) contract.evidence.emplace(fact, kContractVerified);
+    if (!fact.empty()) contract.evidence.emplace(fact, Evidence::ContractVerified);
   }
   return contract;
 }
@@ -95,7 +93,8 @@ bool usable_properties(const json::Value* evidence) {
   if (!facts) return true;
   for (const json::Member& fact : *facts) {
     const json::String* word = fact.value.if_string();
-    if (word && (word->view() == kUnresolved || word->view() == kDeclaredOnly)) return false;
+    const std::optional<Evidence> said = word ? json::parse_enum<Evidence>(word->view()) : std::nullopt;
+    if (said == Evidence::Unresolved || said == Evidence::Declared) return false;
   }
   return true;
 }
@@ -111,7 +110,7 @@ FunctionContract properties(std::string_view name) {
   if (const ContractEntry* entry = find_contract(name)) return contract_of(*entry);
   FunctionContract unknown;
   unknown.name = name;
-  unknown.evidence.emplace("contract", kUnresolved);
+  unknown.evidence.emplace("contract", Evidence::Unresolved);
   return unknown;
 }
 
@@ -128,7 +127,7 @@ DomainDescription domain(std::string_view description, std::vector<std::string> 
 FunctionContract unresolved(std::string_view name) {
   FunctionContract contract;
   contract.name = name;
-  contract.evidence.emplace("propagation", kUnresolved);
+  contract.evidence.emplace("propagation", Evidence::Unresolved);
   return contract;
 }
 
@@ -140,7 +139,18 @@ namespace quorlin::json {
 
 using legacy_math_semantics::CertifiedRange;
 using legacy_math_semantics::DomainDescription;
+using legacy_math_semantics::Evidence;
 using legacy_math_semantics::FunctionContract;
+
+EnumSchema<Evidence> Codec<Evidence>::describe() {
+  return {
+      {Evidence::ContractVerified, "CONTRACT_VERIFIED"},
+      {Evidence::KernelVerified, "KERNEL_VERIFIED"},
+      {Evidence::Derived, "DERIVED"},
+      {Evidence::Declared, "DECLARED"},
+      {Evidence::Unresolved, "UNRESOLVED"},
+  };
+}
 
 RecordSchema<DomainDescription> Codec<DomainDescription>::describe() {
   using R = DomainDescription;

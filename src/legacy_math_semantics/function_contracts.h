@@ -16,11 +16,17 @@
 
 namespace quorlin::legacy_math_semantics {
 
-// Evidence words: a fact of the fixed table, a range obtained by a
-// propagation rule, and no contract known.
-inline constexpr std::string_view kContractVerified = "CONTRACT_VERIFIED";
-inline constexpr std::string_view kDerived = "DERIVED";
-inline constexpr std::string_view kUnresolved = "UNRESOLVED";
+// Evidence words: a fact of the fixed table, a fact the kernel checked, a
+// range obtained by a propagation rule, a relation only declared, and no
+// contract known.
+enum class Evidence {
+  ContractVerified,
+  KernelVerified,
+  Derived,
+  Declared,
+  Unresolved,
+};
+
 // The upper end of a range unbounded above.
 inline constexpr std::string_view kPlusInfinity = "+inf";
 // Sets of numbers a domain or codomain names.
@@ -38,7 +44,7 @@ struct DomainDescription {
 // The range a contract vouches for. The ends are JSON numbers or the text
 // "+inf"; "proof_reference" is always null.
 struct CertifiedRange {
-  std::string evidence;
+  Evidence evidence = Evidence::Unresolved;
   json::Value lower;
   std::optional<std::string> proof_reference;
   json::Value upper;
@@ -51,7 +57,7 @@ struct FunctionContract {
   std::optional<DomainDescription> domain;
   // One member per vouched fact ("domain", "range", "period", "positive"),
   // or one saying why nothing is vouched for.
-  std::map<std::string, std::string> evidence;
+  std::map<std::string, Evidence> evidence;
   std::string name;
   std::vector<std::string> periods;
   // Qualitative properties that hold; each present member is true.
@@ -95,6 +101,10 @@ json::Value to_json(const FunctionContract& contract);
 
 namespace quorlin::json {
 
+template <>
+struct Codec<legacy_math_semantics::Evidence> : EnumCodec<legacy_math_semantics::Evidence> {
+  static EnumSchema<legacy_math_semantics::Evidence> describe();
+};
 template <>
 struct Codec<legacy_math_semantics::DomainDescription> : RecordCodec<legacy_math_semantics::DomainDescription> {
   static RecordSchema<legacy_math_semantics::DomainDescription> describe();

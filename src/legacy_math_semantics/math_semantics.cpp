@@ -27,11 +27,10 @@ constexpr std::string_view kOperation = "LEGACY_MATH_SEMANTICS";
 constexpr std::string_view kThenUnreachable = "THEN_BRANCH_PROVABLY_UNREACHABLE";
 constexpr std::string_view kElseUnreachable = "ELSE_BRANCH_PROVABLY_UNREACHABLE";
 constexpr std::string_view kBranchUnresolved = "RANGE_BRANCH_UNRESOLVED";
-constexpr std::string_view kKernelVerified = "KERNEL_VERIFIED";
 
 json::Value propagate_action(const json::Value& request) {
   const json::Value* expression = request.get("expression");
-  return to_json(propagate(expression ? *expression : json::Value()));
+  return to_json(propagate(operation::copy_or(expression)));
 }
 
 json::Value properties_action(const json::Value& request) {
@@ -112,8 +111,10 @@ std::string_view range_status(const json::Value& request) {
   if (!operands || operands->size() != 2) return kBranchUnresolved;
   const FunctionContract left = propagate((*operands)[0]);
   if (!left.certified_range) return kBranchUnresolved;
-  const std::string& evidence = left.certified_range->evidence;
-  if (evidence != kContractVerified && evidence != kKernelVerified && evidence != kDerived) return kBranchUnresolved;
+  const Evidence evidence = left.certified_range->evidence;
+  if (evidence != Evidence::ContractVerified && evidence != Evidence::KernelVerified && evidence != Evidence::Derived) {
+    return kBranchUnresolved;
+  }
   const json::Number* threshold = number_member(&(*operands)[1], ir::member::value);
   const json::Number* lower = left.certified_range->lower.if_number();
   if (!threshold || !lower || !(lower->to_double() >= threshold->to_double())) return kBranchUnresolved;

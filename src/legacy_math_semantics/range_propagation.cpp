@@ -65,8 +65,8 @@ json::Value bound(double value) { return std::isfinite(value) ? json::Value(valu
 FunctionContract sum_contract(const NumericRange& range) {
   FunctionContract contract;
   contract.name = kSumName;
-  contract.certified_range = CertifiedRange{std::string(kDerived), bound(range.lower), std::nullopt, bound(range.upper)};
-  contract.evidence.emplace(kRangeFact, kDerived);
+  contract.certified_range = CertifiedRange{Evidence::Derived, bound(range.lower), std::nullopt, bound(range.upper)};
+  contract.evidence.emplace(kRangeFact, Evidence::Derived);
   return contract;
 }
 
@@ -76,9 +76,9 @@ FunctionContract square_contract() {
   contract.domain = domain(kReal, {});
   contract.codomain = domain(kNonnegativeReal, {});
   contract.certified_range =
-      CertifiedRange{std::string(kDerived), json::Value(0), std::nullopt, json::Value(kPlusInfinity)};
+      CertifiedRange{Evidence::Derived, json::Value(0), std::nullopt, json::Value(kPlusInfinity)};
   contract.properties.emplace("nonnegative", true);
-  contract.evidence.emplace(kRangeFact, kDerived);
+  contract.evidence.emplace(kRangeFact, Evidence::Derived);
   return contract;
 }
 

@@ -18,6 +18,7 @@
 #include "legacy_math_semantics/nodes.h"
 #include "legacy_math_semantics/placement.h"
 #include "legacy_math_semantics/series_builders.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_math_semantics {
 
@@ -223,7 +224,9 @@ json::Value solve_truncation(const json::Value* verdict, const json::Value* requ
   const json::Number* tolerance_number = tolerance_member ? tolerance_member->if_number() : nullptr;
   const double tolerance = tolerance_number ? tolerance_number->to_double() : 0.0;
   if (!(tolerance > 0.0)) return truncation(kTruncationOpen, json::Value(), json::Value(kToleranceNotPositive));
-  if (is_text(member(verdict, "evidence"), kUnresolved)) return truncation(kTruncationOpen, json::Value(), json::Value());
+  if (is_text(member(verdict, "evidence"), json::enum_name(Evidence::Unresolved))) {
+    return truncation(kTruncationOpen, json::Value(), json::Value());
+  }
   if (is_text(member(verdict, "test"), kGeometricSeriesTest)) {
     const std::optional<double> r = ratio_bound(requirement, parameters);
     if (r && *r > 0.0 && *r < 1.0) {
@@ -237,7 +240,7 @@ json::Value solve_truncation(const json::Value* verdict, const json::Value* requ
     }
   }
   const json::Value* tail_bound = member(verdict, "tail_bound");
-  return truncation(kSymbolic, json::Value(), json::Value(json::to_compact(tail_bound ? *tail_bound : json::Value())));
+  return truncation(kSymbolic, json::Value(), json::Value(json::to_compact(operation::copy_or(tail_bound))));
 }
 
 json::Value tail(const json::Value* process, const json::Value* start) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ir/localization_level.h"
 #include "legacy_math_semantics/placement.h"
 #include "legacy_math_semantics/value_set.h"
 
@@ -11,8 +12,6 @@ namespace quorlin::legacy_math_semantics {
 
 namespace {
 
-constexpr std::string_view kExactSpan = "EXACT_SOURCE_SPAN";
-constexpr std::string_view kSpanSet = "SOURCE_SPAN_SET";
 constexpr std::string_view kNodeSourceOpen = "CORRECT_SEMANTIC_NODE_SOURCE_UNRESOLVED";
 constexpr std::string_view kLocalizationOpen = "LOCALIZATION_UNRESOLVED";
 
@@ -40,8 +39,9 @@ json::Value localize(const json::Value* origins, const json::Value* path) {
     }
   }
   const bool has_path = array_of(path) && !array_of(path)->empty();
-  const std::string_view status = spans.size() == 1 ? kExactSpan
-                                  : !spans.empty()  ? kSpanSet
+  using ir::LocalizationLevel;
+  const std::string_view status = spans.size() == 1 ? json::enum_name(LocalizationLevel::ExactSourceSpan)
+                                  : !spans.empty()  ? json::enum_name(LocalizationLevel::SourceSpanSet)
                                   : has_path        ? kNodeSourceOpen
                                                     : kLocalizationOpen;
   json::Object answer{{"status", json::Value(status)}};

@@ -25,7 +25,6 @@ constexpr std::string_view kResolved = "TRANSFORM_CONTRACT_RESOLVED";
 constexpr std::string_view kTransformUnresolved = "TRANSFORM_SEMANTICS_UNRESOLVED";
 constexpr std::string_view kIntegralTransform = "IntegralTransform";
 constexpr std::string_view kRepresents = "REPRESENTS_UNDER_FOURIER_CONDITIONS";
-constexpr std::string_view kDeclared = "DECLARED";
 constexpr std::string_view kFourierSeries = "FourierSeries";
 constexpr std::string_view kFunctionSymbol = "FunctionSymbol";
 constexpr std::string_view kExp = "exp";
@@ -104,8 +103,8 @@ json::Value contract_of(const TransformEntry& entry, json::Value function) {
 }
 
 json::Value inverse_relation(std::string_view kind, json::Value left, json::Value right, json::Array conditions,
-                             std::string_view evidence) {
-  json::Object relation{{"evidence", json::Value(evidence)}, {"kind", json::Value(kind)}};
+                             Evidence evidence) {
+  json::Object relation{{"evidence", json::Codec<Evidence>::to_value(evidence)}, {"kind", json::Value(kind)}};
   relation.insert_or_assign("left", std::move(left));
   relation.insert_or_assign("right", std::move(right));
   relation.insert_or_assign("conditions", std::move(conditions));
@@ -147,7 +146,7 @@ json::Value fourier(const json::Value* series) {
   sequence.insert_or_assign("term", node(ir::op::Multiply, two(std::move(coefficient), std::move(harmonic))));
   json::Object convergence{
       {"conditions", json::Array{json::Value("periodic"), json::Value("Fourier convergence conditions")}},
-      {"evidence", json::Value(kDeclared)},
+      {"evidence", json::Codec<Evidence>::to_value(Evidence::Declared)},
       {"kind", json::Value(kRepresents)},
       {"left", json::Object{{ir::member::op, json::Value(kFourierSeries)}}},
   };
@@ -166,7 +165,7 @@ json::Value convolution(const json::Value* left, const json::Value* right, const
   json::Object answer{
       {"op", json::Value(ir::op::Convolution)},
       {"transform_relation", json::Object{{"conditions", json::Array{json::Value(kTransformExists)}},
-                                          {"evidence", json::Value(kDeclared)},
+                                          {"evidence", json::Codec<Evidence>::to_value(Evidence::Declared)},
                                           {"kind", json::Value(kConvolutionIsProduct)}}},
   };
   answer.insert_or_assign("left", placed(left, kLevelsAboveOperand));
@@ -178,7 +177,8 @@ json::Value convolution(const json::Value* left, const json::Value* right, const
 json::Value inverse_mapping(const json::Value* transform, const json::Value* assumptions) {
   const json::Value* inverse = nodes::member(transform, "inverse");
   if (!inverse || inverse->is_null()) {
-    return inverse_relation(kInverseOpen, placed(transform, kLevelsAboveTransform), json::Value(), {}, kUnresolved);
+    return inverse_relation(kInverseOpen, placed(transform, kLevelsAboveTransform), json::Value(), {},
+                            Evidence::Unresolved);
   }
   json::Array required;
   const json::Value* region_member = nodes::member(transform, "region_of_convergence");
@@ -197,7 +197,7 @@ json::Value inverse_mapping(const json::Value* transform, const json::Value* ass
   left.insert_or_assign(ir::member::op, placed(inverse, kLevelsAboveInverse));
   return inverse_relation(granted_all ? kInverseOf : kInverseConditionsOpen, std::move(left),
                           placed(transform, kLevelsAboveTransform), std::move(required),
-                          granted_all ? kContractVerified : kUnresolved);
+                          granted_all ? Evidence::ContractVerified : Evidence::Unresolved);
 }
 
 json::Value discrete_layers(std::string_view kind) {

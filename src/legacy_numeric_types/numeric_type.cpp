@@ -184,7 +184,7 @@ json::Value operand_member(const json::Value& left, const json::Value& right, st
   const json::Value* member = left.get(name);
   if (member && !member->is_null()) return *member;
   member = right.get(name);
-  return member ? *member : json::Value();
+  return operation::copy_or(member);
 }
 
 // An array's container wins over a Python scalar's.

@@ -165,7 +165,7 @@ SamplingError unresolved_sampling_error(double alpha) {
 }  // namespace
 
 std::string stable_id(std::string_view prefix, const json::Value& value) {
-  return quorlin::stable_id(prefix, ":", value, 16);
+  return quorlin::digest::stable_id(prefix, ":", value, 16);
 }
 
 EstimatorRecord estimator(const json::Value& expression, const json::Value& target) {

@@ -123,7 +123,7 @@ json::Value normalize(const json::Value& value) {
 }
 
 std::string stable_id(std::string_view prefix, const json::Value& value) {
-  return quorlin::stable_id(prefix, kIdSeparator, value, kIdDigits);
+  return quorlin::digest::stable_id(prefix, kIdSeparator, value, kIdDigits);
 }
 
 }  // namespace quorlin::legacy_synthesis

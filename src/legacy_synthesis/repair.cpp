@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "debugger/debugger.h"
 #include "debugger/first_difference.h"
 #include "end_to_end/end_to_end_status.h"
 #include "json/limits.h"
@@ -39,7 +40,6 @@ constexpr std::string_view kCandidateOnly = "CANDIDATE_ONLY";
 constexpr std::string_view kRepairPrefix = "repair";
 constexpr std::string_view kRepairOperation = "repair proposal";
 
-constexpr std::string_view kNoDivergenceFound = "NO_SEMANTIC_DIVERGENCE_FOUND";
 constexpr std::string_view kRepairVerified = "REPAIR_VERIFIED";
 constexpr std::string_view kReanalysisFailed = "REPAIR_REANALYSIS_FAILED";
 constexpr std::string_view kRepairNotVerified = "REPAIR_NOT_VERIFIED";
@@ -164,7 +164,9 @@ json::Value verify_repair(const json::Value& request) {
   // without assumptions.
   std::optional<end_to_end::EndToEndStatus> reanalysed =
       end_to_end ? json::parse_enum<end_to_end::EndToEndStatus>(end_to_end->view()) : std::nullopt;
-  bool verified = debug && *debug == kNoDivergenceFound && reanalysed && end_to_end::verified(*reanalysed);
+  const bool found_nothing =
+      debug && json::parse_enum<debugger::DebugStatus>(debug->view()) == debugger::DebugStatus::NoSemanticDivergenceFound;
+  bool verified = found_nothing && reanalysed && end_to_end::verified(*reanalysed);
   json::Object verification;
   verification.insert_or_assign("candidate_status", json::Value(verified ? kRepairVerified : kReanalysisFailed));
   verification.insert_or_assign("status", json::Value(verified ? kRepairVerified : kRepairNotVerified));

@@ -1,6 +1,7 @@
 #include "legacy_transformations/application.h"
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 
 namespace quorlin::legacy_transformations {
 
+using legacy_knowledge::KnowledgeRelation;
 using operation::member_or_null;
 
 namespace {
@@ -30,9 +32,6 @@ constexpr std::string_view kObligationPrefix = "obligation";
 // The length of an identifier "obligation-" and 16 digits.
 constexpr std::size_t kObligationIdLength = 27;
 
-constexpr std::string_view kExact = "exact";
-constexpr std::string_view kApproximation = "APPROXIMATION";
-constexpr std::string_view kExactUnderAssumptions = "EXACT_UNDER_ASSUMPTIONS";
 
 constexpr std::string_view kRuleAssumption = "RULE_ASSUMPTION";
 constexpr std::string_view kErrorBoundKind = "APPROXIMATION_ERROR_BOUND";
@@ -100,7 +99,7 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
       if (const json::String* assumption = text.if_string()) given.insert(assumption->view());
     }
   }
-  const Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
+  const digest::Sha256Prefix prefix("[" + json::to_compact(member_or_null(rule, "id")) + ",");
   std::size_t index = 0;
   std::string suffix;
   for (const json::Value& element : *conditions) {
@@ -121,11 +120,13 @@ void condition_obligations(const json::Value& rule, const json::Value& assumptio
 // A rule that owes nothing more is exact only when its kind is: a
 // truncation, or an approximation that names its error theorem, is still an
 // approximation, whatever its conditions say.
-TransformationStatus application_status(std::string_view kind, bool obligations_remain) {
-  if (kind == kApproximation && obligations_remain) return TransformationStatus::ApproximationErrorNotYetProven;
+TransformationStatus application_status(std::optional<KnowledgeRelation> kind, bool obligations_remain) {
+  if (kind == KnowledgeRelation::Approximation && obligations_remain) {
+    return TransformationStatus::ApproximationErrorNotYetProven;
+  }
   if (obligations_remain) return TransformationStatus::ObligationRemaining;
-  if (legacy_knowledge::is_non_exact_relation(kind)) return TransformationStatus::ApproximationRecognized;
-  if (kind == kExactUnderAssumptions) return TransformationStatus::ExactVerifiedUnderAssumptions;
+  if (kind && !legacy_knowledge::is_exact(*kind)) return TransformationStatus::ApproximationRecognized;
+  if (kind == KnowledgeRelation::ExactUnderAssumptions) return TransformationStatus::ExactVerifiedUnderAssumptions;
   return TransformationStatus::ExactVerified;
 }
 
@@ -197,13 +198,15 @@ json::Value application(const json::Value& rule, const json::Value& source, cons
   json::Array remaining;
   condition_obligations(rule, assumptions, discharged, remaining, budget);
 
-  const std::string kind = text::unicode_uppercase(operation::string_member_or(rule, "kind", kExact));
-  if (kind == kApproximation && member_or_null(rule, "error_theorem").is_null()) {
+  const std::string kind =
+      text::unicode_uppercase(operation::string_member_or(rule, "kind", json::enum_name(KnowledgeRelation::Exact)));
+  const std::optional<KnowledgeRelation> relation = json::parse_enum<KnowledgeRelation>(kind);
+  if (relation == KnowledgeRelation::Approximation && member_or_null(rule, "error_theorem").is_null()) {
     const json::Value tagged = json::Array{member_or_null(rule, "id"), json::Value(kErrorBoundTag)};
     spend_on_obligation(budget, kErrorBoundStatement, kErrorBoundKind, false);
     remaining.push_back(obligation(stable_id(kObligationPrefix, tagged), kErrorBoundStatement, kErrorBoundKind, false));
   }
-  const TransformationStatus status = application_status(kind, !remaining.empty());
+  const TransformationStatus status = application_status(relation, !remaining.empty());
 
   json::Array assumption_texts;
   for (std::string& text : operation::string_elements(&assumptions)) {

@@ -23,13 +23,14 @@ inline constexpr std::string_view kProvenanceInvalid = "APPLICATION_PROVENANCE_I
 // Each condition text of the rule (index i over the texts only) becomes an
 // obligation "obligation-{16 digits}" over [id, i, condition], discharged
 // when it is one of the texts of `assumptions`; an "APPROXIMATION" rule
-// (kind upper-cased by the full Unicode mapping, default "exact") without an
+// (kind upper-cased by the full Unicode mapping, default "EXACT") without an
 // error theorem owes one more, over [id, "approximation_error"]. The status,
 // the first that applies: "APPROXIMATION_ERROR_NOT_YET_PROVEN" for an
 // "APPROXIMATION" rule that owes anything, "TRANSFORMATION_OBLIGATION_REMAINING"
-// for any other rule that does, "APPROXIMATION_RECOGNIZED" for a non-exact kind
-// (as legacy_knowledge::is_non_exact_relation tells them; the transformation
-// is recorded as the approximation it is, as FINALIZE's verdict has it),
+// for any other rule that does, "APPROXIMATION_RECOGNIZED" for a knowledge
+// relation kind that is not exact (legacy_knowledge::KnowledgeRelation; the
+// transformation is recorded as the approximation it is, as FINALIZE's
+// verdict has it),
 // "EXACT_TRANSFORMATION_VERIFIED_UNDER_ASSUMPTIONS" for
 // "EXACT_UNDER_ASSUMPTIONS", else "EXACT_TRANSFORMATION_VERIFIED". `checks`
 // is copied as "hard_constraints". Throws InvalidSemanticDocument

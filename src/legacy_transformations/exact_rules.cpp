@@ -15,6 +15,7 @@
 #include "ir/vocabulary.h"
 #include "legacy_transformations/patterns.h"
 #include "legacy_transformations/result_depth.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_transformations {
 
@@ -290,7 +291,7 @@ json::Value apply_exact(const json::Value& expression, std::string_view rule_id)
   const json::Value* outputs = expression.get(kOutputs);
   ExactPass pass(rule_named(rule_id));
   // The outputs lie inside the document object.
-  json::Value new_outputs = pass.apply(outputs ? *outputs : json::Value(), 0, 1).value;
+  json::Value new_outputs = pass.apply(operation::copy_or(outputs), 0, 1).value;
 
   json::Members document;
   if (const json::Object* members = expression.if_object()) {

@@ -15,6 +15,8 @@
 
 namespace quorlin::legacy_transformations {
 
+using operation::pointer_or_null;
+
 namespace {
 
 constexpr std::string_view kDiagnostics = "diagnostics";
@@ -57,13 +59,6 @@ constexpr std::array<RecognizedKind, 3> kRecognizedKinds = {{
     {"interpolation", "INTERPOLATION_RECOGNIZED"},
 }};
 
-const json::Value kNull;
-
-const json::Value& at(const json::Value& request, std::string_view pointer) {
-  const json::Value* found = json::find_pointer(request, pointer);
-  return found ? *found : kNull;
-}
-
 bool is_text(const json::Value& value, std::string_view text) {
   const json::String* found = value.if_string();
   return found && *found == text;
@@ -104,19 +99,19 @@ json::Value conditional(const json::Value& request) {
 }
 
 json::Value no_selection(const json::Value& request) {
-  const json::Array* rejected = at(request, "/rejected").if_array();
-  const bool tie = is_word(at(request, "/selection/status"), SelectionStatus::TieRequiresUser);
+  const json::Array* rejected = pointer_or_null(request, "/rejected").if_array();
+  const bool tie = is_word(pointer_or_null(request, "/selection/status"), SelectionStatus::TieRequiresUser);
   bool rule_not_allowed = false;
   if (rejected) {
     for (const json::Value& candidate : *rejected) {
-      if (is_word(at(candidate, "/status"), AuthorizationStatus::NotAllowed)) rule_not_allowed = true;
+      if (is_word(pointer_or_null(candidate, "/status"), AuthorizationStatus::NotAllowed)) rule_not_allowed = true;
     }
   }
   const TransformationStatus code = tie                               ? TransformationStatus::ObligationRemaining
                                     : rule_not_allowed                ? TransformationStatus::NotAllowed
                                     : !rejected || rejected->empty() ? TransformationStatus::NotAllowed
                                                                       : TransformationStatus::ConstraintFailed;
-  json::Array diagnostics = failure_codes(at(request, "/rejected"));
+  json::Array diagnostics = failure_codes(pointer_or_null(request, "/rejected"));
   diagnostics.push_back(
       json::Object{{json::String(kCode), word(code)}, {json::String("message"), kNoSelectionMessage}});
   json::Value answer = verdict(std::move(diagnostics), kNotComparable, word(code));
@@ -126,22 +121,22 @@ json::Value no_selection(const json::Value& request) {
 
 json::Value approximation(const json::Value& request) {
   if (!operation::is_true(request, "matched")) {
-    const json::Value& rule_id = at(request, "/selected/id");
+    const json::Value& rule_id = pointer_or_null(request, "/selected/id");
     require_answer_depth(3, json::nesting_depth(rule_id));
     json::Array diagnostics;
     diagnostics.push_back(json::Object{{json::String(kCode), kMismatch}, {json::String("rule_id"), rule_id}});
     return verdict(std::move(diagnostics), kInconsistent, word(TransformationStatus::ObligationRemaining));
   }
-  const json::Value& family = at(request, "/application/reference/approximation_family");
-  const json::Value& selected_relation = at(request, "/selected/relation");
+  const json::Value& family = pointer_or_null(request, "/application/reference/approximation_family");
+  const json::Value& selected_relation = pointer_or_null(request, "/selected/relation");
   json::Value relation = selected_relation.is_string() ? selected_relation : json::Value(approximation_relation(family));
   const TransformationStatus status =
-      is_word(at(request, "/application/status"), TransformationStatus::ApproximationErrorNotYetProven)
+      is_word(pointer_or_null(request, "/application/status"), TransformationStatus::ApproximationErrorNotYetProven)
           ? TransformationStatus::ApproximationErrorNotYetProven
           : TransformationStatus::ApproximationRecognized;
   json::Array diagnostics;
   for (const RecognizedKind& kind : kRecognizedKinds) {
-    if (is_text(at(family, "/approximation_kind"), kind.approximation_kind)) {
+    if (is_text(pointer_or_null(family, "/approximation_kind"), kind.approximation_kind)) {
       diagnostics = recognized_approximation_diagnostics(kind.code);
     }
   }
@@ -169,7 +164,7 @@ json::Array failure_codes(const json::Value& rejected) {
 }
 
 std::string_view approximation_relation(const json::Value& family) {
-  return json::enum_name(is_text(at(family, "/mathematical_operator"), "Derivative")
+  return json::enum_name(is_text(pointer_or_null(family, "/mathematical_operator"), "Derivative")
                              ? relation::RelationKind::DiscretizationOf
                              : relation::RelationKind::ApproximationOf);
 }

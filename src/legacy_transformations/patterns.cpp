@@ -132,7 +132,7 @@ json::Value find_matches(const json::Value& pattern, const json::Value& value) {
 }
 
 std::string stable_id(std::string_view prefix, const json::Value& value) {
-  return quorlin::stable_id(prefix, kIdSeparator, value, kIdDigits);
+  return quorlin::digest::stable_id(prefix, kIdSeparator, value, kIdDigits);
 }
 
 std::string stable_id_of_digest(std::string_view prefix, std::string_view hex_digest) {

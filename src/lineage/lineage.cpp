@@ -235,7 +235,7 @@ class LineageBuilder {
     if (status) budget_.spend_on_copy(*status);
     json::Object dependency;
     dependency.insert_or_assign("kind", json::Value(kArtifactDependency));
-    dependency.insert_or_assign("serialization_status", status ? *status : json::Value());
+    dependency.insert_or_assign("serialization_status", operation::copy_or(status));
     dependency.insert_or_assign("source", json::Value(output_node));
     dependency.insert_or_assign("target", json::Value(artifact_node));
     artifact_dependencies_.push_back(json::Value(std::move(dependency)));

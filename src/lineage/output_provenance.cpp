@@ -10,6 +10,7 @@
 #include "json/text.h"
 #include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
+#include "relation/relation.h"
 
 namespace quorlin::lineage {
 
@@ -53,7 +54,7 @@ constexpr std::string_view kDefaultArtifact = "artifact";
 constexpr std::string_view kUnresolvedProvider = "provider:unresolved";
 constexpr std::string_view kUnresolvedObligation = "obligation:unresolved";
 
-// Node kinds, evidence levels and edge kinds.
+// Node kinds.
 constexpr std::string_view kImplementationIr = "IMPLEMENTATION_IR";
 constexpr std::string_view kMathematicalIr = "MATHEMATICAL_IR";
 constexpr std::string_view kAlgorithmIr = "ALGORITHM_IR";
@@ -66,25 +67,16 @@ constexpr std::string_view kRelationProvenance = "RELATION_PROVENANCE";
 constexpr std::string_view kObligationProvenance = "PROOF_OBLIGATION_PROVENANCE";
 constexpr std::string_view kOutputArtifact = "OUTPUT_ARTIFACT";
 
-constexpr std::string_view kIndependentExtraction = "INDEPENDENT_EXTRACTION";
-constexpr std::string_view kSemanticClassification = "SEMANTIC_CLASSIFICATION";
-constexpr std::string_view kRewriteTrace = "REWRITE_TRACE";
-constexpr std::string_view kReferenceContractLevel = "REFERENCE_CONTRACT";
-constexpr std::string_view kRelationGraphEvidence = "RELATION_GRAPH_EVIDENCE";
-constexpr std::string_view kSerializationEvidence = "SERIALIZATION_EVIDENCE";
-constexpr std::string_view kUnresolved = "UNRESOLVED";
-// The only status that gives a claim proof authority, compared exactly.
-constexpr std::string_view kLeanKernelVerified = "LEAN_KERNEL_VERIFIED";
-// The only relation kind recorded as an exact equality.
-constexpr std::string_view kExactEquality = "EXACT_EQUALITY";
+// A record's own status word, UNRESOLVED when it has none.
+std::string_view status_or_unresolved(const json::Value& record, std::string_view member) {
+  return operation::string_member_or(record, member, json::enum_name(EvidenceLevel::Unresolved));
+}
 
-constexpr std::string_view kDerivedFrom = "DERIVED_FROM";
-constexpr std::string_view kReads = "READS";
-constexpr std::string_view kDependsOn = "DEPENDS_ON";
-constexpr std::string_view kVerifies = "VERIFIES";
-constexpr std::string_view kTransforms = "TRANSFORMS";
-constexpr std::string_view kSelectsProvider = "SELECTS_PROVIDER";
-constexpr std::string_view kSerializes = "SERIALIZES";
+// Only the relation kind EXACT_EQUALITY, compared exactly, is recorded as an
+// exact equality.
+bool is_exact_equality(std::string_view relation_kind) {
+  return json::parse_enum<relation::RelationKind>(relation_kind) == relation::RelationKind::ExactEquality;
+}
 
 std::string joined(std::string_view first, std::string_view second, std::string_view third = {}) {
   std::string text(first);
@@ -116,35 +108,37 @@ class OutputNodes {
   void add_formula_nodes(const ProjectNodeIds& ids) {
     implementation_ = add(kImplementationIr, joined(output_id_, ":implementation"),
                           one_member(kOutputMember, json::Value(name_)), digest_of(output_.get(kImplementation)),
-                          kIndependentExtraction);
+                          EvidenceLevel::IndependentExtraction);
     mathematics_ = add(kMathematicalIr, joined(output_id_, ":mathematics"),
                        one_member(kOutputMember, json::Value(name_)), digest_of(output_.get(kFormula)),
-                       kIndependentExtraction);
-    graph_.add_edge(kDerivedFrom, mathematics_, implementation_, json::Object());
+                       EvidenceLevel::IndependentExtraction);
+    graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, mathematics_, implementation_, json::Object());
 
     const json::Value* op = json::find_pointer(output_, kFormulaOp);
     json::Array classified{operation::copy_or(op), operation::copy_or(output_.get(kDependencies))};
     std::string algorithm =
         add(kAlgorithmIr, joined(output_id_, ":algorithm"), one_member("operator", operation::copy_or(op)),
-            origins::content_digest(json::Value(std::move(classified))), kSemanticClassification);
-    graph_.add_edge(kDerivedFrom, algorithm, implementation_, json::Object());
+            origins::content_digest(json::Value(std::move(classified))), EvidenceLevel::SemanticClassification);
+    graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, algorithm, implementation_, json::Object());
     for (const std::string& module : ids.modules()) {
-      graph_.add_edge(kDerivedFrom, implementation_, module, json::Object());
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, implementation_, module, json::Object());
     }
     for (const std::string& input : ids.input_artifacts()) {
-      graph_.add_edge(kReads, implementation_, input, json::Object());
+      graph_.add_edge(ProvenanceEdgeKind::Reads, implementation_, input, json::Object());
     }
     for (const std::string& dependency : ids.dependencies()) {
-      graph_.add_edge(kDependsOn, implementation_, dependency, json::Object());
+      graph_.add_edge(ProvenanceEdgeKind::DependsOn, implementation_, dependency, json::Object());
     }
   }
 
   void add_claims(const ProjectRecords& project) {
     for (const json::Value* proof : project.proofs_of(output_id_)) {
-      const std::string_view status = operation::string_member_or(*proof, kLeanStatus, kUnresolved);
+      // Only a Lean kernel verification, compared exactly, gives the claim
+      // proof authority.
+      const std::string_view status = status_or_unresolved(*proof, kLeanStatus);
       std::string claim = add(kVerificationClaim, joined(output_id_, ":claim"), *proof, digest_of(proof), status,
-                              status == kLeanKernelVerified);
-      graph_.add_edge(kVerifies, claim, mathematics_, json::Object());
+                              status == json::enum_name(EvidenceLevel::LeanKernelVerified));
+      graph_.add_edge(ProvenanceEdgeKind::Verifies, claim, mathematics_, json::Object());
     }
   }
 
@@ -152,9 +146,9 @@ class OutputNodes {
     const json::Value* trace = json::find_pointer(output_, kTransformationTrace);
     if (trace == nullptr || trace->is_null()) return;
     std::string transformation = add(kTransformation, joined(output_id_, ":transformation"),
-                                     one_member("trace", *trace), digest_of(trace), kRewriteTrace);
-    graph_.add_edge(kTransforms, implementation_, transformation, json::Object());
-    graph_.add_edge(kDerivedFrom, mathematics_, transformation, json::Object());
+                                     one_member("trace", *trace), digest_of(trace), EvidenceLevel::RewriteTrace);
+    graph_.add_edge(ProvenanceEdgeKind::Transforms, implementation_, transformation, json::Object());
+    graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, mathematics_, transformation, json::Object());
   }
 
   void add_error_components() {
@@ -163,8 +157,8 @@ class OutputNodes {
     for (const json::Value& component : components->as_array()) {
       const std::string_view component_id = operation::string_member_or(component, kComponentId, kDefaultComponent);
       std::string error = add(kErrorProvenance, joined(output_id_, ":error:", component_id), component,
-                              digest_of(&component), operation::string_member_or(component, kProofStatus, kUnresolved));
-      graph_.add_edge(kDerivedFrom, error, mathematics_,
+                              digest_of(&component), status_or_unresolved(component, kProofStatus));
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, error, mathematics_,
                       one_member(kSemanticCauseId, operation::member_or_null(component, kSemanticCauseId)));
     }
   }
@@ -177,7 +171,7 @@ class OutputNodes {
       // Each record's text is written once, to find repeats and to digest it.
       budget_.spend_on_copy(*record);
       std::string text = json::to_compact(*record);
-      std::string digest = sha256_hex(text);
+      std::string digest = digest::sha256_hex(text);
       if (seen.insert(std::move(text)).second) add_evidence_nodes(*record, digest);
     }
   }
@@ -185,15 +179,18 @@ class OutputNodes {
   void add_artifacts(const ProjectRecords& project) {
     for (const json::Value* artifact : project.artifacts().carrying(name_)) {
       std::string node = add(kOutputArtifact, operation::string_member_or(*artifact, kSinkId, kDefaultArtifact),
-                             *artifact, std::nullopt, kSerializationEvidence);
-      graph_.add_edge(kSerializes, mathematics_, node, one_member("mathematical_correctness_separate", true));
+                             *artifact, std::nullopt, EvidenceLevel::SerializationEvidence);
+      graph_.add_edge(ProvenanceEdgeKind::Serializes, mathematics_, node,
+                      one_member("mathematical_correctness_separate", true));
     }
   }
 
  private:
+  // `evidence_level`: one of the graph's EvidenceLevels or a record's own
+  // status word.
+  template <class Level>
   std::string add(std::string_view kind, std::string_view label, json::Value metadata,
-                  std::optional<std::string> content_hash, std::string_view evidence_level,
-                  bool proof_authority = false) {
+                  std::optional<std::string> content_hash, Level evidence_level, bool proof_authority = false) {
     return graph_.add_node(kind, label, std::move(metadata), std::move(content_hash), evidence_level,
                            proof_authority, origins_);
   }
@@ -210,21 +207,22 @@ class OutputNodes {
                  callable != nullptr && callable->is_string()) {
         label = callable->as_string().view();
       }
-      std::string provider = add(kProviderProvenance, label, record, digest, kReferenceContractLevel);
+      std::string provider = add(kProviderProvenance, label, record, digest, EvidenceLevel::ReferenceContract);
       json::Object selection;
       selection.insert_or_assign("adoption_reason", operation::member_or_null(record, kStatus));
       selection.insert_or_assign("retrieval_rank_is_not_proof", true);
-      graph_.add_edge(kSelectsProvider, implementation_, provider, std::move(selection));
+      graph_.add_edge(ProvenanceEdgeKind::SelectsProvider, implementation_, provider, std::move(selection));
     }
     if (const json::String* rule_id = fields.find_string(kRuleId)) {
-      std::string rule = add(kTransformationProvenance, rule_id->view(), record, digest, kRewriteTrace);
-      graph_.add_edge(kTransforms, implementation_, rule,
+      std::string rule = add(kTransformationProvenance, rule_id->view(), record, digest, EvidenceLevel::RewriteTrace);
+      graph_.add_edge(ProvenanceEdgeKind::Transforms, implementation_, rule,
                       one_member("required_assumptions", operation::member_or_null(record, kAssumptions)));
     }
     if (const json::String* relation_kind = fields.find_string(kRelationKind)) {
-      std::string relation = add(kRelationProvenance, relation_kind->view(), record, digest, kRelationGraphEvidence);
-      graph_.add_edge(kDerivedFrom, relation, mathematics_,
-                      one_member("exact_equality", relation_kind->view() == kExactEquality));
+      std::string relation =
+          add(kRelationProvenance, relation_kind->view(), record, digest, EvidenceLevel::RelationGraphEvidence);
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, relation, mathematics_,
+                      one_member("exact_equality", is_exact_equality(relation_kind->view())));
     }
     const json::Value* obligations = fields.find(kProofObligations);
     if (obligations == nullptr || !obligations->is_array()) return;
@@ -232,8 +230,8 @@ class OutputNodes {
       const std::string_view label = operation::string_member_or(
           obligation, kObligationId, operation::string_member_or(obligation, kKind, kUnresolvedObligation));
       std::string node = add(kObligationProvenance, label, obligation, digest_of(&obligation),
-                             operation::string_member_or(obligation, kStatus, kUnresolved));
-      graph_.add_edge(kDerivedFrom, node, mathematics_,
+                             status_or_unresolved(obligation, kStatus));
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, node, mathematics_,
                       one_member("originating_semantic_operation", operation::member_or_null(record, kOp)));
     }
   }

@@ -55,16 +55,6 @@ constexpr std::string_view kInputArtifact = "INPUT_ARTIFACT";
 constexpr std::string_view kInputField = "INPUT_FIELD";
 constexpr std::string_view kLibraryDependency = "LIBRARY_DEPENDENCY";
 
-constexpr std::string_view kSourceHashLevel = "SOURCE_HASH";
-constexpr std::string_view kEnvironmentObservation = "ENVIRONMENT_OBSERVATION_NOT_PROOF";
-constexpr std::string_view kObservation = "OBSERVATION";
-constexpr std::string_view kInputMetadata = "INPUT_METADATA";
-constexpr std::string_view kSchemaObservation = "SCHEMA_OBSERVATION";
-constexpr std::string_view kReferenceContract = "REFERENCE_CONTRACT";
-
-constexpr std::string_view kDerivedFrom = "DERIVED_FROM";
-constexpr std::string_view kConfigures = "CONFIGURES";
-
 std::optional<std::string> string_member_copy(const json::Value& value, std::string_view member) {
   const json::String* text = operation::string_member(value, member);
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
@@ -114,8 +104,8 @@ class Assembly {
       metadata.insert_or_assign(json::String(kLanguage), operation::member_or_null(module, kLanguage));
       metadata.insert_or_assign(json::String(kPath), operation::member_or_null(module, kPath));
       ids_.add_module(graph_.add_node(kSourceCode, operation::string_member_or(module, kName, kDefaultSource),
-                                      std::move(metadata), string_member_copy(module, kSourceHash), kSourceHashLevel,
-                                      false, no_origins()));
+                                      std::move(metadata), string_member_copy(module, kSourceHash),
+                                      EvidenceLevel::SourceHash, false, no_origins()));
     }
   }
 
@@ -123,7 +113,7 @@ class Assembly {
     const json::Value* given = request_.get(kEnvironment);
     json::Value environment = given ? redact_secrets(*given) : json::Value(json::Object());
     environment_ = graph_.add_node(kEnvironmentKind, kEnvironmentLabel, std::move(environment), std::nullopt,
-                                   kEnvironmentObservation, false, no_origins());
+                                   EvidenceLevel::EnvironmentObservationNotProof, false, no_origins());
   }
 
   void add_configuration() {
@@ -131,7 +121,7 @@ class Assembly {
     json::Object metadata;
     metadata.insert_or_assign("parameter_count", json::Value(parameters ? parameters->size() : std::size_t{0}));
     const std::string configuration = graph_.add_node(kConfiguration, kConfigurationLabel, std::move(metadata),
-                                                      std::nullopt, kObservation, false, no_origins());
+                                                      std::nullopt, EvidenceLevel::Observation, false, no_origins());
     if (parameters == nullptr) return;
     // Every element of a sensitive parameter's name hides its values, marked
     // or not, as the configuration resolution hides them.
@@ -141,9 +131,11 @@ class Assembly {
       const std::string label(operation::string_member_or(parameter, kName, kDefaultParameter));
       std::string digest = origins::content_digest(parameter);
       const std::string node = graph_.add_node(kParameter, label, std::move(parameter), std::move(digest),
-                                               kObservation, false, no_origins());
-      graph_.add_edge(kDerivedFrom, node, configuration, json::Object());
-      for (const std::string& module : ids_.modules()) graph_.add_edge(kConfigures, node, module, json::Object());
+                                               EvidenceLevel::Observation, false, no_origins());
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, node, configuration, json::Object());
+      for (const std::string& module : ids_.modules()) {
+        graph_.add_edge(ProvenanceEdgeKind::Configures, node, module, json::Object());
+      }
     }
   }
 
@@ -153,8 +145,8 @@ class Assembly {
     for (const json::Value& artifact : *artifacts) {
       const std::string_view label = operation::string_member_or(artifact, kLocation, kDefaultInput);
       const std::string node = graph_.add_node(kInputArtifact, label, artifact,
-                                               string_member_copy(artifact, kContentHash), kInputMetadata, false,
-                                               no_origins());
+                                               string_member_copy(artifact, kContentHash),
+                                               EvidenceLevel::InputMetadata, false, no_origins());
       ids_.add_input_artifact(node);
       const json::Value* fields = json::find_pointer(artifact, kSchemaFields);
       if (fields == nullptr || !fields->is_array()) continue;
@@ -163,8 +155,8 @@ class Assembly {
         field_label += kFieldSeparator;
         field_label += operation::string_member_or(field, kName, kDefaultField);
         const std::string field_node = graph_.add_node(kInputField, field_label, field, origins::content_digest(field),
-                                                       kSchemaObservation, false, no_origins());
-        graph_.add_edge(kDerivedFrom, field_node, node, json::Object());
+                                                       EvidenceLevel::SchemaObservation, false, no_origins());
+        graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, field_node, node, json::Object());
       }
     }
   }
@@ -175,7 +167,8 @@ class Assembly {
     for (const json::Value& dependency : *dependencies) {
       ids_.add_dependency(
           graph_.add_node(kLibraryDependency, operation::string_member_or(dependency, kName, kDefaultDependency),
-                          dependency, origins::content_digest(dependency), kReferenceContract, false, no_origins()));
+                          dependency, origins::content_digest(dependency), EvidenceLevel::ReferenceContract, false,
+                          no_origins()));
     }
   }
 

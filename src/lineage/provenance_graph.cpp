@@ -64,17 +64,17 @@ std::string ProvenanceGraph::add_node(std::string_view kind, std::string_view la
   return node_id;
 }
 
-void ProvenanceGraph::add_edge(std::string_view kind, std::string_view source, std::string_view target,
+void ProvenanceGraph::add_edge(ProvenanceEdgeKind kind, std::string_view source, std::string_view target,
                                json::Value metadata) {
-  budget_.spend(kEdgeFrame + 1 + kEdgeIdLength + text_units(kind) +
+  const std::string_view kind_word = json::enum_name(kind);
+  budget_.spend(kEdgeFrame + 1 + kEdgeIdLength + text_units(kind_word) +
                 text_units(source) + text_units(target));
   budget_.spend_on_copy(metadata);
 
-  std::array<json::Value, 3> parts{json::Value(kind), json::Value(source), json::Value(target)};
+  std::array<json::Value, 3> parts{json::Value(kind_word), json::Value(source), json::Value(target)};
   std::string edge_id = content_id(kEdgePrefix, std::move(parts), metadata);
   if (!edge_ids_.insert(edge_id).second) return;
-  edges_.push_back({std::move(edge_id), std::string(kind), std::string(source), std::string(target),
-                    std::move(metadata)});
+  edges_.push_back({std::move(edge_id), kind, std::string(source), std::string(target), std::move(metadata)});
 }
 
 bool ProvenanceGraph::has_node(std::string_view node_id) const {
@@ -109,8 +109,43 @@ json::Array ProvenanceGraph::take_edge_values() {
 
 namespace quorlin::json {
 
+using lineage::EvidenceLevel;
 using lineage::NativeProvenanceEdge;
 using lineage::NativeProvenanceNode;
+using lineage::ProvenanceEdgeKind;
+
+EnumSchema<ProvenanceEdgeKind> Codec<ProvenanceEdgeKind>::describe() {
+  using K = ProvenanceEdgeKind;
+  return {
+      {K::DerivedFrom, "DERIVED_FROM"},
+      {K::Reads, "READS"},
+      {K::DependsOn, "DEPENDS_ON"},
+      {K::Verifies, "VERIFIES"},
+      {K::Transforms, "TRANSFORMS"},
+      {K::SelectsProvider, "SELECTS_PROVIDER"},
+      {K::Serializes, "SERIALIZES"},
+      {K::Configures, "CONFIGURES"},
+  };
+}
+
+EnumSchema<EvidenceLevel> Codec<EvidenceLevel>::describe() {
+  using L = EvidenceLevel;
+  return {
+      {L::SourceHash, "SOURCE_HASH"},
+      {L::EnvironmentObservationNotProof, "ENVIRONMENT_OBSERVATION_NOT_PROOF"},
+      {L::Observation, "OBSERVATION"},
+      {L::InputMetadata, "INPUT_METADATA"},
+      {L::SchemaObservation, "SCHEMA_OBSERVATION"},
+      {L::ReferenceContract, "REFERENCE_CONTRACT"},
+      {L::IndependentExtraction, "INDEPENDENT_EXTRACTION"},
+      {L::SemanticClassification, "SEMANTIC_CLASSIFICATION"},
+      {L::RewriteTrace, "REWRITE_TRACE"},
+      {L::RelationGraphEvidence, "RELATION_GRAPH_EVIDENCE"},
+      {L::SerializationEvidence, "SERIALIZATION_EVIDENCE"},
+      {L::Unresolved, "UNRESOLVED"},
+      {L::LeanKernelVerified, "LEAN_KERNEL_VERIFIED"},
+  };
+}
 
 RecordSchema<NativeProvenanceNode> Codec<NativeProvenanceNode>::describe() {
   return {"NativeProvenanceNode", {

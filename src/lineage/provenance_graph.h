@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "json/limits.h"
@@ -15,6 +16,39 @@
 #include "json/value.h"
 
 namespace quorlin::lineage {
+
+// The kinds of edge between provenance nodes.
+enum class ProvenanceEdgeKind {
+  DerivedFrom,
+  Reads,
+  DependsOn,
+  Verifies,
+  Transforms,
+  SelectsProvider,
+  Serializes,
+  Configures,
+};
+
+// The evidence levels the graph gives its nodes. A node built from a record
+// that carries a status of its own (a proof's "lean_status", an error
+// component's "proof_status", an obligation's "status") takes that word
+// instead, UNRESOLVED when it has none; of those words only
+// LEAN_KERNEL_VERIFIED gives proof authority.
+enum class EvidenceLevel {
+  SourceHash,
+  EnvironmentObservationNotProof,
+  Observation,
+  InputMetadata,
+  SchemaObservation,
+  ReferenceContract,
+  IndependentExtraction,
+  SemanticClassification,
+  RewriteTrace,
+  RelationGraphEvidence,
+  SerializationEvidence,
+  Unresolved,
+  LeanKernelVerified,
+};
 
 // One node: "provenance:" and 16 hexadecimal digits of [kind, label,
 // content_hash, metadata]; evidence level, authority and origins are not
@@ -34,7 +68,7 @@ struct NativeProvenanceNode {
 // source, target, metadata]. Its ends are node ids.
 struct NativeProvenanceEdge {
   std::string edge_id;
-  std::string kind;
+  ProvenanceEdgeKind kind = ProvenanceEdgeKind::DerivedFrom;
   std::string source;
   std::string target;
   json::Value metadata;
@@ -65,9 +99,15 @@ class ProvenanceGraph {
   std::string add_node(std::string_view kind, std::string_view label, json::Value metadata,
                        std::optional<std::string> content_hash, std::string_view evidence_level,
                        bool proof_authority, const SharedOrigins& origins);
+  // The same with one of the graph's own evidence levels.
+  std::string add_node(std::string_view kind, std::string_view label, json::Value metadata,
+                       std::optional<std::string> content_hash, EvidenceLevel evidence_level,
+                       bool proof_authority, const SharedOrigins& origins) {
+    return add_node(kind, label, std::move(metadata), std::move(content_hash), json::enum_name(evidence_level),
+                    proof_authority, origins);
+  }
   // Appends the edge unless an equal one is there. Its ends are not checked.
-  void add_edge(std::string_view kind, std::string_view source, std::string_view target,
-                json::Value metadata);
+  void add_edge(ProvenanceEdgeKind kind, std::string_view source, std::string_view target, json::Value metadata);
 
   bool has_node(std::string_view node_id) const;
   const std::vector<NativeProvenanceNode>& nodes() const { return nodes_; }
@@ -89,6 +129,16 @@ class ProvenanceGraph {
 }  // namespace quorlin::lineage
 
 namespace quorlin::json {
+
+template <>
+struct Codec<lineage::ProvenanceEdgeKind> : EnumCodec<lineage::ProvenanceEdgeKind> {
+  static EnumSchema<lineage::ProvenanceEdgeKind> describe();
+};
+
+template <>
+struct Codec<lineage::EvidenceLevel> : EnumCodec<lineage::EvidenceLevel> {
+  static EnumSchema<lineage::EvidenceLevel> describe();
+};
 
 template <>
 struct Codec<lineage::NativeProvenanceNode> : RecordCodec<lineage::NativeProvenanceNode> {

@@ -76,7 +76,7 @@ void compare_member(const json::Value* before, const json::Value* after, std::st
   const json::Value* b = before ? before->get(member) : nullptr;
   const json::Value* a = after ? after->get(member) : nullptr;
   if (!differ(b, a)) return;
-  changes.push_back(change(b ? *b : json::Value(), a ? *a : json::Value(), std::move(field), kind));
+  changes.push_back(change(operation::copy_or(b), operation::copy_or(a), std::move(field), kind));
 }
 
 // The field's "dimensions" array, or `none` when it has none.

@@ -25,8 +25,7 @@ const ActionRow* find_row(std::span<const ActionRow> actions, std::string_view n
 
 json::Value run_action(const json::Value& request, std::span<const ActionRow> actions,
                        std::string_view unsupported_prefix, std::string_view operation) {
-  const json::String* action = string_member(request, "action");
-  const std::string_view name = action ? action->view() : std::string_view();
+  const std::string_view name = string_member_or(request, "action");
   if (const ActionRow* row = find_row(actions, name, operation)) return row->run(request);
   throw QuorlinError::invalid_semantic_document(std::string(unsupported_prefix) + std::string(name));
 }

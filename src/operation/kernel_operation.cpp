@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "json/pointer.h"
+
 namespace quorlin::operation {
 
 void refuse(std::string_view text, RefusalKind kind) { throw kind(std::string(text)); }
@@ -37,6 +39,16 @@ const json::Array* array_member(const json::Value& value, std::string_view name)
   return member ? member->if_array() : nullptr;
 }
 
+const json::Object* object_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? member->if_object() : nullptr;
+}
+
+const json::Number* number_member(const json::Value& value, std::string_view name) {
+  const json::Value* member = value.get(name);
+  return member ? member->if_number() : nullptr;
+}
+
 std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback) {
   const json::String* text = string_member(value, name);
   return text ? text->view() : fallback;
@@ -56,10 +68,18 @@ json::Value member_or(const json::Value& value, std::string_view name, json::Val
   return copy_or(value.get(name), std::move(fallback));
 }
 
+namespace {
+const json::Value kAbsent;
+}  // namespace
+
 const json::Value& member_or_null(const json::Value& value, std::string_view name) {
-  static const json::Value absent;
   const json::Value* member = value.get(name);
-  return member ? *member : absent;
+  return member ? *member : kAbsent;
+}
+
+const json::Value& pointer_or_null(const json::Value& value, std::string_view pointer) {
+  const json::Value* found = json::find_pointer(value, pointer);
+  return found ? *found : kAbsent;
 }
 
 json::Value copy_or(const json::Value* found, json::Value fallback) { return found ? *found : std::move(fallback); }

@@ -55,6 +55,10 @@ const json::Value* given_member(const json::Value& value, std::string_view name)
 const json::String* string_member(const json::Value& value, std::string_view name);
 // The member when it is an array, else nullptr.
 const json::Array* array_member(const json::Value& value, std::string_view name);
+// The member when it is an object, else nullptr.
+const json::Object* object_member(const json::Value& value, std::string_view name);
+// The member when it is a number, else nullptr.
+const json::Number* number_member(const json::Value& value, std::string_view name);
 // The member's text when it is a string, else `fallback`.
 std::string_view string_member_or(const json::Value& value, std::string_view name, std::string_view fallback = {});
 std::string_view string_member_or(const json::Object& object, std::string_view name, std::string_view fallback = {});
@@ -64,6 +68,9 @@ std::string_view text_or(const json::Value& value, std::string_view fallback = {
 json::Value member_or(const json::Value& value, std::string_view name, json::Value fallback);
 // The member, or a null value when it is absent or `value` is no object.
 const json::Value& member_or_null(const json::Value& value, std::string_view name);
+// The value the JSON Pointer `pointer` names inside `value`, or a null value
+// when it names nothing.
+const json::Value& pointer_or_null(const json::Value& value, std::string_view pointer);
 // A copy of a value looked up before, `fallback` when it was not found.
 json::Value copy_or(const json::Value* found, json::Value fallback = {});
 // Whether the member is the JSON literal true; "true", 1 and null are not.

@@ -10,10 +10,10 @@
 namespace quorlin::origins {
 
 std::string stable_id(std::string_view prefix, const json::Value& value) {
-  return quorlin::stable_id(prefix, ":", value, 16);
+  return quorlin::digest::stable_id(prefix, ":", value, 16);
 }
 
-std::string content_digest(const json::Value& value) { return json_digest(value); }
+std::string content_digest(const json::Value& value) { return digest::json_digest(value); }
 
 json::Array unique_values(json::Array values) {
   std::vector<std::string> texts;

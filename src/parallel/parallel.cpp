@@ -212,7 +212,7 @@ std::optional<json::Value> analyze_call(const json::Value& call, bool floating, 
   record.insert_or_assign("policy", json::Value(policy));
   record.insert_or_assign("scheduler_contract", json::Value(classification->scheduler_contract));
   record.insert_or_assign("source_span", source_span);
-  record.insert_or_assign("worker", worker ? *worker : json::Value());
+  record.insert_or_assign("worker", operation::copy_or(worker));
   return json::Value(std::move(record));
 }
 

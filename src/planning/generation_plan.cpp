@@ -138,7 +138,7 @@ struct Request {
 
 Request read_request(const json::Value& request) {
   Request read;
-  read.expression = request.get(kExpression) ? *request.get(kExpression) : json::Value();
+  read.expression = operation::copy_or(request.get(kExpression));
   if (const json::Value* language = request.get(kLanguage)) read.language = language->if_string();
   for (std::string& assumption : string_elements(request, kAssumptions)) read.assumptions.insert(std::move(assumption));
   const json::Value* budget = request.get(kBudget);
@@ -221,7 +221,7 @@ class Scorer {
 
   PatternKey key_of(const json::Value& entry) const {
     const json::Value* pattern = entry.get(kPattern);
-    Features features = features_only(pattern ? *pattern : json::Value());
+    Features features = features_only(operation::copy_or(pattern));
     return {positions_in(index_.op_names, features.ops), positions_in(index_.motif_names, string_elements(entry, kMotifs)),
             features.binder_count > 0, features.max_indices};
   }
@@ -336,7 +336,7 @@ class Verifier {
   Verification verify(const Scored& candidate) {
     const json::Value& entry = *candidate.entry;
     const json::Value* pattern_member = entry.get(kPattern);
-    const json::Value pattern = pattern_member ? *pattern_member : json::Value();
+    const json::Value pattern = operation::copy_or(pattern_member);
     const json::Object* pattern_object = pattern.if_object();
     if (string_member_or(entry, kLowering, kDirectLowering) == kDirectLowering && pattern_object &&
         pattern_object->empty()) {
@@ -428,7 +428,7 @@ json::Value relation_edge(const json::Value& entry, const std::vector<std::strin
                       {"metadata", json::Object{}},
                       {"relation_kind", string_member_or(entry, kImplementationRelation, kExactRelation)},
                       {"source_eclass_id", kRequestedEclass},
-                      {"target_eclass_id", provider ? *provider : json::Value()}};
+                      {"target_eclass_id", operation::copy_or(provider)}};
 }
 
 // The fixed members every candidate carries, in units of the result budget.

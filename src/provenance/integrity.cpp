@@ -21,7 +21,7 @@ canonical::CanonicalOptions payload_options() {
 
 }  // namespace
 
-std::string CacheKey::digest() const { return sha256_hex(json::to_text(*this)); }
+std::string CacheKey::digest() const { return digest::sha256_hex(json::to_text(*this)); }
 
 std::string semantic_payload_digest(const json::Value& payload) {
   return canonical::semantic_hash(payload, payload_options());

@@ -1,6 +1,6 @@
 #include "provenance/localization.h"
 
-#include <array>
+#include <string_view>
 #include <utility>
 
 namespace quorlin::provenance {
@@ -12,30 +12,18 @@ constexpr std::string_view kSpans = "spans";
 constexpr std::string_view kSemanticPath = "semantic_path";
 constexpr std::string_view kEvidence = "evidence";
 
-// In the order of the type.
-constexpr std::array<std::string_view, 7> kLevelNames = {
-    "EXACT_SOURCE_SPAN", "SOURCE_SPAN_SET", "CORRECT_SEMANTIC_NODE", "SOURCE_BASIC_BLOCK",
-    "SOURCE_FUNCTION",   "SOURCE_MODULE",   "UNRESOLVED",
-};
-
 json::Value string_list(const std::vector<std::string>& items) {
   return json::Array(items.begin(), items.end());
 }
 
 }  // namespace
 
-std::string_view localization_level_name(LocalizationLevel level) {
-  return kLevelNames[static_cast<std::size_t>(level)];
-}
-
-json::Value to_json(LocalizationLevel level) { return json::Value(localization_level_name(level)); }
-
 json::Value to_json(const DebugLocalization& localization) {
   json::Array spans;
   spans.reserve(localization.spans.size());
   for (const SourceSpan& span : localization.spans) spans.push_back(to_json_value(span));
   json::Object object;
-  object.insert_or_assign(std::string(kLevel), to_json(localization.level));
+  object.insert_or_assign(std::string(kLevel), json::Codec<LocalizationLevel>::to_value(localization.level));
   object.insert_or_assign(std::string(kSpans), std::move(spans));
   object.insert_or_assign(std::string(kSemanticPath), string_list(localization.semantic_path));
   object.insert_or_assign(std::string(kEvidence), string_list(localization.evidence));

@@ -3,30 +3,18 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ir/document.h"
+#include "ir/localization_level.h"
 #include "json/value.h"
 
 namespace quorlin::provenance {
 
-// From most to least precise. `localize` yields only EXACT_SOURCE_SPAN,
-// SOURCE_SPAN_SET, CORRECT_SEMANTIC_NODE and UNRESOLVED; the three levels
-// between belong to the vocabulary only. Only ever written, never read.
-enum class LocalizationLevel {
-  ExactSourceSpan,
-  SourceSpanSet,
-  CorrectSemanticNode,
-  SourceBasicBlock,
-  SourceFunction,
-  SourceModule,
-  Unresolved,
-};
-
-// The level's JSON string, e.g. "SOURCE_SPAN_SET".
-std::string_view localization_level_name(LocalizationLevel level);
-json::Value to_json(LocalizationLevel level);
+// `localize` yields only EXACT_SOURCE_SPAN, SOURCE_SPAN_SET,
+// CORRECT_SEMANTIC_NODE and UNRESOLVED, never the three levels between. Only
+// ever written, never read.
+using ir::LocalizationLevel;
 
 struct DebugLocalization {
   LocalizationLevel level = LocalizationLevel::Unresolved;

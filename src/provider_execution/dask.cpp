@@ -92,7 +92,7 @@ json::Value dask(const json::Value& request) {
   if (reduction) {
     execution.insert_or_assign("op", "ChunkedReduction");
     execution.insert_or_assign("stages", json::Array{"CHUNK", "COMBINE", "AGGREGATE"});
-    execution.insert_or_assign("chunk_counts", chunk_counts ? *chunk_counts : json::Value());
+    execution.insert_or_assign("chunk_counts", operation::copy_or(chunk_counts));
     execution.insert_or_assign("split_every", split_every ? json::Value(*split_every) : json::Value());
     execution.insert_or_assign("tree_known", tree_known);
   } else {

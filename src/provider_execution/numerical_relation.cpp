@@ -75,7 +75,7 @@ json::Value numerical_relation(const json::Value& request) {
                                                         {"target", required(request, "problem", kMissingMember)}});
   json::Object algorithm_layer;
   algorithm_layer.insert_or_assign("method", required(request, "algorithm", kMissingMember));
-  algorithm_layer.insert_or_assign("callback", callback ? *callback : json::Value());
+  algorithm_layer.insert_or_assign("callback", operation::copy_or(callback));
   // An absent "tolerances" means none were passed; a null one is kept as given.
   const json::Value* tolerances = request.get("tolerances");
   algorithm_layer.insert_or_assign("tolerances", tolerances ? *tolerances : json::Value(json::Object{}));

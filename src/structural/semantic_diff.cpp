@@ -6,6 +6,7 @@
 
 #include "canonical/canonical.h"
 #include "json/limits.h"
+#include "operation/kernel_operation.h"
 
 namespace quorlin::structural {
 
@@ -29,8 +30,8 @@ json::Value change(const json::Value* before, const json::Value* after, const st
   if (before) budget.spend_on_copy(*before);
   if (after) budget.spend_on_copy(*after);
   json::Members members;
-  members.push_back({std::string(kAfter), after ? *after : json::Value()});
-  members.push_back({std::string(kBefore), before ? *before : json::Value()});
+  members.push_back({std::string(kAfter), operation::copy_or(after)});
+  members.push_back({std::string(kBefore), operation::copy_or(before)});
   members.push_back({std::string(kPath), path});
   return json::Object::from_unsorted(std::move(members));
 }

@@ -1,5 +1,6 @@
 #include "unify/kernel_operations.h"
 
+#include "operation/kernel_operation.h"
 #include "unify/generalization.h"
 #include "unify/unify.h"
 
@@ -30,7 +31,7 @@ json::Value anti_unify_operation(const json::Value& request) {
 json::Value generalize_operation(const json::Value& request) {
   const json::Value& expression = operation::required(request, "expression");
   const json::Value* declarations = request.get("declarations");
-  return generalize_expression(expression, declarations ? *declarations : json::Value());
+  return generalize_expression(expression, operation::copy_or(declarations));
 }
 
 }  // namespace
