@@ -162,19 +162,22 @@ TEST(ContextMemory, AnswersAndErrorsAreTheSameWithoutAContextOnAFreshOneAndOnOne
 TEST(ContextMemory, TheSameCallAgainTakesNothingNewFromTheHeap) {
   CountingHeap heap;
   QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  // The pool's own records, made with the context.
+  const std::size_t at_creation = heap.allocations();
   const std::string request = ieee754_request(2000);
   const std::string first = answer(context, request);
   ASSERT_NE(first.find("output:n1999"), std::string::npos);
   if (!memory::kKeepsMemory) {
-    // The sanitizer build takes everything from the heap itself.
-    EXPECT_EQ(heap.allocations(), 0u);
-    EXPECT_EQ(context->memory.retained_bytes(), 0u);
+    // The sanitizer build takes the call's memory from the heap itself.
+    EXPECT_EQ(heap.allocations(), at_creation);
+    EXPECT_EQ(context->memory.retained_bytes(), heap.outstanding_bytes());
     qz_context_free(context);
+    EXPECT_EQ(heap.outstanding_bytes(), 0u);
     return;
   }
   // The call's request, result and answer came from the context, and all of
   // it stays there for the next call: the call is far below the cap.
-  EXPECT_GT(heap.allocations(), 10u);
+  EXPECT_GT(heap.allocations(), at_creation + 10);
   EXPECT_EQ(context->memory.retained_bytes(), heap.outstanding_bytes());
   EXPECT_GT(heap.outstanding_bytes(), 10 * request.size());
   const std::size_t allocations = heap.allocations();

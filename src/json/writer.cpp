@@ -14,7 +14,7 @@ namespace {
 // time: appending to a std::string byte by byte costs a call and a capacity
 // check per byte. The owner calls flush() when done; nothing is flushed on
 // unwinding, so a failed allocation cannot throw a second time. The text is
-// a std::string or a PieceText.
+// a std::string, a std::pmr::string or a PieceText.
 class Sink {
  public:
   template <typename Text>
