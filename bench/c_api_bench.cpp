@@ -15,6 +15,9 @@
 
 namespace {
 
+using quorlin::bench::flat_call;
+using quorlin::bench::flat_ir;
+
 // 2 * x + sin(x) / (1 + x * x)
 constexpr std::string_view kExpression =
     R"({"op":"Add","args":[{"op":"Multiply","args":[2,{"op":"FreeVariable","name":"x"}]},)"
@@ -134,26 +137,8 @@ void BM_FormulaFromJsonBareVsWrapped(benchmark::State& state) {
   qz_context_free(context);
 }
 
-// One argument of the flat formulas below, in TeX and as IR.
+// One argument of the flat TeX formulas below, x + y / z (kIrArgument as IR).
 constexpr std::string_view kTexArgument = "x+\\frac{y}{z}";
-constexpr std::string_view kIrArgument =
-    R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},)"
-    R"({"op":"Divide","args":[{"op":"FreeVariable","name":"y"},{"op":"FreeVariable","name":"z"}]}]})";
-
-// f(a, a, ...) with as many copies of `argument` as fit in `bytes`: a
-// formula that grows in width, not depth, so every size stays under the
-// nesting limits.
-std::string flat_call(std::string_view open, std::string_view argument, std::string_view close,
-                      std::size_t bytes) {
-  std::string text(open);
-  text += argument;
-  while (text.size() + 1 + argument.size() + close.size() <= bytes) {
-    text += ',';
-    text += argument;
-  }
-  return text += close;
-}
-
 // The normal TeX road: read the formula, ask for its (unresolved) result,
 // release both.
 void BM_TexFormulaPerByte(benchmark::State& state) {
@@ -170,10 +155,6 @@ void BM_TexFormulaPerByte(benchmark::State& state) {
     }
   }
   qz_context_free(context);
-}
-
-std::string flat_ir(std::size_t bytes) {
-  return flat_call(R"({"op":"FunctionCall","name":"f","args":[)", kIrArgument, "]}", bytes);
 }
 
 // The same flat IR read as a formula and released.
@@ -194,9 +175,7 @@ void BM_JsonFormulaPerByte(benchmark::State& state) {
 // The same flat IR in a SEMANTIC_HASH kernel request: read, canonicalized,
 // hashed, answered.
 void BM_KernelSemanticHashPerByte(benchmark::State& state) {
-  constexpr std::string_view kHead = R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":)";
-  const std::string request =
-      std::string(kHead) + flat_ir(static_cast<std::size_t>(state.range(0)) - kHead.size() - 1) + "}";
+  const std::string request = quorlin::bench::semantic_hash_request(static_cast<std::size_t>(state.range(0)));
   NanosecondsPerByte timer(state, request.size());
   quorlin::bench::time_kernel_request(state, request, "semantic_hash");
 }

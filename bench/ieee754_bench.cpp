@@ -10,19 +10,9 @@
 
 namespace {
 
-std::string dtypes(std::size_t names, const char* dtype) {
-  std::string object = "{";
-  for (std::size_t i = 0; i < names; ++i) {
-    object += std::string(i ? "," : "") + "\"n" + std::to_string(i) + "\":\"" + dtype + "\"";
-  }
-  return object + "}";
-}
-
 void BM_Ieee754AnalyzeManyNames(benchmark::State& state) {
   const auto names = static_cast<std::size_t>(state.range(0));
-  const std::string request = R"({"kernel":"A","operation":"LEGACY_IEEE754","action":"ANALYZE","input_dtypes":)" +
-                              dtypes(names, "float64") + R"(,"output_dtypes":)" + dtypes(names, "float32") +
-                              R"(,"rounding_mode":"NEAREST_EVEN"})";
+  const std::string request = quorlin::bench::ieee754_analyze_request(names);
   quorlin::bench::time_kernel_request(state, request, "output:n0");
   state.counters["request_kB"] = static_cast<double>(request.size()) / 1000;
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);

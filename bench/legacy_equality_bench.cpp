@@ -7,28 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <string_view>
 
 #include "kernel_requests.h"
 
 namespace {
 
-// Four facts per subject: a positive value (implies one more fact), a sign,
-// a numeric domain and a ring (implies four more).
-constexpr std::string_view kKeys[] = {"x > 0", "n >= 0", "numeric_domain:REAL", "algebraic_structure:RING"};
-
-std::string fact(std::size_t index, std::string_view key) {
-  return R"({"subject":"s)" + std::to_string(index) + R"(","key":")" + std::string(key) + "\"}";
-}
-
-std::string merge_request(std::size_t facts) {
-  std::string request = R"({"kernel":"B","operation":"LEGACY_EQUALITY","action":"FACT_MERGE","other_facts":[)";
-  for (std::size_t i = 0; i < facts; ++i) {
-    if (i > 0) request += ',';
-    request += fact(i / std::size(kKeys), kKeys[i % std::size(kKeys)]);
-  }
-  return request + "]}";
-}
+using quorlin::bench::fact;
 
 // Half the facts on each side, one subject each; the right side repeats
 // every other left fact and contradicts the rest.
@@ -46,7 +30,7 @@ std::string union_request(std::size_t facts) {
 
 void BM_FactMerge(benchmark::State& state) {
   const std::size_t facts = static_cast<std::size_t>(state.range(0));
-  quorlin::bench::time_kernel_request(state, merge_request(facts), R"("accepted":true)");
+  quorlin::bench::time_kernel_request(state, quorlin::bench::fact_merge_request(facts), R"("accepted":true)");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FactMerge)->Arg(1'000)->Arg(10'000)->Arg(100'000)->MinTime(2.0)->Unit(benchmark::kMillisecond);

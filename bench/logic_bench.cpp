@@ -13,7 +13,6 @@
 #include <string>
 
 #include "kernel_requests.h"
-#include "quorlin.h"
 
 namespace {
 
@@ -72,11 +71,6 @@ std::string tree_request(std::size_t bytes) {
 void BM_LogicAnalyzeDomainsPiecewise(benchmark::State& state) {
   const std::size_t cases = static_cast<std::size_t>(state.range(0));
   const std::string request = piecewise_request(cases);
-  // One untimed call first: the largest row runs once, and its first call
-  // would time the heap's growth more than the operation.
-  QZ_Context* context = qz_context_create();
-  qz_string_free(qz_kernel_execute_json(context, request.c_str()));
-  qz_context_free(context);
   // Past the result budget the answer is refused; the row says so.
   const bool answered = quorlin::bench::time_kernel_request(state, request, R"("status":"BRANCH_DOMAINS_PRESERVED")",
                                                             quorlin::bench::Refusal::Allowed);

@@ -23,33 +23,42 @@ void set_internal_failure(QZ_Context* context) noexcept {
   context->static_error = kPanicContained.data();
 }
 
-char* string_result(std::string_view text) noexcept {
-  // Most texts hold no NUL and are copied whole.
-  const std::size_t first_nul = text.find('\0');
+char* string_result(std::string_view text) noexcept { return string_result(std::span(&text, 1)); }
+
+char* string_result(std::span<const std::string_view> pieces) noexcept {
+  std::size_t size = 0;
   std::size_t nuls = 0;
-  for (std::size_t i = first_nul; i < text.size(); ++i) nuls += text[i] == '\0';
-  char* out = static_cast<char*>(std::malloc(text.size() + nuls * 5 + 1));
-  if (!out) return nullptr;
-  if (nuls == 0) {
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-    return out;
+  for (std::string_view piece : pieces) {
+    size += piece.size();
+    // Most texts hold no NUL and are copied whole.
+    for (std::size_t i = piece.find('\0'); i < piece.size(); ++i) nuls += piece[i] == '\0';
   }
+  char* out = static_cast<char*>(std::malloc(size + nuls * 5 + 1));
+  if (!out) return nullptr;
   char* p = out;
-  for (char c : text) {
-    if (c == '\0') {
-      std::memcpy(p, "\\u0000", 6);
-      p += 6;
-    } else {
-      *p++ = c;
+  for (std::string_view piece : pieces) {
+    if (nuls == 0) {
+      if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+      continue;
+    }
+    for (char c : piece) {
+      if (c == '\0') {
+        std::memcpy(p, "\\u0000", 6);
+        p += 6;
+      } else {
+        *p++ = c;
+      }
     }
   }
   *p = '\0';
   return out;
 }
 
-char* reported_string_result(std::string_view text) {
-  char* out = string_result(text);
+char* reported_string_result(std::string_view text) { return reported_string_result(std::span(&text, 1)); }
+
+char* reported_string_result(std::span<const std::string_view> pieces) {
+  char* out = string_result(pieces);
   if (!out) throw std::bad_alloc();
   return out;
 }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "memory/context_memory.h"
 #include "quorlin.h"
 
 namespace quorlin::c_api {
@@ -66,6 +68,12 @@ void release(Handle* handle) noexcept {
 
 struct QZ_Context {
   static constexpr quorlin::c_api::HandleKind kind = quorlin::c_api::HandleKind::context;
+
+  QZ_Context() = default;
+  // A context whose kept memory comes from `upstream` and stays within `cap`
+  // bytes, for tests that count it.
+  QZ_Context(std::size_t cap, std::pmr::memory_resource* upstream) : memory(cap, upstream) {}
+
   quorlin::c_api::HandleTag tag{kind};
   // The last failure's text; none until a call fails.
   std::optional<std::string> last_error;
@@ -73,6 +81,9 @@ struct QZ_Context {
   // allocating: an internal failure (which may be memory running out), or a
   // text whose copy could not be made.
   const char* static_error = nullptr;
+  // What kernel calls on this context free is kept here for the next one,
+  // up to its cap, and returned when the context is freed.
+  quorlin::memory::ContextMemory memory;
 
   // The stored text; empty when no call has failed.
   std::string_view error_text() const noexcept {
@@ -102,10 +113,13 @@ void set_internal_failure(QZ_Context* context) noexcept;
 // A new caller-owned copy of text, NUL bytes written as the six characters
 // \u0000 so the string never ends early. NULL only when memory runs out.
 char* string_result(std::string_view text) noexcept;
+// The same of a text given in pieces, joined.
+char* string_result(std::span<const std::string_view> pieces) noexcept;
 
 // string_result for exports under `guarded_reporting`: running out of memory
 // throws std::bad_alloc, which the guard reports as an internal failure.
 char* reported_string_result(std::string_view text);
+char* reported_string_result(std::span<const std::string_view> pieces);
 
 // The argument text, or nothing when it is NULL or not valid UTF-8.
 std::optional<std::string_view> argument_text(const char* text) noexcept;

@@ -1,7 +1,10 @@
 // The kernel export: JSON request text in, compact JSON response text out.
+#include <string>
+
 #include "boundary.h"
 #include "json/text.h"
 #include "kernel/dispatcher.h"
+#include "memory/context_memory.h"
 
 using namespace quorlin;
 using namespace quorlin::c_api;
@@ -13,6 +16,11 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
       set_error(context, kStatusInvalidArgument);
       return nullptr;
     }
+    // The call's request, result and answer text take their memory from what
+    // the context kept of earlier calls, and give it back there; declared
+    // after the scope, they are gone before it ends. The caller's copy of the
+    // answer is an ordinary allocation of its final size.
+    memory::CallScope scope(is_valid_handle(context) ? &context->memory : nullptr);
     json::Value value;
     try {
       value = json::parse(*text);
@@ -27,6 +35,8 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
       set_error(context, error.display());
       return nullptr;
     }
-    return reported_string_result(json::to_compact(response));
+    json::PieceText answer(memory::call_resource());
+    json::write_compact(answer, response);
+    return reported_string_result(answer.pieces());
   });
 }

@@ -30,7 +30,8 @@
  *
  * Threads. The library starts no threads and takes no locks. A context
  * belongs to one thread at a time: a failing call writes its last-error text,
- * so two threads sharing one context corrupt it. Formula, result, function and
+ * and a kernel call takes its memory from the context, so two threads sharing
+ * one context corrupt it. Formula, result, function and
  * semantic-object handles are never changed after creation (no export writes
  * to them, and they cache nothing), so one such handle may be read by several
  * threads at once, each with its own context; only freeing it must wait until
@@ -92,7 +93,8 @@ QZ_API int32_t qz_abi_version(void);
  * with qz_context_free. */
 QZ_API QZ_Context* qz_context_create(void);
 
-/* Releases the context and its text. NULL (or a handle of another kind) is
+/* Releases the context, its text and the memory it keeps for kernel calls
+ * (see qz_kernel_execute_json). NULL (or a handle of another kind) is
  * ignored. */
 QZ_API void qz_context_free(QZ_Context* context);
 
@@ -328,7 +330,10 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * levels" for a result too deep for its response to read back), or
  * "PANIC_CONTAINED" for an internal failure. Every response reads back
  * through the library's own reader. The RENDER_TEX operation answers
- * the raw TeX rendering, not safe to typeset from untrusted IR. */
+ * the raw TeX rendering, not safe to typeset from untrusted IR.
+ * With a context, the memory the call frees is kept in the context, up to
+ * 128 MiB, for its next kernel call: a large request sent again does not take
+ * fresh memory from the system. qz_context_free returns it. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 
 #ifdef __cplusplus

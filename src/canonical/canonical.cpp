@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
+#include "memory/context_memory.h"
 
 namespace quorlin::canonical {
 
@@ -317,7 +320,8 @@ using Reorderings = std::map<std::size_t, Reordering>;
 // of the written text, and commas between reordered operands.
 class ReorderedTextReader {
  public:
-  ReorderedTextReader(const std::string& text, const Reorderings& reorderings, const std::vector<TextSpan>& operands)
+  ReorderedTextReader(const std::pmr::string& text, const Reorderings& reorderings,
+                      const std::pmr::vector<TextSpan>& operands)
       : text_(text), reorderings_(reorderings), operands_(operands) {}
 
   void start(TextSpan span) {
@@ -382,9 +386,9 @@ class ReorderedTextReader {
     return false;
   }
 
-  const std::string& text_;
+  const std::pmr::string& text_;
   const Reorderings& reorderings_;
-  const std::vector<TextSpan>& operands_;
+  const std::pmr::vector<TextSpan>& operands_;
   std::vector<Frame> stack_;
   std::string_view piece_;
 };
@@ -409,8 +413,17 @@ class CanonicalWalk {
  public:
   enum class Output { Value, Text };
 
-  CanonicalWalk(const CanonicalOptions& options, Output output, std::string& text)
-      : rules_(options), builds_value_(output == Output::Value), writes_all_text_(output == Output::Text), out_(text) {}
+  // The text and the walk's scratch, which grow with the value, take their
+  // memory from `text`'s resource.
+  CanonicalWalk(const CanonicalOptions& options, Output output, std::pmr::string& text)
+      : rules_(options),
+        builds_value_(output == Output::Value),
+        writes_all_text_(output == Output::Text),
+        out_(text),
+        operand_starts_(text.get_allocator()),
+        reordered_operands_(text.get_allocator()),
+        operands_(text.get_allocator()),
+        scratch_(text.get_allocator()) {}
 
   // The canonical value; with Output::Text, null, the text being written to
   // `text` instead.
@@ -666,17 +679,17 @@ class CanonicalWalk {
   CanonicalRules rules_;
   const bool builds_value_;
   const bool writes_all_text_;
-  std::string& out_;
+  std::pmr::string& out_;
   std::vector<Frame> stack_;
   json::Value root_;
   // Arrays of operands being walked, and where each of their operands starts
   // in out_, the innermost array's last.
   std::size_t operand_arrays_ = 0;
-  std::vector<std::size_t> operand_starts_;
+  std::pmr::vector<std::size_t> operand_starts_;
   // Long arrays of operands reordered inside the outermost one, and their
   // operands in order.
   Reorderings reorderings_;
-  std::vector<TextSpan> reordered_operands_;
+  std::pmr::vector<TextSpan> reordered_operands_;
   ReorderedTextReader left_{out_, reorderings_, reordered_operands_};
   ReorderedTextReader right_{out_, reorderings_, reordered_operands_};
   // Kept between orderings so that small ones allocate nothing.
@@ -684,8 +697,8 @@ class CanonicalWalk {
     TextSpan text;
     std::size_t index;  // among the array's elements
   };
-  std::vector<Operand> operands_;
-  std::string scratch_;
+  std::pmr::vector<Operand> operands_;
+  std::pmr::string scratch_;
 };
 
 }  // namespace
@@ -694,18 +707,28 @@ json::Value canonicalize(const json::Value& value, const CanonicalOptions& optio
   // A scalar needs no walk: of scalars, only numbers change.
   if (const json::Number* number = value.if_number()) return json::Value(ir::integral_number(*number));
   if (!value.is_array() && !value.is_object()) return value;
-  std::string operand_texts;
+  std::pmr::string operand_texts(memory::call_resource());
   return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
 }
 
-std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
-  std::string text;
+namespace {
+
+// The canonical compact text, written in the kernel call's memory when one
+// is bound (memory/context_memory.h).
+std::pmr::string canonical_text_in_call(const json::Value& value, const CanonicalOptions& options) {
+  std::pmr::string text(memory::call_resource());
   CanonicalWalk(options, CanonicalWalk::Output::Text, text).walk(value);
   return text;
 }
 
+}  // namespace
+
+std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
+  return std::string(canonical_text_in_call(value, options));
+}
+
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {
-  return digest::sha256_hex(canonical_compact_text(value, options));
+  return digest::sha256_hex(canonical_text_in_call(value, options));
 }
 
 bool semantic_equal(const json::Value& a, const json::Value& b) {

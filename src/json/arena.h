@@ -18,7 +18,10 @@
 // a large parsed text for long copies it rather than moving it.
 //
 // Containers built anywhere else use the heap as before: a default-made
-// TreeAllocator has no arena.
+// TreeAllocator has no arena. During a kernel call on a context, "the heap"
+// is the memory that context keeps between calls (memory/context_memory.h):
+// the arena's blocks and every container outside an arena come from it and
+// go back to it.
 //
 // The count is not atomic. The containers of one tree, and the parts moved out
 // of it, must be destroyed on one thread at a time, as the parts of any one
@@ -30,6 +33,8 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+
+#include "memory/context_memory.h"
 
 namespace quorlin::json {
 
@@ -97,6 +102,9 @@ class TreeArena {
   void destroy() noexcept;
 
   Block* blocks_ = nullptr;  // newest first
+  // Where the blocks come from and go back to: the memory of the kernel call
+  // that read the tree, or the heap (nullptr).
+  memory::ContextMemory* source_ = nullptr;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t next_block_ = 0;
@@ -136,13 +144,15 @@ class TreeAllocator {
   }
 
   T* allocate(std::size_t count) {
-    if (arena_ == nullptr || !arena_->open()) return std::allocator<T>().allocate(count);
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(arena_->allocate(count * sizeof(T), alignof(T)));
+    if (arena_ != nullptr && arena_->open()) return static_cast<T*>(arena_->allocate(count * sizeof(T), alignof(T)));
+    if (void* memory = memory::allocate_in_call(count * sizeof(T), alignof(T))) return static_cast<T*>(memory);
+    return std::allocator<T>().allocate(count);
   }
   void deallocate(T* pointer, std::size_t count) noexcept {
     // Arena memory goes back with the whole arena.
     if (arena_ != nullptr && arena_->owns(pointer)) return;
+    if (memory::deallocate_in_call(pointer, count * sizeof(T), alignof(T))) return;
     std::allocator<T>().deallocate(pointer, count);
   }
 

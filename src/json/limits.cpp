@@ -1,9 +1,11 @@
 #include "json/limits.h"
 
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "error/error.h"
+#include "memory/context_memory.h"
 
 namespace quorlin::json {
 
@@ -21,7 +23,8 @@ static_assert(kMaxWrappedDepth == 126, "the depth named in the refusal text");
 
 std::size_t result_units(const Value& value, std::size_t limit) {
   std::size_t units = 0;
-  std::vector<const Value*> pending{&value};
+  std::pmr::vector<const Value*> pending(memory::call_resource());
+  pending.push_back(&value);
   while (!pending.empty() && units <= limit) {
     const Value* current = pending.back();
     pending.pop_back();

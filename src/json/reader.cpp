@@ -4,10 +4,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory_resource>
 #include <numeric>
+#include <vector>
 
 #include "json/scan.h"
 #include "json/text.h"
+#include "memory/context_memory.h"
 
 namespace quorlin::json {
 
@@ -99,7 +102,13 @@ int hex_digit(char c) {
 class Reader {
  public:
   Reader(std::string_view text, TextLayout* layout)
-      : text_(text), pos_(0), layout_(layout), arena_(TreeArena::create(first_block(text.size()))) {}
+      : text_(text),
+        pos_(0),
+        layout_(layout),
+        arena_(TreeArena::create(first_block(text.size()))),
+        element_stack_(memory::call_resource()),
+        member_stack_(memory::call_resource()),
+        order_(memory::call_resource()) {}
   // The tree is read: its later growth goes to the heap.
   ~Reader() {
     arena_->close();
@@ -512,7 +521,7 @@ class Reader {
 
   // Leaves in order_ the positions of the members in a stable sort by key:
   // small objects by insertion, others by merging.
-  void sort_by_key(std::vector<Member>::const_iterator first, std::vector<Member>::const_iterator last) {
+  void sort_by_key(std::pmr::vector<Member>::const_iterator first, std::pmr::vector<Member>::const_iterator last) {
     order_.resize(static_cast<std::size_t>(last - first));
     std::iota(order_.begin(), order_.end(), std::size_t{0});
     const auto index_less = [&](std::size_t a, std::size_t b) {
@@ -553,9 +562,11 @@ class Reader {
   std::size_t pos_;
   TextLayout* layout_;
   TreeArena* arena_;  // holds the tree's arrays and member lists
-  std::vector<Value> element_stack_;
-  std::vector<Member> member_stack_;
-  std::vector<std::size_t> order_;  // scratch of sort_by_key
+  // Scratch that grows with the text, from the kernel call's memory when one
+  // is bound (memory/context_memory.h).
+  std::pmr::vector<Value> element_stack_;
+  std::pmr::vector<Member> member_stack_;
+  std::pmr::vector<std::size_t> order_;  // scratch of sort_by_key
   std::vector<std::size_t> entry_stack_;
   std::string unescaped_;  // scratch of read_string
 };

@@ -13,14 +13,17 @@ void String::assign_owned(std::string_view text) {
     local_size_ = static_cast<std::uint8_t>(text.size());
     return;
   }
-  char* data = std::allocator<char>().allocate(text.size());
+  void* memory = memory::allocate_in_call(text.size(), 1);
+  char* data = memory != nullptr ? static_cast<char*>(memory) : std::allocator<char>().allocate(text.size());
   std::memcpy(data, text.data(), text.size());
   storage_.far = Far{data, text.size(), nullptr};
   local_size_ = kFar;
 }
 
 void String::free_heap() noexcept {
-  std::allocator<char>().deallocate(const_cast<char*>(storage_.far.data), storage_.far.size);
+  char* data = const_cast<char*>(storage_.far.data);
+  if (memory::deallocate_in_call(data, storage_.far.size, 1)) return;
+  std::allocator<char>().deallocate(data, storage_.far.size);
 }
 
 String String::far_in_arena(std::string_view text, TreeArena& arena) {

@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +74,36 @@ Utf8Character decode_utf8(std::string_view bytes, std::size_t position);
 // Whether the bytes are well-formed UTF-8, as decode_utf8 reads it.
 bool is_valid_utf8(std::string_view bytes);
 
+// Text gathered in pieces that stay where they are written, for a text
+// copied once more when it is complete (the kernel's answer, copied into the
+// caller's string): nothing is moved while it grows, and it takes no more
+// memory than its size and one piece. The pieces come from `memory`, their
+// sizes doubling from 4 KiB to 1 MiB.
+class PieceText {
+ public:
+  explicit PieceText(std::pmr::memory_resource* memory) : memory_(memory), pieces_(memory) {}
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+  ~PieceText();
+
+  void append(std::string_view text);
+  // The text, piece after piece.
+  std::span<const std::string_view> pieces() const noexcept { return pieces_; }
+
+ private:
+  void add_piece();
+
+  std::pmr::memory_resource* memory_;
+  std::pmr::vector<std::string_view> pieces_;
+  char* last_ = nullptr;  // the memory of the last piece
+  std::size_t last_capacity_ = 0;
+};
+
 // Compact text: no whitespace at all.
 std::string to_compact(const Value& value);
 void write_compact(std::string& out, const Value& value);
+void write_compact(PieceText& out, const Value& value);
+void write_compact(std::pmr::string& out, const Value& value);
 void write_compact(std::string& out, const Object& object);
 
 // Pretty text: two-space indentation, ": " after keys, {} and [] for empty
@@ -83,6 +112,7 @@ std::string to_pretty(const Value& value);
 
 // A quoted, escaped JSON string.
 void write_string(std::string& out, std::string_view text);
+void write_string(std::pmr::string& out, std::string_view text);
 std::string quote(std::string_view text);
 
 // A double as the writer writes it: shortest text that reads back exactly, in

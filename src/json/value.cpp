@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory_resource>
 #include <numeric>
+
+#include "memory/context_memory.h"
 
 namespace quorlin::json {
 
@@ -106,7 +109,7 @@ Object Object::from_unsorted(Members members, std::vector<std::size_t>* position
   }
   // A stable sort keeps repeated keys in their original order, so keeping the
   // last of each run keeps the member that came last.
-  std::vector<std::size_t> order(members.size());
+  std::pmr::vector<std::size_t> order(members.size(), memory::call_resource());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return key_before(members[a].key, members[b].key); });
@@ -213,7 +216,8 @@ std::optional<std::int64_t> signed_64(const Value* value) {
 
 std::size_t nesting_depth(const Value& value) {
   std::size_t deepest = 0;
-  std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};
+  std::pmr::vector<std::pair<const Value*, std::size_t>> pending(memory::call_resource());
+  pending.emplace_back(&value, 0);
   while (!pending.empty()) {
     auto [current, depth] = pending.back();
     pending.pop_back();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,10 +13,12 @@ namespace {
 // Collects text in a fixed block and appends it to the string a block at a
 // time: appending to a std::string byte by byte costs a call and a capacity
 // check per byte. The owner calls flush() when done; nothing is flushed on
-// unwinding, so a failed allocation cannot throw a second time.
+// unwinding, so a failed allocation cannot throw a second time. The text is
+// a std::string, a std::pmr::string or a PieceText.
 class Sink {
  public:
-  explicit Sink(std::string& out) : out_(out) {}
+  template <typename Text>
+  explicit Sink(Text& out) : out_(&out), append_(&append_to<Text>) {}
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
 
@@ -27,7 +30,7 @@ class Sink {
     if (text.size() > kCapacity - used_) {
       flush();
       if (text.size() > kCapacity) {
-        out_.append(text);
+        append_(out_, text);
         return;
       }
     }
@@ -52,13 +55,20 @@ class Sink {
     for (; count > 0; --count) put(c);
   }
   void flush() {
-    out_.append(block_, used_);
+    append_(out_, std::string_view(block_, used_));
     used_ = 0;
   }
 
  private:
   static constexpr std::size_t kCapacity = 2048;
-  std::string& out_;
+
+  template <typename Text>
+  static void append_to(void* out, std::string_view text) {
+    static_cast<Text*>(out)->append(text);
+  }
+
+  void* out_;
+  void (*append_)(void*, std::string_view);
   std::size_t used_ = 0;
   char block_[kCapacity];
 };
@@ -268,8 +278,8 @@ void write_pretty(Sink& out, const Value& value, std::size_t indent) {
 }
 
 // Runs one of the writers above into a string.
-template <typename Subject, typename... Rest>
-void write_to(std::string& out, void (*writer)(Sink&, Subject, Rest...), Subject subject, Rest... rest) {
+template <typename Text, typename Subject, typename... Rest>
+void write_to(Text& out, void (*writer)(Sink&, Subject, Rest...), Subject subject, Rest... rest) {
   Sink sink(out);
   writer(sink, subject, rest...);
   sink.flush();
@@ -278,6 +288,8 @@ void write_to(std::string& out, void (*writer)(Sink&, Subject, Rest...), Subject
 }  // namespace
 
 void write_string(std::string& out, std::string_view text) { write_to(out, &write_string, text); }
+
+void write_string(std::pmr::string& out, std::string_view text) { write_to(out, &write_string, text); }
 
 std::string quote(std::string_view text) {
   std::string out;
@@ -308,9 +320,21 @@ std::string format_double_plain(double value) {
   return out;
 }
 
-void write_compact(std::string& out, const Value& value) { write_to<const Value&>(out, &write_compact, value); }
+void write_compact(std::string& out, const Value& value) {
+  write_to<std::string, const Value&>(out, &write_compact, value);
+}
 
-void write_compact(std::string& out, const Object& object) { write_to<const Object&>(out, &write_compact, object); }
+void write_compact(PieceText& out, const Value& value) {
+  write_to<PieceText, const Value&>(out, &write_compact, value);
+}
+
+void write_compact(std::pmr::string& out, const Value& value) {
+  write_to<std::pmr::string, const Value&>(out, &write_compact, value);
+}
+
+void write_compact(std::string& out, const Object& object) {
+  write_to<std::string, const Object&>(out, &write_compact, object);
+}
 
 std::string to_compact(const Value& value) {
   std::string out;
@@ -320,8 +344,47 @@ std::string to_compact(const Value& value) {
 
 std::string to_pretty(const Value& value) {
   std::string out;
-  write_to<const Value&, std::size_t>(out, &write_pretty, value, 0);
+  write_to<std::string, const Value&, std::size_t>(out, &write_pretty, value, 0);
   return out;
+}
+
+namespace {
+
+constexpr std::size_t kFirstPiece = 4096;
+constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
+
+std::size_t next_piece_capacity(std::size_t capacity) {
+  return capacity == 0 ? kFirstPiece : std::min(capacity * 2, kLargestPiece);
+}
+
+}  // namespace
+
+PieceText::~PieceText() {
+  std::size_t capacity = 0;
+  for (std::string_view piece : pieces_) {
+    capacity = next_piece_capacity(capacity);
+    memory_->deallocate(const_cast<char*>(piece.data()), capacity, 1);
+  }
+}
+
+void PieceText::add_piece() {
+  const std::size_t capacity = next_piece_capacity(last_capacity_);
+  // Room for the piece's entry first, so that a piece is never left unlisted.
+  pieces_.reserve(pieces_.size() + 1);
+  last_ = static_cast<char*>(memory_->allocate(capacity, 1));
+  last_capacity_ = capacity;
+  pieces_.emplace_back(last_, 0);
+}
+
+void PieceText::append(std::string_view text) {
+  while (!text.empty()) {
+    if (pieces_.empty() || pieces_.back().size() == last_capacity_) add_piece();
+    const std::size_t used = pieces_.back().size();
+    const std::size_t count = std::min(text.size(), last_capacity_ - used);
+    std::memcpy(last_ + used, text.data(), count);
+    pieces_.back() = std::string_view(last_, used + count);
+    text.remove_prefix(count);
+  }
 }
 
 RecordTextWriter::RecordTextWriter(std::string& out) : out_(out) { out_ += '{'; }

@@ -197,4 +197,35 @@ TEST(AllocationFailureContext, CreatingAContextGivesNull) {
   qz_context_free(context);
 }
 
+// Memory running out part-way through a kernel call on a context that kept
+// the memory of an earlier call, for each allocation of the call in turn: the
+// call reports PANIC_CONTAINED, and the same context then answers both
+// requests byte for byte as a call without a context does.
+TEST(AllocationFailureContext, AContextThatRanOutPartWayAnswersAsWithoutOne) {
+  const std::string small = R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":)" +
+                            std::string(kSum) + "}";
+  std::string large = R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH",)"
+                      R"("expression":{"op":"FunctionCall","name":"f","args":[)";
+  for (int i = 0; i < 300; ++i) large += (i > 0 ? "," : "") + std::string(kSum);
+  large += "]}}";
+  const std::string small_answer = take(qz_kernel_execute_json(nullptr, small.c_str()));
+  const std::string large_answer = take(qz_kernel_execute_json(nullptr, large.c_str()));
+  ASSERT_NE(large_answer, "<NULL>");
+  std::set<std::string> answers;
+  for (long n = 0; n < kSweepLimit; ++n) {
+    QZ_Context* context = qz_context_create();
+    ASSERT_EQ(take(qz_kernel_execute_json(context, small.c_str())), small_answer);
+    allocations_left = n;
+    char* text = qz_kernel_execute_json(context, large.c_str());
+    allocations_left = -1;
+    const bool succeeded = text != nullptr;
+    answers.insert(succeeded ? take(text) : "NULL, stored " + take(qz_context_last_error(context)));
+    EXPECT_EQ(take(qz_kernel_execute_json(context, large.c_str())), large_answer) << "after failing at " << n;
+    EXPECT_EQ(take(qz_kernel_execute_json(context, small.c_str())), small_answer) << "after failing at " << n;
+    qz_context_free(context);
+    if (succeeded) break;
+  }
+  EXPECT_EQ(answers, (std::set<std::string>{"NULL, stored PANIC_CONTAINED", large_answer}));
+}
+
 }  // namespace

@@ -1,0 +1,159 @@
+// Memory that a context keeps between kernel calls.
+//
+// A large request costs more in fresh memory than in work: the C library
+// hands the large blocks of a freed tree back to the system (as mappings of
+// their own, or by trimming the top of its heap), and the next call faults
+// them in again page by page. So a context keeps the memory of its kernel
+// calls: what a call on it frees goes to blocks the context holds, sorted by
+// size, and the next call on that context takes its memory from them before
+// it asks the heap. At most `cap` bytes are kept (128 MiB unless a test asks
+// for less: a call of about a megabyte whose answer is ten times that uses
+// some 80 MiB); what is freed beyond that goes back to the heap at once, and
+// qz_context_free returns the rest.
+//
+// A kernel call binds its context's memory to the thread for as long as it
+// runs (CallScope). While one is bound, the JSON module takes the blocks of
+// parsed trees, the containers and long strings of every value it builds, its
+// large scratch and the kernel's answer text from it, and so does the
+// canonical form's text; everything else uses the heap as before. Pieces up
+// to 4 KiB come from a std::pmr::unsynchronized_pool_resource over the kept
+// blocks, larger ones are kept blocks themselves. A piece taken while a call
+// is bound is given back while the same call is bound: the kernel's request,
+// result and answer never outlive the call (the answer leaves as a copy on
+// the heap). So code a kernel call runs keeps no value it builds past the
+// call (no static built on first use) and frees no value built before it.
+//
+// Built with AddressSanitizer a call binds nothing, so every piece stays an
+// allocation of its own and use after free is still found.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory_resource>
+
+namespace quorlin::memory {
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kKeepsMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kKeepsMemory = false;
+#else
+inline constexpr bool kKeepsMemory = true;
+#endif
+#else
+inline constexpr bool kKeepsMemory = true;
+#endif
+
+// Blocks from an upstream resource (the heap), kept when freed and handed
+// out again for a request of the same size class and alignment. Sizes are
+// rounded up to classes 16 bytes apart up to 128 bytes, then a quarter of a
+// power of two apart (160, 192, 224, 256, 320, ... bytes), so a larger
+// request is served by a kept block at most a quarter larger than it;
+// alignments from 16 bytes to a page are told apart
+// (the pool asks for its chunks aligned to their block size). At most `cap`
+// bytes are kept: a freed block makes room for itself by giving back older
+// kept blocks, the smallest first, since the block freed last is the likelier
+// to be asked for again. Larger alignments and sizes pass straight through.
+class KeptBlocks final : public std::pmr::memory_resource {
+ public:
+  KeptBlocks(std::size_t cap, std::pmr::memory_resource* upstream) noexcept : cap_(cap), upstream_(upstream) {}
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+  // Returns every kept block to the upstream.
+  ~KeptBlocks() override;
+
+  // Bytes of the blocks kept now, counted at their class sizes.
+  std::size_t kept_bytes() const noexcept { return kept_bytes_; }
+  // Bytes taken from the upstream and not given back: kept or in use.
+  std::size_t held_bytes() const noexcept { return held_bytes_; }
+  std::size_t cap() const noexcept { return cap_; }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr std::size_t kClassCount = 8 + 4 * 28;  // up to 2^35 bytes
+  static constexpr std::size_t kAlignmentCount = 9;       // 16 bytes to 4 KiB
+
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+  // Gives back kept blocks, the smallest first, until `room` bytes fit.
+  void make_room(std::size_t room) noexcept;
+
+  // Kept blocks by size class, then by alignment.
+  std::array<std::array<FreeBlock*, kAlignmentCount>, kClassCount> free_{};
+  std::size_t kept_bytes_ = 0;
+  std::size_t held_bytes_ = 0;
+  std::size_t cap_;
+  std::pmr::memory_resource* upstream_;
+};
+
+// What a QZ_Context keeps: the kept blocks and the pool of small pieces over
+// them, whose chunks stay in the pool between calls while the whole fits in
+// the cap. Bound to a call by CallScope.
+class ContextMemory final : public std::pmr::memory_resource {
+ public:
+  static constexpr std::size_t kDefaultCap = std::size_t{128} << 20;
+  // Pieces up to this size come from the pool.
+  static constexpr std::size_t kLargestPooled = 4096;
+
+  explicit ContextMemory(std::size_t cap = kDefaultCap,
+                         std::pmr::memory_resource* upstream = std::pmr::new_delete_resource());
+  ContextMemory(const ContextMemory&) = delete;
+  ContextMemory& operator=(const ContextMemory&) = delete;
+
+  // Bytes the context holds: between calls, what it keeps of earlier calls,
+  // at most the cap.
+  std::size_t retained_bytes() const noexcept { return blocks_.held_bytes(); }
+  std::size_t cap() const noexcept { return blocks_.cap(); }
+
+ private:
+  friend class CallScope;
+
+  // When the call ends: the pool keeps its chunks for the next call while
+  // the context holds no more than the cap, else gives them all back to the
+  // kept blocks, which hold no more than the cap.
+  void end_call() noexcept;
+
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  // Declared first: the pool gives its chunks back to the blocks when it goes.
+  KeptBlocks blocks_;
+  std::pmr::unsynchronized_pool_resource pool_;
+};
+
+// Binds a context's memory to this thread for one kernel call; nullptr binds
+// nothing. When the scope ends the previous binding comes back and the
+// context's memory shrinks to its cap. Binding memory that is already bound
+// on this thread does nothing.
+class CallScope {
+ public:
+  explicit CallScope(ContextMemory* memory) noexcept;
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  ~CallScope();
+
+ private:
+  ContextMemory* memory_ = nullptr;
+  ContextMemory* previous_ = nullptr;
+};
+
+// The memory bound to this thread by a kernel call, or nullptr.
+ContextMemory* call_memory() noexcept;
+
+// The bound memory, or the heap's resource when no call binds one.
+std::pmr::memory_resource* call_resource() noexcept;
+
+// A piece of the bound memory; nullptr when no call binds one, so the caller
+// uses the heap. Throws std::bad_alloc when memory runs out.
+void* allocate_in_call(std::size_t bytes, std::size_t alignment);
+
+// Gives back a piece taken by allocate_in_call while the same call is bound;
+// false when no call is bound, the piece then being the heap's.
+bool deallocate_in_call(void* pointer, std::size_t bytes, std::size_t alignment) noexcept;
+
+}  // namespace quorlin::memory
