@@ -83,8 +83,7 @@ class SymbolIndex {
       by_place_.emplace(place_key(*span), &symbol);
       const json::Value* kind = symbol.get("kind");
       if (span->is_object() && kind != nullptr && kind->is_string() && kind->as_string() == kConstantKind) {
-        const json::Value* name = symbol.get("canonical_name");
-        constants_[json::equality_key(operation::copy_or(name))].push_back({position, span});
+        constants_[json::equality_key(operation::member_or_null(symbol, "canonical_name"))].push_back({position, span});
       }
     }
   }
