@@ -145,6 +145,53 @@ TEST_F(BundleTest, EnvironmentNullAndAbsentHashDifferently) {
   }
 }
 
+// The environment's secrets are hidden as the provenance graph hides them,
+// before the bundle is sealed: its digest is that of the redacted text, the
+// same as for a caller who wrote "<redacted>" there, and the C interface's
+// bundle seals the same environment under the same digest.
+TEST_F(BundleTest, EnvironmentSecretsAreRedactedBeforeSealing) {
+  struct Row {
+    const char* environment;
+    const char* sealed;
+  };
+  const Row rows[] = {
+      {R"({"DB_PASSWORD":"hunter2-Zq81x"})", R"({"DB_PASSWORD":"<redacted>"})"},
+      // At any depth; null stays null; other members are copied.
+      {R"({"PATH":"/usr/bin","nested":[{"apiKey":"k1","note":"n"}],"token":null,"max_tokens":5})",
+       R"({"PATH":"/usr/bin","max_tokens":5,"nested":[{"apiKey":"<redacted>","note":"n"}],"token":null})"},
+      // Records marked sensitive, or named like a credential, hide their values.
+      {R"([{"name":"db","value":"hunter2-Zq81x","sensitive":true},{"name":"CI_TOKEN","value":"t","steps":[{"value":"u"}]},{"name":"host","value":"h"}])",
+       R"([{"name":"db","sensitive":true,"value":"<redacted>"},{"name":"CI_TOKEN","steps":[{"value":"<redacted>"}],"value":"<redacted>"},{"name":"host","value":"h"}])"},
+      {R"({"conn":{"db_url":"postgres://u:hunter2@h/db","port":5432}})",
+       R"({"conn":{"db_url":"<redacted>","port":5432}})"},
+      {R"("E")", R"("E")"},
+      {"null", "null"},
+  };
+  auto kernel_bundle = [this](const std::string& environment) {
+    std::string request =
+        kernel_request("F", "AUDIT_BUNDLE", R"("result":)" + result_json_ + R"(,"environment":)" + environment);
+    testing::KernelOutcome outcome = run_kernel(request.c_str());
+    EXPECT_EQ(outcome.error, "") << environment;
+    return *json::parse(outcome.response).get("result");
+  };
+  for (const Row& row : rows) {
+    json::Value bundle = kernel_bundle(row.environment);
+    EXPECT_EQ(json::to_compact(*bundle.get("environment")), row.sealed) << row.environment;
+    EXPECT_EQ(payload_hash_of(bundle), payload_hash_of(kernel_bundle(row.sealed))) << row.environment;
+    EXPECT_EQ(recomputed_digest(json::to_compact(bundle)), payload_hash_of(bundle)) << row.environment;
+
+    std::string text = take(qz_result_to_audit_bundle_json(context_, result_, nullptr, row.environment, nullptr));
+    json::Value exported = json::parse(text);
+    EXPECT_EQ(json::to_compact(*exported.get("environment")), row.sealed) << row.environment;
+    EXPECT_NE(text.find(std::string(R"(,"environment":)") + row.sealed + ","), std::string::npos) << text;
+    EXPECT_EQ(recomputed_digest(text), payload_hash_of(exported)) << row.environment;
+    EXPECT_EQ(payload_hash_of(exported),
+              payload_hash_of(json::parse(take(
+                  qz_result_to_audit_bundle_json(context_, result_, nullptr, row.sealed, nullptr)))))
+        << row.environment;
+  }
+}
+
 TEST_F(BundleTest, KernelRequestFailures) {
   const testing::KernelCase cases[] = {
       {R"("environment":{})", "", refused("kernel request missing result")},
@@ -281,6 +328,53 @@ TEST(ProjectAuditBundle, EveryPayloadMemberFromItsSource) {
       R"("schema":"S","schema_version":"1.0","status":"END_TO_END_UNRESOLVED","structural_normalization":"N",)"
       R"("structural_witness":"W","theory":["t0","t1",null,null]})";
   EXPECT_EQ(project_bundle(members), sealed(payload));
+}
+
+// The project's environment and configuration resolution are redacted as
+// the provenance graph redacts them, under "provenance" and on their own,
+// before the payload is digested.
+TEST(ProjectAuditBundle, ProvenanceSecretsAreRedactedBeforeSealing) {
+  struct Row {
+    const char* provenance;
+    const char* sealed;  // the payload's "provenance"
+  };
+  const Row rows[] = {
+      {R"({"environment":{"DB_PASSWORD":"hunter2-Zq81x"},)"
+       R"("configuration_resolution":[{"name":"db","value":"hunter2-Zq81x","sensitive":true}]})",
+       R"({"configuration_resolution":[{"name":"db","sensitive":true,"value":"<redacted>"}],)"
+       R"("environment":{"DB_PASSWORD":"<redacted>"}})"},
+      // A parameter marked once hides every element of its name, and the
+      // steps and resolved value of each; credential members inside shown
+      // values are hidden; other sections are copied.
+      {R"({"configuration_resolution":[{"name":"db","value":"a"},{"name":"db","value":"b","sensitive":true},)"
+       R"({"name":"conn","resolved_value":{"host":"h","password":"p"},"steps":[{"source":"CLI_ARGUMENT","value":{"password":"q"}}]},)"
+       R"({"name":"API_KEY","resolved_value":"k","steps":[{"value":"k"}]},{"name":"seed","value":7}],)"
+       R"("environment":[{"name":"CI_TOKEN","value":"t"},{"name":"HOME","value":"/h"}],"input_artifacts":["I"]})",
+       R"({"configuration_resolution":[{"name":"db","value":"<redacted>"},{"name":"db","sensitive":true,"value":"<redacted>"},)"
+       R"({"name":"conn","resolved_value":{"host":"h","password":"<redacted>"},"steps":[{"source":"CLI_ARGUMENT","value":{"password":"<redacted>"}}]},)"
+       R"({"name":"API_KEY","resolved_value":"<redacted>","steps":[{"value":"<redacted>"}]},{"name":"seed","value":7}],)"
+       R"("environment":[{"name":"CI_TOKEN","value":"<redacted>"},{"name":"HOME","value":"/h"}],"input_artifacts":["I"]})"},
+      // A resolution that is no list is still searched for secrets.
+      {R"({"configuration_resolution":{"secret":"s","name":"PASSWORD","value":"v"},"environment":"E"})",
+       R"({"configuration_resolution":{"name":"PASSWORD","secret":"<redacted>","value":"<redacted>"},"environment":"E"})"},
+  };
+  for (const Row& row : rows) {
+    json::Value provenance = json::parse(row.sealed);
+    json::Value payload = json::parse(kNullPayload);
+    payload.as_object().insert_or_assign("provenance", provenance);
+    payload.as_object().insert_or_assign("configuration_provenance",
+                                         *provenance.get("configuration_resolution"));
+    payload.as_object().insert_or_assign("environment_provenance", *provenance.get("environment"));
+    if (const json::Value* inputs = provenance.get("input_artifacts")) {
+      payload.as_object().insert_or_assign("input_provenance", *inputs);
+    }
+    const std::string expected = sealed(json::to_compact(payload));
+    EXPECT_EQ(project_bundle(std::string(R"("project":{"provenance":)") + row.provenance + "}"), expected)
+        << row.provenance;
+    // The digest is that of the redacted text.
+    EXPECT_EQ(project_bundle(std::string(R"("project":{"provenance":)") + row.sealed + "}"), expected)
+        << row.provenance;
+  }
 }
 
 TEST(ProjectAuditBundle, DigestFollowsValuesNotKeyOrder) {

@@ -1,16 +1,18 @@
-// Secrets hidden by the names they go under, through kernel "E" requests: every
-// spelling of a credential in the configuration resolution and in the
-// provenance graph, as a parameter's name, as a member inside a value and as a
-// member of the environment. A hidden secret appears nowhere in the answer, and
-// the answer does not change when only the secret does; names that are no
-// credentials show their values. The name rule and the redaction of members
-// inside a value are also called directly.
+// Secrets hidden by the names they go under, through kernel requests and the
+// C interface: every spelling of a credential in the configuration resolution,
+// the provenance graph and the audit bundles, as a parameter's name, as a
+// member inside a value and as a member of an environment. A hidden secret
+// appears nowhere in the answer, in clear or encoded, and the answer does not
+// change when only the secret does; names that are no credentials show their
+// values. The name rule and the redaction of members inside a value are also
+// called directly.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "digest/digest.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "result_harness.h"
@@ -33,19 +35,35 @@ const char* const kCredentialNames[] = {
     "master_key",  "masterKey",     "api_keys",      "privateKey",         "DATABASE_URL",
     "databaseUrl", "db_urls",       "REDIS_URL",     "MONGODB_URI",        "SQLALCHEMY_DATABASE_URI",
     "PG_DSN",      "dsn",
+    // By their words, wherever the credential stands in the name, run
+    // together or not.
+    "DB_PASSWORD_OLD", "API_KEY_1",   "PRIVATE_KEY_PEM", "privatekey",        "encryptionkey",
+    "dburl",       "XApiKey",       "AWSSecretKey",  "DB_PASS",            "connection_string",
+    "jdbc_url",    "hmac_key",      "cookie",        "bearer",             "otp",
+    "token2",      "ConnectionString", "JDBC_URL",   "dbpass",             "session_cookies",
+    "TOTP_SEED",   "x-api-key",     "DatabaseURLs",  "PRIVATEKEY",         "ssh_key_passphrase",
+    "BEARER_TOKEN_EXPIRED", "passcode", "secret_file_contents", "AWS_ACCESS_KEY_ID", "conn_str",
+    "password_min_length_2",
 };
 
-// Names whose words are not credentials.
+// Names whose words are not credentials, or whose credential the words after
+// it only count, measure, type or locate.
 const char* const kOtherNames[] = {
     "tokenizer_name", "passage",       "tokenizer",    "tokens",        "max_tokens",
     "max_new_tokens", "num_tokens",    "monkey",       "sort_key",      "keys",
     "PASSWORD_FILE",  "homepage_url",  "url",          "jwt_algorithm", "database",
+    "password_min_length", "token_count", "api_key_path", "bypass",      "compass_heading",
+    "num_passes",     "public_key",    "max_token_length_limit", "pkey", "connection_timeout",
+    "APIs",           "tokens_per_second", "otp_length", "string",       "ssh_port",
+    "token_type",
 };
 
-// One place a secret can be put: a request of an operation with the name at
-// NAME and two secrets at FIRST and SECOND.
+// One place a secret can be put: a request of an operation of kernel
+// `kernel` with the name at NAME and two secrets at FIRST and SECOND; or,
+// without a kernel, the environment text of the C interface's audit bundle.
 struct Placement {
   const char* label;
+  const char* kernel;
   const char* operation;
   const char* members;
 };
@@ -53,33 +71,98 @@ struct Placement {
 const Placement kPlacements[] = {
     // Two candidates of one source, so that selection could tell whether
     // the secrets are equal.
-    {"parameter name", "RESOLVE_CONFIGURATION",
+    {"parameter name", "E", "RESOLVE_CONFIGURATION",
      R"("parameters":[{"name":NAME,"source":"CLI_ARGUMENT","value":FIRST},)"
      R"({"name":NAME,"source":"CLI_ARGUMENT","value":SECOND}])"},
-    {"member of a value", "RESOLVE_CONFIGURATION",
+    {"member of a value", "E", "RESOLVE_CONFIGURATION",
      R"("parameters":[{"name":"conn","source":"CONFIG_FILE","value":{"host":"h","inner":{NAME:FIRST}}},)"
      R"({"name":"conn","source":"CONFIG_FILE","value":{"host":"h","inner":{NAME:SECOND}}}])"},
-    {"member of the environment", "ASSEMBLE_PROVENANCE", R"("environment":{NAME:FIRST,"other":{NAME:SECOND}})"},
-    {"record of the environment", "ASSEMBLE_PROVENANCE",
+    {"member of the environment", "E", "ASSEMBLE_PROVENANCE", R"("environment":{NAME:FIRST,"other":{NAME:SECOND}})"},
+    {"record of the environment", "E", "ASSEMBLE_PROVENANCE",
      R"("environment":[{"name":NAME,"value":FIRST},{"name":NAME,"value":SECOND}])"},
-    {"configuration element", "ASSEMBLE_PROVENANCE",
+    {"configuration element", "E", "ASSEMBLE_PROVENANCE",
      R"("configuration_resolution":[{"name":NAME,"value":FIRST},{"name":NAME,"value":SECOND,"resolved_value":FIRST,)"
      R"("steps":[{"source":"CLI_ARGUMENT","value":SECOND}]}])"},
-    {"member of a configuration element", "ASSEMBLE_PROVENANCE",
+    {"member of a configuration element", "E", "ASSEMBLE_PROVENANCE",
      R"("configuration_resolution":[{"name":"conn","value":{NAME:FIRST},"resolved_value":{"x":{NAME:SECOND}}}])"},
+    {"member of a bundle's environment", "F", "AUDIT_BUNDLE",
+     R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":""},)"
+     R"("environment":{NAME:FIRST,"other":[{NAME:SECOND}]})"},
+    {"record of a bundle's environment", "F", "AUDIT_BUNDLE",
+     R"("result":{"schema_version":"1.0","status":"S","relation":"R","tex":""},)"
+     R"("environment":[{"name":NAME,"value":FIRST},{"name":NAME,"value":SECOND}])"},
+    {"member of an exported bundle's environment", nullptr, nullptr, R"({NAME:FIRST,"other":{NAME:SECOND}})"},
+    {"record of an exported bundle's environment", nullptr, nullptr,
+     R"([{"name":NAME,"value":FIRST},{"name":NAME,"steps":[{"value":SECOND}]}])"},
+    {"member of a project's environment", "F", "PROJECT_AUDIT_BUNDLE",
+     R"("project":{"provenance":{"environment":{NAME:FIRST,"other":{NAME:SECOND}}}})"},
+    {"project configuration element", "F", "PROJECT_AUDIT_BUNDLE",
+     R"("project":{"provenance":{"configuration_resolution":[{"name":NAME,"value":FIRST},)"
+     R"({"name":NAME,"value":SECOND,"resolved_value":FIRST,"steps":[{"source":"CLI_ARGUMENT","value":SECOND}]}]}})"},
+    {"member of a project configuration element", "F", "PROJECT_AUDIT_BUNDLE",
+     R"("project":{"provenance":{"configuration_resolution":[{"name":"conn","value":{NAME:FIRST},)"
+     R"("resolved_value":{"x":{NAME:SECOND}}}]}})"},
 };
+
+// The C interface's audit bundle of a verified pair with `environment` as its
+// environment text.
+std::string exported_bundle(const std::string& environment) {
+  testing::Context context(qz_context_create());
+  testing::Formula theory(qz_formula_from_tex(context.get(), "x+y"));
+  testing::Formula implementation(qz_formula_from_tex(context.get(), "y-x"));
+  testing::Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+  std::string bundle =
+      testing::take(qz_result_to_audit_bundle_json(context.get(), result.get(), nullptr, environment.c_str(), nullptr));
+  EXPECT_EQ(testing::last_error(context.get()), "") << environment;
+  return bundle;
+}
 
 std::string answer_of(const Placement& placement, const std::string& name, const std::string& first,
                       const std::string& second) {
   std::string members = replace_all(placement.members, "NAME", json::quote(name));
   members = replace_all(members, "FIRST", json::quote(first));
   members = replace_all(members, "SECOND", json::quote(second));
-  const auto outcome = run_kernel(kernel_request("E", placement.operation, members).c_str());
+  if (placement.kernel == nullptr) return exported_bundle(members);
+  const auto outcome = run_kernel(kernel_request(placement.kernel, placement.operation, members).c_str());
   EXPECT_EQ(outcome.error, "") << members;
   return outcome.response;
 }
 
 bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+    unsigned group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      group = (group << 8) | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    }
+    for (std::size_t i = 0; i < 4; ++i) encoded += i <= count ? kDigits[(group >> (18 - 6 * i)) & 63] : '=';
+  }
+  return encoded;
+}
+
+std::string hexadecimal(std::string_view bytes, const char* digits) {
+  std::string encoded;
+  for (const char c : bytes) {
+    encoded += digits[static_cast<unsigned char>(c) >> 4];
+    encoded += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return encoded;
+}
+
+// The spellings a secret could leak in: clear, reversed, base64, hexadecimal
+// in either case, and its unsalted SHA-256 digest.
+std::vector<std::string> spellings_of(const std::string& secret) {
+  return {secret,
+          std::string(secret.rbegin(), secret.rend()),
+          base64(secret),
+          hexadecimal(secret, "0123456789abcdef"),
+          hexadecimal(secret, "0123456789ABCDEF"),
+          digest::sha256_hex(secret)};
+}
 
 // Every placement of every name: a credential's secrets appear nowhere and
 // other secrets, equal ones included, give the same answer; other names show
@@ -90,10 +173,16 @@ void expect_names(const char* const (&names)[N], bool hidden) {
     for (const Placement& placement : kPlacements) {
       const std::string answer = answer_of(placement, name, "hunter2", "swordfish");
       const std::string label = std::string(name) + " as " + placement.label;
+      ASSERT_FALSE(answer.empty()) << label;
       EXPECT_EQ(holds(answer, "hunter2"), !hidden) << label;
       EXPECT_EQ(holds(answer, "swordfish"), !hidden) << label;
       EXPECT_EQ(holds(answer, "<redacted>"), hidden) << label;
       if (!hidden) continue;
+      for (const char* secret : {"hunter2", "swordfish"}) {
+        for (const std::string& spelling : spellings_of(secret)) {
+          EXPECT_FALSE(holds(answer, spelling)) << label << ": " << spelling;
+        }
+      }
       EXPECT_EQ(answer_of(placement, name, "hunter2", "hunter2"), answer) << label;
       EXPECT_EQ(answer_of(placement, name, "correct horse", "battery staple"), answer) << label;
     }
@@ -129,11 +218,11 @@ namespace {
 TEST(Credentials, NamesThatLookLikeSecrets) {
   for (const char* name : {"DB_PASSWORD", "DBPASSWORD", "clientSecret", "CI_TOKEN", "api-key", "apikey",
                            "privateKey", "STORE_SECRET_ACCESS_KEY", "user.passwd", "ssh_passphrase",
-                           "aws_credentials", "signing_key", "GithubToken"}) {
+                           "aws_credentials", "signing_key", "GithubToken", "token2"}) {
     EXPECT_TRUE(looks_like_credential(name)) << name;
   }
   for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",
-                           "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens", "token2"}) {
+                           "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens"}) {
     EXPECT_FALSE(looks_like_credential(name)) << name;
   }
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "configuration/secret_redaction.h"
 #include "digest/digest.h"
 #include "json/limits.h"
 #include "json/text.h"
@@ -66,6 +67,9 @@ json::Object sealed_members(const AuditBundle& bundle) {
 }  // namespace
 
 AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, AuditSections sections) {
+  // Every road to a bundle passes here, so no bundle seals, or digests, a
+  // secret of the environment that the provenance graph would hide.
+  sections.environment = configuration::redact_environment(std::move(sections.environment));
   AuditBundle bundle{std::string(json::kSchemaVersion), std::move(result), std::move(sections), json::Value(), {}};
   bundle.payload_hash = bundle.compute_hash();
   return bundle;
@@ -130,6 +134,9 @@ namespace {
 namespace project_field {
 constexpr const char* project = "project";
 constexpr const char* outputs = "outputs";
+constexpr const char* provenance = "provenance";
+constexpr const char* environment = "environment";
+constexpr const char* configuration_resolution = "configuration_resolution";
 constexpr const char* integrity_status = "integrity_status";
 constexpr const char* payload = "payload";
 }  // namespace project_field
@@ -157,16 +164,37 @@ constexpr PathSource kProjectSources[] = {
     {"status", "end_to_end_status", {}},
     {"claims", "end_to_end_claims", {}},
     {"evidence", "proofs", {}},
-    {"provenance", "provenance", {}},
-    {"lineage", "provenance", "data_lineage"},
-    {"schema", "provenance", "output_schemas"},
-    {"provider", "provenance", "selected_providers"},
-    {"input_provenance", "provenance", "input_artifacts"},
-    {"configuration_provenance", "provenance", "configuration_resolution"},
-    {"environment_provenance", "provenance", "environment"},
     {"dependency_provenance", "dependencies", {}},
     {"artifact_fingerprints", "artifacts", {}},
 };
+
+// Members copied from the project's provenance once its secrets are hidden
+// (`sealed_provenance`); absent ones are null.
+constexpr PathSource kProvenanceSources[] = {
+    {"lineage", "data_lineage", {}},
+    {"schema", "output_schemas", {}},
+    {"provider", "selected_providers", {}},
+    {"input_provenance", "input_artifacts", {}},
+    {"configuration_provenance", "configuration_resolution", {}},
+    {"environment_provenance", "environment", {}},
+};
+
+// The project's "provenance" as the bundle seals it (null when absent): its
+// environment and configuration resolution redacted as the provenance graph
+// redacts them, so that neither the payload nor its digest holds a secret the
+// graph would hide.
+json::Value sealed_provenance(const json::Value* project) {
+  json::Value provenance = copy_or(member_of(project, project_field::provenance));
+  if (json::Object* sections = provenance.if_object()) {
+    if (json::Value* environment = sections->find(project_field::environment)) {
+      *environment = configuration::redact_environment(std::move(*environment));
+    }
+    if (json::Value* resolution = sections->find(project_field::configuration_resolution)) {
+      *resolution = configuration::redact_configuration_resolution(std::move(*resolution));
+    }
+  }
+  return provenance;
+}
 
 // Members copied from the request itself; absent ones are null.
 constexpr PathSource kRequestSources[] = {
@@ -223,6 +251,11 @@ json::Value project_audit_bundle(const json::Value& request) {
   for (const PathSource& source : kProjectSources) {
     payload.insert_or_assign(source.payload_name, lookup(project, source));
   }
+  json::Value provenance = sealed_provenance(project);
+  for (const PathSource& source : kProvenanceSources) {
+    payload.insert_or_assign(source.payload_name, lookup(&provenance, source));
+  }
+  payload.insert_or_assign(project_field::provenance, std::move(provenance));
   for (const PathSource& source : kRequestSources) {
     payload.insert_or_assign(source.payload_name, lookup(&request, source));
   }

@@ -21,8 +21,8 @@ inline constexpr std::string_view kIntegrityVerified = "AUDIT_BUNDLE_INTEGRITY_V
 inline constexpr std::string_view kProjectRequired = "project required";
 
 // The context sections sealed beside a result. They are free JSON of any kind,
-// null included, and never inspected; each starts at the value a bundle has
-// when the caller does not give it.
+// null included; each starts at the value a bundle has when the caller does
+// not give it. Only the environment is read, to hide its secrets.
 struct AuditSections {
   json::Value source_context = json::Object();
   json::Value environment = json::Object();
@@ -46,7 +46,9 @@ struct AuditBundle {
   std::string payload_hash;
 
   // Seals the result and sections: version "1.0", no reconstruction of its
-  // own, and payload_hash from compute_hash.
+  // own, the environment with its secrets shown as "<redacted>"
+  // (`configuration::redact_environment`), and payload_hash from
+  // compute_hash over that redacted text.
   static AuditBundle new_with_structural(api::VerificationResult result, AuditSections sections);
 
   // SHA-256 of the compact sorted text of every member but payload_hash, the
@@ -61,8 +63,8 @@ struct AuditBundle {
   std::string to_json() const;
 };
 
-// A bundle of a copy of the result with three caller sections, the other six
-// at their defaults. A section nesting deeper than 126 levels, which would
+// A bundle of a copy of the result with three caller sections (the
+// environment's secrets hidden), the other six at their defaults. A section nesting deeper than 126 levels, which would
 // leave the bundle's text unreadable, fails with InvalidSemanticDocument
 // "audit bundle section nests deeper than 126 levels".
 AuditBundle to_audit_bundle(const api::VerificationResult& result, json::Value source_context, json::Value environment,
@@ -74,15 +76,19 @@ json::Value to_json_value(const AuditBundle& bundle);
 
 // The kernel's AUDIT_BUNDLE: the request's "result" (required; read as a
 // verification result, which null is not) sealed with the nine sections the
-// request gives, each copied as it stands (null included) and each absent one
-// at its default. The bundle's JSON value.
+// request gives, each copied as it stands (null included; the environment's
+// secrets hidden) and each absent one at its default. The bundle's JSON value.
 json::Value audit_bundle(const json::Value& request);
 
 // The sealed state of a project, from a request holding "project" (any JSON
 // value) and optionally the debugger, generation, structural and
 // reconstruction sections: {"integrity_status", "payload", "payload_hash"},
-// the digest being that of the payload's compact sorted text. Fails only when
-// the request has no "project" (InvalidSemanticDocument "project required").
+// the digest being that of the payload's compact sorted text. The provenance's
+// "environment" and "configuration_resolution" are redacted as the provenance
+// graph redacts them (`configuration::redact_environment`,
+// `redact_configuration_resolution`) before they are copied, under
+// "provenance" and on their own, and digested. Fails only when the request
+// has no "project" (InvalidSemanticDocument "project required").
 json::Value project_audit_bundle(const json::Value& request);
 
 }  // namespace quorlin::bundle

@@ -1,6 +1,8 @@
 #include "configuration/credentials.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,27 +14,42 @@ namespace quorlin::configuration {
 
 namespace {
 
-bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_word_character(char c) { return is_lower_or_digit(c) || is_upper(c); }
+enum class CharacterClass { Lower, Upper, Digit, Other };
 
-// The words of the name, in ASCII lower case.
-std::vector<std::string> words_of(std::string_view name) {
+CharacterClass class_of(char c) {
+  if (c >= 'a' && c <= 'z') return CharacterClass::Lower;
+  if (c >= 'A' && c <= 'Z') return CharacterClass::Upper;
+  if (c >= '0' && c <= '9') return CharacterClass::Digit;
+  return CharacterClass::Other;
+}
+
+// Whether the letter or digit at `at`, whose predecessor is a letter or digit,
+// begins a new word: letters and digits part, a capital after a small letter
+// begins one ("clientSecret"), and so does the last capital of a run that
+// small letters follow ("XApiKey", "AWSSecretKey"), unless that is a lone
+// plural "s" ("DatabaseURLs").
+bool begins_word(std::string_view name, std::size_t at) {
+  const CharacterClass previous = class_of(name[at - 1]);
+  const CharacterClass current = class_of(name[at]);
+  if ((previous == CharacterClass::Digit) != (current == CharacterClass::Digit)) return true;
+  if (current != CharacterClass::Upper) return false;
+  if (previous == CharacterClass::Lower) return true;
+  if (at + 1 >= name.size() || class_of(name[at + 1]) != CharacterClass::Lower) return false;
+  const bool lone_plural = name[at + 1] == 's' && (at + 2 == name.size() || class_of(name[at + 2]) != CharacterClass::Lower);
+  return !lone_plural;
+}
+
+// The words of the name, in ASCII lower case, before run-together pairs are
+// parted.
+std::vector<std::string> spelled_words(std::string_view name) {
   std::vector<std::string> words;
   std::string word;
-  char previous = '\0';
-  for (char c : name) {
-    if (!is_word_character(c)) {
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (class_of(name[at]) == CharacterClass::Other || (!word.empty() && begins_word(name, at))) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
-    } else {
-      if (is_upper(c) && is_lower_or_digit(previous) && !word.empty()) {
-        words.push_back(std::move(word));
-        word.clear();
-      }
-      word.push_back(text::ascii_lowercase(c));
     }
-    previous = c;
+    if (class_of(name[at]) != CharacterClass::Other) word.push_back(text::ascii_lowercase(name[at]));
   }
   if (!word.empty()) words.push_back(std::move(word));
   return words;
@@ -48,42 +65,136 @@ bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
   return std::find(std::begin(list), std::end(list), word) != std::end(list);
 }
 
-constexpr std::string_view kSecretEndings[] = {"password", "passwd",     "passphrase", "pwd",           "secret",
-                                               "token",    "credential", "apikey",     "authorization", "jwt"};
+// A word is a credential when it, or its singular, ends with one of these.
+constexpr std::string_view kSecretEndings[] = {"password", "passwd", "passphrase", "passcode",      "pwd",
+                                               "secret",   "token",  "credential", "apikey",        "authorization",
+                                               "jwt",      "cookie", "bearer",     "otp"};
+// A word is a credential when it, or its singular, is one of these: as
+// endings they would catch "bypass" or "compass".
+constexpr std::string_view kSecretWords[] = {"pass", "dsn"};
+// A plural "tokens" after one of these counts or limits words of a text.
 constexpr std::string_view kTokenCounts[] = {"max", "min", "num", "n", "number", "count", "total", "limit"};
-constexpr std::string_view kKeyQualifiers[] = {"api",    "private",    "access", "secret",  "signing",
-                                               "master", "encryption", "client", "session", "auth"};
-constexpr std::string_view kConnectionWords[] = {"url", "uri"};
-constexpr std::string_view kDatabaseWords[] = {"database", "db",    "sql",     "postgres", "postgresql",
-                                               "pg",       "mysql", "mariadb", "mssql",    "mongo",
-                                               "mongodb",  "redis", "sqlalchemy"};
+// Words that, following a credential to the end of the name, count, measure,
+// time, type or locate it rather than hold it: PASSWORD_FILE, token_count,
+// password_min_length, jwt_algorithm.
+constexpr std::string_view kDescriptors[] = {"count",  "length", "len", "size",      "limit", "min",
+                                             "max",    "ttl",    "timeout", "expiry", "type",  "algorithm",
+                                             "alg",    "file",   "path"};
+
+constexpr std::string_view kKeyQualifiers[] = {"api",    "private",    "access",     "secret", "signing",
+                                               "master", "encryption", "decryption", "client", "session",
+                                               "auth",   "hmac",       "ssh",        "rsa",    "gpg",
+                                               "pgp"};
+constexpr std::string_view kKeys[] = {"key"};
+// A database's or a connection's address carries its password.
+constexpr std::string_view kConnectionOwners[] = {
+    "database", "db",    "sql",      "postgres",   "postgresql", "pg",   "mysql", "mariadb", "mssql",
+    "mongo",    "mongodb", "redis",  "sqlalchemy", "jdbc",       "odbc", "connection", "conn"};
+constexpr std::string_view kAddresses[] = {"url", "uri"};
+constexpr std::string_view kConnections[] = {"connection", "conn"};
+constexpr std::string_view kStrings[] = {"string", "str"};
+
+// Two adjacent words that name a credential together: a first of `firsts`
+// followed by a second of `seconds` (or its plural).
+struct CredentialPair {
+  std::span<const std::string_view> firsts;
+  std::span<const std::string_view> seconds;
+
+  bool takes_second(std::string_view word) const {
+    return std::find(seconds.begin(), seconds.end(), word) != seconds.end() ||
+           std::find(seconds.begin(), seconds.end(), singular(word)) != seconds.end();
+  }
+  bool takes_first(std::string_view word) const {
+    return std::find(firsts.begin(), firsts.end(), word) != firsts.end();
+  }
+};
+
+constexpr CredentialPair kCredentialPairs[] = {
+    {kKeyQualifiers, kKeys},
+    {kConnectionOwners, kAddresses},
+    {kConnections, kStrings},
+};
+
+bool is_secret_word(std::string_view word) { return is_one_of(word, kSecretWords) || is_one_of(singular(word), kSecretWords); }
+
+// The word parted into a known first word and what follows it, when the rest
+// completes a pair with it or is a credential word on its own: "privatekey",
+// "dburl", "connectionstring", "dbpass".
+std::optional<std::size_t> run_together_split(std::string_view word) {
+  for (const CredentialPair& pair : kCredentialPairs) {
+    for (std::string_view first : pair.firsts) {
+      if (word.size() <= first.size() || !word.starts_with(first)) continue;
+      const std::string_view rest = word.substr(first.size());
+      if (pair.takes_second(rest) || is_secret_word(rest)) return first.size();
+    }
+  }
+  return std::nullopt;
+}
+
+// The words of the name: cut at every character that is not an ASCII letter
+// or digit and where `begins_word` says, then run-together pairs parted.
+std::vector<std::string> words_of(std::string_view name) {
+  std::vector<std::string> words;
+  for (std::string& word : spelled_words(name)) {
+    if (const std::optional<std::size_t> split = run_together_split(word)) {
+      words.push_back(word.substr(0, *split));
+      words.push_back(word.substr(*split));
+    } else {
+      words.push_back(std::move(word));
+    }
+  }
+  return words;
+}
+
+// Whether the word at `at` is a credential on its own. `counted` tells whether
+// a word before it counts tokens.
+bool is_credential_word(const std::vector<std::string>& words, std::size_t at, bool counted) {
+  const std::string_view word = words[at];
+  if (is_secret_word(word)) return true;
+  for (std::string_view ending : kSecretEndings) {
+    if (word.ends_with(ending)) return true;
+  }
+  // Plurals. "tokens" alone, or counted ("max_tokens"), is as often a count
+  // or the words of a text as a list of secrets, so only a qualified plural
+  // ("auth_tokens") counts.
+  const std::string_view one = singular(word);
+  if (one.size() == word.size()) return false;
+  for (std::string_view ending : kSecretEndings) {
+    if (!one.ends_with(ending)) continue;
+    if (ending != "token") return true;
+    return at > 0 && !counted;
+  }
+  return false;
+}
+
+// Whether the word at `at` completes a credential pair with the word before.
+bool ends_credential_pair(const std::vector<std::string>& words, std::size_t at) {
+  if (at == 0) return false;
+  return std::any_of(std::begin(kCredentialPairs), std::end(kCredentialPairs), [&](const CredentialPair& pair) {
+    return pair.takes_first(words[at - 1]) && pair.takes_second(words[at]);
+  });
+}
 
 }  // namespace
 
 bool looks_like_credential(std::string_view name) {
   const std::vector<std::string> words = words_of(name);
-  if (words.empty()) return false;
-  const std::string_view last = words.back();
-  const std::string_view before = words.size() >= 2 ? std::string_view(words[words.size() - 2]) : "";
-  for (std::string_view ending : kSecretEndings) {
-    if (last.ends_with(ending)) return true;
-  }
-  // Plurals. "tokens" alone, or counted ("max_tokens"), is as often a
-  // count or the words of a text as a list of secrets, so only a qualified
-  // plural ("auth_tokens") counts.
-  const std::string_view one = singular(last);
-  if (one.size() < last.size()) {
-    for (std::string_view ending : kSecretEndings) {
-      if (!one.ends_with(ending)) continue;
-      if (ending != "token") return true;
-      return words.size() >= 2 && std::none_of(words.begin(), words.end() - 1, [](const std::string& word) {
-               return is_one_of(word, kTokenCounts);
-             });
+  // A credential followed by descriptors alone, to the end of the name, is
+  // described rather than held: only a credential at or after the last word
+  // that is no descriptor counts, and none can stand after it.
+  std::size_t last_held = words.size();
+  while (last_held > 0 && is_one_of(words[last_held - 1], kDescriptors)) --last_held;
+  if (last_held == 0) return false;
+  const std::size_t last = last_held - 1;
+  const bool described = last + 1 < words.size();
+  bool counted = false;
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (is_credential_word(words, at, counted) || ends_credential_pair(words, at)) {
+      if (at < last || !described) return true;
     }
+    counted = counted || is_one_of(words[at], kTokenCounts);
   }
-  if (one == "key") return is_one_of(before, kKeyQualifiers);
-  if (one == "dsn") return true;
-  return is_one_of(one, kConnectionWords) && is_one_of(before, kDatabaseWords);
+  return false;
 }
 
 bool is_sensitive(const json::Value& record) {

@@ -14,25 +14,42 @@ namespace quorlin::configuration {
 // The text shown in place of a hidden value.
 inline constexpr std::string_view kRedacted = "<redacted>";
 
-// Whether a parameter or member name looks like a credential. The name is cut
-// into words at every character that is not an ASCII letter or digit and
-// between a lower-case letter or digit and a following upper-case letter;
-// words compare in ASCII lower case. It looks like a credential when its last
-// word, or that word without a trailing "s" (a plural),
-// - ends with "password", "passwd", "passphrase", "pwd", "secret", "token",
-//   "credential", "apikey", "authorization" or "jwt" (a plural "tokens" only
-//   after another word, none of which counts them: "max", "min", "num", "n",
-//   "number", "count", "total" or "limit");
-// - is "key" after "api", "private", "access", "secret", "signing",
-//   "master", "encryption", "client", "session" or "auth";
-// - is "dsn", or is "url" or "uri" after a word naming a database
+// Whether a parameter or member name looks like a credential, read by its
+// words. The name is cut into words at every character that is not an ASCII
+// letter or digit, between letters and digits, between a lower-case and a
+// following upper-case letter, and before the last capital of a run that
+// lower-case letters follow (XApiKey is x, api, key; DatabaseURLs is
+// database, urls); words compare in ASCII lower case. A word that runs
+// together a pair below, or a first word of a pair and "pass" or "dsn", is
+// parted in two (privatekey, dburl, connectionstring, dbpass).
+//
+// A word is a credential when it, or that word without a trailing "s" (a
+// plural),
+// - ends with "password", "passwd", "passphrase", "passcode", "pwd",
+//   "secret", "token", "credential", "apikey", "authorization", "jwt",
+//   "cookie", "bearer" or "otp" (a plural "tokens" only after another word,
+//   none of which counts them: "max", "min", "num", "n", "number", "count",
+//   "total" or "limit");
+// - is "pass" or "dsn".
+// Two adjacent words are a credential when the second (or its singular) is
+// - "key" after "api", "private", "access", "secret", "signing", "master",
+//   "encryption", "decryption", "client", "session", "auth", "hmac", "ssh",
+//   "rsa", "gpg" or "pgp";
+// - "url" or "uri" after a word naming a database or a connection
 //   ("database", "db", "sql", "postgres", "postgresql", "pg", "mysql",
-//   "mariadb", "mssql", "mongo", "mongodb", "redis", "sqlalchemy"), since a
-//   connection string carries its password.
-// So DB_PASSWORD, clientSecret, CI_TOKEN, privateKey, pwd, passwords,
-// Authorization, JWT, master_key and DATABASE_URL do; max_tokens, tokenizer,
-// tokenizer_name, passage, monkey, sort_key, homepage_url and PASSWORD_FILE do
-// not.
+//   "mariadb", "mssql", "mongo", "mongodb", "redis", "sqlalchemy", "jdbc",
+//   "odbc", "connection", "conn"), since its address carries its password;
+// - "string" or "str" after "connection" or "conn".
+// The name looks like a credential when such a word or pair stands anywhere
+// in it, unless all the words after it are "count", "length", "len", "size",
+// "limit", "min", "max", "ttl", "timeout", "expiry", "type", "algorithm",
+// "alg", "file" or "path", which describe the credential rather than hold
+// it. So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM,
+// privatekey, encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS,
+// connection_string, jdbc_url, hmac_key, cookie, bearer, otp, token2 and
+// MONGODB_URI do; max_tokens, tokenizer_name, passage, bypass, monkey,
+// sort_key, public_key, homepage_url, token_count, PASSWORD_FILE,
+// jwt_algorithm and password_min_length do not.
 bool looks_like_credential(std::string_view name);
 
 // Whether a configuration record hides its values: its "sensitive" member is

@@ -5,14 +5,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "configuration/credentials.h"
+#include "configuration/secret_redaction.h"
 #include "json/limits.h"
 #include "json/pointer.h"
 #include "json/record.h"
 #include "lineage/lineage.h"
 #include "lineage/output_provenance.h"
 #include "lineage/provenance_graph.h"
-#include "lineage/provenance_redaction.h"
 #include "operation/kernel_operation.h"
 #include "origins/identifiers.h"
 
@@ -111,7 +110,7 @@ class Assembly {
 
   void add_environment() {
     const json::Value* given = request_.get(kEnvironment);
-    json::Value environment = given ? redact_secrets(*given) : json::Value(json::Object());
+    json::Value environment = given ? configuration::redact_environment(*given) : json::Value(json::Object());
     environment_ = graph_.add_node(kEnvironmentKind, kEnvironmentLabel, std::move(environment), std::nullopt,
                                    EvidenceLevel::EnvironmentObservationNotProof, false, no_origins());
   }
@@ -120,19 +119,16 @@ class Assembly {
     const json::Array* parameters = array_member(&request_, kConfigurationResolution);
     json::Object metadata;
     metadata.insert_or_assign("parameter_count", json::Value(parameters ? parameters->size() : std::size_t{0}));
-    const std::string configuration = graph_.add_node(kConfiguration, kConfigurationLabel, std::move(metadata),
-                                                      std::nullopt, EvidenceLevel::Observation, false, no_origins());
+    const std::string resolution = graph_.add_node(kConfiguration, kConfigurationLabel, std::move(metadata),
+                                                   std::nullopt, EvidenceLevel::Observation, false, no_origins());
     if (parameters == nullptr) return;
-    // Every element of a sensitive parameter's name hides its values, marked
-    // or not, as the configuration resolution hides them.
-    const configuration::SensitiveParameters sensitive(*parameters);
-    for (const json::Value& given : *parameters) {
-      json::Value parameter = redact_secrets(given, sensitive.of(given));
+    json::Value redacted = configuration::redact_configuration_resolution(json::Value(*parameters));
+    for (json::Value& parameter : redacted.as_array()) {
       const std::string label(operation::string_member_or(parameter, kName, kDefaultParameter));
       std::string digest = origins::content_digest(parameter);
       const std::string node = graph_.add_node(kParameter, label, std::move(parameter), std::move(digest),
                                                EvidenceLevel::Observation, false, no_origins());
-      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, node, configuration, json::Object());
+      graph_.add_edge(ProvenanceEdgeKind::DerivedFrom, node, resolution, json::Object());
       for (const std::string& module : ids_.modules()) {
         graph_.add_edge(ProvenanceEdgeKind::Configures, node, module, json::Object());
       }

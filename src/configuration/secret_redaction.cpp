@@ -1,11 +1,12 @@
-#include "lineage/provenance_redaction.h"
+#include "configuration/secret_redaction.h"
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "configuration/credentials.h"
 
-namespace quorlin::lineage {
+namespace quorlin::configuration {
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr std::string_view kSteps = "steps";
 
 void hide_unless_null(json::Object& object, std::string_view member) {
   if (json::Value* value = object.find(member); value != nullptr && !value->is_null()) {
-    *value = json::Value(configuration::kRedacted);
+    *value = json::Value(kRedacted);
   }
 }
 
@@ -29,7 +30,7 @@ void hide_sensitive_parameters(json::Value& value, bool sensitive_parameter) {
   }
   json::Object* object = value.if_object();
   if (object == nullptr) return;
-  if (sensitive_parameter || configuration::is_sensitive(value)) {
+  if (sensitive_parameter || is_sensitive(value)) {
     hide_unless_null(*object, kValue);
     hide_unless_null(*object, kResolvedValue);
     if (json::Value* steps = object->find(kSteps); steps != nullptr && steps->is_array()) {
@@ -41,15 +42,34 @@ void hide_sensitive_parameters(json::Value& value, bool sensitive_parameter) {
   for (json::Member& member : *object) hide_sensitive_parameters(member.value, false);
 }
 
-}  // namespace
-
 // The two rules touch disjoint members ("value", "resolved_value" and the
 // steps' "value" are not credential names, and hiding a credential member
 // cannot change an object's "sensitive" or "name"), so they run one after
 // the other.
 json::Value redact_secrets(json::Value value, bool sensitive_parameter) {
   hide_sensitive_parameters(value, sensitive_parameter);
-  return configuration::redact_credential_members(std::move(value));
+  return redact_credential_members(std::move(value));
 }
 
-}  // namespace quorlin::lineage
+}  // namespace
+
+json::Value redact_environment(json::Value environment) { return redact_secrets(std::move(environment), false); }
+
+json::Value redact_configuration_resolution(json::Value elements) {
+  if (!elements.is_array()) return redact_environment(std::move(elements));
+  json::Array& parameters = elements.as_array();
+  // The names the set holds point into the elements, so every element's
+  // sensitivity is read before any element changes.
+  std::vector<bool> sensitive_elements;
+  sensitive_elements.reserve(parameters.size());
+  {
+    const SensitiveParameters sensitive(parameters);
+    for (const json::Value& parameter : parameters) sensitive_elements.push_back(sensitive.of(parameter));
+  }
+  for (std::size_t index = 0; index < parameters.size(); ++index) {
+    parameters[index] = redact_secrets(std::move(parameters[index]), sensitive_elements[index]);
+  }
+  return elements;
+}
+
+}  // namespace quorlin::configuration
