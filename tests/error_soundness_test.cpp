@@ -682,10 +682,12 @@ std::optional<Range> real_power(const Rational& base, const Range& y) {
 
 // Errors attached at one node: one perturbation, attached `copies` times
 // under one cause (a cause attached twice is one perturbation counted
-// twice).
+// twice), or the one perturbation of the shared variable, which every leaf
+// of that variable carries under one cause.
 struct Attached {
   Magnitude bound;
   int copies = 1;
+  bool shared = false;
 };
 
 // One node of a drawn expression.
@@ -697,15 +699,30 @@ struct Node {
   int exponent = 0;                // "Power" with a constant integer exponent
   bool exponent_error = false;     // "Power" whose exponent is an expression
   int terms = 0;                   // "FiniteSum": its count of equal terms
+  bool shared = false;             // a leaf of the shared variable
+  bool cancellation = false;       // "Add" or "Subtract" allowing exact cancellation
 };
 
 class ExpressionDraw {
  public:
   explicit ExpressionDraw(Draw& draw) : draw_(draw) {}
+  // With a shared variable: half the leaves of operations are its uses, all
+  // carrying its one perturbation, and sums may allow exact cancellation.
+  ExpressionDraw(Draw& draw, bool shared) : draw_(draw) {
+    if (!shared) return;
+    Magnitude value = drawn();
+    if (draw_.coin()) value = {"-" + value.text, -value.value};
+    shared_ = Attached{drawn(), 1, true};
+    shared_value_ = value;
+    perturbations_ = 1;
+  }
+
+  // The shared perturbation's bound, when there is one.
+  const Magnitude* shared() const { return shared_ ? &shared_->bound : nullptr; }
 
   // An operation at the top, operations or leaves below it.
   Node expression(int depth, bool top = false) {
-    if (depth == 0 || (!top && draw_.integer(0, 3) == 0)) return leaf(true);
+    if (depth == 0 || (!top && draw_.integer(0, 3) == 0)) return shared_ && draw_.coin() ? shared_use() : leaf(true);
     // Products, quotients and powers twice as often: their operands are
     // where several errors meet one role.
     static const char* const kOps[] = {"Add",   "Subtract", "Multiply", "Multiply", "Divide", "Divide",
@@ -739,6 +756,7 @@ class ExpressionDraw {
     }
     // An error of the operation's own result, beside those below it.
     if (draw_.integer(0, 3) == 0) attach(n);
+    if (shared_ && (n.op == "Add" || n.op == "Subtract")) n.cancellation = draw_.coin();
     return n;
   }
 
@@ -786,8 +804,51 @@ class ExpressionDraw {
     return n;
   }
 
+  static Node constant(const Magnitude& value) {
+    Node c;
+    c.op = "Constant";
+    c.value = value;
+    return c;
+  }
+
+  // The shared variable under a sensitivity of its own: itself, a constant
+  // multiple, a power with exponent 0 or 1, or its negation.
+  Node shared_use() {
+    Node w;
+    w.op = "FreeVariable";
+    w.shared = true;
+    w.value = shared_value_;
+    w.errors.push_back(*shared_);
+    Node n;
+    n.args.push_back(w);
+    switch (draw_.integer(0, 4)) {
+      case 0:
+        return w;
+      case 1: {
+        static const std::vector<Magnitude> factors = {of_double(1), of_double(2), of_double(3), of_double(10),
+                                                       of_double(0.5), of_double(0.1)};
+        Magnitude c = factors[draw_.integer(0, static_cast<int>(factors.size()) - 1)];
+        if (draw_.coin()) c = {"-" + c.text, -c.value};
+        n.op = "Multiply";
+        n.args.insert(draw_.coin() ? n.args.begin() : n.args.end(), constant(c));
+        return n;
+      }
+      case 2:
+      case 3:
+        n.op = "Power";
+        n.exponent = draw_.integer(0, 1);
+        n.args.push_back(constant({std::to_string(n.exponent), Rational(n.exponent)}));
+        return n;
+      default:
+        n.op = "Negate";
+        return n;
+    }
+  }
+
   Draw& draw_;
   int perturbations_ = 0;
+  std::optional<Attached> shared_;
+  Magnitude shared_value_;
 };
 
 // The value of a node with each perturbation moved by its bound times its
@@ -797,14 +858,16 @@ class ExpressionDraw {
 class Evaluation {
  public:
   // `factors` empty: the nominal value; `box`: every perturbation ranging
-  // over its whole bound.
-  Evaluation(const std::vector<Rational>& factors, bool box) : factors_(factors), box_(box) {}
+  // over its whole bound; `shared`: the first factor is the shared
+  // perturbation's.
+  Evaluation(const std::vector<Rational>& factors, bool box, bool shared = false)
+      : factors_(factors), box_(box), next_(shared ? 1 : 0) {}
 
   std::optional<Range> value(const Node& n) {
     std::optional<Range> v = unperturbed(n);
     if (!v) return std::nullopt;
     for (const Attached& a : n.errors) {
-      const std::size_t i = next_++;
+      const std::size_t i = a.shared ? 0 : next_++;
       const Rational most = a.copies * a.bound.value;
       if (box_) {
         *v = *v + Range{-most, most};
@@ -852,7 +915,9 @@ std::string json_number(double x) { return json::to_compact(json::Value(x)); }
 // bounds over the whole perturbation box.
 class GraphRequest {
  public:
-  std::string build(const Node& root) {
+  // `shared`: the bound of the shared variable's perturbation, the first.
+  std::string build(const Node& root, const Magnitude* shared = nullptr) {
+    if (shared) bounds.push_back(shared->value);
     std::string expression = walk(root, "");
     return R"("expression":)" + expression + R"(,"local_components":{)" + locals_ + R"(},"contracts":{)" +
            contracts_ + "}";
@@ -860,6 +925,7 @@ class GraphRequest {
   std::vector<Rational> bounds;  // one per perturbation
   bool unwalked = false;         // some component sits in a "FiniteSum" body
   bool stacked = false;          // some operation carries its own error
+  int shared_uses = 0;           // leaves carrying the shared perturbation
 
  private:
   std::string walk(const Node& n, const std::string& path, bool in_body = false) {
@@ -867,7 +933,8 @@ class GraphRequest {
     if (n.op == "Constant") {
       ir = R"({"op":"Constant","value":)" + n.value.text + "}";
     } else if (n.op == "FreeVariable") {
-      ir = R"({"op":"FreeVariable","name":"v)" + std::to_string(variables_++) + "\"}";
+      ir = n.shared ? R"({"op":"FreeVariable","name":"w"})"
+                    : R"({"op":"FreeVariable","name":"v)" + std::to_string(variables_++) + "\"}";
     } else if (n.op == "FiniteSum") {
       ir = R"({"bound_index":"i","body":)" + walk(n.args[0], path + "/body", true) +
            R"(,"lower":{"op":"Constant","value":1},"op":"FiniteSum","upper":{"op":"Constant","value":)" +
@@ -894,6 +961,10 @@ class GraphRequest {
     if (n.errors.empty()) return;
     std::vector<std::string> components;
     for (const Attached& a : n.errors) {
+      if (a.shared) {
+        components.push_back(component("w" + std::to_string(shared_uses++), "w", a.bound.text));
+        continue;
+      }
       const std::string cause = "p" + std::to_string(bounds.size());
       bounds.push_back(a.bound.value);
       for (int copy = 0; copy < a.copies; ++copy) {
@@ -924,7 +995,10 @@ class GraphRequest {
   }
 
   static std::optional<std::string> contract(const Node& n) {
-    if (n.op == "Add" || n.op == "Subtract" || n.op == "Negate") return std::nullopt;
+    if (n.op == "Add" || n.op == "Subtract" || n.op == "Negate") {
+      if (n.cancellation) return R"({"allow_exact_cancellation":true})";
+      return std::nullopt;
+    }
     // Each error in the body moves each of the equal terms by itself.
     if (n.op == "FiniteSum") return sensitivity(n.terms);
     if (n.op == "Exp") {
@@ -968,57 +1042,86 @@ class GraphRequest {
   int variables_ = 0;
 };
 
+// What the rounds of drawn expressions claimed.
+struct GraphTally {
+  int verified = 0, nonzero = 0, through_function = 0, several = 0, unwalked = 0, stacked = 0;
+  int shared = 0;      // nonzero bounds over the shared variable at two leaves or more
+  int cancelling = 0;  // of those, with a sum that allows exact cancellation
+};
+
+// One drawn expression: its verified bound, if any, must hold at every
+// sample of its perturbations.
+void check_graph(Draw& draw, bool shared, GraphTally& tally) {
+  ExpressionDraw expressions(draw, shared);
+  const Node root = expressions.expression(3, true);
+  GraphRequest graph;
+  const std::string request = testing::kernel_request("C", "PROPAGATE_ERROR_GRAPH", graph.build(root, expressions.shared()));
+  const testing::KernelOutcome outcome = run_kernel(request.c_str());
+  ASSERT_EQ(outcome.error, "") << request;
+  const json::Value response = json::parse(outcome.response);
+  const std::optional<Rational> bound = verified_bound(*response.get("result")->get("output_composition"), request);
+  if (!bound) return;
+  ++tally.verified;
+  if (*bound > 0) {
+    ++tally.nonzero;
+    tally.through_function += request.find("function_sensitivity") != std::string::npos;
+    // An operand's several errors combined before a product, quotient or power.
+    tally.several += outcome.response.find(R"("operation":"OPERAND_ERROR")") != std::string::npos;
+    tally.unwalked += graph.unwalked;
+    tally.stacked += graph.stacked;
+  }
+  if (graph.shared_uses >= 2) {
+    tally.shared += *bound > 0;
+    tally.cancelling += request.find("allow_exact_cancellation") != std::string::npos;
+  }
+  const std::vector<Rational> none;
+  std::optional<Range> reference = Evaluation(none, false).value(root);
+  if (!reference) return;
+  for (const std::vector<Rational>& t : samples(graph.bounds.size(), 2, draw)) {
+    std::optional<Range> moved = Evaluation(t, false, shared).value(root);
+    if (!moved) continue;
+    // The least the error can be, given the enclosures.
+    const Range error = *moved - *reference;
+    const Rational least = error.lo > 0 ? error.lo : error.hi < 0 ? Rational(-error.hi) : Rational(0);
+    if (least > *bound) {
+      ADD_FAILURE() << "verified bound " << bound->str() << " below the error " << least.str() << " of " << request;
+      return;
+    }
+  }
+}
+
 // Random expressions of sums, products, quotients, powers, functions and
 // sums over a body the walk does not enter, with errors attached to
 // variables (one or several on one variable, a cause attached twice) and to
 // operations beside the errors below them.
 TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
   Draw draw(31);
-  int verified = 0, nonzero = 0, through_function = 0, several = 0, unwalked = 0, stacked = 0;
-  for (int round = 0; round < 500; ++round) {
-    ExpressionDraw expressions(draw);
-    const Node root = expressions.expression(3, true);
-    GraphRequest graph;
-    const std::string request = testing::kernel_request("C", "PROPAGATE_ERROR_GRAPH", graph.build(root));
-    const testing::KernelOutcome outcome = run_kernel(request.c_str());
-    ASSERT_EQ(outcome.error, "") << request;
-    const json::Value response = json::parse(outcome.response);
-    const std::optional<Rational> bound =
-        verified_bound(*response.get("result")->get("output_composition"), request);
-    if (!bound) continue;
-    ++verified;
-    if (*bound > 0) {
-      ++nonzero;
-      through_function += request.find("function_sensitivity") != std::string::npos;
-      // An operand's several errors combined before a product, quotient or power.
-      several += outcome.response.find(R"("operation":"OPERAND_ERROR")") != std::string::npos;
-      unwalked += graph.unwalked;
-      stacked += graph.stacked;
-    }
-    const std::vector<Rational> none;
-    std::optional<Range> reference = Evaluation(none, false).value(root);
-    if (!reference) continue;
-    for (const std::vector<Rational>& t : samples(graph.bounds.size(), 2, draw)) {
-      std::optional<Range> moved = Evaluation(t, false).value(root);
-      if (!moved) continue;
-      // The least the error can be, given the enclosures.
-      const Range error = *moved - *reference;
-      const Rational least = error.lo > 0 ? error.lo : error.hi < 0 ? Rational(-error.hi) : Rational(0);
-      if (least > *bound) {
-        ADD_FAILURE() << "verified bound " << bound->str() << " below the error " << least.str() << " of " << request;
-        break;
-      }
-    }
-  }
+  GraphTally tally;
+  for (int round = 0; round < 500 && !HasFatalFailure(); ++round) check_graph(draw, false, tally);
   // Enough answers claim a bound above zero, many through functions with a
   // sensitivity, through operands with several errors, through a sum's body
   // and through operations with errors of their own, that the comparison has
   // something to find.
-  EXPECT_GT(nonzero, 50) << verified;
-  EXPECT_GT(through_function, 20) << verified;
-  EXPECT_GT(several, 8) << nonzero;
-  EXPECT_GT(unwalked, 5) << nonzero;
-  EXPECT_GT(stacked, 20) << nonzero;
+  EXPECT_GT(tally.nonzero, 50) << tally.verified;
+  EXPECT_GT(tally.through_function, 20) << tally.verified;
+  EXPECT_GT(tally.several, 8) << tally.nonzero;
+  EXPECT_GT(tally.unwalked, 5) << tally.nonzero;
+  EXPECT_GT(tally.stacked, 20) << tally.nonzero;
+}
+
+// The same with one variable at many leaves, each carrying its one
+// perturbation under one cause, as itself, scaled by constants, negated and
+// raised to the powers 0 and 1, meeting in sums and differences that may
+// allow exact cancellation: errors derived from one perturbation along
+// different paths must not be taken for one another.
+TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactlyForOneCauseAtManyLeaves) {
+  Draw draw(70);
+  GraphTally tally;
+  for (int round = 0; round < 500 && !HasFatalFailure(); ++round) check_graph(draw, true, tally);
+  EXPECT_GT(tally.nonzero, 50) << tally.verified;
+  EXPECT_GT(tally.shared, 30) << tally.nonzero;
+  EXPECT_GT(tally.cancelling, 10) << tally.shared;
+  EXPECT_GT(tally.several, 8) << tally.nonzero;
 }
 
 }  // namespace

@@ -899,6 +899,68 @@ TEST(GraphPropagation, OperandsBringOneErrorEach) {
   for (const Row& row : rows) check(row);
 }
 
+// A kernel-verified component of bound 1 and cause "k".
+std::string verified_one(const std::string& id) {
+  return "{\"component_id\":\"" + id + "\",\"source\":\"ROUNDING_ERROR\",\"expression\":null,\"metric\":"
+         "\"ABSOLUTE\",\"bound\":{\"status\":\"KERNEL_VERIFIED_BOUND\",\"metric\":\"ABSOLUTE\",\"expression\":1},"
+         "\"proof_status\":\"P\",\"origin_id\":\"o-" + id + "\",\"semantic_cause_id\":\"k\"}";
+}
+
+// An error the walk derives from a perturbation moves with it by a factor of
+// its own, so it never shares a bound with the other errors of its cause:
+// each is charged its own scaled bound. Attached errors of one cause stay one
+// perturbation, which may cancel where the contract allows it.
+TEST(GraphPropagation, DerivedErrorsAreChargedByTheirOwnBounds) {
+  const std::string cancel = "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}";
+  const std::string ten_x = node("Multiply", constant("10") + "," + X);
+  const std::string three_x = node("Multiply", constant("3") + "," + X);
+  const std::string half_x = node("Multiply", constant("0.5") + "," + X);
+  const std::string one = verified_one("c1"), two = verified_one("c2");
+  struct Case {
+    std::string members;
+    std::string total;  // the output's total status, rule and bound
+  };
+  const std::vector<Case> rows = {
+      // x + 10x moves by 11 d, in either order.
+      {request(node("Add", X + "," + ten_x), {{"/args/0", one}, {"/args/1/args/1", two}}),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("11")},
+      {request(node("Add", ten_x + "," + X), {{"/args/1", one}, {"/args/0/args/1", two}}),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("11")},
+      // 3x - x moves by 2 d: no cancellation with the derived 3 d is claimed.
+      {request(node("Subtract", three_x + "," + X), {{"/args/1", one}, {"/args/0/args/1", two}}, cancel),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("4")},
+      // z^0 - z moves by d.
+      {request(node("Subtract", node("Power", X + "," + constant("0")) + "," + X),
+               {{"/args/0/args/0", one}, {"/args/1", two}},
+               "\"contracts\":{\"/args/0\":{\"value_bounds\":{\"x_abs\":2}}}"),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("1")},
+      // x - (-x) moves by 2 d.
+      {request(node("Subtract", X + "," + node("Negate", X)), {{"/args/0", one}, {"/args/1/args/0", two}}, cancel),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("2")},
+      // A derived error and one attached where it is derived, of one cause:
+      // x/2 + d moves by 1.5 d, at the root and in an operand of a power.
+      {request(half_x, {{"/", one}, {"/args/1", two}}), "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("1.5")},
+      {request(node("Power", half_x + "," + constant("1")), {{"/args/0", one}, {"/args/0/args/1", two}},
+               "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("1.5")},
+      // Attached errors of one cause at two leaves are one perturbation.
+      {request(node("Subtract", X + "," + X), {{"/args/0", one}, {"/args/1", two}}, cancel),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("0")},
+      {request(node("Add", X + "," + X), {{"/args/0", one}, {"/args/1", two}}),
+       "TOTAL_ERROR_BOUND_VERIFIED SUM " + constant("2")},
+  };
+  for (const Case& row : rows) {
+    const std::string members = row.members + ",\"kernel_checked\":true";
+    testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", kOperation, members).c_str());
+    ASSERT_EQ(outcome.error, "") << members;
+    const json::Value total = *json::parse(outcome.response).get("result")->get("output_composition");
+    EXPECT_EQ(total.get("total_status")->as_string() + " " + total.get("composition")->get("rule")->as_string() + " " +
+                  compact(total.get("known_bound")->get("expression")),
+              row.total)
+        << members;
+  }
+}
+
 // A component never drops out of the total: one at a member the walk does
 // not descend into is held by the visited node above it, which composes by
 // the function rule; one at a path the expression does not have is refused.

@@ -42,6 +42,12 @@ struct CompositionRequest {
   std::string dependence{unknown_dependency};
   bool independence_proven = false;
   bool kernel_checked = false;
+  // Not read or written as JSON: which components (by position; none when
+  // empty or shorter) SUM charges by their own bounds, each apart from the
+  // others of its cause. Graph propagation marks the errors it derives: each
+  // moves with its inputs' perturbation by a factor of its own, so a cause's
+  // first bound does not bound it.
+  std::vector<bool> charged_apart;
 
   friend bool operator==(const CompositionRequest& a, const CompositionRequest& b) = default;
 };

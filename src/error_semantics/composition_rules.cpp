@@ -113,16 +113,18 @@ void sum_rule(RuleState& state) {
   } else {
     state.theorem = theorem("add_error_bound");
   }
-  // Known components by cause, in request order within each group.
-  std::map<std::string_view, std::vector<std::size_t>> groups;
+  // Known components by cause, in request order within each group; one
+  // charged apart is a group of its own, after its cause's shared group.
+  std::map<std::pair<std::string_view, std::size_t>, std::vector<std::size_t>> groups;
   const std::vector<ErrorComponent>& all = state.request.components;
+  const std::vector<bool>& apart = state.request.charged_apart;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (is_known(all[i])) groups[all[i].semantic_cause_id].push_back(i);
+    if (is_known(all[i])) groups[{all[i].semantic_cause_id, i < apart.size() && apart[i] ? i + 1 : 0}].push_back(i);
   }
   json::Array terms;
   terms.reserve(groups.size());
   bool cancelled = false;
-  for (const auto& [cause, members] : groups) {
+  for (const auto& [key, members] : groups) {
     // Each coefficient exactly, as a double and (for an integer binary64
     // cannot hold) the integer remainder, so the factor is the exact sum
     // rounded up.

@@ -340,6 +340,36 @@ PathPlace locate(const json::Value& expression, std::string_view path) {
 
 // ---- the walk --------------------------------------------------------------
 
+// Errors on their way up, each marked whether the walk derived it from errors
+// below or the caller attached it. Attached components of one cause share one
+// perturbation and one bound, as in any composition. A derived error is
+// another function of its inputs' perturbations, so every sum charges it by
+// its own bound, apart from the others of its cause: a cause's first bound
+// says nothing of it (x + 10x is not twice the error of x).
+struct CarriedErrors {
+  std::vector<ErrorComponent> components;
+  std::vector<bool> derived;  // one per component
+
+  bool empty() const { return components.empty(); }
+  std::size_t size() const { return components.size(); }
+  void push_back(ErrorComponent c, bool is_derived) {
+    components.push_back(std::move(c));
+    derived.push_back(is_derived);
+  }
+  void append(CarriedErrors&& other) {
+    for (std::size_t i = 0; i < other.size(); ++i) push_back(std::move(other.components[i]), other.derived[i]);
+  }
+};
+
+// A sum of `errors`: "SUM" with each derived error charged apart.
+CompositionRequest sum_of(const CarriedErrors& errors, bool kernel_checked) {
+  CompositionRequest sum;
+  sum.components = errors.components;
+  sum.charged_apart = errors.derived;
+  sum.kernel_checked = kernel_checked;
+  return sum;
+}
+
 class GraphState {
  public:
   // Finds where each attached list's path leads: a list at a member the walk
@@ -349,7 +379,7 @@ class GraphState {
 
   // `path` holds the node's segments, each led by "/" (empty at the root);
   // the walk extends it for each operand and restores it.
-  std::vector<ErrorComponent> walk(const json::Value& node, std::string& path);
+  CarriedErrors walk(const json::Value& node, std::string& path);
 
   // Spends what the walk keeps of a composition: its trace, its bound in the
   // node record and the component passed up. Called for the final
@@ -366,13 +396,12 @@ class GraphState {
   // The work of a node apart from walking its operands, kept out of the
   // recursive walk (and out of line) so that each level of the walk holds
   // little of the stack.
-  [[gnu::noinline]] std::vector<ErrorComponent> finish_node(const json::Value& node, const std::string& path,
-                                                            std::vector<std::vector<ErrorComponent>> operands);
+  [[gnu::noinline]] CarriedErrors finish_node(const json::Value& node, const std::string& path,
+                                              std::vector<CarriedErrors> operands);
   std::vector<ErrorComponent> attached_at(const std::string& path);
   ErrorComponent compose_operands(const json::Value& node, const std::string& path,
-                                  std::vector<std::vector<ErrorComponent>> operands,
-                                  std::vector<ErrorComponent> unwalked);
-  ErrorComponent operand_error(const std::string& operand_path, std::vector<ErrorComponent> components);
+                                  std::vector<CarriedErrors> operands, std::vector<ErrorComponent> unwalked);
+  ErrorComponent operand_error(const std::string& operand_path, CarriedErrors errors);
   CompositionResult compose_or_obligation(CompositionRequest composition, const std::string& operation,
                                           const std::vector<ErrorComponent>& inputs);
   ErrorComponent record_composition(const std::string& path, const std::string& operation,
@@ -468,25 +497,23 @@ ErrorComponent GraphState::record_composition(const std::string& path, const std
 }
 
 // The errors one operand brings, combined into that operand's one error by
-// "SUM" (components of one cause share one perturbation), so that a rule
-// whose inputs have roles reads each operand's error in its own place.
-ErrorComponent GraphState::operand_error(const std::string& operand_path, std::vector<ErrorComponent> components) {
-  CompositionRequest sum;
-  sum.components = components;
-  sum.kernel_checked = request_.kernel_checked;
+// "SUM" (attached components of one cause share one perturbation), so that a
+// rule whose inputs have roles reads each operand's error in its own place.
+ErrorComponent GraphState::operand_error(const std::string& operand_path, CarriedErrors errors) {
   const std::string operation = word(kOperandErrorOperation);
-  CompositionResult result = compose_or_obligation(std::move(sum), operation, components);
-  return record_composition(operand_path, operation, components, std::move(result));
+  CompositionResult result = compose_or_obligation(sum_of(errors, request_.kernel_checked), operation,
+                                                   errors.components);
+  return record_composition(operand_path, operation, errors.components, std::move(result));
 }
 
 ErrorComponent GraphState::compose_operands(const json::Value& node, const std::string& path,
-                                            std::vector<std::vector<ErrorComponent>> operands,
+                                            std::vector<CarriedErrors> operands,
                                             std::vector<ErrorComponent> unwalked) {
   const json::String* op = operation::string_member(node, "op");
   const std::string operation = op ? op->str() : word(kUnresolvedOperation);
   std::vector<std::size_t> sizes;
   sizes.reserve(operands.size());
-  for (const std::vector<ErrorComponent>& operand : operands) sizes.push_back(operand.size());
+  for (const CarriedErrors& operand : operands) sizes.push_back(operand.size());
   ChosenRule chosen = choose_rule(operation, node, sizes, !unwalked.empty());
   if (has_operand_roles(chosen.rule)) {
     // Such rules compose two "args" operands only.
@@ -494,54 +521,50 @@ ErrorComponent GraphState::compose_operands(const json::Value& node, const std::
     for (std::size_t i = 0; i < operands.size(); ++i) {
       if (operands[i].size() < 2) continue;
       ErrorComponent combined = operand_error(prefix + "/args/" + std::to_string(i), std::move(operands[i]));
-      operands[i].clear();
-      operands[i].push_back(std::move(combined));
+      operands[i] = CarriedErrors();
+      operands[i].push_back(std::move(combined), true);
       sizes[i] = 1;
     }
   }
-  std::vector<ErrorComponent> inputs;
-  for (std::vector<ErrorComponent>& operand : operands) {
-    for (ErrorComponent& c : operand) inputs.push_back(std::move(c));
-  }
+  CarriedErrors inputs;
+  for (CarriedErrors& operand : operands) inputs.append(std::move(operand));
   operands.clear();
-  for (ErrorComponent& c : unwalked) inputs.push_back(std::move(c));
+  for (ErrorComponent& c : unwalked) inputs.push_back(std::move(c), false);
 
   const json::Object* contract = nullptr;
   if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
     contract = found->second.if_object();
   }
-  CompositionRequest composition;
-  composition.components = inputs;
-  composition.kernel_checked = request_.kernel_checked;
+  CompositionRequest composition = sum_of(inputs, request_.kernel_checked);
   composition.coefficients = json::Array(inputs.size(), json::Value(1));
   apply_rule(composition, std::move(chosen), node, sizes, contract);
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
   composition.expected_coefficients = contract_expected_coefficients(contract);
-  CompositionResult result = compose_or_obligation(std::move(composition), operation, inputs);
-  return record_composition(path, operation, inputs, std::move(result));
+  CompositionResult result = compose_or_obligation(std::move(composition), operation, inputs.components);
+  return record_composition(path, operation, inputs.components, std::move(result));
 }
 
 // A node's errors: what its operands and the members the walk does not visit
 // bring, composed by the node's rule, then the components attached at the
 // node itself, which add to it.
-std::vector<ErrorComponent> GraphState::finish_node(const json::Value& node, const std::string& path,
-                                                    std::vector<std::vector<ErrorComponent>> operands) {
+CarriedErrors GraphState::finish_node(const json::Value& node, const std::string& path,
+                                      std::vector<CarriedErrors> operands) {
   std::vector<ErrorComponent> unwalked;
   if (auto held = unwalked_.find(path); held != unwalked_.end()) {
     for (const std::string& at : held->second) {
       for (ErrorComponent& c : attached_at(at)) unwalked.push_back(std::move(c));
     }
   }
-  std::vector<ErrorComponent> out;
+  CarriedErrors out;
   bool carries_errors = !unwalked.empty();
-  for (const std::vector<ErrorComponent>& operand : operands) carries_errors = carries_errors || !operand.empty();
-  if (carries_errors) out.push_back(compose_operands(node, path, std::move(operands), std::move(unwalked)));
-  for (ErrorComponent& c : attached_at(path)) out.push_back(std::move(c));
+  for (const CarriedErrors& operand : operands) carries_errors = carries_errors || !operand.empty();
+  if (carries_errors) out.push_back(compose_operands(node, path, std::move(operands), std::move(unwalked)), true);
+  for (ErrorComponent& c : attached_at(path)) out.push_back(std::move(c), false);
   return out;
 }
 
-std::vector<ErrorComponent> GraphState::walk(const json::Value& node, std::string& path) {
-  std::vector<std::vector<ErrorComponent>> operands;
+CarriedErrors GraphState::walk(const json::Value& node, std::string& path) {
+  std::vector<CarriedErrors> operands;
   if (const json::Array* args = node_args(node)) {
     operands.reserve(args->size() + 1);
     const std::size_t parent = path.size();
@@ -631,15 +654,13 @@ ErrorComponent derived_component(CompositionResult result, const std::vector<Err
 GraphPropagationResult propagate_expression_graph(GraphPropagationRequest request) {
   GraphState state(request);
   std::string path;
-  std::vector<ErrorComponent> output_components = state.walk(request.expression, path);
+  CarriedErrors output = state.walk(request.expression, path);
 
-  CompositionRequest total;
-  total.components = output_components;
-  total.kernel_checked = request.kernel_checked;
+  CompositionRequest total = sum_of(output, request.kernel_checked);
   require_composition_room(total, kBudgetOperation);
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
-  return state.finish(std::move(output_components), std::move(composition));
+  return state.finish(std::move(output.components), std::move(composition));
 }
 
 void require_attached_paths_exist(const GraphPropagationRequest& request) {

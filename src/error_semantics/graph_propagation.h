@@ -18,6 +18,11 @@
 // inputs have roles (a product's factors, a quotient's numerator and
 // denominator, a power's base) reads one error per operand: an operand
 // bringing several first combines them by "SUM" in an "OPERAND_ERROR" node.
+// Every sum of the walk (a node's, an operand's, the output's) charges an
+// error the walk derived by its own bound, apart from the other errors of
+// its cause: it moves with its inputs' perturbations by factors of its own.
+// Attached components of one cause are one perturbation, as in any
+// composition.
 //
 // What a result can hold. Every bound a composition builds nests at most 120
 // levels (a deeper one fails the node's composition, which the walk turns
@@ -118,7 +123,8 @@ void require_attached_paths_exist(const GraphPropagationRequest& request);
 
 // The component a composed node passes up: "propagated-{node_id}", its bound
 // the composition's known bound, its cause the inputs' shared one or one
-// composed of their distinct causes.
+// composed of their distinct causes (a record of where it comes from: no sum
+// of the walk groups it with other errors of that cause).
 ErrorComponent derived_component(CompositionResult result, const std::vector<ErrorComponent>& inputs,
                                  const std::string& node_id);
 
