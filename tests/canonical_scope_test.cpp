@@ -1,5 +1,6 @@
 // Scope of bound variables in canonical forms: every binder binds, a binder's
-// bounds are read where it stands, and no caller can spell a renamed name.
+// bounds and the value a fold or reduction starts from are read where it
+// stands, and no caller can spell a renamed name.
 // Two expressions that differ in what a name refers to never compare equal,
 // through any road a caller takes (verification, EQUAL, SEMANTIC_HASH,
 // CANONICALIZE); renaming bound variables without capture changes nothing.
@@ -95,6 +96,31 @@ void expect_roads_agree(const PairCase& c) {
   EXPECT_EQ(diff.find(R"("changes":[])") != std::string::npos, c.equal) << c.why << ": " << diff;
 }
 
+// A sum over i < 3 of a fold over i < 2 of i that starts from i; the same
+// with the fold's index and body renamed to k, its initializer still i; and
+// with the initializer renamed to k as well.
+#define FOLD_IN_SUM(fold_index, initializer, body)                                                                 \
+  R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"                   \
+  R"("upper_exclusive":{"op":"Constant","value":3}},"body":{"op":"Fold","operation":"Add","bound_index":")" fold_index \
+  R"(","initializer":{"op":"BoundVariable","name":")" initializer R"("},"index_domain":{"lower":{"op":"Constant",)"   \
+  R"("value":0},"upper_exclusive":{"op":"Constant","value":2}},"body":{"op":"BoundVariable","name":")" body R"("}}})"
+constexpr const char* kFoldInSum = FOLD_IN_SUM("i", "i", "i");
+constexpr const char* kFoldInSumRenamed = FOLD_IN_SUM("k", "i", "k");
+constexpr const char* kFoldInSumInitializerRenamed = FOLD_IN_SUM("k", "k", "k");
+
+// The same shape with a reduction (or a scan) in place of the fold.
+#define REDUCTION_IN_SUM(op, index, initial, transform)                                                          \
+  R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"                   \
+  R"("upper_exclusive":{"op":"Constant","value":3}},"body":{"op":")" op R"(","reduction":"Add","bound_index":")" index \
+  R"(","initial_value":{"op":"BoundVariable","name":")" initial R"("},"index_domain":{"lower":{"op":"Constant",)"    \
+  R"("value":0},"upper_exclusive":{"op":"Constant","value":2}},"transform":{"op":"BoundVariable","name":")" transform \
+  R"("}}})"
+constexpr const char* kReductionInSum = REDUCTION_IN_SUM("TransformReduce", "i", "i", "i");
+constexpr const char* kReductionInSumRenamed = REDUCTION_IN_SUM("TransformReduce", "k", "i", "k");
+constexpr const char* kReductionInSumInitialRenamed = REDUCTION_IN_SUM("TransformReduce", "k", "k", "k");
+constexpr const char* kScanInSum = REDUCTION_IN_SUM("Scan", "i", "i", "i");
+constexpr const char* kScanInSumInitialRenamed = REDUCTION_IN_SUM("Scan", "k", "k", "k");
+
 TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
   const PairCase cases[] = {
       // A parsed integral, limit or derivative binds its variable: k below it
@@ -127,6 +153,16 @@ TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
        false},
       {"escaping is one to one", ir(R"({"op":"BoundVariable","name":"_x"})"),
        ir(R"({"op":"BoundVariable","name":"__x"})"), false},
+      // A fold starts from its initializer before its index takes a value:
+      // there i is the enclosing sum's (the fold over i < 2 of i, started
+      // from the sum's i, summed over i < 3: 6), so an initializer naming the
+      // fold's own k is another value (k bound by nothing).
+      {"a fold's initializer is read outside the fold", ir(kFoldInSum), ir(kFoldInSumRenamed), true},
+      {"an initializer naming the fold's own index differs", ir(kFoldInSum), ir(kFoldInSumInitializerRenamed), false},
+      {"so does a reduction's initial value", ir(kReductionInSum), ir(kReductionInSumRenamed), true},
+      {"a reduction's initial value naming its own index", ir(kReductionInSum), ir(kReductionInSumInitialRenamed),
+       false},
+      {"a scan's initial value too", ir(kScanInSum), ir(kScanInSumInitialRenamed), false},
 
       // Renamings without capture keep the canonical form.
       {"sum over k and over j", tex(R"(\sum_{k=0}^{n} k)"), tex(R"(\sum_{j=0}^{n} j)"), true},
@@ -246,6 +282,20 @@ TEST(CanonicalScope, ExactTextsOfTheScopeRules) {
       {R"({"op":"Lambda","variable":"t","target":)" BV("t") R"(,"body":)" BV("t") "}",
        R"({"body":{"name":"_b0","op":"BoundVariable"},"op":"Lambda","target":{"name":"t","op":"BoundVariable"},)"
        R"("variable":"_b0"})"},
+      // The value a fold or a reduction starts from is read outside it too;
+      // a member of that name on another binder is not.
+      {R"({"op":"Fold","bound_index":"i","initializer":)" BV("i") R"(,"body":)" BV("i") "}",
+       R"({"body":{"name":"_b0","op":"BoundVariable"},"bound_index":"_b0","initializer":{"name":"i",)"
+       R"("op":"BoundVariable"},"op":"Fold"})"},
+      {R"({"op":"TransformReduce","bound_index":"i","initial_value":)" BV("i") R"(,"transform":)" BV("i") "}",
+       R"({"bound_index":"_b0","initial_value":{"name":"i","op":"BoundVariable"},"op":"TransformReduce",)"
+       R"("transform":{"name":"_b0","op":"BoundVariable"}})"},
+      {R"({"op":"FoldLeft","bound_index":"i","initial_value":[)" BV("i") R"(],"body":)" BV("i") "}",
+       R"({"body":{"name":"_b0","op":"BoundVariable"},"bound_index":"_b0","initial_value":[{"name":"i",)"
+       R"("op":"BoundVariable"}],"op":"FoldLeft"})"},
+      {R"({"op":"FiniteSum","bound_index":"i","initializer":)" BV("i") R"(,"initial_value":)" BV("i") "}",
+       R"({"bound_index":"_b0","initial_value":{"name":"_b0","op":"BoundVariable"},)"
+       R"("initializer":{"name":"_b0","op":"BoundVariable"},"op":"FiniteSum"})"},
       // Named twice on one node, the renamed variable is the one a name means.
       {R"({"op":"Integral","bound_index":"t","variable":"t","integrand":)" BV("t") "}",
        R"({"bound_index":"_b0","integrand":{"name":"_b0","op":"BoundVariable"},"op":"Integral","variable":"t"})"},
@@ -281,10 +331,17 @@ TEST(CanonicalScope, ExactTextsOfTheScopeRules) {
 // changes the value, found by evaluating both expressions, changes the text.
 
 // A binder: a sum (renamed: "bound_index"), an Integral (renamed: "variable"),
-// or a parsed integral or limit (not renamed: "bound_variable").
-enum class BinderKind { Sum, Integral, DefiniteIntegral, Limit };
+// a parsed integral or limit (not renamed: "bound_variable"), or a fold
+// (renamed: "bound_index") that adds its body over its index to the value
+// it starts from, its "initializer".
+enum class BinderKind { Sum, Integral, DefiniteIntegral, Limit, Fold };
 
-bool renamed_kind(BinderKind kind) { return kind == BinderKind::Sum || kind == BinderKind::Integral; }
+bool renamed_kind(BinderKind kind) {
+  return kind == BinderKind::Sum || kind == BinderKind::Integral || kind == BinderKind::Fold;
+}
+
+// Whether the binder's variable takes integer values.
+bool integral_kind(BinderKind kind) { return kind == BinderKind::Sum || kind == BinderKind::Fold; }
 
 // An expression whose bound references name binders by number; names are
 // given only when the expression is written as IR.
@@ -293,7 +350,7 @@ struct Term {
   double value = 0;          // Constant
   std::string free_name;     // Free: "x" (real) or "n" (an integer)
   int binder = -1;           // Reference: the binder referred to; Binder: its number
-  BinderKind binder_kind{};  // Binder
+  BinderKind binder_kind{};  // Binder; a Fold's lower operand is its initializer
   std::vector<Term> operands;  // Add, Multiply: two; Binder: lower, upper (or target), body
 
   static Term of(Kind kind) {
@@ -353,15 +410,18 @@ class TermGenerator {
   Term binder(int depth, const std::vector<int>& scope) {
     Term term = Term::of(Term::Kind::Binder);
     term.binder = binder_count_++;
-    term.binder_kind = static_cast<BinderKind>(pick(4));
+    term.binder_kind = static_cast<BinderKind>(pick(5));
     kinds_.push_back(term.binder_kind);
     // Sum bounds stay integers: constants, n, or an enclosing sum's index.
     std::vector<int> sums;
     for (int b : scope) {
-      if (kinds_[static_cast<std::size_t>(b)] == BinderKind::Sum) sums.push_back(b);
+      if (integral_kind(kinds_[static_cast<std::size_t>(b)])) sums.push_back(b);
     }
-    if (term.binder_kind == BinderKind::Sum) {
-      term.operands.push_back(constant(pick(2)));
+    if (integral_kind(term.binder_kind)) {
+      // A fold starts from a constant or an enclosing binder's variable,
+      // read outside the fold.
+      const bool refers = term.binder_kind == BinderKind::Fold && !scope.empty() && pick(3) != 0;
+      term.operands.push_back(refers ? reference(scope[pick(static_cast<int>(scope.size()))]) : constant(pick(2)));
       const int upper = pick(3);
       Term bound = upper == 0 || sums.empty() ? constant(2 + pick(2)) : reference(sums[pick(static_cast<int>(sums.size()))]);
       if (upper == 2) {
@@ -457,6 +517,15 @@ class IrWriter {
                        {"upper", upper}, {"body", body}});
       case BinderKind::Limit:
         return object({{"op", json::Value("Limit")}, {"bound_variable", name}, {"target", upper}, {"body", body}});
+      case BinderKind::Fold:
+        return object({{"op", json::Value("Fold")},
+                       {"operation", json::Value("Add")},
+                       {"bound_index", name},
+                       {"initializer", lower},
+                       {"index_domain", object({{"lower", object({{"op", json::Value("Constant")},
+                                                                  {"value", json::Value(0)}})},
+                                                {"upper_exclusive", upper}})},
+                       {"body", body}});
     }
     return {};
   }
@@ -467,7 +536,7 @@ class IrWriter {
 };
 
 // Evaluates IR as mathematics reads it, by names: a binder's variable is in
-// force in its body, its bounds are read outside it. Bodies are polynomials,
+// force in its body, its bounds and a fold's initializer are read outside it. Bodies are polynomials,
 // so a limit is the body's value at the target and ten-point Gauss-Legendre
 // quadrature is exact.
 class Evaluator {
@@ -490,11 +559,12 @@ class Evaluator {
       const double b = evaluate(args[1]);
       return op == "Add" ? a + b : a * b;
     }
-    if (op == "FiniteSum") {
+    if (op == "FiniteSum" || op == "Fold") {
       const json::Object& domain = node.find("index_domain")->as_object();
       const auto lower = static_cast<long>(std::lround(evaluate(*domain.find("lower"))));
       const auto upper = static_cast<long>(std::lround(evaluate(*domain.find("upper_exclusive"))));
-      double total = 0;
+      // A fold starts from its initializer, taken before its index has a value.
+      double total = op == "Fold" ? evaluate(*node.find("initializer")) : 0;
       for (long k = lower; k < upper; ++k) total += with(node, "bound_index", static_cast<double>(k), "body");
       return total;
     }

@@ -349,6 +349,54 @@ TEST(DebugProject, MembersOutsideTheListsAreCompared) {
   EXPECT_EQ(at(sin_cos, "/findings/0/type"), R"("UNKNOWN_SEMANTIC_DIVERGENCE")");
 }
 
+// A sum over i < 3 of an iteration over `index` < 2 of `body`, started from
+// `start`: a Fold ("initializer", "body") or a TransformReduce
+// ("initial_value", "transform").
+std::string iteration_in_sum(const std::string& op, const std::string& index, const std::string& start,
+                             const std::string& body) {
+  const bool fold = op == "Fold";
+  return R"({"op": "FiniteSum", "bound_index": "i", "index_domain": {"lower": {"op": "Constant", "value": 0}, )"
+         R"("upper_exclusive": {"op": "Constant", "value": 3}}, "body": {"op": ")" + op +
+         R"(", "operation": "Add", "reduction": "Add", "bound_index": ")" + index + R"(", ")" +
+         (fold ? "initializer" : "initial_value") + R"(": )" + bound(start) +
+         R"(, "index_domain": {"lower": {"op": "Constant", "value": 0}, "upper_exclusive": {"op": "Constant", )"
+         R"("value": 2}}, ")" + (fold ? "body" : "transform") + R"(": )" + bound(body) + "}}";
+}
+
+// The value an iteration starts from is taken before its index has a value,
+// so a name there means what it means around the iteration: renaming the
+// index leaves the initializer the enclosing sum's i, and an initializer
+// naming the iteration's own k names no binder.
+TEST(DebugProject, AnIterationStartsFromAValueOfTheEnclosingScope) {
+  struct Case {
+    std::string theory;
+    std::string formula;
+    std::string divergence;
+  };
+  const std::string renamed_start =
+      R"({"name":"i","op":"BoundVariable"},{"name":"k","op":"BoundVariable"}})";
+  const Case cases[] = {
+      {iteration_in_sum("Fold", "i", "i", "i"), iteration_in_sum("Fold", "k", "i", "k"), "none"},
+      {iteration_in_sum("Fold", "i", "i", "i"), iteration_in_sum("Fold", "k", "k", "k"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","initializer","name"],"initializer",true,)" + renamed_start},
+      {iteration_in_sum("TransformReduce", "i", "i", "i"), iteration_in_sum("TransformReduce", "k", "i", "k"), "none"},
+      {iteration_in_sum("TransformReduce", "i", "i", "i"), iteration_in_sum("TransformReduce", "k", "k", "k"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","initial_value","name"],"initial_value",true,)" + renamed_start},
+      // The body is still the iteration's own.
+      {iteration_in_sum("Fold", "i", "i", "i"), iteration_in_sum("Fold", "k", "i", "i"),
+       R"({"UNKNOWN_SEMANTIC_DIVERGENCE",["body","body","name"],"body",true,)"
+       R"({"name":"i","op":"BoundVariable"},{"name":"i","op":"BoundVariable"}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(divergence_of(c.theory, c.formula), c.divergence) << c.theory << " / " << c.formula;
+
+  // The project of the report: one output, theory against formula.
+  const auto status = [](const std::string& formula) {
+    return at(debug_project(project_of({output(iteration_in_sum("Fold", "i", "i", "i"), formula)})), "/status");
+  };
+  EXPECT_EQ(status(iteration_in_sum("Fold", "k", "i", "k")), R"("NO_SEMANTIC_DIVERGENCE_FOUND")");
+  EXPECT_EQ(status(iteration_in_sum("Fold", "k", "k", "k")), R"("SEMANTIC_DIVERGENCE_LOCALIZED")");
+}
+
 // ---------------------------------------------------------------------------
 // Spans, localization, confidence and the source symbol
 
@@ -672,7 +720,8 @@ class Meaning {
       } else if (reference && member.key == "name" && member.value.is_string()) {
         out.push_back({member.key, json::Value(binder_of(member.value.as_string().str()))});
       } else {
-        const bool in_force = !names.empty() && !ir::read_outside_binder_scope(member.key);
+        const bool in_force =
+            !names.empty() && !ir::read_outside_binder_scope(op ? op->view() : std::string_view(), member.key);
         if (in_force) scope_.insert(scope_.end(), names.begin(), names.end());
         out.push_back({member.key, walk(member.value)});
         if (in_force) scope_.resize(scope_.size() - names.size());
@@ -783,8 +832,10 @@ class RandomExpression {
     const std::string old_name = binding.value.as_string().str();
     const std::string new_name = kBinderNames[pick(3)];
     binding.value = json::Value(new_name);
+    const json::String* op = node.find_string("op");
+    const std::string_view operation = op ? op->view() : std::string_view();
     for (json::Member& other : node) {
-      if (!ir::read_outside_binder_scope(other.key.view())) rename(other.value, old_name, new_name);
+      if (!ir::read_outside_binder_scope(operation, other.key.view())) rename(other.value, old_name, new_name);
     }
   }
 
@@ -878,7 +929,9 @@ class RandomExpression {
       if (const json::String* name = node.find_string(key); name != nullptr && *name == from) shadows = true;
     }
     for (json::Member& member : node) {
-      if (!shadows || ir::read_outside_binder_scope(member.key.view())) rename(member.value, from, to);
+      if (!shadows || ir::read_outside_binder_scope(op ? op->view() : std::string_view(), member.key.view())) {
+        rename(member.value, from, to);
+      }
     }
   }
 

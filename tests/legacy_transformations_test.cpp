@@ -487,6 +487,13 @@ TEST(LegacyTransformations, AlphaRenameReadsBoundsAndInitialValuesInTheEnclosing
                 R"(,"op":"TransformReduce","reduction":"Add","transform":)" BOUND("_i1")
                 R"(},"bound_index":"_i0","op":"FiniteSum"})"),
        ""},
+      // So is a fold's initializer, though the rule keeps the fold's index.
+      {apply_exact("alpha_rename",
+                   R"({"op":"FiniteSum","bound_index":"k","body":{"op":"Fold","bound_index":"k","operation":"Add",)"
+                   R"("initializer":)" BOUND("k") R"(,"body":)" BOUND("k") "}}"),
+       document(R"({"body":{"body":)" BOUND("k") R"(,"bound_index":"k","initializer":)" BOUND("_i0")
+                R"(,"op":"Fold","operation":"Add"},"bound_index":"_i0","op":"FiniteSum"})"),
+       ""},
       // Nodes the rule does not rename read their bounds and target outside
       // their scope too.
       {apply_exact("alpha_rename", R"({"op":"FiniteSum","bound_index":"x","body":[{"op":"Integral","variable":"x",)"

@@ -254,6 +254,15 @@ TEST(QuotientNormalize, BindersScopeAsMathematicsDoes) {
        normalized(sum("#b0", sum("#b1", innermost_normalized("#b0"))), "QUOTIENT_NORMALIZED",
                   witness({{"binder_mapping", R"({"i":"#b1","j":"#b2"})"}, {"index_mapping", R"({"j":"#b0"})"}})),
        ""},
+      // A fold starts from its initializer before its index has a value: k
+      // there is the sum's.
+      {expression(sum("k", R"({"body":)" + bound("k") + R"(,"bound_index":"k","initializer":)" + bound("k") +
+                               R"(,"op":"Fold"})")),
+       normalized(sum("#b0", R"({"body":)" + bound("#b1") + R"(,"bound_index":"#b1","initializer":)" + bound("#b0") +
+                                 R"(,"op":"Fold"})"),
+                  "QUOTIENT_NORMALIZED",
+                  witness({{"binder_mapping", R"({"k":"#b1"})"}, {"index_mapping", R"({"k":"#b0"})"}})),
+       ""},
       // Names bound by no renamed binder that begin with "#" take one more.
       {expression("[" + bound("#b0") + "," + bound("##b0") + "," + bound("x#") + "]"),
        normalized("[" + bound("##b0") + "," + bound("###b0") + "," + bound("x#") + "]", "QUOTIENT_NORMALIZED",

@@ -102,7 +102,8 @@ struct NodeFacts {
   bool sorts_operands = false;  // a commutative operation whose "args" are sorted
   // How many variables the node brings into scope (the last of the walk's
   // bindings while the node is open), and whether they are in force: they
-  // are while its body is walked, not while its bounds are. A binder that is
+  // are while its body is walked, not while its bounds or starting value
+  // are (ir::read_outside_binder_scope). A binder that is
   // not renamed shadows as well: below it, its spelling means it and nothing
   // enclosing.
   std::uint8_t binding_count = 0;
@@ -128,8 +129,8 @@ class CanonicalRules {
   // Reads the node's operation and binder into the facts of its newly made
   // frame (filled in place: moving them in would cost every node). A binder
   // is numbered here, on entry, before any of its members; its variable is
-  // in force in its body, while its bounds and index domain are read as the
-  // enclosing binders see them.
+  // in force in its body, while its bounds, index domain and the value a
+  // fold or reduction starts from are read as the enclosing binders see them.
   void enter(const json::Object& node, NodeFacts& facts) {
     // One pass over the (few) members finds what the node's facts rest on.
     const json::String* name = nullptr;
@@ -173,7 +174,7 @@ class CanonicalRules {
   // Object members are visited in ascending key order; stripped members are
   // skipped unvisited, so nothing inside them takes a number, and renamed
   // names are settled here without a walk. A member that is walked sees the
-  // node's own variables unless it is one of the node's bounds.
+  // node's own variables unless the node reads it in the enclosing scope.
   KeptMember next_member(const json::Object& object, std::size_t& next, NodeFacts& facts) {
     while (next < object.size()) {
       const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
@@ -192,12 +193,13 @@ class CanonicalRules {
   }
 
   // Sets the scope for walking a member of a node that binds: its own
-  // variables in force for the body, out of force for its bounds. Scalars hold
+  // variables in force for the body, out of force for its bounds and its
+  // starting value. Scalars hold
   // no names, so only arrays and objects need it. Kept out of the member loop,
   // which most nodes, binding nothing, run through.
   [[gnu::noinline]] void scope_member(NodeFacts& facts, const json::Member& member) {
     if (member.value.is_object() || member.value.is_array()) {
-      put_in_force(facts, !ir::read_outside_binder_scope(member.key));
+      put_in_force(facts, !ir::read_outside_binder_scope(facts.op, member.key));
     }
   }
 

@@ -25,7 +25,9 @@ struct CanonicalOptions {
   bool strip_representation_details = true;
   // Bound names become "_b0", "_b1", ... per binder and free names "_v0",
   // "_v1", ... by first appearance, in the order of the walk. A binder's
-  // variable is in force in its body, not in its bounds; binders that are not
+  // variable is in force in its body, not in its bounds, index domain or
+  // target, nor in a fold's or reduction's starting value ("initializer",
+  // "initial_value"); binders that are not
   // renamed (a parsed integral's "bound_variable") shadow all the same, and a
   // BoundVariable left with its own spelling gets one more leading "_" when
   // it has one, so it never meets a renamed name.

@@ -139,11 +139,13 @@ struct Binding {
 
 // The variables a pair of nodes binds: one binding for each of "bound_index",
 // "variable" and "bound_variable" that holds a string on either side. They are
-// in force in the nodes' members except their bounds, as canonical form takes
-// them.
+// in force in the nodes' members except their bounds and starting value, as
+// canonical form takes them; which members those are depends on the nodes'
+// operation (the theory side's, shared whenever their members are compared).
 struct NodeBindings {
   std::array<Binding, ir::kScopingMembers.size()> items{};
   std::size_t count = 0;
+  std::string_view operation;
 };
 
 // Compares the two trees in a fixed order: whole nodes, the fixed attributes,
@@ -280,8 +282,10 @@ class Walk {
     return -1;
   }
 
+  // Called with two objects only.
   static NodeBindings bindings_of(const json::Value& expected, const ActualSide& actual) {
     NodeBindings bindings;
+    bindings.operation = ir::operation_of(expected.as_object());
     for (std::string_view member : ir::kScopingMembers) {
       const json::Value* e = expected.get(member);
       const json::Value* a = actual.find(member);
@@ -293,11 +297,11 @@ class Walk {
   }
 
   // Puts a pair of nodes' variables in force while one of their members is
-  // compared, unless the member is one of their bounds.
+  // compared, unless the nodes read that member in the enclosing scope.
   class InScope {
    public:
     InScope(Walk& walk, const NodeBindings& bindings, std::string_view member) : walk_(walk) {
-      if (bindings.count == 0 || ir::read_outside_binder_scope(member)) return;
+      if (bindings.count == 0 || ir::read_outside_binder_scope(bindings.operation, member)) return;
       for (std::size_t i = 0; i < bindings.count; ++i) walk_.push(bindings.items[i]);
       count_ = bindings.count;
     }

@@ -61,8 +61,8 @@ inline constexpr std::string_view kUnknownSemanticDivergence = "UNKNOWN_SEMANTIC
 // at the deepest node where it lies), and otherwise as an attribute: two
 // values that differ give an UNKNOWN_SEMANTIC_DIVERGENCE attribute record.
 // "bound_index", "variable" and "bound_variable" holding a string bind that
-// name in their node's members other than its bounds (as canonical form
-// reads them); a BoundVariable's "name" on one side means the same as the
+// name in their node's members other than its bounds and the value a fold
+// or reduction starts from (as canonical form reads them); a BoundVariable's "name" on one side means the same as the
 // other side's when the innermost binders of the two names are the two
 // nodes being compared with each other, or when neither is bound and the
 // spellings agree.

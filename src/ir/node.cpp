@@ -16,8 +16,20 @@ namespace {
 // "bound_index".
 constexpr std::array<std::string_view, 3> kVariableBinders = {op::Lambda, op::Integral, op::Derivative};
 
+// Members read outside the scope of any binder: its bounds and target.
 constexpr std::array<std::string_view, 5> kBinderBounds = {member::index_domain, member::lower, member::upper,
                                                            member::upper_exclusive, member::target};
+
+// The member holding the value an iteration starts from, on the operations
+// that have one.
+struct StartingValue {
+  std::string_view operation;
+  std::string_view member;
+};
+constexpr std::array<StartingValue, 4> kStartingValues = {{{op::Fold, member::initializer},
+                                                            {op::FoldLeft, member::initial_value},
+                                                            {op::Scan, member::initial_value},
+                                                            {op::TransformReduce, member::initial_value}}};
 
 constexpr std::array<std::string_view, 13> kConstantAndFunctionNames = {
     word::pi,       function::abs, function::sqrt, function::exp,  function::log,   function::sin, function::cos,
@@ -55,8 +67,11 @@ std::string_view binder_member(std::string_view operation, bool has_bound_index,
   return binds_variable ? member::variable : std::string_view();
 }
 
-bool read_outside_binder_scope(std::string_view member) {
-  return std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end();
+bool read_outside_binder_scope(std::string_view operation, std::string_view member) {
+  if (std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end()) return true;
+  return std::any_of(kStartingValues.begin(), kStartingValues.end(), [&](const StartingValue& starting) {
+    return starting.member == member && starting.operation == operation;
+  });
 }
 
 json::Number integral_number(const json::Number& number) {

@@ -34,11 +34,18 @@ std::string_view binder_member(std::string_view operation, bool has_bound_index,
 inline constexpr std::array<std::string_view, 3> kScopingMembers = {member::bound_index, member::variable,
                                                                        member::bound_variable};
 
-// Whether a binder's member is read in the scope that encloses the binder:
-// its bounds ("lower", "upper", "upper_exclusive"), its index domain and a
-// limit's target. The variable a binder introduces is in force in its body
-// only, as in Σ_{j<i} where i is the enclosing binder's.
-bool read_outside_binder_scope(std::string_view member);
+// Whether a member of a binding node, whose operation is `operation`, is read
+// in the scope that encloses the node rather than with the node's own
+// variables in force: on any binder its bounds ("lower", "upper",
+// "upper_exclusive"), its index domain and a limit's target; and the value an
+// iteration starts from, which is taken before its index takes any value: a
+// Fold's "initializer" and the "initial_value" of a FoldLeft, a Scan or a
+// TransformReduce. The variable a binder introduces is in force in its other
+// members only, as in Σ_{j<i} where i is the enclosing binder's. The one
+// table of these members for every walk that scopes bound names (canonical
+// form, quotient normalization, the debugger's comparison, the exact rules'
+// renaming), so that they agree on what a name refers to.
+bool read_outside_binder_scope(std::string_view operation, std::string_view member);
 
 // The spelling of a BoundVariable that no renaming binder maps, kept apart
 // from the names the walk gives bound variables, all of which begin with

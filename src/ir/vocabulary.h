@@ -12,16 +12,19 @@
 //     node, otherwise "variable" on Lambda, Integral and Derivative
 //     (ir::binder_member in ir/node.h), and take every string
 //     "bound_index", "variable" and "bound_variable" as binding its name in
-//     the node's body (ir::kScopingMembers), renamed or not;
+//     the node's members (ir::kScopingMembers), renamed or not, except those
+//     read in the scope around the node (ir::read_outside_binder_scope:
+//     bounds, index domains, limit targets and the value a fold or
+//     reduction starts from); the debugger's comparison scopes names alike;
 //   - the legacy exact normalizations (ir::PositionalRenaming in
 //     ir/positional_renaming.h) rename "bound_index" on Map, Scan, FoldLeft,
 //     FiniteSum and TransformReduce, and take any other string
 //     "bound_index", and "variable" and "bound_variable" on Integral,
 //     DefiniteIntegral, Limit, Derivative and Lambda, as binding the name
 //     without renaming it; a binding holds in all the node's members but
-//     those read in the scope around the node ("alpha_rename": bounds, index
-//     domains, limit targets and initial values; exact normalization: the
-//     initial value of an additive left-to-right reduction);
+//     those read in the scope around the node ("alpha_rename": the members
+//     of ir::read_outside_binder_scope; exact normalization: the initial
+//     value of an additive left-to-right reduction);
 //   - free variables of a function object: a string "bound_index" on any
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and

@@ -43,16 +43,6 @@ bool is_provenance_member(std::string_view key) {
   return std::find(std::begin(kProvenanceMembers), std::end(kProvenanceMembers), key) != std::end(kProvenanceMembers);
 }
 
-// The members of a binding node that "alpha_rename" reads where the node
-// stands, with the node's own variables out of force: its bounds, index
-// domain and limit target, as the canonical form reads them, and a
-// reduction's initial value, which the reduction starts from before any
-// index takes a value (so Σ_{k<3} Σ_{k<k} 1 keeps the inner bound the outer
-// k's).
-bool read_outside_own_scope(std::string_view key) {
-  return ir::read_outside_binder_scope(key) || key == ir::member::initial_value;
-}
-
 json::Value constant(json::Value value) {
   return json::Object{{json::String(ir::member::op), json::Value(ir::op::Constant)},
                       {json::String(ir::member::value), std::move(value)}};
@@ -133,17 +123,20 @@ class ExactPass {
   // The object without its provenance members, every other member's value
   // rebuilt. A provenance member is dropped unvisited. With `scope`, the
   // node's bindings are open, and closed while a member read outside them is
-  // walked; that member still lies at `binder_depth`, as every member of a
-  // renamed binder does, so the numbering of the binders inside it is
-  // unchanged.
+  // walked (its bounds, index domain, limit target and a fold's or
+  // reduction's starting value, as the canonical form reads them: so
+  // Σ_{k<3} Σ_{k<k} 1 keeps the inner bound the outer k's); that member
+  // still lies at `binder_depth`, as every member of a renamed binder does,
+  // so the numbering of the binders inside it is unchanged.
   RebuiltObject apply_to_members(const json::Object& node, std::uint64_t binder_depth, std::size_t level,
                                  const ir::PositionalRenaming::Entered* scope = nullptr) {
+    const std::string_view operation = ir::operation_of(node);
     RebuiltObject rebuilt;
     rebuilt.members.reserve(node.size());
     rebuilt.member_depths.reserve(node.size());
     for (const json::Member& member : node) {
       if (is_provenance_member(member.key)) continue;
-      const bool outside_scope = scope && read_outside_own_scope(member.key);
+      const bool outside_scope = scope && ir::read_outside_binder_scope(operation, member.key);
       if (outside_scope) renaming_.close(*scope);
       Built built;
       if (const json::Array* elements = member.value.if_array(); elements && member.key == ir::member::args) {

@@ -62,7 +62,7 @@ static_assert(std::ranges::all_of(ir::kScopingMembers,
 using Meanings = std::vector<std::string>;
 
 // The variables one node brings into scope, in force while its body is
-// normalized and out of force while its bounds are. Nodes below have left
+// normalized and out of force while its bounds and starting value are. Nodes below have left
 // by the time the node moves on to another member, so its own meanings are
 // the last of each spelling's whenever it changes them. Most nodes bind
 // nothing, so an empty one costs next to nothing to make.
@@ -152,8 +152,9 @@ class QuotientNormalizer {
     // outer binder gets a smaller number than the binders inside it. Every
     // variable the node names is in force in its body: the renamed one under
     // its positional name, the others (a parsed integral's "bound_variable")
-    // under their own spelling, shadowing any enclosing binder's. Its bounds
-    // and index domain are read in the enclosing scope.
+    // under their own spelling, shadowing any enclosing binder's. Its bounds,
+    // index domain and the value a fold or reduction starts from are read in
+    // the enclosing scope (ir::read_outside_binder_scope).
     std::string positional_name;
     Bindings bindings;
     const json::String* declared = nullptr;
@@ -184,7 +185,7 @@ class QuotientNormalizer {
         members.push_back({member.key, json::Value(ir::unrenamed_bound_name(*name, kBoundNameMark))});
       } else {
         if (bindings.any() && (member.value.is_object() || member.value.is_array())) {
-          bindings.put_in_force(!ir::read_outside_binder_scope(member.key));
+          bindings.put_in_force(!ir::read_outside_binder_scope(operation, member.key));
         }
         PathStep step(path_, member.key);
         members.push_back({member.key, normalize(member.value)});
