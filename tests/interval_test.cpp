@@ -1,7 +1,9 @@
 // Interval arithmetic: the INTERVAL kernel operation through the C interface,
-// and the outward-rounded operations under it checked against exact
-// arithmetic.
+// and the outward-rounded operations under it, elementary functions included,
+// checked against exact or high-precision arithmetic.
 #include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
 #include "interval/interval.h"
 #include "kernel_harness.h"
 
@@ -375,6 +378,157 @@ TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
     EXPECT_LE(side_of(difference->lower, Operation::Add, left.lower, -right.upper), 0);
     EXPECT_GE(side_of(difference->upper, Operation::Add, left.upper, -right.lower), 0);
     if (HasFailure()) break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Elementary functions against a 100-digit reference. Boost's exp, log, sin,
+// cos, tan, sinh, cosh, tanh and pow of cpp_bin_float_100 (332 bits) are
+// accurate to a few units in their last place. The operands below keep every
+// value far further from the nearest double than that: no operand is so
+// small that sin x or tanh x comes within 2^-200 of x, the periodic ones
+// lose at most 40 bits to reduction, and tanh stops before 1 - tanh x falls
+// below 2^-200. So a bound on the wrong side of the reference is on the wrong
+// side of the true value.
+
+using Reference = boost::multiprecision::cpp_bin_float_100;
+
+struct ElementaryCase {
+  const char* name;
+  Elementary function;
+  Reference (*reference)(const Reference&);
+};
+
+const ElementaryCase kElementaryCases[] = {
+    {"exp", Elementary::Exp, [](const Reference& x) { return Reference(exp(x)); }},
+    {"log", Elementary::Log, [](const Reference& x) { return Reference(log(x)); }},
+    {"sin", Elementary::Sin, [](const Reference& x) { return Reference(sin(x)); }},
+    {"cos", Elementary::Cos, [](const Reference& x) { return Reference(cos(x)); }},
+    {"tan", Elementary::Tan, [](const Reference& x) { return Reference(tan(x)); }},
+    {"sinh", Elementary::Sinh, [](const Reference& x) { return Reference(sinh(x)); }},
+    {"cosh", Elementary::Cosh, [](const Reference& x) { return Reference(cosh(x)); }},
+    {"tanh", Elementary::Tanh, [](const Reference& x) { return Reference(tanh(x)); }},
+};
+
+// The downward and upward results are the two doubles around the reference,
+// or both the reference itself; the nearest is one of them.
+void check_bounds(const char* name, double x, double down, double up, double nearest, const Reference& value) {
+  const std::string where = std::string(name) + "(" + std::to_string(x) + ")";
+  ASSERT_TRUE(std::isfinite(down) && std::isfinite(up)) << where << ": " << down << " " << up;
+  EXPECT_LE(Reference(down), value) << where << std::hexfloat << " lower " << down;
+  EXPECT_GE(Reference(up), value) << where << std::hexfloat << " upper " << up;
+  EXPECT_TRUE(up == down || up == std::nextafter(down, std::numeric_limits<double>::infinity()))
+      << where << std::hexfloat << " not adjacent: " << down << " " << up;
+  EXPECT_TRUE(nearest == down || nearest == up) << where << std::hexfloat << " nearest " << nearest;
+}
+
+void check_elementary(const ElementaryCase& c, double x) {
+  check_bounds(c.name, x, elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
+               elementary(c.function, x, Rounding::Nearest), c.reference(Reference(x)));
+}
+
+// A double of either sign whose magnitude is a random mantissa times 2^e, e
+// drawn from [low, high).
+double random_double(std::mt19937_64& random, int low, int high, bool either_sign) {
+  const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                      low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low)));
+  return either_sign && random() % 2 ? -magnitude : magnitude;
+}
+
+// The points at which formulas are told apart, the point of a tanh that the C
+// library misses by more than a unit, and operands near the ends of each
+// function's double range.
+TEST(ElementaryFunctions, BoundsEncloseTheValueAtChosenPoints) {
+  const double points[] = {1.25,    1.5625,   1.875, -0.75, -0.9375, -1.125, 2.625, 3.1875, 0.4375, 0.5546875,
+                           0.671875, 0.5417709507245351, 0.47796994239402807, 1.203964079886791, 1.0, 0.5, 2.0, -2.0};
+  for (const ElementaryCase& c : kElementaryCases) {
+    for (double x : points) {
+      if (c.function == Elementary::Log && x <= 0) continue;
+      check_elementary(c, x);
+    }
+  }
+  const ElementaryCase& exp_case = kElementaryCases[0];
+  const ElementaryCase& tanh_case = kElementaryCases[7];
+  for (double x : {709.78, -744.4, -700.0, 1e-15, -1e-15}) check_elementary(exp_case, x);
+  for (double x : {99.0, -99.0, 20.0, 1e-12}) check_elementary(tanh_case, x);
+}
+
+TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Row {
+    Elementary function;
+    double x;
+    double down;
+    double up;
+  };
+  const Row rows[] = {
+      {Elementary::Exp, 0.0, 1.0, 1.0},
+      {Elementary::Log, 1.0, 0.0, 0.0},
+      {Elementary::Sin, 0.0, 0.0, 0.0},
+      {Elementary::Cos, 0.0, 1.0, 1.0},
+      {Elementary::Tanh, 0.0, 0.0, 0.0},
+      {Elementary::Cosh, 0.0, 1.0, 1.0},
+      // Beyond the largest double: the downward bound stays finite.
+      {Elementary::Exp, 1000.0, largest, infinity},
+      {Elementary::Sinh, -1000.0, -infinity, -largest},
+      // Below the smallest subnormal.
+      {Elementary::Exp, -1000.0, 0.0, tiny},
+      // Just below 1.
+      {Elementary::Tanh, 40.0, std::nextafter(1.0, 0.0), 1.0},
+      {Elementary::Tanh, infinity, 1.0, 1.0},
+      {Elementary::Log, 0.0, -infinity, -infinity},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Down), row.down) << static_cast<int>(row.function) << " " << row.x;
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Up), row.up) << static_cast<int>(row.function) << " " << row.x;
+  }
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Log, -1.0, Rounding::Down)));
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Sin, infinity, Rounding::Up)));
+  EXPECT_EQ(power(2.0, 10.0, Rounding::Down), 1024.0);
+  EXPECT_EQ(power(2.0, 10.0, Rounding::Up), 1024.0);
+  EXPECT_TRUE(std::isnan(power(-8.0, 1.0 / 3, Rounding::Down)));
+  EXPECT_EQ(power(10.0, 400.0, Rounding::Down), largest);
+  EXPECT_EQ(power(10.0, 400.0, Rounding::Up), infinity);
+}
+
+// Random operands over each function's range.
+TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
+  std::mt19937_64 random(7103);
+  constexpr int kPointsPerFunction = 2000;
+  for (const ElementaryCase& c : kElementaryCases) {
+    for (int round = 0; round < kPointsPerFunction; ++round) {
+      double x = 0;
+      switch (c.function) {
+        case Elementary::Exp:
+          x = round % 2 ? random_double(random, -40, 9, true) : -745.0 + 1454.7 * (static_cast<double>(random() >> 11) * 0x1p-53);
+          break;
+        case Elementary::Log: x = random_double(random, -1074, 1024, false); break;
+        case Elementary::Sin:
+        case Elementary::Cos:
+        case Elementary::Tan: x = random_double(random, -30, 30, true); break;
+        case Elementary::Sinh:
+        case Elementary::Cosh: x = random_double(random, -60, 10, true); break;
+        case Elementary::Tanh: x = round % 2 ? random_double(random, -60, 6, true) : random_double(random, -3, 2, true); break;
+      }
+      if (c.function == Elementary::Sinh || c.function == Elementary::Cosh) x = std::fmax(-709.0, std::fmin(709.0, x));
+      check_elementary(c, x);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(ElementaryFunctions, PowerBoundsEncloseTheValueAtRandomDoubles) {
+  std::mt19937_64 random(7109);
+  for (int round = 0; round < 2000; ++round) {
+    const double base = random_double(random, -12, 12, false);
+    const double exponent = round % 4 == 0 ? static_cast<double>(static_cast<int>(random() % 41) - 20)
+                                           : random_double(random, -8, 5, true);
+    const Reference value = pow(Reference(base), Reference(exponent));
+    check_bounds("pow", base, power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
+                 power(base, exponent, Rounding::Nearest), value);
+    if (HasFailure()) return;
   }
 }
 

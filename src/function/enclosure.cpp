@@ -12,6 +12,7 @@
 
 #include "function/operations.h"
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
 #include "interval/interval.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -25,6 +26,8 @@ using evaluation::Comparison;
 using evaluation::Operation;
 using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
+using interval::Elementary;
+using interval::Rounding;
 
 // Exact values are kept while numerator and denominator stay below 2^128,
 // which every double of magnitude between 2^-74 and 2^75 meets: no operation
@@ -215,28 +218,27 @@ Number real_power(const Number& base, const Number& exponent) {
   double highest = -kInfinity;
   for (double x : {base.lower(), base.upper()}) {
     for (double y : {exponent.lower(), exponent.upper()}) {
-      const double value = std::pow(x, y);
-      if (!std::isfinite(value)) throw Undecided{};
-      lowest = std::min(lowest, value);
-      highest = std::max(highest, value);
+      lowest = std::min(lowest, interval::power(x, y, Rounding::Down));
+      highest = std::max(highest, interval::power(x, y, Rounding::Up));
     }
   }
-  return between(below(lowest), above(highest));
+  return between(lowest, highest);
 }
 
 // ---- Functions of one operand ---------------------------------------------
 
-// An increasing function's range over the bounds, one step outward from the
-// C library's values.
-Number increasing(double (*f)(double), const Number& x) { return between(below(f(x.lower())), above(f(x.upper()))); }
+double down(Elementary f, double x) { return interval::elementary(f, x, Rounding::Down); }
+double up(Elementary f, double x) { return interval::elementary(f, x, Rounding::Up); }
+
+// An increasing function's range over the bounds.
+Number increasing(Elementary f, const Number& x) { return between(down(f, x.lower()), up(f, x.upper())); }
 
 // Sine and cosine move by at most the operand's width from their value at
 // the lower bound, and stay within [-1, 1].
-Number lipschitz_periodic(double (*f)(double), const Number& x) {
+Number lipschitz_periodic(Elementary f, const Number& x) {
   const double width = interval::add_up(x.upper(), -x.lower());
-  const double value = f(x.lower());
-  return between(std::max(-1.0, interval::add_down(below(value), -width)),
-                 std::min(1.0, interval::add_up(above(value), width)));
+  return between(std::max(-1.0, interval::add_down(down(f, x.lower()), -width)),
+                 std::min(1.0, interval::add_up(up(f, x.lower()), width)));
 }
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
@@ -246,15 +248,15 @@ Number tangent(const Number& x) {
   const double first = std::floor((x.lower() + half_pi) / kPiBelow - kBranchMargin);
   const double last = std::floor((x.upper() + half_pi) / kPiBelow + kBranchMargin);
   if (first != last) throw Undecided{};
-  return increasing([](double v) { return std::tan(v); }, x);
+  return increasing(Elementary::Tan, x);
 }
 
 // The hyperbolic cosine falls to 1 at zero and rises on either side.
 Number hyperbolic_cosine(const Number& x) {
-  auto f = [](double v) { return std::cosh(v); };
+  constexpr Elementary f = Elementary::Cosh;
   if (x.lower() >= 0) return increasing(f, x);
-  if (x.upper() <= 0) return between(below(f(x.upper())), above(f(x.lower())));
-  return between(1.0, above(std::fmax(f(x.lower()), f(x.upper()))));
+  if (x.upper() <= 0) return between(down(f, x.upper()), up(f, x.lower()));
+  return between(1.0, std::fmax(up(f, x.lower()), up(f, x.upper())));
 }
 
 Number square_root(const Number& x) {
@@ -317,17 +319,14 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Log:
       if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
       if (!(x.lower() > 0)) throw Undecided{};
-      return increasing([](double v) { return std::log(v); }, x);
-    case Operation::Exp: return increasing([](double v) { return std::exp(v); }, x);
-    case Operation::Sin: return lipschitz_periodic([](double v) { return std::sin(v); }, x);
-    case Operation::Cos: return lipschitz_periodic([](double v) { return std::cos(v); }, x);
+      return increasing(Elementary::Log, x);
+    case Operation::Exp: return increasing(Elementary::Exp, x);
+    case Operation::Sin: return lipschitz_periodic(Elementary::Sin, x);
+    case Operation::Cos: return lipschitz_periodic(Elementary::Cos, x);
     case Operation::Tan: return tangent(x);
-    case Operation::Sinh: return increasing([](double v) { return std::sinh(v); }, x);
+    case Operation::Sinh: return increasing(Elementary::Sinh, x);
     case Operation::Cosh: return hyperbolic_cosine(x);
-    case Operation::Tanh: {
-      Number result = increasing([](double v) { return std::tanh(v); }, x);
-      return between(std::max(-1.0, result.lower()), std::min(1.0, result.upper()));
-    }
+    case Operation::Tanh: return increasing(Elementary::Tanh, x);
     case Operation::Floor: return floor_number(x);
     case Operation::Ceil: return ceil_number(x);
     default: throw Undecided{};
