@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -410,22 +411,51 @@ const ElementaryCase kElementaryCases[] = {
     {"tanh", Elementary::Tanh, [](const Reference& x) { return Reference(tanh(x)); }},
 };
 
-// The downward and upward results are the two doubles around the reference,
-// or both the reference itself; the nearest is one of them.
-void check_bounds(const char* name, double x, double down, double up, double nearest, const Reference& value) {
-  const std::string where = std::string(name) + "(" + std::to_string(x) + ")";
-  ASSERT_TRUE(std::isfinite(down) && std::isfinite(up)) << where << ": " << down << " " << up;
-  EXPECT_LE(Reference(down), value) << where << std::hexfloat << " lower " << down;
-  EXPECT_GE(Reference(up), value) << where << std::hexfloat << " upper " << up;
-  EXPECT_TRUE(up == down || up == std::nextafter(down, std::numeric_limits<double>::infinity()))
-      << where << std::hexfloat << " not adjacent: " << down << " " << up;
-  EXPECT_TRUE(nearest == down || nearest == up) << where << std::hexfloat << " nearest " << nearest;
+// What is wrong with the downward, upward and nearest results, or nothing:
+// the first two must be the two doubles around the reference value, or both
+// that value itself, and the nearest one of them.
+std::string bound_fault(double down, double up, double nearest, const Reference& value) {
+  std::ostringstream fault;
+  fault << std::hexfloat;
+  if (!std::isfinite(down) || !std::isfinite(up)) {
+    fault << "bounds not finite: " << down << " " << up;
+  } else if (Reference(down) > value) {
+    fault << "lower bound " << down << " above the value";
+  } else if (Reference(up) < value) {
+    fault << "upper bound " << up << " below the value";
+  } else if (up != down && up != std::nextafter(down, std::numeric_limits<double>::infinity())) {
+    fault << "bounds " << down << " and " << up << " not adjacent";
+  } else if (nearest != down && nearest != up) {
+    fault << "nearest " << nearest << " neither bound";
+  }
+  return fault.str();
 }
 
-void check_elementary(const ElementaryCase& c, double x) {
-  check_bounds(c.name, x, elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
-               elementary(c.function, x, Rounding::Nearest), c.reference(Reference(x)));
+std::string elementary_fault(const ElementaryCase& c, double x) {
+  return bound_fault(elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
+                     elementary(c.function, x, Rounding::Nearest), c.reference(Reference(x)));
 }
+
+// Every fault of a function over many operands, told as one failure: how
+// many operands, and the first.
+class FaultCount {
+ public:
+  explicit FaultCount(std::string name) : name_(std::move(name)) {}
+  void add(double x, const std::string& fault) {
+    ++operands_;
+    if (fault.empty()) return;
+    if (faults_++ == 0) first_ = std::to_string(x) + ": " + fault;
+  }
+  void expect_none() const {
+    EXPECT_EQ(faults_, 0) << name_ << ": " << faults_ << " of " << operands_ << " operands, first at " << first_;
+  }
+
+ private:
+  std::string name_;
+  int operands_ = 0;
+  int faults_ = 0;
+  std::string first_;
+};
 
 // A double of either sign whose magnitude is a random mantissa times 2^e, e
 // drawn from [low, high).
@@ -444,13 +474,13 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtChosenPoints) {
   for (const ElementaryCase& c : kElementaryCases) {
     for (double x : points) {
       if (c.function == Elementary::Log && x <= 0) continue;
-      check_elementary(c, x);
+      EXPECT_EQ(elementary_fault(c, x), "") << c.name << "(" << x << ")";
     }
   }
   const ElementaryCase& exp_case = kElementaryCases[0];
   const ElementaryCase& tanh_case = kElementaryCases[7];
-  for (double x : {709.78, -744.4, -700.0, 1e-15, -1e-15}) check_elementary(exp_case, x);
-  for (double x : {99.0, -99.0, 20.0, 1e-12}) check_elementary(tanh_case, x);
+  for (double x : {709.78, -744.4, -700.0, 1e-15, -1e-15}) EXPECT_EQ(elementary_fault(exp_case, x), "") << x;
+  for (double x : {99.0, -99.0, 20.0, 1e-12}) EXPECT_EQ(elementary_fault(tanh_case, x), "") << x;
 }
 
 TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
@@ -498,6 +528,7 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
   std::mt19937_64 random(7103);
   constexpr int kPointsPerFunction = 2000;
   for (const ElementaryCase& c : kElementaryCases) {
+    FaultCount faults(c.name);
     for (int round = 0; round < kPointsPerFunction; ++round) {
       double x = 0;
       switch (c.function) {
@@ -513,23 +544,26 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
         case Elementary::Tanh: x = round % 2 ? random_double(random, -60, 6, true) : random_double(random, -3, 2, true); break;
       }
       if (c.function == Elementary::Sinh || c.function == Elementary::Cosh) x = std::fmax(-709.0, std::fmin(709.0, x));
-      check_elementary(c, x);
-      if (HasFailure()) return;
+      faults.add(x, elementary_fault(c, x));
     }
+    faults.expect_none();
   }
 }
 
 TEST(ElementaryFunctions, PowerBoundsEncloseTheValueAtRandomDoubles) {
   std::mt19937_64 random(7109);
+  FaultCount faults("pow");
   for (int round = 0; round < 2000; ++round) {
     const double base = random_double(random, -12, 12, false);
     const double exponent = round % 4 == 0 ? static_cast<double>(static_cast<int>(random() % 41) - 20)
                                            : random_double(random, -8, 5, true);
     const Reference value = pow(Reference(base), Reference(exponent));
-    check_bounds("pow", base, power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
-                 power(base, exponent, Rounding::Nearest), value);
-    if (HasFailure()) return;
+    std::string fault = bound_fault(power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
+                                    power(base, exponent, Rounding::Nearest), value);
+    if (!fault.empty()) fault = "to the power " + std::to_string(exponent) + ": " + fault;
+    faults.add(base, fault);
   }
+  faults.expect_none();
 }
 
 }  // namespace
