@@ -411,10 +411,20 @@ const ElementaryCase kElementaryCases[] = {
     {"tanh", Elementary::Tanh, [](const Reference& x) { return Reference(tanh(x)); }},
 };
 
-// What is wrong with the downward, upward and nearest results, or nothing:
-// the first two must be the two doubles around the reference value, or both
-// that value itself, and the nearest one of them.
-std::string bound_fault(double down, double up, double nearest, const Reference& value) {
+// The results of one function at one operand: rounded down, up and to
+// nearest one by one, and both bounds from one evaluation.
+struct Results {
+  double down;
+  double up;
+  double nearest;
+  analysis::Interval bounds;
+};
+
+// What is wrong with the results, or nothing: down and up must be the two
+// doubles around the reference value, or both that value itself, the bounds
+// the same two, and the nearest one of them.
+std::string bound_fault(const Results& results, const Reference& value) {
+  const double down = results.down, up = results.up, nearest = results.nearest;
   std::ostringstream fault;
   fault << std::hexfloat;
   if (!std::isfinite(down) || !std::isfinite(up)) {
@@ -427,13 +437,17 @@ std::string bound_fault(double down, double up, double nearest, const Reference&
     fault << "bounds " << down << " and " << up << " not adjacent";
   } else if (nearest != down && nearest != up) {
     fault << "nearest " << nearest << " neither bound";
+  } else if (results.bounds.lower != down || results.bounds.upper != up) {
+    fault << "bounds " << results.bounds.lower << " and " << results.bounds.upper << " are not " << down << " and "
+          << up;
   }
   return fault.str();
 }
 
 std::string elementary_fault(const ElementaryCase& c, double x) {
-  return bound_fault(elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
-                     elementary(c.function, x, Rounding::Nearest), c.reference(Reference(x)));
+  const Results results{elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
+                        elementary(c.function, x, Rounding::Nearest), elementary_bounds(c.function, x)};
+  return bound_fault(results, c.reference(Reference(x)));
 }
 
 // Every fault of a function over many operands, told as one failure: how
@@ -511,16 +525,28 @@ TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
       {Elementary::Log, 0.0, -infinity, -infinity},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(elementary(row.function, row.x, Rounding::Down), row.down) << static_cast<int>(row.function) << " " << row.x;
-    EXPECT_EQ(elementary(row.function, row.x, Rounding::Up), row.up) << static_cast<int>(row.function) << " " << row.x;
+    const std::string what = std::to_string(static_cast<int>(row.function)) + " at " + std::to_string(row.x);
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Down), row.down) << what;
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Up), row.up) << what;
+    const analysis::Interval bounds = elementary_bounds(row.function, row.x);
+    EXPECT_EQ(bounds.lower, row.down) << what;
+    EXPECT_EQ(bounds.upper, row.up) << what;
   }
   EXPECT_TRUE(std::isnan(elementary(Elementary::Log, -1.0, Rounding::Down)));
   EXPECT_TRUE(std::isnan(elementary(Elementary::Sin, infinity, Rounding::Up)));
+  EXPECT_TRUE(std::isnan(elementary_bounds(Elementary::Log, -1.0).upper));
   EXPECT_EQ(power(2.0, 10.0, Rounding::Down), 1024.0);
   EXPECT_EQ(power(2.0, 10.0, Rounding::Up), 1024.0);
+  EXPECT_EQ(power_bounds(2.0, -1074.0).lower, tiny);
+  EXPECT_EQ(power_bounds(2.0, -1074.0).upper, tiny);
+  EXPECT_EQ(power_bounds(2.0, -1075.0).lower, 0.0);
+  EXPECT_EQ(power_bounds(2.0, -1075.0).upper, tiny);
   EXPECT_TRUE(std::isnan(power(-8.0, 1.0 / 3, Rounding::Down)));
+  EXPECT_TRUE(std::isnan(power_bounds(-8.0, 1.0 / 3).lower));
   EXPECT_EQ(power(10.0, 400.0, Rounding::Down), largest);
   EXPECT_EQ(power(10.0, 400.0, Rounding::Up), infinity);
+  EXPECT_EQ(power_bounds(10.0, 400.0).lower, largest);
+  EXPECT_EQ(power_bounds(10.0, 400.0).upper, infinity);
 }
 
 // Random operands over each function's range.
@@ -558,8 +584,9 @@ TEST(ElementaryFunctions, PowerBoundsEncloseTheValueAtRandomDoubles) {
     const double exponent = round % 4 == 0 ? static_cast<double>(static_cast<int>(random() % 41) - 20)
                                            : random_double(random, -8, 5, true);
     const Reference value = pow(Reference(base), Reference(exponent));
-    std::string fault = bound_fault(power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
-                                    power(base, exponent, Rounding::Nearest), value);
+    const Results results{power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
+                          power(base, exponent, Rounding::Nearest), power_bounds(base, exponent)};
+    std::string fault = bound_fault(results, value);
     if (!fault.empty()) fault = "to the power " + std::to_string(exponent) + ": " + fault;
     faults.add(base, fault);
   }

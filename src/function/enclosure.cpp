@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "function/operations.h"
 #include "interval/directed_rounding.h"
@@ -27,7 +28,6 @@ using evaluation::Operation;
 using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
 using interval::Elementary;
-using interval::Rounding;
 
 // Exact values are kept while numerator and denominator stay below 2^128,
 // which every double of magnitude between 2^-74 and 2^75 meets: no operation
@@ -209,6 +209,12 @@ std::optional<std::int64_t> small_integer(const Number& x) {
   return value.convert_to<std::int64_t>();
 }
 
+// A number's bounds, once when they are equal.
+std::vector<double> distinct_ends(const Number& x) {
+  if (x.lower() == x.upper()) return {x.lower()};
+  return {x.lower(), x.upper()};
+}
+
 // Any other exponent: x^y for x > 0 is monotone in each operand, so its
 // extremes over the bounds are at their corners; 0^y is 0 for y > 0.
 Number real_power(const Number& base, const Number& exponent) {
@@ -216,10 +222,11 @@ Number real_power(const Number& base, const Number& exponent) {
   if (!(base.lower() > 0)) throw Undecided{};
   double lowest = kInfinity;
   double highest = -kInfinity;
-  for (double x : {base.lower(), base.upper()}) {
-    for (double y : {exponent.lower(), exponent.upper()}) {
-      lowest = std::min(lowest, interval::power(x, y, Rounding::Down));
-      highest = std::max(highest, interval::power(x, y, Rounding::Up));
+  for (double x : distinct_ends(base)) {
+    for (double y : distinct_ends(exponent)) {
+      const analysis::Interval corner = interval::power_bounds(x, y);
+      lowest = std::min(lowest, corner.lower);
+      highest = std::max(highest, corner.upper);
     }
   }
   return between(lowest, highest);
@@ -227,18 +234,27 @@ Number real_power(const Number& base, const Number& exponent) {
 
 // ---- Functions of one operand ---------------------------------------------
 
-double down(Elementary f, double x) { return interval::elementary(f, x, Rounding::Down); }
-double up(Elementary f, double x) { return interval::elementary(f, x, Rounding::Up); }
+// The function's value at a double, between the two doubles around it.
+analysis::Interval at(Elementary f, double x) { return interval::elementary_bounds(f, x); }
+
+// The range of a function that is monotone between two doubles, from its
+// value at `least` to its value at `most`.
+Number monotone(Elementary f, double least, double most) {
+  const analysis::Interval low = at(f, least);
+  if (least == most) return between(low.lower, low.upper);
+  return between(low.lower, at(f, most).upper);
+}
 
 // An increasing function's range over the bounds.
-Number increasing(Elementary f, const Number& x) { return between(down(f, x.lower()), up(f, x.upper())); }
+Number increasing(Elementary f, const Number& x) { return monotone(f, x.lower(), x.upper()); }
 
 // Sine and cosine move by at most the operand's width from their value at
 // the lower bound, and stay within [-1, 1].
 Number lipschitz_periodic(Elementary f, const Number& x) {
   const double width = interval::add_up(x.upper(), -x.lower());
-  return between(std::max(-1.0, interval::add_down(down(f, x.lower()), -width)),
-                 std::min(1.0, interval::add_up(up(f, x.lower()), width)));
+  const analysis::Interval value = at(f, x.lower());
+  return between(std::max(-1.0, interval::add_down(value.lower, -width)),
+                 std::min(1.0, interval::add_up(value.upper, width)));
 }
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
@@ -255,8 +271,8 @@ Number tangent(const Number& x) {
 Number hyperbolic_cosine(const Number& x) {
   constexpr Elementary f = Elementary::Cosh;
   if (x.lower() >= 0) return increasing(f, x);
-  if (x.upper() <= 0) return between(down(f, x.upper()), up(f, x.lower()));
-  return between(1.0, std::fmax(up(f, x.lower()), up(f, x.upper())));
+  if (x.upper() <= 0) return monotone(f, x.upper(), x.lower());
+  return between(1.0, std::fmax(at(f, x.lower()).upper, at(f, x.upper()).upper));
 }
 
 Number square_root(const Number& x) {
