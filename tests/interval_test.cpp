@@ -559,17 +559,24 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
       double x = 0;
       switch (c.function) {
         case Elementary::Exp:
-          x = round % 2 ? random_double(random, -40, 9, true) : -745.0 + 1454.7 * (static_cast<double>(random() >> 11) * 0x1p-53);
+          // Half over the whole range, from the subnormals to near overflow.
+          x = round % 2 ? random_double(random, -40, 9, true)
+                        : -745.0 + 1454.7 * (static_cast<double>(random() >> 11) * 0x1p-53);
           break;
         case Elementary::Log: x = random_double(random, -1074, 1024, false); break;
         case Elementary::Sin:
         case Elementary::Cos:
         case Elementary::Tan: x = random_double(random, -30, 30, true); break;
         case Elementary::Sinh:
-        case Elementary::Cosh: x = random_double(random, -60, 10, true); break;
-        case Elementary::Tanh: x = round % 2 ? random_double(random, -60, 6, true) : random_double(random, -3, 2, true); break;
+        case Elementary::Cosh:
+        case Elementary::Tanh:
+          // Half between 1/8 and 8 in magnitude, where the C library's
+          // hyperbolic functions miss most; tanh stops below 64.
+          x = round % 2 ? random_double(random, -60, c.function == Elementary::Tanh ? 6 : 10, true)
+                        : random_double(random, -3, 3, true);
+          x = std::fmax(-709.0, std::fmin(709.0, x));
+          break;
       }
-      if (c.function == Elementary::Sinh || c.function == Elementary::Cosh) x = std::fmax(-709.0, std::fmin(709.0, x));
       faults.add(x, elementary_fault(c, x));
     }
     faults.expect_none();
