@@ -130,7 +130,7 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
        witness(R"({"x":-0.75})", exact("3/4", "0.75"), exact("-3/4", "-0.75"))},
       // Enclosures of elementary functions that do not meet.
       {"sin x against x", call("sin", x), x, QZ_STATUS_DIVERGED,
-       witness(R"({"x":1.25})", R"({"lower":0.9489846193555861,"upper":0.9489846193555863})", exact("5/4", "1.25"))},
+       witness(R"({"x":1.25})", R"({"lower":0.9489846193555862,"upper":0.9489846193555863})", exact("5/4", "1.25"))},
       {"sqrt(x^2) against |x|", call("sqrt", node("Power", x, constant("2"))), call("abs", x), QZ_STATUS_UNRESOLVED,
        unresolved_tail},
       {"exp(log x) against x, whose enclosures meet", call("exp", call("log", x)), x, QZ_STATUS_UNRESOLVED,
@@ -164,6 +164,58 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
         << row.why << "\n" << json;
     EXPECT_NE(json.find(R"("assumptions":[],)" + row.verdict.substr(bar + 1) + R"(,"error":null,)"), std::string::npos)
         << row.why << "\n" << json;
+  }
+}
+
+// Pairs whose two sides are equal, at points where the C library's tanh,
+// sinh or cosh misses the true value by more than a unit in the last place.
+// Each side is within a fraction of a unit of the double it is compared with,
+// so only bounds that enclose the true value keep the verdict from claiming a
+// difference.
+TEST(VerifyPair, ElementaryFunctionsNearADoubleAreNotToldApart) {
+  const auto constant = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto node = [](const std::string& op, const std::string& left, const std::string& right) {
+    return R"({"op":")" + op + R"(","args":[)" + left + "," + right + "]}";
+  };
+  const auto function = [](const std::string& op, const std::string& operand) {
+    return R"({"op":")" + op + R"(","args":[)" + operand + "]}";
+  };
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  struct Row {
+    const char* why;
+    std::string theory;
+    std::string bound;  // Maximum or Minimum of the theory and this constant
+    const char* side;
+  };
+  const Row rows[] = {
+      // tanh(c) - y is about 9.23e-17, above 8.33e-17.
+      {"tanh(c) - y against max(tanh(c) - y, 8.33e-17)",
+       node("Subtract", function("Tanh", constant("0.5417709507245351")), constant("0.49432733985915916")),
+       "8.326672684688674e-17", "Maximum"},
+      // At the point x = 0.4375 that the witness search tries: tanh(|x|) - y
+      // is about 1.23e-17 there, and far above the constant at the others.
+      {"tanh(|x|) - y against max(tanh(|x|) - y, 6.13e-18)",
+       node("Subtract", function("Tanh", function("Abs", x)), constant("0.41157005567402244")),
+       "6.1291109658341546e-18", "Maximum"},
+      // sinh(c) - y is about -1.47e-18, below -7.36e-19.
+      {"sinh(c) - y against min(sinh(c) - y, -7.36e-19)",
+       node("Subtract", function("Sinh", constant("0.47796994239402807")), constant("0.4963780860965915")),
+       "-7.363776404122327e-19", "Minimum"},
+      // cosh(c) - y is about -3.05e-18, below -1.52e-18.
+      {"cosh(c) - y against min(cosh(c) - y, -1.52e-18)",
+       node("Subtract", function("Cosh", constant("1.203964079886791")), constant("1.8166534346697685")),
+       "-1.524430460933759e-18", "Minimum"},
+  };
+  for (const Row& row : rows) {
+    Context context(qz_context_create());
+    Formula theory(qz_formula_from_json(context.get(), row.theory.c_str()));
+    const std::string implementation_text = node(row.side, row.theory, constant(row.bound));
+    Formula implementation(qz_formula_from_json(context.get(), implementation_text.c_str()));
+    ASSERT_TRUE(theory && implementation) << row.why << ": " << last_error(context.get());
+    Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+    ASSERT_TRUE(result) << row.why;
+    EXPECT_EQ(qz_result_status(result.get()), QZ_STATUS_UNRESOLVED) << row.why << "\n"
+                                                                     << take(qz_result_to_json(result.get()));
   }
 }
 

@@ -1,7 +1,9 @@
 // Interval arithmetic: the INTERVAL kernel operation through the C interface,
-// and the outward-rounded operations under it checked against exact
-// arithmetic.
+// and the outward-rounded operations under it, elementary functions included,
+// checked against exact or high-precision arithmetic.
 #include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +12,13 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
 #include "interval/interval.h"
 #include "kernel_harness.h"
 
@@ -376,6 +380,224 @@ TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
     EXPECT_GE(side_of(difference->upper, Operation::Add, left.upper, -right.lower), 0);
     if (HasFailure()) break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Elementary functions against a 100-digit reference. Boost's exp, log, sin,
+// cos, tan, sinh, cosh, tanh and pow of cpp_bin_float_100 (332 bits) are
+// accurate to a few units in their last place. The operands below keep every
+// value far further from the nearest double than that: no operand is so
+// small that sin x or tanh x comes within 2^-200 of x, the periodic ones
+// lose at most 40 bits to reduction, and tanh stops before 1 - tanh x falls
+// below 2^-200. So a bound on the wrong side of the reference is on the wrong
+// side of the true value.
+
+using Reference = boost::multiprecision::cpp_bin_float_100;
+
+struct ElementaryCase {
+  const char* name;
+  Elementary function;
+  Reference (*reference)(const Reference&);
+};
+
+const ElementaryCase kElementaryCases[] = {
+    {"exp", Elementary::Exp, [](const Reference& x) { return Reference(exp(x)); }},
+    {"log", Elementary::Log, [](const Reference& x) { return Reference(log(x)); }},
+    {"sin", Elementary::Sin, [](const Reference& x) { return Reference(sin(x)); }},
+    {"cos", Elementary::Cos, [](const Reference& x) { return Reference(cos(x)); }},
+    {"tan", Elementary::Tan, [](const Reference& x) { return Reference(tan(x)); }},
+    {"sinh", Elementary::Sinh, [](const Reference& x) { return Reference(sinh(x)); }},
+    {"cosh", Elementary::Cosh, [](const Reference& x) { return Reference(cosh(x)); }},
+    {"tanh", Elementary::Tanh, [](const Reference& x) { return Reference(tanh(x)); }},
+};
+
+// The results of one function at one operand: rounded down, up and to
+// nearest one by one, and both bounds from one evaluation.
+struct Results {
+  double down;
+  double up;
+  double nearest;
+  analysis::Interval bounds;
+};
+
+// What is wrong with the results, or nothing: down and up must be the two
+// doubles around the reference value, or both that value itself, the bounds
+// the same two, and the nearest one of them.
+std::string bound_fault(const Results& results, const Reference& value) {
+  const double down = results.down, up = results.up, nearest = results.nearest;
+  std::ostringstream fault;
+  fault << std::hexfloat;
+  if (!std::isfinite(down) || !std::isfinite(up)) {
+    fault << "bounds not finite: " << down << " " << up;
+  } else if (Reference(down) > value) {
+    fault << "lower bound " << down << " above the value";
+  } else if (Reference(up) < value) {
+    fault << "upper bound " << up << " below the value";
+  } else if (up != down && up != std::nextafter(down, std::numeric_limits<double>::infinity())) {
+    fault << "bounds " << down << " and " << up << " not adjacent";
+  } else if (nearest != down && nearest != up) {
+    fault << "nearest " << nearest << " neither bound";
+  } else if (results.bounds.lower != down || results.bounds.upper != up) {
+    fault << "bounds " << results.bounds.lower << " and " << results.bounds.upper << " are not " << down << " and "
+          << up;
+  }
+  return fault.str();
+}
+
+std::string elementary_fault(const ElementaryCase& c, double x) {
+  const Results results{elementary(c.function, x, Rounding::Down), elementary(c.function, x, Rounding::Up),
+                        elementary(c.function, x, Rounding::Nearest), elementary_bounds(c.function, x)};
+  return bound_fault(results, c.reference(Reference(x)));
+}
+
+// Every fault of a function over many operands, told as one failure: how
+// many operands, and the first.
+class FaultCount {
+ public:
+  explicit FaultCount(std::string name) : name_(std::move(name)) {}
+  void add(double x, const std::string& fault) {
+    ++operands_;
+    if (fault.empty()) return;
+    if (faults_++ == 0) first_ = std::to_string(x) + ": " + fault;
+  }
+  void expect_none() const {
+    EXPECT_EQ(faults_, 0) << name_ << ": " << faults_ << " of " << operands_ << " operands, first at " << first_;
+  }
+
+ private:
+  std::string name_;
+  int operands_ = 0;
+  int faults_ = 0;
+  std::string first_;
+};
+
+// A double of either sign whose magnitude is a random mantissa times 2^e, e
+// drawn from [low, high).
+double random_double(std::mt19937_64& random, int low, int high, bool either_sign) {
+  const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                      low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low)));
+  return either_sign && random() % 2 ? -magnitude : magnitude;
+}
+
+// The points at which formulas are told apart, the point of a tanh that the C
+// library misses by more than a unit, and operands near the ends of each
+// function's double range.
+TEST(ElementaryFunctions, BoundsEncloseTheValueAtChosenPoints) {
+  const double points[] = {1.25,    1.5625,   1.875, -0.75, -0.9375, -1.125, 2.625, 3.1875, 0.4375, 0.5546875,
+                           0.671875, 0.5417709507245351, 0.47796994239402807, 1.203964079886791, 1.0, 0.5, 2.0, -2.0};
+  for (const ElementaryCase& c : kElementaryCases) {
+    for (double x : points) {
+      if (c.function == Elementary::Log && x <= 0) continue;
+      EXPECT_EQ(elementary_fault(c, x), "") << c.name << "(" << x << ")";
+    }
+  }
+  const ElementaryCase& exp_case = kElementaryCases[0];
+  const ElementaryCase& tanh_case = kElementaryCases[7];
+  for (double x : {709.78, -744.4, -700.0, 1e-15, -1e-15}) EXPECT_EQ(elementary_fault(exp_case, x), "") << x;
+  for (double x : {99.0, -99.0, 20.0, 1e-12}) EXPECT_EQ(elementary_fault(tanh_case, x), "") << x;
+}
+
+TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Row {
+    Elementary function;
+    double x;
+    double down;
+    double up;
+  };
+  const Row rows[] = {
+      {Elementary::Exp, 0.0, 1.0, 1.0},
+      {Elementary::Log, 1.0, 0.0, 0.0},
+      {Elementary::Sin, 0.0, 0.0, 0.0},
+      {Elementary::Cos, 0.0, 1.0, 1.0},
+      {Elementary::Tanh, 0.0, 0.0, 0.0},
+      {Elementary::Cosh, 0.0, 1.0, 1.0},
+      // Beyond the largest double: the downward bound stays finite.
+      {Elementary::Exp, 1000.0, largest, infinity},
+      {Elementary::Sinh, -1000.0, -infinity, -largest},
+      // Below the smallest subnormal.
+      {Elementary::Exp, -1000.0, 0.0, tiny},
+      // Just below 1.
+      {Elementary::Tanh, 40.0, std::nextafter(1.0, 0.0), 1.0},
+      {Elementary::Tanh, infinity, 1.0, 1.0},
+      {Elementary::Log, 0.0, -infinity, -infinity},
+  };
+  for (const Row& row : rows) {
+    const std::string what = std::to_string(static_cast<int>(row.function)) + " at " + std::to_string(row.x);
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Down), row.down) << what;
+    EXPECT_EQ(elementary(row.function, row.x, Rounding::Up), row.up) << what;
+    const analysis::Interval bounds = elementary_bounds(row.function, row.x);
+    EXPECT_EQ(bounds.lower, row.down) << what;
+    EXPECT_EQ(bounds.upper, row.up) << what;
+  }
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Log, -1.0, Rounding::Down)));
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Sin, infinity, Rounding::Up)));
+  EXPECT_TRUE(std::isnan(elementary_bounds(Elementary::Log, -1.0).upper));
+  EXPECT_EQ(power(2.0, 10.0, Rounding::Down), 1024.0);
+  EXPECT_EQ(power(2.0, 10.0, Rounding::Up), 1024.0);
+  EXPECT_EQ(power_bounds(2.0, -1074.0).lower, tiny);
+  EXPECT_EQ(power_bounds(2.0, -1074.0).upper, tiny);
+  EXPECT_EQ(power_bounds(2.0, -1075.0).lower, 0.0);
+  EXPECT_EQ(power_bounds(2.0, -1075.0).upper, tiny);
+  EXPECT_TRUE(std::isnan(power(-8.0, 1.0 / 3, Rounding::Down)));
+  EXPECT_TRUE(std::isnan(power_bounds(-8.0, 1.0 / 3).lower));
+  EXPECT_EQ(power(10.0, 400.0, Rounding::Down), largest);
+  EXPECT_EQ(power(10.0, 400.0, Rounding::Up), infinity);
+  EXPECT_EQ(power_bounds(10.0, 400.0).lower, largest);
+  EXPECT_EQ(power_bounds(10.0, 400.0).upper, infinity);
+}
+
+// Random operands over each function's range.
+TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
+  std::mt19937_64 random(7103);
+  constexpr int kPointsPerFunction = 2000;
+  for (const ElementaryCase& c : kElementaryCases) {
+    FaultCount faults(c.name);
+    for (int round = 0; round < kPointsPerFunction; ++round) {
+      double x = 0;
+      switch (c.function) {
+        case Elementary::Exp:
+          // Half over the whole range, from the subnormals to near overflow.
+          x = round % 2 ? random_double(random, -40, 9, true)
+                        : -745.0 + 1454.7 * (static_cast<double>(random() >> 11) * 0x1p-53);
+          break;
+        case Elementary::Log: x = random_double(random, -1074, 1024, false); break;
+        case Elementary::Sin:
+        case Elementary::Cos:
+        case Elementary::Tan: x = random_double(random, -30, 30, true); break;
+        case Elementary::Sinh:
+        case Elementary::Cosh:
+        case Elementary::Tanh:
+          // Half between 1/8 and 8 in magnitude, where the C library's
+          // hyperbolic functions miss most; tanh stops below 64.
+          x = round % 2 ? random_double(random, -60, c.function == Elementary::Tanh ? 6 : 10, true)
+                        : random_double(random, -3, 3, true);
+          x = std::fmax(-709.0, std::fmin(709.0, x));
+          break;
+      }
+      faults.add(x, elementary_fault(c, x));
+    }
+    faults.expect_none();
+  }
+}
+
+TEST(ElementaryFunctions, PowerBoundsEncloseTheValueAtRandomDoubles) {
+  std::mt19937_64 random(7109);
+  FaultCount faults("pow");
+  for (int round = 0; round < 2000; ++round) {
+    const double base = random_double(random, -12, 12, false);
+    const double exponent = round % 4 == 0 ? static_cast<double>(static_cast<int>(random() % 41) - 20)
+                                           : random_double(random, -8, 5, true);
+    const Reference value = pow(Reference(base), Reference(exponent));
+    const Results results{power(base, exponent, Rounding::Down), power(base, exponent, Rounding::Up),
+                          power(base, exponent, Rounding::Nearest), power_bounds(base, exponent)};
+    std::string fault = bound_fault(results, value);
+    if (!fault.empty()) fault = "to the power " + std::to_string(exponent) + ": " + fault;
+    faults.add(base, fault);
+  }
+  faults.expect_none();
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ The estimate sums in sample order from -0.0 and the variance adds each
 squared deviation as square + old sum, both rounded to nearest. The Hoeffding
 half-width and the enclosure ends are rounded toward the wider side, decided
 here with exact rational arithmetic (fractions) rather than the error-free
-transformations the library uses; the logarithm is the platform's, stepped
-one unit up. Numbers are given as hexadecimal doubles so the test compares
+transformations the library uses; the logarithm is rounded up from a 60-digit
+value of decimal arithmetic. Numbers are given as hexadecimal doubles so the test compares
 them bit for bit; the claim's numbers are rounded with decimal arithmetic.
 
 Run from the tests folder: python3 legacy_probability_reference.py
@@ -74,6 +74,17 @@ def sqrt(a, up):
     return root
 
 
+def log_up(a):
+    """The smallest double not below ln a, for a double a > 1. ln a is then
+    irrational, and 60 digits tell it from every double near it."""
+    value = Fraction(Decimal(a).ln(Context(prec=60)))
+    nearest = float(value)
+    if Fraction(nearest) < value:
+        return math.nextafter(nearest, INF)
+    below = math.nextafter(nearest, -INF)
+    return below if Fraction(below) >= value else nearest
+
+
 def claim_number(value, up):
     if math.isinf(value):
         return "inf"
@@ -125,7 +136,7 @@ def reference(samples, alpha, support):
     if not resolved:
         return mean, variance, None
     width = add(outward(support[1], True), -outward(support[0], False), True)
-    log_term = math.nextafter(math.log(divide(2.0, alpha, True)), INF)
+    log_term = log_up(divide(2.0, alpha, True))
     numerator = multiply(sqrt(log_term, True), width, True)
     epsilon = divide(numerator, sqrt(count + count, False), True)
     coverage = add(1.0, -alpha, False)

@@ -9,9 +9,11 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "function/operations.h"
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
 #include "interval/interval.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -25,6 +27,7 @@ using evaluation::Comparison;
 using evaluation::Operation;
 using Integer = boost::multiprecision::cpp_int;
 using Rational = boost::multiprecision::cpp_rational;
+using interval::Elementary;
 
 // Exact values are kept while numerator and denominator stay below 2^128,
 // which every double of magnitude between 2^-74 and 2^75 meets: no operation
@@ -206,6 +209,12 @@ std::optional<std::int64_t> small_integer(const Number& x) {
   return value.convert_to<std::int64_t>();
 }
 
+// A number's bounds, once when they are equal.
+std::vector<double> distinct_ends(const Number& x) {
+  if (x.lower() == x.upper()) return {x.lower()};
+  return {x.lower(), x.upper()};
+}
+
 // Any other exponent: x^y for x > 0 is monotone in each operand, so its
 // extremes over the bounds are at their corners; 0^y is 0 for y > 0.
 Number real_power(const Number& base, const Number& exponent) {
@@ -213,30 +222,39 @@ Number real_power(const Number& base, const Number& exponent) {
   if (!(base.lower() > 0)) throw Undecided{};
   double lowest = kInfinity;
   double highest = -kInfinity;
-  for (double x : {base.lower(), base.upper()}) {
-    for (double y : {exponent.lower(), exponent.upper()}) {
-      const double value = std::pow(x, y);
-      if (!std::isfinite(value)) throw Undecided{};
-      lowest = std::min(lowest, value);
-      highest = std::max(highest, value);
+  for (double x : distinct_ends(base)) {
+    for (double y : distinct_ends(exponent)) {
+      const analysis::Interval corner = interval::power_bounds(x, y);
+      lowest = std::min(lowest, corner.lower);
+      highest = std::max(highest, corner.upper);
     }
   }
-  return between(below(lowest), above(highest));
+  return between(lowest, highest);
 }
 
 // ---- Functions of one operand ---------------------------------------------
 
-// An increasing function's range over the bounds, one step outward from the
-// C library's values.
-Number increasing(double (*f)(double), const Number& x) { return between(below(f(x.lower())), above(f(x.upper()))); }
+// The function's value at a double, between the two doubles around it.
+analysis::Interval at(Elementary f, double x) { return interval::elementary_bounds(f, x); }
+
+// The range of a function that is monotone between two doubles, from its
+// value at `least` to its value at `most`.
+Number monotone(Elementary f, double least, double most) {
+  const analysis::Interval low = at(f, least);
+  if (least == most) return between(low.lower, low.upper);
+  return between(low.lower, at(f, most).upper);
+}
+
+// An increasing function's range over the bounds.
+Number increasing(Elementary f, const Number& x) { return monotone(f, x.lower(), x.upper()); }
 
 // Sine and cosine move by at most the operand's width from their value at
 // the lower bound, and stay within [-1, 1].
-Number lipschitz_periodic(double (*f)(double), const Number& x) {
+Number lipschitz_periodic(Elementary f, const Number& x) {
   const double width = interval::add_up(x.upper(), -x.lower());
-  const double value = f(x.lower());
-  return between(std::max(-1.0, interval::add_down(below(value), -width)),
-                 std::min(1.0, interval::add_up(above(value), width)));
+  const analysis::Interval value = at(f, x.lower());
+  return between(std::max(-1.0, interval::add_down(value.lower, -width)),
+                 std::min(1.0, interval::add_up(value.upper, width)));
 }
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
@@ -246,15 +264,15 @@ Number tangent(const Number& x) {
   const double first = std::floor((x.lower() + half_pi) / kPiBelow - kBranchMargin);
   const double last = std::floor((x.upper() + half_pi) / kPiBelow + kBranchMargin);
   if (first != last) throw Undecided{};
-  return increasing([](double v) { return std::tan(v); }, x);
+  return increasing(Elementary::Tan, x);
 }
 
 // The hyperbolic cosine falls to 1 at zero and rises on either side.
 Number hyperbolic_cosine(const Number& x) {
-  auto f = [](double v) { return std::cosh(v); };
+  constexpr Elementary f = Elementary::Cosh;
   if (x.lower() >= 0) return increasing(f, x);
-  if (x.upper() <= 0) return between(below(f(x.upper())), above(f(x.lower())));
-  return between(1.0, above(std::fmax(f(x.lower()), f(x.upper()))));
+  if (x.upper() <= 0) return monotone(f, x.upper(), x.lower());
+  return between(1.0, std::fmax(at(f, x.lower()).upper, at(f, x.upper()).upper));
 }
 
 Number square_root(const Number& x) {
@@ -317,17 +335,14 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Log:
       if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
       if (!(x.lower() > 0)) throw Undecided{};
-      return increasing([](double v) { return std::log(v); }, x);
-    case Operation::Exp: return increasing([](double v) { return std::exp(v); }, x);
-    case Operation::Sin: return lipschitz_periodic([](double v) { return std::sin(v); }, x);
-    case Operation::Cos: return lipschitz_periodic([](double v) { return std::cos(v); }, x);
+      return increasing(Elementary::Log, x);
+    case Operation::Exp: return increasing(Elementary::Exp, x);
+    case Operation::Sin: return lipschitz_periodic(Elementary::Sin, x);
+    case Operation::Cos: return lipschitz_periodic(Elementary::Cos, x);
     case Operation::Tan: return tangent(x);
-    case Operation::Sinh: return increasing([](double v) { return std::sinh(v); }, x);
+    case Operation::Sinh: return increasing(Elementary::Sinh, x);
     case Operation::Cosh: return hyperbolic_cosine(x);
-    case Operation::Tanh: {
-      Number result = increasing([](double v) { return std::tanh(v); }, x);
-      return between(std::max(-1.0, result.lower()), std::min(1.0, result.upper()));
-    }
+    case Operation::Tanh: return increasing(Elementary::Tanh, x);
     case Operation::Floor: return floor_number(x);
     case Operation::Ceil: return ceil_number(x);
     default: throw Undecided{};

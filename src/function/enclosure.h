@@ -6,10 +6,10 @@
 // number as the real number the expression denotes at the point: exactly, as
 // a rational, while numerator and denominator stay below 2^128, and otherwise
 // as two doubles around it, every bound rounded outward (the interval
-// module's directed rounding; one step outward from the C library's
-// elementary functions, which are within one unit in the last place). JSON
-// integers are read exactly, doubles as the exact values they hold, and the
-// constant "pi" (as the TeX parser writes it) as the two doubles around pi.
+// module's directed rounding, elementary functions and powers included).
+// JSON integers are read exactly, doubles as the exact values they hold, and
+// the constant "pi" (as the TeX parser writes it) as the two doubles around
+// pi.
 // Its values are numbers and booleans.
 //
 // A value is undecided, and the evaluation gives none, wherever the function

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interval/elementary.h"
 #include "legacy_interval/arithmetic.h"
 #include "operation/kernel_operation.h"
 #include "text/case_mapping.h"
@@ -37,10 +38,14 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kWidestArgument = 0x1p20;
 constexpr double kExtremumMargin = 0x1p-30;
 
-// One step outward from the C library's log, exp, sin and cos reaches past
-// the true value as long as their results are within one unit in the last
-// place of it (glibc's are within about 0.55); the interval property test
+// The functions' values, rounded to nearest by MPFR: one step outward from a
+// value within a unit in the last place of the true one reaches past it, and
+// MPFR's are within half a unit (a whole one among the subnormals), where the
+// C library's accuracy is fixed by no standard. The interval property test
 // checks the ranges against a 50-digit reference.
+double nearest(interval::Elementary function, double x) {
+  return interval::elementary(function, x, interval::Rounding::Nearest);
+}
 double down(double value) { return step_outward(value, Side::Lower); }
 double up(double value) { return step_outward(value, Side::Upper); }
 
@@ -57,7 +62,8 @@ IntervalRecord periodic(bool sine, double lo, double hi, const json::Value& valu
   if (hi - lo >= kTwoPi || std::fmax(std::fabs(lo), std::fabs(hi)) > kWidestArgument) {
     return enclosure(-1.0, 1.0, rule, value);
   }
-  double (*const f)(double) = sine ? +[](double x) { return std::sin(x); } : +[](double x) { return std::cos(x); };
+  const interval::Elementary function = sine ? interval::Elementary::Sin : interval::Elementary::Cos;
+  const auto f = [function](double x) { return nearest(function, x); };
   const double c = sine ? kHalfPi : 0.0;
   // Both ends lie within 2^20 and less than 2*pi apart (or in reverse
   // order, leaving no k), so k stays small and at most three extrema lie
@@ -89,10 +95,11 @@ IntervalRecord elementary(std::string_view function, const json::Value& value, c
 
   if (name == "ln" || name == "log") {
     if (lo <= 0) return unresolved(kLogNonpositiveDomain, node);
-    return enclosure(down(std::log(lo)), up(std::log(hi)), kRuleLog, value);
+    return enclosure(down(nearest(interval::Elementary::Log, lo)), up(nearest(interval::Elementary::Log, hi)), kRuleLog,
+                     value);
   }
   if (name == "exp") {
-    const double a = std::exp(lo), b = std::exp(hi);
+    const double a = nearest(interval::Elementary::Exp, lo), b = nearest(interval::Elementary::Exp, hi);
     if (!std::isfinite(a) || !std::isfinite(b)) return unresolved(kExpRangeOverflow, node);
     return enclosure(down(a), up(b), kRuleExp, value);
   }

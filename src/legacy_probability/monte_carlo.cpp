@@ -10,6 +10,7 @@
 #include "digest/digest.h"
 #include "error/error.h"
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_probability {
@@ -128,13 +129,11 @@ std::string claim_number(double value, bool round_up) {
 }
 
 // Hoeffding's half-width sqrt(ln(2/alpha)) · (b - a) / sqrt(2n), every step
-// rounded toward the larger width. The C library's logarithm is not
-// correctly rounded (its error stays below one unit in the last place), so
-// its result is stepped one unit up.
+// rounded toward the larger width, the logarithm included.
 double hoeffding_half_width(double a, double b, double alpha, double count) {
   const double width = interval::add_up(b, -a);
-  const double log_term = std::nextafter(std::log(interval::divide_up(2.0, alpha)),
-                                         std::numeric_limits<double>::infinity());
+  const double log_term =
+      interval::elementary(interval::Elementary::Log, interval::divide_up(2.0, alpha), interval::Rounding::Up);
   const double numerator = interval::multiply_up(interval::sqrt_up(log_term), width);
   return interval::divide_up(numerator, interval::sqrt_down(count + count));
 }

@@ -1,0 +1,100 @@
+#include "interval/elementary.h"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorlin::interval {
+
+namespace {
+
+// Every double converts to a 53-bit MPFR number exactly, and MPFR rounds each
+// function's result correctly to that precision in the direction asked for.
+// The exponent range stays MPFR's own, far wider than the doubles', so the
+// conversion back to a double rounds once more in the same direction: a
+// directed rounding onto the 53-bit numbers followed by one onto the coarser
+// doubles (whose subnormals are 53-bit numbers too) is the directed rounding
+// onto the doubles.
+constexpr mpfr_prec_t kDoublePrecision = 53;
+
+mpfr_rnd_t mode(Rounding rounding) {
+  switch (rounding) {
+    case Rounding::Down: return MPFR_RNDD;
+    case Rounding::Up: return MPFR_RNDU;
+    case Rounding::Nearest: break;
+  }
+  return MPFR_RNDN;
+}
+
+using Function = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+Function function_of(Elementary function) {
+  switch (function) {
+    case Elementary::Exp: return &mpfr_exp;
+    case Elementary::Log: return &mpfr_log;
+    case Elementary::Sin: return &mpfr_sin;
+    case Elementary::Cos: return &mpfr_cos;
+    case Elementary::Tan: return &mpfr_tan;
+    case Elementary::Sinh: return &mpfr_sinh;
+    case Elementary::Cosh: return &mpfr_cosh;
+    case Elementary::Tanh: return &mpfr_tanh;
+  }
+  return &mpfr_exp;
+}
+
+// Each evaluation writes into a 53-bit result declared on the stack (no
+// allocation to fail or release) through `apply(result, MPFR rounding)`,
+// which answers MPFR's ternary value: zero when the result is exact.
+
+template <typename Apply>
+double rounded(Apply apply, Rounding rounding) {
+  MPFR_DECL_INIT(result, kDoublePrecision);
+  apply(result, mode(rounding));
+  return mpfr_get_d(result, mode(rounding));
+}
+
+// The value rounded downward is the lower end: the largest double not above
+// the value. Unless the value is that double, the smallest double not below
+// it is the next one up.
+template <typename Apply>
+analysis::Interval bounds(Apply apply) {
+  MPFR_DECL_INIT(result, kDoublePrecision);
+  const int ternary = apply(result, MPFR_RNDD);
+  if (mpfr_nan_p(result)) return {NAN, NAN};
+  const double lower = mpfr_get_d(result, MPFR_RNDD);
+  if (ternary == 0 && mpfr_cmp_d(result, lower) == 0) return {lower, lower};
+  return {lower, std::nextafter(lower, std::numeric_limits<double>::infinity())};
+}
+
+auto function_at(Elementary function, double x) {
+  return [function, x](mpfr_ptr result, mpfr_rnd_t rounding) {
+    MPFR_DECL_INIT(operand, kDoublePrecision);
+    mpfr_set_d(operand, x, MPFR_RNDN);
+    return function_of(function)(result, operand, rounding);
+  };
+}
+
+auto power_at(double base, double exponent) {
+  return [base, exponent](mpfr_ptr result, mpfr_rnd_t rounding) {
+    MPFR_DECL_INIT(x, kDoublePrecision);
+    MPFR_DECL_INIT(y, kDoublePrecision);
+    mpfr_set_d(x, base, MPFR_RNDN);
+    mpfr_set_d(y, exponent, MPFR_RNDN);
+    return mpfr_pow(result, x, y, rounding);
+  };
+}
+
+}  // namespace
+
+double elementary(Elementary function, double x, Rounding rounding) {
+  return rounded(function_at(function, x), rounding);
+}
+
+analysis::Interval elementary_bounds(Elementary function, double x) { return bounds(function_at(function, x)); }
+
+double power(double base, double exponent, Rounding rounding) { return rounded(power_at(base, exponent), rounding); }
+
+analysis::Interval power_bounds(double base, double exponent) { return bounds(power_at(base, exponent)); }
+
+}  // namespace quorlin::interval

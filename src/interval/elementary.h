@@ -1,0 +1,45 @@
+// Elementary functions of doubles rounded in a chosen direction, from MPFR.
+//
+// The C library's exp, log, sin, tanh and the like are accurate to an ulp or
+// two, by an amount no standard fixes and that differs between functions and
+// platforms (glibc's tanh errs by about two units), so a bound taken one unit
+// outward from them holds only as far as that accuracy does. MPFR rounds each
+// function correctly in the direction asked for: a downward result is the
+// largest double not above the true value, an upward one the smallest double
+// not below it, and an exact value (exp 0, log 1, sin 0) is both. Every bound
+// and enclosure of an elementary function is built from these.
+//
+// Results beyond the doubles round as IEEE directed rounding does: an upward
+// overflow is plus infinity and a downward one the largest finite double (and
+// symmetrically below zero); a value below the smallest subnormal rounds to
+// zero or to that subnormal. Outside a function's domain (the logarithm of a
+// negative number, the sine of an infinity) the result is NaN; log 0 is minus
+// infinity.
+#pragma once
+
+#include "analysis/evidence.h"
+
+namespace quorlin::interval {
+
+enum class Elementary { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh };
+
+// Nearest is the value rounded to nearest, ties to even; where it falls among
+// the subnormals it is rounded twice (to 53 bits, then to the subnormal's
+// fewer) and may be the other of the two doubles around the value.
+enum class Rounding { Down, Nearest, Up };
+
+// f(x) rounded to a double in the given direction.
+double elementary(Elementary function, double x, Rounding rounding);
+
+// Both directions from one evaluation: f(x) rounded down as the lower end and
+// rounded up as the upper end (one double twice when f(x) is one; a NaN or
+// infinite value at both ends).
+analysis::Interval elementary_bounds(Elementary function, double x);
+
+// base^exponent, with the C library's special cases (pow(x, 0) is 1, a
+// negative base needs an integral exponent), rounded in the given direction,
+// or in both.
+double power(double base, double exponent, Rounding rounding);
+analysis::Interval power_bounds(double base, double exponent);
+
+}  // namespace quorlin::interval
