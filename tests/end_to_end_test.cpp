@@ -1105,6 +1105,77 @@ TEST(ClaimsThatHold, NoVerdictFromMissingInputs) {
   });
 }
 
+
+// An output whose implementation and theory agree, verified in every row
+// but the error's, with further members.
+std::string agreeing_output(const std::string& members) {
+  const std::string formula = R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]})";
+  return R"({"output_id":"o1","name":"out1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+         R"("formula":)" + formula + R"(,"residual":{"theory_expression":)" + formula +
+         R"(},"range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED",)" + members + "}";
+}
+
+TEST(ClaimsThatHold, ErrorsWrittenAsBoundExpressionsCountAsTheirValues) {
+  struct Row {
+    std::string label;
+    std::string members;
+    std::string tolerance;
+    std::string tolerance_status;
+    std::string error_row;
+  };
+  const std::string kernel = "\"KERNEL_VERIFIED\"", unresolved = "\"UNRESOLVED\"";
+  auto component = [](const std::string& bound) {
+    return R"("error_components":[{"component_id":"c1","source":"CAST_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND",)" +
+           bound + "}}]";
+  };
+  const std::string small_total = R"("total_bound":{"exact_value":0.001})";
+  const std::string zero_divisor = R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1e-300,{"op":"Negate","args":[1e-300]}]}]})";
+  const std::vector<Row> rows = {
+      {"an error bound's expression 1 * 11 beside its symmetric bound 10",
+       R"("error_bound":{"symmetric_bound":{"value":10},"expression":{"op":"MultiplyBounds","args":[{"op":"Constant","value":1},11]}})",
+       "10.00001", kNotProven, kernel},
+      {"the same expression written as the number 11",
+       R"("error_bound":{"symmetric_bound":{"value":10},"expression":11})", "10.00001", kNotProven, kernel},
+      {"a known bound 1 + 1 beside a total 0.001",
+       small_total + R"(,"known_bound":{"expression":{"op":"AddBounds","args":[1,1]}})", "0.01", kNotProven, kernel},
+      {"a component's exact error 0.25 + 0.25 above a total 0.001",
+       small_total + "," + component(R"("expression":0.5,"exact_value":{"op":"AddBounds","args":[0.25,0.25]})"), "0.01",
+       kNotProven, unresolved},
+      {"the same exact error written as the number 0.5",
+       small_total + "," + component(R"("expression":0.5,"exact_value":0.5)"), "0.01", kNotProven, unresolved},
+      {"a component's bound 1 + 1 beside a total 0.001",
+       small_total + "," + component(R"("expression":{"op":"AddBounds","args":[1,1]})"), "0.01", kNotProven, kernel},
+      {"a total 0.5 within a tolerance 1", R"("total_bound":{"exact_value":0.5})", "1", kProven, kernel},
+      {"written as {\"value\": 0.5}", R"("total_bound":{"exact_value":{"value":0.5}})", "1", kProven, kernel},
+      {"written as 0.25 + 0.25", R"("total_bound":{"exact_value":{"op":"AddBounds","args":[0.25,0.25]}})", "1",
+       kProven, kernel},
+      {"an error interval whose end is 0.25 + 0.25",
+       R"("error_interval":{"interval":{"lower":0,"upper":{"op":"AddBounds","args":[0.25,0.25]}}})", "1", kProven,
+       kernel},
+      {"a total whose expression divides by an exact zero",
+       R"("total_bound":{"exact_value":0.001,"expression":)" + zero_divisor + "}", "1", kNotProven, kernel},
+      {"a total whose expression's divisor underflows to 0",
+       R"("total_bound":{"exact_value":0.001,"expression":{"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-200,2]}]}})",
+       "1", kNotProven, kernel},
+      {"a component's exact error that divides by an exact zero",
+       small_total + "," + component(R"("expression":0.5,"exact_value":)" + zero_divisor), "1", kNotProven, kernel},
+  };
+  for (const Row& r : rows) {
+    const std::string project = project_of(agreeing_output(r.members));
+    const json::Value verified = verify(project + "," + tolerance_spec(r.tolerance));
+    const json::Value& claim = *json::find_pointer(verified, "/end_to_end_claims/0");
+    EXPECT_EQ(at(claim, "/tolerance_status"), r.tolerance_status) << r.label;
+    EXPECT_EQ(at(claim, row(kError, "status")), r.error_row) << r.label;
+    EXPECT_EQ(at(claim, "/status"), r.error_row == kernel ? kKernelVerdict : kPartialVerdict) << r.label;
+    // The debugger finds an unproven tolerance however the error is written.
+    const json::Value debugged =
+        quorlin::testing::kernel_result("E", "DEBUG_PROJECT", R"("project":)" + json::to_compact(verified));
+    EXPECT_EQ(at(debugged, "/findings/0/type"),
+              r.tolerance_status == kNotProven ? "\"ERROR_BOUND_VIOLATION\"" : "<absent>")
+        << r.label;
+  }
+}
+
 }  // namespace
 
 namespace {
