@@ -603,6 +603,11 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
   const std::string zero_divisor =
       R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1e-300,{"op":"Negate","args":[1e-300]}]}]})";
   const std::string overflowing = R"({"op":"MultiplyBounds","args":[1e200,1e200]})";
+  // The same as the answers write them.
+  const std::string underflowing_written = R"({"args":[1,{"args":[1e-200,2],"op":"PowerBound"}],"op":"DivideBounds"})";
+  const std::string zero_divisor_written =
+      R"({"args":[1,{"args":[1e-300,{"args":[1e-300],"op":"Negate"}],"op":"AddBounds"}],"op":"DivideBounds"})";
+  const std::string overflowing_written = R"({"args":[1e+200,1e+200],"op":"MultiplyBounds"})";
   const std::string not_finite = " BOUND_NOT_FINITE";
   const std::vector<MendRow> rows = {
       // A denominator error whose size cannot be told may reach d.
@@ -620,15 +625,21 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
                   R"("op":"DivideBounds"})"},
       // Sums, scalings and reductions do not verify such a bound either.
       {compose, sum_of({underflowing, "1"}),
-       unresolved + R"({"args":[{"args":[1,{"args":[1e-200,2],"op":"PowerBound"}],"op":"DivideBounds"},{"op":"Constant","value":1}],"op":"AddBounds"})" + not_finite},
-      {compose, sum_of({zero_divisor}),
-       unresolved + R"({"args":[1,{"args":[1e-300,{"args":[1e-300],"op":"Negate"}],"op":"AddBounds"}],"op":"DivideBounds"})" + not_finite},
+       unresolved + R"({"args":[)" + underflowing_written + R"(,{"op":"Constant","value":1}],"op":"AddBounds"})" +
+           not_finite},
+      {compose, sum_of({zero_divisor}), unresolved + zero_divisor_written + not_finite},
       {compose, sum_of({R"({"op":"AddBounds","args":[1e308,1e308]})"}),
        unresolved + R"({"args":[1e+308,1e+308],"op":"AddBounds"})" + not_finite},
-      {compose, R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[2],"components":[)" + component("c1", "a", overflowing) + "]",
-       unresolved + R"({"args":[{"op":"Constant","value":2},{"args":[1e+200,1e+200],"op":"MultiplyBounds"}],"op":"MultiplyBounds"})" + not_finite},
-      {compose, R"("error_operation":"REDUCTION_PROPAGATION","count":2,"components":[)" + component("c1", "a", underflowing) + "]",
-       unresolved + R"({"args":[{"args":[1,{"args":[1e-200,2],"op":"PowerBound"}],"op":"DivideBounds"},{"op":"Constant","value":2}],"op":"DivideBounds"})" + not_finite},
+      {compose,
+       R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[2],"components":[)" +
+           component("c1", "a", overflowing) + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},)" + overflowing_written + R"(],"op":"MultiplyBounds"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"REDUCTION_PROPAGATION","count":2,"components":[)" + component("c1", "a", underflowing) +
+           "]",
+       unresolved + R"({"args":[)" + underflowing_written + R"(,{"op":"Constant","value":2}],"op":"DivideBounds"})" +
+           not_finite},
       // Bounds that numbers enclose, or that hold symbols, are read as before.
       {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
        verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},

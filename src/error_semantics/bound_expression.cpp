@@ -163,12 +163,14 @@ struct Reading {
   bool unenclosed = false;
 };
 
-// A part made of numbers alone that computed to `r`, nothing for a divisor
-// holding 0; a NaN end has no range.
-Reading computed(std::optional<NumericRange> r) {
-  if (!r || std::isnan(r->lower) || std::isnan(r->upper)) return {std::nullopt, true};
-  return {r, !finite_range(*r)};
+// A part made of numbers alone that computed to `r`; a NaN end has no range.
+Reading computed(NumericRange r) {
+  if (std::isnan(r.lower) || std::isnan(r.upper)) return {std::nullopt, true};
+  return {r, !finite_range(r)};
 }
+
+// A part made of numbers alone that divides by a range holding 0.
+constexpr Reading kNoReciprocal{std::nullopt, true};
 
 Reading read_numbers(const json::Value& v) {
   if (std::optional<NumericRange> r = numeric_range(v)) return {r, false};
@@ -202,9 +204,11 @@ Reading read_numbers(const json::Value& v) {
         operands.size() == 2 ? integer_exponent((*args)[1]) : std::nullopt;
     if (!exponent) return {std::nullopt, unenclosed};
     NumericRange r = integer_power(operands[0], exponent->second);
-    result = computed(!exponent->first ? std::optional<NumericRange>(r)
-                      : holds_zero(r)  ? std::nullopt
-                                       : std::optional<NumericRange>(reciprocal(r)));
+    if (!exponent->first) {
+      result = computed(r);
+    } else {
+      result = holds_zero(r) ? kNoReciprocal : computed(reciprocal(r));
+    }
   } else if (op == kAddBoundsOp) {
     NumericRange total{0, 0};
     for (const NumericRange& r : operands) total = sum(total, r);
@@ -212,8 +216,7 @@ Reading read_numbers(const json::Value& v) {
   } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
     result = computed(product(operands[0], operands[1]));
   } else if (op == kDivideBoundsOp && operands.size() == 2) {
-    result = computed(holds_zero(operands[1]) ? std::nullopt
-                                              : std::optional<NumericRange>(product(operands[0], reciprocal(operands[1]))));
+    result = holds_zero(operands[1]) ? kNoReciprocal : computed(product(operands[0], reciprocal(operands[1])));
   } else if (op == kMaxBoundsOp && !operands.empty()) {
     NumericRange largest = operands.front();
     for (const NumericRange& r : operands) {
