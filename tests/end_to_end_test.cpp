@@ -1105,6 +1105,77 @@ TEST(ClaimsThatHold, NoVerdictFromMissingInputs) {
   });
 }
 
+
+// An output whose implementation and theory agree, verified in every row
+// but the error's, with further members.
+std::string agreeing_output(const std::string& members) {
+  const std::string formula = R"({"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]})";
+  return R"({"output_id":"o1","name":"out1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+         R"("formula":)" + formula + R"(,"residual":{"theory_expression":)" + formula +
+         R"(},"range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED",)" + members + "}";
+}
+
+TEST(ClaimsThatHold, ErrorsWrittenAsBoundExpressionsCountAsTheirValues) {
+  struct Row {
+    std::string label;
+    std::string members;
+    std::string tolerance;
+    std::string tolerance_status;
+    std::string error_row;
+  };
+  const std::string kernel = "\"KERNEL_VERIFIED\"", unresolved = "\"UNRESOLVED\"";
+  auto component = [](const std::string& bound) {
+    return R"("error_components":[{"component_id":"c1","source":"CAST_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND",)" +
+           bound + "}}]";
+  };
+  const std::string small_total = R"("total_bound":{"exact_value":0.001})";
+  const std::string zero_divisor = R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1e-300,{"op":"Negate","args":[1e-300]}]}]})";
+  const std::vector<Row> rows = {
+      {"an error bound's expression 1 * 11 beside its symmetric bound 10",
+       R"("error_bound":{"symmetric_bound":{"value":10},"expression":{"op":"MultiplyBounds","args":[{"op":"Constant","value":1},11]}})",
+       "10.00001", kNotProven, kernel},
+      {"the same expression written as the number 11",
+       R"("error_bound":{"symmetric_bound":{"value":10},"expression":11})", "10.00001", kNotProven, kernel},
+      {"a known bound 1 + 1 beside a total 0.001",
+       small_total + R"(,"known_bound":{"expression":{"op":"AddBounds","args":[1,1]}})", "0.01", kNotProven, kernel},
+      {"a component's exact error 0.25 + 0.25 above a total 0.001",
+       small_total + "," + component(R"("expression":0.5,"exact_value":{"op":"AddBounds","args":[0.25,0.25]})"), "0.01",
+       kNotProven, unresolved},
+      {"the same exact error written as the number 0.5",
+       small_total + "," + component(R"("expression":0.5,"exact_value":0.5)"), "0.01", kNotProven, unresolved},
+      {"a component's bound 1 + 1 beside a total 0.001",
+       small_total + "," + component(R"("expression":{"op":"AddBounds","args":[1,1]})"), "0.01", kNotProven, kernel},
+      {"a total 0.5 within a tolerance 1", R"("total_bound":{"exact_value":0.5})", "1", kProven, kernel},
+      {"written as {\"value\": 0.5}", R"("total_bound":{"exact_value":{"value":0.5}})", "1", kProven, kernel},
+      {"written as 0.25 + 0.25", R"("total_bound":{"exact_value":{"op":"AddBounds","args":[0.25,0.25]}})", "1",
+       kProven, kernel},
+      {"an error interval whose end is 0.25 + 0.25",
+       R"("error_interval":{"interval":{"lower":0,"upper":{"op":"AddBounds","args":[0.25,0.25]}}})", "1", kProven,
+       kernel},
+      {"a total whose expression divides by an exact zero",
+       R"("total_bound":{"exact_value":0.001,"expression":)" + zero_divisor + "}", "1", kNotProven, kernel},
+      {"a total whose expression's divisor underflows to 0",
+       R"("total_bound":{"exact_value":0.001,"expression":{"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-200,2]}]}})",
+       "1", kNotProven, kernel},
+      {"a component's exact error that divides by an exact zero",
+       small_total + "," + component(R"("expression":0.5,"exact_value":)" + zero_divisor), "1", kNotProven, kernel},
+  };
+  for (const Row& r : rows) {
+    const std::string project = project_of(agreeing_output(r.members));
+    const json::Value verified = verify(project + "," + tolerance_spec(r.tolerance));
+    const json::Value& claim = *json::find_pointer(verified, "/end_to_end_claims/0");
+    EXPECT_EQ(at(claim, "/tolerance_status"), r.tolerance_status) << r.label;
+    EXPECT_EQ(at(claim, row(kError, "status")), r.error_row) << r.label;
+    EXPECT_EQ(at(claim, "/status"), r.error_row == kernel ? kKernelVerdict : kPartialVerdict) << r.label;
+    // The debugger finds an unproven tolerance however the error is written.
+    const json::Value debugged =
+        quorlin::testing::kernel_result("E", "DEBUG_PROJECT", R"("project":)" + json::to_compact(verified));
+    EXPECT_EQ(at(debugged, "/findings/0/type"),
+              r.tolerance_status == kNotProven ? "\"ERROR_BOUND_VIOLATION\"" : "<absent>")
+        << r.label;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1227,15 +1298,79 @@ const std::vector<std::vector<std::string>> kNearNumbers = {
      "-9223372036854775808", "18446744073709551615", "1.8446744073709552e+19"},
 };
 
+// How an output writes the errors it states: as drawn (exact values and
+// interval ends as numbers, expressions as "Constant" nodes, symmetric bounds
+// as {"value": n}), or every one as a number, as {"value": n}, or as a bound
+// expression equal to it.
+enum class ErrorForm { Drawn, Number, ValueObject, Expression };
+constexpr ErrorForm kErrorForms[] = {ErrorForm::Drawn, ErrorForm::Number, ErrorForm::ValueObject,
+                                     ErrorForm::Expression};
+
+// Where an error is stated, which decides how the drawn form writes it.
+enum class ErrorMember { Plain, Expression, Symmetric };
+
+// A number binary64 holds exactly, so that every bound expression equal to
+// it evaluates to it exactly.
+bool held_by_binary64(const std::string& text) {
+  const json::Number number = json::parse(text).as_number();
+  return quorlin::testing::exact(number.to_double()) == quorlin::testing::exact(number);
+}
+
+std::string write_error(const std::string& value, ErrorMember member, ErrorForm form, std::size_t index) {
+  const std::string constant = R"({"op":"Constant","value":)" + value + "}";
+  switch (form) {
+    case ErrorForm::Drawn:
+      if (member == ErrorMember::Expression) return constant;
+      if (member == ErrorMember::Symmetric) return R"({"value":)" + value + "}";
+      return value;
+    case ErrorForm::Number: return value;
+    case ErrorForm::ValueObject: return R"({"value":)" + value + "}";
+    case ErrorForm::Expression: break;
+  }
+  // An integer binary64 cannot hold is enclosed outward by every operation,
+  // so it is written as the one node that keeps it exact.
+  if (!held_by_binary64(value)) return constant;
+  const std::string shapes[] = {R"({"op":"AddBounds","args":[)" + value + ",0]}",
+                                R"({"op":"MultiplyBounds","args":[)" + constant + "," + "1]}",
+                                R"({"op":"MaxBounds","args":[)" + value + "]}",
+                                R"({"op":"Negate","args":[{"op":"Negate","args":[)" + value + "]}]}",
+                                R"({"op":"DivideBounds","args":[)" + value + ",1]}"};
+  return shapes[index % std::size(shapes)];
+}
+
 // One random output and what it states, as the texts it was built from.
 struct StatedOutput {
-  std::string text;
+  std::string text;  // each stated error a placeholder, see `written`
+  std::vector<std::pair<std::string, ErrorMember>> stated;  // the placeholders' errors, in order
   std::string tolerance;
   std::vector<std::string> errors;            // every error the output states
   std::vector<std::string> component_exact;   // the components' exact errors
   std::optional<std::string> shown_value;     // the shown total bound's value
   std::optional<std::string> observed;
   std::optional<std::pair<std::string, std::string>> enclosure;
+
+  // The output's text with its errors written in one form.
+  std::string written(ErrorForm form) const {
+    std::string result;
+    std::size_t next = 0;
+    for (char c : text) {
+      if (c != kPlaceholder) {
+        result += c;
+        continue;
+      }
+      result += write_error(stated[next].first, stated[next].second, form, next);
+      ++next;
+    }
+    return result;
+  }
+
+  static constexpr char kPlaceholder = '@';
+
+  // A placeholder for an error stated in a member.
+  std::string state(const std::string& value, ErrorMember member) {
+    stated.emplace_back(value, member);
+    return std::string(1, kPlaceholder);
+  }
 };
 
 class StatedOutputs {
@@ -1271,10 +1406,10 @@ class StatedOutputs {
       std::string lower = number();
       std::string upper = number();
       out.errors.push_back(upper);
-      std::string ends = R"("upper":)" + upper;
+      std::string ends = R"("upper":)" + out.state(upper, ErrorMember::Plain);
       if (draw(5) != 0) {
         out.errors.push_back(lower);
-        ends = R"("lower":)" + lower + "," + ends;
+        ends = R"("lower":)" + out.state(lower, ErrorMember::Plain) + "," + ends;
       }
       text += R"(,"error_interval":{"interval":{)" + ends + "}}";
     }
@@ -1297,11 +1432,10 @@ class StatedOutputs {
   // exact value when it has one, else its symmetric bound's value).
   std::string bound_text(StatedOutput& out, const char* status, std::optional<std::string>* exact,
                          std::optional<std::string>* shown) {
-    static const char* const kMembers[][2] = {{R"("exact_value":)", ""},
-                                              {R"("expression":{"op":"Constant","value":)", "}"},
-                                              {R"("symmetric_bound":{"value":)", "}"},
-                                              {R"("upper_bound":)", ""},
-                                              {R"("lower_bound":)", ""}};
+    static const std::pair<const char*, ErrorMember> kMembers[] = {
+        {R"("exact_value":)", ErrorMember::Plain},      {R"("expression":)", ErrorMember::Expression},
+        {R"("symmetric_bound":)", ErrorMember::Symmetric}, {R"("upper_bound":)", ErrorMember::Plain},
+        {R"("lower_bound":)", ErrorMember::Plain}};
     std::vector<std::size_t> kinds = {0, 1, 2, 3, 4};
     std::shuffle(kinds.begin(), kinds.end(), random_);
     kinds.resize(1 + draw(2));
@@ -1313,7 +1447,7 @@ class StatedOutputs {
       out.errors.push_back(value);
       if (kind == 0) exact_value = value;
       if (kind == 2) symmetric_value = value;
-      text += std::string(text.size() > 1 ? "," : "") + kMembers[kind][0] + value + kMembers[kind][1];
+      text += std::string(text.size() > 1 ? "," : "") + kMembers[kind].first + out.state(value, kMembers[kind].second);
     }
     if (exact) *exact = exact_value;
     if (shown) *shown = exact_value ? exact_value : symmetric_value;
@@ -1339,54 +1473,66 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
   std::size_t outside = 0;
   for (int round = 0; round < 40; ++round) {
     std::vector<StatedOutput> outputs;
-    std::string texts;
     std::string specifications;
     std::string observations;
     for (int i = 0; i < 10; ++i) {
       const std::string name = "o" + std::to_string(i);
       outputs.push_back(generator.next(name));
       const StatedOutput& out = outputs.back();
-      texts += (i ? "," : "") + out.text;
       specifications += std::string(i ? "," : "") + "\"" + name + R"(":{"absolute_tolerance":)" + out.tolerance + "}";
       if (out.observed) {
         observations += std::string(observations.empty() ? "" : ",") + "\"" + name + "\":" + *out.observed;
       }
     }
-    json::Value result = verify(project_of(texts) + R"(,"error_specifications":{)" + specifications +
-                                R"(},"observed_results":{)" + observations + "}");
-    ASSERT_TRUE(result.is_object()) << texts;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const StatedOutput& out = outputs[i];
-      const json::Value& claim = *json::find_pointer(result, "/end_to_end_claims/" + std::to_string(i));
-      const std::string tolerance_status = at(claim, "/tolerance_status");
-      const std::string label = out.text + " tolerance " + out.tolerance + " " + tolerance_status;
-      const Rational tolerance = exact_text(out.tolerance);
-      if (tolerance_status == kProven || tolerance_status == "\"KNOWN_BOUND_WITHIN_TOLERANCE\"") {
-        for (const std::string& error : out.errors) EXPECT_LE(abs(exact_text(error)), tolerance) << error << " " << label;
-      }
-      if (tolerance_status == kProven) {
-        ++proven;
+    // The tolerance word and the error row of each output as drawn; every
+    // other form of its errors gives the same.
+    std::vector<std::pair<std::string, std::string>> drawn_words;
+    for (ErrorForm form : kErrorForms) {
+      std::string texts;
+      for (std::size_t i = 0; i < outputs.size(); ++i) texts += (i ? "," : "") + outputs[i].written(form);
+      json::Value result = verify(project_of(texts) + R"(,"error_specifications":{)" + specifications +
+                                  R"(},"observed_results":{)" + observations + "}");
+      ASSERT_TRUE(result.is_object()) << texts;
+      for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const StatedOutput& out = outputs[i];
+        const json::Value& claim = *json::find_pointer(result, "/end_to_end_claims/" + std::to_string(i));
+        const std::string tolerance_status = at(claim, "/tolerance_status");
         const std::string error_status = at(claim, row(kError, "status"));
-        EXPECT_TRUE(error_status == "\"KERNEL_VERIFIED\"" || error_status == "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\"")
-            << label;
-        if (out.shown_value && exact_text(*out.shown_value) >= 0) {
-          for (const std::string& error : out.component_exact) {
-            EXPECT_LE(abs(exact_text(error)), exact_text(*out.shown_value)) << error << " " << label;
+        const std::string label = out.written(form) + " tolerance " + out.tolerance + " " + tolerance_status;
+        if (form == ErrorForm::Drawn) {
+          drawn_words.emplace_back(tolerance_status, error_status);
+        } else {
+          EXPECT_EQ(tolerance_status, drawn_words[i].first) << label << " drawn as " << out.written(ErrorForm::Drawn);
+          EXPECT_EQ(error_status, drawn_words[i].second) << label << " drawn as " << out.written(ErrorForm::Drawn);
+        }
+        const Rational tolerance = exact_text(out.tolerance);
+        if (tolerance_status == kProven || tolerance_status == "\"KNOWN_BOUND_WITHIN_TOLERANCE\"") {
+          for (const std::string& error : out.errors) EXPECT_LE(abs(exact_text(error)), tolerance) << error << " " << label;
+        }
+        const bool counted = form == ErrorForm::Drawn;
+        if (tolerance_status == kProven) {
+          proven += counted;
+          EXPECT_TRUE(error_status == "\"KERNEL_VERIFIED\"" || error_status == "\"KERNEL_VERIFIED_UNDER_ASSUMPTIONS\"")
+              << label;
+          if (out.shown_value && exact_text(*out.shown_value) >= 0) {
+            for (const std::string& error : out.component_exact) {
+              EXPECT_LE(abs(exact_text(error)), exact_text(*out.shown_value)) << error << " " << label;
+            }
           }
+        } else if (tolerance_status == kNotProven) {
+          not_proven += counted;
         }
-      } else if (tolerance_status == kNotProven) {
-        ++not_proven;
-      }
-      if (out.observed && out.enclosure) {
-        const Rational value = exact_text(*out.observed);
-        const bool holds =
-            exact_text(out.enclosure->first) <= value && value <= exact_text(out.enclosure->second);
-        EXPECT_EQ(at(claim, "/observed_result_status"), holds ? within_range : outside_range)
-            << *out.observed << " " << label;
-        if (!holds) {
-          EXPECT_EQ(at(claim, "/status"), "\"END_TO_END_FAILED\"") << label;
+        if (out.observed && out.enclosure) {
+          const Rational value = exact_text(*out.observed);
+          const bool holds =
+              exact_text(out.enclosure->first) <= value && value <= exact_text(out.enclosure->second);
+          EXPECT_EQ(at(claim, "/observed_result_status"), holds ? within_range : outside_range)
+              << *out.observed << " " << label;
+          if (!holds) {
+            EXPECT_EQ(at(claim, "/status"), "\"END_TO_END_FAILED\"") << label;
+          }
+          if (counted) ++(holds ? inside : outside);
         }
-        ++(holds ? inside : outside);
       }
     }
   }

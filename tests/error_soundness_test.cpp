@@ -584,6 +584,105 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
   }
 }
 
+// A quotient of errors 0 and e_y at |x| <= 1, |y| <= 1 and d = 1, the
+// denominator's bound written with the given members.
+std::string quotient_of(const std::string& denominator_bound) {
+  return R"("error_operation":"QUOTIENT_PROPAGATION","kernel_checked":true,"denominator_lower_bound":1,)"
+         R"("value_bounds":{"x_abs":1,"y_abs":1},"components":[)" + component("c1", "a", "0") + "," +
+         R"({"component_id":"c2","source":"S","expression":null,"metric":"ABSOLUTE","bound":{"status":"SYMBOLIC_BOUND",)"
+         R"("metric":"ABSOLUTE",)" + denominator_bound + R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"b"}])";
+}
+
+TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
+  const std::string compose = "COMPOSE_ERROR_COMPONENTS";
+  const std::string unresolved = "TOTAL_ERROR_BOUND_UNRESOLVED ", verified = "TOTAL_ERROR_BOUND_VERIFIED ";
+  const std::string crossing = unresolved + "null DENOMINATOR_MAY_CROSS_ZERO";
+  // 1 / (1e-200)^2 is 1e400: the divisor underflows to 0 in binary64.
+  const std::string underflowing = R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-200,2]}]})";
+  // 1e-300 + (-1e-300) is exactly 0.
+  const std::string zero_divisor =
+      R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1e-300,{"op":"Negate","args":[1e-300]}]}]})";
+  const std::string overflowing = R"({"op":"MultiplyBounds","args":[1e200,1e200]})";
+  // The same as the answers write them.
+  const std::string underflowing_written = R"({"args":[1,{"args":[1e-200,2],"op":"PowerBound"}],"op":"DivideBounds"})";
+  const std::string zero_divisor_written =
+      R"({"args":[1,{"args":[1e-300,{"args":[1e-300],"op":"Negate"}],"op":"AddBounds"}],"op":"DivideBounds"})";
+  const std::string overflowing_written = R"({"args":[1e+200,1e+200],"op":"MultiplyBounds"})";
+  const std::string not_finite = " BOUND_NOT_FINITE";
+  const std::vector<MendRow> rows = {
+      // A denominator error whose size cannot be told may reach d.
+      {compose, quotient_of(R"("expression":)" + underflowing), crossing},
+      {compose, quotient_of(R"("expression":)" + zero_divisor), crossing},
+      {compose, quotient_of(R"("expression":)" + overflowing), crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":)" + zero_divisor), crossing},
+      // A bound expression answers as the number it equals: 1 + 1 reaches d
+      // as 2 does (the number is refused where the quotient is built).
+      {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[1,1]})"), crossing},
+      {compose, quotient_of(R"("expression":2)"), "!" + refused("DENOMINATOR_MAY_CROSS_ZERO")},
+      {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[0.25,0.25]})"),
+       verified + R"({"args":[{"args":[0.25,0.25],"op":"AddBounds"},{"args":[{"args":[{"op":"Constant","value":-1},)"
+                  R"({"args":[0.25,0.25],"op":"AddBounds"}],"op":"MultiplyBounds"},{"op":"Constant","value":1}],"op":"AddBounds"}],)"
+                  R"("op":"DivideBounds"})"},
+      // Sums, scalings and reductions do not verify such a bound either.
+      {compose, sum_of({underflowing, "1"}),
+       unresolved + R"({"args":[)" + underflowing_written + R"(,{"op":"Constant","value":1}],"op":"AddBounds"})" +
+           not_finite},
+      {compose, sum_of({zero_divisor}), unresolved + zero_divisor_written + not_finite},
+      {compose, sum_of({R"({"op":"AddBounds","args":[1e308,1e308]})"}),
+       unresolved + R"({"args":[1e+308,1e+308],"op":"AddBounds"})" + not_finite},
+      {compose,
+       R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[2],"components":[)" +
+           component("c1", "a", overflowing) + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},)" + overflowing_written + R"(],"op":"MultiplyBounds"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"REDUCTION_PROPAGATION","count":2,"components":[)" + component("c1", "a", underflowing) +
+           "]",
+       unresolved + R"({"args":[)" + underflowing_written + R"(,{"op":"Constant","value":2}],"op":"DivideBounds"})" +
+           not_finite},
+      // Bounds that numbers enclose, or that hold symbols, are read as before.
+      {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
+       verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},
+      {compose, sum_of({variable("eps")}), verified + variable("eps")},
+  };
+  for (const MendRow& row : rows) {
+    const std::string request = testing::kernel_request("C", row.operation, row.members);
+    EXPECT_EQ(summary(row.operation, run_kernel(request.c_str())), row.expected) << request;
+  }
+}
+
+TEST(ErrorSoundness, ABudgetReadsTheExactErrorAsABoundExpression) {
+  const std::string within = "KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN";
+  const std::string exceeds = "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN";
+  auto budget = [](const std::string& bound) {
+    return R"("known_bound":{"status":"KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE",)" + bound +
+           R"(},"absolute_tolerance":1,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")";
+  };
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      // An exact error of 1.1 is above the tolerance, however it is written.
+      {budget(R"("exact_value":{"op":"AddBounds","args":[1.1,0]},"expression":0.0011)"), exceeds},
+      {budget(R"("exact_value":1.1,"expression":0.0011)"), exceeds},
+      // An exact error above the bound's own expression: the bound bounds
+      // nothing.
+      {budget(R"("exact_value":0.5,"expression":0.0011)"), exceeds},
+      {budget(R"("exact_value":{"op":"AddBounds","args":[0.25,0.25]},"expression":{"op":"MultiplyBounds","args":[2,0.1]})"), exceeds},
+      // An exact error no finite number encloses.
+      {budget(R"("exact_value":{"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-200,2]}]},"expression":0.0011)"), exceeds},
+      // Within: the exact error at or below its expression and the tolerance.
+      {budget(R"("exact_value":{"op":"AddBounds","args":[0.25,0.25]},"expression":0.5)"), within},
+      {budget(R"("exact_value":{"op":"MaxBounds","args":[0.25,0.5]},"expression":{"op":"AddBounds","args":[0.25,0.5]})"), within},
+      // Without an exact value that numbers make, the expression decides as
+      // a number only.
+      {budget(R"("exact_value":{"op":"FreeVariable","name":"e"},"expression":0.25)"), within},
+      {budget(R"("expression":{"op":"AddBounds","args":[0.25,0.25]})"),
+       "TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN"},
+  };
+  for (const auto& [members, expected] : rows) {
+    const std::string request = testing::kernel_request("C", "EVALUATE_ERROR_BUDGET", members);
+    EXPECT_EQ(summary("EVALUATE_ERROR_BUDGET", run_kernel(request.c_str())), expected) << request;
+  }
+}
+
 // ---- graph propagation ------------------------------------------------------
 
 // A closed range of exact values. Rational operations keep points exact;

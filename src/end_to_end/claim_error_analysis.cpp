@@ -5,6 +5,7 @@
 
 #include "digest/digest.h"
 #include "end_to_end/claim_predicates.h"
+#include "error_semantics/bound_expression.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_component.h"
 #include "json/number_order.h"
@@ -102,10 +103,28 @@ std::string component_id(const json::Value& component) {
   return digest::stable_id(kComponentPrefix, ":", component, kIdentifierDigits);
 }
 
-const json::Number* stated_number(const json::Value& member) {
-  if (const json::Number* number = member.if_number()) return number;
-  const json::Value* value = member.get("value");
-  return value ? value->if_number() : nullptr;
+json::Number StatedError::magnitude() const {
+  json::Number low = json::magnitude(lower);
+  json::Number high = json::magnitude(upper);
+  return json::compare_numbers(low, high) > 0 ? low : high;
+}
+
+std::optional<StatedError> stated_error(const json::Value& member) {
+  const json::Number* number = member.if_number();
+  if (!number) {
+    const json::Value* value = member.get("value");
+    number = value ? value->if_number() : nullptr;
+  }
+  if (number) return StatedError{*number, *number};
+  if (!is_bound_expression(member)) return std::nullopt;
+  std::optional<error_semantics::NumericRange> range = error_semantics::evaluate(member);
+  if (!range || error_semantics::holds_unenclosed_part(member)) return std::nullopt;
+  return StatedError{json::Number::from_double(range->lower), json::Number::from_double(range->upper)};
+}
+
+bool is_bound_expression(const json::Value& member) {
+  const json::Value* op = member.get("op");
+  return op && op->is_string();
 }
 
 const json::Value* shown_total_bound(const json::Value& output) {
@@ -113,13 +132,13 @@ const json::Value* shown_total_bound(const json::Value& output) {
   return output.get("total_bound");
 }
 
-const json::Number* total_bound_value(const json::Value* bound) {
-  if (!bound) return nullptr;
-  const json::Value* exact = bound->get("exact_value");
-  const json::Value* given = exact ? exact : json::find_pointer(*bound, "/symmetric_bound/value");
-  const json::Number* value = given ? given->if_number() : nullptr;
-  if (!value || json::compare_numbers(*value, json::Number::from_unsigned(0)) < 0) return nullptr;
-  return value;
+std::optional<StatedError> total_bound_value(const json::Value* bound) {
+  if (!bound) return std::nullopt;
+  const json::Value* given = bound->get("exact_value");
+  if (!given) given = bound->get("symmetric_bound");
+  std::optional<StatedError> error = given ? stated_error(*given) : std::nullopt;
+  if (!error || json::compare_numbers(error->lower, json::Number::from_unsigned(0)) < 0) return std::nullopt;
+  return error;
 }
 
 bool component_verified(const json::Value& component) {
@@ -214,12 +233,14 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
 
   // A total below the exact error of one component cannot be what the
   // components compose to, so the error layer does not vouch for it.
+  // Both are read as a bound expression: the component's largest magnitude
+  // against the total's least value.
   json::Array below_total;
-  if (const json::Number* total = total_bound_value(shown_total_bound(output))) {
+  if (std::optional<StatedError> total = total_bound_value(shown_total_bound(output))) {
     for (const json::Value& component : components) {
       const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
-      const json::Number* error = exact ? stated_number(*exact) : nullptr;
-      if (error && json::compare_numbers(json::magnitude(*error), *total) > 0) {
+      std::optional<StatedError> error = exact ? stated_error(*exact) : std::nullopt;
+      if (error && json::compare_numbers(error->magnitude(), total->lower) > 0) {
         below_total.push_back(component_id(component));
       }
     }

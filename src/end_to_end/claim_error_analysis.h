@@ -4,6 +4,7 @@
 // which error components count, which error sources stay unresolved.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,18 +39,36 @@ std::string component_id(const json::Value& component);
 // does not deny it.
 bool component_verified(const json::Value& component);
 
-// The number a bound member states: the member itself when it is a number,
-// else its "value" member when that is one (a "Constant" node, {"value": b}).
-const json::Number* stated_number(const json::Value& member);
+// The error a bound member states, as the least and the greatest value it
+// may have.
+struct StatedError {
+  json::Number lower;
+  json::Number upper;
+  // The largest magnitude it may have.
+  json::Number magnitude() const;
+};
+
+// The error a bound member states, read as composition reads a bound: a
+// number, or the number of its "value" member (a "Constant" node, {"value":
+// b}), exactly; a bound expression made of numbers alone ("AddBounds",
+// "MultiplyBounds" and the like) with its ends rounded outward, so a fold
+// exact in binary64 stays exact. Nothing for anything else, and for an
+// expression without a finite range (a divisor that underflows to 0, an
+// overflow).
+std::optional<StatedError> stated_error(const json::Value& member);
+
+// Whether a member is written as a bound expression: an object with a string
+// "op". One that `stated_error` cannot read states an error of unknown size.
+bool is_bound_expression(const json::Value& member);
 
 // The member the claim shows as its "total_error_bound": the output's
 // "error_bound", else its "total_bound"; nullptr when it has neither.
 const json::Value* shown_total_bound(const json::Value& output);
 
-// The value a total bound states: its "exact_value" when present, else the
-// value at "/symmetric_bound/value", when that is a non-negative number (a
-// negative one bounds nothing); nullptr otherwise.
-const json::Number* total_bound_value(const json::Value* bound);
+// The error a total bound states: its "exact_value" when present, else its
+// "symmetric_bound", when that states a non-negative error (a negative one
+// bounds nothing); nothing otherwise.
+std::optional<StatedError> total_bound_value(const json::Value* bound);
 
 // What the claim knows about how the output's value is computed.
 struct NumericFacts {

@@ -44,44 +44,48 @@ ClaimAssumption record(std::string text, Layer layer, json::Value source, ClaimA
 
 // Whether the output states a bound the tolerance can be tested on: the
 // value of the total bound the claim shows, else the magnitude of an error
-// interval with two numeric ends.
+// interval with two readable ends.
 bool has_known_bound(const json::Value& output) {
   if (total_bound_value(shown_total_bound(output))) return true;
   const json::Value* interval = json::find_pointer(output, "/error_interval/interval");
-  return interval && number_member(*interval, "lower") && number_member(*interval, "upper");
+  if (!interval) return false;
+  const json::Value* lower = interval->get("lower");
+  const json::Value* upper = interval->get("upper");
+  return lower && upper && stated_error(*lower) && stated_error(*upper);
 }
 
-// Every number a bound states about the error's size: the bound itself when
-// it is a number, else its exact value, expression, symmetric bound and ends.
-void add_bound_numbers(const json::Value* bound, std::vector<const json::Number*>& numbers) {
+// Every member in which a bound states the error's size: the bound itself
+// when it is a number or a bound expression, else its exact value,
+// expression, symmetric bound and ends.
+void add_bound_members(const json::Value* bound, std::vector<const json::Value*>& members) {
   if (!bound) return;
-  if (const json::Number* number = bound->if_number()) {
-    numbers.push_back(number);
+  if (bound->is_number() || is_bound_expression(*bound)) {
+    members.push_back(bound);
     return;
   }
   for (std::string_view member : {"exact_value", "expression", "lower_bound", "symmetric_bound", "upper_bound"}) {
-    const json::Value* given = bound->get(member);
-    if (const json::Number* number = given ? stated_number(*given) : nullptr) numbers.push_back(number);
+    if (const json::Value* given = bound->get(member)) members.push_back(given);
   }
 }
 
-// Every error the output states: its total, error and known bounds, the
-// bound of each error component, and both ends of its error interval.
-std::vector<const json::Number*> stated_errors(const json::Value& output) {
-  std::vector<const json::Number*> numbers;
+// Every member in which the output states an error: its total, error and
+// known bounds, the bound of each error component, and both ends of its error
+// interval.
+std::vector<const json::Value*> stated_error_members(const json::Value& output) {
+  std::vector<const json::Value*> members;
   for (std::string_view member : {"error_bound", "total_bound", "known_bound"}) {
-    add_bound_numbers(output.get(member), numbers);
+    add_bound_members(output.get(member), members);
   }
   const json::Value* components = output.get("error_components");
   if (components && components->is_array()) {
-    for (const json::Value& component : components->as_array()) add_bound_numbers(component.get("bound"), numbers);
+    for (const json::Value& component : components->as_array()) add_bound_members(component.get("bound"), members);
   }
   if (const json::Value* interval = json::find_pointer(output, "/error_interval/interval")) {
     for (std::string_view end : {"lower", "upper"}) {
-      if (const json::Number* number = number_member(*interval, end)) numbers.push_back(number);
+      if (const json::Value* given = interval->get(end)) members.push_back(given);
     }
   }
-  return numbers;
+  return members;
 }
 
 }  // namespace
@@ -195,11 +199,13 @@ std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const
   const json::Number* tolerance = error_requirement ? number_member(*error_requirement, "absolute_tolerance") : nullptr;
   if (!tolerance) return std::nullopt;
   // The tolerance holds only when the bound shown is within it and no other
-  // error the output states is larger, each compared by its exact magnitude;
-  // a total contradicted by a component's exact error proves nothing.
+  // error the output states is larger, each compared by its largest
+  // magnitude; a total contradicted by a component's exact error proves
+  // nothing, and neither does a bound expression whose size cannot be read.
   if (error.total_contradicted || !has_known_bound(output)) return ToleranceStatus::TotalToleranceNotProven;
-  for (const json::Number* stated : stated_errors(output)) {
-    if (json::compare_numbers(json::magnitude(*stated), *tolerance) > 0) {
+  for (const json::Value* member : stated_error_members(output)) {
+    std::optional<StatedError> stated = stated_error(*member);
+    if (stated ? json::compare_numbers(stated->magnitude(), *tolerance) > 0 : is_bound_expression(*member)) {
       return ToleranceStatus::TotalToleranceNotProven;
     }
   }

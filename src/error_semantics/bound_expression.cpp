@@ -137,16 +137,6 @@ NumericRange integer_power(NumericRange r, std::uint64_t n) {
   return {-negative_end, high};
 }
 
-bool evaluate_args(const json::Array& args, std::vector<NumericRange>& out) {
-  out.reserve(args.size());
-  for (const json::Value& a : args) {
-    std::optional<NumericRange> r = evaluate(a);
-    if (!r) return false;
-    out.push_back(*r);
-  }
-  return true;
-}
-
 // An exact integer exponent's sign and magnitude; nothing for a fraction or
 // a magnitude of 2^64 or more.
 std::optional<std::pair<bool, std::uint64_t>> integer_exponent(const json::Value& v) {
@@ -161,6 +151,83 @@ std::optional<std::pair<bool, std::uint64_t>> integer_exponent(const json::Value
   // Unsigned arithmetic wraps, so adding a negative low part subtracts it.
   return std::pair<bool, std::uint64_t>{
       negative, static_cast<std::uint64_t>(high) + static_cast<std::uint64_t>(static_cast<std::int64_t>(low))};
+}
+
+bool finite_range(NumericRange r) { return std::isfinite(r.lower) && std::isfinite(r.upper); }
+
+// What reading a bound expression as numbers gives: its range when numbers
+// alone make it (ends past binary64 kept infinite), and whether some part
+// made of numbers alone has no finite range.
+struct Reading {
+  std::optional<NumericRange> range;
+  bool unenclosed = false;
+};
+
+// A part made of numbers alone that computed to `r`; a NaN end has no range.
+Reading computed(NumericRange r) {
+  if (std::isnan(r.lower) || std::isnan(r.upper)) return {std::nullopt, true};
+  return {r, !finite_range(r)};
+}
+
+// A part made of numbers alone that divides by a range holding 0.
+constexpr Reading kNoReciprocal{std::nullopt, true};
+
+Reading read_numbers(const json::Value& v) {
+  if (std::optional<NumericRange> r = numeric_range(v)) return {r, false};
+  const json::Object* object = v.if_object();
+  if (!object) return {};
+  const std::string_view op = ir::operation_of(*object);
+  if (op == kConstantOp) {
+    // A fold that overflowed leaves a null value.
+    const json::Value* value = object->find(kValue);
+    return {std::nullopt, !value || value->is_null()};
+  }
+  const json::Value* args_member = object->find(kArgs);
+  const json::Array* args = args_member ? args_member->if_array() : nullptr;
+  if (!args) return {};
+  std::vector<NumericRange> operands;
+  operands.reserve(args->size());
+  bool unenclosed = false;
+  bool numbers_alone = true;
+  for (const json::Value& a : *args) {
+    Reading r = read_numbers(a);
+    unenclosed = unenclosed || r.unenclosed;
+    numbers_alone = numbers_alone && r.range.has_value();
+    if (r.range) operands.push_back(*r.range);
+  }
+  const bool evaluable = op == kAddBoundsOp || op == kMultiplyBoundsOp || op == kDivideBoundsOp ||
+                         op == kMaxBoundsOp || op == kNegateOp || op == kPowerBoundOp;
+  if (!evaluable || !numbers_alone) return {std::nullopt, unenclosed};
+  Reading result;
+  if (op == kPowerBoundOp) {
+    std::optional<std::pair<bool, std::uint64_t>> exponent =
+        operands.size() == 2 ? integer_exponent((*args)[1]) : std::nullopt;
+    if (!exponent) return {std::nullopt, unenclosed};
+    NumericRange r = integer_power(operands[0], exponent->second);
+    if (!exponent->first) {
+      result = computed(r);
+    } else {
+      result = holds_zero(r) ? kNoReciprocal : computed(reciprocal(r));
+    }
+  } else if (op == kAddBoundsOp) {
+    NumericRange total{0, 0};
+    for (const NumericRange& r : operands) total = sum(total, r);
+    result = computed(total);
+  } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
+    result = computed(product(operands[0], operands[1]));
+  } else if (op == kDivideBoundsOp && operands.size() == 2) {
+    result = holds_zero(operands[1]) ? kNoReciprocal : computed(product(operands[0], reciprocal(operands[1])));
+  } else if (op == kMaxBoundsOp && !operands.empty()) {
+    NumericRange largest = operands.front();
+    for (const NumericRange& r : operands) {
+      largest = {std::fmax(largest.lower, r.lower), std::fmax(largest.upper, r.upper)};
+    }
+    result = computed(largest);
+  } else if (op == kNegateOp && operands.size() == 1) {
+    result = computed(negated(operands.front()));
+  }
+  result.unenclosed = result.unenclosed || unenclosed;
+  return result;
 }
 
 }  // namespace
@@ -196,49 +263,9 @@ std::optional<std::pair<double, double>> exact_parts(const json::Value& v) {
   return integer_parts(*n);
 }
 
-std::optional<NumericRange> evaluate(const json::Value& v) {
-  if (std::optional<NumericRange> r = numeric_range(v)) return r;
-  const json::Object* object = v.if_object();
-  if (!object) return std::nullopt;
-  const json::Value* args_member = object->find(kArgs);
-  const json::Array* args = args_member ? args_member->if_array() : nullptr;
-  if (!args) return std::nullopt;
-  const std::string_view op = ir::operation_of(*object);
-  std::vector<NumericRange> operands;
-  if (op == kPowerBoundOp) {
-    if (args->size() != 2) return std::nullopt;
-    std::optional<NumericRange> base = evaluate((*args)[0]);
-    std::optional<std::pair<bool, std::uint64_t>> exponent = integer_exponent((*args)[1]);
-    if (!base || !exponent) return std::nullopt;
-    NumericRange r = integer_power(*base, exponent->second);
-    if (!exponent->first) return r;
-    if (holds_zero(r)) return std::nullopt;
-    return reciprocal(r);
-  }
-  const bool evaluable = op == kAddBoundsOp || op == kMultiplyBoundsOp || op == kDivideBoundsOp || op == kMaxBoundsOp ||
-                         op == kNegateOp;
-  if (!evaluable || !evaluate_args(*args, operands)) return std::nullopt;
-  std::optional<NumericRange> result;
-  if (op == kAddBoundsOp) {
-    NumericRange total{0, 0};
-    for (const NumericRange& r : operands) total = sum(total, r);
-    result = total;
-  } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
-    result = product(operands[0], operands[1]);
-  } else if (op == kDivideBoundsOp && operands.size() == 2 && !holds_zero(operands[1])) {
-    result = product(operands[0], reciprocal(operands[1]));
-  } else if (op == kMaxBoundsOp && !operands.empty()) {
-    NumericRange largest = operands.front();
-    for (const NumericRange& r : operands) {
-      largest = {std::fmax(largest.lower, r.lower), std::fmax(largest.upper, r.upper)};
-    }
-    result = largest;
-  } else if (op == kNegateOp && operands.size() == 1) {
-    result = negated(operands.front());
-  }
-  if (result && (std::isnan(result->lower) || std::isnan(result->upper))) return std::nullopt;
-  return result;
-}
+std::optional<NumericRange> evaluate(const json::Value& v) { return read_numbers(v).range; }
+
+bool holds_unenclosed_part(const json::Value& v) { return read_numbers(v).unenclosed; }
 
 bool is_magnitude(const json::Value& v) {
   if (!v.is_number()) {
@@ -329,6 +356,10 @@ double reciprocal_away_from_zero(NumericRange c) {
 }
 
 double magnitude_upward(NumericRange r) { return std::fmax(std::fabs(r.lower), std::fabs(r.upper)); }
+
+double magnitude_downward(NumericRange r) {
+  return holds_zero(r) ? 0.0 : std::fmin(std::fabs(r.lower), std::fabs(r.upper));
+}
 
 std::string stable_id(std::string_view prefix, const json::Value& v) {
   return stable_id_of_text(prefix, json::to_compact(v));

@@ -62,6 +62,12 @@ std::optional<NumericRange> numeric_range(const json::Value& v);
 // rounded outward. Nothing when any leaf is symbolic or a node malformed.
 std::optional<NumericRange> evaluate(const json::Value& v);
 
+// Whether some part of a bound expression made of numbers alone has no finite
+// range: a divisor whose range holds 0 (one that underflows to 0, an exact
+// zero), a negative power of such a base, an end past binary64, a "Constant"
+// whose value is null. Such a bound may hold, but nothing can tell its size.
+bool holds_unenclosed_part(const json::Value& v);
+
 // Whether `v` is a bound expression that states a magnitude: a JSON number or
 // an object whose "op" is a string, and, when numbers alone make it, not
 // negative (-0.0 and 0 are magnitudes).
@@ -109,6 +115,9 @@ double reciprocal_away_from_zero(NumericRange c);
 
 // The largest magnitude in a range, |lower| or |upper|.
 double magnitude_upward(NumericRange r);
+
+// The smallest magnitude in a range: 0 when it holds 0.
+double magnitude_downward(NumericRange r);
 
 // The exact value of a JSON number (or "Constant" node) as a sum of two
 // doubles, high part first; the low part is nonzero only for integers beyond

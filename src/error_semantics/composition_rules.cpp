@@ -255,21 +255,25 @@ void quotient_rule(RuleState& state) {
   // The denominator's error, when numbers alone state it, at its largest:
   // its exact value, or a known bound built of numbers by sums, products and
   // the like (a bare number or constant is checked where the quotient is
-  // built).
+  // built). An error with a part whose size cannot be told (a divisor that
+  // underflows to 0, an overflow) may reach d as well.
   std::optional<double> v;
-  if (r.components[1].bound.exact_value) {
-    if (std::optional<NumericRange> range = evaluate(*r.components[1].bound.exact_value)) v = range->upper;
+  bool unenclosed = false;
+  if (const std::optional<json::Value>& exact = r.components[1].bound.exact_value) {
+    if (std::optional<NumericRange> range = evaluate(*exact)) v = range->upper;
+    unenclosed = holds_unenclosed_part(*exact);
   }
   if (state.known.size() == 2) {
     const json::Value& ey = bound_expression_ref(state.known[1]);
     std::optional<NumericRange> range = numeric(ey) ? std::nullopt : evaluate(ey);
     if (range && (!v || range->upper > *v)) v = range->upper;
+    unenclosed = unenclosed || holds_unenclosed_part(ey);
   }
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
   if (!d) {
     raise(state, "DENOMINATOR_LOWER_BOUND_REQUIRED", "A positive lower bound on |y| is required");
-  } else if (!(*d > 0) || (v && *v >= *d)) {
+  } else if (!(*d > 0) || (v && *v >= *d) || unenclosed) {
     raise(state, "DENOMINATOR_MAY_CROSS_ZERO", "The perturbed denominator may cross zero");
   } else if (state.known.size() == 2 && x && y) {
     const json::Value& ex = bound_expression_ref(state.known[0]);

@@ -10,10 +10,18 @@ namespace quorlin::error_semantics {
 namespace {
 
 // The bound's magnitude, an integer binary64 cannot hold rounded away from
-// zero, so a bound is never read as smaller than it is.
+// zero, so a bound is never read as smaller than it is. The exact error is
+// read as composition reads a bound expression; one with a part no finite
+// number encloses, or one above the bound's own expression (which then bounds
+// nothing), is read as unbounded, so no tolerance holds it.
 std::optional<double> bound_value(const ErrorBound& bound) {
   if (bound.exact_value) {
-    if (std::optional<NumericRange> value = numeric_range(*bound.exact_value)) return magnitude_upward(*value);
+    if (holds_unenclosed_part(*bound.exact_value)) return INFINITY;
+    if (std::optional<NumericRange> exact = evaluate(*bound.exact_value)) {
+      std::optional<NumericRange> expression = bound.expression ? evaluate(*bound.expression) : std::nullopt;
+      if (expression && magnitude_downward(*exact) > magnitude_upward(*expression)) return INFINITY;
+      return magnitude_upward(*exact);
+    }
   }
   if (bound.expression) {
     if (std::optional<NumericRange> value = numeric_range(*bound.expression)) return magnitude_upward(*value);

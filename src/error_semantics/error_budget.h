@@ -25,9 +25,11 @@ enum class ToleranceStatus {
 };
 
 // {"absolute_tolerance", "known_bound", "known_bound_status",
-// "total_tolerance_status"}. The bound's value is the numeric value of its
-// exact value, else of its expression; its magnitude is what is compared with
-// the tolerance, so an error of -5 does not fit a tolerance of 1. The total is
+// "total_tolerance_status"}. The bound's value is its exact value (numbers
+// alone, evaluated outward), else the numeric value of its expression; its
+// magnitude is what is compared with the tolerance, so an error of -5 does not
+// fit a tolerance of 1. An exact value above the bound's own expression, or
+// one no finite number encloses, exceeds every tolerance. The total is
 // proven only when the composition's total status is verified and the bound
 // is within the tolerance. "known_bound" carries the bound's expression.
 // `total_status` is none for a word that is no total status (a caller's).
