@@ -84,6 +84,8 @@ inline constexpr std::string_view kDiagnosticAuditOnly =
     "IR parsed and canonicalized; independent theory is required";
 inline constexpr std::string_view kDiagnosticNoWitness =
     "canonical forms differ and no point evaluated told the formulas apart";
+inline constexpr std::string_view kDiagnosticNoWitnessAsWritten =
+    "canonical forms agree, the formulas differ as written, and no point evaluated told them apart";
 
 // A formula is one semantic document; its payload is the formula's IR.
 class Formula {
