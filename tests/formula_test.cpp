@@ -563,7 +563,8 @@ TEST(VerifyPair, SidesThatDifferAsWrittenCarryTheirWitnessOrSaySo) {
   const quorlin::json::Value result = quorlin::json::parse(swapped);
   // Equal canonical forms: the two hashes are equal, the verdict is not.
   EXPECT_EQ(result.get("theory_hash")->as_string(), result.get("implementation_hash")->as_string());
-  const quorlin::json::Value& witness = result.get("evidence")->as_array().at(1);
+  ASSERT_EQ(result.get("evidence")->as_array().size(), 2u) << swapped;
+  const quorlin::json::Value& witness = result.get("evidence")->as_array()[1];
   EXPECT_EQ(quorlin::json::to_compact(*witness.get("point")), R"({"x":1.25,"y":1.5625})");
   EXPECT_EQ(witness.get("theory_value")->get("exact")->as_string(), "-5/16");
   EXPECT_EQ(witness.get("implementation_value")->get("exact")->as_string(), "5/16");
@@ -575,6 +576,18 @@ TEST(VerifyPair, SidesThatDifferAsWrittenCarryTheirWitnessOrSaySo) {
   EXPECT_EQ(quorlin::json::to_compact(*unresolved.get("theory")->get("ir")),
             R"({"literal_text":"0.1","op":"Constant","value":0.1})");
   EXPECT_EQ(unresolved.get("theory_hash")->as_string(), unresolved.get("implementation_hash")->as_string());
+
+  // The status code and the certificate say what the result says.
+  Context context(qz_context_create());
+  Formula theory(qz_formula_from_tex(context.get(), "x - y"));
+  Formula implementation(qz_formula_from_tex(context.get(), "y - x"));
+  Result verdict(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+  ASSERT_TRUE(verdict);
+  EXPECT_EQ(qz_result_status(verdict.get()), QZ_STATUS_DIVERGED);
+  const std::string certificate = take(qz_result_to_tex(verdict.get()));
+  EXPECT_NE(certificate.find("\\item[Status] \\texttt{DIVERGED}\n\\item[Relation] \\texttt{NOT\\_EQUAL}"),
+            std::string::npos)
+      << certificate;
 
   const quorlin::json::Value integer = quorlin::json::parse(verdict_text("tex:9007199254740993", "tex:1"));
   EXPECT_EQ(quorlin::json::to_compact(*integer.get("theory")->get("ir")),
