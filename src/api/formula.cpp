@@ -108,8 +108,8 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
 // together: a name both sides use takes one new name on both; names that one
 // side alone uses are paired in the order the canonical walk numbers them,
 // each pair sharing a new name; a name left without a partner is a variable
-// of its own. Free names are "x" on both sides or on neither: a formula about
-// x and y is not the same formula about y and x.
+// of its own. A name both sides use is one variable, so a formula in x and y
+// is not the same formula in y and x.
 canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
                                         const std::vector<std::string>& implementation_names) {
   const std::set<std::string_view> in_theory(theory_names.begin(), theory_names.end());

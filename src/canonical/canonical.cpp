@@ -186,6 +186,14 @@ class CanonicalRules {
     return {};
   }
 
+  // The free names numbered so far, in the order of their numbers.
+  std::vector<std::string> free_names_in_walk_order() const {
+    std::vector<std::string> names;
+    names.reserve(numbering_.size());
+    for (const std::string* name : numbering_) names.push_back(*name);
+    return names;
+  }
+
  private:
   bool stripped(std::string_view key) const {
     return (options_.strip_source_locations && kSourceLocationKeys.contains(key)) ||
@@ -280,17 +288,6 @@ class CanonicalRules {
     numbering_.push_back(&found->first);
     return found->second;
   }
-
- public:
-  // The free names numbered so far, in the order of their numbers.
-  std::vector<std::string> free_names_in_walk_order() const {
-    std::vector<std::string> names;
-    names.reserve(numbering_.size());
-    for (const std::string* name : numbering_) names.push_back(*name);
-    return names;
-  }
-
- private:
 
   // What a BoundVariable's name becomes in the current scope: the innermost
   // binder's meaning, or, bound by none, its own spelling kept apart from

@@ -57,8 +57,9 @@ struct CanonicalOptions {
   bool exact_values = false;
 };
 
-// The canonical form of a value. Whatever the switches, a number that is
-// integral with magnitude at most 2^63 becomes a 64-bit signed integer.
+// The canonical form of a value. Whatever the other switches, a number that
+// is integral with magnitude at most 2^63 becomes a 64-bit signed integer,
+// unless exact_values is on.
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options = {});
 
 // The compact text of the canonical form: json::to_compact(canonicalize(value,
