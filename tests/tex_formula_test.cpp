@@ -120,3 +120,31 @@ TEST(TexFormula, NumbersOutsideTheDoubleRangeAreRefused) {
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.tex), c.outcome) << c.tex;
 }
+
+// A literal that a double holds reads as that double; a run of digits no
+// double holds reads as the integer it writes when 64 bits hold it; any
+// other literal no double holds keeps its text beside its nearest double.
+TEST(TexFormula, LiteralsReadAsWritten) {
+  struct Case {
+    const char* tex;
+    const char* ir;
+  };
+  const Case cases[] = {
+      {"0.5", R"({"op":"Constant","value":0.5})"},
+      {"2.25e3", R"({"op":"Constant","value":2250.0})"},
+      {"9007199254740992", R"({"op":"Constant","value":9007199254740992.0})"},
+      {"1e22", R"({"op":"Constant","value":1e+22})"},
+      {"0.1", R"({"literal_text":"0.1","op":"Constant","value":0.1})"},
+      {"0.30000000000000004", R"({"literal_text":"0.30000000000000004","op":"Constant","value":0.30000000000000004})"},
+      {"1e23", R"({"literal_text":"1e23","op":"Constant","value":1e+23})"},
+      {"9007199254740993", R"({"op":"Constant","value":9007199254740993})"},
+      {"18446744073709551615", R"({"op":"Constant","value":18446744073709551615})"},
+      {"18446744073709551617",
+       R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})"},
+      {"9007199254740993.0",
+       R"({"literal_text":"9007199254740993.0","op":"Constant","value":9007199254740992.0})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsed(c.tex), std::string(R"({"schema_version":"1.0","ir":)") + c.ir) << c.tex;
+  }
+}
