@@ -58,7 +58,10 @@ extern "C" {
 /* Status codes, held in a 32-bit signed integer. The name of a code is also
  * the last-error text some failures store. A result's status
  * (qz_result_status) says:
- *   QZ_STATUS_EXACT_EQUALITY  the two formulas have equal canonical forms;
+ *   QZ_STATUS_EXACT_EQUALITY  the two formulas have equal canonical forms
+ *                             and are the same formula read together (one
+ *                             renaming of free names for both sides,
+ *                             constants as written);
  *   QZ_STATUS_DIVERGED        they differ: at a point, named in the evidence,
  *                             their values provably differ (relation
  *                             "NOT_EQUAL");
@@ -138,17 +141,31 @@ QZ_API void qz_formula_free(QZ_Formula* formula);
  * ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
 
-/* Compares a theory with an implementation by canonical equality. Equal
- * canonical forms give QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated
- * at a few points (every free variable bound to a value, numbers computed
- * exactly as rationals or between outward-rounded doubles): the first point
- * where their values provably differ gives QZ_STATUS_DIVERGED, relation
- * "NOT_EQUAL" and a "POINT_EVALUATION_WITNESS" record in the evidence holding
- * the point and both values; when none does, the result is
- * QZ_STATUS_UNRESOLVED (status and relation "UNRESOLVED") with the diagnostic
- * "canonical forms differ and no point evaluated told the formulas apart".
- * NULL when either formula is NULL and on an internal failure. The context is
- * not used: nothing is ever stored. Release with qz_result_free. */
+/* Compares a theory with an implementation. Both sides are read with one
+ * renaming of their free names: a name both use is the same variable on both
+ * sides; names that one side alone uses are paired in the order the canonical
+ * walk numbers them (a name left without a partner is a variable of its own).
+ * QZ_STATUS_EXACT_EQUALITY needs equal canonical forms and the two sides the
+ * same under that renaming, commutative operands ordered, every constant the
+ * number it was written as: x + y against y + x and a - b against x - y are
+ * exactly equal, x - y against y - x is not. Equal semantic hashes therefore
+ * no longer imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at a
+ * few points (every free variable bound to a value under the same renaming,
+ * numbers computed exactly as rationals or between outward-rounded doubles):
+ * the first point where their values provably differ gives
+ * QZ_STATUS_DIVERGED, relation "NOT_EQUAL" and a "POINT_EVALUATION_WITNESS"
+ * record in the evidence holding the point and both values; when none does,
+ * the result is QZ_STATUS_UNRESOLVED (status and relation "UNRESOLVED") with
+ * the diagnostic "canonical forms differ and no point evaluated told the
+ * formulas apart", or "canonical forms agree, the formulas differ as written,
+ * and no point evaluated told them apart". A witness holds for the literals as
+ * written: a JSON number is the double it denotes, a TeX literal that no
+ * double holds is every real between the doubles around its nearest one (its
+ * text kept in "literal_text"), and a TeX integer literal beyond a double's
+ * precision is that exact integer. A named function given more operands than
+ * it reads (a logarithm with a base) has no value at any point. NULL when
+ * either formula is NULL and on an internal failure. The context is not used:
+ * nothing is ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 

@@ -2,10 +2,16 @@
 // and semantic objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "api/formula.h"
 #include "digest/digest.h"
+#include "exact_rational.h"
 #include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
@@ -506,4 +512,338 @@ TEST(VerifyPair, EachSideCarriesTheSemanticHashOfItsOwnIr) {
     EXPECT_EQ(semantic_hash_in(text, {"implementation"}), kernel_semantic_hash(pair.implementation)) << text;
     EXPECT_EQ(quorlin::json::parse(text).get("status")->as_string(), pair.status) << text;
   }
+}
+
+namespace {
+
+// A formula given as JSON IR, or as TeX after "tex:".
+QZ_Formula* read_formula(QZ_Context* context, const std::string& side) {
+  return side.starts_with("tex:") ? qz_formula_from_tex(context, side.substr(4).c_str())
+                                  : qz_formula_from_json(context, side.c_str());
+}
+
+// The verdict on a pair as result text; "<unread>" when a side is refused.
+std::string verdict_text(const std::string& theory, const std::string& implementation) {
+  Context context(qz_context_create());
+  Formula left(read_formula(context.get(), theory));
+  Formula right(read_formula(context.get(), implementation));
+  if (!left || !right) return "<unread> " + last_error(context.get());
+  Result result(qz_verify_pair(context.get(), left.get(), right.get()));
+  if (!result) return "<no result>";
+  return take(qz_result_to_json(result.get()));
+}
+
+std::string status_in(const std::string& text) {
+  if (!text.starts_with("{")) return text;
+  return quorlin::json::parse(text).get("status")->as_string();
+}
+
+std::string var_ir(const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; }
+std::string binary_ir(const std::string& op, const std::string& left, const std::string& right) {
+  return R"({"op":")" + op + R"(","args":[)" + left + "," + right + "]}";
+}
+
+}  // namespace
+
+// Verdicts hold for the formulas as written: a TeX literal is what its text
+// says, a function ignoring an operand gives no value, and exact equality
+// reads both sides with one renaming of their free names.
+TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
+  const std::string x = var_ir("x");
+  const std::string y = var_ir("y");
+  const std::string a = var_ir("a");
+  const std::string b = var_ir("b");
+  const std::string two = R"({"op":"Constant","value":2})";
+  const std::string zero = R"({"op":"Constant","value":0})";
+  struct Row {
+    const char* why;
+    std::string theory;  // JSON IR, or TeX after "tex:"
+    std::string implementation;
+    const char* status;
+  };
+  const Row rows[] = {
+      // Decimals in TeX stand for the number written, not the double nearest it.
+      {"1/10 against the TeX literal 0.1", "tex:\\frac{1}{10}", "tex:0.1", "UNRESOLVED"},
+      {"3/10 against the TeX literal 0.3", "tex:\\frac{3}{10}", "tex:0.3", "UNRESOLVED"},
+      {"TeX 0.1 + 0.2 against 0.3", "tex:0.1 + 0.2", "tex:0.3", "UNRESOLVED"},
+      {"TeX 0.1 against 0.2, which differ", "tex:0.1", "tex:0.2", "DIVERGED"},
+      {"JSON doubles 0.1 + 0.2 against 0.3, which differ",
+       R"({"op":"Add","args":[{"op":"Constant","value":0.1},{"op":"Constant","value":0.2}]})",
+       R"({"op":"Constant","value":0.3})", "DIVERGED"},
+      {"the TeX literal 0.1 against the JSON double 0.1", "tex:0.1", R"({"op":"Constant","value":0.1})",
+       "UNRESOLVED"},
+      {"TeX 0.1 written twice", "tex:0.1", "tex:0.1", "EXACT_EQUALITY"},
+      {"TeX x·0.1 against 0.1·x", "tex:x\xC2\xB7" "0.1", "tex:0.1\xC2\xB7x", "EXACT_EQUALITY"},
+      // Integers in TeX that no double holds are the integers written.
+      {"TeX 2^53 + 1 against 9007199254740993", "tex:2^{53} + 1", "tex:9007199254740993", "UNRESOLVED"},
+      {"TeX 9007199254740993 against 9007199254740992", "tex:9007199254740993", "tex:9007199254740992", "DIVERGED"},
+      // A logarithm to a base is not the natural logarithm of its first operand.
+      {"TeX log(8, 2) against 3", "tex:\\log(8, 2)", "tex:3", "UNRESOLVED"},
+      {"JSON Log of 8 and 2 against 3", R"({"op":"Log","args":[8,2]})", "3", "UNRESOLVED"},
+      // Exact equality needs the two sides equal under one renaming.
+      {"x - y against y - x", binary_ir("Subtract", x, y), binary_ir("Subtract", y, x), "DIVERGED"},
+      {"TeX x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED"},
+      {"x^2 + y against y^2 + x", binary_ir("Add", binary_ir("Power", x, two), y),
+       binary_ir("Add", binary_ir("Power", y, two), x), "DIVERGED"},
+      {"TeX x/y against y/x", "tex:\\frac{x}{y}", "tex:\\frac{y}{x}", "DIVERGED"},
+      {"JSON integers 2^53 + 1 against 2^53", "9007199254740993", "9007199254740992", "DIVERGED"},
+      {"JSON integers 2^63 + 1 against 2^63", "9223372036854775809", "9223372036854775808", "DIVERGED"},
+      {"(-1)^(2^62 - 1) against (-1)^(2^62 - 2)", binary_ir("Power", "-1", "4611686018427387903"),
+       binary_ir("Power", "-1", "4611686018427387902"), "DIVERGED"},
+      {"x against a + 0: a takes x's value", x, binary_ir("Add", a, zero), "UNRESOLVED"},
+      {"x against a + 1", x, binary_ir("Add", a, R"({"op":"Constant","value":1})"), "DIVERGED"},
+      // Pairs that keep their verdicts.
+      {"x + y against y + x", binary_ir("Add", x, y), binary_ir("Add", y, x), "EXACT_EQUALITY"},
+      {"TeX x + y against y + x", "tex:x + y", "tex:y + x", "EXACT_EQUALITY"},
+      {"a - b against x - y", binary_ir("Subtract", a, b), binary_ir("Subtract", x, y), "EXACT_EQUALITY"},
+      {"TeX a - b against x - y", "tex:a - b", "tex:x - y", "EXACT_EQUALITY"},
+      {"x against a", x, a, "EXACT_EQUALITY"},
+      {"x + y^2 against y^2 + x", binary_ir("Add", x, binary_ir("Power", y, two)),
+       binary_ir("Add", binary_ir("Power", y, two), x), "UNRESOLVED"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(status_in(verdict_text(row.theory, row.implementation)), row.status) << row.why;
+  }
+}
+
+// The witness of a swapped subtraction, the diagnostic of sides whose
+// canonical forms agree while they differ as written, and the literal's
+// text, which the IR keeps and the semantic hash leaves out.
+TEST(VerifyPair, SidesThatDifferAsWrittenCarryTheirWitnessOrSaySo) {
+  const std::string swapped =
+      verdict_text(binary_ir("Subtract", var_ir("x"), var_ir("y")), binary_ir("Subtract", var_ir("y"), var_ir("x")));
+  const quorlin::json::Value result = quorlin::json::parse(swapped);
+  // Equal canonical forms: the two hashes are equal, the verdict is not.
+  EXPECT_EQ(result.get("theory_hash")->as_string(), result.get("implementation_hash")->as_string());
+  ASSERT_EQ(result.get("evidence")->as_array().size(), 2u) << swapped;
+  const quorlin::json::Value& witness = result.get("evidence")->as_array()[1];
+  EXPECT_EQ(quorlin::json::to_compact(*witness.get("point")), R"({"x":1.25,"y":1.5625})");
+  EXPECT_EQ(witness.get("theory_value")->get("exact")->as_string(), "-5/16");
+  EXPECT_EQ(witness.get("implementation_value")->get("exact")->as_string(), "5/16");
+
+  const std::string decimal = verdict_text("tex:0.1", R"({"op":"Constant","value":0.1})");
+  const quorlin::json::Value unresolved = quorlin::json::parse(decimal);
+  EXPECT_EQ(quorlin::json::to_compact(*unresolved.get("diagnostics")),
+            R"(["canonical forms agree, the formulas differ as written, and no point evaluated told them apart"])");
+  EXPECT_EQ(quorlin::json::to_compact(*unresolved.get("theory")->get("ir")),
+            R"({"literal_text":"0.1","op":"Constant","value":0.1})");
+  EXPECT_EQ(unresolved.get("theory_hash")->as_string(), unresolved.get("implementation_hash")->as_string());
+
+  // The status code and the certificate say what the result says.
+  Context context(qz_context_create());
+  Formula theory(qz_formula_from_tex(context.get(), "x - y"));
+  Formula implementation(qz_formula_from_tex(context.get(), "y - x"));
+  Result verdict(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+  ASSERT_TRUE(verdict);
+  EXPECT_EQ(qz_result_status(verdict.get()), QZ_STATUS_DIVERGED);
+  const std::string certificate = take(qz_result_to_tex(verdict.get()));
+  EXPECT_NE(certificate.find("\\item[Status] \\texttt{DIVERGED}\n\\item[Relation] \\texttt{NOT\\_EQUAL}"),
+            std::string::npos)
+      << certificate;
+
+  const quorlin::json::Value integer = quorlin::json::parse(verdict_text("tex:9007199254740993", "tex:1"));
+  EXPECT_EQ(quorlin::json::to_compact(*integer.get("theory")->get("ir")),
+            R"({"op":"Constant","value":9007199254740993})");
+}
+
+namespace {
+
+using quorlin::testing::Rational;
+
+// A random formula written in TeX, with its exact value at a point computed
+// from the texts it was written from.
+struct Written {
+  enum class Kind { Literal, Name, Add, Subtract, Multiply, Divide, Power };
+  Kind kind = Kind::Literal;
+  std::string text;  // a literal or a name as written
+  int exponent = 0;  // Power
+  std::vector<Written> operands;
+};
+
+// The exact value of a decimal literal: digits, an optional point, an
+// optional exponent.
+Rational decimal_value(const std::string& text) {
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, mark);
+  long exponent = mark == std::string::npos ? 0 : std::stol(text.substr(mark + 1));
+  boost::multiprecision::cpp_int digits = 0;
+  bool after_point = false;
+  for (char c : mantissa) {
+    if (c == '.') {
+      after_point = true;
+      continue;
+    }
+    digits = digits * 10 + (c - '0');
+    if (after_point) --exponent;
+  }
+  const boost::multiprecision::cpp_int scale = boost::multiprecision::pow(boost::multiprecision::cpp_int(10),
+                                                                          static_cast<unsigned>(std::labs(exponent)));
+  return exponent >= 0 ? Rational(digits * scale) : Rational(digits, scale);
+}
+
+std::string tex_of(const Written& w) {
+  switch (w.kind) {
+    case Written::Kind::Literal:
+    case Written::Kind::Name: return w.text;
+    case Written::Kind::Add: return "(" + tex_of(w.operands[0]) + " + " + tex_of(w.operands[1]) + ")";
+    case Written::Kind::Subtract: return "(" + tex_of(w.operands[0]) + " - " + tex_of(w.operands[1]) + ")";
+    case Written::Kind::Multiply: return "(" + tex_of(w.operands[0]) + " \xC2\xB7 " + tex_of(w.operands[1]) + ")";
+    case Written::Kind::Divide: return "\\frac{" + tex_of(w.operands[0]) + "}{" + tex_of(w.operands[1]) + "}";
+    case Written::Kind::Power: return "(" + tex_of(w.operands[0]) + ")^{" + std::to_string(w.exponent) + "}";
+  }
+  return "";
+}
+
+// The exact value at `point` (names bound to JSON doubles); none where a
+// divisor is zero or a name is unbound.
+std::optional<Rational> exact_value(const Written& w, const quorlin::json::Value& point) {
+  switch (w.kind) {
+    case Written::Kind::Literal: return decimal_value(w.text);
+    case Written::Kind::Name: {
+      const quorlin::json::Value* bound = point.get(w.text);
+      if (!bound) return std::nullopt;
+      return quorlin::testing::exact(bound->as_number());
+    }
+    default: break;
+  }
+  const std::optional<Rational> left = exact_value(w.operands[0], point);
+  if (!left) return std::nullopt;
+  if (w.kind == Written::Kind::Power) {
+    Rational result = 1;
+    for (int i = 0; i < w.exponent; ++i) result *= *left;
+    return result;
+  }
+  const std::optional<Rational> right = exact_value(w.operands[1], point);
+  if (!right) return std::nullopt;
+  switch (w.kind) {
+    case Written::Kind::Add: return *left + *right;
+    case Written::Kind::Subtract: return *left - *right;
+    case Written::Kind::Multiply: return *left * *right;
+    case Written::Kind::Divide:
+      if (*right == 0) return std::nullopt;
+      return *left / *right;
+    default: return std::nullopt;
+  }
+}
+
+Written literal(std::string text) { return Written{Written::Kind::Literal, std::move(text), 0, {}}; }
+Written name(std::string text) { return Written{Written::Kind::Name, std::move(text), 0, {}}; }
+Written node(Written::Kind kind, Written left, Written right) {
+  Written w{kind, "", 0, {}};
+  w.operands.push_back(std::move(left));
+  w.operands.push_back(std::move(right));
+  return w;
+}
+
+class WrittenPairs {
+ public:
+  explicit WrittenPairs(unsigned seed) : random_(seed) {}
+
+  // A formula over the shared names x, y and the names `own` of one side.
+  Written formula(int depth, const std::vector<std::string>& own) {
+    if (depth == 0 || pick(3) == 0) return leaf(own);
+    switch (pick(6)) {
+      case 0: return node(Written::Kind::Add, formula(depth - 1, own), formula(depth - 1, own));
+      case 1: return node(Written::Kind::Subtract, formula(depth - 1, own), formula(depth - 1, own));
+      case 2: return node(Written::Kind::Multiply, formula(depth - 1, own), formula(depth - 1, own));
+      case 3: return node(Written::Kind::Divide, formula(depth - 1, own), formula(depth - 1, own));
+      case 4: {
+        Written power{Written::Kind::Power, "", 2 + static_cast<int>(pick(2)), {}};
+        power.operands.push_back(formula(depth - 1, own));
+        return power;
+      }
+      default: return leaf(own);
+    }
+  }
+
+  // The same formula rearranged: commutative operands swapped at random,
+  // the names of one side renamed as `renaming` says.
+  Written rearranged(const Written& w, const std::map<std::string, std::string>& renaming) {
+    Written copy = w;
+    if (copy.kind == Written::Kind::Name) {
+      const auto found = renaming.find(copy.text);
+      if (found != renaming.end()) copy.text = found->second;
+      return copy;
+    }
+    for (Written& operand : copy.operands) operand = rearranged(operand, renaming);
+    if ((copy.kind == Written::Kind::Add || copy.kind == Written::Kind::Multiply) && pick(2) == 0) {
+      std::swap(copy.operands[0], copy.operands[1]);
+    }
+    return copy;
+  }
+
+  unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
+
+ private:
+  Written leaf(const std::vector<std::string>& own) {
+    static const char* const kLiterals[] = {"0.1", "0.2", "0.3", "2.5", "3", "1e-3", "0.30000000000000004",
+                                            "9007199254740993", "9007199254740992", "18446744073709551617",
+                                            "12345678901234567891"};
+    switch (pick(5)) {
+      case 0: return name(pick(2) == 0 ? "x" : "y");
+      case 1: return name(own[pick(static_cast<unsigned>(own.size()))]);
+      case 2: return node(Written::Kind::Divide, literal(std::to_string(1 + pick(3))), literal("10"));
+      default: return literal(kLiterals[pick(std::size(kLiterals))]);
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+// The verdict on the pair, checked: a witness's values hold for the literals
+// as written. Returns the status.
+std::string checked_verdict(const Written& theory, const Written& implementation) {
+  const std::string text = verdict_text("tex:" + tex_of(theory), "tex:" + tex_of(implementation));
+  const std::string status = status_in(text);
+  EXPECT_TRUE(text.starts_with("{")) << tex_of(theory) << " | " << tex_of(implementation) << ": " << text;
+  if (status != "DIVERGED") return status;
+  const quorlin::json::Value result = quorlin::json::parse(text);
+  const quorlin::json::Value& witness = result.get("evidence")->as_array().at(1);
+  const quorlin::json::Value& point = *witness.get("point");
+  const std::optional<Rational> left = exact_value(theory, point);
+  const std::optional<Rational> right = exact_value(implementation, point);
+  const auto inside = [](const std::optional<Rational>& value, const quorlin::json::Value& bounds) {
+    return value && quorlin::testing::exact(bounds.get("lower")->as_number()) <= *value &&
+           *value <= quorlin::testing::exact(bounds.get("upper")->as_number());
+  };
+  EXPECT_TRUE(left && right && *left != *right && inside(left, *witness.get("theory_value")) &&
+              inside(right, *witness.get("implementation_value")))
+      << tex_of(theory) << " | " << tex_of(implementation) << "\n" << text;
+  return status;
+}
+
+}  // namespace
+
+// Over random pairs of TeX formulas (equal rearrangements with shared and
+// one-side names, decimal, fractional and large integer literals, unrelated
+// pairs), every witness holds for the literals as written, and a pair called
+// exactly equal never diverges once "+ 0" is added to either side.
+TEST(VerifyPair, ExactEqualityAndWitnessesHoldOverRandomWrittenPairs) {
+  WrittenPairs pairs(20260612);
+  int exact = 0;
+  int diverged = 0;
+  for (int round = 0; round < 400; ++round) {
+    const Written theory = pairs.formula(3, {"a", "b"});
+    Written implementation;
+    switch (pairs.pick(3)) {
+      case 0: implementation = pairs.rearranged(theory, {{"a", "u"}, {"b", "v"}}); break;
+      case 1: implementation = pairs.rearranged(theory, {}); break;
+      default: implementation = pairs.formula(3, {"u", "v"}); break;
+    }
+    const std::string status = checked_verdict(theory, implementation);
+    const Written zero = literal("0");
+    const std::string with_zero_right =
+        checked_verdict(theory, node(Written::Kind::Add, implementation, zero));
+    const std::string with_zero_left =
+        checked_verdict(node(Written::Kind::Add, theory, zero), implementation);
+    if (status == "EXACT_EQUALITY") {
+      ++exact;
+      EXPECT_NE(with_zero_right, "DIVERGED") << tex_of(theory) << " | " << tex_of(implementation);
+      EXPECT_NE(with_zero_left, "DIVERGED") << tex_of(theory) << " | " << tex_of(implementation);
+    }
+    if (status == "DIVERGED") ++diverged;
+  }
+  // Both verdicts are reached often enough for the property to bite.
+  EXPECT_GT(exact, 50);
+  EXPECT_GT(diverged, 50);
 }

@@ -92,7 +92,8 @@ TEST(TexFormula, VerifiedPairRoadEndToEnd) {
 
 // A literal whose nearest double is infinite or zero, although its digits are
 // not all zero, is refused: reading it as infinity or 0 would verify a formula
-// about another number. Subnormals that round to a non-zero double read.
+// about another number. Subnormals that round to a non-zero double read, as
+// does every literal, keeping its text when no double holds its value.
 TEST(TexFormula, NumbersOutsideTheDoubleRangeAreRefused) {
   const std::string kOutOfRange = refused("number out of range");
   struct Case {
@@ -110,12 +111,40 @@ TEST(TexFormula, NumbersOutsideTheDoubleRangeAreRefused) {
       {"1.7976931348623159e308", kOutOfRange},  // rounds beyond the largest double
       {"x^{1e999}", kOutOfRange},
       {"\\sum_{i=0}^{1e400} i", kOutOfRange},
-      {"4e-324", R"({"schema_version":"1.0","ir":{"op":"Constant","value":5e-324})"},
-      {"2.5e-324", R"({"schema_version":"1.0","ir":{"op":"Constant","value":5e-324})"},
-      {"1.7976931348623157e308", R"({"schema_version":"1.0","ir":{"op":"Constant","value":1.7976931348623157e+308})"},
+      {"4e-324", R"({"schema_version":"1.0","ir":{"literal_text":"4e-324","op":"Constant","value":5e-324})"},
+      {"2.5e-324", R"({"schema_version":"1.0","ir":{"literal_text":"2.5e-324","op":"Constant","value":5e-324})"},
+      {"1.7976931348623157e308", R"({"schema_version":"1.0","ir":{"literal_text":"1.7976931348623157e308","op":"Constant","value":1.7976931348623157e+308})"},
       {"0e-400", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.0})"},
       {"0.000e999", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.0})"},
-      {"1e-3", R"({"schema_version":"1.0","ir":{"op":"Constant","value":0.001})"},
+      {"1e-3", R"({"schema_version":"1.0","ir":{"literal_text":"1e-3","op":"Constant","value":0.001})"},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.tex), c.outcome) << c.tex;
+}
+
+// A literal that a double holds reads as that double; a run of digits no
+// double holds reads as the integer it writes when 64 bits hold it; any
+// other literal no double holds keeps its text beside its nearest double.
+TEST(TexFormula, LiteralsReadAsWritten) {
+  struct Case {
+    const char* tex;
+    const char* ir;
+  };
+  const Case cases[] = {
+      {"0.5", R"({"op":"Constant","value":0.5})"},
+      {"2.25e3", R"({"op":"Constant","value":2250.0})"},
+      {"9007199254740992", R"({"op":"Constant","value":9007199254740992.0})"},
+      {"1e22", R"({"op":"Constant","value":1e+22})"},
+      {"0.1", R"({"literal_text":"0.1","op":"Constant","value":0.1})"},
+      {"0.30000000000000004", R"({"literal_text":"0.30000000000000004","op":"Constant","value":0.30000000000000004})"},
+      {"1e23", R"({"literal_text":"1e23","op":"Constant","value":1e+23})"},
+      {"9007199254740993", R"({"op":"Constant","value":9007199254740993})"},
+      {"18446744073709551615", R"({"op":"Constant","value":18446744073709551615})"},
+      {"18446744073709551617",
+       R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})"},
+      {"9007199254740993.0",
+       R"({"literal_text":"9007199254740993.0","op":"Constant","value":9007199254740992.0})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsed(c.tex), std::string(R"({"schema_version":"1.0","ir":)") + c.ir) << c.tex;
+  }
 }

@@ -1,6 +1,10 @@
 #include "api/formula.h"
 
+#include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "canonical/canonical.h"
 #include "digest/digest.h"
@@ -49,26 +53,41 @@ struct PointRule {
 };
 constexpr PointRule kPoints[] = {{1.25, 0.3125}, {-0.75, -0.1875}, {2.625, 0.5625}, {0.4375, 0.1171875}};
 
-json::Object point_of(const PointRule& rule, const std::set<std::string>& names) {
+// Names that `renaming` gives one new name take one value; the others take
+// values of their own. Values go out in ascending order of the first name
+// (by spelling) that takes each.
+json::Object point_of(const PointRule& rule, const std::set<std::string>& names,
+                      const canonical::FreeNameTable& renaming) {
   json::Members values;
   values.reserve(names.size());
-  double value = rule.first;
+  std::map<std::string_view, double> value_of_new_name;
+  double next = rule.first;
   for (const std::string& name : names) {
+    const auto renamed = renaming.find(name);
+    double value = next;
+    if (renamed == renaming.end()) {
+      next += rule.step;
+    } else if (const auto [given, first] = value_of_new_name.try_emplace(renamed->second, next); first) {
+      next += rule.step;
+    } else {
+      value = given->second;
+    }
     values.push_back({json::String(name), json::Value(json::Number::from_double(value))});
-    value += rule.step;
   }
   return json::Object::from_unsorted(std::move(values));
 }
 
 // The first point at which the two payloads provably differ, as the witness
-// record that goes into the evidence.
-std::optional<json::Value> point_witness(const json::Value& theory, const json::Value& implementation) {
+// record that goes into the evidence. Names are given values as the pair's
+// renaming relates them.
+std::optional<json::Value> point_witness(const json::Value& theory, const json::Value& implementation,
+                                         const canonical::FreeNameTable& renaming) {
   std::set<std::string> names = function::free_variables(theory);
   names.merge(function::free_variables(implementation));
   function::EnclosureAllowance allowance(kPointEvaluationAllowance);
   for (const PointRule& rule : kPoints) {
     if (allowance.spent()) break;
-    json::Object point = point_of(rule, names);
+    json::Object point = point_of(rule, names, renaming);
     if (std::optional<function::PointDifference> difference =
             function::provable_difference(theory, implementation, point, allowance)) {
       json::Members record;
@@ -81,6 +100,53 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
     }
   }
   return std::nullopt;
+}
+
+// ---- One renaming for both sides ---------------------------------------------
+
+// The new names the free names of a pair take when its two sides are read
+// together: a name both sides use takes one new name on both; names that one
+// side alone uses are paired in the order the canonical walk numbers them,
+// each pair sharing a new name; a name left without a partner is a variable
+// of its own. A name both sides use is one variable, so a formula in x and y
+// is not the same formula in y and x.
+canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
+                                        const std::vector<std::string>& implementation_names) {
+  const std::set<std::string_view> in_theory(theory_names.begin(), theory_names.end());
+  const std::set<std::string_view> in_implementation(implementation_names.begin(), implementation_names.end());
+  std::vector<const std::string*> implementation_only;
+  for (const std::string& name : implementation_names) {
+    if (!in_theory.contains(name)) implementation_only.push_back(&name);
+  }
+  canonical::FreeNameTable renaming;
+  std::size_t taken = 0;
+  const auto fresh = [&taken] { return "_v" + std::to_string(taken++); };
+  std::size_t partners = 0;
+  for (const std::string& name : theory_names) {
+    std::string renamed = fresh();
+    if (!in_implementation.contains(name) && partners < implementation_only.size()) {
+      renaming.emplace(*implementation_only[partners++], renamed);
+    }
+    renaming.emplace(name, std::move(renamed));
+  }
+  // Names of the implementation alone that no name of the theory took.
+  for (const std::string& name : implementation_names) {
+    if (!renaming.contains(name)) renaming.emplace(name, fresh());
+  }
+  return renaming;
+}
+
+// Whether the two sides are the same formula once jointly renamed, with
+// commutative operands ordered after the renaming and every constant the
+// number it was written as (an integer beyond a double's precision, a
+// literal's text).
+bool same_as_written(const json::Value& theory, const json::Value& implementation,
+                     const canonical::FreeNameTable& renaming) {
+  canonical::CanonicalOptions options;
+  options.free_name_table = &renaming;
+  options.exact_values = true;
+  return canonical::canonical_compact_text(theory, options) ==
+         canonical::canonical_compact_text(implementation, options);
 }
 
 }  // namespace
@@ -129,13 +195,22 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // one escape per character), and a formula holds only what the JSON and TeX
   // readers admit, finite numbers alone, so equal texts are exactly equal
   // forms, and an exact equality always carries two equal hashes.
-  const std::string theory_text = canonical::canonical_compact_text(theory.document().payload);
-  const std::string implementation_text = canonical::canonical_compact_text(implementation.document().payload);
-  const bool equal = theory_text == implementation_text;
+  const json::Value& theory_payload = theory.document().payload;
+  const json::Value& implementation_payload = implementation.document().payload;
+  std::vector<std::string> theory_names;
+  std::vector<std::string> implementation_names;
+  const std::string theory_text = canonical::canonical_compact_text(theory_payload, theory_names);
+  const std::string implementation_text = canonical::canonical_compact_text(implementation_payload, implementation_names);
+  const bool same_form = theory_text == implementation_text;
+  // Equal canonical forms rename each side on its own, so x - y and y - x
+  // agree, and read numbers as the doubles nearest them: the two sides must
+  // also agree read together, as written.
+  const canonical::FreeNameTable renaming = joint_renaming(theory_names, implementation_names);
+  const bool equal = same_form && same_as_written(theory_payload, implementation_payload, renaming);
   // Forms that differ may still denote one value (x + x and 2 x): the pair is
   // called unequal only at a point where the two provably differ.
   std::optional<json::Value> witness;
-  if (!equal) witness = point_witness(theory.document().payload, implementation.document().payload);
+  if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
@@ -148,10 +223,10 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   } else {
     result.status = kStatusUnresolved;
     result.relation = kStatusUnresolved;
-    result.diagnostics.emplace_back(kDiagnosticNoWitness);
+    result.diagnostics.emplace_back(same_form ? kDiagnosticNoWitnessAsWritten : kDiagnosticNoWitness);
   }
   std::string theory_hash = digest::sha256_hex(theory_text);
-  std::string implementation_hash = equal ? theory_hash : digest::sha256_hex(implementation_text);
+  std::string implementation_hash = same_form ? theory_hash : digest::sha256_hex(implementation_text);
   result.theory = side_of(theory.document(), std::move(theory_hash));
   result.implementation = side_of(implementation.document(), std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;

@@ -84,6 +84,8 @@ inline constexpr std::string_view kDiagnosticAuditOnly =
     "IR parsed and canonicalized; independent theory is required";
 inline constexpr std::string_view kDiagnosticNoWitness =
     "canonical forms differ and no point evaluated told the formulas apart";
+inline constexpr std::string_view kDiagnosticNoWitnessAsWritten =
+    "canonical forms agree, the formulas differ as written, and no point evaluated told them apart";
 
 // A formula is one semantic document; its payload is the formula's IR.
 class Formula {
@@ -102,14 +104,22 @@ class Formula {
 
   const SemanticDocument& document() const { return document_; }
 
-  // Compares by canonical equality; never fails. Equal canonical forms give
-  // "EXACT_EQUALITY". Forms that differ are evaluated, exactly or enclosed
-  // (function/enclosure.h), at a few points binding every free variable: the
+  // Compares the two sides; never fails. "EXACT_EQUALITY" needs equal
+  // canonical forms and the two sides the same formula under one renaming of
+  // their free names (a name both use is one variable; names one side alone
+  // uses are paired in the canonical walk's order), commutative operands
+  // ordered after it and constants compared as written
+  // (canonical::CanonicalOptions::exact_values). Otherwise both are
+  // evaluated, exactly or enclosed (function/enclosure.h), at a few points
+  // binding every free variable, names the renaming pairs to one value: the
   // first point where the two values provably differ gives "DIVERGED" with
   // relation "NOT_EQUAL" and a witness record in the evidence after the
   // comparison record ({"implementation_value", "kind":
-  // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when no point does,
-  // status and relation are "UNRESOLVED" with kDiagnosticNoWitness.
+  // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when none does,
+  // status and relation are "UNRESOLVED" with kDiagnosticNoWitness, or
+  // kDiagnosticNoWitnessAsWritten when the canonical forms agree. The two
+  // hashes are those of the canonical forms, so an exact equality carries
+  // two equal hashes while equal hashes need not be an exact equality.
   static VerificationResult verify_against(const Formula& theory, const Formula& implementation);
 
  private:

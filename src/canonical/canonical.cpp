@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory_resource>
@@ -186,10 +187,19 @@ class CanonicalRules {
     return {};
   }
 
+  // The free names numbered so far, in the order of their numbers.
+  std::vector<std::string> free_names_in_walk_order() const {
+    std::vector<std::string> names;
+    names.reserve(numbering_.size());
+    for (const std::string* name : numbering_) names.push_back(*name);
+    return names;
+  }
+
  private:
   bool stripped(std::string_view key) const {
     return (options_.strip_source_locations && kSourceLocationKeys.contains(key)) ||
-           (options_.strip_representation_details && kRepresentationKeys.contains(key));
+           (options_.strip_representation_details && kRepresentationKeys.contains(key) &&
+            !(options_.exact_values && key == ir::member::literal_text));
   }
 
   // Sets the scope for walking a member of a node that binds: its own
@@ -259,6 +269,10 @@ class CanonicalRules {
     if (member.key != ir::member::name || !member.value.is_string()) return nullptr;
     if (facts.bound_variable_name) return &*facts.bound_variable_name;
     if ((facts.op == ir::op::FreeVariable || facts.op == ir::op::IndexedValue) && !options_.keep_free_names) {
+      if (const FreeNameTable* table = options_.free_name_table) {
+        const auto found = table->find(member.value.as_string());
+        return found == table->end() ? nullptr : &found->second;
+      }
       // Numbered when reached, so the walk order fixes the numbers.
       return &free_name(member.value.as_string());
     }
@@ -272,7 +286,9 @@ class CanonicalRules {
   const std::string& free_name(std::string_view name) {
     auto found = free_names_.find(name);
     if (found != free_names_.end()) return found->second;
-    return free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first->second;
+    found = free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first;
+    numbering_.push_back(&found->first);
+    return found->second;
   }
 
   // What a BoundVariable's name becomes in the current scope: the innermost
@@ -293,9 +309,24 @@ class CanonicalRules {
   std::vector<Binding> bindings_;
   // Free names as written and their new names, one table for the whole walk.
   std::map<std::string, std::string, std::less<>> free_names_;
+  // The entries of free_names_ in the order they were numbered.
+  std::vector<const std::string*> numbering_;
   std::uint64_t bound_counter_ = 0;
   std::uint64_t free_counter_ = 0;
 };
+
+// A number as the canonical form holds it: integral values as 64-bit
+// integers (ir::integral_number), or, for exact values, every number as the
+// value it is, an integral double as that integer when 64 bits hold it.
+json::Number canonical_number(const json::Number& number, bool exact_values) {
+  if (!exact_values) return ir::integral_number(number);
+  if (number.kind() != json::NumberKind::Double) return number;
+  const double value = number.as_double_exact();
+  if (!std::isfinite(value) || std::trunc(value) != value) return number;
+  if (value >= 0 && value < 0x1p64) return json::Number::from_unsigned(static_cast<std::uint64_t>(value));
+  if (value < 0 && value >= -0x1p63) return json::Number::from_signed(static_cast<std::int64_t>(value));
+  return number;
+}
 
 // Whether the member holds the operands that its node's operation sorts.
 bool holds_sorted_operands(const NodeFacts& facts, const json::Member& member) {
@@ -419,6 +450,7 @@ class CanonicalWalk {
   // memory from `text`'s resource.
   CanonicalWalk(const CanonicalOptions& options, Output output, std::pmr::string& text)
       : rules_(options),
+        exact_values_(options.exact_values),
         builds_value_(output == Output::Value),
         writes_all_text_(output == Output::Text),
         out_(text),
@@ -442,6 +474,8 @@ class CanonicalWalk {
     }
     return std::move(root_);
   }
+
+  const CanonicalRules& rules() const { return rules_; }
 
  private:
   // An array or object being walked.
@@ -501,7 +535,7 @@ class CanonicalWalk {
         return;
       }
       case json::Kind::Number: {
-        json::Value number(ir::integral_number(value.as_number()));
+        json::Value number(canonical_number(value.as_number(), exact_values_));
         if (writes_text()) json::write_compact(out_, number);
         if (builds_value_) add(std::move(number));
         return;
@@ -679,6 +713,7 @@ class CanonicalWalk {
   static constexpr std::size_t kRewrittenOnTheSpot = 1024;
 
   CanonicalRules rules_;
+  const bool exact_values_;
   const bool builds_value_;
   const bool writes_all_text_;
   std::pmr::string& out_;
@@ -707,7 +742,7 @@ class CanonicalWalk {
 
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options) {
   // A scalar needs no walk: of scalars, only numbers change.
-  if (const json::Number* number = value.if_number()) return json::Value(ir::integral_number(*number));
+  if (const json::Number* number = value.if_number()) return json::Value(canonical_number(*number, options.exact_values));
   if (!value.is_array() && !value.is_object()) return value;
   std::pmr::string operand_texts(memory::call_resource());
   return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
@@ -727,6 +762,15 @@ std::pmr::string canonical_text_in_call(const json::Value& value, const Canonica
 
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
   return std::string(canonical_text_in_call(value, options));
+}
+
+std::string canonical_compact_text(const json::Value& value, std::vector<std::string>& free_names_in_walk_order) {
+  std::pmr::string text(memory::call_resource());
+  const CanonicalOptions options;  // the rules keep a reference to it
+  CanonicalWalk walk(options, CanonicalWalk::Output::Text, text);
+  walk.walk(value);
+  free_names_in_walk_order = walk.rules().free_names_in_walk_order();
+  return std::string(text);
 }
 
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {

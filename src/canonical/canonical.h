@@ -8,11 +8,17 @@
 // rules apply wherever they match and nothing is ever rejected.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "json/value.h"
 
 namespace quorlin::canonical {
+
+// Free names and the names they take.
+using FreeNameTable = std::map<std::string, std::string, std::less<>>;
 
 // Four switches; a default-constructed value has all four on, which is what
 // every comparison and hash uses.
@@ -40,15 +46,31 @@ struct CanonicalOptions {
   // same free variables. Off by default; hashes and semantic equality never
   // turn it on.
   bool keep_free_names = false;
+  // Only with rename_variables: when set, a free name the table lists takes
+  // the new name it gives, in place of the walk's numbering, and a name it
+  // does not list keeps its spelling. This renames two values jointly.
+  // Hashes and semantic equality never set it.
+  const FreeNameTable* free_name_table = nullptr;
+  // Numbers keep their exact values: an integer stays the integer written,
+  // and a double with no fractional part becomes the integer it is exactly
+  // (within 64 bits, never clamped); "literal_text" is kept, not stripped.
+  // Forms then agree only when their constants are the same numbers as
+  // written. Hashes and semantic equality never turn it on.
+  bool exact_values = false;
 };
 
-// The canonical form of a value. Whatever the switches, a number that is
-// integral with magnitude at most 2^63 becomes a 64-bit signed integer.
+// The canonical form of a value. Whatever the other switches, a number that
+// is integral with magnitude at most 2^63 becomes a 64-bit signed integer,
+// unless exact_values is on.
 json::Value canonicalize(const json::Value& value, const CanonicalOptions& options = {});
 
 // The compact text of the canonical form: json::to_compact(canonicalize(value,
 // options)) byte for byte, written without building the canonical form.
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options = {});
+// The same text with all switches on, and the value's free names (of
+// FreeVariable and IndexedValue nodes) in the order the walk numbers them:
+// the name that becomes "_v0" first.
+std::string canonical_compact_text(const json::Value& value, std::vector<std::string>& free_names_in_walk_order);
 
 // SHA-256, in lowercase hexadecimal, of the compact text of the canonical form.
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options = {});

@@ -377,6 +377,14 @@ class Evaluator {
     throw Undecided{};
   }
 
+  // A literal kept with its text stands for the number the text writes,
+  // which the double beside it only approximates: every real between the
+  // doubles next to that one, which holds both.
+  static Number written_literal(const json::Number& nearest) {
+    const double value = nearest.to_double();
+    return between(below(value), above(value));
+  }
+
   Value evaluate_node(const json::Object& node, Operation operation) {
     if (evaluation::is_two_operand(operation)) {
       const json::Array& operands = evaluation::exact_operands(node, 2);
@@ -386,6 +394,9 @@ class Evaluator {
     }
     if (operation == Operation::Negate) return one_operand(operation, number(evaluation::exact_operands(node, 1)[0]));
     if (evaluation::is_named_function(operation)) {
+      // The function evaluator reads the first operand and drops the rest, so
+      // its value is not that of what was written (a logarithm to a base).
+      if (evaluation::has_unread_operands(node)) throw Undecided{};
       return one_operand(operation, number(evaluation::function_operand(node)));
     }
     switch (operation) {
@@ -395,6 +406,7 @@ class Evaluator {
         if (constant->is_string() && constant->as_string() == ir::word::pi) {
           return between(kPiBelow, above(kPiBelow));
         }
+        if (constant->is_number() && node.find_string(member::literal_text)) return written_literal(constant->as_number());
         return held(*constant);
       }
       case Operation::FreeVariable: {

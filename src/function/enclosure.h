@@ -7,15 +7,17 @@
 // a rational, while numerator and denominator stay below 2^128, and otherwise
 // as two doubles around it, every bound rounded outward (the interval
 // module's directed rounding, elementary functions and powers included).
-// JSON integers are read exactly, doubles as the exact values they hold, and
-// the constant "pi" (as the TeX parser writes it) as the two doubles around
-// pi.
+// JSON integers are read exactly, doubles as the exact values they hold, a
+// Constant that keeps its literal's "literal_text" (a TeX literal no double
+// holds) as every real between the doubles next to its value, and the
+// constant "pi" (as the TeX parser writes it) as the two doubles around pi.
 // Its values are numbers and booleans.
 //
 // A value is undecided, and the evaluation gives none, wherever the function
 // evaluator would fail (an unsupported or malformed node, a variable without a
 // value, a point outside a function's domain, division by zero), wherever it
-// would combine arrays, and wherever the bounds cannot decide (a divisor,
+// would combine arrays, at a named function given operands it would not
+// read, and wherever the bounds cannot decide (a divisor,
 // square root or logarithm operand whose bounds reach the edge of its
 // domain, a comparison or condition whose bounds overlap, a bound beyond the
 // doubles).

@@ -151,6 +151,12 @@ const json::Value& function_operand(const json::Object& node) {
   refuse(kFunctionArgumentMissing);
 }
 
+bool has_unread_operands(const json::Object& node) {
+  const json::Value* args = node.find(member::args);
+  const json::Array* operands = args ? args->if_array() : nullptr;
+  return operands && operands->size() > 1;
+}
+
 const json::Value& condition_of(const json::Object& node) {
   const json::Value* condition = node.find(member::condition);
   if (!condition) refuse(kConditionMissing);

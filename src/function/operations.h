@@ -64,6 +64,9 @@ const json::Array& exact_operands(const json::Object& node, std::size_t count);
 // ignored), else "argument". Throws InvalidSemanticDocument "function
 // argument missing".
 const json::Value& function_operand(const json::Object& node);
+// Whether a named function's "args" holds operands past the first, which
+// function_operand leaves unread.
+bool has_unread_operands(const json::Object& node);
 
 // The condition a Select or IfThenElse decides on: the member "expression"
 // of its "condition" when there is one, else the condition itself. Throws

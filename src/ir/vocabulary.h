@@ -224,6 +224,8 @@ inline constexpr std::string_view value = "value";
 inline constexpr std::string_view name = "name";
 inline constexpr std::string_view indices = "indices";
 inline constexpr std::string_view argument = "argument";
+// A Constant's literal as written, kept when no double holds its value.
+inline constexpr std::string_view literal_text = "literal_text";
 
 // PatternVariable constraints.
 inline constexpr std::string_view required_op = "required_op";

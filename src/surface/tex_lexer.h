@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,19 @@ std::string normalize_tex(std::string_view text);
 
 enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma };
 
+// How a numeric literal is read. Most literals are a double exactly (2, 0.5,
+// 1e300). A run of digits that no double holds is the exact integer it
+// writes when that fits 64 bits, as the JSON reader reads one. Any other
+// literal that no double holds (0.1, 2^64 + 1) is the double nearest it
+// together with its text, since the double is not what was written.
+enum class LiteralReading { ExactDouble, ExactInteger, NearestDouble };
+
 struct Token {
   TokenKind kind;
-  double number = 0.0;    // Number: the literal's value
-  std::string_view text;  // Ident: the identifier as written, inside the tokenized text
+  double number = 0.0;    // Number: the double nearest the literal
+  std::string_view text;  // Ident: the identifier; Number: the literal; both as written, inside the tokenized text
+  LiteralReading reading = LiteralReading::ExactDouble;  // Number only
+  std::uint64_t integer = 0;                             // ExactInteger: its value
 };
 
 // Cuts normalized text into tokens, skipping whitespace; the tokens refer to

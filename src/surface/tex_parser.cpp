@@ -61,6 +61,23 @@ Node constant(json::Value value) {
   return make_node(NodeBuilder(2).add(ir::member::op, ir::op::Constant).add(ir::member::value, std::move(value)).build(), 1);
 }
 
+// A numeric literal as its token reads it (finite: the lexer refuses the
+// rest). A literal that no double holds keeps its text beside the nearest
+// double, so the value it stands for is not taken to be that double.
+Node literal(const Token& token) {
+  switch (token.reading) {
+    case LiteralReading::ExactDouble: return constant(json::Value(token.number));
+    case LiteralReading::ExactInteger: return constant(json::Value(json::Number::from_unsigned(token.integer)));
+    case LiteralReading::NearestDouble: break;
+  }
+  return make_node(NodeBuilder(3)
+                       .add(ir::member::literal_text, json::Value(token.text))
+                       .add(ir::member::op, ir::op::Constant)
+                       .add(ir::member::value, json::Value(token.number))
+                       .build(),
+                   1);
+}
+
 // A node of `op` with the operands as "args", and a "name" for calls.
 Node operation(std::string_view op, json::Array args, int deepest_operand, std::string* name = nullptr) {
   NodeBuilder node(3);
@@ -121,7 +138,7 @@ class Parser {
     const Token& token = tokens_[position_++];
     switch (token.kind) {
       case TokenKind::Number:
-        return constant(json::Value(token.number));  // finite: the lexer refuses the rest
+        return literal(token);
       case TokenKind::Minus:
         return unary(ir::op::Negate, expression(kPrefixMinusPower));
       case TokenKind::LParen: {
