@@ -42,7 +42,7 @@ TEST(Render, ValuesWithoutUsableOp) {
       {R"({"name":"x"})", R"(\operatorname{unresolved})"},
       {R"({"op":""})", R"(\operatorname{unresolved})"},
       {R"({"op":7,"args":[]})", R"(\operatorname{unresolved})"},
-      {R"({"op":"Add","args":[1,)" A "]}", R"({\operatorname{unresolved}+a})"},
+      {R"({"op":"Add","args":[1,)" A "]}", R"(\operatorname{unresolved}+a)"},
       // Operations outside the known forms lose their operands.
       {R"({"op":"Sqrt","args":[)" A "]}", R"(\operatorname{Sqrt})"},
       {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add})"},
@@ -63,13 +63,14 @@ TEST(Render, Leaves) {
       {R"({"op":"Constant","value":2.0})", "2.0"},
       {R"({"op":"Constant","value":2})", "2"},
       {R"({"op":"Constant","value":-1.5e-7})", "-1.5e-7"},
-      {R"({"op":"Constant","value":"pi"})", "pi"},
+      {R"({"op":"Constant","value":"pi"})", R"(\pi)"},
+      {R"({"op":"Constant","value":"e"})", R"(\text{e})"},
       {R"({"op":"Constant","value":null})", "null"},
       {R"({"op":"Constant","value":true})", "true"},
       {R"({"op":"Constant","value":{"b":[1],"a":"\n"}})", R"({"a":"\n","b":[1]})"},
       {R"({"op":"Constant"})", "?"},
-      {R"({"op":"FreeVariable","name":"x_1"})", "x_1"},
-      {R"({"op":"BoundVariable","name":""})", ""},
+      {R"({"op":"FreeVariable","name":"x_1"})", R"(\mathrm{x\_1})"},
+      {R"({"op":"BoundVariable","name":""})", R"(\mathrm{})"},
       {R"({"op":"FreeVariable","name":3})", "?"},
       {R"({"op":"BoundVariable"})", "?"},
       {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", "x_{i,a}"},
@@ -87,20 +88,23 @@ TEST(Render, InfixAndFixedArity) {
       {R"({"op":"Add","args":[]})", "{}"},
       {R"({"op":"Add"})", "{}"},
       {R"({"op":"Add","args":{"x":1}})", "{}"},
-      {R"({"op":"Add","args":[)" A "]}", "{a}"},
-      {R"({"op":"Add","args":[)" A "," B "]}", "{a+b}"},
-      {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "{{a+b}-c}"},
-      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", R"({a\,b\,c})"},
-      {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "{a^2.0}"},
-      {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmodb})"},
+      {R"({"op":"Add","args":[)" A "]}", "a"},
+      {R"({"op":"Add","args":[)" A "," B "]}", "a+b"},
+      {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "a+b-c"},
+      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", "a\u00B7" "b\u00B7" "c"},
+      {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "a^{2.0}"},
+      {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmod b})"},
       {R"({"op":"FloorDivide","args":[)" A "," B "]}", "{a//b}"},
       {R"({"op":"BitAnd","args":[)" A "," B "]}", R"({a\mathbin{\&}b})"},
       {R"({"op":"BitOr","args":[)" A "," B "]}", R"({a\mathbin{|}b})"},
       {R"({"op":"BitXor","args":[)" A "," B "]}", R"({a\mathbin{\oplus}b})"},
-      {R"({"op":"ShiftLeft","args":[)" A "," B "]}", R"({a\llb})"},
-      {R"({"op":"ShiftRight","args":[)" A "," B "]}", R"({a\ggb})"},
-      {R"({"op":"LogicalAnd","args":[)" A "," B "]}", R"({a\landb})"},
-      {R"({"op":"LogicalOr","args":[)" A "," B "]}", R"({a\lorb})"},
+      {R"({"op":"ShiftLeft","args":[)" A "," B "]}", R"({a\ll b})"},
+      {R"({"op":"ShiftRight","args":[)" A "," B "]}", R"({a\gg b})"},
+      {R"({"op":"LogicalAnd","args":[)" A "," B "]}", R"({a\land b})"},
+      {R"({"op":"LogicalOr","args":[)" A "," B "]}", R"({a\lor b})"},
+      // Operands of the other infix operations that are not closed in
+      // themselves are set in parentheses.
+      {R"({"op":"Modulo","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", R"({\left(a+b\right)\bmod c})"},
       {R"({"op":"Divide","args":[)" A "," B "]}", R"(\frac{a}{b})"},
       {R"({"op":"Divide","args":[)" A "]}", R"(\frac{a}{?})"},
       {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\frac{a}{b})"},
@@ -120,38 +124,41 @@ TEST(Render, PowerBasesThatWouldLoseTheirGroupingAreParenthesized) {
 #define TWO R"({"op":"Constant","value":2})"
 #define POWER_OF(base) R"({"op":"Power","args":[)" base "," TWO "]}"
   const TexCase cases[] = {
-      {POWER_OF(R"({"op":"Negate","args":[)" A "]}"), R"({\left(-a\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":-2})"), R"({\left(-2\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":-0.0})"), R"({\left(-0.0\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"({\left(-c\right)^2})"},
-      {POWER_OF(R"({"op":"Add","args":[)" A "," B "]}"), R"({\left({a+b}\right)^2})"},
-      {POWER_OF(R"({"op":"Subtract","args":[)" A "," B "]}"), R"({\left({a-b}\right)^2})"},
-      {POWER_OF(R"({"op":"Multiply","args":[)" A "," B "]}"), R"({\left({a\,b}\right)^2})"},
-      {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"({\left(\frac{a}{b}\right)^2})"},
-      {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"({\left({a\bmodb}\right)^2})"},
-      {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"({\left({a\lorb}\right)^2})"},
-      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"({\left(\sum_{i=0}^{N-1} a\right)^2})"},
+      {POWER_OF(R"({"op":"Negate","args":[)" A "]}"), R"(\left(-a\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":-2})"), R"(\left(-2\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":-0.0})"), R"(\left(-0.0\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":1e-7})"), R"(\left(1e-7\right)^2)"},
+      {POWER_OF(R"({"op":"Add","args":[)" A "," B "]}"), R"(\left(a+b\right)^2)"},
+      {POWER_OF(R"({"op":"Subtract","args":[)" A "," B "]}"), R"(\left(a-b\right)^2)"},
+      {POWER_OF(R"({"op":"Multiply","args":[)" A "," B "]}"), "\\left(a\u00B7" R"(b\right)^2)"},
+      {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"(\left(\frac{a}{b}\right)^2)"},
+      {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"(\left({a\bmod b}\right)^2)"},
+      {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"(\left({a\lor b}\right)^2)"},
+      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"(\left(\sum_{i=0}^{N-1} a\right)^2)"},
       {POWER_OF(R"({"op":"Integral","variable":"t","lower":0,"upper":1,"integrand":)" A "}"),
-       R"({\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2})"},
-      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"({\left({a+b}\right)^2})"},
-      // Every operand followed by ^ is a base.
+       R"(\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"(\left(a+b\right)^2)"},
+      // A power as the base: (a^b)^2, not a^b^2.
+      {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), R"(\left(a^b\right)^2)"},
+      // With more operands the powers are taken from the left.
       {R"({"op":"Power","args":[{"op":"Negate","args":[)" A R"(]},{"op":"Constant","value":-3},)" B "]}",
-       R"({\left(-a\right)^\left(-3\right)^b})"},
-      // Bases that bind as tightly as the power, and exponents, keep their form.
-      {POWER_OF(A), "{a^2}"},
-      {POWER_OF(R"({"op":"Constant","value":2.5})"), "{2.5^2}"},
-      {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), "{{a^b}^2}"},
-      {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"({\sin(a)^2})"},
-      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"({\operatorname{Minimum}(a,b)^2})"},
-      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "{a^2}"},
-      {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "{a^-b}"},
-      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "{-a}"},
-      {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-{a^2}"},
+       R"(\left(\left(-a\right)^{-3}\right)^b)"},
+      // Bases closed in themselves keep their form; exponents are braced
+      // unless they are one character.
+      {POWER_OF(A), "a^2"},
+      {POWER_OF(R"({"op":"Constant","value":2.5})"), "2.5^2"},
+      {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"(\text{-c}^2)"},
+      {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"(\sin(a)^2)"},
+      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"(\operatorname{Minimum}(a,b)^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "a^2"},
+      {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "a^{-b}"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "-a"},
+      {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-a^2"},
   };
   expect_tex(std::begin(cases), std::end(cases));
   // The escaped rendering parenthesizes alike.
   EXPECT_EQ(to_escaped_tex(json::parse(POWER_OF(R"({"op":"Negate","args":[{"op":"FreeVariable","name":"x_1"}]})"))),
-            R"({\left(-x\_1\right)^2})");
+            R"(\left(-\mathrm{x\_1}\right)^2)");
 #undef POWER_OF
 #undef TWO
 }
@@ -220,7 +227,7 @@ TEST(Render, Binders) {
       {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0.0},)"
        R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1.0}]}},)"
        R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
-       R"(\sum_{i=0.0}^{{n+1.0}-1} x_{i})"},
+       R"(\sum_{i=0.0}^{n+1.0-1} x_{i})"},
       {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{i=0}^{\operatorname{unresolved}-1} ?)"},
       {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{i=0}^{N-1} a)"},
       // An infinite series reads its lower bound from the node itself.
@@ -261,8 +268,14 @@ TEST(Render, DeepValues) {
     chain = json::Value(std::move(node));
   }
   std::string tex = to_tex(chain);
-  EXPECT_EQ(tex.size(), static_cast<std::size_t>(kDepth) + 1);
-  EXPECT_EQ(tex.substr(tex.size() - 3), "--a");
+  // Each negation but the innermost sets its operand, a negation, in
+  // parentheses: -\left(-\left(... -a ...\right)\right).
+  const std::string open = "-\\left(";
+  const std::string close = "\\right)";
+  EXPECT_EQ(tex.size(), (kDepth - 1) * (open.size() + close.size()) + 2);
+  EXPECT_EQ(tex.substr(0, 2 * open.size()), open + open);
+  EXPECT_EQ(tex.substr((kDepth - 1) * open.size(), 2), "-a");
+  EXPECT_EQ(tex.substr(tex.size() - 2 * close.size()), close + close);
 }
 
 // The escaped rendering used where the TeX is typeset from untrusted IR.
@@ -286,9 +299,9 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
 
   const TexCase hostile[] = {
       // Names and constant strings are escaped.
-      {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\textbackslash{}input\{/etc/passwd\})"},
-      {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\textbackslash{}write18\{rm -rf /\})"},
-      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\%})"},
+      {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\mathrm{\backslash input\lbrace /etc/passwd\rbrace })"},
+      {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\text{\textbackslash{}write18\{rm -rf /\}})"},
+      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\mathrm{\%}})"},
       {R"({"op":"FiniteSum","bound_index":"$","body":)" A "}", R"(\sum_{\$=0}^{N-1} a)"},
       {R"({"op":"Integral","variable":"#","lower":1,"upper":2,"integrand":)" A "}",
        R"(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,d\#)"},
@@ -298,7 +311,8 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
       {R"({"op":"FunctionCall","name":"write","args":[]})", R"(\operatorname{write}())"},
       {R"({"op":"FunctionCall","name":"f","args":[)" A "]}", R"(\operatorname{f}(a))"},
       {R"({"op":"FunctionCall","args":[)" A "]}", R"(\operatorname{f}(a))"},
-      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\operatorname{sqrt}(a))"},
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\sqrt{a})"},
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "," B "]}", R"(\operatorname{sqrt}(a,b))"},
       {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
       // Unknown operation names and JSON inside the formula are escaped too.
       {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}})"},
@@ -376,26 +390,27 @@ TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
   const std::string x = R"({"op":"FreeVariable","name":"x"})";
   const std::string two = R"({"op":"Constant","value":2.0})";
   const Row rows[] = {
-      {R"({"op":"Power","args":[{"op":"Negate","args":[)" + x + "]}," + two + "]}", R"({\left(-x\right)^2.0})", "9.0"},
-      {R"({"op":"Power","args":[{"op":"Constant","value":-2.0},)" + two + "]}", R"({\left(-2.0\right)^2.0})", "4.0"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" + x + "]}," + two + "]}", R"(\left(-x\right)^{2.0})", "9.0"},
+      {R"({"op":"Power","args":[{"op":"Constant","value":-2.0},)" + two + "]}", R"(\left(-2.0\right)^{2.0})", "4.0"},
       {R"({"op":"Power","args":[{"op":"Subtract","args":[)" + x + "," + two + "]}," + two + "]}",
-       R"({\left({x-2.0}\right)^2.0})", "1.0"},
+       R"(\left(x-2.0\right)^{2.0})", "1.0"},
   };
   Context context(qz_context_create());
   for (const Row& row : rows) {
     EXPECT_EQ(rendered(row.ir), row.tex) << row.ir;
   }
-  // The exponent 2.0 is refused as a superscript of more than one character;
-  // the one-character exponent reads back.
+  // The braced exponent 2.0 reads back, and so does the one-character
+  // exponent 2.
   for (const Row& row : rows) {
-    const std::string ir = testing::replace_all(row.ir, "\"value\":2.0}]}", "\"value\":2}]}");
-    const std::string tex = rendered(ir);
-    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
-    Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
-    ASSERT_TRUE(formula) << tex << ": " << testing::last_error(context.get());
-    const ReadBack back = read_back(context.get(), original.get(), formula.get());
-    EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << tex;
-    EXPECT_EQ(value_at(context.get(), back.ir, R"({"x":3})"), row.value_at_three) << tex << " read as " << back.ir;
+    for (const std::string& ir : {row.ir, testing::replace_all(row.ir, "\"value\":2.0}]}", "\"value\":2}]}")}) {
+      const std::string tex = rendered(ir);
+      Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+      Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
+      ASSERT_TRUE(formula) << tex << ": " << testing::last_error(context.get());
+      const ReadBack back = read_back(context.get(), original.get(), formula.get());
+      EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << tex;
+      EXPECT_EQ(value_at(context.get(), back.ir, R"({"x":3})"), row.value_at_three) << tex << " read as " << back.ir;
+    }
   }
 }
 
@@ -405,12 +420,12 @@ TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
 TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
   const std::string ir =
       R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"FreeVariable","name":"x"}]},{"op":"Constant","value":2}]})";
-  const std::string tex = R"({\left(-x\right)^2})";
+  const std::string tex = R"(\left(-x\right)^2)";
   Context context(qz_context_create());
   Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
   Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
   ASSERT_TRUE(result);
-  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"{\\left(-x\\right)^2}")"), std::string::npos);
+  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"\\left(-x\\right)^2")"), std::string::npos);
   EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos);
   SemanticObject side(qz_result_theory(result.get()));
   EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex);
