@@ -2,6 +2,7 @@
 // render.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -521,6 +522,327 @@ TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
   // Both roads are taken often.
   EXPECT_GT(read, 100);
   EXPECT_GT(refused, 100);
+}
+
+// ---- What the page shows reads back as the formula --------------------------
+
+// The TeX as a typeset page groups it: braces that only group are dropped,
+// since the page does not show them; the braces around the arguments of
+// \frac, \sqrt, \mathrm, \operatorname and \text and around a superscript
+// stay, since the page shows what they hold as one piece (a fraction's
+// parts, a radicand, a name, a raised exponent).
+std::string without_grouping_braces(const std::string& tex) {
+  struct Group {
+    bool kept;
+    int arguments_after;  // braced arguments still due once it closes
+  };
+  std::string out;
+  std::vector<Group> open;
+  int arguments_due = 0;
+  for (std::size_t i = 0; i < tex.size(); ++i) {
+    const char c = tex[i];
+    if (c == '\\') {
+      std::size_t end = i + 1;
+      while (end < tex.size() && std::isalpha(static_cast<unsigned char>(tex[end]))) ++end;
+      if (end == i + 1 && end < tex.size()) ++end;  // a control symbol
+      const std::string name = tex.substr(i + 1, end - i - 1);
+      arguments_due = name == "frac" ? 2 : (name == "sqrt" || name == "mathrm" || name == "operatorname" || name == "text") ? 1 : 0;
+      out += tex.substr(i, end - i);
+      i = end - 1;
+    } else if (c == '^') {
+      arguments_due = 1;
+      out += c;
+    } else if (c == '{') {
+      const bool kept = arguments_due > 0;
+      open.push_back({kept, kept ? arguments_due - 1 : 0});
+      arguments_due = 0;
+      if (kept) out += c;
+    } else if (c == '}') {
+      const Group group = open.empty() ? Group{true, 0} : open.back();
+      if (!open.empty()) open.pop_back();
+      arguments_due = group.arguments_after;
+      if (group.kept) out += c;
+    } else {
+      if (c != ' ') arguments_due = 0;  // an argument of one character
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(RenderTex, TheBraceStripperKeepsOnlyArgumentBraces) {
+  EXPECT_EQ(without_grouping_braces(R"(-{a+b})"), "-a+b");
+  EXPECT_EQ(without_grouping_braces(R"({{x^{10}}^3}\,{a-{b-c}})"), R"(x^{10}^3\,a-b-c)");
+  EXPECT_EQ(without_grouping_braces(R"(\frac{{a}}{\sqrt{{b}}}^{\mathrm{x\_1}})"), R"(\frac{a}{\sqrt{b}}^{\mathrm{x\_1}})");
+}
+
+// The names a value holds in its FreeVariable nodes, in order of appearance.
+void free_names(const json::Value& value, std::vector<std::string>& names) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) free_names(element, names);
+    return;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return;
+  const json::Value* op = object->find("op");
+  const json::Value* name = object->find("name");
+  if (op && op->is_string() && op->as_string() == "FreeVariable" && name && name->is_string()) {
+    names.push_back(name->as_string());
+  }
+  for (const json::Member& member : *object) free_names(member.value, names);
+}
+
+// RENDER_TEX's TeX of an expression, or the error text after "error: ".
+std::string rendered_or_error(const std::string& ir) {
+  const testing::KernelOutcome outcome =
+      testing::run_kernel(testing::kernel_request("B", "RENDER_TEX", R"("expression":)" + ir).c_str());
+  if (outcome.response.empty()) return "error: " + outcome.error;
+  return json::parse(outcome.response).get("result")->get("tex")->as_string();
+}
+
+// The IR that qz_formula_from_tex reads from a TeX text, as compact JSON, or
+// the error text after "error: ".
+std::string read_from_tex(QZ_Context* context, const std::string& tex) {
+  Formula formula(qz_formula_from_tex(context, tex.c_str()));
+  if (!formula) return "error: " + testing::last_error(context);
+  Result result(qz_verify_pair(context, formula.get(), formula.get()));
+  SemanticObject side(qz_result_theory(result.get()));
+  return json::to_compact(*json::parse(take(qz_semantic_object_to_json(side.get()))).get("ir"));
+}
+
+// The groupings and names a page must show, each written so that it reads
+// back, through qz_formula_from_tex, as the formula it renders.
+TEST(RenderTex, GroupingAndNamesReadBackAsTheFormula) {
+  struct Row {
+    std::string ir;
+    std::string tex;
+    std::string read_back;  // the IR the TeX reader builds, compact
+  };
+  const auto var = [](const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; };
+  const auto num = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto node = [](const std::string& op, const std::string& a, const std::string& b = "") {
+    return R"({"op":")" + op + R"(","args":[)" + a + (b.empty() ? "" : "," + b) + "]}";
+  };
+  // The reader's forms: members in ascending order, numbers as doubles.
+  const auto rvar = [](const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; };
+  const auto rnum = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto rnode = [](const std::string& op, const std::string& a, const std::string& b = "") {
+    return R"({"args":[)" + a + (b.empty() ? "" : "," + b) + R"(],"op":")" + op + R"("})";
+  };
+  const auto rcall = [](const std::string& name, const std::string& a) {
+    return R"({"args":[)" + a + R"(],"name":")" + name + R"(","op":"FunctionCall"})";
+  };
+  const std::string a = var("a"), b = var("b"), c = var("c"), d = var("d"), x = var("x");
+  const std::string ra = rvar("a"), rb = rvar("b"), rc = rvar("c"), rd = rvar("d"), rx = rvar("x");
+  const std::string dot = "\xC2\xB7";
+  const Row rows[] = {
+      // Negate(a + b): -{a+b} showed -a+b.
+      {node("Negate", node("Add", a, b)), R"(-\left(a+b\right))", rnode("Negate", rnode("Add", ra, rb))},
+      // a - (b - c): {a-{b-c}} showed a-b-c.
+      {node("Subtract", a, node("Subtract", b, c)), R"(a-\left(b-c\right))",
+       rnode("Subtract", ra, rnode("Subtract", rb, rc))},
+      {node("Subtract", node("Subtract", a, b), c), "a-b-c", rnode("Subtract", rnode("Subtract", ra, rb), rc)},
+      {node("Add", a, node("Add", b, c)), R"(a+\left(b+c\right))", rnode("Add", ra, rnode("Add", rb, rc))},
+      // (a + b)·c: {{a+b}\,c} showed a+bc and did not read.
+      {node("Multiply", node("Add", a, b), c), R"(\left(a+b\right))" + dot + "c",
+       rnode("Multiply", rnode("Add", ra, rb), rc)},
+      {node("Multiply", a, node("Multiply", b, c)), "a" + dot + R"(\left(b)" + dot + R"(c\right))",
+       rnode("Multiply", ra, rnode("Multiply", rb, rc))},
+      {node("Multiply", node("Negate", a), b), "-a" + dot + "b", rnode("Multiply", rnode("Negate", ra), rb)},
+      {node("Negate", node("Multiply", a, b)), R"(-\left(a)" + dot + R"(b\right))",
+       rnode("Negate", rnode("Multiply", ra, rb))},
+      {node("Add", a, node("Negate", b)), R"(a+\left(-b\right))", rnode("Add", ra, rnode("Negate", rb))},
+      {node("Multiply", a, num("-2")), "a" + dot + R"(\left(-2\right))", rnode("Multiply", ra, rnode("Negate", rnum("2.0")))},
+      {node("Subtract", a, num("1e-7")), R"(a-\left(1e-7\right))", rnode("Subtract", ra, rnum("1e-7"))},
+      {node("Negate", node("Negate", a)), R"(-\left(-a\right))", rnode("Negate", rnode("Negate", ra))},
+      // x^10: {x^10} showed x¹0 and did not read.
+      {node("Power", x, num("10")), "x^{10}", rnode("Power", rx, rnum("10.0"))},
+      {node("Power", x, num("0.5")), "x^{0.5}", rnode("Power", rx, rnum("0.5"))},
+      {node("Power", x, num("2")), "x^2", rnode("Power", rx, rnum("2.0"))},
+      // (x^2)^3: {{x^2}^3} showed x^2^3.
+      {node("Power", node("Power", x, num("2")), num("3")), R"(\left(x^2\right)^3)",
+       rnode("Power", rnode("Power", rx, rnum("2.0")), rnum("3.0"))},
+      {node("Power", node("Add", a, b), num("2")), R"(\left(a+b\right)^2)", rnode("Power", rnode("Add", ra, rb), rnum("2.0"))},
+      {node("Power", node("Negate", x), num("2")), R"(\left(-x\right)^2)", rnode("Power", rnode("Negate", rx), rnum("2.0"))},
+      {node("Negate", node("Power", x, num("2"))), "-x^2", rnode("Negate", rnode("Power", rx, rnum("2.0")))},
+      {node("Power", node("Divide", a, b), num("2")), R"(\left(\frac{a}{b}\right)^2)",
+       rnode("Power", rnode("Divide", ra, rb), rnum("2.0"))},
+      // A fraction d over d·x, not a derivative.
+      {node("Divide", d, node("Multiply", d, x)), R"(\frac{d}{ d)" + dot + "x}",
+       rnode("Divide", rd, rnode("Multiply", rd, rx))},
+      // Names read back as the same names: pi is not the constant, x-y no
+      // difference, 2 no number.
+      {var("pi"), R"(\mathrm{pi})", rvar("pi")},
+      {var("x-y"), R"(\mathrm{x-y})", rvar("x-y")},
+      {var("2"), R"(\mathrm{2})", rvar("2")},
+      {var("x_1"), R"(\mathrm{x\_1})", rvar("x_1")},
+      {var("a b"), R"(\mathrm{a\ b})", rvar("a b")},
+      {var(R"(\\alpha)"), R"(\mathrm{\backslash alpha})", rvar(R"(\\alpha)")},
+      {node("Power", var("pi"), num("2")), R"(\mathrm{pi}^2)", rnode("Power", rvar("pi"), rnum("2.0"))},
+      {num(R"("pi")"), R"(\pi)", rnum(R"("pi")")},
+      // The evaluated functions read back as calls.
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" + node("Add", a, b) + "]}", R"(\sqrt{a+b})",
+       rcall("sqrt", rnode("Add", ra, rb))},
+      {R"({"op":"FunctionCall","name":"floor","args":[)" + x + "]}", R"(\operatorname{floor}(x))", rcall("floor", rx)},
+      {R"({"op":"FunctionCall","name":"abs","args":[)" + x + "]}", R"(\operatorname{abs}(x))", rcall("abs", rx)},
+      {node("Power", R"({"op":"FunctionCall","name":"sin","args":[)" + x + "]}", num("2")), R"(\sin(x)^2)",
+       rnode("Power", rcall("sin", rx), rnum("2.0"))},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string tex = rendered_or_error(row.ir);
+    EXPECT_EQ(tex, row.tex) << row.ir;
+    EXPECT_EQ(read_from_tex(context.get(), tex), row.read_back) << row.ir << " as " << tex;
+    EXPECT_EQ(read_from_tex(context.get(), without_grouping_braces(tex)), row.read_back) << row.ir << " as " << tex;
+  }
+}
+
+// RENDER_TEX refuses a name that no TeX reads back as itself; every other
+// rendering writes it in \mathrm with its characters escaped and each control
+// character shown by its code, which the TeX reader refuses.
+TEST(RenderTex, ANameThatCannotReadBackIsRefusedOnlyByRenderTex) {
+  const std::string refusal =
+      "error: " + testing::refused("UNRENDERABLE_NAME: a name must be non-empty and free of control characters to read back");
+  struct Row {
+    std::string name;  // as JSON string content
+    std::string tex;
+  };
+  const Row rows[] = {
+      {"", R"(\mathrm{})"},
+      {R"(a\tb)", R"(\mathrm{a\mathtt{\backslash u0009}b})"},
+      {R"(\u007f)", R"(\mathrm{\mathtt{\backslash u007f}})"},
+      {R"(\u0085x)", R"(\mathrm{\mathtt{\backslash u0085}x})"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string ir = R"({"op":"Add","args":[{"op":"FreeVariable","name":")" + row.name +
+                           R"("},{"op":"FreeVariable","name":"b"}]})";
+    EXPECT_EQ(rendered_or_error(ir), refusal) << ir;
+    Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
+    ASSERT_TRUE(formula) << ir;
+    Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
+    const std::string tex = row.tex + "+b";
+    EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos) << ir;
+    SemanticObject side(qz_result_implementation(result.get()));
+    EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex) << ir;
+    Function function(qz_result_theory_function(result.get()));
+    EXPECT_EQ(take(qz_function_to_tex(function.get())), tex) << ir;
+    const json::Value answer = json::parse(take(qz_result_to_json(result.get())));
+    EXPECT_EQ(answer.get("tex")->as_string(), tex) << ir;
+    EXPECT_EQ(read_from_tex(context.get(), tex), "error: " + testing::refused("invalid name")) << tex;
+  }
+}
+
+// Random IR of the operations the TeX reader reads, with names a reader
+// would take for something else: negations, nested differences and
+// quotients, products of sums, multi-digit, fractional and exponent-form
+// exponents, powers of powers, the evaluated functions, and names such as
+// "pi", "x-y", "2" and "d".
+class ReadableIr {
+ public:
+  explicit ReadableIr(std::uint64_t seed) : random_(seed) {}
+
+  static const std::vector<std::string>& names() {
+    static const std::vector<std::string> kNames = {
+        "x", "y", "d", "e", "pi", "x-y", "2", "a_1", "a b", R"(\\alpha)", "{z}", "100%", "^~", "\xCE\xB8", "sin",
+    };
+    return kNames;
+  }
+
+  std::string expression(int depth) {
+    if (depth == 0 || below(5) == 0) return leaf();
+    switch (below(9)) {
+      case 0: return node("Add", {expression(depth - 1), expression(depth - 1)});
+      case 1: return node("Subtract", {expression(depth - 1), expression(depth - 1)});
+      case 2: return node("Multiply", {expression(depth - 1), expression(depth - 1)});
+      case 3: return node("Divide", {expression(depth - 1), expression(depth - 1)});
+      case 4: return node("Negate", {expression(depth - 1)});
+      case 5: {
+        static const char* const kFunctions[] = {"sin", "cos", "tan", "exp", "log", "sqrt",
+                                                 "abs", "sinh", "cosh", "tanh", "floor", "ceil"};
+        return R"({"op":"FunctionCall","name":")" + std::string(kFunctions[below(12)]) + R"(","args":[)" +
+               expression(depth - 1) + "]}";
+      }
+      default: {
+        static const char* const kExponents[] = {"0", "1", "2", "3", "10", "12", "2.0", "0.5", "1.5", "1e-7"};
+        return node("Power", {expression(depth - 1), constant(kExponents[below(10)])});
+      }
+    }
+  }
+
+ private:
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+  static std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+  std::string leaf() {
+    static const char* const kConstants[] = {"0",    "1",    "2",       "10",   "123", "-1",
+                                             "-2.5", "0.5",  "-0.0",    "1e-7", "-1.5e-7", "2.5e10",
+                                             "3.0",  "0.1",  R"("pi")"};
+    if (below(3) == 0) return constant(kConstants[below(15)]);
+    return R"({"op":"FreeVariable","name":")" + names()[below(names().size())] + R"("})";
+  }
+
+  static std::string node(const std::string& op, const std::vector<std::string>& args) {
+    std::string text = R"({"op":")" + op + R"(","args":[)";
+    for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
+    return text + "]}";
+  }
+
+  std::mt19937_64 random_;
+};
+
+// Every rendering of the operations the TeX reader reads reads back through
+// qz_formula_from_tex, and so does the same TeX read as a page shows it,
+// with its grouping braces dropped: each with the original's names and its
+// value at every point tried. Every TeX the library writes of the formula is
+// that same text.
+TEST(RenderTex, EveryRenderingOfTheReadOperationsReadsBackAsItsValue) {
+  const auto point = [](const std::vector<double>& values) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < ReadableIr::names().size(); ++i) {
+      if (i > 0) text += ",";
+      text += "\"" + ReadableIr::names()[i] + "\":" + json::to_compact(json::Value(values[i % values.size()]));
+    }
+    return text + "}";
+  };
+  const std::vector<std::string> points = {
+      point({0.75, -1.25, 1.5, 2.0, 0.5, -0.375, 2.5}),
+      point({-2.5, 0.625, 3.0, -0.5, 1.75, 0.125}),
+  };
+  ReadableIr random(71);
+  Context context(qz_context_create());
+  int numeric = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::string ir = random.expression(4);
+    const std::string tex = rendered_or_error(ir);
+    std::vector<std::string> names;
+    free_names(json::parse(ir), names);
+    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+    ASSERT_TRUE(original) << ir;
+
+    Result own(qz_verify_pair(context.get(), original.get(), original.get()));
+    EXPECT_EQ(json::parse(take(qz_result_to_json(own.get()))).get("tex")->as_string(), tex) << ir;
+    EXPECT_NE(take(qz_result_to_tex(own.get())).find("\n" + tex + "\n"), std::string::npos) << ir;
+
+    for (const std::string& text : {tex, without_grouping_braces(tex)}) {
+      Formula formula(qz_formula_from_tex(context.get(), text.c_str()));
+      ASSERT_TRUE(formula) << ir << " as " << text << ": " << testing::last_error(context.get());
+      const ReadBack back = read_back(context.get(), original.get(), formula.get());
+      EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << ir << " as " << text << " read back as " << back.ir;
+      std::vector<std::string> back_names;
+      free_names(json::parse(back.ir), back_names);
+      EXPECT_EQ(back_names, names) << ir << " as " << text << " read back as " << back.ir;
+      for (const std::string& at : points) {
+        const std::string value = value_at(context.get(), ir, at);
+        EXPECT_EQ(value_at(context.get(), back.ir, at), value)
+            << ir << " as " << text << " read back as " << back.ir << " at " << at;
+        if (value != "failed" && value != "null") ++numeric;
+      }
+    }
+  }
+  // Most formulas have a value to compare.
+  EXPECT_GT(numeric, 600);
 }
 
 }  // namespace
