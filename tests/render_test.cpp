@@ -570,12 +570,6 @@ std::string without_grouping_braces(const std::string& tex) {
   return out;
 }
 
-TEST(RenderTex, TheBraceStripperKeepsOnlyArgumentBraces) {
-  EXPECT_EQ(without_grouping_braces(R"(-{a+b})"), "-a+b");
-  EXPECT_EQ(without_grouping_braces(R"({{x^{10}}^3}\,{a-{b-c}})"), R"(x^{10}^3\,a-b-c)");
-  EXPECT_EQ(without_grouping_braces(R"(\frac{{a}}{\sqrt{{b}}}^{\mathrm{x\_1}})"), R"(\frac{a}{\sqrt{b}}^{\mathrm{x\_1}})");
-}
-
 // The names a value holds in its FreeVariable nodes, in order of appearance.
 void free_names(const json::Value& value, std::vector<std::string>& names) {
   if (const json::Array* array = value.if_array()) {
@@ -810,6 +804,11 @@ TEST(RenderTex, EveryRenderingOfTheReadOperationsReadsBackAsItsValue) {
       point({0.75, -1.25, 1.5, 2.0, 0.5, -0.375, 2.5}),
       point({-2.5, 0.625, 3.0, -0.5, 1.75, 0.125}),
   };
+  // The page's reading drops the braces that only group.
+  EXPECT_EQ(without_grouping_braces(R"(-{a+b})"), "-a+b");
+  EXPECT_EQ(without_grouping_braces(R"({{x^{10}}^3}\,{a-{b-c}})"), R"(x^{10}^3\,a-b-c)");
+  EXPECT_EQ(without_grouping_braces(R"(\frac{{a}}{\sqrt{{b}}}^{\mathrm{x\_1}})"), R"(\frac{a}{\sqrt{b}}^{\mathrm{x\_1}})");
+
   ReadableIr random(71);
   Context context(qz_context_create());
   int numeric = 0;
