@@ -523,7 +523,7 @@ void render_infix(Output& out, const Object& node, std::string_view, std::string
   out += "{";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += separator;
-    render_grouped(out, args[i], Binding::Atom, i == 0);
+    render_grouped(out, args[i], Binding::Fraction, i == 0);
   }
   out += "}";
 }
