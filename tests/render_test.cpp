@@ -436,8 +436,8 @@ TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
 
 // Random IR of the operations the evaluator and the TeX reader share, with
 // some they do not: negative and signed-zero constants, integer and
-// fractional exponents, and products and named operations, whose TeX the
-// reader refuses.
+// fractional exponents, products, and named operations, negative and
+// non-constant exponents, whose TeX the reader refuses.
 class RandomIr {
  public:
   explicit RandomIr(std::uint64_t seed) : random_(seed) {}
