@@ -334,7 +334,7 @@ enum class Binding {
   Product,   // a·b
   Negation,  // -a
   Power,     // a^{b}
-  Fraction,  // \frac{a}{b}: closed, but a superscript on it reads as on its denominator
+  Fraction,  // \frac{a}{b}: closed, but a superscript beside it may be taken for the denominator's
   Atom,      // names, numbers, calls and every other closed form
 };
 
