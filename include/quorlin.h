@@ -183,11 +183,15 @@ QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json
 QZ_API QZ_Status qz_result_status(const QZ_Result* result);
 
 /* The whole verification result as compact JSON, members in declared order.
- * Its "tex" member is the raw TeX rendering of the implementation: names and
- * strings of the IR are copied into it unescaped, so it is NOT safe to typeset
- * when the IR comes from an untrusted source (neither is the kernel's
- * RENDER_TEX answer, nor qz_semantic_object_to_tex or qz_function_to_tex).
- * Typeset qz_result_to_tex's certificate instead. */
+ * Its "tex" member is the TeX rendering of the implementation. Arithmetic,
+ * constants, variables and calls of the evaluated functions are written so
+ * that qz_formula_from_tex reads them back as the same value with the same
+ * names (variable names other than one letter in \mathrm{...}, escaped); the
+ * names of other calls and operations and JSON inside the formula are copied
+ * unescaped, so it is NOT safe to typeset when the IR comes from an untrusted
+ * source (neither is the kernel's RENDER_TEX answer, nor
+ * qz_semantic_object_to_tex or qz_function_to_tex). Typeset qz_result_to_tex's
+ * certificate instead. */
 QZ_API char* qz_result_to_json(const QZ_Result* result);
 
 /* Compact JSON arrays of the assumptions, diagnostics and evidence. */
@@ -223,8 +227,8 @@ QZ_API void qz_result_free(QZ_Result* result);
 /* {"schema_version","ir","semantic_hash"} as compact JSON in that order. */
 QZ_API char* qz_semantic_object_to_json(const QZ_SemanticObject* object);
 
-/* The raw TeX rendering of the object's IR: not safe to typeset from
- * untrusted IR (see qz_result_to_json). */
+/* The TeX rendering of the object's IR, as the result's "tex" member: not
+ * safe to typeset from untrusted IR (see qz_result_to_json). */
 QZ_API char* qz_semantic_object_to_tex(const QZ_SemanticObject* object);
 
 /* Releases the object. NULL (or a handle of another kind) is ignored. */
@@ -283,9 +287,9 @@ QZ_API char* qz_function_inspect_json(const QZ_Function* function);
  * writing fails; NULL for NULL. Release with qz_string_free. */
 QZ_API char* qz_function_to_json(const QZ_Function* function);
 
-/* The raw TeX rendering of the function's expression, not safe to typeset
- * from untrusted IR (see qz_result_to_json); NULL for NULL. Release with
- * qz_string_free. */
+/* The TeX rendering of the function's expression, as the result's "tex"
+ * member: not safe to typeset from untrusted IR (see qz_result_to_json); NULL
+ * for NULL. Release with qz_string_free. */
 QZ_API char* qz_function_to_tex(const QZ_Function* function);
 
 /* Releases the function. NULL (or a handle of another kind) is ignored. */
@@ -347,7 +351,10 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * levels" for a result too deep for its response to read back), or
  * "PANIC_CONTAINED" for an internal failure. Every response reads back
  * through the library's own reader. The RENDER_TEX operation answers
- * the raw TeX rendering, not safe to typeset from untrusted IR.
+ * the TeX rendering of qz_result_to_json's "tex" member, not safe to typeset
+ * from untrusted IR, and fails with "invalid semantic document:
+ * UNRENDERABLE_NAME: ..." for a variable name that no TeX reads back (empty,
+ * or holding a control character).
  * With a context, the memory the call frees is kept in the context, up to
  * 128 MiB, for its next kernel call: a large request sent again does not take
  * fresh memory from the system. qz_context_free returns it. */

@@ -57,11 +57,11 @@ TEST(Certificate, OfAVerifiedPairThroughTheCInterface) {
             "\\end{description}\n"
             "\\subsection*{Ideal Theory}\n"
             "\\[\n"
-            "{x+y}\n"
+            "x+y\n"
             "\\]\n"
             "\\subsection*{Reconstructed Implementation Mathematics}\n"
             "\\[\n"
-            "{y+x}\n"
+            "y+x\n"
             "\\]\n"
             "\\subsection*{Error Evidence}\n"
             "\\texttt{BOUND\\_NOT\\_AVAILABLE}\n"
@@ -117,7 +117,7 @@ TEST(Certificate, EverySectionInOrder) {
             "\\]\n"
             "\\subsection*{Reconstructed Implementation Mathematics}\n"
             "\\[\n"
-            "{a\\,0.5}\n"
+            "a\u00B7" "0.5\n"
             "\\]\n"
             "\\subsection*{Formula--Code--Formula Reconstruction}\n"
             "\\textbf{Status:} \\texttt{EQUIVALENTUNDERASSUMPTIONS}\\\\\n"
@@ -281,19 +281,21 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
   QZ_Result* result = qz_verify_pair(context, plain, hostile);
   std::string tex = take(qz_result_to_tex(result));
   EXPECT_NE(tex.find("\\[\n"
-                     "{\\textbackslash{}input\\{/etc/passwd\\}"
-                     "+\\operatorname{input}(\\textbackslash{}write18\\{rm -rf /\\})"
+                     "\\mathrm{\\backslash input\\lbrace /etc/passwd\\rbrace }"
+                     "+\\operatorname{input}(\\text{\\textbackslash{}write18\\{rm -rf /\\}})"
                      "+\\operatorname{write}()"
                      "+\\log(x)"
-                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}}\n"
+                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}\n"
                      "\\]\n"),
             std::string::npos)
       << tex;
   EXPECT_EQ(tex.find("\\input"), std::string::npos);
   EXPECT_EQ(tex.find("\\write"), std::string::npos);
   EXPECT_EQ(tex.find("\\def"), std::string::npos);
-  // The stored TeX of the result is the renderer's, as it always was.
-  EXPECT_NE(take(qz_result_to_json(result)).find(R"(\\input(\\write18{rm -rf /}))"), std::string::npos);
+  // The stored TeX of the result is the renderer's: the call's name is
+  // copied, the string constant is escaped text.
+  EXPECT_NE(take(qz_result_to_json(result)).find(R"(\\input(\\text{\\textbackslash{}write18\\{rm -rf /\\}}))"),
+            std::string::npos);
   qz_result_free(result);
   qz_formula_free(hostile);
   qz_formula_free(plain);

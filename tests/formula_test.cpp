@@ -51,7 +51,7 @@ TEST(VerifyPair, EqualFormulasGiveExactEqualityWithTheResultInDeclaredOrder) {
       R"("implementation":{"schema_version":"unversioned","ir":{"args":[{"name":"y","op":"FreeVariable"},{"name":"x","op":"FreeVariable"}],"op":"Add"},"semantic_hash":")" + hash + R"("},)"
       R"("assumptions":[],"diagnostics":[],)"
       R"("evidence":[{"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],)"
-      R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":"{y+x}"})";
+      R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":"y+x"})";
   EXPECT_EQ(take(qz_result_to_json(result.get())), expected);
   EXPECT_EQ(take(qz_result_error_json(result.get())), "null");
   EXPECT_EQ(take(qz_result_range_json(result.get())), "null");
@@ -63,7 +63,7 @@ TEST(VerifyPair, EqualFormulasGiveExactEqualityWithTheResultInDeclaredOrder) {
   EXPECT_EQ(take(qz_semantic_object_to_json(side)),
             R"({"schema_version":"unversioned","ir":{"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"op":"Add"},"semantic_hash":")" +
                 hash + R"("})");
-  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "{x+y}");
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "x+y");
   qz_semantic_object_free(side);
 }
 
@@ -76,7 +76,7 @@ TEST(VerifyPair, DifferentFormulasDivergeWithRelationNotEqual) {
   std::string json = take(qz_result_to_json(result.get()));
   EXPECT_NE(json.find(R"("status":"DIVERGED","relation":"NOT_EQUAL")"), std::string::npos) << json;
   // The TeX shown is the implementation's.
-  EXPECT_NE(json.find(R"("tex":"{x-y}"})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("tex":"x-y"})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("evidence":[{"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON")"),
             std::string::npos);
 }
@@ -251,7 +251,7 @@ TEST(Verify, SingleFormulasAndAuditsAreUnresolved) {
             R"({"schema_version":"1.0","status":"UNRESOLVED","relation":"UNRESOLVED","theory_hash":null,)"
             R"("implementation_hash":null,"theory":null,"implementation":null,"assumptions":[],)"
             R"("diagnostics":["verification requires an independent theory and implementation"],"evidence":[],)"
-            R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":"{x+y}"})");
+            R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":"x+y"})");
   EXPECT_EQ(qz_result_theory(alone.get()), nullptr);
   EXPECT_EQ(qz_result_implementation(alone.get()), nullptr);
 
@@ -313,12 +313,12 @@ TEST(NullHandles, EveryReaderAndFreeAcceptsNull) {
 
 TEST(StringResults, NulBytesComeBackEscaped) {
   Context context(qz_context_create());
-  // A string constant holding NUL renders verbatim as TeX; the returned text
+  // An operation name holding NUL renders verbatim as TeX; the returned text
   // carries the six characters \u0000 in its place.
-  Formula formula(qz_formula_from_json(context.get(), R"({"op":"Constant","value":"a\u0000b"})"));
+  Formula formula(qz_formula_from_json(context.get(), R"({"op":"a\u0000b"})"));
   Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
   QZ_SemanticObject* side = qz_result_implementation(result.get());
-  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "a\\u0000b");
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "\\operatorname{a\\u0000b}");
   qz_semantic_object_free(side);
 }
 

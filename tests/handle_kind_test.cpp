@@ -264,7 +264,7 @@ TEST_F(HandleKinds, HandlesOfTheRightKindStillWork) {
   QZ_Context* own = qz_context_create();
   EXPECT_EQ(std::to_string(qz_result_status(result_)), "1");
   EXPECT_EQ(text_answer(own, qz_function_evaluate_json(own, function_, R"({"x":1,"y":2})")), "text 3.0");
-  EXPECT_EQ(text_answer(own, qz_semantic_object_to_tex(object_)), "text {x+y}");
+  EXPECT_EQ(text_answer(own, qz_semantic_object_to_tex(object_)), "text x+y");
   EXPECT_EQ(take(qz_context_last_error(context_)), "QZ_STATUS_INVALID_JSON");
   qz_context_free(own);
 }

@@ -47,29 +47,29 @@ TEST(HostileCertificate, NamesFromTheIrAreEscapedThroughTheCInterface) {
   const FormulaCase cases[] = {
       // ^^5c is a backslash to TeX: this name would typeset \input{secret.txt}.
       {R"({"op":"FreeVariable","name":"^^5cinput^^7bsecret.txt^^7d"})",
-       R"(\textasciicircum{}\textasciicircum{}5cinput\textasciicircum{}\textasciicircum{}7bsecret.txt\textasciicircum{}\textasciicircum{}7d)"},
-      {R"({"op":"FreeVariable","name":"a~b"})", R"(a\textasciitilde{}b)"},
+       R"(\mathrm{\char94 \char94 5cinput\char94 \char94 7bsecret.txt\char94 \char94 7d})"},
+      {R"({"op":"FreeVariable","name":"a~b"})", R"(\mathrm{a\char126 b})"},
       {R"({"op":"FreeVariable","name":"x\u0000y\u001b\n\u007f"})",
-       R"(x\textbackslash{}u0000y\textbackslash{}u001b\textbackslash{}u000a\textbackslash{}u007f)"},
+       R"(\mathrm{x\mathtt{\backslash u0000}y\mathtt{\backslash u001b}\mathtt{\backslash u000a}\mathtt{\backslash u007f}})"},
       {R"({"op":"FunctionCall","name":"^^5cinput","args":[{"op":"FreeVariable","name":"x"}]})",
        R"(\operatorname{\textasciicircum{}\textasciicircum{}5cinput}(x))"},
       {R"({"op":"^^5cinput"})", R"(\operatorname{\textasciicircum{}\textasciicircum{}5cinput})"},
-      {R"({"op":"Constant","value":"~^"})", R"(\textasciitilde{}\textasciicircum{})"},
+      {R"({"op":"Constant","value":"~^"})", R"(\text{\textasciitilde{}\textasciicircum{}})"},
       {R"({"op":"Constant","value":{"^^":"\u0001"}})",
        R"(\{"\textasciicircum{}\textasciicircum{}":"\textbackslash{}u0001"\})"},
       // The renderer's own ^ with an empty text between two of them would
       // make ^^ too.
       {R"({"op":"Power","args":[{"op":"FreeVariable","name":"a"},{"op":"Constant","value":""},{"op":"Constant","value":"5cinput"}]})",
-       R"({a^{}^5cinput})"},
+       R"(\left(a^{\text{}}\right)^{\text{5cinput}})"},
       // A name right after one of the renderer's commands would lengthen it:
       // \to followed by ks is \toks.
       {R"({"op":"Limit","variable":"h","target":{"op":"FreeVariable","name":"ks"},"body":{"op":"FreeVariable","name":"a"}})",
-       R"(\lim_{h\to ks} a)"},
+       R"(\lim_{h\to\mathrm{ks}} a)"},
       {R"({"op":"Modulo","args":[{"op":"FreeVariable","name":"a"},{"op":"FreeVariable","name":"ule"}]})",
-       R"({a\bmod ule})"},
+       R"({a\bmod\mathrm{ule}})"},
       // Brackets would be taken as the option of a \\ in a cases block.
       {R"({"op":"Select","condition":{"op":"FreeVariable","name":"c"},"then":{"op":"FreeVariable","name":"a"},"else":{"op":"FreeVariable","name":"[9cm]"}})",
-       R"(\begin{cases} a, & c \\ {[}9cm{]}, & \text{otherwise} \end{cases})"},
+       R"(\begin{cases} a, & c \\ \mathrm{[9cm]}, & \text{otherwise} \end{cases})"},
   };
   for (const FormulaCase& c : cases) {
     QZ_Context* context = qz_context_create();
@@ -86,17 +86,20 @@ TEST(HostileCertificate, NamesFromTheIrAreEscapedThroughTheCInterface) {
   }
 }
 
-TEST(HostileCertificate, TheResultsTexMemberStaysTheRawRendering) {
+// The result's "tex" and RENDER_TEX write a variable name as the TeX reader
+// reads it back, in \mathrm with its characters escaped, as the certificate
+// does.
+TEST(HostileCertificate, TheResultsTexMemberWritesNamesEscaped) {
   QZ_Formula* formula = qz_formula_from_json(nullptr, R"({"op":"FreeVariable","name":"^^5cinput"})");
   QZ_Result* result = qz_verify_pair(nullptr, formula, formula);
   std::string text = take(qz_result_to_json(result));
-  EXPECT_NE(text.find(R"("tex":"^^5cinput")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("tex":"\\mathrm{\\char94 \\char94 5cinput}")"), std::string::npos) << text;
   qz_result_free(result);
   qz_formula_free(formula);
   EXPECT_EQ(run_kernel(kernel_request("B", "RENDER_TEX", R"("expression":{"op":"FreeVariable","name":"~^^5c"})")
                            .c_str())
                 .response,
-            kernel_response("B", "RENDER_TEX", R"({"tex":"~^^5c"})"));
+            kernel_response("B", "RENDER_TEX", R"({"tex":"\\mathrm{\\char126 \\char94 \\char94 5c}"})"));
 }
 
 // The certificate's line for one assumption.

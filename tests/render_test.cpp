@@ -2,6 +2,7 @@
 // render.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ TEST(Render, ValuesWithoutUsableOp) {
       {R"({"name":"x"})", R"(\operatorname{unresolved})"},
       {R"({"op":""})", R"(\operatorname{unresolved})"},
       {R"({"op":7,"args":[]})", R"(\operatorname{unresolved})"},
-      {R"({"op":"Add","args":[1,)" A "]}", R"({\operatorname{unresolved}+a})"},
+      {R"({"op":"Add","args":[1,)" A "]}", R"(\operatorname{unresolved}+a)"},
       // Operations outside the known forms lose their operands.
       {R"({"op":"Sqrt","args":[)" A "]}", R"(\operatorname{Sqrt})"},
       {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add})"},
@@ -63,13 +64,14 @@ TEST(Render, Leaves) {
       {R"({"op":"Constant","value":2.0})", "2.0"},
       {R"({"op":"Constant","value":2})", "2"},
       {R"({"op":"Constant","value":-1.5e-7})", "-1.5e-7"},
-      {R"({"op":"Constant","value":"pi"})", "pi"},
+      {R"({"op":"Constant","value":"pi"})", R"(\pi)"},
+      {R"({"op":"Constant","value":"e"})", R"(\text{e})"},
       {R"({"op":"Constant","value":null})", "null"},
       {R"({"op":"Constant","value":true})", "true"},
       {R"({"op":"Constant","value":{"b":[1],"a":"\n"}})", R"({"a":"\n","b":[1]})"},
       {R"({"op":"Constant"})", "?"},
-      {R"({"op":"FreeVariable","name":"x_1"})", "x_1"},
-      {R"({"op":"BoundVariable","name":""})", ""},
+      {R"({"op":"FreeVariable","name":"x_1"})", R"(\mathrm{x\_1})"},
+      {R"({"op":"BoundVariable","name":""})", R"(\mathrm{})"},
       {R"({"op":"FreeVariable","name":3})", "?"},
       {R"({"op":"BoundVariable"})", "?"},
       {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", "x_{i,a}"},
@@ -87,20 +89,23 @@ TEST(Render, InfixAndFixedArity) {
       {R"({"op":"Add","args":[]})", "{}"},
       {R"({"op":"Add"})", "{}"},
       {R"({"op":"Add","args":{"x":1}})", "{}"},
-      {R"({"op":"Add","args":[)" A "]}", "{a}"},
-      {R"({"op":"Add","args":[)" A "," B "]}", "{a+b}"},
-      {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "{{a+b}-c}"},
-      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", R"({a\,b\,c})"},
-      {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "{a^2.0}"},
-      {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmodb})"},
+      {R"({"op":"Add","args":[)" A "]}", "a"},
+      {R"({"op":"Add","args":[)" A "," B "]}", "a+b"},
+      {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "a+b-c"},
+      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", "a\u00B7" "b\u00B7" "c"},
+      {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "a^{2.0}"},
+      {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmod b})"},
       {R"({"op":"FloorDivide","args":[)" A "," B "]}", "{a//b}"},
       {R"({"op":"BitAnd","args":[)" A "," B "]}", R"({a\mathbin{\&}b})"},
       {R"({"op":"BitOr","args":[)" A "," B "]}", R"({a\mathbin{|}b})"},
       {R"({"op":"BitXor","args":[)" A "," B "]}", R"({a\mathbin{\oplus}b})"},
-      {R"({"op":"ShiftLeft","args":[)" A "," B "]}", R"({a\llb})"},
-      {R"({"op":"ShiftRight","args":[)" A "," B "]}", R"({a\ggb})"},
-      {R"({"op":"LogicalAnd","args":[)" A "," B "]}", R"({a\landb})"},
-      {R"({"op":"LogicalOr","args":[)" A "," B "]}", R"({a\lorb})"},
+      {R"({"op":"ShiftLeft","args":[)" A "," B "]}", R"({a\ll b})"},
+      {R"({"op":"ShiftRight","args":[)" A "," B "]}", R"({a\gg b})"},
+      {R"({"op":"LogicalAnd","args":[)" A "," B "]}", R"({a\land b})"},
+      {R"({"op":"LogicalOr","args":[)" A "," B "]}", R"({a\lor b})"},
+      // Operands of the other infix operations that are not closed in
+      // themselves are set in parentheses.
+      {R"({"op":"Modulo","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", R"({\left(a+b\right)\bmod c})"},
       {R"({"op":"Divide","args":[)" A "," B "]}", R"(\frac{a}{b})"},
       {R"({"op":"Divide","args":[)" A "]}", R"(\frac{a}{?})"},
       {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\frac{a}{b})"},
@@ -120,38 +125,41 @@ TEST(Render, PowerBasesThatWouldLoseTheirGroupingAreParenthesized) {
 #define TWO R"({"op":"Constant","value":2})"
 #define POWER_OF(base) R"({"op":"Power","args":[)" base "," TWO "]}"
   const TexCase cases[] = {
-      {POWER_OF(R"({"op":"Negate","args":[)" A "]}"), R"({\left(-a\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":-2})"), R"({\left(-2\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":-0.0})"), R"({\left(-0.0\right)^2})"},
-      {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"({\left(-c\right)^2})"},
-      {POWER_OF(R"({"op":"Add","args":[)" A "," B "]}"), R"({\left({a+b}\right)^2})"},
-      {POWER_OF(R"({"op":"Subtract","args":[)" A "," B "]}"), R"({\left({a-b}\right)^2})"},
-      {POWER_OF(R"({"op":"Multiply","args":[)" A "," B "]}"), R"({\left({a\,b}\right)^2})"},
-      {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"({\left(\frac{a}{b}\right)^2})"},
-      {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"({\left({a\bmodb}\right)^2})"},
-      {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"({\left({a\lorb}\right)^2})"},
-      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"({\left(\sum_{i=0}^{N-1} a\right)^2})"},
+      {POWER_OF(R"({"op":"Negate","args":[)" A "]}"), R"(\left(-a\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":-2})"), R"(\left(-2\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":-0.0})"), R"(\left(-0.0\right)^2)"},
+      {POWER_OF(R"({"op":"Constant","value":1e-7})"), R"(\left(1e-7\right)^2)"},
+      {POWER_OF(R"({"op":"Add","args":[)" A "," B "]}"), R"(\left(a+b\right)^2)"},
+      {POWER_OF(R"({"op":"Subtract","args":[)" A "," B "]}"), R"(\left(a-b\right)^2)"},
+      {POWER_OF(R"({"op":"Multiply","args":[)" A "," B "]}"), "\\left(a\u00B7" R"(b\right)^2)"},
+      {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"(\left(\frac{a}{b}\right)^2)"},
+      {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"(\left({a\bmod b}\right)^2)"},
+      {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"(\left({a\lor b}\right)^2)"},
+      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"(\left(\sum_{i=0}^{N-1} a\right)^2)"},
       {POWER_OF(R"({"op":"Integral","variable":"t","lower":0,"upper":1,"integrand":)" A "}"),
-       R"({\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2})"},
-      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"({\left({a+b}\right)^2})"},
-      // Every operand followed by ^ is a base.
+       R"(\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"(\left(a+b\right)^2)"},
+      // A power as the base: (a^b)^2, not a^b^2.
+      {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), R"(\left(a^b\right)^2)"},
+      // With more operands the powers are taken from the left.
       {R"({"op":"Power","args":[{"op":"Negate","args":[)" A R"(]},{"op":"Constant","value":-3},)" B "]}",
-       R"({\left(-a\right)^\left(-3\right)^b})"},
-      // Bases that bind as tightly as the power, and exponents, keep their form.
-      {POWER_OF(A), "{a^2}"},
-      {POWER_OF(R"({"op":"Constant","value":2.5})"), "{2.5^2}"},
-      {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), "{{a^b}^2}"},
-      {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"({\sin(a)^2})"},
-      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"({\operatorname{Minimum}(a,b)^2})"},
-      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "{a^2}"},
-      {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "{a^-b}"},
-      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "{-a}"},
-      {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-{a^2}"},
+       R"(\left(\left(-a\right)^{-3}\right)^b)"},
+      // Bases closed in themselves keep their form; exponents are braced
+      // unless they are one character.
+      {POWER_OF(A), "a^2"},
+      {POWER_OF(R"({"op":"Constant","value":2.5})"), "2.5^2"},
+      {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"(\text{-c}^2)"},
+      {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"(\sin(a)^2)"},
+      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"(\operatorname{Minimum}(a,b)^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "a^2"},
+      {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "a^{-b}"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "-a"},
+      {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-a^2"},
   };
   expect_tex(std::begin(cases), std::end(cases));
   // The escaped rendering parenthesizes alike.
   EXPECT_EQ(to_escaped_tex(json::parse(POWER_OF(R"({"op":"Negate","args":[{"op":"FreeVariable","name":"x_1"}]})"))),
-            R"({\left(-x\_1\right)^2})");
+            R"(\left(-\mathrm{x\_1}\right)^2)");
 #undef POWER_OF
 #undef TWO
 }
@@ -220,7 +228,7 @@ TEST(Render, Binders) {
       {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0.0},)"
        R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1.0}]}},)"
        R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
-       R"(\sum_{i=0.0}^{{n+1.0}-1} x_{i})"},
+       R"(\sum_{i=0.0}^{n+1.0-1} x_{i})"},
       {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{i=0}^{\operatorname{unresolved}-1} ?)"},
       {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{i=0}^{N-1} a)"},
       // An infinite series reads its lower bound from the node itself.
@@ -261,8 +269,14 @@ TEST(Render, DeepValues) {
     chain = json::Value(std::move(node));
   }
   std::string tex = to_tex(chain);
-  EXPECT_EQ(tex.size(), static_cast<std::size_t>(kDepth) + 1);
-  EXPECT_EQ(tex.substr(tex.size() - 3), "--a");
+  // Each negation but the innermost sets its operand, a negation, in
+  // parentheses: -\left(-\left(... -a ...\right)\right).
+  const std::string open = "-\\left(";
+  const std::string close = "\\right)";
+  EXPECT_EQ(tex.size(), (kDepth - 1) * (open.size() + close.size()) + 2);
+  EXPECT_EQ(tex.substr(0, 2 * open.size()), open + open);
+  EXPECT_EQ(tex.substr((kDepth - 1) * open.size(), 2), "-a");
+  EXPECT_EQ(tex.substr(tex.size() - 2 * close.size()), close + close);
 }
 
 // The escaped rendering used where the TeX is typeset from untrusted IR.
@@ -286,9 +300,9 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
 
   const TexCase hostile[] = {
       // Names and constant strings are escaped.
-      {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\textbackslash{}input\{/etc/passwd\})"},
-      {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\textbackslash{}write18\{rm -rf /\})"},
-      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\%})"},
+      {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\mathrm{\backslash input\lbrace /etc/passwd\rbrace })"},
+      {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\text{\textbackslash{}write18\{rm -rf /\}})"},
+      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\mathrm{\%}})"},
       {R"({"op":"FiniteSum","bound_index":"$","body":)" A "}", R"(\sum_{\$=0}^{N-1} a)"},
       {R"({"op":"Integral","variable":"#","lower":1,"upper":2,"integrand":)" A "}",
        R"(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,d\#)"},
@@ -298,7 +312,8 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
       {R"({"op":"FunctionCall","name":"write","args":[]})", R"(\operatorname{write}())"},
       {R"({"op":"FunctionCall","name":"f","args":[)" A "]}", R"(\operatorname{f}(a))"},
       {R"({"op":"FunctionCall","args":[)" A "]}", R"(\operatorname{f}(a))"},
-      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\operatorname{sqrt}(a))"},
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\sqrt{a})"},
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "," B "]}", R"(\operatorname{sqrt}(a,b))"},
       {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
       // Unknown operation names and JSON inside the formula are escaped too.
       {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}})"},
@@ -376,26 +391,27 @@ TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
   const std::string x = R"({"op":"FreeVariable","name":"x"})";
   const std::string two = R"({"op":"Constant","value":2.0})";
   const Row rows[] = {
-      {R"({"op":"Power","args":[{"op":"Negate","args":[)" + x + "]}," + two + "]}", R"({\left(-x\right)^2.0})", "9.0"},
-      {R"({"op":"Power","args":[{"op":"Constant","value":-2.0},)" + two + "]}", R"({\left(-2.0\right)^2.0})", "4.0"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" + x + "]}," + two + "]}", R"(\left(-x\right)^{2.0})", "9.0"},
+      {R"({"op":"Power","args":[{"op":"Constant","value":-2.0},)" + two + "]}", R"(\left(-2.0\right)^{2.0})", "4.0"},
       {R"({"op":"Power","args":[{"op":"Subtract","args":[)" + x + "," + two + "]}," + two + "]}",
-       R"({\left({x-2.0}\right)^2.0})", "1.0"},
+       R"(\left(x-2.0\right)^{2.0})", "1.0"},
   };
   Context context(qz_context_create());
   for (const Row& row : rows) {
     EXPECT_EQ(rendered(row.ir), row.tex) << row.ir;
   }
-  // The exponent 2.0 is refused as a superscript of more than one character;
-  // the one-character exponent reads back.
+  // The braced exponent 2.0 reads back, and so does the one-character
+  // exponent 2.
   for (const Row& row : rows) {
-    const std::string ir = testing::replace_all(row.ir, "\"value\":2.0}]}", "\"value\":2}]}");
-    const std::string tex = rendered(ir);
-    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
-    Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
-    ASSERT_TRUE(formula) << tex << ": " << testing::last_error(context.get());
-    const ReadBack back = read_back(context.get(), original.get(), formula.get());
-    EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << tex;
-    EXPECT_EQ(value_at(context.get(), back.ir, R"({"x":3})"), row.value_at_three) << tex << " read as " << back.ir;
+    for (const std::string& ir : {row.ir, testing::replace_all(row.ir, "\"value\":2.0}]}", "\"value\":2}]}")}) {
+      const std::string tex = rendered(ir);
+      Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+      Formula formula(qz_formula_from_tex(context.get(), tex.c_str()));
+      ASSERT_TRUE(formula) << tex << ": " << testing::last_error(context.get());
+      const ReadBack back = read_back(context.get(), original.get(), formula.get());
+      EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << tex;
+      EXPECT_EQ(value_at(context.get(), back.ir, R"({"x":3})"), row.value_at_three) << tex << " read as " << back.ir;
+    }
   }
 }
 
@@ -405,12 +421,12 @@ TEST(RenderTex, NegatedPowerBasesReadBackAsWritten) {
 TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
   const std::string ir =
       R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"FreeVariable","name":"x"}]},{"op":"Constant","value":2}]})";
-  const std::string tex = R"({\left(-x\right)^2})";
+  const std::string tex = R"(\left(-x\right)^2)";
   Context context(qz_context_create());
   Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
   Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
   ASSERT_TRUE(result);
-  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"{\\left(-x\\right)^2}")"), std::string::npos);
+  EXPECT_NE(take(qz_result_to_json(result.get())).find(R"("tex":"\\left(-x\\right)^2")"), std::string::npos);
   EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos);
   SemanticObject side(qz_result_theory(result.get()));
   EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex);
@@ -420,8 +436,8 @@ TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
 
 // Random IR of the operations the evaluator and the TeX reader share, with
 // some they do not: negative and signed-zero constants, integer and
-// fractional exponents, and products and named operations, whose TeX the
-// reader refuses.
+// fractional exponents, products, and named operations, negative and
+// non-constant exponents, whose TeX the reader refuses.
 class RandomIr {
  public:
   explicit RandomIr(std::uint64_t seed) : random_(seed) {}
@@ -506,6 +522,326 @@ TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
   // Both roads are taken often.
   EXPECT_GT(read, 100);
   EXPECT_GT(refused, 100);
+}
+
+// ---- What the page shows reads back as the formula --------------------------
+
+// The TeX as a typeset page groups it: braces that only group are dropped,
+// since the page does not show them; the braces around the arguments of
+// \frac, \sqrt, \mathrm, \operatorname and \text and around a superscript
+// stay, since the page shows what they hold as one piece (a fraction's
+// parts, a radicand, a name, a raised exponent).
+std::string without_grouping_braces(const std::string& tex) {
+  struct Group {
+    bool kept;
+    int arguments_after;  // braced arguments still due once it closes
+  };
+  std::string out;
+  std::vector<Group> open;
+  int arguments_due = 0;
+  for (std::size_t i = 0; i < tex.size(); ++i) {
+    const char c = tex[i];
+    if (c == '\\') {
+      std::size_t end = i + 1;
+      while (end < tex.size() && std::isalpha(static_cast<unsigned char>(tex[end]))) ++end;
+      if (end == i + 1 && end < tex.size()) ++end;  // a control symbol
+      const std::string name = tex.substr(i + 1, end - i - 1);
+      arguments_due = name == "frac" ? 2 : (name == "sqrt" || name == "mathrm" || name == "operatorname" || name == "text") ? 1 : 0;
+      out += tex.substr(i, end - i);
+      i = end - 1;
+    } else if (c == '^') {
+      arguments_due = 1;
+      out += c;
+    } else if (c == '{') {
+      const bool kept = arguments_due > 0;
+      open.push_back({kept, kept ? arguments_due - 1 : 0});
+      arguments_due = 0;
+      if (kept) out += c;
+    } else if (c == '}') {
+      const Group group = open.empty() ? Group{true, 0} : open.back();
+      if (!open.empty()) open.pop_back();
+      arguments_due = group.arguments_after;
+      if (group.kept) out += c;
+    } else {
+      if (c != ' ') arguments_due = 0;  // an argument of one character
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The names a value holds in its FreeVariable nodes, in order of appearance.
+void free_names(const json::Value& value, std::vector<std::string>& names) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) free_names(element, names);
+    return;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return;
+  const json::Value* op = object->find("op");
+  const json::Value* name = object->find("name");
+  if (op && op->is_string() && op->as_string() == "FreeVariable" && name && name->is_string()) {
+    names.push_back(name->as_string());
+  }
+  for (const json::Member& member : *object) free_names(member.value, names);
+}
+
+// RENDER_TEX's TeX of an expression, or the error text after "error: ".
+std::string rendered_or_error(const std::string& ir) {
+  const testing::KernelOutcome outcome =
+      testing::run_kernel(testing::kernel_request("B", "RENDER_TEX", R"("expression":)" + ir).c_str());
+  if (outcome.response.empty()) return "error: " + outcome.error;
+  return json::parse(outcome.response).get("result")->get("tex")->as_string();
+}
+
+// The IR that qz_formula_from_tex reads from a TeX text, as compact JSON, or
+// the error text after "error: ".
+std::string read_from_tex(QZ_Context* context, const std::string& tex) {
+  Formula formula(qz_formula_from_tex(context, tex.c_str()));
+  if (!formula) return "error: " + testing::last_error(context);
+  Result result(qz_verify_pair(context, formula.get(), formula.get()));
+  SemanticObject side(qz_result_theory(result.get()));
+  return json::to_compact(*json::parse(take(qz_semantic_object_to_json(side.get()))).get("ir"));
+}
+
+// The groupings and names a page must show, each written so that it reads
+// back, through qz_formula_from_tex, as the formula it renders.
+TEST(RenderTex, GroupingAndNamesReadBackAsTheFormula) {
+  struct Row {
+    std::string ir;
+    std::string tex;
+    std::string read_back;  // the IR the TeX reader builds, compact
+  };
+  const auto var = [](const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; };
+  const auto num = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto node = [](const std::string& op, const std::string& a, const std::string& b = "") {
+    return R"({"op":")" + op + R"(","args":[)" + a + (b.empty() ? "" : "," + b) + "]}";
+  };
+  // The reader's forms: members in ascending order, numbers as doubles.
+  const auto rvar = [](const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; };
+  const auto rnum = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto rnode = [](const std::string& op, const std::string& a, const std::string& b = "") {
+    return R"({"args":[)" + a + (b.empty() ? "" : "," + b) + R"(],"op":")" + op + R"("})";
+  };
+  const auto rcall = [](const std::string& name, const std::string& a) {
+    return R"({"args":[)" + a + R"(],"name":")" + name + R"(","op":"FunctionCall"})";
+  };
+  const std::string a = var("a"), b = var("b"), c = var("c"), d = var("d"), x = var("x");
+  const std::string ra = rvar("a"), rb = rvar("b"), rc = rvar("c"), rd = rvar("d"), rx = rvar("x");
+  const std::string dot = "\xC2\xB7";
+  const Row rows[] = {
+      // Negate(a + b): -{a+b} showed -a+b.
+      {node("Negate", node("Add", a, b)), R"(-\left(a+b\right))", rnode("Negate", rnode("Add", ra, rb))},
+      // a - (b - c): {a-{b-c}} showed a-b-c.
+      {node("Subtract", a, node("Subtract", b, c)), R"(a-\left(b-c\right))",
+       rnode("Subtract", ra, rnode("Subtract", rb, rc))},
+      {node("Subtract", node("Subtract", a, b), c), "a-b-c", rnode("Subtract", rnode("Subtract", ra, rb), rc)},
+      {node("Add", a, node("Add", b, c)), R"(a+\left(b+c\right))", rnode("Add", ra, rnode("Add", rb, rc))},
+      // (a + b)·c: {{a+b}\,c} showed a+bc and did not read.
+      {node("Multiply", node("Add", a, b), c), R"(\left(a+b\right))" + dot + "c",
+       rnode("Multiply", rnode("Add", ra, rb), rc)},
+      {node("Multiply", a, node("Multiply", b, c)), "a" + dot + R"(\left(b)" + dot + R"(c\right))",
+       rnode("Multiply", ra, rnode("Multiply", rb, rc))},
+      {node("Multiply", node("Negate", a), b), "-a" + dot + "b", rnode("Multiply", rnode("Negate", ra), rb)},
+      {node("Negate", node("Multiply", a, b)), R"(-\left(a)" + dot + R"(b\right))",
+       rnode("Negate", rnode("Multiply", ra, rb))},
+      {node("Add", a, node("Negate", b)), R"(a+\left(-b\right))", rnode("Add", ra, rnode("Negate", rb))},
+      {node("Multiply", a, num("-2")), "a" + dot + R"(\left(-2\right))", rnode("Multiply", ra, rnode("Negate", rnum("2.0")))},
+      {node("Subtract", a, num("1e-7")), R"(a-\left(1e-7\right))", rnode("Subtract", ra, rnum("1e-7"))},
+      {node("Negate", node("Negate", a)), R"(-\left(-a\right))", rnode("Negate", rnode("Negate", ra))},
+      // x^10: {x^10} showed x¹0 and did not read.
+      {node("Power", x, num("10")), "x^{10}", rnode("Power", rx, rnum("10.0"))},
+      {node("Power", x, num("0.5")), "x^{0.5}", rnode("Power", rx, rnum("0.5"))},
+      {node("Power", x, num("2")), "x^2", rnode("Power", rx, rnum("2.0"))},
+      // (x^2)^3: {{x^2}^3} showed x^2^3.
+      {node("Power", node("Power", x, num("2")), num("3")), R"(\left(x^2\right)^3)",
+       rnode("Power", rnode("Power", rx, rnum("2.0")), rnum("3.0"))},
+      {node("Power", node("Add", a, b), num("2")), R"(\left(a+b\right)^2)", rnode("Power", rnode("Add", ra, rb), rnum("2.0"))},
+      {node("Power", node("Negate", x), num("2")), R"(\left(-x\right)^2)", rnode("Power", rnode("Negate", rx), rnum("2.0"))},
+      {node("Negate", node("Power", x, num("2"))), "-x^2", rnode("Negate", rnode("Power", rx, rnum("2.0")))},
+      {node("Power", node("Divide", a, b), num("2")), R"(\left(\frac{a}{b}\right)^2)",
+       rnode("Power", rnode("Divide", ra, rb), rnum("2.0"))},
+      // A fraction d over d·x, not a derivative.
+      {node("Divide", d, node("Multiply", d, x)), R"(\frac{d}{ d)" + dot + "x}",
+       rnode("Divide", rd, rnode("Multiply", rd, rx))},
+      // Names read back as the same names: pi is not the constant, x-y no
+      // difference, 2 no number.
+      {var("pi"), R"(\mathrm{pi})", rvar("pi")},
+      {var("x-y"), R"(\mathrm{x-y})", rvar("x-y")},
+      {var("2"), R"(\mathrm{2})", rvar("2")},
+      {var("x_1"), R"(\mathrm{x\_1})", rvar("x_1")},
+      {var("a b"), R"(\mathrm{a\ b})", rvar("a b")},
+      {var(R"(\\alpha)"), R"(\mathrm{\backslash alpha})", rvar(R"(\\alpha)")},
+      {node("Power", var("pi"), num("2")), R"(\mathrm{pi}^2)", rnode("Power", rvar("pi"), rnum("2.0"))},
+      {num(R"("pi")"), R"(\pi)", rnum(R"("pi")")},
+      // The evaluated functions read back as calls.
+      {R"({"op":"FunctionCall","name":"sqrt","args":[)" + node("Add", a, b) + "]}", R"(\sqrt{a+b})",
+       rcall("sqrt", rnode("Add", ra, rb))},
+      {R"({"op":"FunctionCall","name":"floor","args":[)" + x + "]}", R"(\operatorname{floor}(x))", rcall("floor", rx)},
+      {R"({"op":"FunctionCall","name":"abs","args":[)" + x + "]}", R"(\operatorname{abs}(x))", rcall("abs", rx)},
+      {node("Power", R"({"op":"FunctionCall","name":"sin","args":[)" + x + "]}", num("2")), R"(\sin(x)^2)",
+       rnode("Power", rcall("sin", rx), rnum("2.0"))},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string tex = rendered_or_error(row.ir);
+    EXPECT_EQ(tex, row.tex) << row.ir;
+    EXPECT_EQ(read_from_tex(context.get(), tex), row.read_back) << row.ir << " as " << tex;
+    EXPECT_EQ(read_from_tex(context.get(), without_grouping_braces(tex)), row.read_back) << row.ir << " as " << tex;
+  }
+}
+
+// RENDER_TEX refuses a name that no TeX reads back as itself; every other
+// rendering writes it in \mathrm with its characters escaped and each control
+// character shown by its code, which the TeX reader refuses.
+TEST(RenderTex, ANameThatCannotReadBackIsRefusedOnlyByRenderTex) {
+  const std::string refusal =
+      "error: " + testing::refused("UNRENDERABLE_NAME: a name must be non-empty and free of control characters to read back");
+  struct Row {
+    std::string name;  // as JSON string content
+    std::string tex;
+  };
+  const Row rows[] = {
+      {"", R"(\mathrm{})"},
+      {R"(a\tb)", R"(\mathrm{a\mathtt{\backslash u0009}b})"},
+      {R"(\u007f)", R"(\mathrm{\mathtt{\backslash u007f}})"},
+      {R"(\u0085x)", R"(\mathrm{\mathtt{\backslash u0085}x})"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string ir = R"({"op":"Add","args":[{"op":"FreeVariable","name":")" + row.name +
+                           R"("},{"op":"FreeVariable","name":"b"}]})";
+    EXPECT_EQ(rendered_or_error(ir), refusal) << ir;
+    Formula formula(qz_formula_from_json(context.get(), ir.c_str()));
+    ASSERT_TRUE(formula) << ir;
+    Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
+    const std::string tex = row.tex + "+b";
+    EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + tex + "\n"), std::string::npos) << ir;
+    SemanticObject side(qz_result_implementation(result.get()));
+    EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), tex) << ir;
+    Function function(qz_result_theory_function(result.get()));
+    EXPECT_EQ(take(qz_function_to_tex(function.get())), tex) << ir;
+    const json::Value answer = json::parse(take(qz_result_to_json(result.get())));
+    EXPECT_EQ(answer.get("tex")->as_string(), tex) << ir;
+    EXPECT_EQ(read_from_tex(context.get(), tex), "error: " + testing::refused("invalid name")) << tex;
+  }
+}
+
+// Random IR of the operations the TeX reader reads, with names a reader
+// would take for something else: negations, nested differences and
+// quotients, products of sums, multi-digit, fractional and exponent-form
+// exponents, powers of powers, the evaluated functions, and names such as
+// "pi", "x-y", "2" and "d".
+class ReadableIr {
+ public:
+  explicit ReadableIr(std::uint64_t seed) : random_(seed) {}
+
+  static const std::vector<std::string>& names() {
+    static const std::vector<std::string> kNames = {
+        "x", "y", "d", "e", "pi", "x-y", "2", "a_1", "a b", R"(\\alpha)", "{z}", "100%", "^~", "\xCE\xB8", "sin",
+    };
+    return kNames;
+  }
+
+  std::string expression(int depth) {
+    if (depth == 0 || below(5) == 0) return leaf();
+    switch (below(9)) {
+      case 0: return node("Add", {expression(depth - 1), expression(depth - 1)});
+      case 1: return node("Subtract", {expression(depth - 1), expression(depth - 1)});
+      case 2: return node("Multiply", {expression(depth - 1), expression(depth - 1)});
+      case 3: return node("Divide", {expression(depth - 1), expression(depth - 1)});
+      case 4: return node("Negate", {expression(depth - 1)});
+      case 5: {
+        static const char* const kFunctions[] = {"sin", "cos", "tan", "exp", "log", "sqrt",
+                                                 "abs", "sinh", "cosh", "tanh", "floor", "ceil"};
+        return R"({"op":"FunctionCall","name":")" + std::string(kFunctions[below(12)]) + R"(","args":[)" +
+               expression(depth - 1) + "]}";
+      }
+      default: {
+        static const char* const kExponents[] = {"0", "1", "2", "3", "10", "12", "2.0", "0.5", "1.5", "1e-7"};
+        return node("Power", {expression(depth - 1), constant(kExponents[below(10)])});
+      }
+    }
+  }
+
+ private:
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+  static std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+  std::string leaf() {
+    static const char* const kConstants[] = {"0",    "1",    "2",       "10",   "123", "-1",
+                                             "-2.5", "0.5",  "-0.0",    "1e-7", "-1.5e-7", "2.5e10",
+                                             "3.0",  "0.1",  R"("pi")"};
+    if (below(3) == 0) return constant(kConstants[below(15)]);
+    return R"({"op":"FreeVariable","name":")" + names()[below(names().size())] + R"("})";
+  }
+
+  static std::string node(const std::string& op, const std::vector<std::string>& args) {
+    std::string text = R"({"op":")" + op + R"(","args":[)";
+    for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
+    return text + "]}";
+  }
+
+  std::mt19937_64 random_;
+};
+
+// Every rendering of the operations the TeX reader reads reads back through
+// qz_formula_from_tex, and so does the same TeX read as a page shows it,
+// with its grouping braces dropped: each with the original's names and its
+// value at every point tried. Every TeX the library writes of the formula is
+// that same text.
+TEST(RenderTex, EveryRenderingOfTheReadOperationsReadsBackAsItsValue) {
+  const auto point = [](const std::vector<double>& values) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < ReadableIr::names().size(); ++i) {
+      if (i > 0) text += ",";
+      text += "\"" + ReadableIr::names()[i] + "\":" + json::to_compact(json::Value(values[i % values.size()]));
+    }
+    return text + "}";
+  };
+  const std::vector<std::string> points = {
+      point({0.75, -1.25, 1.5, 2.0, 0.5, -0.375, 2.5}),
+      point({-2.5, 0.625, 3.0, -0.5, 1.75, 0.125}),
+  };
+  // The page's reading drops the braces that only group.
+  EXPECT_EQ(without_grouping_braces(R"(-{a+b})"), "-a+b");
+  EXPECT_EQ(without_grouping_braces(R"({{x^{10}}^3}\,{a-{b-c}})"), R"(x^{10}^3\,a-b-c)");
+  EXPECT_EQ(without_grouping_braces(R"(\frac{{a}}{\sqrt{{b}}}^{\mathrm{x\_1}})"), R"(\frac{a}{\sqrt{b}}^{\mathrm{x\_1}})");
+
+  ReadableIr random(71);
+  Context context(qz_context_create());
+  int numeric = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::string ir = random.expression(4);
+    const std::string tex = rendered_or_error(ir);
+    std::vector<std::string> names;
+    free_names(json::parse(ir), names);
+    Formula original(qz_formula_from_json(context.get(), ir.c_str()));
+    ASSERT_TRUE(original) << ir;
+
+    Result own(qz_verify_pair(context.get(), original.get(), original.get()));
+    EXPECT_EQ(json::parse(take(qz_result_to_json(own.get()))).get("tex")->as_string(), tex) << ir;
+    EXPECT_NE(take(qz_result_to_tex(own.get())).find("\n" + tex + "\n"), std::string::npos) << ir;
+
+    for (const std::string& text : {tex, without_grouping_braces(tex)}) {
+      Formula formula(qz_formula_from_tex(context.get(), text.c_str()));
+      ASSERT_TRUE(formula) << ir << " as " << text << ": " << testing::last_error(context.get());
+      const ReadBack back = read_back(context.get(), original.get(), formula.get());
+      EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << ir << " as " << text << " read back as " << back.ir;
+      std::vector<std::string> back_names;
+      free_names(json::parse(back.ir), back_names);
+      EXPECT_EQ(back_names, names) << ir << " as " << text << " read back as " << back.ir;
+      for (const std::string& at : points) {
+        const std::string value = value_at(context.get(), ir, at);
+        EXPECT_EQ(value_at(context.get(), back.ir, at), value)
+            << ir << " as " << text << " read back as " << back.ir << " at " << at;
+        if (value != "failed" && value != "null") ++numeric;
+      }
+    }
+  }
+  // Most formulas have a value to compare.
+  EXPECT_GT(numeric, 600);
 }
 
 }  // namespace

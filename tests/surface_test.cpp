@@ -44,14 +44,15 @@ std::string normalize_outcome(const std::string& tex) {
 }
 
 std::string token_dump(const std::vector<Token>& tokens) {
-  static const char* const kNames[] = {"Number", "Ident", "Plus",   "Minus",  "Dot",
-                                       "Slash",  "Caret", "LParen", "RParen", "Comma"};
+  static const char* const kNames[] = {"Number", "Ident",  "Plus",   "Minus", "Dot", "Slash",
+                                       "Caret",  "LParen", "RParen", "Comma", "Name"};
   std::string out;
   for (const Token& token : tokens) {
     if (!out.empty()) out += '|';
     out += kNames[static_cast<int>(token.kind)];
     if (token.kind == TokenKind::Number) out += ' ' + json::format_double(token.number);
     if (token.kind == TokenKind::Ident) out += ' ' + std::string(token.text);
+    if (token.kind == TokenKind::Name) out += ' ' + name_of(token);
   }
   return out;
 }
@@ -238,6 +239,8 @@ TEST(TexTokens, CutsNormalizedText) {
           {"\xCE\xB8\xC2\xB2", "Ident \xCE\xB8\xC2\xB2"},  // θ²
           {"\xC2\xAA" "b", "Ident \xC2\xAA" "b"},          // ª (code 170) starts an identifier
           {"x\xC2\xA0 y", "Ident x|Ident y"},
+          // A name in \mathrm, as the normalizer writes it.
+          {normalize_outcome("\\mathrm{x-y}\xC2\xB7" "2"), "Name x-y|Dot|Number 2.0"},
           {"", ""},
       },
       tokenize_outcome);
@@ -712,6 +715,7 @@ TEST(TexRobustness, ArbitraryInputIsAnsweredOrRefused) {
   const std::vector<std::string> pieces = {
       "\\sum_", "\\prod_", "\\int_", "\\lim_", "\\frac{d}{d", "\\frac", "\\sin", "\\to", "\\infty", "\\mathrm{d}",
       "\\,",    "\\",      "{",      "}",      "(",          ")",     "^",    "_",   "=",      "x",          "i",
+      "\\mathrm{", "\\backslash", "\\char94", "\\ ", "\\_", "\\%", "\x01",
       "d",      "1",       ".",      "e",      "-",          "+",     " ",    "%",   "\n",     "\r",         "\xC2",
       "\xB7",   "\xCE\xB8", "\xFF",  "\xE2\x80", "\xF0\x9F", "\xC2\xA0", ","};
   std::mt19937 random(12345);

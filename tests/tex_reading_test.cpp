@@ -266,6 +266,58 @@ TEST(TexReading, EscapedPercentAndBracesAreRefused) {
   });
 }
 
+// \mathrm{...} holds one variable's name, whatever its characters: the
+// renderer writes every name other than one letter so. Math mode drops plain
+// spaces; "\ ", \backslash, \lbrace, \rbrace, \#, \$, \%, \&, \_, \char94 and
+// \char126 set the characters they name. Anything else that would leave the
+// spelling open is refused.
+TEST(TexReading, AnUprightNameIsOneVariable) {
+  const std::string kInvalidName = refused("invalid name");
+  expect_cases({
+      {"\\mathrm{pi}", var("pi")},
+      {"\\mathrm{x-y}", var("x-y")},
+      {"\\mathrm{2}", var("2")},
+      {"\\mathrm{x}", x},
+      {"\\mathrm{x\\_1}", var("x_1")},
+      {"\\mathrm{a b}", var("ab")},
+      {"\\mathrm{a\\ b}", var("a b")},
+      {"\\mathrm{\\backslash input\\lbrace /etc\\rbrace }", var("\\\\input{/etc}")},
+      {"\\mathrm{\\char94 \\char94 5c\\char126 }", var("^^5c~")},
+      {"\\mathrm{a\\char94 1}", var("a^1")},
+      {"\\mathrm{100\\%\\#\\$\\&}", var("100%#$&")},
+      {"\\mathrm{(a,b)'}", var("(a,b)'")},
+      {"\\mathrm{\xCE\xB8}", var("\xCE\xB8")},
+      {"\\mathrm{pi}^{2}+\\pi", op("Add", op("Power", var("pi"), two), R"({"op":"Constant","value":"pi"})")},
+      {"\\frac{\\mathrm{x-y}}{2}", op("Divide", var("x-y"), two)},
+      {"\\sin(\\mathrm{x-y})", call("sin", var("x-y"))},
+      {"\\sqrt{\\mathrm{x-y}}", call("sqrt", var("x-y"))},
+      {"-\\mathrm{pi}\xC2\xB7\\left(\\mathrm{x-y}-a\\right)",
+       op("Multiply", op("Negate", var("pi")), op("Subtract", var("x-y"), a))},
+      // A name is a variable, never a call.
+      {"\\mathrm{f}(x)", refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens")},
+      {"\\mathrm{}", kInvalidName},
+      {"\\mathrm{ }", kInvalidName},
+      {"\\mathrm{a{b}}", kInvalidName},
+      {"\\mathrm{a^b}", kInvalidName},
+      {"\\mathrm{a_b}", refused("AMBIGUOUS_NOTATION: undeclared subscript role")},
+      {"\\mathrm{a~b}", kInvalidName},
+      {"\\mathrm{\\alpha}", kInvalidName},
+      {"\\mathrm{\\char65 }", kInvalidName},
+      {"\\mathrm{\\char}", kInvalidName},
+      {"\\mathrm{a\\}", kInvalidName},
+      {"\\mathrm{a\\mathtt{\\backslash u0009}}", kInvalidName},
+      {"\\mathrm{a\x01}", kInvalidName},
+      {"\\mathrm{a\x7F}", kInvalidName},
+      {"\\mathrm{a\xC2\x85}", kInvalidName},
+      {"\\mathrm {a}", refused("TeX group required")},
+      {"\\mathrm{ab", refused("unclosed TeX group")},
+      // The escapes of a name are not read outside one.
+      {"x\\_1", refused("unsupported TeX token")},
+      {"\\%\\mathrm{\\%}", kPercentSign},
+      {"a\x01" "61\x01", refused("unsupported TeX token")},
+  });
+}
+
 // The status of a theory in TeX verified against an implementation in IR.
 QZ_Status verdict(const char* theory_tex, const char* implementation_ir) {
   QZ_Context* context = qz_context_create();

@@ -29,7 +29,7 @@ json::Value equal_operation(const json::Value& request) {
 }
 
 json::Value render_tex_operation(const json::Value& request) {
-  return single_member("tex", render::to_tex(operation::required(request, "expression")));
+  return single_member("tex", render::to_checked_tex(operation::required(request, "expression")));
 }
 
 }  // namespace

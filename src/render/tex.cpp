@@ -1,5 +1,6 @@
 #include "render/tex.h"
 
+#include <cstdint>
 #include <map>
 
 #include "ir/node.h"
@@ -31,9 +32,21 @@ constexpr std::string_view kCasesClose = " \\end{cases}";
 constexpr std::string_view kCaseSeparator = ", & ";
 constexpr std::string_view kRowSeparator = " \\\\ ";
 constexpr std::string_view kOtherwise = "\\text{otherwise}";
-// Around a power's base that needs them.
-constexpr std::string_view kBaseOpen = "\\left(";
-constexpr std::string_view kBaseClose = "\\right)";
+// Around an operand whose grouping the page would not show otherwise.
+constexpr std::string_view kGroupOpen = "\\left(";
+constexpr std::string_view kGroupClose = "\\right)";
+// The multiplication sign: U+00B7 MIDDLE DOT, the one the TeX reader reads
+// (\cdot and \times may stand for other products, and \, for none).
+constexpr std::string_view kTimes = "\xC2\xB7";
+constexpr std::string_view kPi = "\\pi";
+constexpr std::string_view kTextOpen = "\\text{";
+// A variable name other than one letter: upright, its characters escaped.
+constexpr std::string_view kNameOpen = "\\mathrm{";
+
+// The refusal of a checked rendering for a variable name that no TeX reads
+// back as that name.
+constexpr std::string_view kUnrenderableName =
+    "UNRENDERABLE_NAME: a name must be non-empty and free of control characters to read back";
 
 // Function-form operations whose bit width is shown as a subscript.
 constexpr std::string_view kBitPrefix = "Bit";
@@ -54,7 +67,23 @@ bool is_standard_operator(std::string_view name) {
   return false;
 }
 
+// The functions the evaluator computes, which the TeX reader reads as calls
+// when written \sin(x), \sqrt{x} or \operatorname{floor}(x).
+constexpr std::string_view kEvaluatedFunctions[] = {
+    ir::function::abs, ir::function::sqrt, ir::function::exp,  ir::function::log,
+    ir::function::sin, ir::function::cos,  ir::function::tan,  ir::function::sinh,
+    ir::function::cosh, ir::function::tanh, ir::function::floor, ir::function::ceil,
+};
+
+bool is_evaluated_function(std::string_view name) {
+  for (std::string_view known : kEvaluatedFunctions) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the text ends in a control word (a backslash and letters), which a
 // letter written next would lengthen into another command: \to followed by
@@ -111,13 +140,81 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
+// A control character (C0, DEL or C1) has no glyph: a name holding one is
+// not shown by the page.
+bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Whether a variable name written by append_name_characters reads back as
+// itself: not empty, well-formed UTF-8, and no control character.
+bool is_readable_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const json::Utf8Character c = json::decode_utf8(name, i);
+    if (c.length == 0 || is_control_character(c.value)) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+void append_hexadecimal(std::string& out, std::uint32_t value, int digits) {
+  constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+// The characters of a name inside \mathrm{...}, each set by math mode as
+// itself: TeX's special characters as the commands that set them, a space
+// as "\ " (math mode drops plain spaces), every other printable character
+// as it is. A command made of letters is always followed by a space, which
+// TeX skips, so no character after it lengthens its name. A control
+// character or a byte outside UTF-8 is shown by its code in \mathtt, which
+// the TeX reader refuses: such a name never reads back as another one.
+void append_name_characters(std::string& out, std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const json::Utf8Character c = json::decode_utf8(name, i);
+    if (c.length == 0) {
+      out += "\\mathtt{\\backslash x";
+      append_hexadecimal(out, static_cast<unsigned char>(name[i]), 2);
+      out += "}";
+      ++i;
+      continue;
+    }
+    switch (c.value) {
+      case ' ': out += "\\ "; break;
+      case '\\': out += "\\backslash "; break;
+      case '{': out += "\\lbrace "; break;
+      case '}': out += "\\rbrace "; break;
+      case '#': out += "\\#"; break;
+      case '$': out += "\\$"; break;
+      case '%': out += "\\%"; break;
+      case '&': out += "\\&"; break;
+      case '_': out += "\\_"; break;
+      case '^': out += "\\char94 "; break;
+      case '~': out += "\\char126 "; break;
+      default:
+        if (is_control_character(c.value)) {
+          out += "\\mathtt{\\backslash u";
+          append_hexadecimal(out, static_cast<std::uint32_t>(c.value), 4);
+          out += "}";
+        } else {
+          out.append(name.substr(i, c.length));
+        }
+        break;
+    }
+    i += c.length;
+  }
+}
+
 // Where rendering writes. Fixed TeX is appended as it stands; texts taken from
-// the value (names, strings, JSON written inside the formula) go through
-// put_text, which escapes them when the output must be safe to typeset from
-// untrusted IR.
+// the value (strings, JSON written inside the formula) go through put_text,
+// which escapes them when the output must be safe to typeset from untrusted
+// IR, and variable names through put_name, which writes them so that the
+// TeX reader reads them back as the same names in either case.
 struct Output {
   std::string& text;
   bool escape_texts;
+  // Whether a variable name that cannot read back is refused rather than
+  // written.
+  bool refuse_unreadable_names = false;
 
   Output& operator+=(std::string_view fixed) {
     text += fixed;
@@ -127,6 +224,7 @@ struct Output {
     if (escape_texts) {
       put_escaped(from_value);
     } else {
+      separate_from_control_word(from_value);
       text += from_value;
     }
   }
@@ -134,20 +232,39 @@ struct Output {
     if (escape_texts) {
       put_escaped(json::to_compact(value));
     } else {
-      json::write_compact(text, value);
+      put_text(json::to_compact(value));
     }
+  }
+  // One ASCII letter is written as it is, as the TeX reader reads a
+  // variable; every other name (pi, x-y, 2, x_1, the empty name) in
+  // \mathrm{...}, which the reader reads as a name whatever its characters,
+  // and never as the constant pi, a difference or a number.
+  void put_name(std::string_view name) {
+    if (name.size() == 1 && is_ascii_letter(name.front())) {
+      separate_from_control_word(name);
+      text += name;
+      return;
+    }
+    if (refuse_unreadable_names && !is_readable_name(name)) operation::refuse(kUnrenderableName);
+    text += kNameOpen;
+    append_name_characters(text, name);
+    text += "}";
   }
 
  private:
+  // A text starting with a letter is set apart from a control word before
+  // it: \bmod followed by b would read as \bmodb.
+  void separate_from_control_word(std::string_view next) {
+    if (!next.empty() && is_ascii_letter(next.front()) && ends_in_control_word(text)) text += ' ';
+  }
   // An empty text is written as {} so that fixed TeX on either side cannot
-  // meet (two superscript signs would make ^^), and a text starting with a
-  // letter is set apart from a control word before it.
+  // meet (two superscript signs would make ^^).
   void put_escaped(std::string_view from_value) {
     if (from_value.empty()) {
       text += "{}";
       return;
     }
-    if (is_ascii_letter(from_value.front()) && ends_in_control_word(text)) text += ' ';
+    separate_from_control_word(from_value);
     append_escaped(text, from_value);
   }
 };
@@ -207,19 +324,126 @@ struct Form {
   std::string_view separator;  // infix operations only
 };
 
+// How tightly a rendering holds together, loosest first: a reader of the
+// typeset formula, and the TeX reader, take an operand as written only when
+// it binds at least as tightly as its place asks, and see it in parentheses
+// otherwise. Braces group nothing on the page, so they never count.
+enum class Binding {
+  Loose,     // the other infix operations, and binders whose body runs on
+  Sum,       // a+b, a-b; a number with an exponent (1e-7 shows a minus)
+  Product,   // a·b
+  Negation,  // -a
+  Power,     // a^{b}
+  Fraction,  // \frac{a}{b}: closed, but a superscript beside it may be taken for the denominator's
+  Atom,      // names, numbers, calls and every other closed form
+};
+
+struct Shape {
+  Binding binding;
+  bool leading_minus;  // the rendering starts with a minus sign
+};
+
+constexpr Shape kAtom{Binding::Atom, false};
+
+// The infix operations written in braces with their separator, which the
+// TeX reader does not read.
+bool is_other_infix(std::string_view op) {
+  namespace op_name = ir::op;
+  static constexpr std::string_view kOthers[] = {
+      op_name::Modulo,    op_name::FloorDivide, op_name::BitAnd,     op_name::BitOr,     op_name::BitXor,
+      op_name::ShiftLeft, op_name::ShiftRight,  op_name::LogicalAnd, op_name::LogicalOr,
+  };
+  for (std::string_view other : kOthers) {
+    if (other == op) return true;
+  }
+  return false;
+}
+
+// Binders whose body runs on to the right of the rendering.
+bool body_runs_on(std::string_view op) {
+  return op == ir::op::FiniteSum || op == ir::op::InfiniteSeries || op == ir::op::Integral || op == ir::op::Limit;
+}
+
+Shape shape_of(const Value& value);
+
+// Add, Subtract, Multiply and Power: with one operand the rendering is that
+// operand's, with none the empty group; otherwise the chain binds as its
+// operation, starting with a minus sign when its first operand does and is
+// not set in parentheses.
+Shape chain_shape(const Object& node, Binding binding) {
+  const Array& args = operands(node);
+  if (args.empty()) return kAtom;
+  if (args.size() == 1) return shape_of(args[0]);
+  if (binding == Binding::Power) return {binding, false};
+  const Shape first = shape_of(args[0]);
+  return {binding, first.binding >= binding && first.leading_minus};
+}
+
+Shape constant_shape(const Object& node) {
+  const Value* value = node.find(ir::member::value);
+  if (value == nullptr || !value->is_number()) return kAtom;
+  const std::string text = json::to_compact(*value);
+  const bool has_exponent = text.find_first_of("eE") != std::string::npos;
+  return {has_exponent ? Binding::Sum : Binding::Atom, text.front() == '-'};
+}
+
+Shape shape_of(const Value& value) {
+  namespace op_name = ir::op;
+  const Object* node = value.if_object();
+  if (node == nullptr) return kAtom;
+  const std::string_view op = ir::operation_of(*node);
+  if (op == op_name::Constant) return constant_shape(*node);
+  if (op == op_name::Negate) return {Binding::Negation, true};
+  if (op == op_name::Divide) return {Binding::Fraction, false};
+  if (op == op_name::Add || op == op_name::Subtract) return chain_shape(*node, Binding::Sum);
+  if (op == op_name::Multiply) return chain_shape(*node, Binding::Product);
+  if (op == op_name::Power) return chain_shape(*node, Binding::Power);
+  if (op == op_name::Predicate) {
+    const Value* expression = node->find(ir::member::expression);
+    return expression ? shape_of(*expression) : kAtom;
+  }
+  if (is_other_infix(op)) return operands(*node).empty() ? kAtom : Shape{Binding::Loose, false};
+  if (body_runs_on(op)) return {Binding::Loose, false};
+  return kAtom;
+}
+
+// An operand as written when it binds at least as tightly as `needed` and,
+// unless it opens the enclosing form, does not start with a minus sign (a+-b
+// and a·-b are not how mathematics writes a+(-b)); in \left( \right)
+// otherwise.
+void render_grouped(Output& out, const Value& operand, Binding needed, bool opens_form) {
+  const Shape shape = shape_of(operand);
+  const bool grouped = shape.binding < needed || (shape.leading_minus && !opens_form);
+  if (grouped) out += kGroupOpen;
+  render(out, operand);
+  if (grouped) out += kGroupClose;
+}
+
 void render_constant(Output& out, const Object& node, std::string_view, std::string_view) {
   const Value* value = node.find(ir::member::value);
   if (!value) {
     out += kMissing;
   } else if (value->is_string()) {
-    out.put_text(value->as_string());
+    // The TeX reader's constant pi is \pi; any other text is a text, set
+    // apart from the names of variables.
+    if (value->as_string() == ir::word::pi) {
+      out += kPi;
+    } else {
+      out += kTextOpen;
+      append_escaped(out.text, value->as_string());
+      out += "}";
+    }
   } else {
     out.put_compact(*value);
   }
 }
 
 void render_variable(Output& out, const Object& node, std::string_view, std::string_view) {
-  out.put_text(operation::string_member_or(node, ir::member::name, kMissing));
+  if (const Value* name = node.find(ir::member::name); name && name->is_string()) {
+    out.put_name(name->as_string());
+  } else {
+    out += kMissing;
+  }
 }
 
 void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
@@ -231,12 +455,30 @@ void render_indexed(Output& out, const Object& node, std::string_view, std::stri
   out += "}";
 }
 
-// A call is written as the command of its name; when texts are escaped, only
-// TeX's standard operators are, and any other name goes inside
+// TeX's operators among the evaluated functions, written \sin(x): the TeX
+// reader reads each as a call.
+bool is_operator_command(std::string_view name) {
+  return is_evaluated_function(name) && is_standard_operator(name);
+}
+
+// A call the function evaluator computes is written so that the TeX reader
+// reads it back: \sin(x) for TeX's operators, \sqrt{x} for one square root,
+// \operatorname{abs}(x) for the rest and for calls without operands. Any
+// other call is written as the command of its name; when texts are escaped,
+// only TeX's standard operators are, and any other name goes inside
 // \operatorname, so no name from the value can become a command.
 void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  std::string_view name = operation::string_member_or(node, ir::member::name, kDefaultFunction);
-  if (!out.escape_texts || is_standard_operator(name)) {
+  const std::string_view name = operation::string_member_or(node, ir::member::name, kDefaultFunction);
+  const Array& args = operands(node);
+  if (name == ir::function::sqrt && args.size() == 1) {
+    out += "\\sqrt{";
+    render(out, args[0]);
+    out += "}";
+    return;
+  }
+  const bool evaluated = is_evaluated_function(name);
+  if ((evaluated && !args.empty() && is_operator_command(name)) ||
+      (!evaluated && (!out.escape_texts || is_standard_operator(name)))) {
     out += "\\";
     out += name;
   } else {
@@ -245,72 +487,112 @@ void render_call(Output& out, const Object& node, std::string_view, std::string_
     out += "}";
   }
   out += "(";
-  render_joined(out, operands(node), ",");
+  render_joined(out, args, ",");
   out += ")";
 }
 
+// Add and Subtract (`separator` "+" or "-") and Multiply: the first operand
+// as written when it binds at least as tightly as the operation, every later
+// one only when it binds more tightly, so a-(b-c), a+(b+c) and a·(b·c) keep
+// their parentheses (floating-point sums and products do not reassociate).
+void render_chain(Output& out, const Object& node, std::string_view separator, Binding binding) {
+  const Array& args = operands(node);
+  if (args.empty()) {
+    out += "{}";
+    return;
+  }
+  const auto tighter = static_cast<Binding>(static_cast<int>(binding) + 1);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += separator;
+    render_grouped(out, args[i], i == 0 ? binding : tighter, i == 0);
+  }
+}
+
+void render_sum(Output& out, const Object& node, std::string_view, std::string_view separator) {
+  render_chain(out, node, separator, Binding::Sum);
+}
+
+void render_product(Output& out, const Object& node, std::string_view, std::string_view) {
+  render_chain(out, node, kTimes, Binding::Product);
+}
+
+// The other infix operations keep their braced form; an operand that is not
+// closed in itself is set in parentheses, since the braces do not show.
 void render_infix(Output& out, const Object& node, std::string_view, std::string_view separator) {
-  out += "{";
-  render_joined(out, operands(node), separator);
-  out += "}";
-}
-
-// Whether an operand set as a power's base would give its own operation away
-// to the superscript: every infix operation but the power itself, a fraction
-// and a binder, whose body runs on to the right (a predicate is set as its
-// expression).
-bool binds_looser_than_power(const Value& operand) {
-  namespace op = ir::op;
-  static constexpr std::string_view kLooser[] = {
-      op::Add,    op::Subtract,   op::Multiply,   op::Divide,    op::Modulo,   op::FloorDivide,
-      op::BitAnd, op::BitOr,      op::BitXor,     op::ShiftLeft, op::ShiftRight, op::LogicalAnd,
-      op::LogicalOr, op::FiniteSum, op::InfiniteSeries, op::Integral, op::Limit,
-  };
-  const Object* node = operand.if_object();
-  if (!node) return false;
-  const std::string_view name = ir::operation_of(*node);
-  if (name == op::Predicate) {
-    const Value* expression = node->find(ir::member::expression);
-    return expression && binds_looser_than_power(*expression);
-  }
-  for (std::string_view looser : kLooser) {
-    if (looser == name) return true;
-  }
-  return false;
-}
-
-// {base^exponent}, the base in parentheses when it starts with a minus sign
-// (a negation, a negative number) or binds looser than the power: {-x^2}
-// reads as -(x^2) and {{a+b}^2} is typeset as a+b^2. With more operands,
-// every one followed by ^ is set as a base.
-void render_power(Output& out, const Object& node, std::string_view, std::string_view separator) {
   const Array& args = operands(node);
   out += "{";
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += separator;
-    const std::size_t start = out.text.size();
-    render(out, args[i]);
-    const bool is_base = i + 1 < args.size();
-    if (is_base && (binds_looser_than_power(args[i]) || out.text.compare(start, 1, "-") == 0)) {
-      out.text.insert(start, kBaseOpen);
-      out += kBaseClose;
-    }
+    render_grouped(out, args[i], Binding::Fraction, i == 0);
   }
   out += "}";
 }
 
+// An exponent in braces unless it is one letter or digit: TeX raises one
+// character of an unbraced superscript, so x^10 would be x^1 followed by 0.
+void render_exponent(Output& out, const Value& exponent) {
+  out += "^";
+  const std::size_t start = out.text.size();
+  render(out, exponent);
+  const bool one_character = out.text.size() == start + 1 &&
+                             (is_ascii_letter(out.text[start]) || is_ascii_digit(out.text[start]));
+  if (!one_character) {
+    out.text.insert(start, 1, '{');
+    out += "}";
+  }
+}
+
+// base^{exponent}, the base in parentheses unless it is closed in itself and
+// starts with no minus sign: (-x)^2, (a+b)^2, (a/b)^2 and (x^2)^3 show their
+// base. With more operands the powers are taken from the left, each one in
+// parentheses before the next exponent.
+void render_power(Output& out, const Object& node, std::string_view, std::string_view) {
+  const Array& args = operands(node);
+  if (args.empty()) {
+    out += "{}";
+    return;
+  }
+  if (args.size() == 1) {
+    render(out, args[0]);
+    return;
+  }
+  for (std::size_t i = 2; i < args.size(); ++i) out += kGroupOpen;
+  render_grouped(out, args[0], Binding::Atom, false);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    render_exponent(out, args[i]);
+    if (i + 1 < args.size()) out += kGroupClose;
+  }
+}
+
+// \frac{a}{b}. A numerator d over a denominator starting with d gets a space
+// before the denominator, which TeX ignores: "\frac{d}{d" opens a derivative
+// for the TeX reader.
 void render_divide(Output& out, const Object& node, std::string_view, std::string_view) {
   const Array& args = operands(node);
   out += "\\frac{";
+  const std::size_t numerator = out.text.size();
   render_operand(out, args, 0);
+  const bool numerator_is_d = out.text.size() == numerator + 1 && out.text[numerator] == 'd';
   out += "}{";
+  const std::size_t denominator = out.text.size();
   render_operand(out, args, 1);
+  if (numerator_is_d && out.text.size() > denominator && out.text[denominator] == 'd') {
+    out.text.insert(denominator, 1, ' ');
+  }
   out += "}";
 }
 
+// -a, the operand in parentheses unless it binds as tightly as a power and
+// starts with no minus sign: -(a+b), -(a·b) and -(-a) show their operand,
+// and -x^{2} is the negation of the power.
 void render_negate(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "-";
-  render_operand(out, operands(node), 0);
+  const Array& args = operands(node);
+  if (args.empty()) {
+    out += kMissing;
+    return;
+  }
+  render_grouped(out, args[0], Binding::Power, false);
 }
 
 void render_logical_not(Output& out, const Object& node, std::string_view, std::string_view) {
@@ -402,7 +684,8 @@ void render_finite_sum(Output& out, const Object& node, std::string_view, std::s
   }
   out += "}^{";
   if (const Value* upper = nested_member(node, ir::member::index_domain, ir::member::upper_exclusive)) {
-    render(out, *upper);
+    // The bound opens the difference "upper - 1".
+    render_grouped(out, *upper, Binding::Sum, true);
   } else {
     out += kDefaultUpperExclusive;
   }
@@ -449,10 +732,10 @@ const std::map<std::string_view, Form>& forms() {
       {op::IndexedValue, {render_indexed, {}}},
       {op::FunctionCall, {render_call, {}}},
 
-      {op::Add, {render_infix, "+"}},
-      {op::Subtract, {render_infix, "-"}},
-      {op::Multiply, {render_infix, "\\,"}},
-      {op::Power, {render_power, "^"}},
+      {op::Add, {render_sum, "+"}},
+      {op::Subtract, {render_sum, "-"}},
+      {op::Multiply, {render_product, {}}},
+      {op::Power, {render_power, {}}},
       {op::Modulo, {render_infix, "\\bmod"}},
       {op::FloorDivide, {render_infix, "//"}},
       {op::BitAnd, {render_infix, "\\mathbin{\\&}"}},
@@ -523,6 +806,13 @@ void render(Output& out, const Value& value) {
 std::string to_tex(const Value& value) {
   std::string text;
   Output out{text, false};
+  render(out, value);
+  return text;
+}
+
+std::string to_checked_tex(const Value& value) {
+  std::string text;
+  Output out{text, false, true};
   render(out, value);
   return text;
 }

@@ -1,9 +1,19 @@
 // Rendering IR values as one line of TeX, for people to read.
 //
+// The operations the TeX reader reads (Add, Subtract, Negate, Multiply,
+// Divide, Power, Constant, FreeVariable and calls of the functions the
+// evaluator computes) are written as the reader reads them back and as the
+// typeset page shows them: parentheses, never braces alone, group where
+// precedence needs it ((a+b)·c, a-(b-c), -(a+b), (x^{2})^{3}), every exponent
+// longer than one character is braced (x^{10}), products are written with the
+// middle dot, and a variable name other than one letter is written in
+// \mathrm{...} with its characters escaped, so "pi", "x-y" and "2" read back
+// as those names. Every other operation keeps its own form.
+//
 // Rendering never fails: a missing or ill-typed member is shown by a fixed
 // placeholder, an operation the renderer does not know by its name alone, and
-// a value without a usable "op" as \operatorname{unresolved}. The output is
-// not meant to be parsed back and is not always valid TeX.
+// a value without a usable "op" as \operatorname{unresolved}. Not every
+// rendering is valid TeX.
 #pragma once
 
 #include <string>
@@ -13,19 +23,26 @@
 
 namespace quorlin::render {
 
-// The TeX text of a value (normally an IR node).
+// The TeX text of a value (normally an IR node). A variable name that cannot
+// read back (empty, or holding a control character) is still written, in
+// \mathrm{...} with its characters escaped and each control character shown
+// by its code, which the TeX reader refuses.
 std::string to_tex(const json::Value& value);
 
+// As to_tex, but a variable name that cannot read back is refused with
+// InvalidSemanticDocument "UNRENDERABLE_NAME: ..." instead of being written.
+std::string to_checked_tex(const json::Value& value);
+
 // The TeX of a value for documents typeset from untrusted IR: as to_tex, but
-// every text taken from the value (names, constant strings, unknown operation
-// names, JSON written inside the formula) is escaped, and a function call is
-// written as a command only when its name is one of TeX's standard math
-// operators (\sin, \log, ...), otherwise as \operatorname{name}. An empty
-// text is written as {}, and a text starting with a letter right after a
-// command of the renderer's own (\to, \bmod, \ll, ...) is set apart by a
-// space. No text of the value can become a TeX command or a ^^ character
-// code. Values whose names are not empty and hold no TeX special character
-// and whose calls are standard operators render exactly as with to_tex.
+// every text taken from the value besides variable names and constant
+// strings, which to_tex escapes already (indexed and bound names, unknown
+// operation names, JSON written inside the formula), is escaped, and a call
+// of a function the evaluator does not compute is written as a command only
+// when its name is one of TeX's standard math operators (\arctan, \max,
+// ...), otherwise as \operatorname{name}. An empty text is written as {}. No
+// text of the value can become a TeX command or a ^^ character code. Values
+// whose texts hold no TeX special character and whose calls are standard
+// operators or evaluated functions render exactly as with to_tex.
 std::string to_escaped_tex(const json::Value& value);
 
 // TeX's escaping of free text: \ & % $ # _ { } ^ ~ become \textbackslash{}

@@ -31,6 +31,7 @@ constexpr std::string_view kBarRole = "AMBIGUOUS_NOTATION: bar role";
 constexpr std::string_view kOverloadedNotation = "AMBIGUOUS_NOTATION: overloaded notation";
 constexpr std::string_view kStarRole = "AMBIGUOUS_NOTATION: star role";
 constexpr std::string_view kInvalidOperatorName = "invalid operator name";
+constexpr std::string_view kInvalidName = "invalid name";
 constexpr std::string_view kUnresolvedCommand = "UNRESOLVED_TEX_COMMAND";
 constexpr std::string_view kInfiniteComponent = "infinite TeX parser";
 constexpr std::string_view kInvalidNumericLiteral = "invalid numeric literal";
@@ -41,6 +42,13 @@ constexpr std::string_view kLiteralBrace = "AMBIGUOUS_NOTATION: literal brace ma
 constexpr std::string_view kPercentSign = "AMBIGUOUS_NOTATION: percent sign may be a factor of 1/100 or a unit";
 
 constexpr char32_t kMiddleDot = 0x00B7;
+
+// Around the hexadecimal bytes of a \mathrm name in normalized text: a
+// control character the walk refuses in the input, so only a name puts it
+// there, and hexadecimal digits, so the name's own characters (parentheses
+// above all) cannot change how the normalized text is read.
+constexpr char kNameMark = '\x01';
+constexpr std::string_view kNameCommand = "\\mathrm{";
 
 // Commands written as a function applied to one argument.
 constexpr std::array<std::string_view, 10> kFunctionCommands = {
@@ -147,6 +155,100 @@ bool continues_token(char32_t first, char32_t c) {
   return is_argument_character(c);
 }
 
+void append_hexadecimal_name(std::string& out, std::string_view name) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += kNameMark;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  out += kNameMark;
+}
+
+int hexadecimal_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The characters a name may hold only escaped: TeX's special characters,
+// which would not be set as themselves.
+bool is_special_in_name(char32_t c) {
+  return c == '\\' || c == '{' || c == '}' || c == '#' || c == '$' || c == '%' || c == '&' || c == '_' ||
+         c == '^' || c == '~';
+}
+
+bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The character a \char code in a name sets: only the two specials that
+// math mode has no command for.
+char char_code_character(std::string_view group, std::size_t& position) {
+  while (position < group.size() && group[position] == ' ') ++position;
+  unsigned code = 0;
+  const std::size_t start = position;
+  while (position < group.size() && is_ascii_digit(static_cast<unsigned char>(group[position])) && code < 1000) {
+    code = code * 10 + static_cast<unsigned>(group[position] - '0');
+    ++position;
+  }
+  if (position == start) refuse(kInvalidName);
+  if (code == 94) return '^';
+  if (code == 126) return '~';
+  refuse(kInvalidName);
+}
+
+// The name a \mathrm group spells, read as math mode sets it: plain spaces
+// are dropped, "\ " is a space, \backslash, \lbrace, \rbrace, \#, \$, \%,
+// \&, \_, \char94 and \char126 are the characters they set, and every
+// other character stands for itself. A group, any other command, an
+// unescaped special character, a control character, malformed UTF-8 and an
+// empty name are refused with "invalid name": each would leave the name's
+// spelling open.
+std::string read_name(std::string_view group) {
+  std::string name;
+  std::size_t i = 0;
+  while (i < group.size()) {
+    const char byte = group[i];
+    if (byte == ' ' || byte == '\t') {
+      ++i;
+      continue;
+    }
+    if (byte == '\\') {
+      const std::size_t name_end = command_name_end(group, i);
+      const std::string_view command = group.substr(i + 1, name_end - i - 1);
+      if (command.empty()) {
+        if (i + 1 >= group.size()) refuse(kInvalidName);
+        const char symbol = group[i + 1];
+        if (symbol != ' ' && symbol != '#' && symbol != '$' && symbol != '%' && symbol != '&' && symbol != '_') {
+          refuse(kInvalidName);
+        }
+        name += symbol;
+        i += 2;
+        continue;
+      }
+      i = name_end;
+      if (command == "backslash") {
+        name += '\\';
+      } else if (command == "lbrace") {
+        name += '{';
+      } else if (command == "rbrace") {
+        name += '}';
+      } else if (command == "char") {
+        name += char_code_character(group, i);
+      } else {
+        refuse(kInvalidName);
+      }
+      continue;
+    }
+    const json::Utf8Character c = json::decode_utf8(group, i);
+    if (c.length == 0 || is_control_character(c.value) || is_special_in_name(c.value)) refuse(kInvalidName);
+    name.append(group.substr(i, c.length));
+    i += c.length;
+  }
+  if (name.empty()) refuse(kInvalidName);
+  return name;
+}
+
 // The walk of normalize_tex over one text. Each braced group the walk opens
 // is remembered until it closes, marked when it is the braced argument of an
 // operator name, so that a superscript after it can be refused.
@@ -186,6 +288,8 @@ class Normalizer {
         refuse(kOverloadedNotation);
       } else if (c.value == '*') {
         refuse(kStarRole);
+      } else if (c.value == static_cast<char32_t>(kNameMark)) {
+        refuse(kUnsupportedToken);
       } else {
         out_.append(text_.substr(i, c.length));
       }
@@ -297,6 +401,10 @@ class Normalizer {
       out_ += ")/(";
       append_balanced_group(out_, denominator, budget_);
       out_ += "))";
+      return position;
+    }
+    if (name == "mathrm") {
+      append_hexadecimal_name(out_, read_name(normalize_group(text_, position)));
       return position;
     }
     if (name == "bar" || name == "overline") refuse(kBarRole);
@@ -498,6 +606,14 @@ std::string prepare_tex_source(std::string_view text) {
 void refuse_literal_symbols(std::string_view text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '\\') continue;
+    if (text.substr(i).starts_with(kNameCommand)) {
+      // Inside a name they are characters of the name. A name holds no
+      // group, so its first closing brace ends it.
+      const std::size_t close = text.find('}', i);
+      if (close == std::string_view::npos) return;
+      i = close;
+      continue;
+    }
     ++i;  // the character after a backslash belongs to it
     if (text[i] == '{' || text[i] == '}') refuse(kLiteralBrace);
     if (text[i] == '%') refuse(kPercentSign);
@@ -560,6 +676,13 @@ std::vector<Token> tokenize(std::string_view text) {
       i = end;
       continue;
     }
+    if (c.value == static_cast<char32_t>(kNameMark)) {
+      const std::size_t close = text.find(kNameMark, i + 1);
+      if (close == std::string_view::npos) refuse(kUnsupportedToken);
+      tokens.push_back(Token{TokenKind::Name, 0.0, text.substr(i + 1, close - i - 1)});
+      i = close + 1;
+      continue;
+    }
     TokenKind kind;
     switch (c.value) {
       case '(': kind = TokenKind::LParen; break;
@@ -577,6 +700,30 @@ std::vector<Token> tokenize(std::string_view text) {
     i += c.length;
   }
   return tokens;
+}
+
+std::string name_of(const Token& token) {
+  std::string name;
+  name.reserve(token.text.size() / 2);
+  for (std::size_t i = 0; i + 1 < token.text.size(); i += 2) {
+    const int high = hexadecimal_digit(token.text[i]);
+    const int low = hexadecimal_digit(token.text[i + 1]);
+    if (high < 0 || low < 0) refuse(kUnsupportedToken);
+    name += static_cast<char>(high * 16 + low);
+  }
+  if (name.empty() || token.text.size() % 2 != 0) refuse(kUnsupportedToken);
+  return name;
+}
+
+bool has_subscript(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;  // "\_" is an underscore, not a subscript
+    } else if (text[i] == '_') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace quorlin::surface

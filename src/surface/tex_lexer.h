@@ -45,14 +45,15 @@ BracedGroup take_braced(std::string_view text, std::size_t start);
 std::string_view normalize_group(std::string_view text, std::size_t& position);
 
 // Rewrites the supported TeX commands into plain operator text ("\frac{a}{b}"
-// becomes "((a)/(b))", "\sin x" becomes "sin(x)", braces become parentheses)
+// becomes "((a)/(b))", "\sin x" becomes "sin(x)", braces become parentheses,
+// a name in \mathrm{...} becomes one Name token whatever its characters)
 // and refuses every other command, every ambiguous character, an empty
 // function argument, a superscript that TeX would set on an operator's
 // argument rather than on the call, and an unbraced superscript or macro
 // argument that TeX would end after its first character.
 std::string normalize_tex(std::string_view text);
 
-enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma };
+enum class TokenKind { Number, Ident, Plus, Minus, Dot, Slash, Caret, LParen, RParen, Comma, Name };
 
 // How a numeric literal is read. Most literals are a double exactly (2, 0.5,
 // 1e300). A run of digits that no double holds is the exact integer it
@@ -64,10 +65,19 @@ enum class LiteralReading { ExactDouble, ExactInteger, NearestDouble };
 struct Token {
   TokenKind kind;
   double number = 0.0;    // Number: the double nearest the literal
-  std::string_view text;  // Ident: the identifier; Number: the literal; both as written, inside the tokenized text
+  // Ident: the identifier; Number: the literal; both as written, inside the
+  // tokenized text. Name: the name's bytes in hexadecimal.
+  std::string_view text;
   LiteralReading reading = LiteralReading::ExactDouble;  // Number only
   std::uint64_t integer = 0;                             // ExactInteger: its value
 };
+
+// The name a Name token stands for, as \mathrm{...} spelled it.
+std::string name_of(const Token& token);
+
+// Whether the text holds an underscore that is not the escaped "\_" of a
+// name: a subscript.
+bool has_subscript(std::string_view text);
 
 // Cuts normalized text into tokens, skipping whitespace; the tokens refer to
 // `text`, which must outlive them. Fails with "invalid numeric literal" or

@@ -148,6 +148,10 @@ class Parser {
       }
       case TokenKind::Ident:
         return identifier(token.text);
+      case TokenKind::Name:
+        // A name is a variable whatever it spells ("pi", "2", "x-y"); one
+        // followed by a parenthesis is left there, as juxtaposition.
+        return variable(name_of(token));
       default:
         refuse(kInvalidPrefixOperator);
     }
@@ -160,7 +164,13 @@ class Parser {
     }
     if (name == ir::word::pi) return constant(json::Value(ir::word::pi));
     if (character_count(name) != 1) refuse(kMultiLetterSymbol);
-    return make_node(NodeBuilder(2).add(ir::member::name, json::Value(name)).add(ir::member::op, ir::op::FreeVariable).build(), 1);
+    return variable(std::string(name));
+  }
+
+  static Node variable(std::string name) {
+    return make_node(
+        NodeBuilder(2).add(ir::member::name, json::Value(std::move(name))).add(ir::member::op, ir::op::FreeVariable).build(),
+        1);
   }
 
   // After the opening parenthesis of a call.
@@ -233,7 +243,7 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
   if (source.starts_with("\\lim_")) return parse_limit(source, budget);
   if (source.starts_with("\\frac{d}{d")) return parse_derivative(source, budget);
 
-  if (contains(source, "_") && !contains(source, "\\sum")) refuse(kUndeclaredSubscript);
+  if (has_subscript(source) && !contains(source, "\\sum")) refuse(kUndeclaredSubscript);
   if (contains(source, "\\sum") || contains(source, "\\int") || contains(source, "\\lim")) {
     throw QuorlinError::unsupported_native_component(kBinderComponent);
   }
