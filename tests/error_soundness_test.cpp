@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -165,6 +166,10 @@ std::optional<Rational> verified_bound(const json::Value& composition, const std
   EXPECT_TRUE(composition.get("obligations")->as_array().empty()) << request;
   std::optional<Rational> bound = evaluate(*composition.get("known_bound")->get("expression"));
   EXPECT_TRUE(bound.has_value()) << "a verified bound that numbers alone do not make: " << request;
+  // A verified bound is one binary64 encloses.
+  if (bound) {
+    EXPECT_LE(magnitude(*bound), exact(std::numeric_limits<double>::max())) << request;
+  }
   return bound;
 }
 
@@ -640,6 +645,89 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
            "]",
        unresolved + R"({"args":[)" + underflowing_written + R"(,{"op":"Constant","value":2}],"op":"DivideBounds"})" +
            not_finite},
+      // Nor does any other rule: products, quotients, functions, linear maps,
+      // norms, maxima, root sums of squares and powers.
+      {compose,
+       R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":1,"y_abs":1},"components":[)" +
+           component("c1", "a", underflowing) + "," + component("c2", "b", "1") + "]",
+       unresolved + R"({"args":[)" + underflowing_written + "," + underflowing_written +
+           R"(,{"op":"Constant","value":1}],"op":"AddBounds"})" + not_finite},
+      // Bounds binary64 holds whose product it does not: 1e300 * (1e300 + 1).
+      {compose,
+       R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":1e300,"y_abs":1},"components":[)" +
+           component("c1", "a", "0") + "," + component("c2", "b", R"({"op":"AddBounds","args":[1e300,1]})") + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":1e+300},{"args":[1e+300,1],"op":"AddBounds"}],"op":"MultiplyBounds"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":1,"value_bounds":{"x_abs":1,"y_abs":1},)"
+       R"("components":[)" + component("c1", "a", zero_divisor) + "," + component("c2", "b", "0") + "]",
+       unresolved + R"({"args":[)" + zero_divisor_written + R"(,{"op":"Constant","value":1}],"op":"DivideBounds"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+       R"("lipschitz_bound":2,"domain":null,"proof_status":"P"},"components":[)" + component("c1", "a", zero_divisor) + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},)" + zero_divisor_written + R"(],"op":"MultiplyBounds"})" +
+           not_finite},
+      // The Lipschitz bound itself may be the part.
+      {compose,
+       R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+       R"("lipschitz_bound":)" + underflowing + R"(,"domain":null,"proof_status":"P"},"components":[)" +
+           component("c1", "a", "1") + "]",
+       unresolved + underflowing_written + not_finite},
+      {compose,
+       R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":2,"components":[)" +
+           component("c1", "a", underflowing, "L1") + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},)" + underflowing_written + R"(],"op":"MultiplyBounds"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"NORM","output_metric":"L1","dimension":3,"components":[)" +
+           component("c1", "a", underflowing, "LINF") + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":3},)" + underflowing_written + R"(],"op":"MultiplyBounds"})" +
+           not_finite},
+      {compose, R"("error_operation":"NORM","output_metric":"L1","components":[)" +
+                    component("c1", "a", zero_divisor, "L1") + "]",
+       unresolved + zero_divisor_written + not_finite},
+      {compose,
+       R"("error_operation":"MAX","components":[)" + component("c1", "a", underflowing) + "," +
+           component("c2", "b", "1") + "]",
+       unresolved + R"({"args":[)" + underflowing_written + R"(,1],"op":"MaxBounds"})" + not_finite},
+      {compose,
+       R"("error_operation":"RSS","independence_proven":true,"components":[)" + component("c1", "a", zero_divisor) +
+           "]",
+       unresolved + R"({"args":[{"args":[)" + zero_divisor_written +
+           R"(,{"op":"Constant","value":2}],"op":"PowerBound"}],"op":"RootSumSquares"})" + not_finite},
+      // sqrt(2) * 1.5e308 passes binary64.
+      {compose,
+       R"("error_operation":"RSS","independence_proven":true,"components":[)" + component("c1", "a", "1.5e308") + "," +
+           component("c2", "b", "1.5e308") + "]",
+       unresolved + R"({"args":[{"args":[1.5e+308,{"op":"Constant","value":2}],"op":"PowerBound"},)"
+                    R"({"args":[1.5e+308,{"op":"Constant","value":2}],"op":"PowerBound"}],"op":"RootSumSquares"})" +
+           not_finite},
+      {compose,
+       R"("error_operation":"POWER_PROPAGATION","exponent":2,"value_bounds":{"x_abs":)" + underflowing +
+           R"(},"components":[)" + component("c1", "a", "1") + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},{"args":[)" + underflowing_written +
+           R"(,{"op":"Constant","value":1}],"op":"AddBounds"}],"op":"MultiplyBounds"})" + not_finite},
+      // In a graph the product node itself stays open, so its bound passes
+      // up unknown.
+      {"PROPAGATE_ERROR_GRAPH",
+       graph(R"({"op":"Multiply","args":[)" + variable("x") + "," + variable("y") + "]}",
+             R"("/args/0":[)" + component("c1", "a", underflowing) + R"(],"/args/1":[)" + component("c2", "b", "1") + "]",
+             R"("/":{"value_bounds":{"x_abs":1,"y_abs":1}})"),
+       unresolved + constant("0") + not_finite},
+      // A value binary64 holds is verified though a step on the way passes
+      // it: 3 (1e300)^2 1e-300 is about 3e300, sqrt(1e400 + 1) about 1e200.
+      {compose,
+       R"("error_operation":"POWER_PROPAGATION","exponent":3,"value_bounds":{"x_abs":1e300},"components":[)" +
+           component("c1", "a", "1e-300") + "]",
+       verified + R"({"args":[{"op":"Constant","value":3},{"args":[{"args":[{"op":"Constant","value":1.0000000000000002e+300},)"
+                  R"({"op":"Constant","value":2}],"op":"PowerBound"},{"op":"Constant","value":1e-300}],"op":"MultiplyBounds"}],)"
+                  R"("op":"MultiplyBounds"})"},
+      {compose,
+       R"("error_operation":"RSS","independence_proven":true,"components":[)" + component("c1", "a", "1e200") + "," +
+           component("c2", "b", "1") + "]",
+       verified + R"({"args":[{"args":[1e+200,{"op":"Constant","value":2}],"op":"PowerBound"},)"
+                  R"({"args":[1,{"op":"Constant","value":2}],"op":"PowerBound"}],"op":"RootSumSquares"})"},
       // Bounds that numbers enclose, or that hold symbols, are read as before.
       {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
        verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},

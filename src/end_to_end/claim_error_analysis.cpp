@@ -1,6 +1,7 @@
 #include "end_to_end/claim_error_analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "digest/digest.h"
@@ -118,7 +119,10 @@ std::optional<StatedError> stated_error(const json::Value& member) {
   if (number) return StatedError{*number, *number};
   if (!is_bound_expression(member)) return std::nullopt;
   std::optional<error_semantics::NumericRange> range = error_semantics::evaluate(member);
-  if (!range || error_semantics::holds_unenclosed_part(member)) return std::nullopt;
+  if (!range || !std::isfinite(range->lower) || !std::isfinite(range->upper) ||
+      error_semantics::holds_unenclosed_part(member)) {
+    return std::nullopt;
+  }
   return StatedError{json::Number::from_double(range->lower), json::Number::from_double(range->upper)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "digest/digest.h"
@@ -155,78 +156,206 @@ std::optional<std::pair<bool, std::uint64_t>> integer_exponent(const json::Value
 
 bool finite_range(NumericRange r) { return std::isfinite(r.lower) && std::isfinite(r.upper); }
 
+// An upper bound on a magnitude, mantissa · 2^exponent with the mantissa 0 or
+// in [0.5, 1), so that products and powers of doubles never overflow on the
+// way: (1e300)^2 · 1e-300 is 1e300, though its first factor passes binary64.
+// An infinite mantissa stands for a magnitude too large to tell.
+struct Size {
+  double mantissa = 0.0;
+  std::int64_t exponent = 0;
+};
+
+// Exponents far past any double's, where a size stops growing or shrinking
+// (a shrinking size stays at this tiny bound, still above the exact one).
+constexpr std::int64_t kExponentLimit = std::int64_t{1} << 40;
+
+Size normalized(double mantissa, std::int64_t exponent) {
+  if (mantissa == 0.0 || !std::isfinite(mantissa)) return {mantissa, 0};
+  int shift = 0;
+  mantissa = std::frexp(mantissa, &shift);
+  exponent += shift;
+  if (exponent > kExponentLimit) return {INFINITY, 0};
+  if (exponent < -kExponentLimit) return {0.5, -kExponentLimit};
+  return {mantissa, exponent};
+}
+
+// The size of a magnitude read from a range end; an infinite end (only ever
+// a lower end read as the smallest magnitude) is taken as the largest double.
+Size size_of(double magnitude) {
+  return normalized(std::isfinite(magnitude) ? magnitude : std::numeric_limits<double>::max(), 0);
+}
+
+bool infinite(Size a) { return !std::isfinite(a.mantissa); }
+
+Size size_sum(Size a, Size b) {
+  if (infinite(a) || infinite(b)) return {INFINITY, 0};
+  if (a.mantissa == 0.0) return b;
+  if (b.mantissa == 0.0) return a;
+  if (a.exponent < b.exponent) std::swap(a, b);
+  const std::int64_t gap = a.exponent - b.exponent;
+  // Past 64 binary places the smaller term moves the larger by less than
+  // one unit: one step up covers it.
+  if (gap > 64) return normalized(std::nextafter(a.mantissa, INFINITY), a.exponent);
+  return normalized(interval::add_up(a.mantissa, std::ldexp(b.mantissa, static_cast<int>(-gap))), a.exponent);
+}
+
+Size size_product(Size a, Size b) {
+  if (infinite(a) || infinite(b)) return {INFINITY, 0};
+  if (a.mantissa == 0.0 || b.mantissa == 0.0) return {};
+  return normalized(interval::multiply_up(a.mantissa, b.mantissa), a.exponent + b.exponent);
+}
+
+// a / b for b above 0.
+Size size_quotient(Size a, Size b) {
+  if (infinite(a)) return {INFINITY, 0};
+  if (a.mantissa == 0.0 || infinite(b)) return {};
+  return normalized(interval::divide_up(a.mantissa, b.mantissa), a.exponent - b.exponent);
+}
+
+Size size_power(Size base, std::uint64_t n) {
+  Size result = size_of(1.0);
+  for (std::uint64_t k = n; k != 0; k >>= 1) {
+    if (k & 1) result = size_product(result, base);
+    if (k > 1) base = size_product(base, base);
+  }
+  return result;
+}
+
+Size size_root(Size a) {
+  if (infinite(a) || a.mantissa == 0.0) return a;
+  // An even exponent halves exactly; the mantissa then lies in [0.25, 1).
+  const bool odd = a.exponent % 2 != 0;
+  const double mantissa = odd ? a.mantissa / 2 : a.mantissa;
+  const std::int64_t exponent = odd ? a.exponent + 1 : a.exponent;
+  return normalized(interval::sqrt_up(mantissa), exponent / 2);
+}
+
+bool size_below(Size a, Size b) {
+  if (infinite(a) || b.mantissa == 0.0) return false;
+  if (infinite(b) || a.mantissa == 0.0) return true;
+  return a.exponent != b.exponent ? a.exponent < b.exponent : a.mantissa < b.mantissa;
+}
+
+// Whether a size fits binary64: below 2^1024, every such mantissa · 2^e
+// being at most the largest double.
+bool finite_size(Size a) { return a.mantissa == 0.0 || (!infinite(a) && a.exponent <= 1024); }
+
 // What reading a bound expression as numbers gives: its range when numbers
-// alone make it (ends past binary64 kept infinite), and whether some part
-// made of numbers alone has no finite range.
+// alone make it and binary64 holds each step (ends past binary64 kept
+// infinite), its size when numbers alone make it, and whether it divides by
+// a range holding 0 (a divisor that underflows to 0, an exact zero) or holds
+// a "Constant" whose value is null.
 struct Reading {
   std::optional<NumericRange> range;
+  std::optional<Size> size;
   bool unenclosed = false;
 };
 
-// A part made of numbers alone that computed to `r`; a NaN end has no range.
-Reading computed(NumericRange r) {
-  if (std::isnan(r.lower) || std::isnan(r.upper)) return {std::nullopt, true};
-  return {r, !finite_range(r)};
+// Whether a part made of numbers alone has a value past binary64: its size
+// does not fit, nor does its range (a sum of terms of both signs may fit
+// where the sum of their sizes does not).
+bool too_large(const Reading& r) { return r.size && !finite_size(*r.size) && !(r.range && finite_range(*r.range)); }
+
+// A step that computed to `r`; a NaN end has no range.
+std::optional<NumericRange> computed(NumericRange r) {
+  if (std::isnan(r.lower) || std::isnan(r.upper)) return std::nullopt;
+  return r;
 }
 
 // A part made of numbers alone that divides by a range holding 0.
-constexpr Reading kNoReciprocal{std::nullopt, true};
+const Reading kNoReciprocal{std::nullopt, std::nullopt, true};
 
 Reading read_numbers(const json::Value& v) {
-  if (std::optional<NumericRange> r = numeric_range(v)) return {r, false};
+  if (std::optional<NumericRange> r = numeric_range(v)) return {r, size_of(magnitude_upward(*r)), false};
   const json::Object* object = v.if_object();
   if (!object) return {};
   const std::string_view op = ir::operation_of(*object);
   if (op == kConstantOp) {
     // A fold that overflowed leaves a null value.
     const json::Value* value = object->find(kValue);
-    return {std::nullopt, !value || value->is_null()};
+    return {std::nullopt, std::nullopt, !value || value->is_null()};
   }
   const json::Value* args_member = object->find(kArgs);
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
   if (!args) return {};
-  std::vector<NumericRange> operands;
+  std::vector<Reading> operands;
   operands.reserve(args->size());
   bool unenclosed = false;
-  bool numbers_alone = true;
+  bool numbers_alone = true;  // each operand has a size
+  bool ranged = true;         // each operand has a range
   for (const json::Value& a : *args) {
-    Reading r = read_numbers(a);
-    unenclosed = unenclosed || r.unenclosed;
-    numbers_alone = numbers_alone && r.range.has_value();
-    if (r.range) operands.push_back(*r.range);
+    operands.push_back(read_numbers(a));
+    unenclosed = unenclosed || operands.back().unenclosed;
+    numbers_alone = numbers_alone && operands.back().size.has_value();
+    ranged = ranged && operands.back().range.has_value();
   }
   const bool evaluable = op == kAddBoundsOp || op == kMultiplyBoundsOp || op == kDivideBoundsOp ||
-                         op == kMaxBoundsOp || op == kNegateOp || op == kPowerBoundOp;
-  if (!evaluable || !numbers_alone) return {std::nullopt, unenclosed};
+                         op == kMaxBoundsOp || op == kNegateOp || op == kPowerBoundOp || op == kRootSumSquaresOp;
+  // A node that numbers do not make, or that cannot be read (a wrong operand
+  // count, a fractional exponent): each operand made of numbers alone is a
+  // whole part of its own.
+  auto parts_apart = [&]() {
+    for (const Reading& r : operands) unenclosed = unenclosed || too_large(r);
+    return Reading{std::nullopt, std::nullopt, unenclosed};
+  };
+  if (!evaluable || !numbers_alone) return parts_apart();
+  auto range_of = [&](std::size_t i) { return *operands[i].range; };
   Reading result;
   if (op == kPowerBoundOp) {
     std::optional<std::pair<bool, std::uint64_t>> exponent =
         operands.size() == 2 ? integer_exponent((*args)[1]) : std::nullopt;
-    if (!exponent) return {std::nullopt, unenclosed};
-    NumericRange r = integer_power(operands[0], exponent->second);
+    if (!exponent) return parts_apart();
     if (!exponent->first) {
-      result = computed(r);
+      result.size = size_power(*operands[0].size, exponent->second);
+      if (ranged) result.range = computed(integer_power(range_of(0), exponent->second));
+    } else if (!ranged) {
+      return parts_apart();
     } else {
-      result = holds_zero(r) ? kNoReciprocal : computed(reciprocal(r));
+      NumericRange r = integer_power(range_of(0), exponent->second);
+      if (holds_zero(r)) return kNoReciprocal;
+      result.range = computed(reciprocal(r));
+      result.size = size_quotient(size_of(1.0), size_of(magnitude_downward(r)));
     }
   } else if (op == kAddBoundsOp) {
     NumericRange total{0, 0};
-    for (const NumericRange& r : operands) total = sum(total, r);
-    result = computed(total);
-  } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
-    result = computed(product(operands[0], operands[1]));
-  } else if (op == kDivideBoundsOp && operands.size() == 2) {
-    result = holds_zero(operands[1]) ? kNoReciprocal : computed(product(operands[0], reciprocal(operands[1])));
-  } else if (op == kMaxBoundsOp && !operands.empty()) {
-    NumericRange largest = operands.front();
-    for (const NumericRange& r : operands) {
-      largest = {std::fmax(largest.lower, r.lower), std::fmax(largest.upper, r.upper)};
+    Size size;
+    for (const Reading& r : operands) {
+      if (ranged) total = sum(total, *r.range);
+      size = size_sum(size, *r.size);
     }
-    result = computed(largest);
+    result.size = size;
+    if (ranged) result.range = computed(total);
+  } else if (op == kMultiplyBoundsOp && operands.size() == 2) {
+    result.size = size_product(*operands[0].size, *operands[1].size);
+    if (ranged) result.range = computed(product(range_of(0), range_of(1)));
+  } else if (op == kDivideBoundsOp && operands.size() == 2) {
+    // The divisor's smallest magnitude comes from its range.
+    if (!operands[1].range) return parts_apart();
+    if (holds_zero(range_of(1))) return kNoReciprocal;
+    result.size = size_quotient(*operands[0].size, size_of(magnitude_downward(range_of(1))));
+    if (ranged) result.range = computed(product(range_of(0), reciprocal(range_of(1))));
+  } else if (op == kMaxBoundsOp && !operands.empty()) {
+    Size largest;
+    for (const Reading& r : operands) largest = size_below(largest, *r.size) ? *r.size : largest;
+    result.size = largest;
+    if (ranged) {
+      NumericRange top = range_of(0);
+      for (const Reading& r : operands) top = {std::fmax(top.lower, r.range->lower), std::fmax(top.upper, r.range->upper)};
+      result.range = computed(top);
+    }
   } else if (op == kNegateOp && operands.size() == 1) {
-    result = computed(negated(operands.front()));
+    result.size = operands.front().size;
+    if (ranged) result.range = computed(negated(range_of(0)));
+  } else if (op == kRootSumSquaresOp) {
+    // The root of the sum of its operands (the squares); it has a size but
+    // is given no range.
+    Size total;
+    for (const Reading& r : operands) total = size_sum(total, *r.size);
+    result.size = size_root(total);
+  } else {
+    return parts_apart();
   }
-  result.unenclosed = result.unenclosed || unenclosed;
+  result.unenclosed = unenclosed;
   return result;
 }
 
@@ -265,7 +394,10 @@ std::optional<std::pair<double, double>> exact_parts(const json::Value& v) {
 
 std::optional<NumericRange> evaluate(const json::Value& v) { return read_numbers(v).range; }
 
-bool holds_unenclosed_part(const json::Value& v) { return read_numbers(v).unenclosed; }
+bool holds_unenclosed_part(const json::Value& v) {
+  const Reading r = read_numbers(v);
+  return r.unenclosed || too_large(r);
+}
 
 bool is_magnitude(const json::Value& v) {
   if (!v.is_number()) {

@@ -64,8 +64,12 @@ std::optional<NumericRange> evaluate(const json::Value& v);
 
 // Whether some part of a bound expression made of numbers alone has no finite
 // range: a divisor whose range holds 0 (one that underflows to 0, an exact
-// zero), a negative power of such a base, an end past binary64, a "Constant"
+// zero), a negative power of such a base, a value past binary64, a "Constant"
 // whose value is null. Such a bound may hold, but nothing can tell its size.
+// A value is measured without an exponent limit, "RootSumSquares" included,
+// so a step that passes binary64 on the way to a value it holds (the square
+// of 1e200 under a root, (1e300)^2 times 1e-300) does not count; `evaluate`
+// still gives such a value an infinite end.
 bool holds_unenclosed_part(const json::Value& v);
 
 // Whether `v` is a bound expression that states a magnitude: a JSON number or

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -64,16 +63,6 @@ bool holds_non_finite_constant(const json::Value& expression) {
     if (holds_non_finite_constant(member.value)) return true;
   }
   return false;
-}
-
-// The rules that sum or scale the caller's bounds. A bound they build that
-// holds a part no finite number encloses (a divisor that underflows to 0, an
-// overflow, a division by an exact zero) is not verified: nothing can tell
-// how large it is.
-constexpr std::string_view kSumsAndScalings[] = {"SUM", "SCALAR_MULTIPLICATION", "REDUCTION_PROPAGATION"};
-
-bool sums_or_scales(std::string_view operation) {
-  return std::find(std::begin(kSumsAndScalings), std::end(kSumsAndScalings), operation) != std::end(kSumsAndScalings);
 }
 
 using Components = std::vector<std::reference_wrapper<const ErrorComponent>>;
@@ -322,8 +311,11 @@ CompositionResult compose_error_components(CompositionRequest request) {
   apply_composition_rule(state);
   if (state.expression) {
     require_bound_depth(*state.expression);
-    if (holds_non_finite_constant(*state.expression) ||
-        (sums_or_scales(request.error_operation) && holds_unenclosed_part(*state.expression))) {
+    // Whatever the rule, a composed bound holding a part no finite number
+    // encloses (a fold or product past binary64, a divisor that underflows to
+    // 0, a division by an exact zero) is not verified: nothing can tell how
+    // large it is.
+    if (holds_non_finite_constant(*state.expression) || holds_unenclosed_part(*state.expression)) {
       state.obligations.push_back(obligation("BOUND_NOT_FINITE", "The composed bound overflows binary64",
                                              request.error_operation));
     }
