@@ -620,6 +620,11 @@ TEST(RenderTex, GroupingAndNamesReadBackAsTheFormula) {
   // The reader's forms: members in ascending order, numbers as doubles.
   const auto rvar = [](const std::string& name) { return R"({"name":")" + name + R"(","op":"FreeVariable"})"; };
   const auto rnum = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  // A decimal that no double holds reads back as the same double with the
+  // text it was written as.
+  const auto rdecimal = [](const std::string& value) {
+    return R"({"literal_text":")" + value + R"(","op":"Constant","value":)" + value + "}";
+  };
   const auto rnode = [](const std::string& op, const std::string& a, const std::string& b = "") {
     return R"({"args":[)" + a + (b.empty() ? "" : "," + b) + R"(],"op":")" + op + R"("})";
   };
@@ -647,7 +652,7 @@ TEST(RenderTex, GroupingAndNamesReadBackAsTheFormula) {
        rnode("Negate", rnode("Multiply", ra, rb))},
       {node("Add", a, node("Negate", b)), R"(a+\left(-b\right))", rnode("Add", ra, rnode("Negate", rb))},
       {node("Multiply", a, num("-2")), "a" + dot + R"(\left(-2\right))", rnode("Multiply", ra, rnode("Negate", rnum("2.0")))},
-      {node("Subtract", a, num("1e-7")), R"(a-\left(1e-7\right))", rnode("Subtract", ra, rnum("1e-7"))},
+      {node("Subtract", a, num("1e-7")), R"(a-\left(1e-7\right))", rnode("Subtract", ra, rdecimal("1e-7"))},
       {node("Negate", node("Negate", a)), R"(-\left(-a\right))", rnode("Negate", rnode("Negate", ra))},
       // x^10: {x^10} showed x¹0 and did not read.
       {node("Power", x, num("10")), "x^{10}", rnode("Power", rx, rnum("10.0"))},
