@@ -53,9 +53,8 @@ QZ_Function* view_function(std::optional<function::MathematicalFunction> (api::V
 }  // namespace
 
 // The exports that take a context run their scratch on its memory; the
-// functions they return are built on the heap, so they outlive the call and
-// the context. Evaluation, whose answer leaves as a string, builds all of
-// its values there (memory/context_memory.h).
+// functions and values they return are built on the heap, so they outlive
+// the call and the context (memory/context_memory.h).
 extern "C" {
 
 QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json) {
@@ -117,7 +116,7 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
 
 QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function, const char* bindings) {
   return guarded_reporting<char*>(context, [&]() -> char* {
-    memory::CallScope scope(context_memory(context));
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     if (!is_valid_handle(function)) {
       set_error(context, kInvalidArgument);
       return nullptr;

@@ -13,8 +13,8 @@
 //
 // Every export that takes a context binds the context's memory to the thread
 // for as long as it runs (CallScope), in one of two ways:
-// - Everything: for the kernel call and the exports whose every answer leaves
-//   as a string copied out at the end (the audit-bundle writer, evaluation).
+// - Everything: for the kernel call and the audit-bundle writer, whose
+//   answers leave as strings copied out at the end.
 //   The JSON module takes the blocks of parsed trees, the containers and long
 //   strings of every value it builds, its large scratch and the answer text
 //   from the context's memory, and so does the canonical form's text.
