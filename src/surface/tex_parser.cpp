@@ -63,7 +63,7 @@ Node constant(json::Value value) {
 
 // A node of `op` with the operands as "args", and a "name" for calls.
 Node operation(std::string_view op, json::Array args, int deepest_operand, std::string* name = nullptr) {
-  NodeBuilder node(3);
+  NodeBuilder node(name != nullptr ? 3 : 2);
   node.add(ir::member::args, std::move(args));
   if (name != nullptr) node.add(ir::member::name, std::move(*name));
   node.add(ir::member::op, op);
