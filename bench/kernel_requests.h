@@ -78,6 +78,30 @@ inline std::string fact_merge_request(std::size_t facts) {
   return request + "]}";
 }
 
+// A balanced sum of `terms` terms \frac{x^{k}+i}{y+i+1}, six to a
+// parenthesised group, the groups joined pairwise in parentheses: a formula
+// that grows in width and only logarithmically in depth (42 terms are about
+// 0.9 kB, 400 about 10 kB and 4,100 about 106 kB).
+inline std::string balanced_fraction_sum(std::size_t terms) {
+  constexpr std::size_t kGroup = 6;
+  auto term = [](std::size_t i) {
+    const std::string index = std::to_string(i);
+    return "\\frac{x^{" + std::to_string(i % 5 + 1) + "}+" + index + "}{y+" + index + "+1}";
+  };
+  // Terms [first, first + count) as a balanced sum of groups.
+  auto sum = [&](auto& self, std::size_t first, std::size_t count) -> std::string {
+    if (count <= kGroup) {
+      std::string group = "(";
+      for (std::size_t i = first; i < first + count; ++i) group += (i == first ? "" : "+") + term(i);
+      return group + ")";
+    }
+    const std::size_t groups = (count + kGroup - 1) / kGroup;
+    const std::size_t left = groups / 2 * kGroup;
+    return "(" + self(self, first, left) + "+" + self(self, first + left, count - left) + ")";
+  };
+  return sum(sum, 0, terms);
+}
+
 enum class Refusal { Error, Allowed };
 
 // Sends `request` once per iteration on one context, after one untimed

@@ -81,8 +81,9 @@ struct QZ_Context {
   // allocating: an internal failure (which may be memory running out), or a
   // text whose copy could not be made.
   const char* static_error = nullptr;
-  // What kernel calls on this context free is kept here for the next one,
-  // up to its cap, and returned when the context is freed.
+  // What calls on this context free of their scratch (and kernel calls of
+  // everything they build) is kept here for the next one, up to its cap, and
+  // returned when the context is freed.
   quorlin::memory::ContextMemory memory;
 
   // The stored text; empty when no call has failed.
@@ -120,6 +121,12 @@ char* string_result(std::span<const std::string_view> pieces) noexcept;
 // throws std::bad_alloc, which the guard reports as an internal failure.
 char* reported_string_result(std::string_view text);
 char* reported_string_result(std::span<const std::string_view> pieces);
+
+// The memory `context` keeps between calls, for CallScope; nullptr for a NULL
+// context or a handle of another kind.
+inline memory::ContextMemory* context_memory(QZ_Context* context) noexcept {
+  return is_valid_handle(context) ? &context->memory : nullptr;
+}
 
 // The argument text, or nothing when it is NULL or not valid UTF-8.
 std::optional<std::string_view> argument_text(const char* text) noexcept;

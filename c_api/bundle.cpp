@@ -32,6 +32,10 @@ extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, cons
                                                       const char* source_context, const char* environment,
                                                       const char* artifact_lineage) {
   return guarded_reporting<char*>(context, [&]() -> char* {
+    // The bundle leaves as a copied string: everything the call builds,
+    // copies of the result included, takes the context's memory and goes
+    // back there before the scope ends (memory/context_memory.h).
+    memory::CallScope scope(context_memory(context));
     if (!is_valid_handle(result)) {
       set_error(context, kInvalidArgument);
       return nullptr;

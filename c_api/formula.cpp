@@ -33,6 +33,7 @@ QZ_Result* unresolved_for(const api::Formula& formula, std::string_view message)
 
 QZ_Result* audit(QZ_Context* context, const char* json) {
   return guarded_reporting<QZ_Result*>(context, [&]() -> QZ_Result* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<api::Formula> formula = read_formula(context, json);
     return formula ? unresolved_for(*formula, api::kDiagnosticAuditOnly) : nullptr;
   });
@@ -56,10 +57,14 @@ QZ_SemanticObject* object_copy(const QZ_Result* result, ResultSide side) {
 
 }  // namespace
 
+// The exports that take a context run their scratch on its memory; the
+// formulas and results they return are built on the heap, so they outlive
+// the call and the context (memory/context_memory.h).
 extern "C" {
 
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json) {
   return guarded_reporting<QZ_Formula*>(context, [&]() -> QZ_Formula* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<api::Formula> formula = read_formula(context, json);
     return formula ? new QZ_Formula{.formula = std::move(*formula)} : nullptr;
   });
@@ -67,6 +72,7 @@ QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json) {
 
 QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
   return guarded_reporting<QZ_Formula*>(context, [&]() -> QZ_Formula* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<std::string_view> text = argument_text(tex);
     if (!text) {
       set_error(context, kStatusInvalidArgument);
@@ -83,16 +89,21 @@ QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex) {
 
 QZ_API void qz_formula_free(QZ_Formula* formula) { release(formula); }
 
-// The two verification exports never use their context: a missing formula
-// and an internal failure alike give NULL with nothing stored.
-QZ_API QZ_Result* qz_verify(QZ_Context*, const QZ_Formula* formula) {
+// The two verification exports store nothing in their context (a missing
+// formula and an internal failure alike give NULL); they only run their
+// scratch on its memory.
+QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula) {
   if (!is_valid_handle(formula)) return nullptr;
-  return guarded_silent<QZ_Result*>([&] { return unresolved_for(formula->formula, api::kDiagnosticSingleFormula); });
+  return guarded_silent<QZ_Result*>([&] {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
+    return unresolved_for(formula->formula, api::kDiagnosticSingleFormula);
+  });
 }
 
-QZ_API QZ_Result* qz_verify_pair(QZ_Context*, const QZ_Formula* theory, const QZ_Formula* implementation) {
+QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory, const QZ_Formula* implementation) {
   if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
   return guarded_silent<QZ_Result*>([&] {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     api::VerificationResult result = api::Formula::verify_against(theory->formula, implementation->formula);
     QZ_Status status = result.status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
                        : result.status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED

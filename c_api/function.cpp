@@ -52,10 +52,14 @@ QZ_Function* view_function(std::optional<function::MathematicalFunction> (api::V
 
 }  // namespace
 
+// The exports that take a context run their scratch on its memory; the
+// functions and values they return are built on the heap, so they outlive
+// the call and the context (memory/context_memory.h).
 extern "C" {
 
 QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json) {
   return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<std::string_view> text = argument_text(json);
     if (!text) {
       set_error(context, kInvalidArgument);
@@ -72,6 +76,7 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
 
 QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* expression, const char* metadata) {
   return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<std::string_view> expression_text = argument_text(expression);
     if (!expression_text) {
       set_error(context, kStatusInvalidArgument);
@@ -111,6 +116,7 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
 
 QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* function, const char* bindings) {
   return guarded_reporting<char*>(context, [&]() -> char* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     if (!is_valid_handle(function)) {
       set_error(context, kInvalidArgument);
       return nullptr;
@@ -138,6 +144,7 @@ QZ_API char* qz_function_evaluate_json(QZ_Context* context, const QZ_Function* f
 QZ_API QZ_Function* qz_function_substitute_json(QZ_Context* context, const QZ_Function* function,
                                                 const char* bindings) {
   return guarded_reporting<QZ_Function*>(context, [&]() -> QZ_Function* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
     std::optional<std::string_view> text = argument_text(bindings);
     if (!is_valid_handle(function) || !text) {
       set_error(context, kInvalidArgument);

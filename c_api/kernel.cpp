@@ -20,7 +20,7 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
     // the context kept of earlier calls, and give it back there; declared
     // after the scope, they are gone before it ends. The caller's copy of the
     // answer is an ordinary allocation of its final size.
-    memory::CallScope scope(is_valid_handle(context) ? &context->memory : nullptr);
+    memory::CallScope scope(context_memory(context));
     json::Value value;
     try {
       value = json::parse(*text);

@@ -20,7 +20,7 @@
  * Every export that takes a context and uses it stores "PANIC_CONTAINED" there
  * and returns NULL; the text is kept in static storage, so reporting never
  * allocates. The exports without a context, and qz_verify and qz_verify_pair,
- * which never use theirs, return NULL and store nothing, except the writers
+ * which store nothing in theirs, return NULL and store nothing, except the writers
  * that have a fixed fallback text: qz_result_to_json gives
  * {"status":"UNRESOLVED"}; qz_result_assumptions_json, _diagnostics_json,
  * _evidence_json, _error_json, _range_json, qz_semantic_object_to_json and
@@ -28,10 +28,18 @@
  * qz_context_create returns NULL, and qz_context_last_error returns NULL when
  * its copy cannot be allocated.
  *
+ * Memory. Every export that takes a context runs its working memory on
+ * memory the context keeps between calls, up to 128 MiB, so a large call
+ * repeated on one context does not take fresh memory from the system each
+ * time; this changes no answer. Formulas, results, functions and strings
+ * returned are ordinary allocations, independent of the context: they stay
+ * valid after later calls on it and after qz_context_free, and are released
+ * by their own free functions as usual.
+ *
  * Threads. The library starts no threads and takes no locks. A context
  * belongs to one thread at a time: a failing call writes its last-error text,
- * and a kernel call takes its memory from the context, so two threads sharing
- * one context corrupt it. Formula, result, function and
+ * and every call on a context takes its working memory from it, so two
+ * threads sharing one context corrupt it. Formula, result, function and
  * semantic-object handles are never changed after creation (no export writes
  * to them, and they cache nothing), so one such handle may be read by several
  * threads at once, each with its own context; only freeing it must wait until
@@ -96,9 +104,9 @@ QZ_API int32_t qz_abi_version(void);
  * with qz_context_free. */
 QZ_API QZ_Context* qz_context_create(void);
 
-/* Releases the context, its text and the memory it keeps for kernel calls
- * (see qz_kernel_execute_json). NULL (or a handle of another kind) is
- * ignored. */
+/* Releases the context, its text and the memory it keeps for the calls made
+ * on it (see Memory above); what those calls returned stays valid. NULL (or a
+ * handle of another kind) is ignored. */
 QZ_API void qz_context_free(QZ_Context* context);
 
 /* A new copy of the context's last-error text, "" when no call with it has
@@ -137,8 +145,8 @@ QZ_API void qz_formula_free(QZ_Formula* formula);
 
 /* An unresolved result (status QZ_STATUS_UNRESOLVED) for a lone formula: a
  * verification needs an independent theory and implementation. NULL for a
- * NULL formula and on an internal failure. The context is not used: nothing is
- * ever stored. Release with qz_result_free. */
+ * NULL formula and on an internal failure. The context lends only its
+ * memory: nothing is ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
 
 /* Compares a theory with an implementation. Both sides are read with one
@@ -164,8 +172,8 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * text kept in "literal_text"), and a TeX integer literal beyond a double's
  * precision is that exact integer. A named function given more operands than
  * it reads (a logarithm with a base) has no value at any point. NULL when
- * either formula is NULL and on an internal failure. The context is not used:
- * nothing is ever stored. Release with qz_result_free. */
+ * either formula is NULL and on an internal failure. The context lends only
+ * its memory: nothing is ever stored. Release with qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 
@@ -355,8 +363,9 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * from untrusted IR, and fails with "invalid semantic document:
  * UNRENDERABLE_NAME: ..." for a variable name that no TeX reads back (empty,
  * or holding a control character).
- * With a context, the memory the call frees is kept in the context, up to
- * 128 MiB, for its next kernel call: a large request sent again does not take
+ * With a context, the request, its result and the response take their
+ * memory from the context, and what the call frees is kept there, up to
+ * 128 MiB, for its next call: a large request sent again does not take
  * fresh memory from the system. qz_context_free returns it. */
 QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* request);
 

@@ -1,14 +1,17 @@
-// The memory a context keeps between kernel calls: what the next call on it
-// takes from there, how much is kept after a call far larger than the cap,
-// and that qz_context_free gives it all back. Counted by the context's own
-// accounting (retained_bytes) and by an upstream resource that stands in for
-// the heap and checks every block it hands out comes back as it went.
+// The memory a context keeps between calls: what the next call on it takes
+// from there, how much is kept after a call far larger than the cap, that
+// qz_context_free gives it all back, and that the formulas, results,
+// functions and strings made on a context stay as they were whatever later
+// calls, or freeing the context, do. Counted by the context's own accounting
+// (retained_bytes) and by an upstream resource that stands in for the heap
+// and checks every block it hands out comes back as it went.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory_resource>
@@ -277,6 +280,255 @@ TEST(CallScope, BindsTheContextMemoryForOneCallAndHandsEveryPieceBack) {
   EXPECT_FALSE(memory::deallocate_in_call(nullptr, 0, 1));
   // Between calls the context holds only what it keeps: the pool's chunks
   // and the kept blocks.
+  EXPECT_EQ(memory.retained_bytes(), heap.outstanding_bytes());
+}
+
+// ---- The exports other than the kernel's --------------------------------
+
+// A balanced sum of `terms` terms \frac{x^{k}+i}{y+i+1}, six to a group.
+std::string fraction_sum(std::size_t first, std::size_t terms) {
+  if (terms <= 6) {
+    std::string group = "(";
+    for (std::size_t i = first; i < first + terms; ++i) {
+      const std::string index = std::to_string(i);
+      group += (i == first ? "\\frac{x^{" : "+\\frac{x^{") + std::to_string(i % 5 + 1) + "}+" + index + "}{y+" +
+               index + "+1}";
+    }
+    return group + ")";
+  }
+  const std::size_t left = (terms + 11) / 12 * 6;
+  return "(" + fraction_sum(first, left) + "+" + fraction_sum(first + left, terms - left) + ")";
+}
+
+// The IR of a balanced sum of `terms` terms v_(i mod 7) / (i + 1), from i =
+// `first` on.
+std::string sum_ir(std::size_t terms, std::size_t first = 0) {
+  if (terms == 1) {
+    return R"({"op":"Divide","args":[{"op":"FreeVariable","name":"v)" + std::to_string(first % 7) +
+           R"("},{"op":"Constant","value":)" + std::to_string(first + 1) + "}]}";
+  }
+  const std::size_t left = terms / 2;
+  return R"({"op":"Add","args":[)" + sum_ir(left, first) + "," + sum_ir(terms - left, first + left) + "]}";
+}
+
+// A handle's text as a caller reads it, or "error " and the last-error text.
+std::string result_text(QZ_Context* context, QZ_Result* result) {
+  if (!result) return "error " + take(qz_context_last_error(context));
+  testing::Result owned(result);
+  return take(qz_result_to_json(result)) + take(qz_result_to_tex(result));
+}
+
+std::string function_text(QZ_Context* context, QZ_Function* function) {
+  if (!function) return "error " + take(qz_context_last_error(context));
+  testing::Function owned(function);
+  return take(qz_function_to_json(function)) + take(qz_function_inspect_json(function));
+}
+
+// A formula's text: the verdict on it against itself, which holds its IR
+// twice with its hash.
+std::string formula_text(QZ_Context* context, QZ_Formula* formula) {
+  if (!formula) return "error " + take(qz_context_last_error(context));
+  testing::Formula owned(formula);
+  return result_text(context, qz_verify_pair(context, formula, formula));
+}
+
+std::string string_text(QZ_Context* context, char* text) {
+  return text ? take(text) : "error " + take(qz_context_last_error(context));
+}
+
+// One call of an export on `context` (which may be NULL), its answer as text.
+struct ExportCall {
+  const char* name;
+  std::function<std::string(QZ_Context*)> call;
+};
+
+std::vector<ExportCall> export_calls() {
+  static const std::string large_tex = fraction_sum(0, 400);
+  static const std::string large_ir = sum_ir(2000);
+  const auto tex = [](std::string text) {
+    return [text](QZ_Context* context) { return formula_text(context, qz_formula_from_tex(context, text.c_str())); };
+  };
+  const auto json = [](std::string text) {
+    return [text](QZ_Context* context) { return formula_text(context, qz_formula_from_json(context, text.c_str())); };
+  };
+  // A call given two formulas, or a function, made on the same context first.
+  const auto pair = [](std::string theory, std::string implementation) {
+    return [theory, implementation](QZ_Context* context) {
+      testing::Formula left(qz_formula_from_tex(context, theory.c_str()));
+      testing::Formula right(qz_formula_from_tex(context, implementation.c_str()));
+      return result_text(context, qz_verify_pair(context, left.get(), right.get()));
+    };
+  };
+  const auto on_function = [](std::string ir, std::function<std::string(QZ_Context*, QZ_Function*)> use) {
+    return [ir, use](QZ_Context* context) {
+      testing::Function function(qz_function_from_ir_json(context, ir.c_str(), R"({"assumptions":["x > 0"]})"));
+      return use(context, function.get());
+    };
+  };
+  const auto bundle = [](std::string theory, std::string implementation, const char* section) {
+    return [theory, implementation, section](QZ_Context* context) {
+      testing::Formula left(qz_formula_from_tex(context, theory.c_str()));
+      testing::Formula right(qz_formula_from_tex(context, implementation.c_str()));
+      testing::Result result(qz_verify_pair(context, left.get(), right.get()));
+      return string_text(context,
+                         qz_result_to_audit_bundle_json(context, result.get(), section, R"({"os":"linux"})", nullptr));
+    };
+  };
+  return {
+      {"tex", tex("\\frac{a+b}{c-d} + \\sin x")},
+      {"tex large", tex(large_tex)},
+      {"tex refused", tex("x^23")},
+      {"tex refused by the lexer after a parse error", tex("(x+) + " + large_tex + " + 1.2.3")},
+      {"json", json(R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":1}]})")},
+      {"json large", json(large_ir)},
+      {"json refused", json("{")},
+      {"verify", [](QZ_Context* context) {
+         testing::Formula formula(qz_formula_from_tex(context, large_tex.c_str()));
+         return result_text(context, qz_verify(context, formula.get()));
+       }},
+      {"verify_pair equal", pair(large_tex, large_tex)},
+      {"verify_pair diverged", pair("x+1", "x+2")},
+      {"verify_pair unresolved", pair("x+x", "2\xC2\xB7x")},
+      {"audit_ir_json", [](QZ_Context* context) { return result_text(context, qz_audit_ir_json(context, large_ir.c_str())); }},
+      {"function_from_ir_json", on_function(large_ir, [](QZ_Context* context, QZ_Function* function) {
+         return function_text(context, qz_function_substitute_json(context, function, "{}"));
+       })},
+      {"function_from_json refused", [](QZ_Context* context) {
+         return function_text(context, qz_function_from_json(context, "[1,"));
+       }},
+      {"function_evaluate_json", on_function(large_ir, [](QZ_Context* context, QZ_Function* function) {
+         std::string bindings = "{";
+         for (int i = 0; i < 7; ++i) bindings += (i ? ",\"v" : "\"v") + std::to_string(i) + "\":" + std::to_string(i + 2);
+         return string_text(context, qz_function_evaluate_json(context, function, (bindings + "}").c_str()));
+       })},
+      {"function_evaluate_json unresolved", on_function(large_ir, [](QZ_Context* context, QZ_Function* function) {
+         return string_text(context, qz_function_evaluate_json(context, function, R"({"v0":1})"));
+       })},
+      {"function_substitute_json", on_function(large_ir, [](QZ_Context* context, QZ_Function* function) {
+         return function_text(context,
+                              qz_function_substitute_json(context, function, R"({"v1":{"op":"Constant","value":2.5}})"));
+       })},
+      {"function record round trip", on_function(large_ir, [](QZ_Context* context, QZ_Function* function) {
+         const std::string record = take(qz_function_to_json(function));
+         return function_text(context, qz_function_from_json(context, record.c_str()));
+       })},
+      {"audit bundle", bundle(large_tex, large_tex, R"({"repository":"r","commit":"c"})")},
+      {"audit bundle refused section", bundle("x+1", "x+2", "[1,")},
+  };
+}
+
+// Byte for byte: every export's answer (or refusal, with the same last-error
+// text) on a fresh context, and twice in a row on one context that has served
+// every call before it, as without a context.
+TEST(ContextMemory, EveryExportAnswersOnAContextThatKeptMemoryAsOnAFreshOneAndWithoutOne) {
+  testing::Context kept(qz_context_create());
+  for (const ExportCall& entry : export_calls()) {
+    SCOPED_TRACE(entry.name);
+    const std::string without_context = entry.call(nullptr);
+    testing::Context fresh(qz_context_create());
+    const std::string on_fresh = entry.call(fresh.get());
+    if (on_fresh.starts_with("error ")) {
+      EXPECT_TRUE(without_context.starts_with("error "));
+    } else {
+      EXPECT_EQ(on_fresh, without_context);
+    }
+    EXPECT_EQ(entry.call(kept.get()), on_fresh);
+    EXPECT_EQ(entry.call(kept.get()), on_fresh);
+  }
+}
+
+// Handles and strings made on a context read the same after many later calls
+// on it have reused its memory, and after the context is gone.
+TEST(ContextMemory, ObjectsMadeOnAContextStayIntactAfterLaterCallsAndAfterTheContextIsFreed) {
+  QZ_Context* context = qz_context_create();
+  const std::string tex = fraction_sum(0, 300);
+  const std::string ir = sum_ir(1500);
+  testing::Formula theory(qz_formula_from_tex(context, tex.c_str()));
+  testing::Formula implementation(qz_formula_from_json(context, ir.c_str()));
+  testing::Result result(qz_verify_pair(context, theory.get(), implementation.get()));
+  testing::Result audit(qz_audit_ir_json(context, ir.c_str()));
+  testing::Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
+  testing::Function substituted(qz_function_substitute_json(context, function.get(), R"({"v2":{"op":"Constant","value":2}})"));
+  char* bundle = qz_result_to_audit_bundle_json(context, result.get(), nullptr, nullptr, nullptr);
+  char* value = qz_function_evaluate_json(context, substituted.get(), R"({"v0":1,"v1":2,"v3":3,"v4":4,"v5":5,"v6":6})");
+  ASSERT_TRUE(theory && implementation && result && audit && function && substituted && bundle && value);
+  const std::string bundle_text = bundle;
+  const std::string value_text = value;
+
+  // What each handle reads as, taken again after every round of later calls.
+  const auto readings = [&] {
+    std::vector<std::string> texts;
+    testing::Result pair(qz_verify_pair(nullptr, theory.get(), implementation.get()));
+    texts.push_back(take(qz_result_to_json(pair.get())));
+    texts.push_back(take(qz_result_to_json(result.get())));
+    texts.push_back(take(qz_result_to_json(audit.get())));
+    texts.push_back(take(qz_function_to_json(function.get())));
+    texts.push_back(take(qz_function_to_json(substituted.get())));
+    texts.push_back(bundle);
+    texts.push_back(value);
+    return texts;
+  };
+  const std::vector<std::string> before = readings();
+  EXPECT_EQ(before[5], bundle_text);
+  EXPECT_EQ(before[6], value_text);
+  for (int round = 0; round < 3; ++round) {
+    for (const ExportCall& entry : export_calls()) entry.call(context);
+    answer(context, semantic_hash_request(3000));
+    EXPECT_EQ(readings(), before);
+  }
+  qz_context_free(context);
+  EXPECT_EQ(readings(), before);
+  qz_string_free(value);
+  qz_string_free(bundle);
+}
+
+// The exports that hand back formulas and functions take their scratch from
+// the context: the same call again takes nothing new from the heap the
+// context draws on, and what they return outlives the context.
+TEST(ContextMemory, ReadingAFormulaOrFunctionTakesItsScratchFromTheContext) {
+  const std::string ir = sum_ir(3000);
+  CountingHeap heap;
+  QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  const std::size_t at_creation = heap.allocations();
+  testing::Formula formula(qz_formula_from_json(context, ir.c_str()));
+  testing::Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
+  ASSERT_TRUE(formula && function);
+  const std::string expected = formula_text(nullptr, qz_formula_from_json(nullptr, ir.c_str()));
+  if (memory::kKeepsMemory) {
+    EXPECT_GT(heap.allocations(), at_creation);
+    EXPECT_GT(context->memory.retained_bytes(), 0u);
+    const std::size_t allocations = heap.allocations();
+    testing::Formula again(qz_formula_from_json(context, ir.c_str()));
+    EXPECT_EQ(heap.allocations(), allocations);
+  } else {
+    EXPECT_EQ(heap.allocations(), at_creation);
+  }
+  qz_context_free(context);
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+  EXPECT_EQ(formula_text(nullptr, formula.release()), expected);
+  EXPECT_NE(take(qz_function_to_json(function.get())).find("v6"), std::string::npos);
+}
+
+TEST(CallScope, BindingOnlyScratchLeavesValuesOnTheHeap) {
+  CountingHeap heap;
+  memory::ContextMemory memory(memory::ContextMemory::kDefaultCap, &heap);
+  EXPECT_EQ(memory::call_resource(), std::pmr::new_delete_resource());
+  {
+    memory::CallScope scope(&memory, memory::Binding::scratch);
+    EXPECT_EQ(memory::call_memory(), nullptr);
+    EXPECT_EQ(memory::allocate_in_call(100, 8), nullptr);
+    if (memory::kKeepsMemory) {
+      EXPECT_EQ(memory::call_resource(), &memory);
+    } else {
+      EXPECT_EQ(memory::call_resource(), std::pmr::new_delete_resource());
+    }
+  }
+  EXPECT_EQ(memory::call_resource(), std::pmr::new_delete_resource());
+  {
+    memory::CallScope scope(&memory);
+    EXPECT_EQ(memory::call_resource(), memory::kKeepsMemory ? static_cast<std::pmr::memory_resource*>(&memory)
+                                                             : std::pmr::new_delete_resource());
+  }
   EXPECT_EQ(memory.retained_bytes(), heap.outstanding_bytes());
 }
 

@@ -60,6 +60,40 @@ TEST(TexFormula, ParsedDocumentsAndRefusals) {
   for (const Case& c : cases) EXPECT_EQ(parsed(c.tex), c.outcome) << (c.tex ? c.tex : "NULL");
 }
 
+// A wide call of `arguments` copies of x+1, several kilobytes of text.
+std::string wide_call(int arguments) {
+  std::string text = "f(";
+  for (int i = 0; i < arguments; ++i) text += i == 0 ? "x+1" : ", x+1";
+  return text + ")";
+}
+
+// Long formulas are read whole, whatever their length: every argument of a
+// wide call, and a token the lexer refuses anywhere in the text is reported
+// in place of an earlier refusal by the parser.
+TEST(TexFormula, LongFormulasAreReadWholeAndTheLexersRefusalComesFirst) {
+  std::string arguments;
+  for (int i = 0; i < 2000; ++i) {
+    arguments += std::string(i ? "," : "") +
+                 R"({"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"})";
+  }
+  EXPECT_EQ(parsed(wide_call(2000).c_str()),
+            R"({"schema_version":"1.0","ir":{"args":[)" + arguments + R"(],"name":"f","op":"FunctionCall"})");
+
+  const std::string wide = wide_call(2000);
+  struct Case {
+    std::string tex;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"(x+) + " + wide + " = 1", refused("unsupported TeX token")},
+      {"x^{y} + " + wide + " + 1e400", refused("number out of range")},
+      {std::string(200, '(') + "x" + std::string(200, ')') + " + " + wide + " = 1", refused("unsupported TeX token")},
+      {wide + " y", refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens")},
+      {"(x+) + " + wide, refused("invalid prefix operator")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parsed(c.tex.c_str()), c.outcome) << c.tex.substr(0, 40);
+}
+
 TEST(TexFormula, TooDeepFormulasAreRefusedClearly) {
   std::string sum = "x";
   for (int i = 0; i < 100000; ++i) sum += "+x";

@@ -45,9 +45,11 @@ bool classed(std::size_t bytes, std::size_t alignment) noexcept {
   return alignment <= kLargestAlignment && bytes <= kLargestClassed;
 }
 
-// The memory of the kernel call running on this thread, if it has one. Set
-// and restored by CallScope only: nothing of it outlives the call.
+// The memory of the call running on this thread, if it binds everything, and
+// the memory its scratch takes from, if it binds either way. Set and restored
+// by CallScope only: nothing of it outlives the call.
 thread_local ContextMemory* bound = nullptr;
+thread_local ContextMemory* scratch = nullptr;
 
 }  // namespace
 
@@ -123,23 +125,26 @@ void ContextMemory::end_call() noexcept {
   if (blocks_.held_bytes() > blocks_.cap()) pool_.release();
 }
 
-CallScope::CallScope(ContextMemory* memory) noexcept {
-  if (!kKeepsMemory || memory == nullptr || memory == bound) return;
+CallScope::CallScope(ContextMemory* memory, Binding binding) noexcept {
+  if (!kKeepsMemory || memory == nullptr || memory == scratch) return;
   memory_ = memory;
   previous_ = bound;
-  bound = memory;
+  previous_scratch_ = scratch;
+  bound = binding == Binding::everything ? memory : nullptr;
+  scratch = memory;
 }
 
 CallScope::~CallScope() {
   if (memory_ == nullptr) return;
   bound = previous_;
+  scratch = previous_scratch_;
   memory_->end_call();
 }
 
 ContextMemory* call_memory() noexcept { return bound; }
 
 std::pmr::memory_resource* call_resource() noexcept {
-  if (bound != nullptr) return bound;
+  if (scratch != nullptr) return scratch;
   return std::pmr::new_delete_resource();
 }
 

@@ -1,27 +1,36 @@
-// Memory that a context keeps between kernel calls.
+// Memory that a context keeps between calls.
 //
 // A large request costs more in fresh memory than in work: the C library
 // hands the large blocks of a freed tree back to the system (as mappings of
 // their own, or by trimming the top of its heap), and the next call faults
-// them in again page by page. So a context keeps the memory of its kernel
-// calls: what a call on it frees goes to blocks the context holds, sorted by
+// them in again page by page. So a context keeps the memory of the calls
+// made on it: what a call on it frees goes to blocks the context holds, sorted by
 // size, and the next call on that context takes its memory from them before
 // it asks the heap. At most `cap` bytes are kept (128 MiB unless a test asks
 // for less: a call of about a megabyte whose answer is ten times that uses
 // some 80 MiB); what is freed beyond that goes back to the heap at once, and
 // qz_context_free returns the rest.
 //
-// A kernel call binds its context's memory to the thread for as long as it
-// runs (CallScope). While one is bound, the JSON module takes the blocks of
-// parsed trees, the containers and long strings of every value it builds, its
-// large scratch and the kernel's answer text from it, and so does the
-// canonical form's text; everything else uses the heap as before. Pieces up
-// to 4 KiB come from a std::pmr::unsynchronized_pool_resource over the kept
-// blocks, larger ones are kept blocks themselves. A piece taken while a call
-// is bound is given back while the same call is bound: the kernel's request,
-// result and answer never outlive the call (the answer leaves as a copy on
-// the heap). So code a kernel call runs keeps no value it builds past the
-// call (no static built on first use) and frees no value built before it.
+// Every export that takes a context binds the context's memory to the thread
+// for as long as it runs (CallScope), in one of two ways:
+// - Everything: for the kernel call and the audit-bundle writer, whose
+//   answers leave as strings copied out at the end.
+//   The JSON module takes the blocks of parsed trees, the containers and long
+//   strings of every value it builds, its large scratch and the answer text
+//   from the context's memory, and so does the canonical form's text.
+// - Scratch: for the exports that hand back values (formulas, results,
+//   functions). Those values are built on the heap, as without a context, so
+//   they outlive the call, the context and any later reuse of its memory;
+//   only the call's scratch, the working containers a call makes and drops
+//   before it returns (call_resource()), comes from the context's memory.
+// Everything else uses the heap as before. Pieces up to 4 KiB come from a
+// std::pmr::unsynchronized_pool_resource over the kept blocks, larger ones
+// are kept blocks themselves. A piece taken while a call is bound is given
+// back while the same call is bound: a kernel call's request, result and
+// answer never outlive the call (the answer leaves as a copy on the heap),
+// nor does any scratch container. So code a call binding everything runs
+// keeps no value it builds past the call (no static built on first use) and
+// frees no value built before it.
 //
 // Built with AddressSanitizer a call binds nothing, so every piece stays an
 // allocation of its own and use after free is still found.
@@ -126,13 +135,16 @@ class ContextMemory final : public std::pmr::memory_resource {
   std::pmr::unsynchronized_pool_resource pool_;
 };
 
-// Binds a context's memory to this thread for one kernel call; nullptr binds
+// What a call takes from its context's memory (see above).
+enum class Binding { everything, scratch };
+
+// Binds a context's memory to this thread for one call; nullptr binds
 // nothing. When the scope ends the previous binding comes back and the
 // context's memory shrinks to its cap. Binding memory that is already bound
 // on this thread does nothing.
 class CallScope {
  public:
-  explicit CallScope(ContextMemory* memory) noexcept;
+  explicit CallScope(ContextMemory* memory, Binding binding = Binding::everything) noexcept;
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
   ~CallScope();
@@ -140,12 +152,15 @@ class CallScope {
  private:
   ContextMemory* memory_ = nullptr;
   ContextMemory* previous_ = nullptr;
+  ContextMemory* previous_scratch_ = nullptr;
 };
 
-// The memory bound to this thread by a kernel call, or nullptr.
+// The memory bound to this thread by a call binding everything, or nullptr.
 ContextMemory* call_memory() noexcept;
 
-// The bound memory, or the heap's resource when no call binds one.
+// The resource of a call's scratch: the bound memory, either way it is bound,
+// or the heap's resource when no call binds one. Only containers that are
+// dropped before the call returns may take from it.
 std::pmr::memory_resource* call_resource() noexcept;
 
 // A piece of the bound memory; nullptr when no call binds one, so the caller

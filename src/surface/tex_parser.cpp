@@ -80,7 +80,7 @@ Node literal(const Token& token) {
 
 // A node of `op` with the operands as "args", and a "name" for calls.
 Node operation(std::string_view op, json::Array args, int deepest_operand, std::string* name = nullptr) {
-  NodeBuilder node(3);
+  NodeBuilder node(name != nullptr ? 3 : 2);
   node.add(ir::member::args, std::move(args));
   if (name != nullptr) node.add(ir::member::name, std::move(*name));
   node.add(ir::member::op, op);
@@ -108,11 +108,64 @@ bool is_constant_exponent(const json::Value& node) {
   return exponent && *exponent >= 0.0;
 }
 
+// The tokens of a normalized text, cut a piece at a time as the parser comes
+// to them, so that a long formula never holds all of its tokens at once, only
+// those of about kPieceBytes of text, beside the nodes already built. A piece
+// ends just before a parenthesis, which is a token of its own wherever it
+// stands, so the pieces' tokens are exactly the whole text's. Tokens are
+// counted from the start of the text; the parser reads them in order and
+// asks holds() before it reads one.
+class TokenWindow {
+ public:
+  explicit TokenWindow(std::string_view text) : rest_(text) {}
+
+  // Whether the text has token `index`, cutting pieces up to it.
+  bool holds(std::size_t index) {
+    while (index - first_ >= tokens_.size()) {
+      if (rest_.empty()) return false;
+      first_ += tokens_.size();
+      tokens_ = tokenize_next_piece();
+    }
+    return true;
+  }
+  const Token& operator[](std::size_t index) const { return tokens_[index - first_]; }
+
+  // Tokenizes what is left of the text, so that a token the lexer refuses
+  // anywhere in it is reported in place of a refusal of the parser, as when
+  // the whole text was cut into tokens before parsing.
+  void refuse_untokenizable_rest() {
+    while (!rest_.empty()) tokenize_next_piece();
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = 1024;
+
+  std::vector<Token> tokenize_next_piece() {
+    const std::size_t end = std::min(rest_.find_first_of("()", kPieceBytes), rest_.size());
+    const std::string_view piece = rest_.substr(0, end);
+    rest_.remove_prefix(end);
+    try {
+      return tokenize(piece);
+    } catch (...) {
+      // Only the lexer's first refusal is reported: nothing after it is read.
+      rest_ = {};
+      throw;
+    }
+  }
+
+  std::string_view rest_;
+  std::vector<Token> tokens_;
+  std::size_t first_ = 0;  // the index of tokens_[0]
+};
+
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, NestingBudget& budget) : tokens_(std::move(tokens)), budget_(budget) {}
+  Parser(std::string_view normalized, NestingBudget& budget) : tokens_(normalized), budget_(budget) {}
 
-  bool at_end() const { return position_ >= tokens_.size(); }
+  // Reads the next piece of tokens when needed: a token read through
+  // tokens_[position_] stays valid until the next call.
+  bool at_end() { return !tokens_.holds(position_); }
+  void refuse_untokenizable_rest() { tokens_.refuse_untokenizable_rest(); }
 
   // The longest expression from here whose infix operators all have a left
   // power of at least `minimum`.
@@ -200,7 +253,7 @@ class Parser {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
-  std::vector<Token> tokens_;
+  TokenWindow tokens_;
   std::size_t position_ = 0;
   NestingBudget& budget_;
 };
@@ -251,10 +304,15 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
   std::string normalized;
   normalized.reserve(source.size() + 8);
   normalize_tex_into(normalized, source, budget);
-  Parser parser(tokenize(normalized), budget);
-  Node result = parser.expression(0);
-  if (!parser.at_end()) refuse(kTrailingTokens);
-  return result;
+  Parser parser(normalized, budget);
+  try {
+    Node result = parser.expression(0);
+    if (!parser.at_end()) refuse(kTrailingTokens);
+    return result;
+  } catch (const QuorlinError&) {
+    parser.refuse_untokenizable_rest();
+    throw;
+  }
 }
 
 json::Value parse_tex(std::string_view text) {
