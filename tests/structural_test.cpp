@@ -72,7 +72,7 @@ std::string witness(const std::vector<std::pair<std::string_view, std::string>>&
       {"required_facts", "[]"},
   };
   for (const auto& [name, text] : replaced) {
-    auto member = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+    auto member = std::find_if(members.begin(), members.end(), [&name = name](const auto& m) { return m.first == name; });
     EXPECT_NE(member, members.end()) << name;
     if (member != members.end()) member->second = text;
   }
