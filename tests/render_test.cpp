@@ -434,6 +434,15 @@ TEST(RenderTex, EveryRenderingParenthesizesANegatedBase) {
   EXPECT_EQ(take(qz_function_to_tex(function.get())), tex);
 }
 
+// IR text of a constant and of an operation node, for the random generators.
+std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+std::string node(const std::string& op, const std::vector<std::string>& args) {
+  std::string text = R"({"op":")" + op + R"(","args":[)";
+  for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
+  return text + "]}";
+}
+
 // Random IR of the operations the evaluator and the TeX reader share, with
 // some they do not: negative and signed-zero constants, integer and
 // fractional exponents, products, and named operations, negative and
@@ -468,19 +477,12 @@ class RandomIr {
  private:
   std::size_t below(std::size_t n) { return random_() % n; }
 
-  static std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
 
   std::string leaf() {
     static const char* const kConstants[] = {"0", "1", "2", "-1", "-2", "0.5", "-1.5", "2.5", "-0.0", "1e-7", "-3.0"};
     static const char* const kNames[] = {"x", "y", "z"};
     if (below(2) == 0) return constant(kConstants[below(11)]);
     return R"({"op":"FreeVariable","name":")" + std::string(kNames[below(3)]) + R"("})";
-  }
-
-  static std::string node(const std::string& op, const std::vector<std::string>& args) {
-    std::string text = R"({"op":")" + op + R"(","args":[)";
-    for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
-    return text + "]}";
   }
 
   std::mt19937_64 random_;
@@ -772,7 +774,6 @@ class ReadableIr {
  private:
   std::size_t below(std::size_t n) { return random_() % n; }
 
-  static std::string constant(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
 
   std::string leaf() {
     static const char* const kConstants[] = {"0",    "1",    "2",       "10",   "123", "-1",
@@ -780,12 +781,6 @@ class ReadableIr {
                                              "3.0",  "0.1",  R"("pi")"};
     if (below(3) == 0) return constant(kConstants[below(15)]);
     return R"({"op":"FreeVariable","name":")" + names()[below(names().size())] + R"("})";
-  }
-
-  static std::string node(const std::string& op, const std::vector<std::string>& args) {
-    std::string text = R"({"op":")" + op + R"(","args":[)";
-    for (std::size_t i = 0; i < args.size(); ++i) text += (i > 0 ? "," : "") + args[i];
-    return text + "]}";
   }
 
   std::mt19937_64 random_;
