@@ -52,7 +52,7 @@ json::Value shown(const json::Value& candidate, bool sensitive) {
 // the winner is selected, so whether two secrets are equal never shows.
 bool is_selected(const json::Value& candidate, const json::Value& winner, bool sensitive) {
   if (&candidate == &winner) return true;
-  return !sensitive && !holds_secrets(candidate) && candidate == winner;
+  return !sensitive && candidate == winner && !holds_secrets(candidate);
 }
 
 json::Value step_record(const json::Value& candidate, const json::Value& winner, const std::string& overridden,

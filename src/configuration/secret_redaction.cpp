@@ -23,17 +23,19 @@ constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
 constexpr std::string_view kUrlSchemeEnd = "://";
 constexpr std::string_view kWhitespace = " \t\n\r\f\v";
 
-template <std::size_t N>
-bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+bool is_shown_member(std::string_view key) { return std::ranges::find(kShownMembers, key) != std::end(kShownMembers); }
+
+bool is_value_member(std::string_view key) {
+  return std::ranges::find(kValueMembers, text::ascii_lowercase(key)) != std::end(kValueMembers);
 }
 
 // `text` with the password of every URL's user information hidden, or
-// nothing when it holds none. The user information of a URL runs from its
-// "://" to the last "@" before the next space or the next "://", so that a
+// nothing when it holds none. The user information runs from the URL's "://"
+// to the last "@" before the next space or the next "://", so that a
 // password holding "@" or "/" is hidden whole; its user runs to the first
-// ":" and holds no "/", "?" or "#", so that a host's port followed by a path
-// with an "@" is not taken for one unless nothing else can be.
+// ":" and holds no "/", "?" or "#", since a ":" past the start of a path
+// begins no password. A port followed by a path that holds an "@" is hidden
+// with it, as it could be a password holding "/".
 std::optional<std::string> hide_url_passwords(std::string_view text) {
   std::string shown;
   std::size_t copied = 0;
@@ -52,7 +54,7 @@ std::optional<std::string> hide_url_passwords(std::string_view text) {
     shown.append(kRedacted);
     copied = start + host;
   }
-  if (copied == 0) return std::nullopt;
+  if (shown.empty()) return std::nullopt;
   shown.append(text.substr(copied));
   return shown;
 }
@@ -115,12 +117,11 @@ void redact_object(json::Object& members, bool sensitive_record, bool hidden) {
   hidden = hidden || sensitive_record;
   for (json::Member& member : members) {
     const bool plain = !member.value.is_array() && !member.value.is_object();
-    if (plain && (is_one_of(member.key, kShownMembers) || (sensitive_record && is_name_member(member.key)))) {
+    if (plain && (is_shown_member(member.key) || (sensitive_record && is_name_member(member.key)))) {
       member.value = redact(std::move(member.value), {});
     } else if (member.value.is_null()) {
       continue;
-    } else if (looks_like_credential(member.key) ||
-               (hidden && is_one_of(text::ascii_lowercase(member.key), kValueMembers))) {
+    } else if (looks_like_credential(member.key) || (hidden && is_value_member(member.key))) {
       member.value = json::Value(kRedacted);
     } else {
       member.value = redact(std::move(member.value), {.hidden = hidden});
