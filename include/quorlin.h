@@ -167,13 +167,17 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * the diagnostic "canonical forms differ and no point evaluated told the
  * formulas apart", or "canonical forms agree, the formulas differ as written,
  * and no point evaluated told them apart". A witness holds for the literals as
- * written: a JSON number is the double it denotes, a TeX literal that no
- * double holds is every real between the doubles around its nearest one (its
- * text kept in "literal_text"), and a TeX integer literal beyond a double's
- * precision is that exact integer. A named function given more operands than
- * it reads (a logarithm with a base) has no value at any point. NULL when
- * either formula is NULL and on an internal failure. The context lends only
- * its memory: nothing is ever stored. Release with qz_result_free. */
+ * written: a JSON number is the 64-bit integer or the double it is read as,
+ * a TeX integer literal below 2^64 is that exact integer, and a literal kept
+ * with its text in "literal_text" (a TeX literal that no double holds and no
+ * 64-bit integer either, such as 0.1 or 18446744073709551617, and a
+ * Constant's JSON integer that no 64-bit integer holds and that is not the
+ * double nearest it) is every real between the doubles around its nearest
+ * one. A named function
+ * given more operands than it reads (a logarithm with a base) has no value
+ * at any point. NULL when either formula is NULL and on an internal failure.
+ * The context lends only its memory: nothing is ever stored. Release with
+ * qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 
