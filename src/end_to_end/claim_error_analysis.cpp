@@ -165,7 +165,6 @@ std::optional<StatedError> total_bound_value(const json::Value* bound) {
   return error;
 }
 
-
 bool component_verified(const json::Value& component) {
   const json::Value* bound_status = json::find_pointer(component, "/bound/status");
   const json::String* text = bound_status ? bound_status->if_string() : nullptr;

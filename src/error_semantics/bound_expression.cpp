@@ -1,7 +1,7 @@
 #include "error_semantics/bound_expression.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -275,7 +275,8 @@ double size_upward(Size a) {
   if (infinite(a) || !finite_size(a)) return INFINITY;
   // Below the normal range ldexp may round: one step up covers it.
   const double value = std::ldexp(a.mantissa, static_cast<int>(std::max<std::int64_t>(a.exponent, -2000)));
-  return value == 0.0 && a.mantissa != 0.0 ? std::numeric_limits<double>::denorm_min() : std::nextafter(value, INFINITY);
+  if (value == 0.0 && a.mantissa != 0.0) return std::numeric_limits<double>::denorm_min();
+  return std::nextafter(value, INFINITY);
 }
 
 // The range of the root of a non-negative sum of squares, each end rounded

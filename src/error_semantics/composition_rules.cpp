@@ -124,8 +124,8 @@ std::optional<json::Value> largest_of_distinct(const std::vector<ErrorComponent>
   json::Array distinct;
   for (std::size_t i : members) {
     const json::Value& e = bound_expression_ref(components[i]);
-    const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const json::Value& d) { return same_bound(d, e); });
-    if (!seen) distinct.push_back(e);
+    auto states_e = [&](const json::Value& d) { return same_bound(d, e); };
+    if (std::none_of(distinct.begin(), distinct.end(), states_e)) distinct.push_back(e);
   }
   if (distinct.size() < 2) return std::nullopt;
   json::Object node;
@@ -295,20 +295,22 @@ void quotient_rule(RuleState& state) {
   // or with a part whose size cannot be told (a divisor that underflows to 0,
   // an overflow), may reach d.
   std::optional<double> v;
-  bool unread = false;
+  bool size_untold = false;
   if (const json::Value* stated = r.components[1].bound.stated_exact_value()) {
     const ExactReading exact = read_exact_value(*stated);
     if (exact.range) v = magnitude_upward(*exact.range);
-    unread = !exact.range;
+    size_untold = !exact.range;
   }
   // A known error bound with such a part may reach d as well. One that
   // numbers make is compared with d where the quotient is built.
-  if (state.known.size() == 2) unread = unread || holds_unenclosed_part(bound_expression_ref(state.known[1]));
+  if (state.known.size() == 2) {
+    size_untold = size_untold || holds_unenclosed_part(bound_expression_ref(state.known[1]));
+  }
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
   if (!d) {
     raise(state, "DENOMINATOR_LOWER_BOUND_REQUIRED", "A positive lower bound on |y| is required");
-  } else if (!(*d > 0) || (v && *v >= *d) || unread) {
+  } else if (!(*d > 0) || (v && *v >= *d) || size_untold) {
     raise(state, "DENOMINATOR_MAY_CROSS_ZERO", "The perturbed denominator may cross zero");
   } else if (state.known.size() == 2 && x && y) {
     const json::Value& ex = bound_expression_ref(state.known[0]);
