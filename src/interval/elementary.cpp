@@ -47,24 +47,6 @@ Function function_of(Elementary function) {
   return &mpfr_exp;
 }
 
-auto function_at(Elementary function, double x) {
-  return [function, x](mpfr_ptr result, mpfr_rnd_t rounding) {
-    MPFR_DECL_INIT(operand, kDoublePrecision);
-    mpfr_set_d(operand, x, MPFR_RNDN);
-    return function_of(function)(result, operand, rounding);
-  };
-}
-
-auto power_at(double base, double exponent) {
-  return [base, exponent](mpfr_ptr result, mpfr_rnd_t rounding) {
-    MPFR_DECL_INIT(x, kDoublePrecision);
-    MPFR_DECL_INIT(y, kDoublePrecision);
-    mpfr_set_d(x, base, MPFR_RNDN);
-    mpfr_set_d(y, exponent, MPFR_RNDN);
-    return mpfr_pow(result, x, y, rounding);
-  };
-}
-
 }  // namespace
 
 MpfrCallScope::MpfrCallScope() noexcept : outermost_(call_scope == nullptr) {
@@ -132,6 +114,24 @@ analysis::Interval bounds(Apply apply) {
   const double lower = mpfr_get_d(result, MPFR_RNDD);
   if (ternary == 0 && mpfr_cmp_d(result, lower) == 0) return {lower, lower};
   return {lower, std::nextafter(lower, std::numeric_limits<double>::infinity())};
+}
+
+auto function_at(Elementary function, double x) {
+  return [function, x](mpfr_ptr result, mpfr_rnd_t rounding) {
+    MPFR_DECL_INIT(operand, kDoublePrecision);
+    mpfr_set_d(operand, x, MPFR_RNDN);
+    return function_of(function)(result, operand, rounding);
+  };
+}
+
+auto power_at(double base, double exponent) {
+  return [base, exponent](mpfr_ptr result, mpfr_rnd_t rounding) {
+    MPFR_DECL_INIT(x, kDoublePrecision);
+    MPFR_DECL_INIT(y, kDoublePrecision);
+    mpfr_set_d(x, base, MPFR_RNDN);
+    mpfr_set_d(y, exponent, MPFR_RNDN);
+    return mpfr_pow(result, x, y, rounding);
+  };
 }
 
 }  // namespace
