@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "interval/elementary.h"
 #include "memory/context_memory.h"
 #include "quorlin.h"
 
@@ -134,9 +135,12 @@ std::optional<std::string_view> argument_text(const char* text) noexcept;
 // The guard of every export that takes a context. Known failures are handled
 // inside `work`, which stores their texts itself; anything else thrown (a
 // broken invariant, memory running out) is an internal failure: it stores
-// "PANIC_CONTAINED" in the context and the export returns NULL.
+// "PANIC_CONTAINED" in the context and the export returns NULL. Both guards
+// free what MPFR cached for the calling thread during the call before the
+// export returns (interval::MpfrCallScope).
 template <class Result, class Work>
 Result guarded_reporting(QZ_Context* context, Work&& work) noexcept {
+  interval::MpfrCallScope mpfr;
   try {
     return work();
   } catch (...) {
@@ -150,6 +154,7 @@ Result guarded_reporting(QZ_Context* context, Work&& work) noexcept {
 // Result{} (NULL) and nothing is stored anywhere.
 template <class Result, class Work>
 Result guarded_silent(Work&& work) noexcept {
+  interval::MpfrCallScope mpfr;
   try {
     return work();
   } catch (...) {

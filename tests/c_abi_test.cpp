@@ -1,8 +1,14 @@
-// The C boundary as a caller sees it: the exported symbols, the header, and
-// calls on separate contexts from several threads at once.
+// The C boundary as a caller sees it: the exported symbols, the header,
+// calls on separate contexts from several threads at once, and MPFR's state
+// on the calling thread left as the host set it.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <mpfr.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -178,6 +184,164 @@ TEST(Concurrency, CallsOnOwnContextsFromEightThreadsGiveTheSingleThreadedAnswers
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_TRUE(mismatches[t].empty()) << "thread " << t << " first mismatch " << mismatches[t].front();
+  }
+}
+
+}  // namespace
+
+// MPFR, behind the elementary functions, keeps settings and caches per
+// thread, shared with whatever else in the process uses it. The library
+// keeps none of that past a call and reads none of it from the host.
+namespace {
+
+constexpr const char* kExpOverOneToTwo =
+    R"({"kernel":"C","operation":"LEGACY_INTERVAL","action":"ELEMENTARY","function":"exp","value":{"lower":1,"upper":2}})";
+constexpr const char* kAddition =
+    R"({"kernel":"C","operation":"LEGACY_INTERVAL","action":"ADD","left":{"lower":1,"upper":2},"right":{"lower":3,"upper":4}})";
+
+// The process's resident memory once the C library has given back to the
+// system what it can.
+long resident_bytes() {
+  malloc_trim(0);
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+// How much the resident memory grows over `threads` threads started one
+// after another, each sending `request` once on its own context and ending.
+long growth_over_short_lived_threads(const char* request, int threads) {
+  const long before = resident_bytes();
+  for (int i = 0; i < threads; ++i) {
+    std::thread([request] {
+      QZ_Context* context = qz_context_create();
+      qz_string_free(qz_kernel_execute_json(context, request));
+      qz_context_free(context);
+    }).join();
+  }
+  return resident_bytes() - before;
+}
+
+bool under_valgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload && std::strstr(preload, "vgpreload");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A thread that ended with MPFR's caches still held would lose them, about
+// 0.8 kB a thread for exp. Resident memory is measured only in a plain
+// build: memcheck and LeakSanitizer, whose allocators keep freed memory
+// themselves, report a lost cache as a leak of their own, so under them a
+// few threads suffice.
+TEST(CAbi, ElementaryCallsOnShortLivedThreadsKeepResidentMemoryFlat) {
+  QZ_Context* context = qz_context_create();
+  const std::string exp_answer = answer(context, qz_kernel_execute_json(context, kExpOverOneToTwo));
+  const std::string add_answer = answer(context, qz_kernel_execute_json(context, kAddition));
+  qz_context_free(context);
+  ASSERT_NE(exp_answer.find(R"("status":"INTERVAL_ARITHMETIC_VERIFIED")"), std::string::npos) << exp_answer;
+  ASSERT_NE(add_answer.find(R"("status":"INTERVAL_ARITHMETIC_VERIFIED")"), std::string::npos) << add_answer;
+
+  const bool measured = !kSanitized && !under_valgrind();
+  const int threads = measured ? 1000 : 40;
+  // The first threads take the C library's arenas and cached stacks, which
+  // later ones reuse.
+  growth_over_short_lived_threads(kAddition, threads / 10);
+  growth_over_short_lived_threads(kExpOverOneToTwo, threads / 10);
+  const long addition = growth_over_short_lived_threads(kAddition, threads);
+  const long elementary = growth_over_short_lived_threads(kExpOverOneToTwo, threads);
+  if (!measured) GTEST_SKIP() << "resident memory is not measured under a sanitizer or memcheck";
+  // A third of what the lost caches would take: well above the allocator's
+  // noise, well below the loss.
+  EXPECT_LT(elementary, addition + threads * 256L) << "addition grew by " << addition << " bytes";
+}
+
+// The host's MPFR settings on this thread, put back when the scope ends.
+class HostMpfrSettings {
+ public:
+  HostMpfrSettings(mpfr_exp_t emin, mpfr_exp_t emax, mpfr_flags_t flags) {
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    mpfr_flags_restore(flags, MPFR_FLAGS_ALL);
+  }
+  ~HostMpfrSettings() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
+  }
+
+ private:
+  mpfr_exp_t emin_ = mpfr_get_emin();
+  mpfr_exp_t emax_ = mpfr_get_emax();
+  mpfr_flags_t flags_ = mpfr_flags_save();
+};
+
+std::string exp_of_constant_against(const char* argument, const char* value) {
+  QZ_Context* context = qz_context_create();
+  const std::string theory = std::string(R"({"op":"FunctionCall","name":"exp","args":[{"op":"Constant","value":)") +
+                             argument + "}]}";
+  const std::string implementation = std::string(R"({"op":"Constant","value":)") + value + "}";
+  std::string out = verify_json(context, theory.c_str(), implementation.c_str());
+  qz_context_free(context);
+  return out;
+}
+
+std::string kernel_answer(const char* request) {
+  QZ_Context* context = qz_context_create();
+  std::string out = answer(context, qz_kernel_execute_json(context, request));
+  qz_context_free(context);
+  return out;
+}
+
+// Answers whose enclosures overflow or underflow in a narrowed exponent
+// range, with part of what each answers in MPFR's default range.
+struct RangeCase {
+  std::string (*call)();
+  const char* expected_part;
+};
+
+const RangeCase kRangeCases[] = {
+    // exp(100) and exp(-100) against their values rounded to doubles: a
+    // double is no proof of equality, and no point tells them apart.
+    {[] { return exp_of_constant_against("100", "2.6881171418161356e43"); }, R"(3 ok {"schema_version":"1.0","status":"UNRESOLVED")"},
+    {[] { return exp_of_constant_against("-100", "3.720075976020836e-44"); }, R"(3 ok {"schema_version":"1.0","status":"UNRESOLVED")"},
+    {[] {
+       return kernel_answer(R"({"kernel":"C","operation":"LEGACY_INTERVAL","action":"ELEMENTARY",)"
+                            R"("function":"exp","value":{"lower":100,"upper":100}})");
+     },
+     R"("lower":2.688117141816135e+43,"lower_closed":true,"numeric_domain":"MATHEMATICAL_RANGE",)"
+     R"("proof_status":"INTERVAL_PROPAGATION_SYMBOLIC","provenance":{"input_intervals":[],"rule":"exp_monotone"},)"
+     R"("status":"INTERVAL_ARITHMETIC_VERIFIED","upper":2.688117141816136e+43,")"},
+};
+
+TEST(CAbi, AnswersIgnoreTheHostsMpfrExponentRangeAndKeepItsFlags) {
+  struct HostSettings {
+    mpfr_exp_t emin;
+    mpfr_exp_t emax;
+    mpfr_flags_t flags;
+  };
+  const HostSettings settings[] = {
+      {mpfr_get_emin(), mpfr_get_emax(), 0},
+      {-100, 100, MPFR_FLAGS_ERANGE | MPFR_FLAGS_DIVBY0},
+  };
+  for (const RangeCase& c : kRangeCases) {
+    const std::string expected = c.call();
+    EXPECT_NE(expected.find(c.expected_part), std::string::npos) << expected;
+    for (const HostSettings& host : settings) {
+      HostMpfrSettings scope(host.emin, host.emax, host.flags);
+      EXPECT_EQ(c.call(), expected) << "host range [" << host.emin << ", " << host.emax << "]";
+      EXPECT_EQ(mpfr_get_emin(), host.emin);
+      EXPECT_EQ(mpfr_get_emax(), host.emax);
+      EXPECT_EQ(mpfr_flags_save(), host.flags);
+    }
   }
 }
 

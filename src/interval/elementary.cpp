@@ -9,13 +9,17 @@ namespace quorlin::interval {
 
 namespace {
 
+// The outermost MpfrCallScope of the call running on this thread; nullptr
+// between calls, so nothing here lasts from one call to the next.
+thread_local MpfrCallScope* call_scope = nullptr;
+
 // Every double converts to a 53-bit MPFR number exactly, and MPFR rounds each
 // function's result correctly to that precision in the direction asked for.
-// The exponent range stays MPFR's own, far wider than the doubles', so the
-// conversion back to a double rounds once more in the same direction: a
-// directed rounding onto the 53-bit numbers followed by one onto the coarser
-// doubles (whose subnormals are 53-bit numbers too) is the directed rounding
-// onto the doubles.
+// The exponent range is MPFR's widest (MpfrSettings), far wider than the
+// doubles', so the conversion back to a double rounds once more in the same
+// direction: a directed rounding onto the 53-bit numbers followed by one onto
+// the coarser doubles (whose subnormals are 53-bit numbers too) is the
+// directed rounding onto the doubles.
 constexpr mpfr_prec_t kDoublePrecision = 53;
 
 mpfr_rnd_t mode(Rounding rounding) {
@@ -43,12 +47,56 @@ Function function_of(Elementary function) {
   return &mpfr_exp;
 }
 
+}  // namespace
+
+MpfrCallScope::MpfrCallScope() noexcept : outermost_(call_scope == nullptr) {
+  if (outermost_) call_scope = this;
+}
+
+MpfrCallScope::~MpfrCallScope() {
+  if (!outermost_) return;
+  call_scope = nullptr;
+  if (used_) mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+}
+
+// The settings of one evaluation, for as long as it runs. In a range the host
+// narrowed MPFR overflows or underflows where the doubles do not (with
+// exponents cut to 100 bits, exp 100 rounds to the largest number below
+// 2^100 and exp -100 to zero), and a bound built on that would not hold; in
+// MPFR's widest range every value whose exponent a double can reach is held.
+// The flags are cleared before and the host's put back after, so the host
+// reads only what its own computations raised.
+class MpfrSettings {
+ public:
+  MpfrSettings() noexcept : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    mpfr_clear_flags();
+    if (call_scope) call_scope->used_ = true;
+  }
+  MpfrSettings(const MpfrSettings&) = delete;
+  MpfrSettings& operator=(const MpfrSettings&) = delete;
+  ~MpfrSettings() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+    mpfr_flags_restore(flags_, MPFR_FLAGS_ALL);
+  }
+
+ private:
+  mpfr_exp_t emin_;
+  mpfr_exp_t emax_;
+  mpfr_flags_t flags_;
+};
+
+namespace {
+
 // Each evaluation writes into a 53-bit result declared on the stack (no
 // allocation to fail or release) through `apply(result, MPFR rounding)`,
 // which answers MPFR's ternary value: zero when the result is exact.
 
 template <typename Apply>
 double rounded(Apply apply, Rounding rounding) {
+  MpfrSettings settings;
   MPFR_DECL_INIT(result, kDoublePrecision);
   apply(result, mode(rounding));
   return mpfr_get_d(result, mode(rounding));
@@ -59,6 +107,7 @@ double rounded(Apply apply, Rounding rounding) {
 // it is the next one up.
 template <typename Apply>
 analysis::Interval bounds(Apply apply) {
+  MpfrSettings settings;
   MPFR_DECL_INIT(result, kDoublePrecision);
   const int ternary = apply(result, MPFR_RNDD);
   if (mpfr_nan_p(result)) return {NAN, NAN};

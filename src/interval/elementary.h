@@ -15,11 +15,40 @@
 // zero or to that subnormal. Outside a function's domain (the logarithm of a
 // negative number, the sine of an infinity) the result is NaN; log 0 is minus
 // infinity.
+//
+// MPFR's exponent range and flags are settings of the calling thread, shared
+// with anything else in the process that uses MPFR: each evaluation sets the
+// range it needs, clears the flags and gives the caller back the range and
+// flags it found. The constants MPFR caches for the calling thread (log 2 and
+// pi at the precision a reduction of the argument needs) and its pool of
+// integers are freed when the outermost MpfrCallScope ends, if any evaluation
+// ran within it.
 #pragma once
 
 #include "analysis/evidence.h"
 
 namespace quorlin::interval {
+
+// Held by every export for its whole run, so that nothing MPFR caches for
+// the calling thread outlives the call: a host that runs each call on a
+// short-lived thread would otherwise lose the caches with the thread. The
+// outermost scope on a thread binds itself there until it ends; evaluations
+// under it mark it used, and it frees the thread's caches when it ends only
+// then, so a call that needs no elementary function costs nothing more and
+// leaves the host's own MPFR caches alone. Inner scopes do nothing.
+class MpfrCallScope {
+ public:
+  MpfrCallScope() noexcept;
+  MpfrCallScope(const MpfrCallScope&) = delete;
+  MpfrCallScope& operator=(const MpfrCallScope&) = delete;
+  ~MpfrCallScope();
+
+ private:
+  friend class MpfrSettings;
+
+  bool outermost_ = false;
+  bool used_ = false;
+};
 
 enum class Elementary { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh };
 
