@@ -119,19 +119,17 @@ void BM_VerifyPairBesideSemanticHash(benchmark::State& state) {
   qz_context_free(context);
 }
 
-// The sum of 1,500 sines of arguments near 5e255 (each a long reduction for
-// MPFR), with `extra` appended as one more term.
-std::string sum_of_sines(std::string_view extra) {
-  std::string sum = R"({"op":"Add","args":[)";
-  double argument = 5e255;
-  for (int i = 0; i < 1500; ++i) {
-    if (i > 0) sum += ',';
+// A balanced sum of `terms` sines of the arguments from `argument` upward,
+// one double apart: near 5e255 each is a long argument reduction for MPFR.
+std::string sum_of_sines(int terms, double& argument) {
+  if (terms == 1) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.17g", argument);
-    sum += R"({"op":"Sin","args":[{"op":"Constant","value":)" + std::string(digits) + "}]}";
     argument = std::nextafter(argument, 1e300);
+    return R"({"op":"Sin","args":[{"op":"Constant","value":)" + std::string(digits) + "}]}";
   }
-  return sum + std::string(extra) + "]}";
+  std::string left = sum_of_sines(terms / 2, argument);
+  return R"({"op":"Add","args":[)" + left + "," + sum_of_sines(terms - terms / 2, argument) + "]}";
 }
 
 // Seconds one qz_verify_pair of `theory` against `theory` + 0 takes: the
@@ -146,14 +144,15 @@ double witness_search_seconds(QZ_Context* context, QZ_Formula* theory, QZ_Formul
   });
 }
 
-// The witness search of a closed pair (the sum of sines against it plus 0)
-// beside the same pair with one free name (x added to both sums), in
+// The witness search of a closed pair (1,500 sines summed, against the sum
+// plus 0) beside the same pair with one free name (x added to both sums), in
 // alternating calls; the fastest of each counts. A pair without free names
 // has one point to be evaluated at, the other is evaluated at each point
 // tried: "closed_ms", "one_name_ms" and "closed_vs_one_name".
 void BM_WitnessSearchClosedBesideOneName(benchmark::State& state) {
-  const std::string closed = sum_of_sines("");
-  const std::string named = sum_of_sines(R"(,{"op":"FreeVariable","name":"x"})");
+  double argument = 5e255;
+  const std::string closed = sum_of_sines(1500, argument);
+  const std::string named = R"({"op":"Add","args":[)" + closed + R"(,{"op":"FreeVariable","name":"x"}]})";
   auto plus_zero = [](const std::string& sum) {
     return R"({"op":"Add","args":[)" + sum + R"(,{"op":"Constant","value":0}]})";
   };

@@ -250,14 +250,22 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   const bool same_form = theory_text == implementation_text;
   // Equal canonical forms rename each side on its own, so x - y and y - x
   // agree, and read numbers as the doubles nearest them: the two sides must
-  // also agree read together, as written.
-  const canonical::FreeNameTable renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
-                                                           implementation_side.facts.free_names_in_walk_order);
-  const bool equal = same_form && same_as_written(theory_side, implementation_side, renaming);
-  // Forms that differ may still denote one value (x + x and 2 x): the pair is
-  // called unequal only at a point where the two provably differ.
+  // also agree read together, as written. Sides whose walks met the same
+  // names in the same order, with no number read otherwise as written, read
+  // together as their canonical texts, so their equal forms settle it.
+  const bool names_in_one_order =
+      theory_side.facts.free_names_in_walk_order == implementation_side.facts.free_names_in_walk_order &&
+      !theory_side.facts.exact_values_may_differ && !implementation_side.facts.exact_values_may_differ;
+  bool equal = same_form && names_in_one_order;
   std::optional<json::Value> witness;
-  if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
+  if (!equal) {
+    const canonical::FreeNameTable renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
+                                                             implementation_side.facts.free_names_in_walk_order);
+    equal = same_form && same_as_written(theory_side, implementation_side, renaming);
+    // Forms that differ may still denote one value (x + x and 2 x): the pair
+    // is called unequal only at a point where the two provably differ.
+    if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
+  }
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
