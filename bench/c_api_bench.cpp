@@ -1,5 +1,7 @@
 // The formula road through the C interface: comparing two small formulas,
-// comparing sums of growing size whose forms differ (evaluated at points),
+// beside one semantic hash, a closed pair's witness search beside one with a
+// free name, comparing sums of growing size whose forms differ (evaluated at
+// points),
 // reading IR bare and wrapped as a document, and the cost per input byte of
 // TeX inputs from 1 kB to 100 kB and JSON inputs from 1 kB to 4 MB, where a
 // heap given back to the system and faulted in again on every call would
@@ -7,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -63,6 +67,114 @@ void BM_VerifyPairCommutedSum(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   qz_formula_free(implementation);
   qz_formula_free(theory);
+  qz_context_free(context);
+}
+
+// Seconds taken by `count` calls of `call`.
+template <class Call>
+double seconds_for(int count, Call call) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One qz_verify_pair of x + y against y + x (read from TeX once) beside one
+// SEMANTIC_HASH kernel request of x + y, in alternating batches on one
+// context, so that both meet the same machine load. Each iteration is a
+// round; the fastest batch of each side counts: "verify_pair_ns" and
+// "semantic_hash_ns" per call, and "verify_pair_vs_hash" their ratio.
+void BM_VerifyPairBesideSemanticHash(benchmark::State& state) {
+  constexpr int kBatch = 2000;
+  const std::string request =
+      R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":)"
+      R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"}]}})";
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* theory = qz_formula_from_tex(context, "x+y");
+  QZ_Formula* implementation = qz_formula_from_tex(context, "y+x");
+  auto verify = [&] {
+    QZ_Result* result = qz_verify_pair(context, theory, implementation);
+    if (qz_result_status(result) != QZ_STATUS_EXACT_EQUALITY) state.SkipWithError("x+y and y+x not found equal");
+    qz_result_free(result);
+  };
+  auto hash = [&] {
+    char* response = qz_kernel_execute_json(context, request.c_str());
+    if (!response) state.SkipWithError("SEMANTIC_HASH refused");
+    qz_string_free(response);
+  };
+  verify();
+  hash();
+  double best_verify = 0;
+  double best_hash = 0;
+  for (auto _ : state) {
+    const double verify_seconds = seconds_for(kBatch, verify);
+    const double hash_seconds = seconds_for(kBatch, hash);
+    if (best_verify == 0 || verify_seconds < best_verify) best_verify = verify_seconds;
+    if (best_hash == 0 || hash_seconds < best_hash) best_hash = hash_seconds;
+  }
+  state.counters["verify_pair_ns"] = best_verify / kBatch * 1e9;
+  state.counters["semantic_hash_ns"] = best_hash / kBatch * 1e9;
+  state.counters["verify_pair_vs_hash"] = best_hash > 0 ? best_verify / best_hash : 0;
+  qz_formula_free(implementation);
+  qz_formula_free(theory);
+  qz_context_free(context);
+}
+
+// A balanced sum of `terms` sines of the arguments from `argument` upward,
+// one double apart: near 5e255 each is a long argument reduction for MPFR.
+std::string sum_of_sines(int terms, double& argument) {
+  if (terms == 1) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.17g", argument);
+    argument = std::nextafter(argument, 1e300);
+    return R"({"op":"Sin","args":[{"op":"Constant","value":)" + std::string(digits) + "}]}";
+  }
+  std::string left = sum_of_sines(terms / 2, argument);
+  return R"({"op":"Add","args":[)" + left + "," + sum_of_sines(terms - terms / 2, argument) + "]}";
+}
+
+// Seconds one qz_verify_pair of `theory` against `theory` + 0 takes: the
+// forms differ and the values do not, so the witness search runs its course
+// and finds nothing.
+double witness_search_seconds(QZ_Context* context, QZ_Formula* theory, QZ_Formula* implementation,
+                              benchmark::State& state) {
+  return seconds_for(1, [&] {
+    QZ_Result* result = qz_verify_pair(context, theory, implementation);
+    if (qz_result_status(result) != QZ_STATUS_UNRESOLVED) state.SkipWithError("a sum and the sum plus 0 told apart");
+    qz_result_free(result);
+  });
+}
+
+// The witness search of a closed pair (1,500 sines summed, against the sum
+// plus 0) beside the same pair with one free name (x added to both sums), in
+// alternating calls; the fastest of each counts. A pair without free names
+// has one point to be evaluated at, the other is evaluated at each point
+// tried: "closed_ms", "one_name_ms" and "closed_vs_one_name".
+void BM_WitnessSearchClosedBesideOneName(benchmark::State& state) {
+  double argument = 5e255;
+  const std::string closed = sum_of_sines(1500, argument);
+  const std::string named = R"({"op":"Add","args":[)" + closed + R"(,{"op":"FreeVariable","name":"x"}]})";
+  auto plus_zero = [](const std::string& sum) {
+    return R"({"op":"Add","args":[)" + sum + R"(,{"op":"Constant","value":0}]})";
+  };
+  QZ_Context* context = qz_context_create();
+  QZ_Formula* closed_theory = qz_formula_from_json(context, closed.c_str());
+  QZ_Formula* closed_implementation = qz_formula_from_json(context, plus_zero(closed).c_str());
+  QZ_Formula* named_theory = qz_formula_from_json(context, named.c_str());
+  QZ_Formula* named_implementation = qz_formula_from_json(context, plus_zero(named).c_str());
+  double best_closed = 0;
+  double best_named = 0;
+  for (auto _ : state) {
+    const double closed_seconds = witness_search_seconds(context, closed_theory, closed_implementation, state);
+    const double named_seconds = witness_search_seconds(context, named_theory, named_implementation, state);
+    if (best_closed == 0 || closed_seconds < best_closed) best_closed = closed_seconds;
+    if (best_named == 0 || named_seconds < best_named) best_named = named_seconds;
+  }
+  state.counters["closed_ms"] = best_closed * 1e3;
+  state.counters["one_name_ms"] = best_named * 1e3;
+  state.counters["closed_vs_one_name"] = best_named > 0 ? best_closed / best_named : 0;
+  for (QZ_Formula* formula : {closed_theory, closed_implementation, named_theory, named_implementation}) {
+    qz_formula_free(formula);
+  }
   qz_context_free(context);
 }
 
@@ -184,6 +296,8 @@ constexpr int64_t kKilobyte = 1024;
 constexpr int64_t kMegabyte = 1024 * kKilobyte;
 
 BENCHMARK(BM_VerifyPairCommutedSum);
+BENCHMARK(BM_VerifyPairBesideSemanticHash)->Iterations(7);
+BENCHMARK(BM_WitnessSearchClosedBesideOneName)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyPairPointEvaluation)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_FormulaFromJsonBareVsWrapped);
 BENCHMARK(BM_TexFormulaPerByte)->Arg(kKilobyte)->Arg(5 * kKilobyte)->Arg(20 * kKilobyte)->Arg(100 * kKilobyte);

@@ -71,12 +71,27 @@ struct PairCase {
   Side left;
   Side right;
   bool equal;
+  // Whether LEGACY_EXPRESSION's exact comparison matches the two. It renames
+  // the binders of iterations and sums only, keeping the names other nodes
+  // bind (a Fold's among them), but scopes every name alike.
+  bool legacy_match;
 };
+
+// The "match" of LEGACY_EXPRESSION's COMPARE_EXACT on the two IR texts.
+bool legacy_exact_match(const std::string& left, const std::string& right) {
+  const std::string result = kernel_result(
+      "LEGACY_EXPRESSION",
+      R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}", "F");
+  if (result.empty()) return false;
+  const json::Value* match = json::parse(result).get("match");
+  return match && *match == json::Value(true);
+}
 
 // Every road agrees: qz_verify_pair's status, EQUAL, equality of the
 // SEMANTIC_HASH digests and of the CANONICALIZE texts, and SEMANTIC_DIFF
-// finding no change. Binders are not evaluated at points, so forms that
-// differ stay unresolved rather than unequal.
+// finding no change; LEGACY_EXPRESSION's exact comparison answers its own
+// column. Binders are not evaluated at points, so forms that differ stay
+// unresolved rather than unequal.
 void expect_roads_agree(const PairCase& c) {
   const std::string left = ir_text(c.left);
   const std::string right = ir_text(c.right);
@@ -94,6 +109,7 @@ void expect_roads_agree(const PairCase& c) {
       << c.why;
   const std::string diff = kernel_result("SEMANTIC_DIFF", R"("left":)" + left + R"(,"right":)" + right, "E");
   EXPECT_EQ(diff.find(R"("changes":[])") != std::string::npos, c.equal) << c.why << ": " << diff;
+  EXPECT_EQ(legacy_exact_match(left, right), c.legacy_match) << c.why;
 }
 
 // A sum over i < 3 of a fold over i < 2 of i that starts from i; the same
@@ -126,59 +142,60 @@ TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
       // A parsed integral, limit or derivative binds its variable: k below it
       // is its own, not the sum's (n/2 against n(n-1)/2 for the integrals).
       {"integral shadows the sum", tex(R"(\sum_{k=0}^{n} \int_{0}^{1} k\,dk)"),
-       tex(R"(\sum_{j=0}^{n} \int_{0}^{1} j\,dk)"), false},
+       tex(R"(\sum_{j=0}^{n} \int_{0}^{1} j\,dk)"), false, false},
       {"limit shadows the sum", tex(R"(\sum_{k=0}^{n} \lim_{k\to 0} k)"), tex(R"(\sum_{j=0}^{n} \lim_{k\to 0} j)"),
-       false},
+       false, false},
       {"derivative shadows the sum", tex(R"(\sum_{k=0}^{n} \frac{d}{dk} k)"),
-       tex(R"(\sum_{j=0}^{n} \frac{d}{dk} j)"), false},
+       tex(R"(\sum_{j=0}^{n} \frac{d}{dk} j)"), false, false},
       {"a Limit's \"variable\" shadows too",
        ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"Limit","variable":"k","target":{"op":"Constant","value":0},)"
           R"("body":{"op":"BoundVariable","name":"k"}}})"),
        ir(R"({"op":"FiniteSum","bound_index":"j","body":{"op":"Limit","variable":"k","target":{"op":"Constant","value":0},)"
           R"("body":{"op":"BoundVariable","name":"j"}}})"),
-       false},
+       false, false},
       // The innermost sum's upper bound j is the middle sum's in one and the
       // outer sum's in the other: 30 against 45 at n = 4, m = 2.
       {"bounds are read outside the binder", tex(R"(\sum_{i=0}^{n} \sum_{j=0}^{m} \sum_{j=0}^{j} 1)"),
-       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{m} \sum_{j=0}^{j} 1)"), false},
+       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{m} \sum_{j=0}^{j} 1)"), false, false},
       // An upper bound n - 1.0000000000000000001 is not the exclusive bound
       // n: its literal keeps its text in the bound (n - 1.0000000000000000001) + 1.
       {"a bound's literal is kept as written", tex(R"(\sum_{i=1}^{n-1.0000000000000000001} i)"),
-       tex(R"(\sum_{i=1}^{n-1} i)"), false},
+       tex(R"(\sum_{i=1}^{n-1} i)"), false, false},
       // A caller's "_b0" is not the name a renamed binder takes.
       {"unbound _b0 is not the bound k",
        ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"k"}})"),
-       ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"_b0"}})"), false},
+       ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"_b0"}})"), false, false},
       {"a shadowed _b0 is not the sum's either",
        ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"DefiniteIntegral","bound_variable":"_b0",)"
           R"("body":{"op":"BoundVariable","name":"_b0"}}})"),
        ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"DefiniteIntegral","bound_variable":"_b0",)"
           R"("body":{"op":"BoundVariable","name":"k"}}})"),
-       false},
+       false, false},
       {"escaping is one to one", ir(R"({"op":"BoundVariable","name":"_x"})"),
-       ir(R"({"op":"BoundVariable","name":"__x"})"), false},
+       ir(R"({"op":"BoundVariable","name":"__x"})"), false, false},
       // A fold starts from its initializer before its index takes a value:
       // there i is the enclosing sum's (the fold over i < 2 of i, started
       // from the sum's i, summed over i < 3: 6), so an initializer naming the
       // fold's own k is another value (k bound by nothing).
-      {"a fold's initializer is read outside the fold", ir(kFoldInSum), ir(kFoldInSumRenamed), true},
-      {"an initializer naming the fold's own index differs", ir(kFoldInSum), ir(kFoldInSumInitializerRenamed), false},
-      {"so does a reduction's initial value", ir(kReductionInSum), ir(kReductionInSumRenamed), true},
-      {"a reduction's initial value naming its own index", ir(kReductionInSum), ir(kReductionInSumInitialRenamed),
+      {"a fold's initializer is read outside the fold", ir(kFoldInSum), ir(kFoldInSumRenamed), true, false},
+      {"an initializer naming the fold's own index differs", ir(kFoldInSum), ir(kFoldInSumInitializerRenamed), false,
        false},
-      {"a scan's initial value too", ir(kScanInSum), ir(kScanInSumInitialRenamed), false},
+      {"so does a reduction's initial value", ir(kReductionInSum), ir(kReductionInSumRenamed), true, true},
+      {"a reduction's initial value naming its own index", ir(kReductionInSum), ir(kReductionInSumInitialRenamed),
+       false, false},
+      {"a scan's initial value too", ir(kScanInSum), ir(kScanInSumInitialRenamed), false, false},
 
       // Renamings without capture keep the canonical form.
-      {"sum over k and over j", tex(R"(\sum_{k=0}^{n} k)"), tex(R"(\sum_{j=0}^{n} j)"), true},
-      {"integral against itself", tex(R"(\int_{0}^{1} k\,dk)"), tex(R"(\int_{0}^{1} k\,dk)"), true},
+      {"sum over k and over j", tex(R"(\sum_{k=0}^{n} k)"), tex(R"(\sum_{j=0}^{n} j)"), true, true},
+      {"integral against itself", tex(R"(\int_{0}^{1} k\,dk)"), tex(R"(\int_{0}^{1} k\,dk)"), true, true},
       {"a nested sum reusing the outer name", tex(R"(\sum_{k=0}^{n} \sum_{k=0}^{n} k)"),
-       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{n} i)"), true},
+       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{n} i)"), true, true},
       // The inner sum may take the outer name: its bound i is still the
       // outer one.
       {"an inner binder named like the variable in its bound", tex(R"(\sum_{i=0}^{n} \sum_{i=0}^{i} i)"),
-       tex(R"(\sum_{a=0}^{n} \sum_{b=0}^{a} b)"), true},
+       tex(R"(\sum_{a=0}^{n} \sum_{b=0}^{a} b)"), true, true},
       {"an integral inside a sum, both renamed", tex(R"(\sum_{k=0}^{n} \int_{0}^{1} x\,dx)"),
-       tex(R"(\sum_{j=0}^{n} \int_{0}^{1} x\,dx)"), true},
+       tex(R"(\sum_{j=0}^{n} \int_{0}^{1} x\,dx)"), true, true},
   };
   for (const PairCase& c : cases) expect_roads_agree(c);
 }

@@ -593,6 +593,14 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
       {"(-1)^(2^62 - 1) against (-1)^(2^62 - 2)", binary_ir("Power", "-1", "4611686018427387903"),
        binary_ir("Power", "-1", "4611686018427387902"), "DIVERGED"},
       {"x against a + 0: a takes x's value", x, binary_ir("Add", a, zero), "UNRESOLVED"},
+      // Names met in one order on both sides still leave numbers as written.
+      {"x + (2^53 + 1) against x + 2^53", binary_ir("Add", x, "9007199254740993"),
+       binary_ir("Add", x, "9007199254740992"), "DIVERGED"},
+      {"the double 2^63 against the integer 2^63 - 1", binary_ir("Add", x, "9.2233720368547758e18"),
+       binary_ir("Add", x, "9223372036854775807"), "DIVERGED"},
+      {"x + a literal 0.1 against x + the double 0.1",
+       binary_ir("Add", x, R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
+       binary_ir("Add", x, R"({"op":"Constant","value":0.1})"), "UNRESOLVED"},
       {"x against a + 1", x, binary_ir("Add", a, R"({"op":"Constant","value":1})"), "DIVERGED"},
       // Pairs that keep their verdicts.
       {"x + y against y + x", binary_ir("Add", x, y), binary_ir("Add", y, x), "EXACT_EQUALITY"},

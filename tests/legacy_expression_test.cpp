@@ -143,12 +143,13 @@ TEST(LegacyExpression, BindersAreNamedByDepthAndReferencesFollowTheirOwnBinder) 
       normalize(R"({"op":"FiniteSum","bound_index":"i","body":{"op":"Add","args":[{"op":"BoundVariable","name":"i"},)"
                 R"({"op":"FiniteSum","bound_index":"i","body":{"op":"BoundVariable","name":"i"}}]}})",
                 SUM("_i0", ADD(BV("_i0") "," SUM("_i1", BV("_i1")))), RENAMED("i", "_i1") "," RENAMED("i", "_i0")),
-      // The binder's other members are in its scope and one binder deeper.
+      // The binder's other members are in its scope and one binder deeper;
+      // its index domain is read around it, where nothing binds i.
       normalize(
           R"({"op":"FoldLeft","bound_index":"i","index_domain":{"op":"BoundVariable","name":"i"},)"
-          R"("init":{"op":"Map","bound_index":"i","body":1}})",
-          R"({"bound_index":"_i0","index_domain":)" BV("_i0") R"(,"init":{"body":1,"bound_index":"_i1","op":"Map"},)"
-                                                              R"("op":"FoldLeft"})",
+          R"("transform":{"op":"BoundVariable","name":"i"},"init":{"op":"Map","bound_index":"i","body":1}})",
+          R"({"bound_index":"_i0","index_domain":)" BV("i") R"(,"init":{"body":1,"bound_index":"_i1","op":"Map"},)"
+                                                           R"("op":"FoldLeft","transform":)" BV("_i0") "}",
           RENAMED("i", "_i1") "," RENAMED("i", "_i0")),
       // A binder whose "bound_index" is no string is none: no renaming, no depth.
       normalize(R"({"op":"FiniteSum","bound_index":7,"body":{"op":"FiniteSum","bound_index":"j",)"
@@ -410,6 +411,103 @@ TEST(LegacyExpression, ComparisonNeedsEqualCanonicalExpressions) {
               "NO_ALLOWED_APPROXIMATION_FOUND"),
   };
   for (const KernelCase& c : cases) expect_expression(c);
+}
+
+// Σ_{outer<2} Σ_{middle<3} of an iteration (`op`, further members `extra`)
+// over `index` below 2 of `index` itself, starting from the reference
+// `initial`.
+std::string iteration_in_sums(const std::string& outer, const std::string& middle, const std::string& op,
+                              const std::string& index, const std::string& initial, const std::string& extra = "") {
+  return R"({"op":"FiniteSum","bound_index":")" + outer +
+         R"(","index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":{"op":"Constant","value":2}},)"
+         R"("body":{"op":"FiniteSum","bound_index":")" +
+         middle +
+         R"(","index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":{"op":"Constant","value":3}},)"
+         R"("body":{"op":")" +
+         op + R"(","bound_index":")" + index + "\"" + extra +
+         R"(,"index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":{"op":"Constant","value":2}},)"
+         R"("transform":{"op":"BoundVariable","name":")" +
+         index + R"("},"initial_value":{"op":"BoundVariable","name":")" + initial + R"("}}}})";
+}
+
+// Σ_{outer<2} Σ_{middle<3} Σ_{inner<bound} 1.
+std::string bounded_in_sums(const std::string& outer, const std::string& middle, const std::string& inner,
+                            const std::string& bound) {
+  return R"({"op":"FiniteSum","bound_index":")" + outer + R"(","body":{"op":"FiniteSum","bound_index":")" + middle +
+         R"(","body":{"op":"FiniteSum","bound_index":")" + inner +
+         R"(","index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":{"op":"BoundVariable","name":")" +
+         bound + R"("}},"body":{"op":"Constant","value":1}}}})";
+}
+
+// The "match" of COMPARE_EXACT on two documents with these outputs.
+bool exact_match(const std::string& left, const std::string& right) {
+  const std::string members =
+      R"("action":"COMPARE_EXACT","left":)" + document(left) + R"(,"right":)" + document(right);
+  const KernelOutcome outcome = run_kernel(kernel_request("F", "LEGACY_EXPRESSION", members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  if (outcome.response.empty()) return false;
+  const json::Value response = json::parse(outcome.response);
+  const json::Value* match = response.get("result") ? response.get("result")->get("match") : nullptr;
+  return match && *match == json::Value(true);
+}
+
+// A binder's bounds, index domain and the value its iteration starts from
+// are read where the binder stands, with its own variable not yet in force:
+// an expression whose starting value or bound names another enclosing
+// binder is another expression, while renaming binders apart changes
+// nothing.
+TEST(LegacyExpression, StartingValuesAndBoundsAreReadOutsideTheirBinder) {
+  const std::string multiply = R"(,"reduction":"Multiply","reduction_order":"left_to_right")";
+  const std::string add = R"(,"reduction":"Add")";
+  struct Row {
+    const char* why;
+    std::string left, right;
+    bool match;
+  };
+  const Row rows[] = {
+      // Starting from the middle sum's j, against from the outer sum's i:
+      // Σ_i Σ_j (j + 0 + 1) = 12 against Σ_i Σ_j (i + 0 + 1) = 9 for a fold.
+      {"a FoldLeft's starting value", iteration_in_sums("i", "j", "FoldLeft", "j", "j"),
+       iteration_in_sums("i", "j", "FoldLeft", "i", "i"), false},
+      {"a Scan's starting value", iteration_in_sums("i", "j", "Scan", "j", "j"),
+       iteration_in_sums("i", "j", "Scan", "i", "i"), false},
+      {"a multiplying TransformReduce's starting value",
+       iteration_in_sums("i", "j", "TransformReduce", "j", "j", multiply),
+       iteration_in_sums("i", "j", "TransformReduce", "i", "i", multiply), false},
+      {"an adding TransformReduce without an order", iteration_in_sums("i", "j", "TransformReduce", "j", "j", add),
+       iteration_in_sums("i", "j", "TransformReduce", "i", "i", add), false},
+      // Σ_j Σ_k Σ_{k<k} 1 adds k ones for each k, Σ_j Σ_k Σ_{j<j} 1 j ones.
+      {"a bound", bounded_in_sums("j", "k", "k", "k"), bounded_in_sums("j", "k", "j", "j"), false},
+      // A starting value naming the iteration's own index names a variable
+      // bound outside, here none.
+      {"a starting value is not the iteration's own index", iteration_in_sums("i", "j", "FoldLeft", "m", "m"),
+       iteration_in_sums("i", "j", "FoldLeft", "j", "j"), false},
+      {"a bound is not the binder's own index", bounded_in_sums("j", "k", "m", "m"),
+       bounded_in_sums("j", "k", "k", "k"), false},
+
+      // Renamings that keep every reference to its binder.
+      {"every binder renamed", iteration_in_sums("i", "j", "FoldLeft", "j", "j"),
+       iteration_in_sums("a", "b", "FoldLeft", "c", "b"), true},
+      {"the iteration's index renamed apart from its starting value",
+       iteration_in_sums("i", "j", "Scan", "j", "j"), iteration_in_sums("i", "j", "Scan", "m", "j"), true},
+      {"a reduction renamed", iteration_in_sums("i", "j", "TransformReduce", "i", "i", multiply),
+       iteration_in_sums("p", "q", "TransformReduce", "r", "p", multiply), true},
+      {"a bound's binder renamed", bounded_in_sums("j", "k", "k", "k"), bounded_in_sums("a", "b", "b", "b"), true},
+      {"the inner binder renamed apart from its bound", bounded_in_sums("j", "k", "j", "j"),
+       bounded_in_sums("j", "k", "m", "j"), true},
+  };
+  for (const Row& row : rows) EXPECT_EQ(exact_match(row.left, row.right), row.match) << row.why;
+
+  // Where the references go: the starting value and the bound to the
+  // enclosing Map's _i0, the body to the fold's own _i1.
+  expect_expression(normalize(
+      R"({"op":"Map","bound_index":"i","body":{"op":"FoldLeft","bound_index":"i","initial_value":)"
+      R"({"op":"BoundVariable","name":"i"},"index_domain":{"lower":{"op":"Constant","value":0},)"
+      R"("upper_exclusive":{"op":"BoundVariable","name":"i"}},"transform":{"op":"BoundVariable","name":"i"}}})",
+      R"({"body":{"bound_index":"_i1","index_domain":{"lower":)" C(0) R"(,"upper_exclusive":)" BV("_i0") R"(},)"
+      R"("initial_value":)" BV("_i0") R"(,"op":"FoldLeft","transform":)" BV("_i1")
+          R"(},"bound_index":"_i0","op":"Map"})",
+      RENAMED("i", "_i1") "," RENAMED("i", "_i0")));
 }
 
 // ---------------------------------------------------------------------------
@@ -679,7 +777,8 @@ TEST(LegacyExpressionHostile, SelectionPaysForItsCandidatesFromTheBudget) {
 
 // Random expressions over a few binder names, "_i0" and "_i1" among them so
 // that inner binders are renamed to the names of outer ones, with sums,
-// products, neutral constants, additive reductions and name-keeping binders.
+// products, neutral constants, additive reductions, name-keeping binders,
+// index domains and starting values.
 class ExpressionGenerator {
  public:
   explicit ExpressionGenerator(unsigned seed) : random_(seed) {}
@@ -734,8 +833,19 @@ class ExpressionGenerator {
     return json::Object{{"op", op}, {"args", std::move(args)}};
   }
 
+  // Sometimes with an index domain whose bounds may name the binder's own
+  // name, and an iteration with the value it starts from.
   json::Value binder(const char* op, int depth) {
-    return json::Object{{"op", op}, {"bound_index", pick_name()}, {"body", expression(depth - 1)}};
+    json::Object node{{"op", op}, {"bound_index", pick_name()}, {"body", expression(depth - 1)}};
+    if (pick(3) == 0) {
+      node.insert_or_assign("index_domain",
+                            json::Object{{"lower", constant()}, {"upper_exclusive", expression(depth - 1)}});
+    }
+    const std::string_view kind(op);
+    if ((kind == "FoldLeft" || kind == "Scan") && pick(2)) {
+      node.insert_or_assign("initial_value", expression(depth - 1));
+    }
+    return node;
   }
 
   json::Value reduction(int depth) {
@@ -806,12 +916,6 @@ class ScopeModel {
       bind("variable", false);
       bind("bound_variable", false);
     }
-    // An additive left-to-right reduction's initial value lies outside its
-    // scope: the finite-sum form puts it beside the sum.
-    const json::String* reduction = object->find_string("reduction");
-    const json::String* order = object->find_string("reduction_order");
-    const bool sum_form =
-        kind == "TransformReduce" && reduction && *reduction == "Add" && order && *order == "left_to_right";
     auto enter = [&] {
       for (const Bound& b : bound) scopes_[b.name].push_back({b.fresh, node_id});
     };
@@ -821,9 +925,10 @@ class ScopeModel {
     enter();
     json::Object copy;
     for (const json::Member& member : *object) {
-      if (sum_form && member.key == "initial_value") leave();
+      const bool outside = read_outside(kind, std::string(member.key));
+      if (outside) leave();
       copy.insert_or_assign(member.key, apply(member.value));
-      if (sum_form && member.key == "initial_value") enter();
+      if (outside) enter();
     }
     leave();
     for (const Bound& b : bound) copy.insert_or_assign(b.member, b.fresh.empty() ? kept(b.name) : b.fresh);
@@ -839,6 +944,17 @@ class ScopeModel {
   }
 
  private:
+  // The members read in the scope around their node: any node's bounds,
+  // index domain and target, and the value a fold or an iteration starts
+  // from, taken before its index has a value.
+  static bool read_outside(const std::string& kind, const std::string& key) {
+    if (key == "index_domain" || key == "lower" || key == "upper" || key == "upper_exclusive" || key == "target") {
+      return true;
+    }
+    if (key == "initializer") return kind == "Fold";
+    return key == "initial_value" && (kind == "FoldLeft" || kind == "Scan" || kind == "TransformReduce");
+  }
+
   std::string kept(const std::string& name) const {
     return mode_ == Mode::kEscapeKeptNames && !name.empty() && name[0] == '_' ? "_" + name : name;
   }

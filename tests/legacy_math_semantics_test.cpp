@@ -636,12 +636,12 @@ TEST(LegacyMathSemanticsSeries, SolveTruncationChecksToleranceEvidenceTestThenRa
       {solve(R"({"test":"GEOMETRIC_SERIES","tail_bound":"B"})", uniform("0.001", "[1.5]")), symbolic_b, ""},
       // Only numbers of the domain count; integers are converted.
       {solve(geometric, uniform("0.001", R"(["x",null,-0.5,[0.9],0])")), certified("11", "0.001"), ""},
-      // The smallest subnormal tolerance: (1 - r) tol is 0 and the count
-      // saturates.
-      {solve(geometric, uniform("5e-324", "[0.5]")), certified("9223372036854775807", "0." + repeat("0", 323) + "5"),
-       ""},
-      {solve(geometric, uniform("5e-324", "[0.9]")), certified("9223372036854775807", "0." + repeat("0", 323) + "5"),
-       ""},
+      // Subnormal tolerances: (1 - r) tol underflows, to 0 at the smallest,
+      // and the count is still the least: 0.5^1075 = 2^-1074 * 0.5, and
+      // 0.9^7088 is the first power of 0.9 within 2^-1074 * 0.1.
+      {solve(geometric, uniform("5e-324", "[0.5]")), certified("1075", "0." + repeat("0", 323) + "5"), ""},
+      {solve(geometric, uniform("5e-324", "[0.9]")), certified("7088", "0." + repeat("0", 323) + "5"), ""},
+      {solve(geometric, uniform("1e-320", "[0.5]")), certified("1065", "0." + repeat("0", 319) + "1"), ""},
       // A domain shadows the parameters, even when it gives r = 0.
       {solve(geometric, uniform("0.001", "[]"), R"({"r":0.5})"), symbolic_b, ""},
       {solve(geometric, uniform("0.001", R"(["0.5"])"), R"({"r":0.5})"), symbolic_b, ""},
@@ -923,11 +923,11 @@ std::pair<double, double> doubles_around(double guess, const Dyadic& factor, con
   return {below, next_up(below)};
 }
 
-// Over random ratios and tolerances, the tolerances one unit either side of
-// r^k/(1-r) (where the least count steps from k+1 to k) and of r^k(1-r)
-// among them, a certified count's remainder r^N/(1-r) is within the
-// tolerance in exact arithmetic, and N - 2 terms would not do: never short,
-// never more than one above the least sufficient count.
+// Over random ratios and tolerances, subnormal ones and the tolerances one
+// unit either side of r^k/(1-r) (where the least count steps from k+1 to k)
+// and of r^k(1-r) among them, a certified count's remainder r^N/(1-r) is
+// within the tolerance in exact arithmetic, and N - 2 terms would not do:
+// never short, never more than one above the least sufficient count.
 TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondTheLeastByMoreThanOne) {
   std::mt19937_64 random(20261215);
   std::uniform_real_distribution<double> ratio(0.01, 0.95);
@@ -953,7 +953,7 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
         << "beyond the least: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
     // The logarithms' count, to show that raised counts are exercised.
     const double formula = std::max(0.0, std::ceil(std::log((1.0 - r) * tolerance) / std::log(r)));
-    if (!remainder_within(static_cast<std::int64_t>(formula))) ++formula_short;
+    if (formula < 0x1p62 && !remainder_within(static_cast<std::int64_t>(formula))) ++formula_short;
   };
   for (int trial = 0; trial < 300; ++trial) {
     // Ratios exact in few bits (0.5 among them), anywhere in (0, 1), or
@@ -962,6 +962,11 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
                      : trial % 10 == 1 ? byte(random) / 256.0
                      : trial % 10 == 2 ? near_one(random)
                                        : ratio(random);
+    if (trial % 10 == 1) {
+      // A subnormal tolerance, where (1 - r) tol loses its bits to underflow:
+      // r of eight bits keeps the exact powers short.
+      check(r, std::ldexp(mantissa(random), -1040 - static_cast<int>(random() % 34)));
+    }
     if (trial % 3 == 0) {
       const double tolerance =
           trial % 30 == 0 ? std::ldexp(1.0, -(trial % 40)) : mantissa(random) * std::pow(10.0, decade(random));
@@ -987,8 +992,9 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
 // Ratios within 2^-20 of 1 down to 1 - 2^-53 need up to 2^63 terms, too
 // many for exact powers; r^n <= tol (1 - r) is compared as n ln r <= ln(tol
 // (1 - r)) with 50 digits, whose error is far below the ln r between two
-// counts. A certified count holds, and one that the logarithms' count had to
-// raise is at most one above the least.
+// counts. A certified count holds; one that the logarithms' count had to
+// raise is at most one above the least, and so is every count for ratios
+// no nearer 1 than 2^-40, subnormal tolerances included.
 TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
   using Reference = boost::multiprecision::cpp_bin_float_50;
   std::mt19937_64 random(63);
@@ -997,7 +1003,8 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
   std::uniform_int_distribution<int> decade(-300, 1);
   int raised = 0;
   for (int trial = 0; trial < 200; ++trial) {
-    const double r = 1.0 - std::min(std::ldexp(mantissa(random), -closeness(random)), 0.5);
+    const int distance = closeness(random);
+    const double r = 1.0 - std::min(std::ldexp(mantissa(random), -distance), 0.5);
     const double tolerance = trial % 20 == 0 ? 5e-324 : mantissa(random) * std::pow(10.0, decade(random));
     const std::string r_text = quorlin::json::format_double(r);
     const std::string tolerance_text = quorlin::json::format_double(tolerance);
@@ -1010,8 +1017,9 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsHoldForRatiosNearOne) {
     auto remainder_within = [&](std::int64_t n) { return Reference(n) * log_r <= log_allowed; };
     EXPECT_TRUE(remainder_within(terms)) << "short: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
     const double formula = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
-    if (formula >= 0 && formula < 9.2e18 && static_cast<double>(terms) != formula) {
-      ++raised;
+    const bool was_raised = formula >= 0 && formula < 9.2e18 && static_cast<double>(terms) != formula;
+    if (was_raised) ++raised;
+    if (was_raised || distance <= 40) {
       EXPECT_FALSE(remainder_within(terms - 2))
           << "beyond the least: r=" << r_text << " tol=" << tolerance_text << " N=" << terms;
     }

@@ -99,11 +99,19 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
       record.push_back({"theory_value", std::move(difference->left)});
       return json::Object::from_unsorted(std::move(record));
     }
+    // Without free names every rule gives the same empty point: the pair
+    // has been evaluated where it can be.
+    if (names.empty()) break;
   }
   return std::nullopt;
 }
 
 // ---- One renaming for both sides ---------------------------------------------
+
+// The n-th new name of the joint renaming, spelled as the canonical walk
+// numbers free names, so that a side whose names take the numbers its own
+// walk gave them reads exactly as its canonical form.
+std::string joint_name(std::size_t n) { return "_v" + std::to_string(n); }
 
 // The new names the free names of a pair take when its two sides are read
 // together: a name both sides use takes one new name on both; names that one
@@ -121,7 +129,7 @@ canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_n
   }
   canonical::FreeNameTable renaming;
   std::size_t taken = 0;
-  const auto fresh = [&taken] { return "_v" + std::to_string(taken++); };
+  const auto fresh = [&taken] { return joint_name(taken++); };
   std::size_t partners = 0;
   for (const std::string& name : theory_names) {
     std::string renamed = fresh();
@@ -137,17 +145,53 @@ canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_n
   return renaming;
 }
 
+// Whether the renaming gives every name of a side the name its own canonical
+// walk gave it, the n-th name of the walk "_v{n}". The theory's names always
+// take them; the implementation's do when its names are the theory's in the
+// same order, or are paired with them in that order.
+bool renames_as_its_own_walk(const canonical::FreeNameTable& renaming, const std::vector<std::string>& names) {
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const auto renamed = renaming.find(names[n]);
+    if (renamed == renaming.end() || renamed->second != joint_name(n)) return false;
+  }
+  return true;
+}
+
+// One side of the pair: its IR, its canonical text and what the walk saw.
+struct ComparedSide {
+  const json::Value& payload;
+  std::string text;
+  canonical::CanonicalTextFacts facts;
+};
+
+// Whether the side, jointly renamed and with every constant the number it
+// was written as, reads as its canonical text: when the renaming gives its
+// names the names of its own walk and no number reads otherwise as written.
+bool reads_as_its_canonical_text(const ComparedSide& side, const canonical::FreeNameTable& renaming) {
+  return !side.facts.exact_values_may_differ && renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
+}
+
 // Whether the two sides are the same formula once jointly renamed, with
 // commutative operands ordered after the renaming and every constant the
 // number it was written as (an integer beyond a double's precision, a
-// literal's text).
-bool same_as_written(const json::Value& theory, const json::Value& implementation,
+// literal's text). A side that reads as its canonical text is not walked
+// again: the theory's names always take the names of its own walk, so a
+// pair whose names come in one order on both sides (x + y against x + y)
+// walks neither side twice, and one whose names come in another order
+// (x + y against y + x) walks only the implementation again.
+bool same_as_written(const ComparedSide& theory, const ComparedSide& implementation,
                      const canonical::FreeNameTable& renaming) {
   canonical::CanonicalOptions options;
   options.free_name_table = &renaming;
   options.exact_values = true;
-  return canonical::canonical_compact_text(theory, options) ==
-         canonical::canonical_compact_text(implementation, options);
+  const auto written = [&](const ComparedSide& side, std::string& walked) -> const std::string& {
+    if (reads_as_its_canonical_text(side, renaming)) return side.text;
+    walked = canonical::canonical_compact_text(side.payload, options);
+    return walked;
+  };
+  std::string walked_theory;
+  std::string walked_implementation;
+  return written(theory, walked_theory) == written(implementation, walked_implementation);
 }
 
 }  // namespace
@@ -201,20 +245,31 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // forms, and an exact equality always carries two equal hashes.
   const json::Value& theory_payload = theory.document().payload;
   const json::Value& implementation_payload = implementation.document().payload;
-  std::vector<std::string> theory_names;
-  std::vector<std::string> implementation_names;
-  const std::string theory_text = canonical::canonical_compact_text(theory_payload, theory_names);
-  const std::string implementation_text = canonical::canonical_compact_text(implementation_payload, implementation_names);
+  ComparedSide theory_side{theory_payload, {}, {}};
+  ComparedSide implementation_side{implementation_payload, {}, {}};
+  theory_side.text = canonical::canonical_compact_text(theory_payload, theory_side.facts);
+  implementation_side.text = canonical::canonical_compact_text(implementation_payload, implementation_side.facts);
+  const std::string& theory_text = theory_side.text;
+  const std::string& implementation_text = implementation_side.text;
   const bool same_form = theory_text == implementation_text;
   // Equal canonical forms rename each side on its own, so x - y and y - x
   // agree, and read numbers as the doubles nearest them: the two sides must
-  // also agree read together, as written.
-  const canonical::FreeNameTable renaming = joint_renaming(theory_names, implementation_names);
-  const bool equal = same_form && same_as_written(theory_payload, implementation_payload, renaming);
-  // Forms that differ may still denote one value (x + x and 2 x): the pair is
-  // called unequal only at a point where the two provably differ.
+  // also agree read together, as written. Sides whose walks met the same
+  // names in the same order, with no number read otherwise as written, read
+  // together as their canonical texts, so their equal forms settle it.
+  const bool names_in_one_order =
+      theory_side.facts.free_names_in_walk_order == implementation_side.facts.free_names_in_walk_order &&
+      !theory_side.facts.exact_values_may_differ && !implementation_side.facts.exact_values_may_differ;
+  bool equal = same_form && names_in_one_order;
   std::optional<json::Value> witness;
-  if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
+  if (!equal) {
+    const canonical::FreeNameTable renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
+                                                             implementation_side.facts.free_names_in_walk_order);
+    equal = same_form && same_as_written(theory_side, implementation_side, renaming);
+    // Forms that differ may still denote one value (x + x and 2 x): the pair
+    // is called unequal only at a point where the two provably differ.
+    if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
+  }
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;

@@ -179,13 +179,19 @@ class CanonicalRules {
   KeptMember next_member(const json::Object& object, std::size_t& next, NodeFacts& facts) {
     while (next < object.size()) {
       const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
-      if (stripped(member.key)) continue;
+      if (stripped(member.key)) {
+        if (member.key == ir::member::literal_text) saw_literal_text_ = true;
+        continue;
+      }
       KeptMember kept{&member, renamed(facts, member)};
       if (facts.binding_count > 0 && !kept.renamed) scope_member(facts, member);
       return kept;
     }
     return {};
   }
+
+  // Whether a "literal_text" was stripped so far.
+  bool saw_literal_text() const { return saw_literal_text_; }
 
   // The free names numbered so far, in the order of their numbers.
   std::vector<std::string> free_names_in_walk_order() const {
@@ -313,6 +319,7 @@ class CanonicalRules {
   std::vector<const std::string*> numbering_;
   std::uint64_t bound_counter_ = 0;
   std::uint64_t free_counter_ = 0;
+  bool saw_literal_text_ = false;
 };
 
 // A number as the canonical form holds it: integral values as 64-bit
@@ -326,6 +333,24 @@ json::Number canonical_number(const json::Number& number, bool exact_values) {
   if (value >= 0 && value < 0x1p64) return json::Number::from_unsigned(static_cast<std::uint64_t>(value));
   if (value < 0 && value >= -0x1p63) return json::Number::from_signed(static_cast<std::int64_t>(value));
   return number;
+}
+
+// Whether canonical_number writes the number alike with exact_values on and
+// off: integers within 2^53 are exactly their doubles, and a double becomes
+// the same integer either way, or stays itself, unless it is integral with
+// a magnitude of 2^63 or more. Errs only toward "not alike".
+bool reads_alike_exactly(const json::Number& number) {
+  constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+  switch (number.kind()) {
+    case json::NumberKind::Unsigned:
+      return number.as_unsigned() <= kExactInDouble;
+    case json::NumberKind::Negative:
+      return number.as_negative() >= -static_cast<std::int64_t>(kExactInDouble);
+    case json::NumberKind::Double:
+      break;
+  }
+  const double value = number.as_double_exact();
+  return std::fabs(value) < 0x1p63 || std::trunc(value) != value;
 }
 
 // Whether the member holds the operands that its node's operation sorts.
@@ -477,6 +502,10 @@ class CanonicalWalk {
 
   const CanonicalRules& rules() const { return rules_; }
 
+  // Whether the walk met a number that canonical_number writes otherwise
+  // with exact_values on.
+  bool number_read_otherwise_exactly() const { return number_read_otherwise_exactly_; }
+
  private:
   // An array or object being walked.
   struct Frame {
@@ -535,6 +564,7 @@ class CanonicalWalk {
         return;
       }
       case json::Kind::Number: {
+        if (!reads_alike_exactly(value.as_number())) number_read_otherwise_exactly_ = true;
         json::Value number(canonical_number(value.as_number(), exact_values_));
         if (writes_text()) json::write_compact(out_, number);
         if (builds_value_) add(std::move(number));
@@ -714,6 +744,7 @@ class CanonicalWalk {
 
   CanonicalRules rules_;
   const bool exact_values_;
+  bool number_read_otherwise_exactly_ = false;
   const bool builds_value_;
   const bool writes_all_text_;
   std::pmr::string& out_;
@@ -764,12 +795,13 @@ std::string canonical_compact_text(const json::Value& value, const CanonicalOpti
   return std::string(canonical_text_in_call(value, options));
 }
 
-std::string canonical_compact_text(const json::Value& value, std::vector<std::string>& free_names_in_walk_order) {
+std::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts) {
   std::pmr::string text(memory::call_resource());
   const CanonicalOptions options;  // the rules keep a reference to it
   CanonicalWalk walk(options, CanonicalWalk::Output::Text, text);
   walk.walk(value);
-  free_names_in_walk_order = walk.rules().free_names_in_walk_order();
+  facts.free_names_in_walk_order = walk.rules().free_names_in_walk_order();
+  facts.exact_values_may_differ = walk.number_read_otherwise_exactly() || walk.rules().saw_literal_text();
   return std::string(text);
 }
 

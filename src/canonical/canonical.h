@@ -67,10 +67,19 @@ json::Value canonicalize(const json::Value& value, const CanonicalOptions& optio
 // The compact text of the canonical form: json::to_compact(canonicalize(value,
 // options)) byte for byte, written without building the canonical form.
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options = {});
-// The same text with all switches on, and the value's free names (of
-// FreeVariable and IndexedValue nodes) in the order the walk numbers them:
-// the name that becomes "_v0" first.
-std::string canonical_compact_text(const json::Value& value, std::vector<std::string>& free_names_in_walk_order);
+// What a walk with all switches on saw of a value besides its text.
+struct CanonicalTextFacts {
+  // The value's free names (of FreeVariable and IndexedValue nodes) in the
+  // order the walk numbers them: the name that becomes "_v0" first.
+  std::vector<std::string> free_names_in_walk_order;
+  // Whether the text could read otherwise with exact_values on: the value
+  // holds a "literal_text", an integer beyond 2^53 or an integral double of
+  // magnitude 2^63 or more. When false, turning exact_values on changes no
+  // byte of the text.
+  bool exact_values_may_differ = false;
+};
+// The same text with all switches on, and what the walk saw.
+std::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts);
 
 // SHA-256, in lowercase hexadecimal, of the compact text of the canonical form.
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options = {});

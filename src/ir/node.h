@@ -44,7 +44,8 @@ inline constexpr std::array<std::string_view, 3> kScopingMembers = {member::boun
 // members only, as in Σ_{j<i} where i is the enclosing binder's. The one
 // table of these members for every walk that scopes bound names (canonical
 // form, quotient normalization, the debugger's comparison, the exact rules'
-// renaming), so that they agree on what a name refers to.
+// renaming and the exact normalization), so that they agree on what a name
+// refers to.
 bool read_outside_binder_scope(std::string_view operation, std::string_view member);
 
 // The spelling of a BoundVariable that no renaming binder maps, kept apart

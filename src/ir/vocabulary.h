@@ -22,9 +22,8 @@
 //     "bound_index", and "variable" and "bound_variable" on Integral,
 //     DefiniteIntegral, Limit, Derivative and Lambda, as binding the name
 //     without renaming it; a binding holds in all the node's members but
-//     those read in the scope around the node ("alpha_rename": the members
-//     of ir::read_outside_binder_scope; exact normalization: the initial
-//     value of an additive left-to-right reduction);
+//     those read in the scope around the node (the members of
+//     ir::read_outside_binder_scope);
 //   - free variables of a function object: a string "bound_index" on any
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and

@@ -72,22 +72,29 @@ class ExactNormalizer {
   json::Value normalize_object(const json::Object& node, std::uint64_t binder_index) {
     // A binder's own index names it; its members lie one binder deeper.
     const ir::PositionalRenaming::Entered entered = renaming_.enter(node, binder_index);
+    const std::string_view operation = ir::operation_of(node);
     const bool sum_form = becomes_finite_sum(node);
     json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
       if (is_source_location(member.key)) continue;
-      if (sum_form && member.key == "initial_value") {
-        // The finite-sum rule moves the initial value out of the reduction,
-        // beside the sum. It is normalized where it will stand, at the
-        // reduction's own binder index and outside its variable's scope, so
-        // that a canonical form normalizes again with no rule firing.
-        renaming_.close(entered);
-        members.push_back({member.key, normalize(member.value, binder_index)});
-        renaming_.reopen(entered);
+      if (!ir::read_outside_binder_scope(operation, member.key)) {
+        members.push_back({member.key, normalize(member.value, entered.member_depth())});
         continue;
       }
-      members.push_back({member.key, normalize(member.value, entered.member_depth())});
+      // A binder's bounds, index domain and the value its iteration starts
+      // from are read where the binder stands, with its own variable not yet
+      // in force, as the canonical form reads them: in Σ_j Σ_k Σ_{k<k} 1 the
+      // innermost bound is the middle sum's k. Such a member still lies one
+      // binder deeper, so the binders inside it keep their numbering; but the
+      // finite-sum rule moves an additive reduction's initial value beside
+      // the sum, so it is normalized where it will stand, at the reduction's
+      // own binder index, and a canonical form normalizes again with no rule
+      // firing.
+      const bool moved_beside = sum_form && member.key == "initial_value";
+      renaming_.close(entered);
+      members.push_back({member.key, normalize(member.value, moved_beside ? binder_index : entered.member_depth())});
+      renaming_.reopen(entered);
     }
     renaming_.close(entered);
     renaming_.rename(members, entered);

@@ -30,6 +30,9 @@ inline constexpr std::string_view kEquivalentByExactTransformations = "EQUIVALEN
 // node that keeps its names (any other node with a string "bound_index", the
 // integrals, "Limit", "Derivative", "Lambda"), or bound by nothing, keeps its
 // spelling, with one more leading "_" when it begins with one, untraced.
+// A binding is in force in its node's members but those read in the scope
+// around the node (ir::read_outside_binder_scope: bounds, index domains, a
+// limit's target, the value a fold or reduction starts from).
 // An additive left-to-right "TransformReduce" becomes a "FiniteSum" (added
 // to its initial value unless that is the constant 0 or 0.0), and the
 // constants 0 and 0.0 leave the operands of "Add", 1 and 1.0 those of

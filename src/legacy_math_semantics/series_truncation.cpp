@@ -91,13 +91,23 @@ std::optional<double> ratio_bound(const json::Value* requirement, const json::Va
   return std::fabs(number->to_double());
 }
 
+// ln((1-r) tol). A product below the normal doubles has lost bits to
+// underflow (all of them at 0, whose logarithm is -infinity), so there the
+// two logarithms are added instead: each is within rounding of its value,
+// as is their sum, at any tolerance. Products of normal size keep the one
+// logarithm, and so the counts they always gave.
+double log_allowed_tail(double r, double tolerance) {
+  const double allowed = (1.0 - r) * tolerance;
+  if (allowed >= std::numeric_limits<double>::min()) return std::log(allowed);
+  return std::log(1.0 - r) + std::log(tolerance);
+}
+
 // ceil(ln((1-r) tol) / ln r) as a signed 64-bit count: 0 when negative or
-// not a number, 2^63 - 1 when beyond (a product that underflows to 0 gives
-// +infinity). It can be one short or one above the least count where the
-// quotient falls within rounding of an integer, and further off for ratios
-// very near 1; the caller checks it.
+// not a number, 2^63 - 1 when beyond. It can be one short or one above the
+// least count where the quotient falls within rounding of an integer, and
+// further off for ratios very near 1; the caller checks it.
 std::int64_t geometric_terms(double r, double tolerance) {
-  const double terms = std::ceil(std::log((1.0 - r) * tolerance) / std::log(r));
+  const double terms = std::ceil(log_allowed_tail(r, tolerance) / std::log(r));
   if (!(terms >= 0.0)) return 0;
   constexpr double kBeyondSigned = 9223372036854775808.0;  // 2^63
   if (terms >= kBeyondSigned) return std::numeric_limits<std::int64_t>::max();
