@@ -777,6 +777,10 @@ std::string semantic_hash(const json::Value& value, const CanonicalOptions& opti
   return digest::sha256_hex(canonical_text_in_call(value, options));
 }
 
+bool is_incidental_member(std::string_view key) {
+  return kSourceLocationKeys.contains(key) || kRepresentationKeys.contains(key);
+}
+
 bool semantic_equal(const json::Value& a, const json::Value& b) {
   return canonicalize(a) == canonicalize(b);
 }
