@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -78,12 +77,6 @@ std::string semantic_hash(const json::Value& value, const CanonicalOptions& opti
 
 // Whether the canonical forms (all switches on) are equal JSON values.
 bool semantic_equal(const json::Value& a, const json::Value& b);
-
-// Whether a member, at any level, names where something came from ("line",
-// "provenance", ...) or how it was written ("literal_text", "radix", ...):
-// the members the canonical form drops, since they are no part of a
-// formula's meaning.
-bool is_incidental_member(std::string_view key);
 
 // Like semantic_equal, but free names keep their spelling: x and y are
 // different terms here, while bound names are still renumbered.

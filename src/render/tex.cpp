@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <map>
 
-#include "canonical/canonical.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
@@ -556,7 +555,7 @@ void render_named_members(Output& out, const Object& object, std::string_view& s
                           std::initializer_list<std::string_view> shown = {}) {
   for (const json::Member& member : object) {
     if (std::find(shown.begin(), shown.end(), member.key) != shown.end() ||
-        canonical::is_incidental_member(member.key)) {
+        ir::is_incidental_member(member.key)) {
       continue;
     }
     out += separator;
@@ -625,7 +624,7 @@ void render_operation_form(Output& out, const Object& node, std::string_view op)
 bool carries_only_operands(const Object& node) {
   for (const json::Member& member : node) {
     if (member.key != ir::member::op && member.key != ir::member::args &&
-        !canonical::is_incidental_member(member.key)) {
+        !ir::is_incidental_member(member.key)) {
       return false;
     }
   }
