@@ -1093,12 +1093,22 @@ class NearIrPairs {
       case 7: return if_then_else(depth, scope);
       case 8: {
         const bool finite = below(2) == 0;
-        return product(finite, finite, pick({"i", "k"}), pick({"i", "k"}), depth, scope);
+        const std::string index = pick({"i", "k"});
+        return product(finite, finite, index, index, depth, scope);
       }
-      case 9: return integral(pick({"t", "x"}), pick({"t", "x"}), depth, scope);
-      case 10:
-        return limit(pick({"x", "y"}), pick({"x", "y"}), pick(kDirections), pick(kDirections), depth, scope);
-      default: return derivative(pick({"x", "t"}), pick({"x", "t"}), "1", "1", depth, scope);
+      case 9: {
+        const std::string variable = pick({"t", "x"});
+        return integral(variable, variable, depth, scope);
+      }
+      case 10: {
+        const std::string variable = pick({"x", "y"});
+        const std::string side = pick(kDirections);
+        return limit(variable, variable, side, side, depth, scope);
+      }
+      default: {
+        const std::string variable = pick({"x", "t"});
+        return derivative(variable, variable, "1", "1", depth, scope);
+      }
     }
   }
 
