@@ -63,9 +63,13 @@ extern "C" {
 /* Version of this interface. */
 #define QZ_ABI_VERSION 1
 
-/* Status codes, held in a 32-bit signed integer. The name of a code is also
- * the last-error text some failures store. A result's status
- * (qz_result_status) says:
+/* Status codes, held in a 32-bit signed integer. qz_result_status returns a
+ * result's status, one of the three below, or QZ_STATUS_INVALID_ARGUMENT for
+ * NULL; no export returns any other code as a number. QZ_STATUS_OK,
+ * QZ_STATUS_UNSUPPORTED and QZ_STATUS_NATIVE_COMPONENT_INCOMPLETE are
+ * reserved: nothing returns or stores them. The name of a code is also the
+ * last-error text some failures store (see Failure texts below). A result's
+ * status says:
  *   QZ_STATUS_EXACT_EQUALITY  the two formulas have equal canonical forms
  *                             and are the same formula read together (one
  *                             renaming of free names for both sides,
@@ -87,6 +91,28 @@ typedef int32_t QZ_Status;
 #define QZ_STATUS_INVALID_ARGUMENT 100
 #define QZ_STATUS_INVALID_JSON 101
 #define QZ_STATUS_PANIC_CONTAINED 102
+
+/* Failure texts. A call that fails returns NULL and stores a text as its
+ * context's last error. One condition is spelled differently by different
+ * exports:
+ *   a text argument NULL or not UTF-8:
+ *     "QZ_STATUS_INVALID_ARGUMENT": qz_formula_from_json, qz_formula_from_tex,
+ *       qz_audit_ir_json, qz_audit_project_ir_json, qz_function_from_ir_json,
+ *       qz_function_evaluate_json, qz_result_to_audit_bundle_json (a section
+ *       not UTF-8) and qz_kernel_execute_json;
+ *     "INVALID_ARGUMENT": qz_function_from_json, qz_function_substitute_json,
+ *       and a NULL handle given to qz_function_evaluate_json,
+ *       qz_function_substitute_json or qz_result_to_audit_bundle_json;
+ *   a text that is not JSON:
+ *     "QZ_STATUS_INVALID_JSON": qz_formula_from_json, qz_audit_ir_json,
+ *       qz_audit_project_ir_json, qz_function_from_ir_json and
+ *       qz_function_evaluate_json;
+ *     "INVALID_JSON: " followed by the reader's message with its position:
+ *       qz_function_from_json, qz_result_to_audit_bundle_json and
+ *       qz_kernel_execute_json;
+ *     "INVALID_JSON": qz_function_substitute_json;
+ *   an internal failure: "PANIC_CONTAINED" (see the top of this header).
+ * Each export's comment lists its other texts. */
 
 /* Opaque handles. */
 typedef struct QZ_Context QZ_Context;
@@ -128,16 +154,24 @@ QZ_API void qz_string_free(char* text);
  * deeper than 123 levels) or "PANIC_CONTAINED". Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
 
-/* A new formula parsed from TeX, e.g. "\\frac{a}{b} + \\sum_{i=0}^{n} x_i".
- * The parser is strict and refuses what it cannot read unambiguously,
- * including IR that would nest deeper than 123 levels ("invalid semantic
- * document: TeX nesting too deep"; a flat sum of more than 62 terms) and a
- * number whose nearest double is infinite or zero although its digits are not
- * ("invalid semantic document: number out of range", e.g. 1e400 or 1e-400).
- * On failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (text NULL
- * or not UTF-8), the parser's error text (e.g. "invalid semantic document:
- * AMBIGUOUS_FORMULA_PARSE: trailing tokens") or "PANIC_CONTAINED".
- * Release with qz_formula_free. */
+/* A new formula parsed from TeX. The reader is strict: it reads numbers,
+ * one-letter names and \mathrm{...} names, + - / \frac and the middle dot
+ * U+00B7 for a product, powers whose exponent is a non-negative number, calls
+ * such as \sin(x) and \sqrt{x}, and a sum, product, integral, limit or
+ * derivative standing first, whose body runs to the end of the formula. It
+ * refuses what it could read more than one way; the README's section "The
+ * TeX the reader reads" gives the whole grammar. For example, as C strings:
+ *   "\\frac{a+b}{2}·c - \\sin(x)^2"   reads
+ *   "\\sum_{i=0}^{n} x_i·y_i + 1"     reads as "\\sum_{i=0}^{n} (x_i·y_i + 1)"
+ *   "a + \\sum_{i=0}^{n} i"           refused: "unsupported native component: binder TeX parser"
+ *   "2x"                              refused: "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"
+ *   "1e400"                           refused: "invalid semantic document: number out of range"
+ * It also refuses IR that would nest deeper than 123 levels ("invalid
+ * semantic document: TeX nesting too deep"; a flat sum of more than 62 terms)
+ * and any number whose nearest double is infinite or zero although its digits
+ * are not (1e400, 1e-400). On failure returns NULL and stores
+ * "QZ_STATUS_INVALID_ARGUMENT" (text NULL or not UTF-8), the reader's refusal
+ * or "PANIC_CONTAINED". Release with qz_formula_free. */
 QZ_API QZ_Formula* qz_formula_from_tex(QZ_Context* context, const char* tex);
 
 /* Releases the formula. NULL (or a handle of another kind) is ignored. */
@@ -157,7 +191,7 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * same under that renaming, commutative operands ordered, every constant the
  * number it was written as: x + y against y + x and a - b against x - y are
  * exactly equal, x - y against y - x is not. Equal semantic hashes therefore
- * no longer imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at a
+ * do not imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at a
  * few points (every free variable bound to a value under the same renaming,
  * numbers computed exactly as rationals or between outward-rounded doubles):
  * the first point where their values provably differ gives
@@ -167,13 +201,17 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * the diagnostic "canonical forms differ and no point evaluated told the
  * formulas apart", or "canonical forms agree, the formulas differ as written,
  * and no point evaluated told them apart". A witness holds for the literals as
- * written: a JSON number is the double it denotes, a TeX literal that no
- * double holds is every real between the doubles around its nearest one (its
- * text kept in "literal_text"), and a TeX integer literal beyond a double's
- * precision is that exact integer. A named function given more operands than
- * it reads (a logarithm with a base) has no value at any point. NULL when
- * either formula is NULL and on an internal failure. The context lends only
- * its memory: nothing is ever stored. Release with qz_result_free. */
+ * written: a JSON number is the 64-bit integer or the double it is read as,
+ * a TeX integer literal below 2^64 is that exact integer, and a literal kept
+ * with its text in "literal_text" (a TeX literal that no double holds and no
+ * 64-bit integer either, such as 0.1 or 18446744073709551617, and a
+ * Constant's JSON integer that no 64-bit integer holds and that is not the
+ * double nearest it) is every real between the doubles around its nearest
+ * one. A named function
+ * given more operands than it reads (a logarithm with a base) has no value
+ * at any point. NULL when either formula is NULL and on an internal failure.
+ * The context lends only its memory: nothing is ever stored. Release with
+ * qz_result_free. */
 QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory,
                                  const QZ_Formula* implementation);
 

@@ -141,6 +141,10 @@ TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
       // outer sum's in the other: 30 against 45 at n = 4, m = 2.
       {"bounds are read outside the binder", tex(R"(\sum_{i=0}^{n} \sum_{j=0}^{m} \sum_{j=0}^{j} 1)"),
        tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{m} \sum_{j=0}^{j} 1)"), false},
+      // An upper bound n - 1.0000000000000000001 is not the exclusive bound
+      // n: its literal keeps its text in the bound (n - 1.0000000000000000001) + 1.
+      {"a bound's literal is kept as written", tex(R"(\sum_{i=1}^{n-1.0000000000000000001} i)"),
+       tex(R"(\sum_{i=1}^{n-1} i)"), false},
       // A caller's "_b0" is not the name a renamed binder takes.
       {"unbound _b0 is not the bound k",
        ir(R"({"op":"FiniteSum","bound_index":"k","body":{"op":"BoundVariable","name":"k"}})"),

@@ -55,7 +55,10 @@ std::string request(const std::string& operation, const std::vector<std::string>
 
 const std::string A = comp("c1", "a", ea_);
 const std::string B = comp("c2", "b", eb_);
-const std::string A2 = comp("c2", "a", eb_);
+// A second component of cause "a" stating the same bound: one error.
+const std::string A2 = comp("c2", "a", ea_);
+// One stating another bound: not one error.
+const std::string A2_other = comp("c2", "a", eb_);
 const std::string U = comp("c2", "b", eb_, "ABSOLUTE", "BOUND_UNRESOLVED");
 
 std::string constant(const std::string& v) { return "{\"op\":\"Constant\",\"value\":" + v + "}"; }
@@ -181,13 +184,25 @@ TEST(Composition, SumDifferenceMaxRssNormCustom) {
       {request("SUM", {A, B}, "\"coefficients\":[0,1]"), "SUM " + kSym + " e=" + eb_ + " th=add_error_bound a=[] o="},
       // A cause group's cancellation is decided on the exact sum, and its
       // factor rounded upward.
-      {request("SUM", {A, A2, comp("c3", "a", ec_)}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
+      {request("SUM", {A, A2, comp("c3", "a", ea_)}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
        "SUM " + kSym + " e=" + ea_ + " th=add_error_bound a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[9007199254740992,1]," + cancel),
        "SUM " + kSym + " e=" + node("MultiplyBounds", constant("9007199254740994") + "," + ea_) +
            " th=add_error_bound a=[] o="},
       {request("SUM", {A, A2}, "\"coefficients\":[0.1,0.2]," + cancel),
        "SUM " + kSym + " e=" + node("MultiplyBounds", constant("0.30000000000000004") + "," + ea_) +
+           " th=add_error_bound a=[] o="},
+      // Components of one cause stating different bounds are charged apart
+      // by the largest: never cancelled, the factor |c1| + ... + |cn|.
+      {request("SUM", {A, A2_other}, "\"coefficients\":[1,-1]," + cancel),
+       "SUB " + kSym + " e=" + node("MultiplyBounds", constant("2") + "," + node("MaxBounds", ea_ + "," + eb_)) +
+           " th=sub_error_bound a=[] o="},
+      {request("SUM", {A, A2_other}, "\"coefficients\":[2,-3]," + cancel),
+       "SUM " + kSym + " e=" + node("MultiplyBounds", constant("5") + "," + node("MaxBounds", ea_ + "," + eb_)) +
+           " th=add_error_bound a=[] o="},
+      {request("SUM", {A, A2_other, comp("c3", "a", ea_)}, "\"coefficients\":[1e16,1,-1e16]," + cancel),
+       "SUM " + kSym + " e=" +
+           node("MultiplyBounds", constant("20000000000000004") + "," + node("MaxBounds", ea_ + "," + eb_)) +
            " th=add_error_bound a=[] o="},
       {request("MAX", {U}), "CONSERVATIVE_MAXIMUM " + kUnres + " BOUND_UNRESOLVED e=null th= a=[] o="},
       {request("MAX", {A, B}), "CONSERVATIVE_MAXIMUM " + kSym + " e=" + node("MaxBounds", ea_ + "," + eb_) + " th= a=[] o="},

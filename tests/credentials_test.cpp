@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_redaction.h"
 #include "digest/digest.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -44,6 +45,16 @@ const char* const kCredentialNames[] = {
     "TOTP_SEED",   "x-api-key",     "DatabaseURLs",  "PRIVATEKEY",         "ssh_key_passphrase",
     "BEARER_TOKEN_EXPIRED", "passcode", "secret_file_contents", "AWS_ACCESS_KEY_ID", "conn_str",
     "password_min_length_2",
+    // Names that hold a secret without a secret word standing apart in them:
+    // an authorization written out, credentials and access tokens by their
+    // short names, a webhook's address, private key files, and names run
+    // together in one letter case.
+    "auth_header", "AUTH_HEADER", "auth_string", "basic_auth", "proxy_auth",
+    "digest_auth", "HTTP_BASIC_AUTH", "basicauth", "creds", "cred",
+    "DB_CREDS",    "github_pat",    "GITHUB_PAT",    "slack_webhook_url",  "SLACK_WEBHOOK_URL",
+    "webhookurl",  "id_rsa",        "ID_RSA",        "id_ed25519",         "id_ecdsa",
+    "PASSWORDHASH", "AWSSECRETACCESSKEY", "secretaccesskey", "SSHPRIVATEKEY", "dbpasswdold",
+    "myapikeyvalue", "DB_PWD",      "MYSQL_PWD",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -56,6 +67,8 @@ const char* const kOtherNames[] = {
     "num_passes",     "public_key",    "max_token_length_limit", "pkey", "connection_timeout",
     "APIs",           "tokens_per_second", "otp_length", "string",       "ssh_port",
     "token_type",
+    "PATH",           "primary_key",   "compass",      "secretary",     "compat",
+    "author",         "authority",     "header",       "proxy_host",    "identity",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -208,6 +221,142 @@ TEST(CredentialRedaction, EnvironmentPasswordAndDatabaseUrlAreHidden) {
   EXPECT_EQ(testing::at(json::parse(resolved), "/result/0/resolved_value"), R"("<redacted>")");
 }
 
+// The shapes an environment is captured in, each with its secrets at FIRST
+// (and, where a road carries a second environment, at SECOND), and texts of
+// the answer that are no secret and stay shown. A numeric shape takes its
+// secret as a number.
+struct EnvironmentShape {
+  const char* label;
+  const char* environment;
+  std::vector<std::string> shown;
+  bool numeric = false;
+};
+
+const EnvironmentShape kEnvironmentShapes[] = {
+    {"NAME=VALUE list", R"({"env":["PATH=/usr/bin","DB_PASSWORD=SECRET","LANG=C.UTF-8"]})",
+     {R"("PATH=/usr/bin")", R"("DB_PASSWORD=<redacted>")", R"("LANG=C.UTF-8")"}},
+    {"Name/Value records", R"({"Environment":[{"Name":"DB_PASSWORD","Value":"SECRET"},{"Name":"LANG","Value":"C.UTF-8"}]})",
+     {R"({"Name":"DB_PASSWORD","Value":"<redacted>"})", R"({"Name":"LANG","Value":"C.UTF-8"})"}},
+    {"key/value records", R"({"vars":[{"key":"DB_PASSWORD","value":"SECRET"},{"key":"LANG","value":"C.UTF-8"}]})",
+     {R"({"key":"DB_PASSWORD","value":"<redacted>"})", R"({"key":"LANG","value":"C.UTF-8"})"}},
+    {"variable/value records",
+     R"({"vars":[{"VARIABLE":"DB_PASSWORD","Value":"SECRET"},{"variable":"LANG","value":"C.UTF-8"}]})",
+     {R"({"VARIABLE":"DB_PASSWORD","Value":"<redacted>"})", R"({"value":"C.UTF-8","variable":"LANG"})"}},
+    {"name and value pairs", R"({"vars":[["DB_PASSWORD","SECRET"],["LANG","C.UTF-8"]]})",
+     {R"(["DB_PASSWORD","<redacted>"])", R"(["LANG","C.UTF-8"])"}},
+    {"URL of any name", R"({"CELERY_BROKER_URL":"amqp://user:SECRET@mq:5672//","LANG":"C.UTF-8"})",
+     {R"("amqp://user:<redacted>@mq:5672//")", R"("LANG":"C.UTF-8")"}},
+    {"URL in a NAME=VALUE list", R"({"env":["BROKER=redis://:SECRET@cache:6379/0","PATH=/usr/bin"]})",
+     {R"("BROKER=redis://:<redacted>@cache:6379/0")", R"("PATH=/usr/bin")"}},
+    {"previous value of a credential record",
+     R"({"variables":[{"name":"DB_PASSWORD","value":"x","previous_value":"SECRET","source":"vault"}]})",
+     {R"({"name":"DB_PASSWORD","previous_value":"<redacted>","source":"vault","value":"<redacted>"})"}},
+    {"default of a credential record",
+     R"({"variables":[{"name":"DB_PASSWORD","default":"SECRET"},{"name":"LANG","default":"C.UTF-8"}]})",
+     {R"({"default":"<redacted>","name":"DB_PASSWORD"})", R"({"default":"C.UTF-8","name":"LANG"})"}},
+    {"marked record", R"({"variables":[{"name":"db","sensitive":true,"current":"SECRET","history":[{"at":3,"was":"SECRET"}]}]})",
+     {R"({"current":"<redacted>","history":[{"at":"<redacted>","was":"<redacted>"}],"name":"db","sensitive":true})"}},
+    {"number of a marked record", R"({"variables":[{"name":"pin","sensitive":true,"current":SECRET},{"name":"port","value":5432}]})",
+     {R"({"current":"<redacted>","name":"pin","sensitive":true})", R"({"name":"port","value":5432})"},
+     true},
+};
+
+// The roads an environment travels to an answer: FIRST and SECOND are two
+// environments, RESULT a verified pair's result; without a kernel, FIRST is
+// the environment text of the C interface's audit bundle.
+const Placement kEnvironmentRoads[] = {
+    {"provenance environment", "E", "ASSEMBLE_PROVENANCE", R"("environment":FIRST)"},
+    {"provenance configuration", "E", "ASSEMBLE_PROVENANCE",
+     R"("configuration_resolution":[{"name":"env","value":FIRST,"steps":[{"source":"CLI_ARGUMENT","value":SECOND}]}])"},
+    {"audit bundle", "F", "AUDIT_BUNDLE", R"("result":RESULT,"environment":FIRST)"},
+    {"exported audit bundle", nullptr, nullptr, "FIRST"},
+    {"project audit bundle", "F", "PROJECT_AUDIT_BUNDLE",
+     R"("project":{"provenance":{"environment":FIRST,"configuration_resolution":[{"name":"env","value":SECOND}]}})"},
+    {"resolved configuration", "E", "RESOLVE_CONFIGURATION",
+     R"("parameters":[{"name":"env","source":"CLI_ARGUMENT","value":FIRST},)"
+     R"({"name":"env","source":"CLI_ARGUMENT","value":SECOND}])"},
+};
+
+// The JSON text of a verified pair's result.
+std::string verified_result_json() {
+  testing::Context context(qz_context_create());
+  testing::Formula theory(qz_formula_from_tex(context.get(), "x+y"));
+  testing::Formula implementation(qz_formula_from_tex(context.get(), "y-x"));
+  testing::Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+  return testing::take(qz_result_to_json(result.get()));
+}
+
+std::string road_answer(const Placement& road, const EnvironmentShape& shape, const std::string& first,
+                        const std::string& second) {
+  std::string members = replace_all(road.members, "RESULT", verified_result_json());
+  members = replace_all(members, "FIRST", replace_all(shape.environment, "SECRET", first));
+  members = replace_all(members, "SECOND", replace_all(shape.environment, "SECRET", second));
+  if (road.kernel == nullptr) return exported_bundle(members);
+  const auto outcome = run_kernel(kernel_request(road.kernel, road.operation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  return outcome.response;
+}
+
+// Every shape on every road: the secrets appear nowhere, in clear or encoded,
+// what is no secret is shown, and the answer, digests included, is the same
+// whatever the secrets and whether they are equal.
+TEST(CredentialRedaction, EveryShapeOfAnEnvironmentIsRedactedOnEveryRoad) {
+  for (const EnvironmentShape& shape : kEnvironmentShapes) {
+    const std::vector<std::string> secrets = shape.numeric
+                                                 ? std::vector<std::string>{"73519846", "40212977", "61023347"}
+                                                 : std::vector<std::string>{"hunter2Zq81x", "swordfishQ7v", "correcthorse"};
+    for (const Placement& road : kEnvironmentRoads) {
+      const std::string label = std::string(shape.label) + " on the " + road.label;
+      const std::string answer = road_answer(road, shape, secrets[0], secrets[1]);
+      ASSERT_FALSE(answer.empty()) << label;
+      for (const std::string& secret : {secrets[0], secrets[1]}) {
+        for (const std::string& spelling : spellings_of(secret)) {
+          EXPECT_FALSE(holds(answer, spelling)) << label << ": " << spelling;
+        }
+      }
+      for (const std::string& shown : shape.shown) EXPECT_TRUE(holds(answer, shown)) << label << ": " << shown;
+      EXPECT_EQ(road_answer(road, shape, secrets[0], secrets[0]), answer) << label;
+      EXPECT_EQ(road_answer(road, shape, secrets[2], secrets[1]), answer) << label;
+    }
+  }
+}
+
+// How each shape is read, shown whole: a password in a URL is hidden whole
+// whatever it holds, and a URL without one, a NAME=VALUE string that names
+// no credential and a pair whose first element is no name are shown as they
+// stand.
+TEST(CredentialRedaction, ShapesAreReadExactly) {
+  const struct {
+    const char* environment;
+    const char* shown;
+  } cases[] = {
+      {R"({"u":"https://me:p@ss/w@host.example/path?q=1"})", R"({"u":"https://me:<redacted>@host.example/path?q=1"})"},
+      {R"({"u":"redis://:a1@r1:6379,redis://:b2@r2:6379/0"})",
+       R"({"u":"redis://:<redacted>@r1:6379,redis://:<redacted>@r2:6379/0"})"},
+      {R"({"u":"connect to postgres://app:pw@db/x, then mail ops@example.org"})",
+       R"({"u":"connect to postgres://app:<redacted>@db/x, then mail ops@example.org"})"},
+      {R"({"u":["https://user@host/x","https://host:8080/x","https://registry.example/@scope/pkg","s3://b/k:v","x://:@h"]})",
+       R"({"u":["https://user@host/x","https://host:8080/x","https://registry.example/@scope/pkg","s3://b/k:v","x://:@h"]})"},
+      {R"({"env":["PATH=/usr/bin","=x","DB_PASSWORD=","a=b=DB_PASSWORD"],"pair":["PATH","DB_PASSWORD=x"],)"
+       R"("first":["DB_PASSWORD=x","PATH=/usr/bin"],"unset":["DB_PASSWORD",null],"object":[["CI_TOKEN",{"a":"x"}]]})",
+       R"({"env":["PATH=/usr/bin","=x","DB_PASSWORD=<redacted>","a=b=DB_PASSWORD"],"first":["DB_PASSWORD=<redacted>","PATH=/usr/bin"],)"
+       R"("object":[["CI_TOKEN","<redacted>"]],"pair":["PATH","DB_PASSWORD=<redacted>"],"unset":["DB_PASSWORD",null]})"},
+      // A sensitive record hides its value whole and every other string and
+      // number; its name, "source" and "sensitive" stay, and so do booleans
+      // and nulls.
+      {R"([{"Key":"API_TOKEN","Value":{"id":7,"on":true},"source":"vault","note":"rotated","n":null,"ok":false}])",
+       R"([{"Key":"API_TOKEN","Value":"<redacted>","n":null,"note":"<redacted>","ok":false,"source":"vault"}])"},
+      {R"([{"name":"db","sensitive":"yes","steps":[{"source":"CLI_ARGUMENT","value":{"a":1},"reason":"R","selected":true}]}])",
+       R"([{"name":"db","sensitive":"yes","steps":[{"reason":"<redacted>","selected":true,"source":"CLI_ARGUMENT","value":"<redacted>"}]}])"},
+  };
+  for (const auto& c : cases) {
+    const json::Value assembled =
+        json::parse(run_kernel(kernel_request("E", "ASSEMBLE_PROVENANCE", std::string(R"("environment":)") + c.environment).c_str())
+                        .response);
+    EXPECT_EQ(testing::at(assembled, "/result/graph/nodes/0/metadata"), c.shown) << c.environment;
+  }
+}
+
 }  // namespace
 }  // namespace quorlin
 
@@ -233,10 +382,10 @@ TEST(Credentials, RedactsCredentialMembersAtAnyDepth) {
     "list": [{"CI_TOKEN": {"nested": 1}}, "token"],
     "token_count": 3
   })");
-  EXPECT_EQ(json::to_compact(redact_credential_members(value)),
+  EXPECT_EQ(json::to_compact(redact_secrets(value)),
             R"({"db":{"apiKey":null,"host":"h","password":"<redacted>"},)"
             R"("list":[{"CI_TOKEN":"<redacted>"},"token"],"token_count":3})");
-  EXPECT_EQ(json::to_compact(redact_credential_members(json::parse(R"("password")"))), R"("password")");
+  EXPECT_EQ(json::to_compact(redact_secrets(json::parse(R"("password")"))), R"("password")");
 }
 
 }  // namespace

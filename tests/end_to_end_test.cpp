@@ -1176,6 +1176,56 @@ TEST(ClaimsThatHold, ErrorsWrittenAsBoundExpressionsCountAsTheirValues) {
   }
 }
 
+// A total bound is read through the one reader of stated errors, in every
+// form: {"value": e} is e, a root of a sum of squares is its value, and an
+// exact value or symmetric bound that no reader reads proves nothing.
+TEST(ClaimsThatHold, ATotalIsReadInEveryFormOrProvesNothing) {
+  const std::string kernel = "\"KERNEL_VERIFIED\"", unresolved = "\"UNRESOLVED\"";
+  auto exact_error = [](const std::string& value) {
+    return R"("error_components":[{"component_id":"c1","source":"CAST_ERROR","bound":{"status":"KERNEL_VERIFIED_BOUND",)"
+           R"("exact_value":)" + value + "}}]";
+  };
+  const std::string below = R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
+  const std::string unreadable = R"([{"kind":"TOTAL_BOUND_UNREADABLE","status":"UNRESOLVED"}])";
+  const std::string half = R"({"op":"AddBounds","args":[0.25,0.25]})";
+  struct Row {
+    std::string label;
+    std::string members;
+    std::string error_row;
+    std::string obligations;
+  };
+  const std::vector<Row> rows = {
+      {"a symmetric bound {\"value\": 0.25 + 0.25} below an exact error 0.75",
+       exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"value":)" + half + "}}", unresolved, below},
+      {"a symmetric bound {\"value\": \"0.5\"}", exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"value":"0.5"}})",
+       unresolved, unreadable},
+      {"an exact value no reader evaluates", exact_error("0.75") + R"(,"total_bound":{"exact_value":{"op":"Sym"}})",
+       unresolved, unreadable},
+      {"an exact value that is a text", R"("total_bound":{"exact_value":"0.5"})", unresolved, unreadable},
+      {"a total 0.5 below an exact error written sqrt(0.36)",
+       exact_error(R"({"op":"RootSumSquares","args":[0.36]})") + R"(,"total_bound":{"exact_value":0.5})", unresolved,
+       below},
+      // The plain forms, and forms that keep their answer.
+      {"a symmetric bound {\"value\": 0.5} below an exact error 0.75",
+       exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"value":0.5}})", unresolved, below},
+      {"a total 0.5 below an exact error 0.6", exact_error("0.6") + R"(,"total_bound":{"exact_value":0.5})", unresolved,
+       below},
+      {"a symmetric bound {\"value\": 0.25 + 0.25} above an exact error 0.25",
+       exact_error("0.25") + R"(,"total_bound":{"symmetric_bound":{"value":)" + half + "}}", kernel, "[]"},
+      {"a null exact value falls back on the symmetric bound",
+       exact_error("0.75") + R"(,"total_bound":{"exact_value":null,"symmetric_bound":{"value":0.5}})", unresolved, below},
+      {"a symbolic symmetric bound states an error of unknown size",
+       exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"op":"FreeVariable","name":"e"}})", kernel, "[]"},
+  };
+  for (const Row& r : rows) {
+    const json::Value verified = verify(project_of(agreeing_output(r.members)));
+    const json::Value& claim = *json::find_pointer(verified, "/end_to_end_claims/0");
+    EXPECT_EQ(at(claim, row(kError, "status")), r.error_row) << r.label;
+    EXPECT_EQ(at(claim, row(kError, "obligations")), r.obligations) << r.label;
+    EXPECT_EQ(at(claim, "/status"), r.error_row == kernel ? kKernelVerdict : kPartialVerdict) << r.label;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -290,7 +290,16 @@ TEST(BoundExpression, EvaluateEnclosesNumericBoundsOutward) {
       {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":0.5}]})", "none"},
       {R"({"op":"MaxBounds","args":[1,{"op":"Negate","args":[5]}]})", "1.0 1.0"},
       {R"({"op":"MultiplyBounds","args":[2,)" + std::string(kX) + "]}", "none"},
-      {R"({"op":"RootSumSquares","args":[4]})", "none"},
+      // A root of a sum of squares is the root of its sum, which must not be
+      // negative.
+      {R"({"op":"RootSumSquares","args":[4]})", "2.0 2.0"},
+      {R"({"op":"RootSumSquares","args":[{"op":"PowerBound","args":[3,2]},16]})", "5.0 5.0"},
+      {R"({"op":"RootSumSquares","args":[2]})", "1.414213562373095 1.4142135623730951"},
+      {R"({"op":"RootSumSquares","args":[]})", "0.0 0.0"},
+      {R"({"op":"Negate","args":[{"op":"RootSumSquares","args":[4]}]})", "-2.0 -2.0"},
+      {R"({"op":"RootSumSquares","args":[-4]})", "none"},
+      {R"({"op":"RootSumSquares","args":[4,-5]})", "none"},
+      {R"({"op":"DivideBounds","args":[1,{"op":"RootSumSquares","args":[4,-4]}]})", "none"},
   };
   for (const auto& c : cases) EXPECT_EQ(range(c.expression), c.expected) << c.expression;
 }
@@ -834,12 +843,15 @@ TEST(EvaluateErrorBudget, ComparesTheBoundsValueWithTheTolerance) {
        budget("0.5", "null", within, proven), ""},
       {bound_with(R"(,"exact_value":0.6)") + R"(,"absolute_tolerance":0.5,)" + v,
        budget("0.5", "null", exceeds, not_proven), ""},
-      // The expression decides when the exact value gives no number; the
-      // tolerance is written as a double.
+      // The expression decides when there is no exact value, or a null one;
+      // the tolerance is written as a double. An exact value stated in a
+      // form no reader reads proves nothing.
       {bound_with(R"(,"expression":{"op":"Constant","value":0.25})") + R"(,"absolute_tolerance":1,)" + v,
        budget("1.0", quarter, within, proven), ""},
-      {bound_with(R"(,"exact_value":"0.1","expression":0.25)") + R"(,"absolute_tolerance":1,)" + v,
+      {bound_with(R"(,"exact_value":null,"expression":0.25)") + R"(,"absolute_tolerance":1,)" + v,
        budget("1.0", "0.25", within, proven), ""},
+      {bound_with(R"(,"exact_value":"0.1","expression":0.25)") + R"(,"absolute_tolerance":1,)" + v,
+       budget("1.0", "0.25", unspecified, not_proven), ""},
       {bound_with(R"(,"exact_value":2,"expression":0.25)") + R"(,"absolute_tolerance":1,)" + v,
        budget("1.0", "0.25", exceeds, not_proven), ""},
       // A bound without an expression is written as null; its exact value still decides.

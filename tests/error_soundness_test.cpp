@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -133,6 +134,11 @@ class Draw {
     if (coin()) return m;
     return {"-" + m.text, -m.value};
   }
+  // The bound of an error or a range: a magnitude, or whatever the bound
+  // drawing set by `draw_bounds_with` gives.
+  Magnitude bound() { return bounds_ ? bounds_(*this) : magnitude(); }
+  bool draws_bounds() const { return static_cast<bool>(bounds_); }
+  void draw_bounds_with(std::function<Magnitude(Draw&)> bounds) { bounds_ = std::move(bounds); }
   // A point of [-1, 1] with a small denominator.
   Rational unit() { return Rational(integer(-97, 97), 97); }
   // A point of [0, 1].
@@ -140,6 +146,7 @@ class Draw {
 
  private:
   std::mt19937_64 rng_;
+  std::function<Magnitude(Draw&)> bounds_;
 };
 
 // The sample points of k perturbations, each a factor in [-1, 1] of its
@@ -200,7 +207,7 @@ std::string list(const std::vector<std::string>& items) {
 RuleCase sum_case(Draw& draw) {
   // Three components over two causes; components of one cause share one
   // perturbation, bounded by the bound they share.
-  const Magnitude bound_of[2] = {draw.magnitude(), draw.magnitude()};
+  const Magnitude bound_of[2] = {draw.bound(), draw.bound()};
   std::vector<std::string> components, coefficients;
   std::vector<int> cause;
   std::vector<Rational> c;
@@ -221,7 +228,7 @@ RuleCase sum_case(Draw& draw) {
 }
 
 RuleCase max_case(Draw& draw) {
-  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude();
+  const Magnitude e1 = draw.bound(), e2 = draw.bound();
   const Rational x1 = draw.signed_magnitude().value, x2 = draw.signed_magnitude().value;
   auto max = [](const Rational& a, const Rational& b) { return a > b ? a : b; };
   return {R"("error_operation":"MAX","components":[)" + component("c1", "a", e1.text) + "," +
@@ -236,7 +243,7 @@ RuleCase norm_case(Draw& draw) {
   // measured in L1. Each factor sets the sign of its component's entries; the
   // entries of the interior share a draw per component.
   const int dimension = draw.integer(1, 4);
-  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude();
+  const Magnitude e1 = draw.bound(), e2 = draw.bound();
   const Rational share = draw.fraction();
   return {R"("error_operation":"NORM","output_metric":"L1","dimension":)" + std::to_string(dimension) +
               R"(,"components":[)" + component("c1", "a", e1.text, "LINF") + "," +
@@ -250,7 +257,7 @@ RuleCase norm_case(Draw& draw) {
 
 RuleCase power_case(Draw& draw) {
   const int n = draw.integer(-6, 6);
-  const Magnitude e = draw.magnitude(), range = draw.magnitude();
+  const Magnitude e = draw.bound(), range = draw.bound();
   const Rational x = (draw.coin() ? 1 : -1) * range.value * (draw.coin() ? Rational(1) : draw.fraction());
   return {R"("error_operation":"POWER_PROPAGATION","exponent":)" + std::to_string(n) +
               R"(,"value_bounds":{"x_abs":)" + range.text + R"(},"components":[)" + component("c1", "a", e.text) + "]",
@@ -261,7 +268,7 @@ RuleCase power_case(Draw& draw) {
 }
 
 RuleCase product_case(Draw& draw) {
-  const Magnitude ex = draw.magnitude(), ey = draw.magnitude(), X = draw.magnitude(), Y = draw.magnitude();
+  const Magnitude ex = draw.bound(), ey = draw.bound(), X = draw.bound(), Y = draw.bound();
   const Rational x = (draw.coin() ? 1 : -1) * X.value * (draw.coin() ? Rational(1) : draw.fraction());
   const Rational y = (draw.coin() ? 1 : -1) * Y.value * (draw.coin() ? Rational(1) : draw.fraction());
   return {R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":)" + X.text + R"(,"y_abs":)" + Y.text +
@@ -275,7 +282,7 @@ RuleCase quotient_case(Draw& draw) {
   // |y| lies between d and Y: the range must reach the lower bound.
   Magnitude d = draw.magnitude(), Y = draw.magnitude();
   if (Y.value < d.value) std::swap(d, Y);
-  const Magnitude ex = draw.magnitude(), ey = draw.magnitude(), X = draw.magnitude();
+  const Magnitude ex = draw.bound(), ey = draw.bound(), X = draw.bound();
   const Rational x = (draw.coin() ? 1 : -1) * X.value * (draw.coin() ? Rational(1) : draw.fraction());
   const Rational y = (draw.coin() ? 1 : -1) * (d.value + (Y.value - d.value) * draw.fraction());
   return {R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":)" + d.text +
@@ -289,7 +296,7 @@ RuleCase quotient_case(Draw& draw) {
 
 RuleCase function_case(Draw& draw) {
   // f(x) = L·x has the Lipschitz bound L and no smaller one.
-  const Magnitude e = draw.magnitude(), L = draw.magnitude();
+  const Magnitude e = draw.bound(), L = draw.bound();
   return {R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
           R"("lipschitz_bound":)" + L.text + R"(,"domain":null,"proof_status":"P"},"components":[)" +
               component("c1", "a", e.text) + "]",
@@ -297,14 +304,14 @@ RuleCase function_case(Draw& draw) {
 }
 
 RuleCase scalar_case(Draw& draw) {
-  const Magnitude e = draw.magnitude(), c = draw.signed_magnitude();
+  const Magnitude e = draw.bound(), c = draw.signed_magnitude();
   return {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[)" + c.text + R"(],"components":[)" +
               component("c1", "a", e.text) + "]",
           {e.value}, [=](const std::vector<Rational>& d) { return std::optional<Rational>(magnitude(c.value * d[0])); }};
 }
 
 RuleCase reduction_case(Draw& draw) {
-  const Magnitude e1 = draw.magnitude(), e2 = draw.magnitude(), e3 = draw.magnitude();
+  const Magnitude e1 = draw.bound(), e2 = draw.bound(), e3 = draw.bound();
   const int count = draw.coin() ? 0 : draw.integer(1, 7);
   return {R"("error_operation":"REDUCTION_PROPAGATION",)" +
               (count ? R"("count":)" + std::to_string(count) + "," : std::string()) + R"("components":[)" +
@@ -319,7 +326,7 @@ RuleCase reduction_case(Draw& draw) {
 RuleCase linear_map_case(Draw& draw) {
   // A map whose operator norm is the one given: the error's norm times it
   // is reached.
-  const Magnitude e = draw.magnitude(), norm = draw.magnitude();
+  const Magnitude e = draw.bound(), norm = draw.bound();
   return {R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":)" + norm.text +
               R"(,"components":[)" + component("c1", "a", e.text, "L1") + "]",
           {e.value}, [=](const std::vector<Rational>& d) { return std::optional<Rational>(magnitude(norm.value * d[0])); }};
@@ -503,12 +510,13 @@ TEST(ErrorSoundness, ClaimsThatDidNotHold) {
       // Every LINF component counts in the L1 conversion: 3 * (1 + 1).
       {compose, R"("error_operation":"NORM","output_metric":"L1","dimension":3,"components":[)" + linf + "]",
        verified + constant("6")},
-      // A denominator error that numbers alone state at d or above.
+      // A denominator error that numbers alone state at d or above is
+      // refused, as the number it equals is.
       {compose,
        R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":1,"value_bounds":{"x_abs":1,"y_abs":2},)"
        R"("components":[)" + component("c1", "a", "0.5") + "," +
            component("c2", "b", R"({"op":"AddBounds","args":[1,1]})") + "]",
-       unresolved + "null DENOMINATOR_MAY_CROSS_ZERO"},
+       "!" + refused("DENOMINATOR_MAY_CROSS_ZERO")},
       // Folds round up: 1e16 + 1, an integer beyond 2^53, a third of 0.1.
       {compose, sum_of({"1e16", "1"}), verified + constant("10000000000000002")},
       {compose, sum_of({"9007199254740993", "1"}), verified + constant("9007199254740996")},
@@ -621,8 +629,9 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
       {compose, quotient_of(R"("expression":)" + overflowing), crossing},
       {compose, quotient_of(R"("expression":0.5,"exact_value":)" + zero_divisor), crossing},
       // A bound expression answers as the number it equals: 1 + 1 reaches d
-      // as 2 does (the number is refused where the quotient is built).
-      {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[1,1]})"), crossing},
+      // as 2 does, and both are refused where the quotient is built.
+      {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[1,1]})"),
+       "!" + refused("DENOMINATOR_MAY_CROSS_ZERO")},
       {compose, quotient_of(R"("expression":2)"), "!" + refused("DENOMINATOR_MAY_CROSS_ZERO")},
       {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[0.25,0.25]})"),
        verified + R"({"args":[{"args":[0.25,0.25],"op":"AddBounds"},{"args":[{"args":[{"op":"Constant","value":-1},)"
@@ -759,9 +768,10 @@ TEST(ErrorSoundness, ABudgetReadsTheExactErrorAsABoundExpression) {
       // Within: the exact error at or below its expression and the tolerance.
       {budget(R"("exact_value":{"op":"AddBounds","args":[0.25,0.25]},"expression":0.5)"), within},
       {budget(R"("exact_value":{"op":"MaxBounds","args":[0.25,0.5]},"expression":{"op":"AddBounds","args":[0.25,0.5]})"), within},
-      // Without an exact value that numbers make, the expression decides as
-      // a number only.
-      {budget(R"("exact_value":{"op":"FreeVariable","name":"e"},"expression":0.25)"), within},
+      // An exact value stated in a form numbers do not make proves nothing;
+      // without one, the expression decides as a number only.
+      {budget(R"("exact_value":{"op":"FreeVariable","name":"e"},"expression":0.25)"),
+       "TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN"},
       {budget(R"("expression":{"op":"AddBounds","args":[0.25,0.25]})"),
        "TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN"},
   };
@@ -899,7 +909,7 @@ class ExpressionDraw {
     if (!shared) return;
     Magnitude value = drawn();
     if (draw_.coin()) value = {"-" + value.text, -value.value};
-    shared_ = Attached{drawn(), 1, true};
+    shared_ = Attached{error_bound(), 1, true};
     shared_value_ = value;
     perturbations_ = 1;
   }
@@ -957,10 +967,14 @@ class ExpressionDraw {
     return ordinary[draw_.integer(0, static_cast<int>(ordinary.size()) - 1)];
   }
 
+  // The bound of an attached error: a drawn value, or a drawn bound where
+  // bound expressions are drawn.
+  Magnitude error_bound() { return draw_.draws_bounds() ? draw_.bound() : drawn(); }
+
   // At most four perturbations, so that every sign corner is tried.
   void attach(Node& n) {
     if (perturbations_ >= 4) return;
-    n.errors.push_back({drawn(), draw_.integer(0, 3) == 0 ? 2 : 1});
+    n.errors.push_back({error_bound(), draw_.integer(0, 3) == 0 ? 2 : 1});
     ++perturbations_;
   }
 
@@ -1309,6 +1323,768 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactlyForOneCauseAtManyLeaves) {
   EXPECT_GT(tally.shared, 30) << tally.nonzero;
   EXPECT_GT(tally.cancelling, 10) << tally.shared;
   EXPECT_GT(tally.several, 8) << tally.nonzero;
+}
+
+
+// ---- one reader for every form of a bound ------------------------------------
+
+std::string rss(const std::vector<std::string>& args) { return R"({"op":"RootSumSquares","args":[)" + list(args) + "]}"; }
+std::string square(const std::string& e) { return R"({"op":"PowerBound","args":[)" + e + ",2]}"; }
+std::string negated(const std::string& e) { return R"({"op":"Negate","args":[)" + e + "]}"; }
+std::string quotient(const std::string& a, const std::string& b) {
+  return R"({"op":"DivideBounds","args":[)" + a + "," + b + "]}";
+}
+std::string sum_bounds(const std::string& a, const std::string& b) {
+  return R"({"op":"AddBounds","args":[)" + a + "," + b + "]}";
+}
+
+// Components of one cause "a" with the given bounds.
+std::string one_cause(const std::vector<std::string>& bounds) {
+  std::vector<std::string> components;
+  for (std::size_t i = 0; i < bounds.size(); ++i) components.push_back(component("c" + std::to_string(i), "a", bounds[i]));
+  return list(components);
+}
+
+// An error analysis of approximation proofs with the given bounds, each
+// kernel verified under its own theorem unless its status is given, against
+// a tolerance of 0.5.
+std::string analysis_of(const std::vector<std::pair<std::string, std::string>>& proofs) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < proofs.size(); ++i) {
+    const std::string theorem = i == 0 ? "t" : "t" + std::to_string(i);
+    texts.push_back(R"({"theorem_id":")" + theorem + R"(","proof_status":")" +
+                    (proofs[i].second.empty() ? "KERNEL_VERIFIED_ERROR_BOUND" : proofs[i].second) +
+                    R"(","error_bound":{"bound":)" + proofs[i].first + R"(},"evidence":{"lean_theorem_name":"T"}})");
+  }
+  return R"("output":"u","implementation_ir":null,"kernel_checked":true,"specification":{"absolute_tolerance":0.5},)"
+         R"("approximation_proofs":[)" + list(texts) + "]";
+}
+
+// The error analysis's words: the approximation component's bound status,
+// the total status, the budget's two words, its known bound and the
+// enclosure's unresolved nodes.
+std::string analysis_summary(const std::string& members) {
+  const testing::KernelOutcome outcome =
+      run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", members).c_str());
+  if (outcome.response.empty()) return "!" + outcome.error;
+  const json::Value response = json::parse(outcome.response);
+  const json::Value& r = *response.get("result");
+  const json::Value& budget = *r.get("graph_enclosure")->get("error_budget");
+  std::string bound;
+  for (const json::Value& c : r.get("error_components")->as_array()) {
+    if (c.get("component_id")->as_string() == "approximation-t") bound = c.get("bound")->get("status")->as_string();
+  }
+  return bound + " " + r.get("total_status")->as_string() + " " + budget.get("known_bound_status")->as_string() + " " +
+         budget.get("total_tolerance_status")->as_string() + " " + json::to_compact(*budget.get("known_bound")) + " " +
+         json::to_compact(*r.get("graph_enclosure")->get("unresolved_nodes"));
+}
+
+TEST(ErrorSoundness, EveryBoundIsReadInEveryForm) {
+  const std::string compose = "COMPOSE_ERROR_COMPONENTS", propagate = "PROPAGATE_ERROR_GRAPH",
+                    budget = "EVALUATE_ERROR_BUDGET";
+  const std::string verified = "TOTAL_ERROR_BOUND_VERIFIED ", unresolved = "TOTAL_ERROR_BOUND_UNRESOLVED ";
+  const std::string crossing = unresolved + "null DENOMINATOR_MAY_CROSS_ZERO";
+  const std::string refused_crossing = "!" + refused("DENOMINATOR_MAY_CROSS_ZERO");
+  const std::string not_finite = " BOUND_NOT_FINITE";
+  const std::string x = variable("x"), y = variable("y");
+  // sqrt(0.6^2 + 0.9^2), about 1.0817, as the RSS rule writes it.
+  const std::string rss_of_two = rss({square("0.6"), square("0.9")});
+  const std::string rss_written =
+      R"({"args":[{"args":[0.6,2],"op":"PowerBound"},{"args":[0.9,2],"op":"PowerBound"}],"op":"RootSumSquares"})";
+  auto budget_of = [](const std::string& exact, const std::string& expression) {
+    return R"("known_bound":{"status":"KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE","exact_value":)" + exact +
+           R"(,"expression":)" + expression + R"(},"absolute_tolerance":1,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")";
+  };
+  const std::string within = "KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN";
+  const std::string exceeds = "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN";
+  const std::string untold = "TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN";
+  auto sum_of_cause = [](const std::vector<std::string>& bounds, const std::string& coefficients,
+                         const std::string& extra = "") {
+    return R"("error_operation":"SUM","coefficients":)" + coefficients + R"(,"components":[)" + one_cause(bounds) +
+           "]" + extra;
+  };
+  const std::string cancelling = R"(,"allow_exact_cancellation":true)";
+  // (1 * 0 + 1 * 0.5) / (1 * (1 - 0.5)).
+  const std::string plain_quotient =
+      R"({"args":[{"op":"Constant","value":0.5},{"op":"Constant","value":0.5}],"op":"DivideBounds"})";
+  const std::vector<MendRow> rows = {
+      // A root of a sum of squares has the range of that root: its negation
+      // is negative, the root of a negative sum has no real value, the root
+      // of zero is a zero divisor.
+      {compose, sum_of({negated(rss({"4"})), "1"}, R"(,"coefficients":[1,1],"kernel_checked":true)"),
+       unresolved + constant("1")},
+      {compose, sum_of({rss({"-4"})}), unresolved + R"({"args":[-4],"op":"RootSumSquares"})" + not_finite},
+      {compose, sum_of({quotient("1", rss({"0"}))}),
+       unresolved + R"({"args":[1,{"args":[0],"op":"RootSumSquares"}],"op":"DivideBounds"})" + not_finite},
+      {compose, sum_of({quotient("1", rss({"4", "-4"}))}),
+       unresolved + R"({"args":[1,{"args":[4,-4],"op":"RootSumSquares"}],"op":"DivideBounds"})" + not_finite},
+      {compose, sum_of({negated("2"), "1"}), unresolved + constant("1")},
+      {compose, sum_of({quotient("1", sum_bounds("4", negated("4")))}),
+       unresolved + R"({"args":[1,{"args":[4,{"args":[4],"op":"Negate"}],"op":"AddBounds"}],"op":"DivideBounds"})" +
+           not_finite},
+      // A symbolic square beside a negative number may leave the sum negative.
+      {compose, sum_of({rss({variable("e"), "-1"})}),
+       unresolved + R"({"args":[)" + variable("e") + R"(,-1],"op":"RootSumSquares"})" + not_finite},
+      {propagate,
+       graph(R"({"op":"Add","args":[)" + x + "," + y + "]}", at("/args/0", negated(rss({"4"}))) + "," + at("/args/1", "1")),
+       unresolved + constant("0")},
+      {compose, R"("error_operation":"MAX","components":[)" + component("c1", "a", negated(rss({"4"}))) + "]",
+       unresolved + "null"},
+      {compose,
+       R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+       R"("lipschitz_bound":)" + negated(rss({"4"})) + R"(,"domain":null,"proof_status":"P"},"components":[)" +
+           component("c1", "a", "1") + "]",
+       unresolved + "null FUNCTION_SENSITIVITY_UNRESOLVED"},
+      {compose,
+       R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[2],"components":[)" +
+           component("c1", "a", rss({"-4"})) + "]",
+       unresolved + R"({"args":[{"op":"Constant","value":2},{"args":[-4],"op":"RootSumSquares"}],"op":"MultiplyBounds"})" +
+           not_finite},
+      // The RSS rule's own output plus 1 stays verified.
+      {compose, sum_of({rss_of_two, "1"}),
+       verified + R"({"args":[)" + rss_written + R"(,{"op":"Constant","value":1}],"op":"AddBounds"})"},
+      // A denominator error reaching d is refused in every form; an exact
+      // value reaching d, or one that cannot be read, is the obligation.
+      {compose, quotient_of(R"("expression":)" + rss_of_two), refused_crossing},
+      {compose, quotient_of(R"("expression":1.0817)"), refused_crossing},
+      {compose, quotient_of(R"("expression":{"op":"AddBounds","args":[1,1]})"), refused_crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":{"value":2})"), crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":"2")"), crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":2)"), crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":{"op":"Sym"})"), crossing},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":{"value":)" + rss({"4"}) + "}"), crossing},
+      {compose, quotient_of(R"("expression":)" + rss({square("0.3"), square("0.4")})),
+       verified + R"({"args":[{"args":[{"args":[0.3,2],"op":"PowerBound"},{"args":[0.4,2],"op":"PowerBound"}],"op":"RootSumSquares"},)"
+                  R"({"args":[{"args":[{"op":"Constant","value":-1},{"args":[{"args":[0.3,2],"op":"PowerBound"},)"
+                  R"({"args":[0.4,2],"op":"PowerBound"}],"op":"RootSumSquares"}],"op":"MultiplyBounds"},)"
+                  R"({"op":"Constant","value":1}],"op":"AddBounds"}],"op":"DivideBounds"})"},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":{"value":0.25})"), verified + plain_quotient},
+      {compose, quotient_of(R"("expression":0.5,"exact_value":null)"), verified + plain_quotient},
+      {propagate,
+       graph(R"({"op":"Divide","args":[)" + x + "," + y + "]}", at("/args/0", "0.001") + "," + at("/args/1", rss_of_two),
+             R"("/":{"value_bounds":{"x_abs":1,"y_abs":1},"denominator_lower_bound":1})"),
+       unresolved + constant("0") + " GRAPH_PROPAGATION_UNRESOLVED CUSTOM_COMPOSITION_CONTRACT_REQUIRED"},
+      // A stated exact value is read, or the budget proves nothing.
+      {budget, budget_of(R"({"value":1.1})", "0.5"), exceeds},
+      {budget, budget_of(R"("1.1")", "0.5"), untold},
+      {budget, budget_of(rss({"1.21"}), "0.5"), exceeds},
+      {budget, budget_of("1.1", "0.5"), exceeds},
+      {budget, budget_of(R"({"op":"FreeVariable","name":"e"})", "0.25"), untold},
+      {budget, budget_of(R"({"value":{"op":"Sym"}})", "0.25"), untold},
+      {budget, budget_of("0.9", "1"), within},
+      {budget, budget_of(R"({"value":0.9})", "1"), within},
+      {budget, budget_of(sum_bounds("0.45", "0.45"), "1"), within},
+      {budget, budget_of(R"({"value":)" + sum_bounds("0.45", "0.45") + "}", "1"), within},
+      {budget, budget_of("null", constant("0.25")), within},
+      // One cause stated with different bounds is charged by the largest,
+      // never cancelled; equal bounds keep one error.
+      {compose, sum_of_cause({"0", "1"}, "[1,1]"), verified + constant("2")},
+      {compose, sum_of_cause({"1", "0"}, "[1,1]"), verified + constant("2")},
+      {compose, sum_of_cause({"0", "1"}, "[1,-1]", cancelling), verified + constant("2")},
+      {compose, sum_of_cause({"0", "1"}, "[2,-1]", cancelling), verified + constant("3")},
+      {compose, sum_of_cause({"0", variable("e")}, "[1,1]"),
+       verified + R"({"args":[{"op":"Constant","value":2},{"args":[0,)" + variable("e") +
+           R"(],"op":"MaxBounds"}],"op":"MultiplyBounds"})"},
+      {compose, sum_of_cause({"1", "1"}, "[1,-1]", cancelling), verified + constant("0")},
+      {compose, sum_of_cause({"1", constant("1")}, "[1,-1]", cancelling), verified + constant("0")},
+      {compose, sum_of_cause({"1", "1"}, "[2,-1]", cancelling), verified + constant("1")},
+      {compose, sum_of_cause({"1", "1"}, "[1,-1]"), verified + constant("2")},
+      {propagate, graph(x, R"("/":[)" + one_cause({"0", "1"}) + "]"), verified + constant("2")},
+  };
+  for (const MendRow& row : rows) {
+    const std::string request = testing::kernel_request("C", row.operation, row.members);
+    EXPECT_EQ(summary(row.operation, run_kernel(request.c_str())), row.expected) << request;
+  }
+
+  // A verified approximation bound is read in every form; one no reader
+  // reads leaves the known bound untold and names the component.
+  const std::string kernel = "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_VERIFIED ";
+  const std::string untold_analysis =
+      "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_UNRESOLVED TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN ";
+  const std::vector<std::pair<std::string, std::string>> analyses = {
+      {analysis_of({{R"({"value":0.9})", ""}}),
+       kernel + "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN " + constant("0.9") + " []"},
+      {analysis_of({{constant("0.9"), ""}}),
+       kernel + "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN " + constant("0.9") + " []"},
+      {analysis_of({{R"({"value":0.9})", ""}, {"0.2", ""}}),
+       kernel + "KNOWN_BOUND_EXCEEDS_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN " + constant("1.1") + " []"},
+      {analysis_of({{R"("0.9")", ""}}), untold_analysis + constant("0") + R"( ["bound-approximation-t"])"},
+      {analysis_of({{R"("0.9")", ""}, {"0.2", ""}}), untold_analysis + constant("0.2") + R"( ["bound-approximation-t"])"},
+      {analysis_of({{R"({"value":0.25})", ""}}),
+       kernel + "KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN " + constant("0.25") + " []"},
+      {analysis_of({{R"("0.9")", "REFERENCE_THEOREM_ONLY"}}),
+       "BOUND_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_NOT_PROVEN " +
+           constant("0") + R"( ["approximation-t"])"},
+  };
+  for (const auto& [members, expected] : analyses) EXPECT_EQ(analysis_summary(members), expected) << members;
+}
+
+
+// ---- a property over every form of a bound -----------------------------------
+
+// The square root of an exact non-negative value, enclosed: exact for a
+// square, else within 2^-64 of its size.
+Range square_root(const Rational& s) {
+  const Integer scale = Integer(1) << 64;
+  const Integer n = numerator(s) * denominator(s) * scale * scale;
+  const Integer r = boost::multiprecision::sqrt(n);
+  const Rational below(r, denominator(s) * scale);
+  if (r * r == n) return point(below);
+  return {below, Rational(r + 1, denominator(s) * scale)};
+}
+
+// The value of a bound expression made of numbers, enclosed exactly (roots
+// by `square_root`); nothing for one holding a symbol or a null constant, a
+// divisor whose value may be 0, or the root of a sum that may be negative.
+std::optional<Range> enclose(const json::Value& e) {
+  if (e.is_number()) return point(exact(e.as_number()));
+  const json::Value* op = e.get("op");
+  if (!op || !op->is_string()) return std::nullopt;
+  const std::string name = op->as_string();
+  if (name == "Constant") {
+    const json::Value* value = e.get("value");
+    if (!value || !value->is_number()) return std::nullopt;
+    return point(exact(value->as_number()));
+  }
+  const json::Value* args = e.get("args");
+  if (!args || !args->is_array()) return std::nullopt;
+  std::vector<Range> values;
+  for (const json::Value& a : args->as_array()) {
+    std::optional<Range> v = enclose(a);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+  }
+  if (name == "AddBounds" || name == "RootSumSquares") {
+    Range total = point(0);
+    for (const Range& v : values) total = total + v;
+    if (name == "AddBounds") return total;
+    if (total.lo < 0) return std::nullopt;
+    return Range{square_root(total.lo).lo, square_root(total.hi).hi};
+  }
+  if (name == "MaxBounds" && !values.empty()) {
+    Range largest = values.front();
+    for (const Range& v : values) largest = {v.lo > largest.lo ? v.lo : largest.lo, v.hi > largest.hi ? v.hi : largest.hi};
+    return largest;
+  }
+  if (name == "Negate" && values.size() == 1) return -values[0];
+  if (values.size() != 2) return std::nullopt;
+  if (name == "MultiplyBounds") return values[0] * values[1];
+  if (name == "DivideBounds") {
+    std::optional<Range> inverse = reciprocal(values[1]);
+    if (!inverse) return std::nullopt;
+    return values[0] * *inverse;
+  }
+  if (name == "PowerBound" && values[1].lo == values[1].hi && denominator(values[1].lo) == 1 &&
+      magnitude(values[1].lo) <= 64) {
+    return integer_power(values[0], static_cast<int>(numerator(values[1].lo)));
+  }
+  return std::nullopt;
+}
+
+// Whether an exact value is a double.
+std::optional<double> as_double(const std::optional<Range>& r) {
+  if (!r || r->lo != r->hi) return std::nullopt;
+  const double d = r->lo.convert_to<double>();
+  if (!std::isfinite(d) || exact(d) != r->lo) return std::nullopt;
+  return d;
+}
+
+// Whether binary64 computes a bound expression exactly, every step of it
+// (the reciprocal a quotient multiplies by, the square on the way to a cube,
+// the root) a double, so the number it equals answers as it does.
+bool computed_exactly(const json::Value& e) {
+  if (e.is_number()) return as_double(point(exact(e.as_number()))).has_value();
+  if (!as_double(enclose(e))) return false;
+  const json::Value* args = e.get("args");
+  if (!args) return true;
+  for (const json::Value& a : args->as_array()) {
+    if (!computed_exactly(a)) return false;
+  }
+  const std::string name = e.get("op")->as_string();
+  const json::Array& operands = args->as_array();
+  if (name == "DivideBounds") return as_double(reciprocal(*enclose(operands[1]))).has_value();
+  if (name == "PowerBound") {
+    const Range base = *enclose(operands[0]);
+    const Rational n = enclose(operands[1])->lo;
+    if (n < 0) return as_double(reciprocal(*integer_power(base, static_cast<int>(-numerator(n))))).has_value();
+    if (n == 3) return as_double(*integer_power(base, 2)).has_value();
+  }
+  return true;
+}
+
+// A bound expression drawn at random (roots of sums, negations, quotients,
+// powers, maxima, sums and products over small numbers of either sign),
+// written in one of several forms of one value.
+class BoundForms {
+ public:
+  // The forms a bound takes, all of one value: as drawn; the number it
+  // equals where binary64 computes it exactly; plus 0; the maximum of itself
+  // alone; its negation negated.
+  static constexpr int kBoundForms = 5;
+  // The forms of an exact value: as drawn; the number; {"value": the
+  // number}; {"value": as drawn}; plus 0; and two that no reader reads, the
+  // number's text and a symbol.
+  static constexpr int kExactForms = 7;
+  static constexpr int kReadableExactForms = 5;
+
+  int form = 0;
+
+  // A drawn bound: its text in the current form and its value where it
+  // bounds an error (a real value of at least 0), else 10^400, which no
+  // bound of binary64 covers.
+  Magnitude operator()(Draw& draw) {
+    const std::string drawn = expression(draw, 3);
+    return {written(drawn, form), value_bounded(drawn)};
+  }
+
+  // A drawn exact value as drawn, and its value, none when it has no real
+  // value.
+  static std::pair<std::string, std::optional<Range>> drawn_value(Draw& draw) {
+    std::string drawn = expression(draw, 2);
+    std::optional<Range> value = enclose(json::parse(drawn));
+    return {std::move(drawn), std::move(value)};
+  }
+
+  // The same in the current exact form.
+  std::pair<std::string, std::optional<Range>> exact_value(Draw& draw) {
+    auto [drawn, value] = drawn_value(draw);
+    return {written_exact(drawn, form), std::move(value)};
+  }
+
+  static Rational unbounded() { return Rational(boost::multiprecision::pow(Integer(10), 400)); }
+
+  static Rational value_bounded(const std::string& text) {
+    std::optional<Range> r = enclose(json::parse(text));
+    return r && r->lo >= 0 ? r->lo : unbounded();
+  }
+
+  static std::string written(const std::string& drawn, int form) {
+    switch (form) {
+      case 1: return number_or(drawn);
+      case 2: return sum_bounds(drawn, "0");
+      case 3: return R"({"op":"MaxBounds","args":[)" + drawn + "]}";
+      case 4: return negated(negated(drawn));
+      default: return drawn;
+    }
+  }
+
+  static std::string written_exact(const std::string& drawn, int form) {
+    switch (form) {
+      case 1: return number_or(drawn);
+      case 2: return R"({"value":)" + number_or(drawn) + "}";
+      case 3: return R"({"value":)" + drawn + "}";
+      case 4: return sum_bounds(drawn, "0");
+      case 5: return json::to_compact(json::Value(number_or(drawn)));
+      case 6: return R"({"op":"Sym"})";
+      default: return drawn;
+    }
+  }
+
+  // The number a bound equals where binary64 computes it exactly, else the
+  // bound itself.
+  static std::string number_or(const std::string& drawn) {
+    const json::Value e = json::parse(drawn);
+    if (!computed_exactly(e)) return drawn;
+    return json::to_compact(json::Value(*as_double(enclose(e))));
+  }
+
+ private:
+  static std::string leaf(Draw& draw) {
+    static const char* const kLeaves[] = {"0", "0.25", "0.5", "1", "2", "3", "4", "0.1", "0.001", "0.3333333333333333"};
+    const std::string value = kLeaves[draw.integer(0, 9)];
+    return draw.integer(0, 5) == 0 && value != "0" ? "-" + value : value;
+  }
+
+  static std::string expression(Draw& draw, int depth) {
+    if (depth == 0 || draw.integer(0, 3) == 0) return leaf(draw);
+    switch (draw.integer(0, 8)) {
+      case 0:
+      case 1:
+      case 2: {
+        std::vector<std::string> args;
+        for (int i = 0, n = draw.integer(1, 2); i < n; ++i) {
+          const std::string a = expression(draw, depth - 1);
+          args.push_back(draw.integer(0, 2) == 0 ? a : square(a));
+        }
+        return rss(args);
+      }
+      case 3: return negated(expression(draw, depth - 1));
+      case 4: return quotient(expression(draw, depth - 1), expression(draw, depth - 1));
+      case 5: {
+        static const char* const kExponents[] = {"-1", "2", "3"};
+        return R"({"op":"PowerBound","args":[)" + expression(draw, depth - 1) + "," + kExponents[draw.integer(0, 2)] + "]}";
+      }
+      case 6:
+        return R"({"op":"MaxBounds","args":[)" + expression(draw, depth - 1) + "," + expression(draw, depth - 1) + "]}";
+      case 7: return sum_bounds(expression(draw, depth - 1), expression(draw, depth - 1));
+      default:
+        return R"({"op":"MultiplyBounds","args":[)" + expression(draw, depth - 1) + "," + expression(draw, depth - 1) +
+               "]}";
+    }
+  }
+};
+
+// The words of an answer: for compositions and graphs the total status and
+// the obligations' kinds, for the budget its two words; a refusal is "!" and
+// its text.
+std::string words(const std::string& operation, const testing::KernelOutcome& outcome) {
+  if (outcome.response.empty()) return "!" + outcome.error;
+  const json::Value response = json::parse(outcome.response);
+  const json::Value& r = *response.get("result");
+  if (operation == "EVALUATE_ERROR_BUDGET") {
+    return r.get("known_bound_status")->as_string() + " " + r.get("total_tolerance_status")->as_string();
+  }
+  const json::Value& c = operation == "COMPOSE_ERROR_COMPONENTS" ? r : *r.get("output_composition");
+  std::string text = c.get("total_status")->as_string();
+  for (const json::Value& o : r.get("obligations")->as_array()) text += " " + o.get("kind")->as_string();
+  return text;
+}
+
+// The verified bound of a composition, enclosed exactly; nothing when it
+// claims none. A verified bound must have a real value of at least 0.
+std::optional<Range> verified_enclosure(const json::Value& composition, const std::string& request) {
+  if (composition.get("total_status")->as_string() != "TOTAL_ERROR_BOUND_VERIFIED") return std::nullopt;
+  std::optional<Range> bound = enclose(*composition.get("known_bound")->get("expression"));
+  EXPECT_TRUE(bound.has_value()) << "a verified bound without a real value: " << request;
+  if (bound) {
+    EXPECT_GE(bound->lo, 0) << "a verified bound that may be negative: " << request;
+  }
+  return bound;
+}
+
+RuleCase rss_case(Draw& draw) {
+  // The root of the sum of the squared errors, enclosed from below.
+  const Magnitude e1 = draw.bound(), e2 = draw.bound();
+  return {R"("error_operation":"RSS","independence_proven":true,"components":[)" + component("c1", "a", e1.text) +
+              "," + component("c2", "b", e2.text) + "]",
+          {e1.value, e2.value},
+          [](const std::vector<Rational>& d) { return std::optional<Rational>(square_root(d[0] * d[0] + d[1] * d[1]).lo); }};
+}
+
+// A sum over two causes whose components may state different bounds: where
+// a cause's components state one value they share one perturbation, else
+// each has its own, bounded by its own bound.
+RuleCase shared_cause_case(Draw& draw) {
+  std::vector<std::string> components, coefficients;
+  std::vector<Magnitude> bounds;
+  std::vector<int> cause;
+  std::vector<Rational> c;
+  for (int i = 0; i < 3; ++i) {
+    cause.push_back(draw.integer(0, 1));
+    // Half the time a cause's later component repeats its first one's bound.
+    std::optional<std::size_t> first;
+    for (std::size_t j = 0; j < bounds.size(); ++j) {
+      if (cause[j] == cause.back() && !first) first = j;
+    }
+    bounds.push_back(first && draw.coin() ? bounds[*first] : draw.bound());
+    components.push_back(component("c" + std::to_string(i), cause.back() ? "b" : "a", bounds.back().text));
+    Magnitude k = draw.signed_magnitude();
+    coefficients.push_back(k.text);
+    c.push_back(k.value);
+  }
+  // A cause is one perturbation when its components state one value.
+  std::vector<int> perturbation;
+  std::vector<Rational> limits;
+  for (int i = 0; i < 3; ++i) {
+    std::optional<int> shared;
+    for (int j = 0; j < 3; ++j) {
+      if (cause[j] == cause[i] && bounds[j].value != bounds[i].value) shared = -1;
+    }
+    if (!shared) {
+      for (int j = 0; j < i; ++j) {
+        if (cause[j] == cause[i]) {
+          shared = perturbation[j];
+          break;
+        }
+      }
+    }
+    if (shared && *shared >= 0) {
+      perturbation.push_back(*shared);
+    } else {
+      perturbation.push_back(static_cast<int>(limits.size()));
+      limits.push_back(bounds[i].value);
+    }
+  }
+  std::string members = R"("error_operation":"SUM","components":[)" + list(components) + R"(],"coefficients":[)" +
+                        list(coefficients) + "]" + (draw.coin() ? R"(,"allow_exact_cancellation":true)" : "");
+  return {members, limits, [=](const std::vector<Rational>& d) {
+            Rational error = 0;
+            for (int i = 0; i < 3; ++i) error += c[i] * d[perturbation[i]];
+            return std::optional<Rational>(magnitude(error));
+          }};
+}
+
+// Whether a verified composition bound covers the exact error at every
+// sample of its perturbations.
+void expect_covers(const std::string& name, const RuleCase& c, const Range& bound, const std::string& request,
+                   Draw& draw) {
+  for (const std::vector<Rational>& t : samples(c.bounds.size(), 2, draw)) {
+    std::vector<Rational> d;
+    for (std::size_t i = 0; i < t.size(); ++i) d.push_back(t[i] * c.bounds[i]);
+    const std::optional<Rational> error = c.error(d);
+    if (!error) continue;
+    if (*error < 0 || *error > bound.hi) {
+      ADD_FAILURE() << name << ": verified bound " << bound.hi.str() << " below the error " << error->str() << " of "
+                    << request;
+      return;
+    }
+  }
+}
+
+TEST(ErrorSoundness, EveryRuleReadsEveryFormOfABoundAlike) {
+  const std::vector<std::pair<const char*, RuleCase (*)(Draw&)>> rules = {
+      {"SUM", &sum_case},           {"SHARED_CAUSE", &shared_cause_case}, {"MAX", &max_case},
+      {"NORM", &norm_case},         {"RSS", &rss_case},                   {"POWER", &power_case},
+      {"PRODUCT", &product_case},   {"QUOTIENT", &quotient_case},         {"FUNCTION", &function_case},
+      {"SCALAR", &scalar_case},     {"REDUCTION", &reduction_case},       {"LINEAR_MAP", &linear_map_case}};
+  auto forms = std::make_shared<BoundForms>();
+  Draw draw(7600);
+  draw.draw_bounds_with([forms](Draw& d) { return (*forms)(d); });
+  std::map<std::string, int> verified;
+  for (int round = 0; round < 25 && !HasFailure(); ++round) {
+    for (const auto& [name, make] : rules) {
+      // Every form draws the same case: a copy of the draw at this point.
+      // The number form comes first: it says what the value proves.
+      const Draw start = draw;
+      std::string number_words;
+      for (int form : {1, 0, 2, 3, 4}) {
+        forms->form = form;
+        Draw replay = start;
+        const RuleCase c = make(replay);
+        if (form == 1) draw = replay;
+        const std::string request = testing::kernel_request("C", "COMPOSE_ERROR_COMPONENTS", c.members);
+        const testing::KernelOutcome outcome = run_kernel(request.c_str());
+        const std::string said = words("COMPOSE_ERROR_COMPONENTS", outcome);
+        if (form == 1) number_words = said;
+        // A quotient answers each form as its table says, the same for one
+        // value; another rule may say less of a form than of the number
+        // (a factor 0 folds a part away only where it is a number).
+        if (name == std::string("QUOTIENT") || said.starts_with("TOTAL_ERROR_BOUND_VERIFIED")) {
+          EXPECT_EQ(said, number_words) << name << " in form " << form << ": " << request;
+        }
+        if (outcome.response.empty()) continue;
+        const std::optional<Range> bound = verified_enclosure(*json::parse(outcome.response).get("result"), request);
+        if (!bound) continue;
+        ++verified[name];
+        expect_covers(name, c, *bound, request, draw);
+      }
+    }
+  }
+  for (const auto& [name, make] : rules) EXPECT_GT(verified[name], 0) << name;
+}
+
+
+// A quotient whose denominator states an exact error beside its bound: each
+// form of one exact value gives the same words, and one no reader reads
+// gives the obligation.
+TEST(ErrorSoundness, AQuotientReadsEveryFormOfTheDenominatorsExactError) {
+  auto forms = std::make_shared<BoundForms>();
+  Draw draw(7601);
+  const std::string unreadable = "TOTAL_ERROR_BOUND_UNRESOLVED DENOMINATOR_MAY_CROSS_ZERO";
+  int verified = 0;
+  for (int round = 0; round < 60 && !HasFailure(); ++round) {
+    const Draw start = draw;
+    std::string drawn_words;
+    for (int form = 0; form < BoundForms::kExactForms; ++form) {
+      forms->form = form;
+      Draw replay = start;
+      const Magnitude ex = replay.magnitude(), ey = replay.magnitude();
+      // |y| between d and 4, |x| at most 2.
+      const double d = replay.coin() ? 1 : 0.5;
+      const Rational y = (replay.coin() ? 1 : -1) * (exact(d) + (4 - exact(d)) * replay.fraction());
+      const Rational x = 2 * replay.unit();
+      const auto [exact_text, exact_value] = forms->exact_value(replay);
+      if (form == 0) draw = replay;
+      const std::string c2 =
+          R"({"component_id":"c2","source":"S","expression":null,"metric":"ABSOLUTE","bound":{"status":"SYMBOLIC_BOUND",)"
+          R"("metric":"ABSOLUTE","expression":)" + ey.text + R"(,"exact_value":)" + exact_text +
+          R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"b"})";
+      const std::string request = testing::kernel_request(
+          "C", "COMPOSE_ERROR_COMPONENTS",
+          R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":)" + json_number(d) +
+              R"(,"value_bounds":{"x_abs":2,"y_abs":4},"components":[)" + component("c1", "a", ex.text) + "," + c2 + "]");
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      const std::string said = words("COMPOSE_ERROR_COMPONENTS", outcome);
+      if (form == 0) drawn_words = said;
+      if (form < BoundForms::kReadableExactForms) {
+        EXPECT_EQ(said, drawn_words) << "form " << form << ": " << request;
+      } else {
+        EXPECT_EQ(said, unreadable) << request;
+      }
+      if (outcome.response.empty()) continue;
+      const std::optional<Range> bound = verified_enclosure(*json::parse(outcome.response).get("result"), request);
+      if (!bound) continue;
+      ++verified;
+      // The denominator's error reaches both its bound and its exact error.
+      if (!exact_value) {
+        ADD_FAILURE() << "verified beside an exact error without a real value: " << request;
+        continue;
+      }
+      const Rational exact_error = largest_magnitude(*exact_value);
+      const Rational ey_limit = ey.value > exact_error ? ey.value : exact_error;
+      for (const Rational& t : {Rational(1), Rational(-1)}) {
+        for (const Rational& u : {Rational(1), Rational(-1)}) {
+          const Rational dy = t * ey_limit, dx = u * ex.value;
+          if (y + dy == 0 || magnitude((x + dx) / (y + dy) - x / y) > bound->hi) {
+            ADD_FAILURE() << "verified bound " << bound->hi.str() << " below the error of " << request;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(verified, 5);
+}
+
+// A budget whose exact error is drawn: each readable form of one exact
+// value gives the same words, one no reader reads proves nothing, and a
+// bound within the tolerance is one whose exact error is.
+TEST(ErrorSoundness, ABudgetReadsEveryFormOfTheExactError) {
+  auto forms = std::make_shared<BoundForms>();
+  Draw draw(7602);
+  const std::string untold = "TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN";
+  int within = 0;
+  for (int round = 0; round < 150 && !HasFailure(); ++round) {
+    const Draw start = draw;
+    std::string drawn_words;
+    for (int form = 0; form < BoundForms::kExactForms; ++form) {
+      forms->form = form;
+      Draw replay = start;
+      const auto [exact_text, exact_value] = forms->exact_value(replay);
+      static const char* const kExpressions[] = {"0.5", "1", "4", R"({"op":"FreeVariable","name":"e"})"};
+      static const char* const kTolerances[] = {"0.25", "1", "2"};
+      const std::string expression = kExpressions[replay.integer(0, 3)];
+      const std::string tolerance = kTolerances[replay.integer(0, 2)];
+      if (form == 0) draw = replay;
+      const std::string request = testing::kernel_request(
+          "C", "EVALUATE_ERROR_BUDGET",
+          R"("known_bound":{"status":"KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE","exact_value":)" + exact_text +
+              R"(,"expression":)" + expression + R"(},"absolute_tolerance":)" + tolerance +
+              R"(,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")");
+      const std::string said = words("EVALUATE_ERROR_BUDGET", run_kernel(request.c_str()));
+      if (form == 0) drawn_words = said;
+      if (form < BoundForms::kReadableExactForms) {
+        EXPECT_EQ(said, drawn_words) << "form " << form << ": " << request;
+      } else {
+        EXPECT_EQ(said, untold) << request;
+      }
+      if (!said.starts_with("KNOWN_BOUND_WITHIN_TOLERANCE")) continue;
+      ++within;
+      const Rational limit = exact(json::parse(tolerance).as_number());
+      if (!exact_value || largest_magnitude(*exact_value) > limit) {
+        ADD_FAILURE() << "within the tolerance with an exact error beyond it: " << request;
+      }
+    }
+  }
+  EXPECT_GT(within, 20);
+}
+
+// Random graphs whose attached errors are drawn bound expressions: every
+// form of them gives the same words, and a verified total covers the error.
+TEST(ErrorSoundness, AGraphReadsEveryFormOfItsBoundsAlike) {
+  auto forms = std::make_shared<BoundForms>();
+  Draw draw(7603);
+  draw.draw_bounds_with([forms](Draw& d) { return (*forms)(d); });
+  GraphTally tally;
+  for (int round = 0; round < 120 && !HasFailure(); ++round) {
+    const Draw start = draw;
+    std::string drawn_words;
+    for (int form = 0; form < BoundForms::kBoundForms; ++form) {
+      forms->form = form;
+      Draw replay = start;
+      ExpressionDraw expressions(replay, replay.coin());
+      const Node root = expressions.expression(2, true);
+      GraphRequest graph;
+      const std::string request =
+          testing::kernel_request("C", "PROPAGATE_ERROR_GRAPH", graph.build(root, expressions.shared()));
+      if (form == 0) draw = replay;
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      const std::string said = words("PROPAGATE_ERROR_GRAPH", outcome);
+      if (form == 0) drawn_words = said;
+      EXPECT_EQ(said, drawn_words) << "form " << form << ": " << request;
+      if (outcome.response.empty()) continue;
+      const std::optional<Range> bound =
+          verified_enclosure(*json::parse(outcome.response).get("result")->get("output_composition"), request);
+      if (!bound) continue;
+      ++tally.verified;
+      const std::vector<Rational> none;
+      std::optional<Range> reference = Evaluation(none, false).value(root);
+      if (!reference) continue;
+      for (const std::vector<Rational>& t : samples(graph.bounds.size(), 1, draw)) {
+        std::optional<Range> moved = Evaluation(t, false, expressions.shared() != nullptr).value(root);
+        if (!moved) continue;
+        const Range error = *moved - *reference;
+        const Rational least = error.lo > 0 ? error.lo : error.hi < 0 ? Rational(-error.hi) : Rational(0);
+        if (least > bound->hi) {
+          ADD_FAILURE() << "verified bound " << bound->hi.str() << " below the error " << least.str() << " of " << request;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(tally.verified, 50);
+}
+
+// Error analyses of approximation proofs whose bounds are drawn: each
+// readable form gives the same words, a text leaves the known bound untold
+// and names the component, and a proven tolerance holds the exact bounds.
+TEST(ErrorSoundness, AnErrorAnalysisReadsEveryFormOfAVerifiedBound) {
+  auto forms = std::make_shared<BoundForms>();
+  Draw draw(7604);
+  int proven = 0;
+  for (int round = 0; round < 60 && !HasFailure(); ++round) {
+    // The number form first: it says what the value proves. A bound
+    // expression may prove less: the budget sizes a composed bound only
+    // when it is a number.
+    const Draw start = draw;
+    std::string number_words;
+    for (int form : {1, 0, 2, 3, 4, 5}) {
+      forms->form = form;
+      Draw replay = start;
+      std::vector<std::pair<std::string, std::string>> proofs;
+      std::vector<std::optional<Range>> values;
+      for (int i = 0, n = replay.integer(1, 2); i < n; ++i) {
+        // The first proof's bound takes the form; another is the number it
+        // equals, or as drawn.
+        auto [text, value] = i == 0 ? forms->exact_value(replay) : BoundForms::drawn_value(replay);
+        proofs.emplace_back(i == 0 ? text : BoundForms::number_or(text), "");
+        values.push_back(value);
+      }
+      if (form == 1) draw = replay;
+      const std::string members = analysis_of(proofs);
+      const testing::KernelOutcome outcome =
+          run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", members).c_str());
+      ASSERT_FALSE(outcome.response.empty()) << outcome.error << members;
+      const json::Value response = json::parse(outcome.response);
+      const json::Value& r = *response.get("result");
+      const json::Value& budget = *r.get("graph_enclosure")->get("error_budget");
+      const std::string said = r.get("total_status")->as_string() + " " +
+                               budget.get("known_bound_status")->as_string() + " " +
+                               budget.get("total_tolerance_status")->as_string() + " " +
+                               json::to_compact(*r.get("graph_enclosure")->get("unresolved_nodes"));
+      if (form == 1) number_words = said;
+      if (form < BoundForms::kReadableExactForms) {
+        if (said.find("TOLERANCE_NOT_SPECIFIED") == std::string::npos) {
+          EXPECT_EQ(said, number_words) << "form " << form << ": " << members;
+        }
+      } else {
+        EXPECT_TRUE(said.starts_with("TOTAL_ERROR_BOUND_UNRESOLVED TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN [") &&
+                    said.find(R"("bound-approximation-t")") != std::string::npos)
+            << said << " " << members;
+      }
+      if (budget.get("total_tolerance_status")->as_string() != "TOTAL_TOLERANCE_PROVEN") continue;
+      ++proven;
+      Rational total = 0;
+      for (const std::optional<Range>& v : values) {
+        if (!v || v->lo < 0) {
+          ADD_FAILURE() << "a proven tolerance over a bound without a value of at least 0: " << members;
+          break;
+        }
+        total += v->lo;
+      }
+      if (total > Rational(1, 2)) ADD_FAILURE() << "a proven tolerance below the bounds: " << members;
+    }
+  }
+  EXPECT_GT(proven, 5);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // and semantic objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -694,11 +696,47 @@ std::string tex_of(const Written& w) {
   return "";
 }
 
+// How a formula is handed over: as TeX, whose literals are the numbers their
+// texts write, or as JSON IR, whose literals are Constants holding the JSON
+// number written: an integer the integer written, a decimal the double
+// nearest it.
+enum class Notation { Tex, Json };
+
+// A literal's value as its notation reads it.
+Rational literal_value(const std::string& text, Notation notation) {
+  if (notation == Notation::Tex || text.find_first_of(".eE") == std::string::npos) return decimal_value(text);
+  return quorlin::testing::exact(quorlin::json::Number::from_double(std::strtod(text.c_str(), nullptr)));
+}
+
+// The same formula as JSON IR: each literal a Constant holding the literal's
+// text as its JSON number.
+std::string json_of(const Written& w) {
+  const auto operation = [&](const char* op, const std::string& right) {
+    return std::string(R"({"op":")") + op + R"(","args":[)" + json_of(w.operands[0]) + "," + right + "]}";
+  };
+  switch (w.kind) {
+    case Written::Kind::Literal: return R"({"op":"Constant","value":)" + w.text + "}";
+    case Written::Kind::Name: return R"({"op":"FreeVariable","name":")" + w.text + R"("})";
+    case Written::Kind::Add: return operation("Add", json_of(w.operands[1]));
+    case Written::Kind::Subtract: return operation("Subtract", json_of(w.operands[1]));
+    case Written::Kind::Multiply: return operation("Multiply", json_of(w.operands[1]));
+    case Written::Kind::Divide: return operation("Divide", json_of(w.operands[1]));
+    case Written::Kind::Power:
+      return operation("Power", R"({"op":"Constant","value":)" + std::to_string(w.exponent) + "}");
+  }
+  return "";
+}
+
+std::string written_in(const Written& w, Notation notation) {
+  return notation == Notation::Tex ? "tex:" + tex_of(w) : json_of(w);
+}
+
 // The exact value at `point` (names bound to JSON doubles); none where a
 // divisor is zero or a name is unbound.
-std::optional<Rational> exact_value(const Written& w, const quorlin::json::Value& point) {
+std::optional<Rational> exact_value(const Written& w, const quorlin::json::Value& point,
+                                    Notation notation = Notation::Tex) {
   switch (w.kind) {
-    case Written::Kind::Literal: return decimal_value(w.text);
+    case Written::Kind::Literal: return literal_value(w.text, notation);
     case Written::Kind::Name: {
       const quorlin::json::Value* bound = point.get(w.text);
       if (!bound) return std::nullopt;
@@ -706,14 +744,14 @@ std::optional<Rational> exact_value(const Written& w, const quorlin::json::Value
     }
     default: break;
   }
-  const std::optional<Rational> left = exact_value(w.operands[0], point);
+  const std::optional<Rational> left = exact_value(w.operands[0], point, notation);
   if (!left) return std::nullopt;
   if (w.kind == Written::Kind::Power) {
     Rational result = 1;
     for (int i = 0; i < w.exponent; ++i) result *= *left;
     return result;
   }
-  const std::optional<Rational> right = exact_value(w.operands[1], point);
+  const std::optional<Rational> right = exact_value(w.operands[1], point, notation);
   if (!right) return std::nullopt;
   switch (w.kind) {
     case Written::Kind::Add: return *left + *right;
@@ -772,13 +810,38 @@ class WrittenPairs {
     return copy;
   }
 
+  // The same formula with some literals written as another literal whose
+  // nearest double is the same (0.1 and 0.10000000000000001, 2^64 + 1 and
+  // 2^64): a different number in TeX, and in JSON for integers.
+  Written twinned(const Written& w) {
+    static const std::map<std::string, std::string> kTwins = {
+        {"0.1", "0.10000000000000001"},
+        {"9007199254740993", "9007199254740992"},
+        {"9007199254740992", "9007199254740993"},
+        {"18446744073709551617", "18446744073709551616"},
+        {"18446744073709551616", "18446744073709551617"},
+        {"100000000000000000001", "100000000000000000000"},
+        {"100000000000000000000", "100000000000000000001"},
+        {"12345678901234567891", "12345678901234567168"},
+    };
+    Written copy = w;
+    if (copy.kind == Written::Kind::Literal) {
+      const auto twin = kTwins.find(copy.text);
+      if (twin != kTwins.end() && pick(2) == 0) copy.text = twin->second;
+      return copy;
+    }
+    for (Written& operand : copy.operands) operand = twinned(operand);
+    return copy;
+  }
+
   unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
 
  private:
   Written leaf(const std::vector<std::string>& own) {
     static const char* const kLiterals[] = {"0.1", "0.2", "0.3", "2.5", "3", "1e-3", "0.30000000000000004",
                                             "9007199254740993", "9007199254740992", "18446744073709551617",
-                                            "12345678901234567891"};
+                                            "12345678901234567891", "18446744073709551616",
+                                            "100000000000000000001", "100000000000000000000"};
     switch (pick(5)) {
       case 0: return name(pick(2) == 0 ? "x" : "y");
       case 1: return name(own[pick(static_cast<unsigned>(own.size()))]);
@@ -792,16 +855,19 @@ class WrittenPairs {
 
 // The verdict on the pair, checked: a witness's values hold for the literals
 // as written. Returns the status.
-std::string checked_verdict(const Written& theory, const Written& implementation) {
-  const std::string text = verdict_text("tex:" + tex_of(theory), "tex:" + tex_of(implementation));
+std::string checked_verdict(const Written& theory, const Written& implementation,
+                            Notation theory_notation = Notation::Tex,
+                            Notation implementation_notation = Notation::Tex) {
+  const std::string text =
+      verdict_text(written_in(theory, theory_notation), written_in(implementation, implementation_notation));
   const std::string status = status_in(text);
   EXPECT_TRUE(text.starts_with("{")) << tex_of(theory) << " | " << tex_of(implementation) << ": " << text;
   if (status != "DIVERGED") return status;
   const quorlin::json::Value result = quorlin::json::parse(text);
   const quorlin::json::Value& witness = result.get("evidence")->as_array().at(1);
   const quorlin::json::Value& point = *witness.get("point");
-  const std::optional<Rational> left = exact_value(theory, point);
-  const std::optional<Rational> right = exact_value(implementation, point);
+  const std::optional<Rational> left = exact_value(theory, point, theory_notation);
+  const std::optional<Rational> right = exact_value(implementation, point, implementation_notation);
   const auto inside = [](const std::optional<Rational>& value, const quorlin::json::Value& bounds) {
     return value && quorlin::testing::exact(bounds.get("lower")->as_number()) <= *value &&
            *value <= quorlin::testing::exact(bounds.get("upper")->as_number());
@@ -846,4 +912,299 @@ TEST(VerifyPair, ExactEqualityAndWitnessesHoldOverRandomWrittenPairs) {
   // Both verdicts are reached often enough for the property to bite.
   EXPECT_GT(exact, 50);
   EXPECT_GT(diverged, 50);
+}
+
+namespace {
+
+// Points at which exactly equal formulas in x and y must take equal values.
+const std::vector<quorlin::json::Value>& sample_points() {
+  static const std::vector<quorlin::json::Value> points = {quorlin::json::parse(R"({"x":1.25,"y":-0.75})"),
+                                                           quorlin::json::parse(R"({"x":2.625,"y":0.4375})")};
+  return points;
+}
+
+void collect(const Written& w, Written::Kind kind, std::set<std::string>& texts) {
+  if (w.kind == kind) texts.insert(w.text);
+  for (const Written& operand : w.operands) collect(operand, kind, texts);
+}
+
+std::set<std::string> texts_of(const Written& w, Written::Kind kind) {
+  std::set<std::string> texts;
+  collect(w, kind, texts);
+  return texts;
+}
+
+// Whether the two formulas, each read in its notation, take the same value
+// wherever both have one among the sample points. Formulas whose names
+// differ are paired by the verification's renaming and always pass.
+bool same_written_values(const Written& left, Notation left_notation, const Written& right,
+                         Notation right_notation) {
+  if (texts_of(left, Written::Kind::Name) != texts_of(right, Written::Kind::Name)) return true;
+  for (const quorlin::json::Value& point : sample_points()) {
+    const std::optional<Rational> a = exact_value(left, point, left_notation);
+    const std::optional<Rational> b = exact_value(right, point, right_notation);
+    if (a && b && *a != *b) return false;
+  }
+  return true;
+}
+
+// The formula with each literal written as the shortest text of its nearest
+// double, as a rendering of the double alone would show it.
+Written with_nearest_doubles(const Written& w) {
+  Written copy = w;
+  if (copy.kind == Written::Kind::Literal) {
+    const double nearest = std::strtod(copy.text.c_str(), nullptr);
+    copy.text = quorlin::json::to_compact(quorlin::json::Value(quorlin::json::Number::from_double(nearest)));
+    return copy;
+  }
+  for (Written& operand : copy.operands) operand = with_nearest_doubles(operand);
+  return copy;
+}
+
+Notation either_notation(WrittenPairs& pairs) { return pairs.pick(2) == 0 ? Notation::Tex : Notation::Json; }
+
+}  // namespace
+
+// Over random pairs in TeX and in JSON IR (rearrangements, literals swapped
+// for another with the same nearest double, JSON integers beyond 64 bits,
+// unrelated formulas), a pair called exactly equal takes the same value as
+// written at every point tried, and every witness holds for the literals as
+// written.
+TEST(VerifyPair, ExactEqualityNeverJoinsDifferentWrittenValues) {
+  WrittenPairs pairs(20261216);
+  int exact = 0;
+  int twins_apart = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Written theory = pairs.formula(3, {"x", "y"});
+    Written implementation;
+    switch (pairs.pick(3)) {
+      case 0: implementation = pairs.rearranged(theory, {}); break;
+      case 1: implementation = pairs.twinned(pairs.rearranged(theory, {})); break;
+      default: implementation = pairs.formula(3, {"x", "y"}); break;
+    }
+    const Notation theory_notation = either_notation(pairs);
+    const Notation implementation_notation = either_notation(pairs);
+    const std::string status = checked_verdict(theory, implementation, theory_notation, implementation_notation);
+    const bool same_values = same_written_values(theory, theory_notation, implementation, implementation_notation);
+    if (status == "EXACT_EQUALITY") {
+      ++exact;
+      EXPECT_TRUE(same_values) << written_in(theory, theory_notation) << " | "
+                               << written_in(implementation, implementation_notation);
+    } else if (!same_values && tex_of(with_nearest_doubles(theory)) == tex_of(with_nearest_doubles(implementation))) {
+      ++twins_apart;
+    }
+  }
+  EXPECT_GT(exact, 50);
+  // Pairs whose literals differ only beyond their doubles are met often.
+  EXPECT_GT(twins_apart, 20);
+}
+
+// A rendering reads back as the formula it renders: a literal kept with its
+// text is written as that text, so what the rendering verifies as exactly
+// equal takes the source's values as written (the rendering of TeX
+// x+1.0000000000000000000001 is not exactly equal to x+1), and the
+// rendering never diverges from its source.
+TEST(VerifyPair, ARenderingNeverVerifiesEqualToWhatItsSourceIsNot) {
+  WrittenPairs pairs(20261217);
+  int exact = 0;
+  for (int round = 0; round < 150; ++round) {
+    const Written source = pairs.formula(3, {"x", "y"});
+    // A JSON double renders as its shortest decimal, which reads back as that
+    // decimal, not as the double: JSON sources hold integers only.
+    const bool holds_decimal = std::ranges::any_of(texts_of(source, Written::Kind::Literal), [](const std::string& text) {
+      return text.find_first_of(".eE") != std::string::npos;
+    });
+    const Notation notation = holds_decimal ? Notation::Tex : either_notation(pairs);
+    const std::string source_text = written_in(source, notation);
+    const std::string tex = quorlin::json::parse(verdict_text(source_text, source_text)).get("tex")->as_string();
+    ASSERT_NE(verdict_text("tex:" + tex, "tex:" + tex).find("EXACT_EQUALITY"), std::string::npos)
+        << source_text << " renders " << tex;
+    EXPECT_NE(status_in(verdict_text(source_text, "tex:" + tex)), "DIVERGED") << source_text << " renders " << tex;
+    const Written others[] = {with_nearest_doubles(source), pairs.twinned(pairs.rearranged(source, {})),
+                              pairs.rearranged(source, {}), pairs.formula(3, {"x", "y"})};
+    for (const Written& other : others) {
+      const Notation other_notation = either_notation(pairs);
+      if (status_in(verdict_text("tex:" + tex, written_in(other, other_notation))) != "EXACT_EQUALITY") continue;
+      ++exact;
+      EXPECT_TRUE(same_written_values(source, notation, other, other_notation))
+          << source_text << " renders " << tex << ", exactly equal to " << written_in(other, other_notation);
+    }
+  }
+  EXPECT_GT(exact, 50);
+}
+
+namespace {
+
+std::string constant_ir(const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; }
+
+}  // namespace
+
+// A JSON integer that no 64-bit integer holds is the integer written, not the
+// double nearest it: two different ones are never exactly equal, while the
+// same one on both sides is, and the canonical forms and hashes are those of
+// the JSON as it stands. JSON decimals are the doubles they denote.
+TEST(VerifyPair, JsonIntegersBeyondSixtyFourBitsAreTheIntegersWritten) {
+  const std::string x = var_ir("x");
+  const auto power_of_minus_one = [](const std::string& exponent) {
+    return binary_ir("Power", constant_ir("-1"), constant_ir(exponent));
+  };
+  struct Row {
+    const char* why;
+    std::string theory;
+    std::string implementation;
+    const char* status;
+  };
+  const Row rows[] = {
+      {"(-1)^(2^64 + 1) against (-1)^(2^64)", power_of_minus_one("18446744073709551617"),
+       power_of_minus_one("18446744073709551616"), "UNRESOLVED"},
+      {"2^64 + 1 against 2^64", constant_ir("18446744073709551617"), constant_ir("18446744073709551616"),
+       "UNRESOLVED"},
+      {"-2^63 - 1 against -2^63", constant_ir("-9223372036854775809"), constant_ir("-9223372036854775808"),
+       "UNRESOLVED"},
+      {"x + (2^64 + 1) against 2^64 + x", binary_ir("Add", x, constant_ir("18446744073709551617")),
+       binary_ir("Add", constant_ir("18446744073709551616"), x), "UNRESOLVED"},
+      {"10^20 + 1 against 10^20", constant_ir("100000000000000000001"), constant_ir("100000000000000000000"),
+       "UNRESOLVED"},
+      // Controls.
+      {"x + (2^64 + 1) against (2^64 + 1) + x", binary_ir("Add", x, constant_ir("18446744073709551617")),
+       binary_ir("Add", constant_ir("18446744073709551617"), x), "EXACT_EQUALITY"},
+      {"the same integer beyond 64 bits", constant_ir("36893488147419103233"), constant_ir("36893488147419103233"),
+       "EXACT_EQUALITY"},
+      {"the same integer in TeX and in JSON", "tex:18446744073709551617", constant_ir("18446744073709551617"),
+       "EXACT_EQUALITY"},
+      {"2^64 written as the double it is", constant_ir("18446744073709551616"),
+       constant_ir("1.8446744073709552e19"), "EXACT_EQUALITY"},
+      {"JSON decimals are their doubles", constant_ir("0.10000000000000001"), constant_ir("0.1"), "EXACT_EQUALITY"},
+      {"a pair within 64 bits", constant_ir("18446744073709551615"), constant_ir("18446744073709551614"),
+       "DIVERGED"},
+      {"2^64 + 1 against 3", constant_ir("18446744073709551617"), constant_ir("3"), "DIVERGED"},
+  };
+  for (const Row& row : rows) {
+    const std::string text = verdict_text(row.theory, row.implementation);
+    EXPECT_EQ(status_in(text), row.status) << row.why << ": " << text;
+    if (!text.starts_with("{")) continue;
+    const quorlin::json::Value result = quorlin::json::parse(text);
+    if (!row.theory.starts_with("tex:")) {
+      EXPECT_EQ(result.get("theory_hash")->as_string(), kernel_semantic_hash(row.theory)) << row.why;
+    }
+    EXPECT_EQ(result.get("implementation_hash")->as_string(), kernel_semantic_hash(row.implementation)) << row.why;
+    if (row.status == std::string_view("DIVERGED")) {
+      EXPECT_EQ(result.get("evidence")->as_array().at(1).get("kind")->as_string(), "POINT_EVALUATION_WITNESS");
+    }
+  }
+
+  // The integer keeps its text; an integer the double holds, and a decimal,
+  // keep none.
+  const quorlin::json::Value kept =
+      quorlin::json::parse(verdict_text(binary_ir("Add", constant_ir("-9223372036854775809"),
+                                                  constant_ir("100000000000000000000")),
+                                        constant_ir("0.10000000000000001")));
+  EXPECT_EQ(quorlin::json::to_compact(*kept.get("theory")->get("ir")),
+            R"({"args":[{"literal_text":"-9223372036854775809","op":"Constant","value":-9.223372036854776e+18},)"
+            R"({"op":"Constant","value":1e+20}],"op":"Add"})");
+  EXPECT_EQ(quorlin::json::to_compact(*kept.get("implementation")->get("ir")), R"({"op":"Constant","value":0.1})");
+}
+
+// A literal's text must write the Constant's value: a number text (an
+// optional sign, digits with an optional point, an optional exponent) whose
+// nearest double is the value. Any other is refused, by its code through the
+// formula reader and as unreadable JSON through the C interface; every text
+// the TeX reader keeps passes.
+TEST(FormulaFromJson, ALiteralTextMustWriteItsValue) {
+  struct Row {
+    const char* constant;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {R"({"op":"Constant","value":0.5,"literal_text":"0.1"})", false},
+      {R"({"op":"Constant","value":0.5,"literal_text":"abc"})", false},
+      {R"({"op":"Constant","value":0.5,"literal_text":""})", false},
+      {R"({"op":"Constant","value":1e300,"literal_text":"1e999"})", false},
+      {R"({"op":"Constant","value":0.5,"literal_text":"0.5x"})", false},
+      {R"({"op":"Constant","value":0.5,"literal_text":"--0.5"})", false},
+      {R"({"op":"Constant","value":0.5,"literal_text":0.5})", false},
+      {R"({"op":"Constant","value":"pi","literal_text":"3.14"})", false},
+      {R"({"op":"Constant","value":18446744073709551615,"literal_text":"18446744073709551615"})", false},
+      {R"({"op":"Constant","value":-0.5,"literal_text":"0.5"})", false},
+      {R"({"op":"Constant","value":0.1,"literal_text":"0.1"})", true},
+      {R"({"op":"Constant","value":0.1,"literal_text":"0.10000000000000001"})", true},
+      {R"({"op":"Constant","value":0.1,"literal_text":"+0.1"})", true},
+      {R"({"op":"Constant","value":-0.1,"literal_text":"-1e-1"})", true},
+      {R"({"op":"Constant","value":1,"literal_text":"1."})", true},
+      {R"({"op":"Constant","value":0.5,"literal_text":".5E0"})", true},
+      {R"({"op":"Constant","value":1.8446744073709552e19,"literal_text":"18446744073709551617"})", true},
+      // Only a Constant's text is read.
+      {R"({"op":"FreeVariable","name":"x","literal_text":"abc"})", true},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string inside = binary_ir("Add", var_ir("x"), row.constant);
+    Formula formula(qz_formula_from_json(context.get(), inside.c_str()));
+    EXPECT_EQ(static_cast<bool>(formula), row.accepted) << row.constant;
+    if (!row.accepted) {
+      EXPECT_EQ(last_error(context.get()), "QZ_STATUS_INVALID_JSON") << row.constant;
+    }
+    try {
+      quorlin::api::Formula::from_json(inside);
+      EXPECT_TRUE(row.accepted) << row.constant;
+    } catch (const quorlin::QuorlinError& error) {
+      EXPECT_FALSE(row.accepted) << row.constant;
+      EXPECT_EQ(error.display(),
+                "invalid semantic document: INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text "
+                "whose nearest double is its value")
+          << row.constant;
+    }
+  }
+
+  // The IR the TeX reader builds reads back through the JSON reader.
+  for (const char* tex : {"x + 0.1", "1.0000000000000000000001e5 - x", "18446744073709551617 \xC2\xB7 .5",
+                          "99999999999999999999999999999", "3.141592653589793238 + 1.", "2.5e-320"}) {
+    Formula parsed(qz_formula_from_tex(context.get(), tex));
+    ASSERT_TRUE(parsed) << tex << ": " << last_error(context.get());
+    Result own(qz_verify_pair(context.get(), parsed.get(), parsed.get()));
+    const std::string ir = quorlin::json::to_compact(*quorlin::json::parse(take(qz_result_to_json(own.get())))
+                                                         .get("theory")
+                                                         ->get("ir"));
+    Formula again(qz_formula_from_json(context.get(), ir.c_str()));
+    EXPECT_TRUE(again) << tex << " as " << ir;
+    Result same(qz_verify_pair(context.get(), parsed.get(), again.get()));
+    EXPECT_EQ(qz_result_status(same.get()), QZ_STATUS_EXACT_EQUALITY) << tex << " as " << ir;
+  }
+}
+
+// A sum's or product's upper bound n - <literal> is the exclusive bound n
+// only when the literal is 1 exactly; a literal that no double holds keeps
+// its text in the bound u + 1, so sums that differ as written are never
+// exactly equal. Formulas from TeX.
+TEST(VerifyPair, BinderBoundsKeepTheirLiteralsAsWritten) {
+  struct Row {
+    const char* theory;
+    const char* implementation;
+    const char* status;
+  };
+  const Row rows[] = {
+      {R"(\sum_{i=1}^{5-1.0000000000000000001} i)", R"(\sum_{i=1}^{5-1} i)", "UNRESOLVED"},
+      {R"(\sum_{i=1}^{n-1.0000000000000000001} i)", R"(\sum_{i=1}^{n-1} i)", "UNRESOLVED"},
+      {R"(\sum_{i=1}^{n-1} i)", R"(\sum_{i=1}^{n-1.0000000000000000002} i)", "UNRESOLVED"},
+      {R"(\sum_{i=1}^{n-1.0000000000000000001} i)", R"(\sum_{i=1}^{n-1.0000000000000000002} i)", "UNRESOLVED"},
+      {R"(\sum_{i=1}^{n-1.00000000000000000000000001} i)", R"(\sum_{i=1}^{n-1} i)", "UNRESOLVED"},
+      {R"(\prod_{i=1}^{n-1.0000000000000000001} i)", R"(\prod_{i=1}^{n-1} i)", "UNRESOLVED"},
+      // Controls.
+      {R"(\sum_{i=1}^{n-1.0} i)", R"(\sum_{i=1}^{n-1} i)", "EXACT_EQUALITY"},
+      {R"(\sum_{i=1}^{n - 1} i)", R"(\sum_{i=1}^{n-1} i)", "EXACT_EQUALITY"},
+      {R"(\sum_{i=1}^{n-1.0000000000000000001} i)", R"(\sum_{j=1}^{n-1.0000000000000000001} j)",
+       "EXACT_EQUALITY"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(status_in(verdict_text(std::string("tex:") + row.theory, std::string("tex:") + row.implementation)),
+              row.status)
+        << row.theory << " | " << row.implementation;
+  }
+  const quorlin::json::Value kept = quorlin::json::parse(
+      verdict_text(R"(tex:\sum_{i=1}^{5-1.0000000000000000001} i)", R"(tex:\sum_{i=1}^{5-1.0} i)"));
+  EXPECT_EQ(quorlin::json::to_compact(*kept.get("theory")->get("ir")->get("index_domain")->get("upper_exclusive")),
+            R"({"args":[{"args":[{"op":"Constant","value":5.0},{"literal_text":"1.0000000000000000001",)"
+            R"("op":"Constant","value":1.0}],"op":"Subtract"},{"op":"Constant","value":1.0}],"op":"Add"})");
+  EXPECT_EQ(quorlin::json::to_compact(*kept.get("implementation")->get("ir")->get("index_domain")->get("upper_exclusive")),
+            R"({"op":"Constant","value":5.0})");
 }

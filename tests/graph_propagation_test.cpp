@@ -421,11 +421,11 @@ TEST(GraphPropagation, WalkEdgeCases) {
                "\"contracts\":{\"/\":{\"value_bounds\":[2,3],\"allow_exact_cancellation\":\"true\","
                "\"expected_coefficients\":{}}}"),
        kProductWithoutRanges},
-      // Equal causes cancel when the contract allows it.
-      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", eb_)}},
+      // Equal causes stating one bound cancel when the contract allows it.
+      {request(node("Subtract", X + "," + Y), {{"/args/0", A}, {"/args/1", comp("a2", "ca", ea_)}},
                "\"contracts\":{\"/\":{\"allow_exact_cancellation\":true}}"),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [ca] " + eb_ + "; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED "
+       "null [] [ca] " + ea_ + "; graph-node-074b89c7a582 Subtract COMPOSITION_SYMBOLICALLY_DERIVED "
        "\"SAFE_EXACT_CANCELLATION\" [b-a,b-a2] [ca,ca] {\"op\":\"Constant\",\"value\":0};\n"
        "edges: a>graph-node-074b89c7a582 a2>graph-node-074b89c7a582 propagated-graph-node-074b89c7a582>output\n"
        "trace: a SUM 1 a2 SUM -1 propagated-graph-node-074b89c7a582 SUM 1\n"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -54,6 +56,16 @@ inline void run_on_small_stack(std::function<void()> work) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
 }
+
+#ifdef QUORLIN_SOURCE_DIR
+// The whole of a file of the source tree, named from its top ("README.md").
+// Only the programs built with the source tree's place know it.
+inline std::string read_source_file(const std::string& name) {
+  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+#endif
 
 // `text` written `times` times over.
 inline std::string repeat(const std::string& text, std::size_t times) {

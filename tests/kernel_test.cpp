@@ -2,12 +2,13 @@
 // and the kernel's own SEMANTIC_DIFF.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "digest/digest.h"
 #include "kernel_harness.h"
@@ -87,9 +88,10 @@ using quorlin::testing::kernel_request;
 using quorlin::testing::kernel_response;
 using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
+using quorlin::testing::read_source_file;
 
-// The operations this build serves. README.md names the same ones in "What
-// it does not do"; every other operation is refused.
+// The operations this build serves. README.md's table of kernel operations
+// names the same ones; every other operation is refused.
 const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY", "APPROXIMATION_FAMILY", "APPROXIMATION_PROOF", "ASSEMBLE_PROJECT_VERIFICATION",
     "ASSEMBLE_PROVENANCE", "AUDIT_BUNDLE", "BITVECTOR", "BUILD_DATA_LINEAGE", "BUILD_ERROR_ANALYSIS",
@@ -114,22 +116,6 @@ bool served(char kernel, std::string_view operation) {
   return !outcome.response.empty() || outcome.error != kUnsupportedOperation;
 }
 
-std::string read_source_file(const std::string& name) {
-  std::ifstream file(std::string(QUORLIN_SOURCE_DIR) + "/" + name);
-  EXPECT_TRUE(file) << name;
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// README.md's section "What it does not do", its lines joined by single
-// spaces so wrapping does not matter.
-std::string readme_limits() {
-  const std::string readme = read_source_file("README.md");
-  const std::size_t start = readme.find("## What it does not do");
-  if (start == std::string::npos) return "";
-  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
-  return std::regex_replace(section, std::regex("\\s+"), " ");
-}
-
 TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
   std::set<std::string> served_operations;
   for (const auto& entry : quorlin::kernel::operation_table()) {
@@ -147,23 +133,52 @@ TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
   }
 }
 
-TEST(KernelTable, ReadmeNamesTheServedOperationsAndTheirCount) {
-  const std::string limits = readme_limits();
-  const std::size_t served_from = limits.find("are served:");
-  const std::size_t served_to = limits.find("The kernel knows no other operation", served_from);
-  ASSERT_NE(served_from, std::string::npos) << "README.md names no served operations";
-  ASSERT_NE(served_to, std::string::npos);
-  const std::string served_text = limits.substr(served_from, served_to - served_from);
-  std::set<std::string> named;
-  const std::regex operation_name("\\b[A-Z][A-Z0-9_]*[A-Z0-9]\\b");
-  for (auto match = std::sregex_iterator(served_text.begin(), served_text.end(), operation_name);
-       match != std::sregex_iterator(); ++match) {
-    named.insert(match->str());
+// The rows of README.md's table of kernel operations, in the section "Kernel
+// requests": "| letter | NAME | what it does | `file` |".
+struct ReadmeOperationRow {
+  std::string kernel;
+  std::string name;
+  std::string file;
+};
+
+std::string readme_kernel_section() {
+  const std::string readme = read_source_file("README.md");
+  const std::size_t start = readme.find("\n## Kernel requests\n");
+  if (start == std::string::npos) return "";
+  return readme.substr(start, readme.find("\n## ", start + 1) - start);
+}
+
+std::vector<ReadmeOperationRow> readme_operation_rows(const std::string& section) {
+  static const std::regex row(R"(\| ([A-Z]) \| ([A-Z][A-Z0-9_]*) \| [^|]+ \| `([^`]+)` \|)");
+  std::vector<ReadmeOperationRow> rows;
+  std::istringstream lines(section);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, row)) rows.push_back({match[1].str(), match[2].str(), match[3].str()});
   }
-  EXPECT_EQ(named, kServedOperations) << served_text;
+  return rows;
+}
+
+TEST(KernelTable, ReadmeTableGivesEveryOperationItsLetterAndRequestFile) {
+  const std::string section = readme_kernel_section();
+  ASSERT_FALSE(section.empty()) << "README.md has no section \"Kernel requests\"";
+  std::set<std::string> table_rows;
+  for (const auto& entry : quorlin::kernel::operation_table()) {
+    table_rows.insert(std::string(1, entry.kernel) + " " + std::string(entry.name));
+  }
+  std::set<std::string> readme_rows;
+  std::set<std::string> named;
+  for (const ReadmeOperationRow& row : readme_operation_rows(section)) {
+    EXPECT_TRUE(readme_rows.insert(row.kernel + " " + row.name).second) << "listed twice: " << row.name;
+    named.insert(row.name);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(QUORLIN_SOURCE_DIR) / row.file))
+        << row.name << ": " << row.file;
+  }
+  EXPECT_EQ(readme_rows, table_rows);
+  EXPECT_EQ(named, kServedOperations);
   // A request may name 59 operations, and the README says how many.
   EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
-  EXPECT_NE(limits.find("All 59 kernel operations are served"), std::string::npos) << limits;
+  EXPECT_NE(section.find("The kernel serves 59 operations"), std::string::npos);
 }
 
 // The kernel fuzzer's dictionary names every operation, so new operations

@@ -419,7 +419,7 @@ const RedactionCase kRedactionCases[] = {
      R"({"DB_PASSWORD":"<redacted>","PATH":"/usr/bin","max_tokens":5,"nested":[{"apiKey":"<redacted>","note":"n"}],"token":null})"},
     {R"("configuration_resolution":[{"name":"db_password","value":"hunter2","resolved_value":"hunter2","steps":[{"source":"env","value":"hunter2"},{"source":"file","value":null},"raw"]}])",
      "PARAMETER",
-     R"({"name":"db_password","resolved_value":"<redacted>","steps":[{"source":"env","value":"<redacted>"},{"source":"file","value":null},"raw"],"value":"<redacted>"})"},
+     R"({"name":"db_password","resolved_value":"<redacted>","steps":[{"source":"env","value":"<redacted>"},{"source":"file","value":null},"<redacted>"],"value":"<redacted>"})"},
     {R"("configuration_resolution":[{"name":"tol","sensitive":true,"value":1,"resolved_value":null}])", "PARAMETER",
      R"({"name":"tol","resolved_value":null,"sensitive":true,"value":"<redacted>"})"},
     {R"("configuration_resolution":[{"name":"tol","sensitive":"yes","value":1}])", "PARAMETER",

@@ -920,6 +920,76 @@ TEST(RenderTex, EveryRenderingOfTheReadOperationsReadsBackAsItsValue) {
   EXPECT_GT(numeric, 600);
 }
 
+
+// A Constant that keeps its literal's text is written as that text, grouped
+// where its sign or exponent needs it, on every road: RENDER_TEX, the
+// result's "tex", the certificate, the semantic object's and the function's
+// TeX. The rendering reads back as the literal written, so it is exactly
+// equal to its source and, like its source, not to the double beside it.
+TEST(RenderTex, ALiteralIsWrittenAsItsText) {
+  struct Row {
+    std::string source;  // TeX after "tex:", or JSON IR
+    std::string tex;
+    bool reads_back_as_written;  // the same IR, so exactly equal to its source
+  };
+  const std::string dot = "\xC2\xB7";
+  const Row rows[] = {
+      {"tex:x+1.0000000000000000000001", "x+1.0000000000000000000001", true},
+      {"tex:18446744073709551617", "18446744073709551617", true},
+      {"tex:99999999999999999999999999999", "99999999999999999999999999999", true},
+      {"tex:3.141592653589793238", "3.141592653589793238", true},
+      {"tex:x - 1.00000000000000000001e-7", R"(x-\left(1.00000000000000000001e-7\right))", true},
+      {"tex:2^{3.0000000000000000001}", "2.0^{3.0000000000000000001}", true},
+      {R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":18446744073709551617}]})",
+       "x+18446744073709551617", true},
+      // The sign is the reader's negation: the same number, another node.
+      {R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"a"},{"op":"Constant","value":-9223372036854775809}]})",
+       "a" + dot + R"(\left(-9223372036854775809\right))", false},
+      {R"({"op":"Constant","value":0.1,"literal_text":"+0.1"})", "0.1", false},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const bool tex_source = row.source.starts_with("tex:");
+    Formula source(tex_source ? qz_formula_from_tex(context.get(), row.source.substr(4).c_str())
+                              : qz_formula_from_json(context.get(), row.source.c_str()));
+    ASSERT_TRUE(source) << row.source << ": " << testing::last_error(context.get());
+    Result result(qz_verify_pair(context.get(), source.get(), source.get()));
+    const json::Value answer = json::parse(take(qz_result_to_json(result.get())));
+    EXPECT_EQ(answer.get("tex")->as_string(), row.tex) << row.source;
+    EXPECT_EQ(rendered(json::to_compact(*answer.get("theory")->get("ir"))), row.tex) << row.source;
+    EXPECT_NE(take(qz_result_to_tex(result.get())).find("\n" + row.tex + "\n"), std::string::npos) << row.source;
+    SemanticObject side(qz_result_theory(result.get()));
+    EXPECT_EQ(take(qz_semantic_object_to_tex(side.get())), row.tex) << row.source;
+    Function function(qz_result_theory_function(result.get()));
+    EXPECT_EQ(take(qz_function_to_tex(function.get())), row.tex) << row.source;
+
+    Formula rendering(qz_formula_from_tex(context.get(), row.tex.c_str()));
+    ASSERT_TRUE(rendering) << row.tex << ": " << testing::last_error(context.get());
+    const ReadBack back = read_back(context.get(), source.get(), rendering.get());
+    if (row.reads_back_as_written) {
+      EXPECT_EQ(back.ir, json::to_compact(*answer.get("theory")->get("ir"))) << row.source;
+      EXPECT_EQ(back.status, QZ_STATUS_EXACT_EQUALITY) << row.source;
+    } else {
+      EXPECT_NE(back.status, QZ_STATUS_DIVERGED) << row.source << " read back as " << back.ir;
+    }
+  }
+
+  // x+1.0000000000000000000001 is not exactly x+1, and neither is its
+  // rendering (written as the double, x+1.0, it was).
+  Formula source(qz_formula_from_tex(context.get(), "x+1.0000000000000000000001"));
+  Formula one(qz_formula_from_tex(context.get(), "x+1"));
+  Result before(qz_verify_pair(context.get(), source.get(), source.get()));
+  const std::string tex = json::parse(take(qz_result_to_json(before.get()))).get("tex")->as_string();
+  Formula rendering(qz_formula_from_tex(context.get(), tex.c_str()));
+  EXPECT_EQ(read_back(context.get(), one.get(), source.get()).status, QZ_STATUS_UNRESOLVED);
+  EXPECT_EQ(read_back(context.get(), one.get(), rendering.get()).status, QZ_STATUS_UNRESOLVED) << tex;
+
+  // A text that does not write the value (which the formula reader refuses)
+  // is not shown: RENDER_TEX writes the value.
+  EXPECT_EQ(rendered(R"({"op":"Constant","value":0.5,"literal_text":"0.1"})"), "0.5");
+  EXPECT_EQ(rendered(R"({"op":"Constant","value":0.5,"literal_text":"abc"})"), "0.5");
+}
+
 // ---- Formulas that differ render apart ---------------------------------------
 
 // What a verification of two formulas shows: its status, the result's "tex"

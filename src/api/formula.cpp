@@ -9,6 +9,7 @@
 #include "canonical/canonical.h"
 #include "digest/digest.h"
 #include "function/enclosure.h"
+#include "ir/literal.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
@@ -173,10 +174,13 @@ static_assert(json::kMaxFormulaDepth == 123, "the depth named in the refusal tex
 }  // namespace
 
 Formula Formula::from_json(std::string_view text) {
-  SemanticDocument document = SemanticDocument::from_json(text);
+  // An integer beyond 64 bits keeps its text, so it is the integer written
+  // and not the double nearest it; a literal's text must write its value.
+  SemanticDocument document = SemanticDocument::from_value(ir::parse_keeping_integer_texts(text));
   if (json::nesting_depth(document.payload) > json::kMaxFormulaDepth) {
     throw QuorlinError::invalid_json(JsonError{std::string(kFormulaTooDeep), std::nullopt, std::nullopt});
   }
+  ir::check_literal_texts(document.payload);
   return Formula(std::move(document));
 }
 

@@ -95,7 +95,11 @@ class Formula {
   // The document in a JSON text; the reader's error passes through unchanged.
   // A payload nesting deeper than json::kMaxFormulaDepth levels is refused
   // (InvalidJson "formula nests deeper than 123 levels"), so every result and
-  // bundle built around the formula reads back.
+  // bundle built around the formula reads back. A Constant's value written
+  // as an integer that no 64-bit integer holds, and that is not the double
+  // it is read as, keeps its text in "literal_text" (ir/literal.h); a
+  // Constant whose "literal_text" does not write its value is refused
+  // (InvalidSemanticDocument ir::kInvalidLiteralText).
   static Formula from_json(std::string_view text);
   // A formula parsed from TeX: a "MATHEMATICAL_IR" document, version "1.0",
   // without origins. The parser's error passes through unchanged; it refuses

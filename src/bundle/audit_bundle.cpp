@@ -69,7 +69,7 @@ json::Object sealed_members(const AuditBundle& bundle) {
 AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, AuditSections sections) {
   // Every road to a bundle passes here, so no bundle seals, or digests, a
   // secret of the environment that the provenance graph would hide.
-  sections.environment = configuration::redact_environment(std::move(sections.environment));
+  sections.environment = configuration::redact_secrets(std::move(sections.environment));
   AuditBundle bundle{std::string(json::kSchemaVersion), std::move(result), std::move(sections), json::Value(), {}};
   bundle.payload_hash = bundle.compute_hash();
   return bundle;
@@ -187,7 +187,7 @@ json::Value sealed_provenance(const json::Value* project) {
   json::Value provenance = copy_or(member_of(project, project_field::provenance));
   if (json::Object* sections = provenance.if_object()) {
     if (json::Value* environment = sections->find(project_field::environment)) {
-      *environment = configuration::redact_environment(std::move(*environment));
+      *environment = configuration::redact_secrets(std::move(*environment));
     }
     if (json::Value* resolution = sections->find(project_field::configuration_resolution)) {
       *resolution = configuration::redact_configuration_resolution(std::move(*resolution));

@@ -47,7 +47,7 @@ struct AuditBundle {
 
   // Seals the result and sections: version "1.0", no reconstruction of its
   // own, the environment with its secrets shown as "<redacted>"
-  // (`configuration::redact_environment`), and payload_hash from
+  // (`configuration::redact_secrets`), and payload_hash from
   // compute_hash over that redacted text.
   static AuditBundle new_with_structural(api::VerificationResult result, AuditSections sections);
 
@@ -85,7 +85,7 @@ json::Value audit_bundle(const json::Value& request);
 // reconstruction sections: {"integrity_status", "payload", "payload_hash"},
 // the digest being that of the payload's compact sorted text. The provenance's
 // "environment" and "configuration_resolution" are redacted as the provenance
-// graph redacts them (`configuration::redact_environment`,
+// graph redacts them (`configuration::redact_secrets`,
 // `redact_configuration_resolution`) before they are copied, under
 // "provenance" and on their own, and digested. Fails only when the request
 // has no "project" (InvalidSemanticDocument "project required").

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_redaction.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::configuration {
@@ -42,16 +43,16 @@ std::int32_t precedence_of(const json::Value& candidate) {
 // A value as a step or the record shows it.
 json::Value shown(const json::Value& candidate, bool sensitive) {
   if (sensitive) return json::Value(kRedacted);
-  return redact_credential_members(operation::member_or_null(candidate, "value"));
+  return redact_secrets(operation::member_or_null(candidate, "value"));
 }
 
 // A candidate is selected when it is the winner, or equal to the winner as a
 // JSON value. Equality is asked only where nothing is hidden: of a sensitive
-// parameter, or of a candidate holding a credential-named member, only the
-// winner is selected, so whether two secrets are equal never shows.
+// parameter, or of a candidate holding a secret `redact_secrets` hides, only
+// the winner is selected, so whether two secrets are equal never shows.
 bool is_selected(const json::Value& candidate, const json::Value& winner, bool sensitive) {
   if (&candidate == &winner) return true;
-  return !sensitive && !holds_credential_members(candidate) && candidate == winner;
+  return !sensitive && candidate == winner && !holds_secrets(candidate);
 }
 
 json::Value step_record(const json::Value& candidate, const json::Value& winner, const std::string& overridden,

@@ -23,7 +23,7 @@ std::int32_t configuration_source_precedence(std::string_view source);
 // selected, unless something of it is hidden. A parameter that any candidate
 // marks sensitive, or whose name looks like a credential, shows "<redacted>"
 // for all its values and selects its winner alone; the values of other
-// parameters show credential-named members inside them redacted.
+// parameters show the secrets inside them redacted (`redact_secrets`).
 json::Value resolve_configuration(const json::Value& request);
 
 }  // namespace quorlin::configuration

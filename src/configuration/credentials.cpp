@@ -66,12 +66,20 @@ bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
 }
 
 // A word is a credential when it, or its singular, ends with one of these.
-constexpr std::string_view kSecretEndings[] = {"password", "passwd", "passphrase", "passcode",      "pwd",
-                                               "secret",   "token",  "credential", "apikey",        "authorization",
-                                               "jwt",      "cookie", "bearer",     "otp"};
+constexpr std::string_view kSecretEndings[] = {"passphrase", "passcode", "pwd",    "token",  "credential",
+                                               "authorization", "jwt",  "cookie", "bearer", "otp"};
+// A word is a credential when one of these stands anywhere in it, since a
+// name written in one letter case runs its words together (PASSWORDHASH,
+// AWSSECRETACCESSKEY, SSHPRIVATEKEY, slackwebhookurl).
+constexpr std::string_view kSecretParts[] = {"password",  "passwd", "secret", "privatekey",
+                                             "accesskey", "apikey", "webhook"};
+// English words that begin with a secret part without holding a secret
+// (secretary, secretion, secretly), read from where the part begins.
+constexpr std::string_view kWordsAroundParts[] = {"secretar", "secretion", "secretive", "secretly",
+                                                  "secretor", "secreting", "secreted"};
 // A word is a credential when it, or its singular, is one of these: as
-// endings they would catch "bypass" or "compass".
-constexpr std::string_view kSecretWords[] = {"pass", "dsn"};
+// endings they would catch "bypass", "compass" or "compat".
+constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat"};
 // A plural "tokens" after one of these counts or limits words of a text.
 constexpr std::string_view kTokenCounts[] = {"max", "min", "num", "n", "number", "count", "total", "limit"};
 // Words that, following a credential to the end of the name, count, measure,
@@ -93,6 +101,19 @@ constexpr std::string_view kConnectionOwners[] = {
 constexpr std::string_view kAddresses[] = {"url", "uri"};
 constexpr std::string_view kConnections[] = {"connection", "conn"};
 constexpr std::string_view kStrings[] = {"string", "str"};
+// Where an authorization is written out: auth_header, auth_string,
+// basic_auth, proxy_auth, digest_auth.
+constexpr std::string_view kAuth[] = {"auth"};
+constexpr std::string_view kAuthCarriers[] = {"header", "string", "basic", "proxy", "digest"};
+constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest"};
+// Private key files as ssh-keygen names them: id_rsa, id_ed25519 (its
+// digits a word of their own).
+constexpr std::string_view kIdentities[] = {"id"};
+constexpr std::string_view kKeyFileKinds[] = {"rsa", "dsa", "ecdsa", "ed"};
+
+// The members that name a record, in ASCII lower case.
+constexpr std::string_view kNameMembers[] = {"name", "key", "variable"};
+constexpr std::string_view kLongestNameMember = "variable";
 
 // Two adjacent words that name a credential together: a first of `firsts`
 // followed by a second of `seconds` (or its plural).
@@ -113,6 +134,9 @@ constexpr CredentialPair kCredentialPairs[] = {
     {kKeyQualifiers, kKeys},
     {kConnectionOwners, kAddresses},
     {kConnections, kStrings},
+    {kAuth, kAuthCarriers},
+    {kAuthSchemes, kAuth},
+    {kIdentities, kKeyFileKinds},
 };
 
 bool is_secret_word(std::string_view word) { return is_one_of(word, kSecretWords) || is_one_of(singular(word), kSecretWords); }
@@ -146,11 +170,25 @@ std::vector<std::string> words_of(std::string_view name) {
   return words;
 }
 
+// Whether a secret part stands in the word other than as the beginning of an
+// English word that holds none.
+bool holds_secret_part(std::string_view word) {
+  for (std::string_view part : kSecretParts) {
+    for (std::size_t at = word.find(part); at != std::string_view::npos; at = word.find(part, at + 1)) {
+      const std::string_view from_part = word.substr(at);
+      const bool english = std::any_of(std::begin(kWordsAroundParts), std::end(kWordsAroundParts),
+                                       [&](std::string_view english_word) { return from_part.starts_with(english_word); });
+      if (!english) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the word at `at` is a credential on its own. `counted` tells whether
 // a word before it counts tokens.
 bool is_credential_word(const std::vector<std::string>& words, std::size_t at, bool counted) {
   const std::string_view word = words[at];
-  if (is_secret_word(word)) return true;
+  if (is_secret_word(word) || holds_secret_part(word)) return true;
   for (std::string_view ending : kSecretEndings) {
     if (word.ends_with(ending)) return true;
   }
@@ -197,44 +235,21 @@ bool looks_like_credential(std::string_view name) {
   return false;
 }
 
+bool is_name_member(std::string_view key) {
+  return key.size() <= kLongestNameMember.size() && is_one_of(text::ascii_lowercase(key), kNameMembers);
+}
+
 bool is_sensitive(const json::Value& record) {
-  if (const json::Value* mark = record.get("sensitive")) {
-    if (!mark->is_null() && !(mark->is_bool() && !mark->as_bool())) return true;
-  }
-  const json::String* name = operation::string_member(record, "name");
-  return name != nullptr && looks_like_credential(*name);
-}
-
-// Recursion is bounded by the depth policy of json::kMaxDepth levels.
-bool holds_credential_members(const json::Value& value) {
-  if (const json::Array* items = value.if_array()) {
-    return std::any_of(items->begin(), items->end(),
-                       [](const json::Value& item) { return holds_credential_members(item); });
-  }
-  const json::Object* object = value.if_object();
-  if (object == nullptr) return false;
-  for (const json::Member& member : *object) {
-    if (member.value.is_null()) continue;
-    if (looks_like_credential(member.key) || holds_credential_members(member.value)) return true;
-  }
-  return false;
-}
-
-// Recursion is bounded by the depth policy of json::kMaxDepth levels.
-json::Value redact_credential_members(json::Value value) {
-  if (json::Array* items = value.is_array() ? &value.as_array() : nullptr) {
-    for (json::Value& item : *items) item = redact_credential_members(std::move(item));
-  } else if (json::Object* object = value.if_object()) {
-    for (json::Member& member : *object) {
-      if (member.value.is_null()) continue;
-      if (looks_like_credential(member.key)) {
-        member.value = json::Value(kRedacted);
-      } else {
-        member.value = redact_credential_members(std::move(member.value));
-      }
+  const json::Object* members = record.if_object();
+  if (members == nullptr) return false;
+  for (const json::Member& member : *members) {
+    if (member.key == kSensitiveMark) {
+      if (!member.value.is_null() && !(member.value.is_bool() && !member.value.as_bool())) return true;
+    } else if (const json::String* name = member.value.if_string(); name != nullptr && is_name_member(member.key)) {
+      if (looks_like_credential(*name)) return true;
     }
   }
-  return value;
+  return false;
 }
 
 std::string_view parameter_name(const json::Value& record) { return operation::string_member_or(record, "name"); }

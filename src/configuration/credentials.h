@@ -1,7 +1,7 @@
-// Secrets in configuration and environment records. Whatever looks like a
-// credential is shown as "<redacted>", so resolved configurations and
-// provenance graphs never carry passwords or tokens in clear, nor their
-// unsalted digests.
+// What marks a secret in configuration and environment records: names that
+// look like credentials and records that are sensitive. Whatever is so marked
+// is shown as "<redacted>", so resolved configurations and provenance graphs
+// never carry passwords or tokens in clear, nor their unsalted digests.
 #pragma once
 
 #include <set>
@@ -14,23 +14,32 @@ namespace quorlin::configuration {
 // The text shown in place of a hidden value.
 inline constexpr std::string_view kRedacted = "<redacted>";
 
+// The member that marks a record sensitive.
+inline constexpr std::string_view kSensitiveMark = "sensitive";
+
 // Whether a parameter or member name looks like a credential, read by its
 // words. The name is cut into words at every character that is not an ASCII
 // letter or digit, between letters and digits, between a lower-case and a
 // following upper-case letter, and before the last capital of a run that
 // lower-case letters follow (XApiKey is x, api, key; DatabaseURLs is
 // database, urls); words compare in ASCII lower case. A word that runs
-// together a pair below, or a first word of a pair and "pass" or "dsn", is
-// parted in two (privatekey, dburl, connectionstring, dbpass).
+// together a pair below, or a first word of a pair and "pass", "dsn", "cred"
+// or "pat", is parted in two (privatekey, dburl, connectionstring, dbpass,
+// basicauth, idrsa).
 //
-// A word is a credential when it, or that word without a trailing "s" (a
-// plural),
-// - ends with "password", "passwd", "passphrase", "passcode", "pwd",
-//   "secret", "token", "credential", "apikey", "authorization", "jwt",
-//   "cookie", "bearer" or "otp" (a plural "tokens" only after another word,
-//   none of which counts them: "max", "min", "num", "n", "number", "count",
-//   "total" or "limit");
-// - is "pass" or "dsn".
+// A word is a credential when
+// - "password", "passwd", "secret", "privatekey", "accesskey", "apikey" or
+//   "webhook" stands anywhere in it, since a name in one letter case runs
+//   its words together (PASSWORDHASH, AWSSECRETACCESSKEY), unless there it
+//   begins an English word that holds no secret (secretary, secretion,
+//   secretive, secretly, secretory, secreting, secreted);
+// - it, or that word without a trailing "s" (a plural), ends with
+//   "passphrase", "passcode", "pwd", "token", "credential", "authorization",
+//   "jwt", "cookie", "bearer" or "otp" (a plural "tokens" only after another
+//   word, none of which counts them: "max", "min", "num", "n", "number",
+//   "count", "total" or "limit");
+// - it, or its singular, is "pass", "dsn", "cred" or "pat" (whole words, so
+//   bypass, compass and compat are not).
 // Two adjacent words are a credential when the second (or its singular) is
 // - "key" after "api", "private", "access", "secret", "signing", "master",
 //   "encryption", "decryption", "client", "session", "auth", "hmac", "ssh",
@@ -39,32 +48,33 @@ inline constexpr std::string_view kRedacted = "<redacted>";
 //   ("database", "db", "sql", "postgres", "postgresql", "pg", "mysql",
 //   "mariadb", "mssql", "mongo", "mongodb", "redis", "sqlalchemy", "jdbc",
 //   "odbc", "connection", "conn"), since its address carries its password;
-// - "string" or "str" after "connection" or "conn".
+// - "string" or "str" after "connection" or "conn";
+// - "header", "string", "basic", "proxy" or "digest" after "auth", or "auth"
+//   after "basic", "proxy" or "digest", where an authorization is written;
+// - "rsa", "dsa", "ecdsa" or "ed" after "id": a private key file (id_rsa,
+//   id_ed25519).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, unless all the words after it are "count", "length", "len", "size",
 // "limit", "min", "max", "ttl", "timeout", "expiry", "type", "algorithm",
 // "alg", "file" or "path", which describe the credential rather than hold
-// it. So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM,
-// privatekey, encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS,
-// connection_string, jdbc_url, hmac_key, cookie, bearer, otp, token2 and
-// MONGODB_URI do; max_tokens, tokenizer_name, passage, bypass, monkey,
+// it. So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
+// encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS, connection_string,
+// jdbc_url, hmac_key, cookie, bearer, otp, token2, MONGODB_URI, auth_header,
+// basic_auth, creds, github_pat, slack_webhook_url, id_rsa, PASSWORDHASH and
+// SSHPRIVATEKEY do; max_tokens, tokenizer_name, passage, bypass, monkey,
 // sort_key, public_key, homepage_url, token_count, PASSWORD_FILE,
-// jwt_algorithm and password_min_length do not.
+// jwt_algorithm, password_min_length and secretary do not.
 bool looks_like_credential(std::string_view name);
 
-// Whether a configuration record hides its values: its "sensitive" member is
-// present and neither false nor null (a malformed mark such as "true" or 1
-// hides rather than shows), or its "name" is a string that looks like a
-// credential.
+// Whether a record member names its record: "name", "key" or "variable", in
+// any letter case (the Name/Value and key/value records of environments).
+bool is_name_member(std::string_view key);
+
+// Whether a record hides its values: it is an object whose "sensitive" member
+// is present and neither false nor null (a malformed mark such as "true" or 1
+// hides rather than shows), or whose name member (`is_name_member`) is a
+// string that looks like a credential.
 bool is_sensitive(const json::Value& record);
-
-// Whether `value` holds, at any depth, a non-null object member whose name
-// looks like a credential: one that `redact_credential_members` hides.
-bool holds_credential_members(const json::Value& value);
-
-// `value` with every object member, at any depth, whose name looks like a
-// credential and whose value is not null shown as "<redacted>".
-json::Value redact_credential_members(json::Value value);
 
 // The parameter a configuration record belongs to: its "name" when that is a
 // string, else the empty name.

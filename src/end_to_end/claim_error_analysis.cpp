@@ -89,6 +89,30 @@ std::string cause_key(const json::Value& component) {
 
 std::string source_text(ErrorSource source) { return error_semantics::source_word(source); }
 
+// The member in which a total bound states its value: its exact value when
+// stated (present and not null), else its symmetric bound.
+const json::Value* total_bound_member(const json::Value* bound, bool* exact = nullptr) {
+  if (!bound) return nullptr;
+  const json::Value* given = bound->get("exact_value");
+  if (exact) *exact = given && !given->is_null();
+  if (given && !given->is_null()) return given;
+  given = bound->get("symmetric_bound");
+  return given && !given->is_null() ? given : nullptr;
+}
+
+// Whether a total bound states its value in a form that proves nothing: an
+// exact value stated that `stated_error` cannot read, or (without one) a
+// symmetric bound that is no number or bound expression, such as
+// {"value": "0.5"}.
+bool total_bound_unreadable(const json::Value* bound) {
+  bool exact = false;
+  const json::Value* given = total_bound_member(bound, &exact);
+  if (!given) return false;
+  // An exact value must be read as a number; a symmetric bound may be a
+  // bound expression of unknown size, but must be one.
+  return exact ? !stated_error(*given) : !error_semantics::stated_expression(*given);
+}
+
 }  // namespace
 
 bool lean_kernel_verified(const json::Value& output) {
@@ -111,24 +135,22 @@ json::Number StatedError::magnitude() const {
 }
 
 std::optional<StatedError> stated_error(const json::Value& member) {
-  const json::Number* number = member.if_number();
-  if (!number) {
-    const json::Value* value = member.get("value");
-    number = value ? value->if_number() : nullptr;
-  }
+  const json::Value* stated = error_semantics::stated_expression(member);
+  if (!stated) return std::nullopt;
+  // A number, or a "Constant" node's number, keeps its exact value.
+  const json::Number* number = stated->if_number();
+  if (!number && error_semantics::constant_value(*stated)) number = &stated->get("value")->as_number();
   if (number) return StatedError{*number, *number};
-  if (!is_bound_expression(member)) return std::nullopt;
-  std::optional<error_semantics::NumericRange> range = error_semantics::evaluate(member);
-  if (!range || !std::isfinite(range->lower) || !std::isfinite(range->upper) ||
-      error_semantics::holds_unenclosed_part(member)) {
+  const error_semantics::ExactReading reading = error_semantics::read_exact_value(*stated);
+  if (!reading.range || !std::isfinite(reading.range->lower) || !std::isfinite(reading.range->upper)) {
     return std::nullopt;
   }
-  return StatedError{json::Number::from_double(range->lower), json::Number::from_double(range->upper)};
+  return StatedError{json::Number::from_double(reading.range->lower), json::Number::from_double(reading.range->upper)};
 }
 
 bool is_bound_expression(const json::Value& member) {
-  const json::Value* op = member.get("op");
-  return op && op->is_string();
+  const json::Value* stated = error_semantics::stated_expression(member);
+  return stated && !stated->is_number();
 }
 
 const json::Value* shown_total_bound(const json::Value& output) {
@@ -137,9 +159,7 @@ const json::Value* shown_total_bound(const json::Value& output) {
 }
 
 std::optional<StatedError> total_bound_value(const json::Value* bound) {
-  if (!bound) return std::nullopt;
-  const json::Value* given = bound->get("exact_value");
-  if (!given) given = bound->get("symmetric_bound");
+  const json::Value* given = total_bound_member(bound);
   std::optional<StatedError> error = given ? stated_error(*given) : std::nullopt;
   if (!error || json::compare_numbers(error->lower, json::Number::from_unsigned(0)) < 0) return std::nullopt;
   return error;
@@ -250,7 +270,9 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
     }
   }
   facts.total_contradicted = !below_total.empty();
-  if (facts.total_contradicted) facts.error_status = LayerStatus::Unresolved;
+  // A total stated in a form no reader reads proves nothing.
+  const bool total_unreadable = total_bound_unreadable(shown_total_bound(output));
+  if (facts.total_contradicted || total_unreadable) facts.error_status = LayerStatus::Unresolved;
 
   if (!duplicates.empty()) {
     facts.obligations.push_back(obligation(ObligationKind::SharedErrorCauseDeduplicated, ObligationStatus::Resolved,
@@ -265,6 +287,9 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   if (facts.total_contradicted) {
     facts.obligations.push_back(obligation(ObligationKind::TotalBoundBelowComponentError,
                                            ObligationStatus::Unresolved, "component_ids", std::move(below_total)));
+  }
+  if (total_unreadable) {
+    facts.obligations.push_back(obligation(ObligationKind::TotalBoundUnreadable, ObligationStatus::Unresolved));
   }
   return facts;
 }

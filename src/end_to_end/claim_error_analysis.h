@@ -48,26 +48,28 @@ struct StatedError {
   json::Number magnitude() const;
 };
 
-// The error a bound member states, read as composition reads a bound: a
-// number, or the number of its "value" member (a "Constant" node, {"value":
-// b}), exactly; a bound expression made of numbers alone ("AddBounds",
-// "MultiplyBounds" and the like) with its ends rounded outward, so a fold
-// exact in binary64 stays exact. Nothing for anything else, and for an
-// expression without a finite range (a divisor that underflows to 0, an
-// overflow).
+// The error a bound member states, read through the one reader of stated
+// errors (`error_semantics::stated_expression`): a number, a "Constant"
+// node's number, or the same inside {"value": ...}, exactly; a bound
+// expression made of numbers alone ("AddBounds", "RootSumSquares" and the
+// like) with its ends rounded outward, so a fold exact in binary64 stays
+// exact. Nothing for anything else, and for an expression without a finite
+// range (a divisor that underflows to 0, an overflow, a root of a negative
+// sum).
 std::optional<StatedError> stated_error(const json::Value& member);
 
-// Whether a member is written as a bound expression: an object with a string
-// "op". One that `stated_error` cannot read states an error of unknown size.
+// Whether a member states its error as a bound expression (an object with a
+// string "op", or one inside {"value": ...}). One that `stated_error` cannot
+// read states an error of unknown size.
 bool is_bound_expression(const json::Value& member);
 
 // The member the claim shows as its "total_error_bound": the output's
 // "error_bound", else its "total_bound"; nullptr when it has neither.
 const json::Value* shown_total_bound(const json::Value& output);
 
-// The error a total bound states: its "exact_value" when present, else its
-// "symmetric_bound", when that states a non-negative error (a negative one
-// bounds nothing); nothing otherwise.
+// The error a total bound states: its "exact_value" when stated (present and
+// not null), else its "symmetric_bound", when that states a non-negative
+// error (a negative one bounds nothing); nothing otherwise.
 std::optional<StatedError> total_bound_value(const json::Value* bound);
 
 // What the claim knows about how the output's value is computed.

@@ -40,6 +40,9 @@ struct AnalysisState {
   std::optional<json::Value> residual_node;
   json::Object residual;
   ComponentList components;
+  // Some component's bound claims a proved status in a form no reader reads,
+  // so the known bound's size cannot be told.
+  bool unreadable_known_bound = false;
   // One obligation per key (its semantic cause, else its identifier), a later
   // one replacing an earlier: the final list is this map's values in key order.
   std::map<std::string, ProofObligation, std::less<>> obligations;

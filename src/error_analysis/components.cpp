@@ -9,6 +9,7 @@
 
 #include "error_analysis/analysis_phases.h"
 #include "error_semantics/bound_expression.h"
+#include "error_semantics/composition_rules.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::error_analysis {
@@ -120,7 +121,17 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
   json::Value expression = error_bound && error_bound->get("error_expression")
                                ? *error_bound->get("error_expression")
                                : json::Object({{"family", json::Value(family)}, {"op", json::Value("Residual")}});
+  // The bound is read as every stated bound is: {"value": 0.9} is 0.9. A
+  // form no reader reads is kept as written and states no magnitude.
   std::optional<json::Value> bound_value = member_if_present(error_bound, "bound");
+  bool unreadable = false;
+  if (bound_value) {
+    if (const json::Value* stated = error_semantics::stated_expression(*bound_value)) {
+      if (stated != &*bound_value) bound_value = json::Value(*stated);
+    } else {
+      unreadable = true;
+    }
+  }
   json::Value evidence = member_or(proof, "evidence", json::Object());
   std::optional<std::string> theorem;
   if (const json::String* lean = operation::string_member(evidence, "lean_theorem_name")) theorem = *lean;
@@ -150,6 +161,14 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
       bound(std::move(bound_status), state.metric, std::move(bound_value), std::nullopt,
             std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
             member_if_present(&proof, "domain"), std::move(evidence));
+  // A bound the proof claims, which no reader can size, leaves the known
+  // bound's size untold, and says so by an obligation.
+  if (unreadable && error_semantics::is_known_status(proof_bound.status)) {
+    state.unreadable_known_bound = true;
+    add_obligation(state, obligation("bound-" + id, "ERROR_BOUND_UNREADABLE",
+                                     "The error bound of " + id + " is in a form no bound reader reads", std::nullopt,
+                                     {"a number or bound expression"}, id, "bound-" + id));
+  }
   json::Value provenance = json::Object({{"error_role", json::Value("LOCAL_ERROR")},
                                       {"family_id", json::Value(family)},
                                       {"kind", json::Value("PHASE7_APPROXIMATION_PROOF")}});

@@ -261,8 +261,10 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
   json::Object enclosure;
   enclosure.insert_or_assign("edge_dependencies", edges);
   enclosure.insert_or_assign("edges", std::move(edges));
-  enclosure.insert_or_assign("error_budget", error_semantics::evaluate_error_budget(
-                                                 composition.known_bound, statuses.total_status, tolerance));
+  const std::optional<double> known_value =
+      state.unreadable_known_bound ? std::nullopt : error_semantics::known_bound_value(composition.known_bound);
+  enclosure.insert_or_assign("error_budget", error_semantics::error_budget(composition.known_bound, known_value,
+                                                                           statuses.total_status, tolerance));
   enclosure.insert_or_assign("input_bounds", json::Array());
   enclosure.insert_or_assign("known_output_bound", known_bound);
   enclosure.insert_or_assign("node_bounds", nodes);

@@ -1,5 +1,6 @@
 #include "error_semantics/bound_expression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -265,6 +266,27 @@ std::optional<NumericRange> computed(NumericRange r) {
 // A part made of numbers alone that divides by a range holding 0.
 const Reading kNoReciprocal{std::nullopt, std::nullopt, true};
 
+// A part made of numbers alone that has no real value: the root of a sum
+// that may be negative.
+const Reading kNoReal{std::nullopt, std::nullopt, true};
+
+// A size as a double not below it; infinity past binary64.
+double size_upward(Size a) {
+  if (infinite(a) || !finite_size(a)) return INFINITY;
+  // Below the normal range ldexp may round: one step up covers it.
+  const double value = std::ldexp(a.mantissa, static_cast<int>(std::max<std::int64_t>(a.exponent, -2000)));
+  if (value == 0.0 && a.mantissa != 0.0) return std::numeric_limits<double>::denorm_min();
+  return std::nextafter(value, INFINITY);
+}
+
+// The range of the root of a non-negative sum of squares, each end rounded
+// outward. Squares past binary64 leave the sum's upper end infinite though
+// the root fits: that end then comes from the root's size.
+NumericRange root_range(NumericRange total, Size root) {
+  const double upper = std::isfinite(total.upper) ? interval::sqrt_up(total.upper) : size_upward(root);
+  return {interval::sqrt_down(total.lower), upper};
+}
+
 Reading read_numbers(const json::Value& v) {
   if (std::optional<NumericRange> r = numeric_range(v)) return {r, size_of(magnitude_upward(*r)), false};
   const json::Object* object = v.if_object();
@@ -298,6 +320,13 @@ Reading read_numbers(const json::Value& v) {
     for (const Reading& r : operands) unenclosed = unenclosed || too_large(r);
     return Reading{std::nullopt, std::nullopt, unenclosed};
   };
+  if (op == kRootSumSquaresOp && !numbers_alone) {
+    // A symbolic square beside a number that may be negative may leave the
+    // sum negative.
+    for (const Reading& r : operands) {
+      if (r.range && !(r.range->lower >= 0)) return kNoReal;
+    }
+  }
   if (!evaluable || !numbers_alone) return parts_apart();
   auto range_of = [&](std::size_t i) { return *operands[i].range; };
   Reading result;
@@ -347,11 +376,18 @@ Reading read_numbers(const json::Value& v) {
     result.size = operands.front().size;
     if (ranged) result.range = computed(negated(range_of(0)));
   } else if (op == kRootSumSquaresOp) {
-    // The root of the sum of its operands (the squares); it has a size but
-    // is given no range.
-    Size total;
-    for (const Reading& r : operands) total = size_sum(total, *r.size);
-    result.size = size_root(total);
+    // The square root of the sum of its operands (the squares). A sum that
+    // may be negative has no real root, and one whose sign no range tells
+    // may be negative: such a part bounds nothing.
+    NumericRange total{0, 0};
+    Size size;
+    for (const Reading& r : operands) {
+      if (ranged) total = sum(total, *r.range);
+      size = size_sum(size, *r.size);
+    }
+    if (!ranged || std::isnan(total.lower) || total.lower < 0) return kNoReal;
+    result.size = size_root(size);
+    result.range = root_range(total, *result.size);
   } else {
     return parts_apart();
   }
@@ -397,6 +433,27 @@ std::optional<NumericRange> evaluate(const json::Value& v) { return read_numbers
 bool holds_unenclosed_part(const json::Value& v) {
   const Reading r = read_numbers(v);
   return r.unenclosed || too_large(r);
+}
+
+const json::Value* stated_expression(const json::Value& member) {
+  const json::Value* at = &member;
+  for (;;) {
+    if (at->is_number()) return at;
+    const json::Object* object = at->if_object();
+    if (!object) return nullptr;
+    const json::Value* op = object->find(kOp);
+    if (op) return op->is_string() ? at : nullptr;
+    at = object->find(kValue);
+    if (!at) return nullptr;
+  }
+}
+
+ExactReading read_exact_value(const json::Value& member) {
+  const json::Value* stated = stated_expression(member);
+  if (!stated) return {};
+  const Reading r = read_numbers(*stated);
+  if (r.unenclosed || too_large(r)) return {std::nullopt, true};
+  return {r.range, false};
 }
 
 bool is_magnitude(const json::Value& v) {

@@ -58,14 +58,18 @@ std::optional<NumericRange> numeric_range(const json::Value& v);
 
 // The range of a bound expression made of numbers alone: numbers, "Constant",
 // "AddBounds", "MultiplyBounds", "DivideBounds" (a denominator away from 0),
-// "PowerBound" (an integral exponent), "MaxBounds" and "Negate", each end
-// rounded outward. Nothing when any leaf is symbolic or a node malformed.
+// "PowerBound" (an integral exponent), "MaxBounds", "Negate" and
+// "RootSumSquares" (the square root of the sum of its operands, which must
+// not be negative), each end rounded outward. Nothing when any leaf is
+// symbolic or a node malformed, or some part has no finite range.
 std::optional<NumericRange> evaluate(const json::Value& v);
 
 // Whether some part of a bound expression made of numbers alone has no finite
 // range: a divisor whose range holds 0 (one that underflows to 0, an exact
-// zero), a negative power of such a base, a value past binary64, a "Constant"
-// whose value is null. Such a bound may hold, but nothing can tell its size.
+// zero, a root of a sum of zeros), a negative power of such a base, a value
+// past binary64, a "Constant" whose value is null, a "RootSumSquares" whose
+// sum may be negative (beside symbols too: a number below 0 among its
+// operands). Such a bound may hold, but nothing can tell its size.
 // A value is measured without an exponent limit, "RootSumSquares" included,
 // so a step that passes binary64 on the way to a value it holds (the square
 // of 1e200 under a root, (1e300)^2 times 1e-300) does not count; `evaluate`
@@ -81,6 +85,25 @@ bool is_magnitude(const json::Value& v);
 // operator norm, a value range): one that evaluates to a negative number
 // bounds nothing and counts as absent.
 bool is_negative(const json::Value& v);
+
+// The bound expression a stated member holds, as every reader of a stated
+// error or exact value reads it: the member itself when it is a number or an
+// object with a string "op"; when it is an object without one, the member its
+// "value" holds ({"value": n}, the form a project states a bound in), read
+// the same way. Nothing for anything else (a text, a boolean, null, an
+// array, an object with neither).
+const json::Value* stated_expression(const json::Value& member);
+
+// What a stated exact error reads as: its range when numbers alone make its
+// stated expression (ends rounded outward), or that some part of it has no
+// finite range. Neither when the reader cannot evaluate it (a text, a symbol,
+// an operation it does not know): such a value proves nothing.
+struct ExactReading {
+  std::optional<NumericRange> range;
+  bool unenclosed = false;
+  bool readable() const { return range || unenclosed; }
+};
+ExactReading read_exact_value(const json::Value& member);
 
 // {"op": "Constant", "value": number(x)}.
 json::Value constant(double x);

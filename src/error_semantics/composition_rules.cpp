@@ -103,6 +103,40 @@ double exact_abs_sum_upward(const std::vector<double>& values) {
   return std::fabs(approx);
 }
 
+// ---- stated bounds of one cause ----------------------------------------------
+
+// Whether two bound expressions state one bound: equal as JSON, or both
+// numbers alone with one and the same exact value.
+bool same_bound(const json::Value& a, const json::Value& b) {
+  if (a == b) return true;
+  const ExactReading x = read_exact_value(a);
+  const ExactReading y = read_exact_value(b);
+  return x.range && y.range && x.range->lower == x.range->upper && y.range->lower == y.range->upper &&
+         x.range->lower == y.range->lower;
+}
+
+// The largest of the bounds that the members of one cause group state, when
+// they state more than one: "MaxBounds" of the distinct ones in request
+// order, or its value (its upper end) when numbers alone make it. Nothing
+// when every member states the same bound.
+std::optional<json::Value> largest_of_distinct(const std::vector<ErrorComponent>& components,
+                                               const std::vector<std::size_t>& members) {
+  json::Array distinct;
+  for (std::size_t i : members) {
+    const json::Value& e = bound_expression_ref(components[i]);
+    auto states_e = [&](const json::Value& d) { return same_bound(d, e); };
+    if (std::none_of(distinct.begin(), distinct.end(), states_e)) distinct.push_back(e);
+  }
+  if (distinct.size() < 2) return std::nullopt;
+  json::Object node;
+  node.insert_or_assign("args", std::move(distinct));
+  node.insert_or_assign("op", json::Value(kMaxBoundsOp));
+  json::Value largest(std::move(node));
+  const ExactReading value = read_exact_value(largest);
+  if (value.range && std::isfinite(value.range->upper)) return number(value.range->upper);
+  return largest;
+}
+
 // ---- the rules --------------------------------------------------------------
 
 void sum_rule(RuleState& state) {
@@ -125,10 +159,14 @@ void sum_rule(RuleState& state) {
   terms.reserve(groups.size());
   bool cancelled = false;
   for (const auto& [key, members] : groups) {
+    // Components that share a cause share one error only when they state
+    // one bound for it; otherwise they are charged apart, each coefficient
+    // by the largest bound stated.
+    std::optional<json::Value> largest = largest_of_distinct(all, members);
     // Each coefficient exactly, as a double and (for an integer binary64
     // cannot hold) the integer remainder, so the factor is the exact sum
     // rounded up.
-    const bool signed_sum = members.size() > 1 && state.request.allow_exact_cancellation;
+    const bool signed_sum = members.size() > 1 && state.request.allow_exact_cancellation && !largest;
     std::vector<double> values;
     values.reserve(2 * members.size());
     for (std::size_t i : members) {
@@ -147,7 +185,7 @@ void sum_rule(RuleState& state) {
         continue;
       }
     }
-    terms.push_back(mul(number(factor), bound_expression_ref(all[members.front()])));
+    terms.push_back(mul(number(factor), largest ? std::move(*largest) : bound_expression_ref(all[members.front()])));
   }
   state.expression = add(std::move(terms));
   if (cancelled) {
@@ -252,33 +290,33 @@ void quotient_rule(RuleState& state) {
   const CompositionRequest& r = state.request;
   if (r.components.size() != 2) refuse("QUOTIENT_PROPAGATION_REQUIRES_TWO_INPUTS");
   const std::optional<double> d = r.denominator_lower_bound;
-  // The denominator's error, when numbers alone state it, at its largest:
-  // its exact value, or a known bound built of numbers by sums, products and
-  // the like (a bare number or constant is checked where the quotient is
-  // built). An error with a part whose size cannot be told (a divisor that
-  // underflows to 0, an overflow) may reach d as well.
+  // The denominator's exact error, when it is stated, at its largest
+  // magnitude (an error of -3 moves y by 3). One the reader cannot evaluate,
+  // or with a part whose size cannot be told (a divisor that underflows to 0,
+  // an overflow), may reach d.
   std::optional<double> v;
-  bool unenclosed = false;
-  if (const std::optional<json::Value>& exact = r.components[1].bound.exact_value) {
-    if (std::optional<NumericRange> range = evaluate(*exact)) v = range->upper;
-    unenclosed = holds_unenclosed_part(*exact);
+  bool size_untold = false;
+  if (const json::Value* stated = r.components[1].bound.stated_exact_value()) {
+    const ExactReading exact = read_exact_value(*stated);
+    if (exact.range) v = magnitude_upward(*exact.range);
+    size_untold = !exact.range;
   }
+  // A known error bound with such a part may reach d as well. One that
+  // numbers make is compared with d where the quotient is built.
   if (state.known.size() == 2) {
-    const json::Value& ey = bound_expression_ref(state.known[1]);
-    std::optional<NumericRange> range = numeric(ey) ? std::nullopt : evaluate(ey);
-    if (range && (!v || range->upper > *v)) v = range->upper;
-    unenclosed = unenclosed || holds_unenclosed_part(ey);
+    size_untold = size_untold || holds_unenclosed_part(bound_expression_ref(state.known[1]));
   }
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
   if (!d) {
     raise(state, "DENOMINATOR_LOWER_BOUND_REQUIRED", "A positive lower bound on |y| is required");
-  } else if (!(*d > 0) || (v && *v >= *d) || unenclosed) {
+  } else if (!(*d > 0) || (v && *v >= *d) || size_untold) {
     raise(state, "DENOMINATOR_MAY_CROSS_ZERO", "The perturbed denominator may cross zero");
   } else if (state.known.size() == 2 && x && y) {
     const json::Value& ex = bound_expression_ref(state.known[0]);
     const json::Value& ey = bound_expression_ref(state.known[1]);
-    // A numeric error that may reach d makes d - e_y non-positive: no bound.
+    // An error whose range may reach d, in whatever form numbers write it,
+    // makes d - e_y non-positive: no bound.
     if (std::optional<NumericRange> ey_value = evaluate(ey); ey_value && ey_value->upper >= *d) {
       refuse(kDenominatorMayCrossZero);
     }

@@ -63,6 +63,12 @@ struct ErrorBound {
   // a string, a boolean, an array or a negative magnitude.
   bool states_magnitude() const;
 
+  // The exact error when it is stated: present and not null. Every reader
+  // that falls back on the expression does so only when this is none.
+  const json::Value* stated_exact_value() const {
+    return exact_value && !exact_value->is_null() ? &*exact_value : nullptr;
+  }
+
   // All fourteen members equal; JSON members as JSON values, so 1 and 1.0
   // differ while 0.0 and -0.0 do not.
   friend bool operator==(const ErrorBound& a, const ErrorBound& b) = default;

@@ -7,21 +7,14 @@
 
 namespace quorlin::error_semantics {
 
-namespace {
-
-// The bound's magnitude, an integer binary64 cannot hold rounded away from
-// zero, so a bound is never read as smaller than it is. The exact error is
-// read as composition reads a bound expression; one with a part no finite
-// number encloses, or one above the bound's own expression (which then bounds
-// nothing), is read as unbounded, so no tolerance holds it.
-std::optional<double> bound_value(const ErrorBound& bound) {
-  if (bound.exact_value) {
-    if (holds_unenclosed_part(*bound.exact_value)) return INFINITY;
-    if (std::optional<NumericRange> exact = evaluate(*bound.exact_value)) {
-      std::optional<NumericRange> expression = bound.expression ? evaluate(*bound.expression) : std::nullopt;
-      if (expression && magnitude_downward(*exact) > magnitude_upward(*expression)) return INFINITY;
-      return magnitude_upward(*exact);
-    }
+std::optional<double> known_bound_value(const ErrorBound& bound) {
+  if (const json::Value* stated = bound.stated_exact_value()) {
+    const ExactReading exact = read_exact_value(*stated);
+    if (exact.unenclosed) return INFINITY;
+    if (!exact.range) return std::nullopt;
+    std::optional<NumericRange> expression = bound.expression ? evaluate(*bound.expression) : std::nullopt;
+    if (expression && magnitude_downward(*exact.range) > magnitude_upward(*expression)) return INFINITY;
+    return magnitude_upward(*exact.range);
   }
   if (bound.expression) {
     if (std::optional<NumericRange> value = numeric_range(*bound.expression)) return magnitude_upward(*value);
@@ -29,11 +22,8 @@ std::optional<double> bound_value(const ErrorBound& bound) {
   return std::nullopt;
 }
 
-}  // namespace
-
-json::Value evaluate_error_budget(const ErrorBound& known_bound, std::optional<TotalErrorBoundStatus> total_status,
-                                  std::optional<double> absolute_tolerance) {
-  std::optional<double> value = bound_value(known_bound);
+json::Value error_budget(const ErrorBound& known_bound, std::optional<double> value,
+                         std::optional<TotalErrorBoundStatus> total_status, std::optional<double> absolute_tolerance) {
   ToleranceStatus bound_status = ToleranceStatus::ToleranceNotSpecified;
   if (absolute_tolerance && value) {
     bound_status = *value <= *absolute_tolerance ? ToleranceStatus::KnownBoundWithinTolerance
@@ -49,6 +39,11 @@ json::Value evaluate_error_budget(const ErrorBound& known_bound, std::optional<T
                                      proven ? ToleranceStatus::TotalToleranceProven
                                             : ToleranceStatus::TotalToleranceNotProven)},
   };
+}
+
+json::Value evaluate_error_budget(const ErrorBound& known_bound, std::optional<TotalErrorBoundStatus> total_status,
+                                  std::optional<double> absolute_tolerance) {
+  return error_budget(known_bound, known_bound_value(known_bound), total_status, absolute_tolerance);
 }
 
 }  // namespace quorlin::error_semantics

@@ -110,7 +110,7 @@ class Assembly {
 
   void add_environment() {
     const json::Value* given = request_.get(kEnvironment);
-    json::Value environment = given ? configuration::redact_environment(*given) : json::Value(json::Object());
+    json::Value environment = given ? configuration::redact_secrets(*given) : json::Value(json::Object());
     environment_ = graph_.add_node(kEnvironmentKind, kEnvironmentLabel, std::move(environment), std::nullopt,
                                    EvidenceLevel::EnvironmentObservationNotProof, false, no_origins());
   }

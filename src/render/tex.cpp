@@ -1,10 +1,13 @@
 #include "render/tex.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
@@ -416,10 +419,34 @@ Shape chain_shape(const Object& node, Binding binding) {
   return {binding, first.binding >= binding && first.leading_minus};
 }
 
+// How a number Constant is written: the text of its literal when it keeps
+// one that writes its value, so the rendering reads back as the literal
+// written and not as the double beside it (a "+" sign left off, which the
+// TeX reader would not take); otherwise its value's compact JSON text, except
+// that an integral double whose shortest text is another number (2^64 is
+// 1.8446744073709552e+19) is written as the integer it is, which reads back
+// as that double.
+std::string number_text(const Object& node, const Value& value) {
+  if (const json::String* literal = ir::written_literal_text(node)) {
+    std::string_view text = *literal;
+    if (text.front() == '+') text.remove_prefix(1);
+    return std::string(text);
+  }
+  std::string text = json::to_compact(value);
+  const json::Number& number = value.as_number();
+  if (number.kind() != json::NumberKind::Double) return text;
+  const double exact = number.as_double_exact();
+  if (std::trunc(exact) != exact || ir::holds_exactly(text, exact)) return text;
+  // The digits of a finite double: at most 309 of them, and a sign.
+  char digits[320];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, exact, std::chars_format::fixed, 0);
+  return std::string(digits, written.ptr);
+}
+
 Shape constant_shape(const Object& node) {
   const Value* value = node.find(ir::member::value);
   if (value == nullptr || !value->is_number()) return kAtom;
-  const std::string text = json::to_compact(*value);
+  const std::string text = number_text(node, *value);
   const bool has_exponent = text.find_first_of("eE") != std::string::npos;
   return {has_exponent ? Binding::Sum : Binding::Atom, text.front() == '-'};
 }
@@ -474,6 +501,8 @@ void render_constant(Output& out, const Object& node, std::string_view, std::str
       append_escaped(out.text, value->as_string());
       out += "}";
     }
+  } else if (value->is_number()) {
+    out.put_text(number_text(node, *value));
   } else {
     out.put_compact(*value);
   }

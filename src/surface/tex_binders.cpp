@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "operation/kernel_operation.h"
@@ -192,14 +193,24 @@ Node parse_bound_body(std::string_view body_text, std::string_view symbol, Nesti
   return parsed;
 }
 
+// Whether a subtracted operand is the number 1 exactly: a Constant 1 that
+// keeps no literal's text, or whose text writes 1 (a literal no double holds,
+// such as 1.0000000000000000001, is another number beside the double 1).
+bool is_exactly_one(const json::Value& operand) {
+  if (ir::constant_value(operand) != 1.0) return false;
+  const json::Value* text = operand.as_object().find(ir::member::literal_text);
+  return text == nullptr || (text->is_string() && ir::is_number_text(text->as_string()) &&
+                             ir::holds_exactly(text->as_string(), 1.0));
+}
+
 // The bound a sum or product runs to, exclusive: n-1 gives n, any other upper
-// bound u gives u+1.
+// bound u gives u+1, the literals in it kept as written.
 Node exclusive_upper_bound(Node upper) {
   json::Object* node = upper.value.if_object();
   if (node != nullptr && ir::operation_of(*node) == ir::op::Subtract) {
     json::Value* args = node->find(ir::member::args);
     if (args != nullptr && args->is_array() && args->as_array().size() == 2) {
-      if (ir::constant_value(args->as_array()[1]) == 1.0) {
+      if (is_exactly_one(args->as_array()[1])) {
         // Subtract of a constant is exactly two levels deeper than its minuend.
         return Node{std::move(args->as_array()[0]), upper.depth - 2};
       }

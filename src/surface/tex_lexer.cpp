@@ -1,7 +1,5 @@
 #include "surface/tex_lexer.h"
 
-#include <boost/multiprecision/cpp_int.hpp>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "ir/literal.h"
 #include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_internal.h"
@@ -438,113 +437,21 @@ class Normalizer {
   std::vector<bool> open_groups_;
 };
 
-// A literal from the run of digits, '.', 'e', 'E' and exponent signs must match
-//   (digits | digits '.' digits? | '.' digits) ([eE] [+-]? digits)?
-bool is_decimal_literal(std::string_view run) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < run.size() && is_ascii_digit(static_cast<unsigned char>(run[i]))) ++i;
-    return i - start;
-  };
-  std::size_t mantissa_digits = digits();
-  if (i < run.size() && run[i] == '.') {
-    ++i;
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return false;
-  if (i < run.size() && (run[i] == 'e' || run[i] == 'E')) {
-    ++i;
-    if (i < run.size() && (run[i] == '+' || run[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == run.size();
-}
-
-// Whether the mantissa (the digits before any exponent) has a digit other
-// than zero; a literal without one is zero whatever its exponent.
-bool has_nonzero_digit(std::string_view run) {
-  return run.substr(0, run.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos;
-}
-
-// The value a valid literal writes, as significant digits (no leading or
-// trailing zeros, possibly none) times ten to an exponent.
-struct DecimalValue {
-  std::string digits;
-  std::int64_t exponent = 0;
-};
-
-DecimalValue decimal_value(std::string_view run) {
-  const std::size_t exponent_mark = run.find_first_of("eE");
-  const std::string_view mantissa = run.substr(0, exponent_mark);
-  DecimalValue value;
-  if (exponent_mark != std::string_view::npos) {
-    std::string_view written = run.substr(exponent_mark + 1);
-    const bool negative = !written.empty() && written.front() == '-';
-    if (!written.empty() && (written.front() == '-' || written.front() == '+')) written.remove_prefix(1);
-    // Saturates far beyond any exponent a finite, non-zero double allows.
-    constexpr std::int64_t kLarge = std::int64_t{1} << 40;
-    for (char c : written) value.exponent = std::min(kLarge, value.exponent * 10 + (c - '0'));
-    if (negative) value.exponent = -value.exponent;
-  }
-  // Every digit after the point scales the value down by ten.
-  const std::size_t point = mantissa.find('.');
-  if (point != std::string_view::npos) value.exponent -= static_cast<std::int64_t>(mantissa.size() - point - 1);
-  for (char c : mantissa) {
-    if (c == '.' || (value.digits.empty() && c == '0')) continue;
-    value.digits += c;
-  }
-  while (!value.digits.empty() && value.digits.back() == '0') {
-    value.digits.pop_back();
-    ++value.exponent;
-  }
-  return value;
-}
-
-// Whether a finite double is the literal's value exactly. A double's exact
-// decimal expansion has at most 767 significant digits and lies within ten
-// to the powers -1100 and 310, so a literal beyond those is never one; the
-// rest is settled in exact rationals.
-bool holds_exactly(std::string_view run, double value) {
-  const DecimalValue written = decimal_value(run);
-  if (written.digits.empty()) return value == 0.0;
-  const std::int64_t magnitude = written.exponent + static_cast<std::int64_t>(written.digits.size());
-  if (written.digits.size() > 800 || magnitude < -1100 || magnitude > 310) return false;
-  // Short integers are below 2^53: every double holds them. A short decimal
-  // d / 10^k is one when 5^k divides d and leaves less than 2^53.
-  if (written.exponent >= 0 && magnitude <= 15) return true;
-  if (written.exponent < 0 && written.exponent >= -22 && written.digits.size() <= 15) {
-    std::uint64_t digits = std::stoull(written.digits);
-    for (std::int64_t k = written.exponent; k < 0; ++k) {
-      if (digits % 5 != 0) return false;
-      digits /= 5;
-    }
-    return digits < (std::uint64_t{1} << 53);
-  }
-  using boost::multiprecision::cpp_int;
-  const cpp_int digits(written.digits);
-  const cpp_int scale = boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(std::llabs(written.exponent)));
-  const boost::multiprecision::cpp_rational exact =
-      written.exponent >= 0 ? boost::multiprecision::cpp_rational(digits * scale)
-                            : boost::multiprecision::cpp_rational(digits, scale);
-  return exact == boost::multiprecision::cpp_rational(value);
-}
-
 // A literal whose nearest double is infinite or zero while its digits are not
 // all zero is refused, as the JSON reader refuses it: reading 1e400 as
 // infinity or 1e-400 as 0 would verify a formula about a different number.
 // Subnormal values that round to a non-zero double read as that double.
 Token convert_literal(std::string_view run) {
-  if (!is_decimal_literal(run)) refuse(kInvalidNumericLiteral);
+  if (!ir::is_decimal_literal(run)) refuse(kInvalidNumericLiteral);
   Token token{TokenKind::Number, 0.0, run};
-  if (!has_nonzero_digit(run)) return token;
+  if (!ir::has_nonzero_digit(run)) return token;
   double value = 0.0;
   const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
   if (error == std::errc::result_out_of_range) refuse(kNumberOutOfRange);
   if (error != std::errc() || end != run.data() + run.size()) refuse(kInvalidNumericLiteral);
   if (value == 0.0 || !std::isfinite(value)) refuse(kNumberOutOfRange);
   token.number = value;
-  if (holds_exactly(run, value)) return token;
+  if (ir::holds_exactly(run, value)) return token;
   std::uint64_t integer = 0;
   const auto [integer_end, integer_error] = std::from_chars(run.data(), run.data() + run.size(), integer);
   if (integer_error == std::errc() && integer_end == run.data() + run.size()) {

@@ -1,0 +1,235 @@
+#include "ir/literal.h"
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "error/error.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
+#include "json/number_order.h"
+#include "json/text.h"
+
+namespace quorlin::ir {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text without its sign, and whether the sign was a minus.
+struct Signed {
+  bool negative;
+  std::string_view magnitude;
+};
+
+Signed split_sign(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) return {text.front() == '-', text.substr(1)};
+  return {false, text};
+}
+
+// The value a valid literal writes, as significant digits (no leading or
+// trailing zeros, possibly none) times ten to an exponent.
+struct DecimalValue {
+  std::string digits;
+  std::int64_t exponent = 0;
+};
+
+DecimalValue decimal_value(std::string_view literal) {
+  const std::size_t exponent_mark = literal.find_first_of("eE");
+  const std::string_view mantissa = literal.substr(0, exponent_mark);
+  DecimalValue value;
+  if (exponent_mark != std::string_view::npos) {
+    const Signed written = split_sign(literal.substr(exponent_mark + 1));
+    // Saturates far beyond any exponent a finite, non-zero double allows.
+    constexpr std::int64_t kLarge = std::int64_t{1} << 40;
+    for (char c : written.magnitude) value.exponent = std::min(kLarge, value.exponent * 10 + (c - '0'));
+    if (written.negative) value.exponent = -value.exponent;
+  }
+  // Every digit after the point scales the value down by ten.
+  const std::size_t point = mantissa.find('.');
+  if (point != std::string_view::npos) value.exponent -= static_cast<std::int64_t>(mantissa.size() - point - 1);
+  for (char c : mantissa) {
+    if (c == '.' || (value.digits.empty() && c == '0')) continue;
+    value.digits += c;
+  }
+  while (!value.digits.empty() && value.digits.back() == '0') {
+    value.digits.pop_back();
+    ++value.exponent;
+  }
+  return value;
+}
+
+// The double nearest a number text; none when it is infinite, or zero while
+// the text's digits are not all zero (the number would be read as another).
+std::optional<double> nearest_double(std::string_view text) {
+  const Signed written = split_sign(text);
+  if (!has_nonzero_digit(written.magnitude)) return written.negative ? -0.0 : 0.0;
+  double value = 0.0;
+  const char* first = written.magnitude.data();
+  const char* last = first + written.magnitude.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || value == 0.0 || !std::isfinite(value)) return std::nullopt;
+  return written.negative ? -value : value;
+}
+
+// Whether a finite, non-negative double is the unsigned literal's value
+// exactly. A double's exact decimal expansion has at most 767 significant
+// digits and lies within ten to the powers -1100 and 310, so a literal beyond
+// those is never one; the rest is settled in exact rationals.
+bool magnitude_holds_exactly(std::string_view literal, double value) {
+  const DecimalValue written = decimal_value(literal);
+  if (written.digits.empty()) return value == 0.0;
+  if (value == 0.0) return false;
+  const std::int64_t magnitude = written.exponent + static_cast<std::int64_t>(written.digits.size());
+  if (written.digits.size() > 800 || magnitude < -1100 || magnitude > 310) return false;
+  // Short integers are below 2^53, so a double holds them. A short decimal
+  // d / 10^k is a double when 5^k divides d and leaves less than 2^53; a
+  // literal that is a double is its nearest one.
+  if (written.exponent >= 0 && magnitude <= 15) {
+    std::uint64_t integer = std::stoull(written.digits);
+    for (std::int64_t k = 0; k < written.exponent; ++k) integer *= 10;
+    return static_cast<double>(integer) == value;
+  }
+  if (written.exponent < 0 && written.exponent >= -22 && written.digits.size() <= 15) {
+    std::uint64_t digits = std::stoull(written.digits);
+    for (std::int64_t k = written.exponent; k < 0; ++k) {
+      if (digits % 5 != 0) return false;
+      digits /= 5;
+    }
+    return digits < (std::uint64_t{1} << 53) && nearest_double(literal) == value;
+  }
+  using boost::multiprecision::cpp_int;
+  using boost::multiprecision::cpp_rational;
+  const cpp_int digits(written.digits);
+  const cpp_int scale = boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(std::llabs(written.exponent)));
+  const cpp_rational exact = written.exponent >= 0 ? cpp_rational(digits * scale) : cpp_rational(digits, scale);
+  return exact == cpp_rational(value);
+}
+
+// Whether the text is an integer as JSON writes one: digits, perhaps after
+// a minus sign, without point or exponent.
+bool is_integer_token(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
+
+// Whether the text has a run of at least `length` digits: an integer token
+// that no 64-bit integer holds has at least 19.
+bool has_digit_run(std::string_view text, std::size_t length) {
+  std::size_t run = 0;
+  for (char c : text) {
+    run = is_digit(c) ? run + 1 : 0;
+    if (run == length) return true;
+  }
+  return false;
+}
+
+// Gives the Constant nodes of a value read with its layout the text of an
+// integer value that the double they hold is not. The reader nests at most
+// 127 levels, which bounds the recursion.
+void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry) {
+  const json::TextLayout::Entry& at = layout.entries[entry];
+  if (value.is_array()) {
+    json::Array& elements = value.as_array();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      keep_integer_texts(elements[i], layout, layout.children[at.first_child + i]);
+    }
+    return;
+  }
+  json::Object* node = value.if_object();
+  if (node == nullptr) return;
+  std::optional<std::size_t> value_entry;
+  std::size_t position = 0;
+  for (json::Member& member : *node) {
+    const std::size_t child = layout.children[at.first_child + position++];
+    if (member.key == member::value) value_entry = child;
+    keep_integer_texts(member.value, layout, child);
+  }
+  if (!value_entry || operation_of(*node) != op::Constant || node->contains(member::literal_text)) return;
+  const json::Value& number = *node->find(member::value);
+  if (!number.is_number() || number.as_number().kind() != json::NumberKind::Double) return;
+  const json::TextLayout::Entry& token_at = layout.entries[*value_entry];
+  const std::string_view token =
+      std::string_view(layout.text).substr(token_at.first_byte, token_at.last_byte - token_at.first_byte + 1);
+  // A double read from an integer token is one that 64 bits do not hold
+  // (or -0); kept when it is not that integer.
+  if (!is_integer_token(token) || holds_exactly(token, number.as_number().as_double_exact())) return;
+  node->insert_or_assign(json::String(member::literal_text), json::Value(json::String(token)));
+}
+
+}  // namespace
+
+bool is_decimal_literal(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i - start;
+  };
+  std::size_t mantissa_digits = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+bool is_number_text(std::string_view text) { return is_decimal_literal(split_sign(text).magnitude); }
+
+bool has_nonzero_digit(std::string_view literal) {
+  return literal.substr(0, literal.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos;
+}
+
+bool holds_exactly(std::string_view text, double value) {
+  const Signed written = split_sign(text);
+  if (value != 0.0 && written.negative != std::signbit(value)) return false;
+  return magnitude_holds_exactly(written.magnitude, std::fabs(value));
+}
+
+const json::String* written_literal_text(const json::Object& constant) {
+  const json::String* text = constant.find_string(member::literal_text);
+  const json::Value* value = constant.find(member::value);
+  if (text == nullptr || value == nullptr || !value->is_number() || !is_number_text(*text)) return nullptr;
+  const std::optional<double> nearest = nearest_double(*text);
+  if (!nearest || json::compare_numbers(json::Number::from_double(*nearest), value->as_number()) != 0) return nullptr;
+  return text;
+}
+
+void check_literal_texts(const json::Value& value) {
+  std::vector<const json::Value*> pending{&value};
+  while (!pending.empty()) {
+    const json::Value& next = *pending.back();
+    pending.pop_back();
+    if (const json::Array* elements = next.if_array()) {
+      for (const json::Value& element : *elements) pending.push_back(&element);
+      continue;
+    }
+    const json::Object* node = next.if_object();
+    if (node == nullptr) continue;
+    if (node->contains(member::literal_text) && operation_of(*node) == op::Constant &&
+        written_literal_text(*node) == nullptr) {
+      throw QuorlinError::invalid_semantic_document(std::string(kInvalidLiteralText));
+    }
+    for (const json::Member& member : *node) pending.push_back(&member.value);
+  }
+}
+
+json::Value parse_keeping_integer_texts(std::string_view text) {
+  // Most texts hold no such integer: they are read once, without a layout.
+  constexpr std::size_t kShortestWideInteger = 19;
+  if (!has_digit_run(text, kShortestWideInteger)) return json::parse(text);
+  json::TextLayout layout;
+  json::Value value = json::parse_with_layout(text, layout);
+  keep_integer_texts(value, layout, 0);
+  return value;
+}
+
+}  // namespace quorlin::ir

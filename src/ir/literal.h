@@ -1,0 +1,56 @@
+// Number literals as written. A Constant whose value no double holds keeps
+// the literal's text beside the nearest double ("literal_text"), and stands
+// for the number that text writes. Here are what such a text must be, the
+// exact reading of a literal against a double, and the JSON reading of a
+// formula that keeps an integer no 64-bit integer holds as it was written.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace quorlin::ir {
+
+// Whether the text is an unsigned decimal literal, as the TeX reader reads
+// one: (digits | digits '.' digits? | '.' digits) ([eE] [+-]? digits)?
+bool is_decimal_literal(std::string_view text);
+
+// Whether the text is a number text: an optional sign ("+" or "-") and a
+// decimal literal. Every JSON number is one, and so is every literal the TeX
+// reader keeps.
+bool is_number_text(std::string_view text);
+
+// Whether the mantissa of a decimal literal (the digits before any exponent)
+// has a digit other than zero; a literal without one is zero whatever its
+// exponent.
+bool has_nonzero_digit(std::string_view literal);
+
+// Whether the value a number text writes is `value` exactly (a zero of
+// either sign for a zero text). The text must be a number text.
+bool holds_exactly(std::string_view text, double value);
+
+// The "literal_text" of a Constant node when it writes the node's value: a
+// number text whose nearest double is the node's "value" (a number). The
+// node then stands for the number its text writes. Nullptr when the node has
+// no such member, or one that does not write its value.
+const json::String* written_literal_text(const json::Object& constant);
+
+// Refuses, with InvalidSemanticDocument kInvalidLiteralText, a value holding
+// a Constant node whose "literal_text" does not write its value (not a text,
+// not a number text, or one whose nearest double is another number): a text
+// that disagrees with the value would be read and rendered as another
+// formula. Every literal the TeX reader keeps passes.
+void check_literal_texts(const json::Value& value);
+
+inline constexpr std::string_view kInvalidLiteralText =
+    "INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text whose nearest double is its value";
+
+// One JSON value read from text as json::parse reads it, except that the
+// "value" of a Constant node without "literal_text", written as an integer
+// that no 64-bit integer holds and that differs from the double it is read
+// as, keeps its text in "literal_text": the Constant is the integer written,
+// not that double. The reader's failures pass through unchanged.
+json::Value parse_keeping_integer_texts(std::string_view text);
+
+}  // namespace quorlin::ir

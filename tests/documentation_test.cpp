@@ -1,0 +1,243 @@
+// The examples README.md and include/quorlin.h quote, run through the library
+// and checked against what the text beside each one says.
+//
+// Examples are found by how they are written, not by where they stand, so
+// any section may hold them and edits elsewhere leave them alone:
+//
+// - README.md, TeX: every line of a fenced block opened with ```tex is one
+//   example, written "TEX % EXPECTATION". The formula ends at the first " % "
+//   (a space, a percent sign and a space: "\%" is no comment, and a formula
+//   needs no comment of its own). EXPECTATION is one of
+//     reads                   qz_formula_from_tex answers;
+//     reads as OTHER          it does, and qz_verify_pair of it against the
+//                             TeX OTHER is EXACT_EQUALITY;
+//     against OTHER: STATUS   qz_verify_pair of it against OTHER (JSON IR when
+//                             OTHER starts with "{", else TeX) has that status;
+//     is IR                   its IR is the JSON value IR;
+//     refused: TEXT           it returns NULL and the last error is TEXT, or
+//                             "invalid semantic document: " and TEXT.
+//   A line without an expectation fails, so every example says what it does.
+// - include/quorlin.h, TeX: a comment line ` *   "TEX"   EXPECTATION` whose
+//   formula is a C string literal ("\\" for a backslash), with the
+//   expectations above and C string literals for OTHER and TEXT
+//   (`reads as "..."`, `refused: "..."`).
+// - README.md, kernel requests: every line that starts with {"kernel" is a
+//   request, and the line after it says `// answers RESULT` (the response's
+//   "result" is the JSON value RESULT) or `// refused: TEXT` (the last error
+//   is TEXT).
+// - README.md, the quick start: the ```c block of the section "Quick start"
+//   is examples/verify_pair.c, byte for byte.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.h"
+#include "json/text.h"
+#include "kernel_harness.h"
+#include "quorlin.h"
+
+namespace {
+
+namespace json = quorlin::json;
+using quorlin::testing::Context;
+using quorlin::testing::Formula;
+using quorlin::testing::kInvalidDocument;
+using quorlin::testing::last_error;
+using quorlin::testing::read_source_file;
+using quorlin::testing::Result;
+using quorlin::testing::run_kernel;
+using quorlin::testing::SemanticObject;
+using quorlin::testing::take;
+
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string_view trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The lines of every fenced block opened with "```" + `info`.
+std::vector<std::string> fenced_lines(const std::string& text, std::string_view info) {
+  std::vector<std::string> found;
+  bool inside = false;
+  for (const std::string& line : lines_of(text)) {
+    if (!inside) {
+      inside = line == "```" + std::string(info);
+    } else if (line == "```") {
+      inside = false;
+    } else {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// Where an example stands and what it says.
+struct TexExample {
+  std::string origin;  // the line as quoted, for messages
+  std::string tex;
+  std::string expectation;
+};
+
+// The text of a C string literal's inside: "\\" and "\"" unescaped.
+std::string unescape_c(std::string_view literal) {
+  std::string text;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '\\' && i + 1 < literal.size()) ++i;
+    text += literal[i];
+  }
+  return text;
+}
+
+std::vector<TexExample> readme_tex_examples(const std::string& readme) {
+  std::vector<TexExample> examples;
+  for (const std::string& line : fenced_lines(readme, "tex")) {
+    const std::size_t separator = line.find(" % ");
+    EXPECT_NE(separator, std::string::npos) << "a TeX example without an expectation: " << line;
+    if (separator == std::string::npos) continue;
+    examples.push_back({line, std::string(trim(std::string_view(line).substr(0, separator))),
+                        std::string(trim(std::string_view(line).substr(separator + 3)))});
+  }
+  return examples;
+}
+
+// Header examples keep their C string literals in the expectation; they are
+// unescaped here, so both files' expectations read alike.
+std::vector<TexExample> header_tex_examples(const std::string& header) {
+  static const std::regex example_line(R"re(^ \*\s+"((?:[^"\\]|\\.)*)"\s+(reads|reads as|refused:)(?:\s+"((?:[^"\\]|\\.)*)")?\s*$)re");
+  std::vector<TexExample> examples;
+  std::smatch match;
+  for (const std::string& line : lines_of(header)) {
+    if (!std::regex_match(line, match, example_line)) continue;
+    std::string expectation = match[2].str();
+    if (match[3].matched) expectation += " " + unescape_c(match[3].str());
+    examples.push_back({line, unescape_c(match[1].str()), expectation});
+  }
+  return examples;
+}
+
+// A formula read from TeX, or from JSON IR when the text starts with "{".
+Formula read_formula(QZ_Context* context, const std::string& text) {
+  return Formula(text.starts_with("{") ? qz_formula_from_json(context, text.c_str())
+                                       : qz_formula_from_tex(context, text.c_str()));
+}
+
+// The compact text of a JSON text's `member`, keys sorted at every level.
+std::string member_text(const std::string& text, std::string_view member) {
+  const json::Value value = json::parse(text);
+  const json::Value* found = value.get(member);
+  return found ? json::to_compact(*found) : "<no " + std::string(member) + ">";
+}
+
+// The same JSON value written as compact text, so texts compare as values.
+std::string compact(const std::string& text) { return json::to_compact(json::parse(text)); }
+
+std::string status_word(QZ_Context* context, const QZ_Formula* theory, const QZ_Formula* implementation) {
+  Result result(qz_verify_pair(context, theory, implementation));
+  if (!result) return "<NULL>";
+  return member_text(take(qz_result_to_json(result.get())), "status");
+}
+
+std::string ir_of(QZ_Context* context, const QZ_Formula* formula) {
+  Result result(qz_verify_pair(context, formula, formula));
+  SemanticObject object(qz_result_theory(result.get()));
+  return member_text(take(qz_semantic_object_to_json(object.get())), "ir");
+}
+
+// Checks one example against its expectation.
+void check_tex_example(const TexExample& example) {
+  SCOPED_TRACE(example.origin);
+  Context context(qz_context_create());
+  Formula formula(qz_formula_from_tex(context.get(), example.tex.c_str()));
+  const std::string& expectation = example.expectation;
+
+  if (expectation.starts_with("refused: ")) {
+    const std::string text = expectation.substr(9);
+    ASSERT_EQ(formula, nullptr) << "read, though the text says it is refused";
+    const std::string error = last_error(context.get());
+    EXPECT_TRUE(error == text || error == std::string(kInvalidDocument) + text) << error;
+    return;
+  }
+  ASSERT_NE(formula, nullptr) << last_error(context.get());
+  if (expectation == "reads") return;
+
+  std::string other;
+  std::string status;
+  if (expectation.starts_with("reads as ")) {
+    other = expectation.substr(9);
+    status = "EXACT_EQUALITY";
+  } else if (expectation.starts_with("against ")) {
+    const std::size_t colon = expectation.rfind(": ");
+    ASSERT_NE(colon, std::string::npos) << "against OTHER: STATUS";
+    other = expectation.substr(8, colon - 8);
+    status = expectation.substr(colon + 2);
+  } else if (expectation.starts_with("is ")) {
+    EXPECT_EQ(ir_of(context.get(), formula.get()), compact(expectation.substr(3)));
+    return;
+  } else {
+    FAIL() << "unknown expectation: " << expectation;
+  }
+  Formula other_formula = read_formula(context.get(), other);
+  ASSERT_NE(other_formula, nullptr) << other << ": " << last_error(context.get());
+  EXPECT_EQ(status_word(context.get(), formula.get(), other_formula.get()), "\"" + status + "\"");
+}
+
+TEST(Documentation, ReadmeTexExamplesReadAsTheTextSays) {
+  const std::vector<TexExample> examples = readme_tex_examples(read_source_file("README.md"));
+  // The TeX section alone quotes more than this; fewer means the blocks
+  // were lost, not that the examples hold.
+  EXPECT_GE(examples.size(), 30u);
+  for (const TexExample& example : examples) check_tex_example(example);
+}
+
+TEST(Documentation, HeaderTexExamplesReadAsTheTextSays) {
+  const std::vector<TexExample> examples = header_tex_examples(read_source_file("include/quorlin.h"));
+  EXPECT_GE(examples.size(), 4u);
+  for (const TexExample& example : examples) check_tex_example(example);
+}
+
+TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
+  const std::vector<std::string> lines = lines_of(read_source_file("README.md"));
+  std::size_t requests = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("{\"kernel\"")) continue;
+    ++requests;
+    SCOPED_TRACE(lines[i]);
+    ASSERT_LT(i + 1, lines.size()) << "a request without its answer";
+    const std::string& said = lines[i + 1];
+    const quorlin::testing::KernelOutcome outcome = run_kernel(lines[i].c_str());
+    if (said.starts_with("// answers ")) {
+      ASSERT_EQ(outcome.error, "");
+      EXPECT_EQ(member_text(outcome.response, "result"), compact(said.substr(11)));
+    } else if (said.starts_with("// refused: ")) {
+      EXPECT_EQ(outcome.response, "");
+      EXPECT_EQ(outcome.error, said.substr(12));
+    } else {
+      ADD_FAILURE() << "the line after a request must say \"// answers\" or \"// refused:\": " << said;
+    }
+  }
+  EXPECT_GE(requests, 4u);
+}
+
+TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
+  const std::string readme = read_source_file("README.md");
+  const std::size_t section = readme.find("\n## Quick start\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string quick_start = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  std::string quoted;
+  for (const std::string& line : fenced_lines(quick_start, "c")) quoted += line + "\n";
+  EXPECT_EQ(quoted, read_source_file("examples/verify_pair.c"));
+}
+
+}  // namespace
