@@ -285,7 +285,7 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
                      "+\\operatorname{input}(\\text{\\textbackslash{}write18\\{rm -rf /\\}})"
                      "+\\operatorname{write}()"
                      "+\\log(x)"
-                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}\n"
+                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}\\left(\\right)\n"
                      "\\]\n"),
             std::string::npos)
       << tex;

@@ -320,7 +320,7 @@ TEST(StringResults, NulBytesComeBackEscaped) {
   Formula formula(qz_formula_from_json(context.get(), R"({"op":"a\u0000b"})"));
   Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
   QZ_SemanticObject* side = qz_result_implementation(result.get());
-  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "\\operatorname{a\\u0000b}");
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "\\operatorname{a\\u0000b}\\left(\\right)");
   qz_semantic_object_free(side);
 }
 

@@ -220,7 +220,7 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
       // The request's version may be of any non-string type, or absent.
       {R"({"schema_version":2,"kernel":"B","operation":"EQUAL","left":1,"right":1})", R"({"equal":true})", ""},
       {R"({"kernel":"B","operation":"RENDER_TEX","expression":{"op":"Sqrt","args":[{"op":"FreeVariable","name":"x"}]}})",
-       R"({"tex":"\\operatorname{Sqrt}"})", ""},
+       R"({"tex":"\\sqrt{x}"})", ""},
       {R"({"kernel":"B","operation":"SEMANTIC_HASH","expression":{"op":"FreeVariable","name":"q"}})",
        R"({"semantic_hash":"97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d"})", ""},
       {R"({"kernel":"B","operation":"EQUAL","right":1})", "", refused("kernel request missing left")},

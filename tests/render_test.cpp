@@ -2,7 +2,9 @@
 // render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,19 +46,62 @@ TEST(Render, ValuesWithoutUsableOp) {
       {R"({"op":""})", R"(\operatorname{unresolved})"},
       {R"({"op":7,"args":[]})", R"(\operatorname{unresolved})"},
       {R"({"op":"Add","args":[1,)" A "]}", R"(\operatorname{unresolved}+a)"},
-      // Operations outside the known forms lose their operands.
-      {R"({"op":"Sqrt","args":[)" A "]}", R"(\operatorname{Sqrt})"},
-      {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add})"},
-      {R"({"op":"FiniteProduct","bound_index":"k","body":)" A "}", R"(\operatorname{FiniteProduct})"},
-      {R"({"op":"InfiniteProduct"})", R"(\operatorname{InfiniteProduct})"},
-      {R"({"op":"DefiniteIntegral","bound_variable":"t","lower":0.0,"upper":1.0,"body":)" A "}",
-       R"(\operatorname{DefiniteIntegral})"},
-      {R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}", R"(\operatorname{Derivative})"},
-      {R"({"op":"Compare","comparison":"Equal","args":[)" A "," B "]}", R"(\operatorname{Compare})"},
-      {R"({"op":"IfThenElse","condition":)" A "}", R"(\operatorname{IfThenElse})"},
-      {R"({"op":"LeadingZeros","args":[)" A "]}", R"(\operatorname{LeadingZeros})"},
   };
   expect_tex(std::begin(cases), std::end(cases));
+}
+
+// An operation without a notation of its own is written by name with its
+// operands in order and, as name=value in member-name order, every other
+// member that carries meaning; where the node came from and how it was
+// written are left out.
+TEST(Render, OperationsByNameShowEverythingTheyCarry) {
+#define ZERO R"({"op":"Constant","value":0})"
+  const TexCase cases[] = {
+      {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add}\left(a\right))"},
+      {R"({"op":"LeadingZeros","args":[)" A "," B "]}", R"(\operatorname{LeadingZeros}\left(a, b\right))"},
+      {R"({"op":"Foo"})", R"(\operatorname{Foo}\left(\right))"},
+      {R"({"op":"Compare","comparison":"Equal","args":[)" A "," B "]}",
+       R"(\operatorname{Compare}\left(a, b, \mathrm{comparison}=\text{Equal}\right))"},
+      // Members in name order after the operands; source and spelling
+      // members are not shown.
+      {R"({"op":"Cast","to":"f32","args":[)" A R"(],"from":"f64","line":3,"literal_text":"a"})",
+       R"(\operatorname{Cast}\left(a, \mathrm{from}=\text{f64}, \mathrm{to}=\text{f32}\right))"},
+      // Objects, arrays, texts and other JSON values are shown apart.
+      {R"({"op":"Fold","bound_index":"i","index_domain":{"lower":)" ZERO R"(,"upper_exclusive":)" B R"(},)"
+       R"("initializer":[1,"1",null,true,{}],"body":)" A "}",
+       R"(\operatorname{Fold}\left(\mathrm{body}=a, \mathrm{bound\_index}=\text{i}, )"
+       R"(\mathrm{index\_domain}=\left\{\mathrm{lower}=0, \mathrm{upper\_exclusive}=b\right\}, )"
+       R"(\mathrm{initializer}=\left[1, \text{1}, null, true, \left\{\right\}\right]\right))"},
+      {R"({"op":"Foo","args":3})", R"(\operatorname{Foo}\left(\mathrm{args}=3\right))"},
+      {R"({"op":"Foo","args":[3],"x":{"op":""}})",
+       R"(\operatorname{Foo}\left(\operatorname{unresolved}, \mathrm{x}=\left\{\mathrm{op}=\text{}\right\}\right))"},
+      // The evaluated functions of one operand are written as their calls,
+      // which the TeX reader reads back; any other shape by name.
+      {R"({"op":"Sqrt","args":[)" A "]}", R"(\sqrt{a})"},
+      {R"({"op":"Exp","args":[)" A "]}", R"(\exp(a))"},
+      {R"({"op":"Log","args":[)" A "],\"line\":2}", R"(\log(a))"},
+      {R"({"op":"Abs","args":[)" A "]}", R"(\operatorname{abs}(a))"},
+      {R"({"op":"Ceil","args":[)" A "]}", R"(\operatorname{ceil}(a))"},
+      {R"({"op":"Exp","args":[)" A "," B "]}", R"(\operatorname{Exp}\left(a, b\right))"},
+      {R"({"op":"Sin","argument":)" A "}", R"(\operatorname{Sin}\left(\mathrm{argument}=a\right))"},
+      {R"({"op":"Sqrt","args":[)" A R"(],"numeric_domain":"Real"})",
+       R"(\operatorname{Sqrt}\left(a, \mathrm{numeric\_domain}=\text{Real}\right))"},
+      {R"({"op":"Tanh","args":[]})", R"(\operatorname{Tanh}\left(\right))"},
+      // IfThenElse is Select under another name.
+      {R"({"op":"IfThenElse","condition":{"expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
+       R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"IfThenElse","condition":)" A "}", R"(\begin{cases} ?, & a \\ ?, & \text{otherwise} \end{cases})"},
+      // Infinities with their sign.
+      {R"({"op":"Infinity","direction":"POSITIVE"})", R"(\infty)"},
+      {R"({"op":"Infinity","direction":"NEGATIVE"})", R"(-\infty)"},
+      {R"({"op":"Add","args":[)" A R"(,{"op":"Infinity","direction":"NEGATIVE"}]})", R"(a+\left(-\infty\right))"},
+      {R"({"op":"Infinity"})", R"(\operatorname{Infinity}\left(\right))"},
+  };
+  expect_tex(std::begin(cases), std::end(cases));
+  // The escaped rendering escapes the texts a value brings.
+  EXPECT_EQ(to_escaped_tex(json::parse(R"({"op":"F#","k_1":"a}b","args":[)" A "]}")),
+            R"(\operatorname{F\#}\left(a, \mathrm{k\_1}=\text{a\}b}\right))");
+#undef ZERO
 }
 
 TEST(Render, Leaves) {
@@ -240,10 +285,38 @@ TEST(Render, Binders) {
        R"(\int_{0}^{b} a\,dt)"},
       {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,dx)"},
       {R"({"op":"Limit","variable":"h","target":{"op":"Constant","value":0},"body":)" A "}", R"(\lim_{h\to0} a)"},
-      // As the TeX parser writes it: the variable under "bound_variable" is not read.
+      // As the TeX parser writes it, the variable under "bound_variable".
       {R"({"op":"Limit","bound_variable":"n","target":{"op":"Infinity","direction":"POSITIVE"},)"
        R"("direction":"TWO_SIDED","body":)" A "}",
-       R"(\lim_{x\to\operatorname{Infinity}} a)"},
+       R"(\lim_{n\to\infty} a)"},
+      // A one-sided limit raises its side on the target.
+      {R"({"op":"Limit","bound_variable":"y","target":)" B R"(,"direction":"POSITIVE","body":)" A "}",
+       R"(\lim_{y\to b^{+}} a)"},
+      {R"({"op":"Limit","bound_variable":"y","target":{"op":"Add","args":[)" B "," C R"(]},"direction":"NEGATIVE","body":)" A "}",
+       R"(\lim_{y\to\left(b+c\right)^{-}} a)"},
+      {R"({"op":"Limit","bound_variable":"n","target":{"op":"Infinity","direction":"NEGATIVE"},"direction":"FROM_LEFT","body":)" A "}",
+       R"(\lim_{n\to\left(-\infty\right)^{\mathrm{FROM\_LEFT}}} a)"},
+      {R"({"op":"Limit","direction":7})", R"(\lim_{x\to?^{7}} ?)"},
+      // The binders the TeX reader reads, in its notation.
+      {R"({"op":"FiniteProduct","bound_index":"k","index_domain":{"lower":{"op":"Constant","value":1.0},)"
+       R"("upper_exclusive":)" B R"(},"body":{"op":"BoundVariable","name":"k"}})",
+       R"(\prod_{k=1.0}^{b-1} k)"},
+      {R"({"op":"FiniteProduct","bound_index":"k","body":)" A "}", R"(\prod_{k=0}^{N-1} a)"},
+      {R"({"op":"InfiniteProduct","bound_index":"k","lower":)" B R"(,"body":)" A R"(,"convergence_status":"UNRESOLVED"})",
+       R"(\prod_{k=b}^{\infty} a)"},
+      {R"({"op":"InfiniteProduct"})", R"(\prod_{i=0}^{\infty} ?)"},
+      {R"({"op":"DefiniteIntegral","bound_variable":"t","lower":)" B R"(,"upper":)" C R"(,"body":)" A "}",
+       R"(\int_{b}^{c} a\,dt)"},
+      {R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}", R"(\frac{d}{dx} a)"},
+      {R"({"op":"Derivative","variable":"t","body":)" A "}", R"(\frac{d}{dt} a)"},
+      // Only first derivatives have the reader's notation.
+      {R"({"op":"Derivative","bound_variable":"x","order":2,"body":)" A "}",
+       R"(\operatorname{Derivative}\left(\mathrm{body}=a, \mathrm{bound\_variable}=\text{x}, \mathrm{order}=2\right))"},
+      // A body that runs on is set apart from what follows.
+      {R"({"op":"Add","args":[{"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}," B "]}",
+       R"(\left(\frac{d}{dx} a\right)+b)"},
+      {R"({"op":"Multiply","args":[)" B R"(,{"op":"FiniteProduct","bound_index":"k","body":)" A "}]}",
+       "b\u00B7" R"(\left(\prod_{k=0}^{N-1} a\right))"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -316,7 +389,9 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
       {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "," B "]}", R"(\operatorname{sqrt}(a,b))"},
       {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
       // Unknown operation names and JSON inside the formula are escaped too.
-      {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}})"},
+      {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}}\left(\right))"},
+      {R"({"op":"F","\\def\\x{":"}\\x"})",
+       R"(\operatorname{F}\left(\mathrm{\backslash def\backslash x\lbrace }=\text{\}\textbackslash{}x}\right))"},
       {R"({"op":"Constant","value":{"\\x":[1]}})", R"(\{"\textbackslash{}\textbackslash{}x":{[}1{]}\})"},
       {R"({"op":"RotateLeft","bit_representation":{"width":"\\x"},"args":[]})",
        R"(\operatorname{RotateLeft}_{"\textbackslash{}\textbackslash{}x"}())"},
@@ -521,9 +596,10 @@ TEST(RenderTex, RenderedTexReadsBackWithTheOriginalsValueOrIsRefused) {
           << ir << " as " << tex << " read back as " << back.ir << " at " << point;
     }
   }
-  // Both roads are taken often.
+  // Both roads are taken often (Sqrt of one operand is written \sqrt{...},
+  // which reads back).
   EXPECT_GT(read, 100);
-  EXPECT_GT(refused, 100);
+  EXPECT_GT(refused, 50);
 }
 
 // ---- What the page shows reads back as the formula --------------------------
@@ -912,6 +988,374 @@ TEST(RenderTex, ALiteralIsWrittenAsItsText) {
   // is not shown: RENDER_TEX writes the value.
   EXPECT_EQ(rendered(R"({"op":"Constant","value":0.5,"literal_text":"0.1"})"), "0.5");
   EXPECT_EQ(rendered(R"({"op":"Constant","value":0.5,"literal_text":"abc"})"), "0.5");
+}
+
+// ---- Formulas that differ render apart ---------------------------------------
+
+// What a verification of two formulas shows: its status, the result's "tex"
+// (the implementation's) and the two formula lines of its certificate.
+struct Shown {
+  QZ_Status status;
+  std::string tex;
+  std::string theory_line;
+  std::string implementation_line;
+};
+
+// The line after `heading` and the \[ that follows it, or "<absent>".
+std::string line_after(const std::string& certificate, const std::string& heading) {
+  const std::string opening = heading + "\n\\[\n";
+  const std::size_t at = certificate.find(opening);
+  if (at == std::string::npos) return "<absent>";
+  const std::size_t start = at + opening.size();
+  return certificate.substr(start, certificate.find('\n', start) - start);
+}
+
+Shown shown(QZ_Context* context, const QZ_Formula* theory, const QZ_Formula* implementation) {
+  Result result(qz_verify_pair(context, theory, implementation));
+  if (!result) return {QZ_STATUS_INVALID_ARGUMENT, "no result: " + testing::last_error(context), "", ""};
+  const std::string certificate = take(qz_result_to_tex(result.get()));
+  return {qz_result_status(result.get()), json::parse(take(qz_result_to_json(result.get()))).get("tex")->as_string(),
+          line_after(certificate, "\\subsection*{Ideal Theory}"),
+          line_after(certificate, "\\subsection*{Reconstructed Implementation Mathematics}")};
+}
+
+Shown shown_from_json(QZ_Context* context, const std::string& theory, const std::string& implementation) {
+  Formula first(qz_formula_from_json(context, theory.c_str()));
+  Formula second(qz_formula_from_json(context, implementation.c_str()));
+  if (!first || !second) return {QZ_STATUS_INVALID_ARGUMENT, "no formula: " + testing::last_error(context), "", ""};
+  return shown(context, first.get(), second.get());
+}
+
+// Formulas of functions in operation form and of conditionals that differ at
+// a point: the verification says DIVERGED, and the result's "tex" and the
+// certificate show the two formulas apart, each with its operands.
+TEST(RenderTex, ADivergedVerificationShowsBothFormulasApart) {
+  struct Row {
+    std::string theory;
+    std::string implementation;
+    std::string theory_tex;
+    std::string implementation_tex;
+  };
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::string x_plus_1 = node("Add", {x, constant("1")});
+  const auto condition = R"({"op":"Compare","comparison":"GreaterThan","args":[)" + x + "," + constant("0") + "]}";
+  const auto if_then_else = [&](const std::string& then) {
+    return R"({"op":"IfThenElse","condition":)" + condition + R"(,"then":)" + then + R"(,"else":)" +
+           node("Negate", {x}) + "}";
+  };
+  const std::string cases_condition = R"(\operatorname{Compare}\left(x, 0, \mathrm{comparison}=\text{GreaterThan}\right))";
+  const Row rows[] = {
+      {node("Exp", {x}), node("Exp", {x_plus_1}), R"(\exp(x))", R"(\exp(x+1))"},
+      {node("Sqrt", {x}), node("Sqrt", {x_plus_1}), R"(\sqrt{x})", R"(\sqrt{x+1})"},
+      {node("Log", {x}), node("Log", {x_plus_1}), R"(\log(x))", R"(\log(x+1))"},
+      {node("Sin", {x}), node("Sin", {x_plus_1}), R"(\sin(x))", R"(\sin(x+1))"},
+      {node("Abs", {x}), node("Abs", {x_plus_1}), R"(\operatorname{abs}(x))", R"(\operatorname{abs}(x+1))"},
+      {if_then_else(x), if_then_else(x_plus_1),
+       R"(\begin{cases} x, & )" + cases_condition + R"( \\ -x, & \text{otherwise} \end{cases})",
+       R"(\begin{cases} x+1, & )" + cases_condition + R"( \\ -x, & \text{otherwise} \end{cases})"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const Shown answer = shown_from_json(context.get(), row.theory, row.implementation);
+    EXPECT_EQ(answer.status, QZ_STATUS_DIVERGED) << row.implementation;
+    EXPECT_EQ(answer.tex, row.implementation_tex) << row.implementation;
+    EXPECT_EQ(answer.theory_line, row.theory_tex) << row.theory;
+    EXPECT_EQ(answer.implementation_line, row.implementation_tex) << row.implementation;
+  }
+
+  // Two limits read from TeX that bind different variables.
+  Formula theory(qz_formula_from_tex(context.get(), R"(\lim_{y\to 0} y + x)"));
+  Formula implementation(qz_formula_from_tex(context.get(), R"(\lim_{x\to 0} y + x)"));
+  ASSERT_TRUE(theory && implementation) << testing::last_error(context.get());
+  const Shown limits = shown(context.get(), theory.get(), implementation.get());
+  EXPECT_NE(limits.status, QZ_STATUS_EXACT_EQUALITY);
+  EXPECT_EQ(limits.tex, R"(\lim_{x\to0.0} y+x)");
+  EXPECT_EQ(limits.theory_line, R"(\lim_{y\to0.0} y+x)");
+  EXPECT_EQ(limits.implementation_line, R"(\lim_{x\to0.0} y+x)");
+}
+
+// Two IR texts built side by side, the same but in one place.
+struct IrPair {
+  std::string first;
+  std::string second;
+};
+
+// Random pairs of IR of the operations that have no infix notation
+// (functions in operation form, IfThenElse with a comparison, products,
+// definite integrals, limits with their sides and infinite targets,
+// derivatives) and of arithmetic, as the TeX reader would build them: binary
+// arithmetic, non-negative constants, a use of an enclosing binder's variable
+// as a BoundVariable and every other name as a FreeVariable, bounds and
+// targets outside the binder's scope. The two sides of a pair differ in one
+// place: one subtree drawn twice, or one binder or function with one member
+// changed (its operation, a limit's side or variable, the sign of an
+// infinity, a derivative's order), its body drawn alike.
+class NearIrPairs {
+ public:
+  explicit NearIrPairs(std::uint64_t seed) : random_(seed) {}
+
+  // A pair that differs somewhere: a place drawn beyond the last node of the
+  // expression leaves the two sides alike, and is drawn again.
+  IrPair next(int depth) {
+    IrPair pair;
+    for (int attempt = 0; attempt < 8 && pair.first == pair.second; ++attempt) {
+      nodes_ = 0;
+      differ_at_ = below(8);
+      pair = expression(depth, {});
+    }
+    return pair;
+  }
+
+ private:
+  using Scope = std::vector<std::string>;
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+  template <std::size_t N>
+  std::string pick(const char* const (&words)[N]) {
+    return words[below(N)];
+  }
+
+  // One side only: what both sides hold where they agree.
+  std::string alone(int depth, const Scope& scope) {
+    const std::size_t saved = differ_at_;
+    differ_at_ = kNever;
+    std::string text = expression(depth, scope).first;
+    differ_at_ = saved;
+    return text;
+  }
+
+  // The same draws under two scopes, as a binder over one variable or
+  // another sees its body.
+  IrPair alike_under(int depth, const Scope& first, const Scope& second) {
+    const std::mt19937_64 saved = random_;
+    std::string one = alone(depth, first);
+    random_ = saved;
+    return {std::move(one), alone(depth, second)};
+  }
+
+  static IrPair same(const std::string& text) { return {text, text}; }
+
+  IrPair expression(int depth, const Scope& scope) {
+    if (nodes_++ == differ_at_) {
+      differ_at_ = kNever;
+      if (below(2) == 0) {
+        std::string first = alone(depth, scope);
+        return {std::move(first), alone(depth, scope)};
+      }
+      return varied(depth, scope);
+    }
+    if (depth <= 0 || below(4) == 0) return same(leaf(scope));
+    switch (below(12)) {
+      case 0: return binary(pick({"Add", "Subtract", "Multiply", "Divide"}), depth, scope);
+      case 1: return binary(pick({"Add", "Subtract", "Multiply", "Divide"}), depth, scope);
+      case 2: return unary("Negate", depth, scope);
+      case 3: {
+        const IrPair base = expression(depth - 1, scope);
+        const IrPair exponent =
+            below(2) == 0 ? same(constant(pick({"2", "3", "0.5", "2.0"}))) : expression(depth - 1, scope);
+        return {node("Power", {base.first, exponent.first}), node("Power", {base.second, exponent.second})};
+      }
+      case 4:
+      case 5: return unary(pick(kFunctions), depth, scope);
+      case 6: return binary(pick(kFunctions), depth, scope);
+      case 7: return if_then_else(depth, scope);
+      case 8: {
+        const bool finite = below(2) == 0;
+        const std::string index = pick({"i", "k"});
+        return product(finite, finite, index, index, depth, scope);
+      }
+      case 9: {
+        const std::string variable = pick({"t", "x"});
+        return integral(variable, variable, depth, scope);
+      }
+      case 10: {
+        const std::string variable = pick({"x", "y"});
+        const std::string side = pick(kDirections);
+        return limit(variable, variable, side, side, depth, scope);
+      }
+      default: {
+        const std::string variable = pick({"x", "t"});
+        return derivative(variable, variable, "1", "1", depth, scope);
+      }
+    }
+  }
+
+  // A binder or function whose two sides differ in one member only.
+  IrPair varied(int depth, const Scope& scope) {
+    switch (below(7)) {
+      case 0: {
+        const IrPair argument = expression(depth - 1, scope);
+        return {node(pick(kFunctions), {argument.first}), node(pick(kFunctions), {argument.second})};
+      }
+      case 1: return limit(pick({"x", "y"}), pick({"x", "y"}), pick(kDirections), pick(kDirections), depth, scope);
+      case 2: return limit("y", "y", "TWO_SIDED", "TWO_SIDED", depth, scope, pick(kInfinities), pick(kInfinities));
+      case 3: return derivative("x", "x", "1", "2", depth, scope);
+      case 4: return product(true, true, "i", "k", depth, scope);
+      case 5: return integral("t", "x", depth, scope);
+      default: {
+        const bool finite = below(2) == 0;
+        return product(finite, !finite, "i", "i", depth, scope);
+      }
+    }
+  }
+
+  std::string leaf(const Scope& scope) {
+    if (below(2) == 0) return constant(pick({"0", "1", "2", "0.5", "2.5", "1.0", R"("pi")"}));
+    const std::string name = pick({"x", "y", "a", "n", "t", "i"});
+    const bool bound = std::find(scope.begin(), scope.end(), name) != scope.end();
+    return R"({"op":")" + std::string(bound ? "BoundVariable" : "FreeVariable") + R"(","name":")" + name + R"("})";
+  }
+
+  IrPair unary(const std::string& op, int depth, const Scope& scope) {
+    const IrPair a = expression(depth - 1, scope);
+    return {node(op, {a.first}), node(op, {a.second})};
+  }
+
+  IrPair binary(const std::string& op, int depth, const Scope& scope) {
+    const IrPair a = expression(depth - 1, scope);
+    const IrPair b = expression(depth - 1, scope);
+    return {node(op, {a.first, b.first}), node(op, {a.second, b.second})};
+  }
+
+  IrPair if_then_else(int depth, const Scope& scope) {
+    const IrPair left = expression(depth - 1, scope);
+    const IrPair right = expression(depth - 1, scope);
+    const std::string comparison = pick({"LessThan", "GreaterEqual", "Equal"});
+    const IrPair then = expression(depth - 1, scope);
+    const IrPair otherwise = expression(depth - 1, scope);
+    const auto build = [&](const std::string& l, const std::string& r, const std::string& t, const std::string& e) {
+      return R"({"op":"IfThenElse","condition":{"op":"Compare","comparison":")" + comparison + R"(","args":[)" + l +
+             "," + r + R"(]},"then":)" + t + R"(,"else":)" + e + "}";
+    };
+    return {build(left.first, right.first, then.first, otherwise.first),
+            build(left.second, right.second, then.second, otherwise.second)};
+  }
+
+  static Scope with(Scope scope, const std::string& name) {
+    scope.push_back(name);
+    return scope;
+  }
+
+  // The body of a binder over `first` on one side and `second` on the other.
+  IrPair body(const std::string& first, const std::string& second, int depth, const Scope& scope) {
+    if (first == second) return expression(depth - 1, with(scope, first));
+    return alike_under(depth - 1, with(scope, first), with(scope, second));
+  }
+
+  // A product, finite or infinite on each side.
+  IrPair product(bool first_finite, bool second_finite, const std::string& first, const std::string& second, int depth,
+                 const Scope& scope) {
+    const IrPair lower = expression(depth - 1, scope);
+    const IrPair upper = expression(depth - 1, scope);
+    const IrPair inner = body(first, second, depth, scope);
+    const auto build = [](bool finite, const std::string& index, const std::string& l, const std::string& u,
+                          const std::string& b) {
+      if (!finite) {
+        return R"({"op":"InfiniteProduct","bound_index":")" + index + R"(","lower":)" + l + R"(,"body":)" + b +
+               R"(,"convergence_status":"UNRESOLVED"})";
+      }
+      return R"({"op":"FiniteProduct","bound_index":")" + index + R"(","index_domain":{"lower":)" + l +
+             R"(,"upper_exclusive":)" + u + R"(},"body":)" + b + "}";
+    };
+    return {build(first_finite, first, lower.first, upper.first, inner.first),
+            build(second_finite, second, lower.second, upper.second, inner.second)};
+  }
+
+  IrPair integral(const std::string& first, const std::string& second, int depth, const Scope& scope) {
+    const IrPair lower = expression(depth - 1, scope);
+    const IrPair upper = expression(depth - 1, scope);
+    const IrPair inner = body(first, second, depth, scope);
+    const auto build = [](const std::string& variable, const std::string& l, const std::string& u, const std::string& b) {
+      return R"({"op":"DefiniteIntegral","bound_variable":")" + variable + R"(","lower":)" + l + R"(,"upper":)" + u +
+             R"(,"body":)" + b + "}";
+    };
+    return {build(first, lower.first, upper.first, inner.first), build(second, lower.second, upper.second, inner.second)};
+  }
+
+  // A limit; its target is an infinity of the given directions when these
+  // are named, else drawn.
+  IrPair limit(const std::string& first, const std::string& second, const std::string& first_side,
+               const std::string& second_side, int depth, const Scope& scope, const std::string& first_infinity = "",
+               const std::string& second_infinity = "") {
+    IrPair target;
+    if (!first_infinity.empty()) {
+      target = {infinity(first_infinity), infinity(second_infinity)};
+    } else if (below(3) == 0) {
+      target = same(infinity(pick(kInfinities)));
+    } else {
+      target = expression(depth - 1, scope);
+    }
+    const IrPair inner = body(first, second, depth, scope);
+    const auto build = [](const std::string& variable, const std::string& t, const std::string& side,
+                          const std::string& b) {
+      return R"({"op":"Limit","bound_variable":")" + variable + R"(","target":)" + t + R"(,"direction":")" + side +
+             R"(","body":)" + b + "}";
+    };
+    return {build(first, target.first, first_side, inner.first), build(second, target.second, second_side, inner.second)};
+  }
+
+  static std::string infinity(const std::string& direction) {
+    return R"({"op":"Infinity","direction":")" + direction + R"("})";
+  }
+
+  IrPair derivative(const std::string& first, const std::string& second, const std::string& first_order,
+                    const std::string& second_order, int depth, const Scope& scope) {
+    const IrPair inner = body(first, second, depth, scope);
+    const auto build = [](const std::string& variable, const std::string& order, const std::string& b) {
+      return R"({"op":"Derivative","bound_variable":")" + variable + R"(","order":)" + order + R"(,"body":)" + b + "}";
+    };
+    return {build(first, first_order, inner.first), build(second, second_order, inner.second)};
+  }
+
+  static constexpr const char* kFunctions[] = {"Exp", "Sqrt", "Log", "Sin", "Abs", "Cos", "Floor", "Tanh"};
+  static constexpr const char* kDirections[] = {"TWO_SIDED", "POSITIVE", "NEGATIVE"};
+  static constexpr const char* kInfinities[] = {"POSITIVE", "NEGATIVE"};
+
+  std::mt19937_64 random_;
+  std::size_t nodes_ = 0;
+  std::size_t differ_at_ = kNever;
+};
+
+// The canonical form of an expression, through CANONICALIZE.
+std::string canonical_text(const std::string& ir) {
+  return json::to_compact(testing::kernel_result("B", "CANONICALIZE", R"("expression":)" + ir));
+}
+
+// Two formulas whose canonical forms differ never render alike: not through
+// RENDER_TEX, not as the result's "tex", not on the certificate's two formula
+// lines. Every formula drawn is also held against every other one drawn: one
+// TeX text stands for one canonical form.
+TEST(RenderTex, FormulasThatDifferNeverRenderAlike) {
+  NearIrPairs random(80);
+  Context context(qz_context_create());
+  std::map<std::string, std::string> canonical_of_tex;
+  const auto note = [&](const std::string& ir, const std::string& tex) {
+    const std::string canonical = canonical_text(ir);
+    const auto [seen, added] = canonical_of_tex.emplace(tex, canonical);
+    EXPECT_TRUE(added || seen->second == canonical) << tex << " stands for " << seen->second << " and " << canonical;
+    return canonical;
+  };
+  int compared = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const IrPair pair = random.next(3);
+    const std::string first_tex = rendered_or_error(pair.first);
+    const std::string second_tex = rendered_or_error(pair.second);
+    if (note(pair.first, first_tex) == note(pair.second, second_tex)) continue;
+    ++compared;
+    const std::string context_text = pair.first + "\n" + pair.second;
+    EXPECT_NE(first_tex, second_tex) << context_text;
+    const Shown forward = shown_from_json(context.get(), pair.first, pair.second);
+    const Shown backward = shown_from_json(context.get(), pair.second, pair.first);
+    EXPECT_EQ(forward.tex, second_tex) << context_text;
+    EXPECT_EQ(backward.tex, first_tex) << context_text;
+    EXPECT_NE(forward.theory_line, forward.implementation_line) << context_text;
+    EXPECT_EQ(forward.theory_line, backward.implementation_line) << context_text;
+    EXPECT_EQ(forward.implementation_line, backward.theory_line) << context_text;
+  }
+  // Most pairs differ where it counts.
+  EXPECT_GT(compared, 250);
 }
 
 }  // namespace

@@ -47,22 +47,9 @@ class KeyList {
   std::array<std::uint32_t, kLengths> first_bytes_by_length_{};
 };
 
-// Members naming where something came from.
-constexpr std::array<std::string_view, 17> kSourceLocationKeyNames = {
-    "line",          "source",         "origin",         "column",          "origins",
-    "location",      "provenance",     "source_span",    "source_spans",    "operator_span",
-    "callable_span", "keyword_spans",  "source_origin",  "argument_spans",  "condition_span",
-    "source_node_ids", "source_correspondence",
-};
-constexpr KeyList kSourceLocationKeys(kSourceLocationKeyNames);
-
-// Members naming how something was written.
-constexpr std::array<std::string_view, 10> kRepresentationKeyNames = {
-    "radix",          "literal_text",          "lowered_from",          "original_text",
-    "reduction_order", "resolution_trace",     "shape_constraints",     "mathematical_semantic",
-    "alignment_constraints", "numeral_representation",
-};
-constexpr KeyList kRepresentationKeys(kRepresentationKeyNames);
+// Members naming where something came from, and how it was written.
+constexpr KeyList kSourceLocationKeys(ir::kSourceLocationMembers);
+constexpr KeyList kRepresentationKeys(ir::kRepresentationMembers);
 
 // Operations whose operands are reordered; no other operation's are.
 constexpr std::array<std::string_view, 7> kCommutativeOperations = {

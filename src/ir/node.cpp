@@ -67,6 +67,11 @@ std::string_view binder_member(std::string_view operation, bool has_bound_index,
   return binds_variable ? member::variable : std::string_view();
 }
 
+bool is_incidental_member(std::string_view key) {
+  return std::find(kSourceLocationMembers.begin(), kSourceLocationMembers.end(), key) != kSourceLocationMembers.end() ||
+         std::find(kRepresentationMembers.begin(), kRepresentationMembers.end(), key) != kRepresentationMembers.end();
+}
+
 bool read_outside_binder_scope(std::string_view operation, std::string_view member) {
   if (std::find(kBinderBounds.begin(), kBinderBounds.end(), member) != kBinderBounds.end()) return true;
   return std::any_of(kStartingValues.begin(), kStartingValues.end(), [&](const StartingValue& starting) {

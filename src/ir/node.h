@@ -34,6 +34,26 @@ std::string_view binder_member(std::string_view operation, bool has_bound_index,
 inline constexpr std::array<std::string_view, 3> kScopingMembers = {member::bound_index, member::variable,
                                                                        member::bound_variable};
 
+// Members naming where something came from.
+inline constexpr std::array<std::string_view, 17> kSourceLocationMembers = {
+    "line",          "source",         "origin",         "column",          "origins",
+    "location",      "provenance",     "source_span",    "source_spans",    "operator_span",
+    "callable_span", "keyword_spans",  "source_origin",  "argument_spans",  "condition_span",
+    "source_node_ids", "source_correspondence",
+};
+
+// Members naming how something was written.
+inline constexpr std::array<std::string_view, 10> kRepresentationMembers = {
+    "radix",          "literal_text",          "lowered_from",          "original_text",
+    "reduction_order", "resolution_trace",     "shape_constraints",     "mathematical_semantic",
+    "alignment_constraints", "numeral_representation",
+};
+
+// Whether a member, at any level, names where something came from or how it
+// was written (the two lists above): no part of a formula's meaning, so the
+// canonical form drops it and a rendering does not show it.
+bool is_incidental_member(std::string_view key);
+
 // Whether a member of a binding node, whose operation is `operation`, is read
 // in the scope that encloses the node rather than with the node's own
 // variables in force: on any binder its bounds ("lower", "upper",

@@ -293,6 +293,9 @@ inline constexpr std::string_view GreaterEqual = "GreaterEqual";
 // A parsed limit's "direction" and the direction of its infinite target.
 inline constexpr std::string_view two_sided = "TWO_SIDED";
 inline constexpr std::string_view positive = "POSITIVE";
+// The direction of a negative infinity, and of a limit taken from below (a
+// limit directed POSITIVE is taken from above).
+inline constexpr std::string_view negative = "NEGATIVE";
 // A parsed infinite series' "convergence_status".
 inline constexpr std::string_view unresolved = "UNRESOLVED";
 // A TransformReduce's "reduction_order".

@@ -1,8 +1,10 @@
 #include "render/tex.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 
 #include "ir/literal.h"
@@ -45,6 +47,15 @@ constexpr std::string_view kPi = "\\pi";
 constexpr std::string_view kTextOpen = "\\text{";
 // A variable name other than one letter: upright, its characters escaped.
 constexpr std::string_view kNameOpen = "\\mathrm{";
+// Between the operands and members of an operation written by name.
+constexpr std::string_view kListSeparator = ", ";
+// Around the members of an object and the elements of an array shown as a
+// member's value.
+constexpr std::string_view kBraceOpen = "\\left\\{";
+constexpr std::string_view kBraceClose = "\\right\\}";
+constexpr std::string_view kBracketOpen = "\\left[";
+constexpr std::string_view kBracketClose = "\\right]";
+constexpr std::string_view kInfinity = "\\infty";
 
 // The refusal of a checked rendering for a variable name that no TeX reads
 // back as that name.
@@ -71,18 +82,33 @@ bool is_standard_operator(std::string_view name) {
 }
 
 // The functions the evaluator computes, which the TeX reader reads as calls
-// when written \sin(x), \sqrt{x} or \operatorname{floor}(x).
-constexpr std::string_view kEvaluatedFunctions[] = {
-    ir::function::abs, ir::function::sqrt, ir::function::exp,  ir::function::log,
-    ir::function::sin, ir::function::cos,  ir::function::tan,  ir::function::sinh,
-    ir::function::cosh, ir::function::tanh, ir::function::floor, ir::function::ceil,
+// when written \sin(x), \sqrt{x} or \operatorname{floor}(x): the name a call
+// carries and the operation that computes the same function.
+struct EvaluatedFunction {
+  std::string_view call;
+  std::string_view op;
+};
+
+constexpr EvaluatedFunction kEvaluatedFunctions[] = {
+    {ir::function::abs, ir::op::Abs},     {ir::function::sqrt, ir::op::Sqrt},   {ir::function::exp, ir::op::Exp},
+    {ir::function::log, ir::op::Log},     {ir::function::sin, ir::op::Sin},     {ir::function::cos, ir::op::Cos},
+    {ir::function::tan, ir::op::Tan},     {ir::function::sinh, ir::op::Sinh},   {ir::function::cosh, ir::op::Cosh},
+    {ir::function::tanh, ir::op::Tanh},   {ir::function::floor, ir::op::Floor}, {ir::function::ceil, ir::op::Ceil},
 };
 
 bool is_evaluated_function(std::string_view name) {
-  for (std::string_view known : kEvaluatedFunctions) {
-    if (known == name) return true;
+  for (const EvaluatedFunction& known : kEvaluatedFunctions) {
+    if (known.call == name) return true;
   }
   return false;
+}
+
+// The call name of the function an operation computes.
+std::string_view call_name_of(std::string_view op) {
+  for (const EvaluatedFunction& known : kEvaluatedFunctions) {
+    if (known.op == op) return known.call;
+  }
+  return {};
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -324,7 +350,7 @@ void render_operand(Output& out, const Array& args, std::size_t index) {
 // One rendering form per known operation.
 struct Form {
   void (*render)(Output& out, const Object& node, std::string_view op, std::string_view separator);
-  std::string_view separator;  // infix operations only
+  std::string_view separator;  // infix operations; the symbol of sums and products
 };
 
 // How tightly a rendering holds together, loosest first: a reader of the
@@ -362,9 +388,20 @@ bool is_other_infix(std::string_view op) {
   return false;
 }
 
+bool is_first_derivative(const Object& node);
+
 // Binders whose body runs on to the right of the rendering.
-bool body_runs_on(std::string_view op) {
-  return op == ir::op::FiniteSum || op == ir::op::InfiniteSeries || op == ir::op::Integral || op == ir::op::Limit;
+bool body_runs_on(const Object& node, std::string_view op) {
+  if (op == ir::op::Derivative) return is_first_derivative(node);
+  namespace op_name = ir::op;
+  static constexpr std::string_view kBinders[] = {
+      op_name::FiniteSum, op_name::FiniteProduct,    op_name::InfiniteSeries, op_name::InfiniteProduct,
+      op_name::Integral,  op_name::DefiniteIntegral, op_name::Limit,
+  };
+  for (std::string_view binder : kBinders) {
+    if (binder == op) return true;
+  }
+  return false;
 }
 
 Shape shape_of(const Value& value);
@@ -421,6 +458,10 @@ Shape shape_of(const Value& value) {
   const std::string_view op = ir::operation_of(*node);
   if (op == op_name::Constant) return constant_shape(*node);
   if (op == op_name::Negate) return {Binding::Negation, true};
+  if (op == op_name::Infinity) {
+    const bool negative = operation::string_member_or(*node, ir::member::direction, {}) == ir::word::negative;
+    return negative ? Shape{Binding::Negation, true} : kAtom;
+  }
   if (op == op_name::Divide) return {Binding::Fraction, false};
   if (op == op_name::Add || op == op_name::Subtract) return chain_shape(*node, Binding::Sum);
   if (op == op_name::Multiply) return chain_shape(*node, Binding::Product);
@@ -430,7 +471,7 @@ Shape shape_of(const Value& value) {
     return expression ? shape_of(*expression) : kAtom;
   }
   if (is_other_infix(op)) return operands(*node).empty() ? kAtom : Shape{Binding::Loose, false};
-  if (body_runs_on(op)) return {Binding::Loose, false};
+  if (body_runs_on(*node, op)) return {Binding::Loose, false};
   return kAtom;
 }
 
@@ -496,9 +537,7 @@ bool is_operator_command(std::string_view name) {
 // other call is written as the command of its name; when texts are escaped,
 // only TeX's standard operators are, and any other name goes inside
 // \operatorname, so no name from the value can become a command.
-void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  const std::string_view name = operation::string_member_or(node, ir::member::name, kDefaultFunction);
-  const Array& args = operands(node);
+void render_call_of(Output& out, std::string_view name, const Array& args) {
   if (name == ir::function::sqrt && args.size() == 1) {
     out += "\\sqrt{";
     render(out, args[0]);
@@ -518,6 +557,134 @@ void render_call(Output& out, const Object& node, std::string_view, std::string_
   out += "(";
   render_joined(out, args, ",");
   out += ")";
+}
+
+void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
+  render_call_of(out, operation::string_member_or(node, ir::member::name, kDefaultFunction), operands(node));
+}
+
+// ---- Operations written by name, with all they carry ----------------------
+
+void render_data(Output& out, const Value& value);
+
+// A member shown by its name: name=value, the name upright with its
+// characters escaped.
+void render_named_member(Output& out, const json::Member& member) {
+  out += kNameOpen;
+  append_name_characters(out.text, member.key);
+  out += "}=";
+  render_data(out, member.value);
+}
+
+// The members of an object that carry meaning, as name=value in member-name
+// order, each after `separator` once one has been written; those `shown`
+// otherwise are left out. Where the value came from and how it was written
+// are no part of it.
+void render_named_members(Output& out, const Object& object, std::string_view& separator,
+                          std::initializer_list<std::string_view> shown = {}) {
+  for (const json::Member& member : object) {
+    if (std::find(shown.begin(), shown.end(), member.key) != shown.end() ||
+        ir::is_incidental_member(member.key)) {
+      continue;
+    }
+    out += separator;
+    separator = kListSeparator;
+    render_named_member(out, member);
+  }
+}
+
+// A member's value: a node as TeX; an object without an operation as its
+// members, an array as its elements, a text in \text{...} and any other value
+// as its JSON text, so that no two values are shown alike.
+void render_data(Output& out, const Value& value) {
+  std::string_view separator;
+  if (const Object* object = value.if_object()) {
+    if (!ir::operation_of(*object).empty()) {
+      render(out, value);
+      return;
+    }
+    out += kBraceOpen;
+    render_named_members(out, *object, separator);
+    out += kBraceClose;
+  } else if (const Array* array = value.if_array()) {
+    out += kBracketOpen;
+    for (const Value& element : *array) {
+      out += separator;
+      separator = kListSeparator;
+      render_data(out, element);
+    }
+    out += kBracketClose;
+  } else if (value.is_string()) {
+    out += kTextOpen;
+    append_escaped(out.text, value.as_string());
+    out += "}";
+  } else {
+    out.put_compact(value);
+  }
+}
+
+// An operation no notation of its own shows: its name, then its operands in
+// order and every other member that carries meaning as name=value, in
+// member-name order, all in parentheses: \operatorname{Op}\left(a, b\right).
+void render_operation_form(Output& out, const Object& node, std::string_view op) {
+  out += kOperatorOpen;
+  out.put_text(op);
+  out += "}";
+  out += kGroupOpen;
+  std::string_view separator;
+  const Value* args = node.find(ir::member::args);
+  const bool args_are_operands = args != nullptr && args->is_array();
+  if (args_are_operands) {
+    for (const Value& arg : args->as_array()) {
+      out += separator;
+      separator = kListSeparator;
+      render(out, arg);
+    }
+  }
+  if (args_are_operands) {
+    render_named_members(out, node, separator, {ir::member::op, ir::member::args});
+  } else {
+    render_named_members(out, node, separator, {ir::member::op});
+  }
+  out += kGroupClose;
+}
+
+// Whether a node carries nothing besides its operation and operands.
+bool carries_only_operands(const Object& node) {
+  for (const json::Member& member : node) {
+    if (member.key != ir::member::op && member.key != ir::member::args &&
+        !ir::is_incidental_member(member.key)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Exp, Sqrt, Log, ... of one operand compute what the call of the same
+// function computes, and are written as that call, which the TeX reader
+// reads back: \exp(x), \sqrt{x}, \operatorname{abs}(x). Any other shape
+// (more operands, an "argument" member) shows all it carries.
+void render_function_operation(Output& out, const Object& node, std::string_view op, std::string_view) {
+  const Value* args = node.find(ir::member::args);
+  if (args != nullptr && args->is_array() && args->as_array().size() == 1 && carries_only_operands(node)) {
+    render_call_of(out, call_name_of(op), args->as_array());
+  } else {
+    render_operation_form(out, node, op);
+  }
+}
+
+// An infinity with its sign, as the TeX reader writes a limit's target
+// \infty; one without a sign shows what it carries.
+void render_infinity(Output& out, const Object& node, std::string_view op, std::string_view) {
+  const std::string_view direction = operation::string_member_or(node, ir::member::direction, {});
+  if (direction == ir::word::positive) {
+    out += kInfinity;
+  } else if (direction == ir::word::negative) {
+    out += "-";
+    out += kInfinity;
+  } else {
+    render_operation_form(out, node, op);
+  }
 }
 
 // Add and Subtract (`separator` "+" or "-") and Multiply: the first operand
@@ -702,8 +869,11 @@ void render_predicate(Output& out, const Object& node, std::string_view, std::st
   render_member(out, node, ir::member::expression, kMissing);
 }
 
-void render_finite_sum(Output& out, const Object& node, std::string_view, std::string_view) {
-  out += "\\sum_{";
+// Sums and products over an index (`symbol` \sum or \prod), with the
+// exclusive upper bound the TeX reader writes for the bound it reads.
+void render_finite_sum(Output& out, const Object& node, std::string_view, std::string_view symbol) {
+  out += symbol;
+  out += "_{";
   out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   if (const Value* lower = nested_member(node, ir::member::index_domain, ir::member::lower)) {
@@ -722,9 +892,11 @@ void render_finite_sum(Output& out, const Object& node, std::string_view, std::s
   render_member(out, node, ir::member::body, kMissing);
 }
 
-// The lower bound of an infinite series is a member of the node itself.
-void render_infinite_series(Output& out, const Object& node, std::string_view, std::string_view) {
-  out += "\\sum_{";
+// The lower bound of an infinite series or product is a member of the node
+// itself.
+void render_infinite_series(Output& out, const Object& node, std::string_view, std::string_view symbol) {
+  out += symbol;
+  out += "_{";
   out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
   out += "=";
   render_member(out, node, ir::member::lower, kDefaultLower);
@@ -732,22 +904,77 @@ void render_infinite_series(Output& out, const Object& node, std::string_view, s
   render_member(out, node, ir::member::body, kMissing);
 }
 
-void render_integral(Output& out, const Object& node, std::string_view, std::string_view) {
+// The variable of an integral, limit or derivative: "variable", or
+// "bound_variable" as the TeX reader writes it.
+std::string_view binder_variable(const Object& node) {
+  const std::string_view variable = operation::string_member_or(node, ir::member::variable, {});
+  if (!variable.empty()) return variable;
+  return operation::string_member_or(node, ir::member::bound_variable, kDefaultVariable);
+}
+
+// Integral holds its integrand under "integrand", DefiniteIntegral (as the
+// TeX reader writes \int_{a}^{b} f\,dx) under "body".
+void render_integral(Output& out, const Object& node, std::string_view op, std::string_view) {
   out += "\\int_{";
   render_member(out, node, ir::member::lower, kMissing);
   out += "}^{";
   render_member(out, node, ir::member::upper, kMissing);
   out += "} ";
-  render_member(out, node, ir::member::integrand, kMissing);
+  render_member(out, node, op == ir::op::Integral ? ir::member::integrand : ir::member::body, kMissing);
   out += "\\,d";
-  out.put_text(operation::string_member_or(node, ir::member::variable, kDefaultVariable));
+  out.put_text(binder_variable(node));
 }
 
+// \lim_{x\to a} f, with the side a one-sided limit approaches from raised
+// on its target: a^{+} from above (POSITIVE), a^{-} from below (NEGATIVE).
+// A two-sided limit, or one that names no direction, shows none.
 void render_limit(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\lim_{";
-  out.put_text(operation::string_member_or(node, ir::member::variable, kDefaultVariable));
+  out.put_text(binder_variable(node));
   out += "\\to";
-  render_member(out, node, ir::member::target, kMissing);
+  const Value* direction = node.find(ir::member::direction);
+  const bool one_sided = direction != nullptr && !(direction->is_string() && direction->as_string() == ir::word::two_sided);
+  if (!one_sided) {
+    render_member(out, node, ir::member::target, kMissing);
+  } else {
+    if (const Value* target = node.find(ir::member::target)) {
+      render_grouped(out, *target, Binding::Atom, true);
+    } else {
+      out += kMissing;
+    }
+    out += "^{";
+    if (!direction->is_string()) {
+      out.put_compact(*direction);
+    } else if (direction->as_string() == ir::word::positive) {
+      out += "+";
+    } else if (direction->as_string() == ir::word::negative) {
+      out += "-";
+    } else {
+      out += kNameOpen;
+      append_name_characters(out.text, direction->as_string());
+      out += "}";
+    }
+    out += "}";
+  }
+  out += "} ";
+  render_member(out, node, ir::member::body, kMissing);
+}
+
+// A derivative of order 1, or one that names no order.
+bool is_first_derivative(const Object& node) {
+  const Value* order = node.find(ir::member::order);
+  return order == nullptr || (order->is_number() && order->as_number().to_double() == 1.0);
+}
+
+// A first derivative as the TeX reader reads it, \frac{d}{dx} f; one of
+// another order shows what it carries.
+void render_derivative(Output& out, const Object& node, std::string_view op, std::string_view) {
+  if (!is_first_derivative(node)) {
+    render_operation_form(out, node, op);
+    return;
+  }
+  out += "\\frac{d}{d";
+  out.put_text(binder_variable(node));
   out += "} ";
   render_member(out, node, ir::member::body, kMissing);
 }
@@ -803,10 +1030,30 @@ const std::map<std::string_view, Form>& forms() {
       {op::Piecewise, {render_piecewise, {}}},
       {op::Predicate, {render_predicate, {}}},
 
-      {op::FiniteSum, {render_finite_sum, {}}},
-      {op::InfiniteSeries, {render_infinite_series, {}}},
+      {op::IfThenElse, {render_select, {}}},
+
+      {op::FiniteSum, {render_finite_sum, "\\sum"}},
+      {op::FiniteProduct, {render_finite_sum, "\\prod"}},
+      {op::InfiniteSeries, {render_infinite_series, "\\sum"}},
+      {op::InfiniteProduct, {render_infinite_series, "\\prod"}},
       {op::Integral, {render_integral, {}}},
+      {op::DefiniteIntegral, {render_integral, {}}},
       {op::Limit, {render_limit, {}}},
+      {op::Derivative, {render_derivative, {}}},
+      {op::Infinity, {render_infinity, {}}},
+
+      {op::Abs, {render_function_operation, {}}},
+      {op::Sqrt, {render_function_operation, {}}},
+      {op::Exp, {render_function_operation, {}}},
+      {op::Log, {render_function_operation, {}}},
+      {op::Sin, {render_function_operation, {}}},
+      {op::Cos, {render_function_operation, {}}},
+      {op::Tan, {render_function_operation, {}}},
+      {op::Sinh, {render_function_operation, {}}},
+      {op::Cosh, {render_function_operation, {}}},
+      {op::Tanh, {render_function_operation, {}}},
+      {op::Floor, {render_function_operation, {}}},
+      {op::Ceil, {render_function_operation, {}}},
   };
   return table;
 }
@@ -821,10 +1068,7 @@ void render(Output& out, const Value& value) {
   const auto& table = forms();
   auto form = table.find(op);
   if (form == table.end()) {
-    // Unknown operations show their name only, never their operands.
-    out += kOperatorOpen;
-    out.put_text(op);
-    out += "}";
+    render_operation_form(out, *node, op);
     return;
   }
   form->second.render(out, *node, op, form->second.separator);

@@ -8,12 +8,19 @@
 // longer than one character is braced (x^{10}), products are written with the
 // middle dot, and a variable name other than one letter is written in
 // \mathrm{...} with its characters escaped, so "pi", "x-y" and "2" read back
-// as those names. Every other operation keeps its own form.
+// as those names. Exp, Sqrt, Log, ... of one operand are written as the call
+// of the same function (\exp(x), \sqrt{x}), and the binders the reader reads
+// in its notation (\prod_{i=a}^{b-1}, \int_{a}^{b} f\,dt, \frac{d}{dx} f,
+// \lim_{y\to a} f with a one-sided limit's side as a^{+} or a^{-}, \infty
+// with its sign). Every other operation keeps its own form, and one without a
+// form of its own is written by name with everything it carries:
+// \operatorname{Op}\left(a, b, \mathrm{name}=value\right), its operands in
+// order, then its other members in name order (where the node came from and
+// how it was written left out), so that formulas that differ are shown apart.
 //
 // Rendering never fails: a missing or ill-typed member is shown by a fixed
-// placeholder, an operation the renderer does not know by its name alone, and
-// a value without a usable "op" as \operatorname{unresolved}. Not every
-// rendering is valid TeX.
+// placeholder and a value without a usable "op" as \operatorname{unresolved}.
+// Not every rendering is valid TeX.
 #pragma once
 
 #include <string>
