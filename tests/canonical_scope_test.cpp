@@ -83,7 +83,8 @@ bool legacy_exact_match(const std::string& left, const std::string& right) {
       "LEGACY_EXPRESSION",
       R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}", "F");
   if (result.empty()) return false;
-  const json::Value* match = json::parse(result).get("match");
+  const json::Value answer = json::parse(result);
+  const json::Value* match = answer.get("match");
   return match && *match == json::Value(true);
 }
 
