@@ -1,5 +1,7 @@
 #include "api/formula.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <string>
@@ -111,7 +113,28 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
 // The n-th new name of the joint renaming, spelled as the canonical walk
 // numbers free names, so that a side whose names take the numbers its own
 // walk gave them reads exactly as its canonical form.
-std::string joint_name(std::size_t n) { return "_v" + std::to_string(n); }
+constexpr std::string_view kJointNamePrefix = "_v";
+std::string joint_name(std::size_t n) { return std::string(kJointNamePrefix) + std::to_string(n); }
+
+// Whether `name` is joint_name(n), told without building that name.
+bool is_joint_name(std::string_view name, std::size_t n) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
+  return name.size() == kJointNamePrefix.size() + number.size() && name.starts_with(kJointNamePrefix) &&
+         name.ends_with(number);
+}
+
+// The names, sorted, to be looked up with `holds`.
+std::vector<std::string_view> sorted_names(const std::vector<std::string>& names) {
+  std::vector<std::string_view> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+bool holds(const std::vector<std::string_view>& sorted, std::string_view name) {
+  return std::binary_search(sorted.begin(), sorted.end(), name);
+}
 
 // The new names the free names of a pair take when its two sides are read
 // together: a name both sides use takes one new name on both; names that one
@@ -121,11 +144,11 @@ std::string joint_name(std::size_t n) { return "_v" + std::to_string(n); }
 // is not the same formula in y and x.
 canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
                                         const std::vector<std::string>& implementation_names) {
-  const std::set<std::string_view> in_theory(theory_names.begin(), theory_names.end());
-  const std::set<std::string_view> in_implementation(implementation_names.begin(), implementation_names.end());
+  const std::vector<std::string_view> in_theory = sorted_names(theory_names);
+  const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
   std::vector<const std::string*> implementation_only;
   for (const std::string& name : implementation_names) {
-    if (!in_theory.contains(name)) implementation_only.push_back(&name);
+    if (!holds(in_theory, name)) implementation_only.push_back(&name);
   }
   canonical::FreeNameTable renaming;
   std::size_t taken = 0;
@@ -133,7 +156,7 @@ canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_n
   std::size_t partners = 0;
   for (const std::string& name : theory_names) {
     std::string renamed = fresh();
-    if (!in_implementation.contains(name) && partners < implementation_only.size()) {
+    if (!holds(in_implementation, name) && partners < implementation_only.size()) {
       renaming.emplace(*implementation_only[partners++], renamed);
     }
     renaming.emplace(name, std::move(renamed));
@@ -152,7 +175,7 @@ canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_n
 bool renames_as_its_own_walk(const canonical::FreeNameTable& renaming, const std::vector<std::string>& names) {
   for (std::size_t n = 0; n < names.size(); ++n) {
     const auto renamed = renaming.find(names[n]);
-    if (renamed == renaming.end() || renamed->second != joint_name(n)) return false;
+    if (renamed == renaming.end() || !is_joint_name(renamed->second, n)) return false;
   }
   return true;
 }
