@@ -144,26 +144,23 @@ bool holds(const std::vector<std::string_view>& sorted, std::string_view name) {
 // is not the same formula in y and x.
 canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
                                         const std::vector<std::string>& implementation_names) {
-  const std::vector<std::string_view> in_theory = sorted_names(theory_names);
-  const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
+  canonical::FreeNameTable renaming;
+  for (std::size_t n = 0; n < theory_names.size(); ++n) renaming.emplace(theory_names[n], joint_name(n));
   std::vector<const std::string*> implementation_only;
   for (const std::string& name : implementation_names) {
-    if (!holds(in_theory, name)) implementation_only.push_back(&name);
+    if (!renaming.contains(name)) implementation_only.push_back(&name);
   }
-  canonical::FreeNameTable renaming;
-  std::size_t taken = 0;
-  const auto fresh = [&taken] { return joint_name(taken++); };
+  // Most pairs name no variable on one side alone.
+  if (implementation_only.empty()) return renaming;
+  const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
   std::size_t partners = 0;
-  for (const std::string& name : theory_names) {
-    std::string renamed = fresh();
-    if (!holds(in_implementation, name) && partners < implementation_only.size()) {
-      renaming.emplace(*implementation_only[partners++], renamed);
-    }
-    renaming.emplace(name, std::move(renamed));
+  for (std::size_t n = 0; n < theory_names.size() && partners < implementation_only.size(); ++n) {
+    if (!holds(in_implementation, theory_names[n])) renaming.emplace(*implementation_only[partners++], joint_name(n));
   }
   // Names of the implementation alone that no name of the theory took.
-  for (const std::string& name : implementation_names) {
-    if (!renaming.contains(name)) renaming.emplace(name, fresh());
+  std::size_t taken = theory_names.size();
+  for (const std::string* name : implementation_only) {
+    if (!renaming.contains(*name)) renaming.emplace(*name, joint_name(taken++));
   }
   return renaming;
 }
@@ -187,13 +184,6 @@ struct ComparedSide {
   canonical::CanonicalTextFacts facts;
 };
 
-// Whether the side, jointly renamed and with every constant the number it
-// was written as, reads as its canonical text: when the renaming gives its
-// names the names of its own walk and no number reads otherwise as written.
-bool reads_as_its_canonical_text(const ComparedSide& side, const canonical::FreeNameTable& renaming) {
-  return !side.facts.exact_values_may_differ && renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
-}
-
 // Whether the two sides are the same formula once jointly renamed, with
 // commutative operands ordered after the renaming and every constant the
 // number it was written as (an integer beyond a double's precision, a
@@ -208,7 +198,9 @@ bool same_as_written(const ComparedSide& theory, const ComparedSide& implementat
   options.free_name_table = &renaming;
   options.exact_values = true;
   const auto written = [&](const ComparedSide& side, std::string& walked) -> const std::string& {
-    if (reads_as_its_canonical_text(side, renaming)) return side.text;
+    // The theory's names always take the names of its own walk.
+    const bool own_names = &side == &theory || renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
+    if (!side.facts.exact_values_may_differ && own_names) return side.text;
     walked = canonical::canonical_compact_text(side.payload, options);
     return walked;
   };

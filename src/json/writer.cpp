@@ -342,6 +342,11 @@ void write_compact(PieceText& out, const Value& value) {
 }
 
 void write_compact(std::pmr::string& out, const Value& value) {
+  // The canonical walk writes scalars one at a time, strings above all.
+  if (const String* string = value.if_string()) {
+    write_string_to(out, *string);
+    return;
+  }
   write_to<std::pmr::string, const Value&>(out, &write_compact, value);
 }
 
