@@ -177,11 +177,15 @@ bool renames_as_its_own_walk(const canonical::FreeNameTable& renaming, const std
   return true;
 }
 
-// One side of the pair: its IR, its canonical text and what the walk saw.
+// One side of the pair: its IR, its canonical text (in the call's memory)
+// and what the walk saw.
 struct ComparedSide {
+  explicit ComparedSide(const json::Value& payload)
+      : payload(payload), text(canonical::canonical_compact_text(payload, facts)) {}
+
   const json::Value& payload;
-  std::string text;
   canonical::CanonicalTextFacts facts;
+  std::pmr::string text;
 };
 
 // Whether the two sides are the same formula once jointly renamed, with
@@ -197,15 +201,15 @@ bool same_as_written(const ComparedSide& theory, const ComparedSide& implementat
   canonical::CanonicalOptions options;
   options.free_name_table = &renaming;
   options.exact_values = true;
-  const auto written = [&](const ComparedSide& side, std::string& walked) -> const std::string& {
+  const auto written = [&](const ComparedSide& side,
+                           std::optional<std::pmr::string>& walked) -> const std::pmr::string& {
     // The theory's names always take the names of its own walk.
     const bool own_names = &side == &theory || renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
     if (!side.facts.exact_values_may_differ && own_names) return side.text;
-    walked = canonical::canonical_compact_text(side.payload, options);
-    return walked;
+    return walked.emplace(canonical::canonical_text_in_call(side.payload, options));
   };
-  std::string walked_theory;
-  std::string walked_implementation;
+  std::optional<std::pmr::string> walked_theory;
+  std::optional<std::pmr::string> walked_implementation;
   return written(theory, walked_theory) == written(implementation, walked_implementation);
 }
 
@@ -260,12 +264,10 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // forms, and an exact equality always carries two equal hashes.
   const json::Value& theory_payload = theory.document().payload;
   const json::Value& implementation_payload = implementation.document().payload;
-  ComparedSide theory_side{theory_payload, {}, {}};
-  ComparedSide implementation_side{implementation_payload, {}, {}};
-  theory_side.text = canonical::canonical_compact_text(theory_payload, theory_side.facts);
-  implementation_side.text = canonical::canonical_compact_text(implementation_payload, implementation_side.facts);
-  const std::string& theory_text = theory_side.text;
-  const std::string& implementation_text = implementation_side.text;
+  const ComparedSide theory_side(theory_payload);
+  const ComparedSide implementation_side(implementation_payload);
+  const std::pmr::string& theory_text = theory_side.text;
+  const std::pmr::string& implementation_text = implementation_side.text;
   const bool same_form = theory_text == implementation_text;
   // Equal canonical forms rename each side on its own, so x - y and y - x
   // agree, and read numbers as the doubles nearest them: the two sides must

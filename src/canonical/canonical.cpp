@@ -796,30 +796,24 @@ json::Value canonicalize(const json::Value& value, const CanonicalOptions& optio
   return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
 }
 
-namespace {
-
-// The canonical compact text, written in the kernel call's memory when one
-// is bound (memory/context_memory.h).
 std::pmr::string canonical_text_in_call(const json::Value& value, const CanonicalOptions& options) {
   std::pmr::string text(memory::call_resource());
   CanonicalWalk(options, CanonicalWalk::Output::Text, text).walk(value);
   return text;
 }
 
-}  // namespace
-
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
   return std::string(canonical_text_in_call(value, options));
 }
 
-std::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts) {
+std::pmr::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts) {
   std::pmr::string text(memory::call_resource());
   const CanonicalOptions options;  // the rules keep a reference to it
   CanonicalWalk walk(options, CanonicalWalk::Output::Text, text);
   walk.walk(value);
   facts.free_names_in_walk_order = walk.rules().free_names_in_walk_order();
   facts.exact_values_may_differ = walk.number_read_otherwise_exactly() || walk.rules().saw_literal_text();
-  return std::string(text);
+  return text;
 }
 
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {
