@@ -602,6 +602,9 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
        binary_ir("Add", x, R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
        binary_ir("Add", x, R"({"op":"Constant","value":0.1})"), "UNRESOLVED"},
       {"x against a + 1", x, binary_ir("Add", a, R"({"op":"Constant","value":1})"), "DIVERGED"},
+      // A name of one side with no name of the other left to pair with is a
+      // variable of its own: a does not take x's value.
+      {"2 x against x + a", binary_ir("Multiply", two, x), binary_ir("Add", x, a), "DIVERGED"},
       // Pairs that keep their verdicts.
       {"x + y against y + x", binary_ir("Add", x, y), binary_ir("Add", y, x), "EXACT_EQUALITY"},
       {"TeX x + y against y + x", "tex:x + y", "tex:y + x", "EXACT_EQUALITY"},

@@ -1,5 +1,7 @@
 #include "api/formula.h"
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <string>
@@ -111,7 +113,28 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
 // The n-th new name of the joint renaming, spelled as the canonical walk
 // numbers free names, so that a side whose names take the numbers its own
 // walk gave them reads exactly as its canonical form.
-std::string joint_name(std::size_t n) { return "_v" + std::to_string(n); }
+constexpr std::string_view kJointNamePrefix = "_v";
+std::string joint_name(std::size_t n) { return std::string(kJointNamePrefix) + std::to_string(n); }
+
+// Whether `name` is joint_name(n), told without building that name.
+bool is_joint_name(std::string_view name, std::size_t n) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
+  return name.size() == kJointNamePrefix.size() + number.size() && name.starts_with(kJointNamePrefix) &&
+         name.ends_with(number);
+}
+
+// The names, sorted, to be looked up with `holds`.
+std::vector<std::string_view> sorted_names(const std::vector<std::string>& names) {
+  std::vector<std::string_view> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+bool holds(const std::vector<std::string_view>& sorted, std::string_view name) {
+  return std::binary_search(sorted.begin(), sorted.end(), name);
+}
 
 // The new names the free names of a pair take when its two sides are read
 // together: a name both sides use takes one new name on both; names that one
@@ -121,26 +144,23 @@ std::string joint_name(std::size_t n) { return "_v" + std::to_string(n); }
 // is not the same formula in y and x.
 canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
                                         const std::vector<std::string>& implementation_names) {
-  const std::set<std::string_view> in_theory(theory_names.begin(), theory_names.end());
-  const std::set<std::string_view> in_implementation(implementation_names.begin(), implementation_names.end());
+  canonical::FreeNameTable renaming;
+  for (std::size_t n = 0; n < theory_names.size(); ++n) renaming.emplace(theory_names[n], joint_name(n));
   std::vector<const std::string*> implementation_only;
   for (const std::string& name : implementation_names) {
-    if (!in_theory.contains(name)) implementation_only.push_back(&name);
+    if (!renaming.contains(name)) implementation_only.push_back(&name);
   }
-  canonical::FreeNameTable renaming;
-  std::size_t taken = 0;
-  const auto fresh = [&taken] { return joint_name(taken++); };
+  // Most pairs name no variable on one side alone.
+  if (implementation_only.empty()) return renaming;
+  const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
   std::size_t partners = 0;
-  for (const std::string& name : theory_names) {
-    std::string renamed = fresh();
-    if (!in_implementation.contains(name) && partners < implementation_only.size()) {
-      renaming.emplace(*implementation_only[partners++], renamed);
-    }
-    renaming.emplace(name, std::move(renamed));
+  for (std::size_t n = 0; n < theory_names.size() && partners < implementation_only.size(); ++n) {
+    if (!holds(in_implementation, theory_names[n])) renaming.emplace(*implementation_only[partners++], joint_name(n));
   }
   // Names of the implementation alone that no name of the theory took.
-  for (const std::string& name : implementation_names) {
-    if (!renaming.contains(name)) renaming.emplace(name, fresh());
+  std::size_t taken = theory_names.size();
+  for (const std::string* name : implementation_only) {
+    if (!renaming.contains(*name)) renaming.emplace(*name, joint_name(taken++));
   }
   return renaming;
 }
@@ -152,24 +172,21 @@ canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_n
 bool renames_as_its_own_walk(const canonical::FreeNameTable& renaming, const std::vector<std::string>& names) {
   for (std::size_t n = 0; n < names.size(); ++n) {
     const auto renamed = renaming.find(names[n]);
-    if (renamed == renaming.end() || renamed->second != joint_name(n)) return false;
+    if (renamed == renaming.end() || !is_joint_name(renamed->second, n)) return false;
   }
   return true;
 }
 
-// One side of the pair: its IR, its canonical text and what the walk saw.
+// One side of the pair: its IR, its canonical text (in the call's memory)
+// and what the walk saw.
 struct ComparedSide {
-  const json::Value& payload;
-  std::string text;
-  canonical::CanonicalTextFacts facts;
-};
+  explicit ComparedSide(const json::Value& payload)
+      : payload(payload), text(canonical::canonical_compact_text(payload, facts)) {}
 
-// Whether the side, jointly renamed and with every constant the number it
-// was written as, reads as its canonical text: when the renaming gives its
-// names the names of its own walk and no number reads otherwise as written.
-bool reads_as_its_canonical_text(const ComparedSide& side, const canonical::FreeNameTable& renaming) {
-  return !side.facts.exact_values_may_differ && renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
-}
+  const json::Value& payload;
+  canonical::CanonicalTextFacts facts;
+  std::pmr::string text;
+};
 
 // Whether the two sides are the same formula once jointly renamed, with
 // commutative operands ordered after the renaming and every constant the
@@ -184,13 +201,15 @@ bool same_as_written(const ComparedSide& theory, const ComparedSide& implementat
   canonical::CanonicalOptions options;
   options.free_name_table = &renaming;
   options.exact_values = true;
-  const auto written = [&](const ComparedSide& side, std::string& walked) -> const std::string& {
-    if (reads_as_its_canonical_text(side, renaming)) return side.text;
-    walked = canonical::canonical_compact_text(side.payload, options);
-    return walked;
+  const auto written = [&](const ComparedSide& side,
+                           std::optional<std::pmr::string>& walked) -> const std::pmr::string& {
+    // The theory's names always take the names of its own walk.
+    const bool own_names = &side == &theory || renames_as_its_own_walk(renaming, side.facts.free_names_in_walk_order);
+    if (!side.facts.exact_values_may_differ && own_names) return side.text;
+    return walked.emplace(canonical::canonical_text_in_call(side.payload, options));
   };
-  std::string walked_theory;
-  std::string walked_implementation;
+  std::optional<std::pmr::string> walked_theory;
+  std::optional<std::pmr::string> walked_implementation;
   return written(theory, walked_theory) == written(implementation, walked_implementation);
 }
 
@@ -245,12 +264,10 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // forms, and an exact equality always carries two equal hashes.
   const json::Value& theory_payload = theory.document().payload;
   const json::Value& implementation_payload = implementation.document().payload;
-  ComparedSide theory_side{theory_payload, {}, {}};
-  ComparedSide implementation_side{implementation_payload, {}, {}};
-  theory_side.text = canonical::canonical_compact_text(theory_payload, theory_side.facts);
-  implementation_side.text = canonical::canonical_compact_text(implementation_payload, implementation_side.facts);
-  const std::string& theory_text = theory_side.text;
-  const std::string& implementation_text = implementation_side.text;
+  const ComparedSide theory_side(theory_payload);
+  const ComparedSide implementation_side(implementation_payload);
+  const std::pmr::string& theory_text = theory_side.text;
+  const std::pmr::string& implementation_text = implementation_side.text;
   const bool same_form = theory_text == implementation_text;
   // Equal canonical forms rename each side on its own, so x - y and y - x
   // agree, and read numbers as the doubles nearest them: the two sides must

@@ -112,7 +112,9 @@ struct KeptMember {
 // compact text, so the value and the text cannot drift apart.
 class CanonicalRules {
  public:
-  explicit CanonicalRules(const CanonicalOptions& options) : options_(options) {}
+  // The tables of names and scopes take their memory from `memory`.
+  CanonicalRules(const CanonicalOptions& options, std::pmr::memory_resource* memory)
+      : options_(options), bound_scope_(memory), bindings_(memory), free_names_(memory), numbering_(memory) {}
 
   // Reads the node's operation and binder into the facts of its newly made
   // frame (filled in place: moving them in would cost every node). A binder
@@ -296,14 +298,14 @@ class CanonicalRules {
   const CanonicalOptions& options_;
   // Each bound name as written, with the meanings the binders that enclose
   // the current node give it, innermost last.
-  std::map<std::string, Meanings, std::less<>> bound_scope_;
+  std::pmr::map<std::string, Meanings, std::less<>> bound_scope_;
   // The variables of the open nodes that bring any into scope, innermost
   // node's last.
-  std::vector<Binding> bindings_;
+  std::pmr::vector<Binding> bindings_;
   // Free names as written and their new names, one table for the whole walk.
-  std::map<std::string, std::string, std::less<>> free_names_;
+  std::pmr::map<std::string, std::string, std::less<>> free_names_;
   // The entries of free_names_ in the order they were numbered.
-  std::vector<const std::string*> numbering_;
+  std::pmr::vector<const std::string*> numbering_;
   std::uint64_t bound_counter_ = 0;
   std::uint64_t free_counter_ = 0;
   bool saw_literal_text_ = false;
@@ -461,15 +463,22 @@ class CanonicalWalk {
   // The text and the walk's scratch, which grow with the value, take their
   // memory from `text`'s resource.
   CanonicalWalk(const CanonicalOptions& options, Output output, std::pmr::string& text)
-      : rules_(options),
+      : scratch_memory_(scratch_block_.data(), scratch_block_.size(), text.get_allocator().resource()),
+        rules_(options, &scratch_memory_),
         exact_values_(options.exact_values),
         builds_value_(output == Output::Value),
         writes_all_text_(output == Output::Text),
         out_(text),
-        operand_starts_(text.get_allocator()),
-        reordered_operands_(text.get_allocator()),
-        operands_(text.get_allocator()),
-        scratch_(text.get_allocator()) {}
+        stack_(&scratch_memory_),
+        operand_starts_(&scratch_memory_),
+        reordered_operands_(&scratch_memory_),
+        operands_(&scratch_memory_),
+        scratch_(&scratch_memory_) {
+    // Most formulas nest a few levels and write a few hundred bytes: room
+    // for those up front spares growing the stack and the text step by step.
+    stack_.reserve(kFramesReserved);
+    if (writes_all_text_) out_.reserve(kTextReserved);
+  }
 
   // The canonical value; with Output::Text, null, the text being written to
   // `text` instead.
@@ -722,6 +731,8 @@ class CanonicalWalk {
     reordered_operands_.clear();
   }
 
+  static constexpr std::size_t kFramesReserved = 8;
+  static constexpr std::size_t kTextReserved = 256;
   // Below this many operands an insertion sort does.
   static constexpr std::size_t kFewOperands = 8;
   // Arrays of operands up to this long are rewritten in order on the spot; a
@@ -729,13 +740,19 @@ class CanonicalWalk {
   // are this short.
   static constexpr std::size_t kRewrittenOnTheSpot = 1024;
 
+  // The walk's own scratch, first from a block of its own and beyond it from
+  // the text's resource. Nothing is given back before the walk ends; what
+  // grows, grows geometrically, so that holds at most twice what is in use.
+  static constexpr std::size_t kScratchBlockBytes = 4096;
+  std::array<std::byte, kScratchBlockBytes> scratch_block_;
+  std::pmr::monotonic_buffer_resource scratch_memory_;
   CanonicalRules rules_;
   const bool exact_values_;
   bool number_read_otherwise_exactly_ = false;
   const bool builds_value_;
   const bool writes_all_text_;
   std::pmr::string& out_;
-  std::vector<Frame> stack_;
+  std::pmr::vector<Frame> stack_;
   json::Value root_;
   // Arrays of operands being walked, and where each of their operands starts
   // in out_, the innermost array's last.
@@ -766,30 +783,24 @@ json::Value canonicalize(const json::Value& value, const CanonicalOptions& optio
   return CanonicalWalk(options, CanonicalWalk::Output::Value, operand_texts).walk(value);
 }
 
-namespace {
-
-// The canonical compact text, written in the kernel call's memory when one
-// is bound (memory/context_memory.h).
 std::pmr::string canonical_text_in_call(const json::Value& value, const CanonicalOptions& options) {
   std::pmr::string text(memory::call_resource());
   CanonicalWalk(options, CanonicalWalk::Output::Text, text).walk(value);
   return text;
 }
 
-}  // namespace
-
 std::string canonical_compact_text(const json::Value& value, const CanonicalOptions& options) {
   return std::string(canonical_text_in_call(value, options));
 }
 
-std::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts) {
+std::pmr::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts) {
   std::pmr::string text(memory::call_resource());
   const CanonicalOptions options;  // the rules keep a reference to it
   CanonicalWalk walk(options, CanonicalWalk::Output::Text, text);
   walk.walk(value);
   facts.free_names_in_walk_order = walk.rules().free_names_in_walk_order();
   facts.exact_values_may_differ = walk.number_read_otherwise_exactly() || walk.rules().saw_literal_text();
-  return std::string(text);
+  return text;
 }
 
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,14 @@ struct CanonicalTextFacts {
   // byte of the text.
   bool exact_values_may_differ = false;
 };
-// The same text with all switches on, and what the walk saw.
-std::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts);
+// The same text with all switches on, and what the walk saw. The text is in
+// the kernel call's memory when one is bound (memory/context_memory.h): it is
+// meant to be compared and digested within the call.
+std::pmr::string canonical_compact_text(const json::Value& value, CanonicalTextFacts& facts);
+
+// canonical_compact_text(value, options), in the kernel call's memory when
+// one is bound.
+std::pmr::string canonical_text_in_call(const json::Value& value, const CanonicalOptions& options = {});
 
 // SHA-256, in lowercase hexadecimal, of the compact text of the canonical form.
 std::string semantic_hash(const json::Value& value, const CanonicalOptions& options = {});

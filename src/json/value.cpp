@@ -52,6 +52,8 @@ bool operator==(const Number& a, const Number& b) {
 
 namespace {
 
+constexpr std::size_t kMembersScannedInTurn = 8;
+
 bool key_less(const Member& member, std::string_view key) {
   return key_before(member.key, key);
 }
@@ -62,6 +64,14 @@ Object::Object(std::initializer_list<Member> members)
     : Object(from_unsorted(Members(members))) {}
 
 const Value* Object::find(std::string_view key) const {
+  // Most nodes hold a handful of members: looking at each costs less than
+  // ordering keys, and a key of another length is passed over at once.
+  if (members_.size() <= kMembersScannedInTurn) {
+    for (const Member& member : members_) {
+      if (member.key.size() == key.size() && std::string_view(member.key) == key) return &member.value;
+    }
+    return nullptr;
+  }
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
   if (it == members_.end() || it->key != key) return nullptr;
   return &it->value;

@@ -285,11 +285,24 @@ void write_to(Text& out, void (*writer)(Sink&, Subject, Rest...), Subject subjec
   sink.flush();
 }
 
+// A string that needs no escape, as most do (keys above all), is appended
+// between quotes at once, without a block to collect it in.
+template <typename Text>
+void write_string_to(Text& out, std::string_view text) {
+  if (scan::find_string_special<false>(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
+  write_to(out, &write_string, text);
+}
+
 }  // namespace
 
-void write_string(std::string& out, std::string_view text) { write_to(out, &write_string, text); }
+void write_string(std::string& out, std::string_view text) { write_string_to(out, text); }
 
-void write_string(std::pmr::string& out, std::string_view text) { write_to(out, &write_string, text); }
+void write_string(std::pmr::string& out, std::string_view text) { write_string_to(out, text); }
 
 std::string quote(std::string_view text) {
   std::string out;
@@ -329,6 +342,11 @@ void write_compact(PieceText& out, const Value& value) {
 }
 
 void write_compact(std::pmr::string& out, const Value& value) {
+  // The canonical walk writes scalars one at a time, strings above all.
+  if (const String* string = value.if_string()) {
+    write_string_to(out, *string);
+    return;
+  }
   write_to<std::pmr::string, const Value&>(out, &write_compact, value);
 }
 
