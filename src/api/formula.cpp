@@ -113,16 +113,15 @@ std::optional<json::Value> point_witness(const json::Value& theory, const json::
 // The n-th new name of the joint renaming, spelled as the canonical walk
 // numbers free names, so that a side whose names take the numbers its own
 // walk gave them reads exactly as its canonical form.
-constexpr std::string_view kJointNamePrefix = "_v";
-std::string joint_name(std::size_t n) { return std::string(kJointNamePrefix) + std::to_string(n); }
+std::string joint_name(std::size_t n) { return std::string(canonical::kFreeNamePrefix) + std::to_string(n); }
 
 // Whether `name` is joint_name(n), told without building that name.
 bool is_joint_name(std::string_view name, std::size_t n) {
   char digits[24];
   const auto written = std::to_chars(digits, digits + sizeof digits, n);
   const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
-  return name.size() == kJointNamePrefix.size() + number.size() && name.starts_with(kJointNamePrefix) &&
-         name.ends_with(number);
+  const std::string_view prefix = canonical::kFreeNamePrefix;
+  return name.size() == prefix.size() + number.size() && name.starts_with(prefix) && name.ends_with(number);
 }
 
 // The names, sorted, to be looked up with `holds`.

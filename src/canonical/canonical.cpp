@@ -58,7 +58,6 @@ constexpr std::array<std::string_view, 7> kCommutativeOperations = {
 };
 
 constexpr std::string_view kBoundPrefix = "_b";
-constexpr std::string_view kFreePrefix = "_v";
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view key) {
@@ -281,7 +280,7 @@ class CanonicalRules {
   const std::string& free_name(std::string_view name) {
     auto found = free_names_.find(name);
     if (found != free_names_.end()) return found->second;
-    found = free_names_.emplace(name, numbered(kFreePrefix, free_counter_++)).first;
+    found = free_names_.emplace(name, numbered(kFreeNamePrefix, free_counter_++)).first;
     numbering_.push_back(&found->first);
     return found->second;
   }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -20,6 +21,11 @@ namespace quorlin::canonical {
 
 // Free names and the names they take.
 using FreeNameTable = std::map<std::string, std::string, std::less<>>;
+
+// The new name of a free name is this prefix and the name's number in the
+// order the walk reaches it ("_v0" first); a caller that renames free names
+// itself spells its names so to read as the walk's.
+inline constexpr std::string_view kFreeNamePrefix = "_v";
 
 // Four switches; a default-constructed value has all four on, which is what
 // every comparison and hash uses.
