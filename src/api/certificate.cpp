@@ -174,11 +174,11 @@ std::string VerificationResult::to_tex() const {
 
   if (theory) {
     certificate.line("\\subsection*{Ideal Theory}");
-    certificate.formula("\\[", theory->ir);
+    certificate.formula("\\[", *theory->ir);
   }
   if (implementation) {
     certificate.line("\\subsection*{Reconstructed Implementation Mathematics}");
-    certificate.formula("\\[", implementation->ir);
+    certificate.formula("\\[", *implementation->ir);
   }
   if (reconstruction) write_reconstruction(certificate, *reconstruction);
 

@@ -22,9 +22,10 @@ namespace quorlin::api {
 namespace {
 
 // A compared side carrying the hash of its canonical form, already computed:
-// semantic_hash is the digest of exactly that form.
-SemanticObject side_of(const SemanticDocument& document, std::string hash) {
-  return SemanticObject{document.schema_version, document.payload, std::move(hash)};
+// semantic_hash is the digest of exactly that form. The side shares the
+// formula's IR.
+SemanticObject side_of(const Formula& formula, std::string hash) {
+  return SemanticObject{formula.document().schema_version, formula.payload(), std::move(hash)};
 }
 
 // The members in key order, gathered at their final size.
@@ -214,11 +215,11 @@ bool same_as_written(const ComparedSide& theory, const ComparedSide& implementat
 
 }  // namespace
 
-std::string SemanticObject::to_tex() const { return render::to_tex(ir); }
+std::string SemanticObject::to_tex() const { return render::to_tex(*ir); }
 
 function::MathematicalFunction SemanticObject::as_function(std::vector<std::string> assumptions, json::Array evidence,
                                                            std::optional<json::Value> provenance) const {
-  return function::MathematicalFunction::from_expression(ir, std::move(assumptions), std::move(evidence),
+  return function::MathematicalFunction::from_expression(*ir, std::move(assumptions), std::move(evidence),
                                                          std::move(provenance));
 }
 
@@ -302,8 +303,8 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   }
   std::string theory_hash = digest::sha256_hex(theory_text);
   std::string implementation_hash = same_form ? theory_hash : digest::sha256_hex(implementation_text);
-  result.theory = side_of(theory.document(), std::move(theory_hash));
-  result.implementation = side_of(implementation.document(), std::move(implementation_hash));
+  result.theory = side_of(theory, std::move(theory_hash));
+  result.implementation = side_of(implementation, std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
   result.evidence.push_back(comparison_evidence());

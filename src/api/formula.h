@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,11 @@
 
 namespace quorlin::api {
 
-// One side of a verification: the IR as it was read, and the semantic hash of
-// its canonical form.
+// One side of a verification: the IR as it was read, shared with the formula
+// it was read into, and the semantic hash of its canonical form.
 struct SemanticObject {
   std::string schema_version;
-  json::Value ir;
+  json::SharedValue ir;
   std::optional<std::string> semantic_hash;
 
   // The TeX rendering of the object's IR.
@@ -90,7 +91,8 @@ inline constexpr std::string_view kDiagnosticNoWitnessAsWritten =
 // A formula is one semantic document; its payload is the formula's IR.
 class Formula {
  public:
-  explicit Formula(SemanticDocument document) : document_(std::move(document)) {}
+  explicit Formula(SemanticDocument document)
+      : document_(std::make_shared<const SemanticDocument>(std::move(document))) {}
 
   // The document in a JSON text; the reader's error passes through unchanged.
   // A payload nesting deeper than json::kMaxFormulaDepth levels is refused
@@ -106,7 +108,11 @@ class Formula {
   // IR deeper than json::kMaxFormulaDepth ("TeX nesting too deep").
   static Formula from_tex(std::string_view text);
 
-  const SemanticDocument& document() const { return document_; }
+  const SemanticDocument& document() const { return *document_; }
+  // The document's payload, shared with the formula rather than copied.
+  json::SharedValue payload() const {
+    return json::SharedValue(std::shared_ptr<const json::Value>(document_, &document_->payload));
+  }
 
   // Compares the two sides; never fails. "EXACT_EQUALITY" needs equal
   // canonical forms and the two sides the same formula under one renaming of
@@ -127,7 +133,9 @@ class Formula {
   static VerificationResult verify_against(const Formula& theory, const Formula& implementation);
 
  private:
-  SemanticDocument document_;
+  // Never changed once read, so copies of the formula and the results that
+  // carry its IR share it.
+  std::shared_ptr<const SemanticDocument> document_;
 };
 
 // The function of one side of a result (its theory or its implementation),

@@ -176,6 +176,12 @@ struct Codec<Value> {
   static Value to_value(Value&& item) { return std::move(item); }
 };
 template <>
+struct Codec<SharedValue> {
+  static SharedValue read(const Value& value, Decoder&) { return SharedValue(value); }
+  static void write(std::string& out, const SharedValue& item) { write_compact(out, *item); }
+  static Value to_value(const SharedValue& item) { return *item; }
+};
+template <>
 struct Codec<std::string> : ScalarCodec<std::string> {
   static std::string read(const Value& value, Decoder& decoder);
   static void write(std::string& out, const std::string& item) { write_string(out, item); }

@@ -140,6 +140,11 @@ Object Object::from_unsorted(Members members, std::vector<std::size_t>* position
 
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
+const Value& SharedValue::null_value() noexcept {
+  static const Value null;
+  return null;
+}
+
 const Value* Value::get(std::string_view key) const {
   const Object* object = if_object();
   return object ? object->find(key) : nullptr;

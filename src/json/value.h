@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -270,6 +271,24 @@ inline Members::const_iterator Object::begin() const { return members_.begin(); 
 inline Members::const_iterator Object::end() const { return members_.end(); }
 inline Members::iterator Object::begin() { return members_.begin(); }
 inline Members::iterator Object::end() { return members_.end(); }
+
+// A value that several owners hold and none changes: a copy costs a count,
+// not a tree. A formula's IR is held so by the formula and by every result
+// and result side that carries it. Empty, it reads as null.
+class SharedValue {
+ public:
+  SharedValue() noexcept = default;
+  SharedValue(Value value) : value_(std::make_shared<const Value>(std::move(value))) {}
+  explicit SharedValue(std::shared_ptr<const Value> value) noexcept : value_(std::move(value)) {}
+
+  const Value& operator*() const noexcept { return value_ ? *value_ : null_value(); }
+  const Value* operator->() const noexcept { return &**this; }
+
+ private:
+  static const Value& null_value() noexcept;
+
+  std::shared_ptr<const Value> value_;
+};
 
 // The depth policy of the library: no value it holds nests arrays and objects
 // more than kMaxDepth levels deep. The reader refuses deeper text, and every
