@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
+#include <unordered_map>
 
 #include "ir/literal.h"
 #include "ir/node.h"
@@ -456,6 +456,8 @@ Shape shape_of(const Value& value) {
   const Object* node = value.if_object();
   if (node == nullptr) return kAtom;
   const std::string_view op = ir::operation_of(*node);
+  // Variables, the commonest operands, are atoms.
+  if (op == op_name::FreeVariable || op == op_name::BoundVariable || op == op_name::IndexedValue) return kAtom;
   if (op == op_name::Constant) return constant_shape(*node);
   if (op == op_name::Negate) return {Binding::Negation, true};
   if (op == op_name::Infinity) {
@@ -979,9 +981,10 @@ void render_derivative(Output& out, const Object& node, std::string_view op, std
   render_member(out, node, ir::member::body, kMissing);
 }
 
-const std::map<std::string_view, Form>& forms() {
+// Looked up once per node rendered, so by hash.
+const std::unordered_map<std::string_view, Form>& forms() {
   namespace op = ir::op;
-  static const std::map<std::string_view, Form> table = {
+  static const std::unordered_map<std::string_view, Form> table = {
       {op::Constant, {render_constant, {}}},
       {op::FreeVariable, {render_variable, {}}},
       {op::BoundVariable, {render_variable, {}}},
