@@ -1,4 +1,6 @@
 // Formula, verification, result and semantic-object exports.
+#include <memory>
+
 #include "boundary.h"
 #include "handles.h"
 #include "json/text.h"
@@ -104,11 +106,15 @@ QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory, 
   if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
   return guarded_silent<QZ_Result*>([&] {
     memory::CallScope scope(context_memory(context), memory::Binding::scratch);
-    api::VerificationResult result = api::Formula::verify_against(theory->formula, implementation->formula);
-    QZ_Status status = result.status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
-                       : result.status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED
-                                                                  : QZ_STATUS_UNRESOLVED;
-    return new QZ_Result{.result = std::move(result), .status = status};
+    // The result is built in its handle, not moved there.
+    std::unique_ptr<QZ_Result> handle(
+        new QZ_Result{.result = api::Formula::verify_against(theory->formula, implementation->formula),
+                      .status = QZ_STATUS_UNRESOLVED});
+    const std::string& status = handle->result.status;
+    handle->status = status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
+                     : status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED
+                                                         : QZ_STATUS_UNRESOLVED;
+    return handle.release();
   });
 }
 

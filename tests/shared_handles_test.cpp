@@ -73,4 +73,37 @@ TEST(SharedHandles, EightThreadsReadingTheSameHandlesGetTheSingleThreadedAnswer)
   qz_formula_free(formula);
 }
 
+// A result and the sides taken from it carry the IR of the formulas they
+// were made from without copying it; each handle still lives on its own, in
+// whatever order the others are freed.
+TEST(SharedHandles, ResultsAndSidesOutliveTheFormulasTheyCarry) {
+  QZ_Formula* theory = qz_formula_from_json(nullptr, kTheory);
+  QZ_Formula* implementation = qz_formula_from_tex(nullptr, "\\frac{\\sin(x)}{y}+0");
+  QZ_Result* result = qz_verify_pair(nullptr, theory, implementation);
+  ASSERT_TRUE(theory && implementation && result);
+  QZ_SemanticObject* theory_side = qz_result_theory(result);
+  QZ_SemanticObject* implementation_side = qz_result_implementation(result);
+  ASSERT_TRUE(theory_side && implementation_side);
+  const std::string result_json = take(qz_result_to_json(result));
+  const std::string certificate = take(qz_result_to_tex(result));
+  const std::string theory_json = take(qz_semantic_object_to_json(theory_side));
+  const std::string implementation_tex = take(qz_semantic_object_to_tex(implementation_side));
+  EXPECT_NE(theory_json.find(R"("ir":{"args":[{"args":[{"name":"x","op":"FreeVariable"}],"op":"Sin"},)"
+                             R"({"name":"y","op":"FreeVariable"}],"op":"Divide"})"),
+            std::string::npos)
+      << theory_json;
+  EXPECT_EQ(implementation_tex, "\\frac{\\sin(x)}{y}+0.0");
+
+  qz_formula_free(theory);
+  qz_formula_free(implementation);
+  EXPECT_EQ(take(qz_result_to_json(result)), result_json);
+  EXPECT_EQ(take(qz_result_to_tex(result)), certificate);
+
+  qz_result_free(result);
+  EXPECT_EQ(take(qz_semantic_object_to_json(theory_side)), theory_json);
+  EXPECT_EQ(take(qz_semantic_object_to_tex(implementation_side)), implementation_tex);
+  qz_semantic_object_free(theory_side);
+  qz_semantic_object_free(implementation_side);
+}
+
 }  // namespace
