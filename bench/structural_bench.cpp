@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/error.h"
 #include "structural/isomorphism.h"
 #include "structural/quotient.h"
 
@@ -140,10 +141,24 @@ class BalancedTrees {
   std::vector<std::string> scope_;
 };
 
+// Whether one call answers: a row whose answer would pass the result budget
+// stops with the library's refusal rather than ending the program.
+template <typename Call>
+bool answers(benchmark::State& state, const Call& call) {
+  try {
+    call();
+    return true;
+  } catch (const quorlin::QuorlinError& error) {
+    state.SkipWithError(error.display().c_str());
+    return false;
+  }
+}
+
 void BM_QuotientNormalize(benchmark::State& state) {
   BalancedTrees trees(11);
   TreePair pair = trees.build(state.range(0), 0);
   StructuralFacts facts = trees.facts();
+  if (!answers(state, [&] { return quorlin::structural::quotient_normalize(pair.left, facts); })) return;
   for (auto _ : state) {
     auto result = quorlin::structural::quotient_normalize(pair.left, facts);
     benchmark::DoNotOptimize(result);
@@ -155,7 +170,10 @@ void BM_StructuralIsomorphism(benchmark::State& state) {
   BalancedTrees trees(11);
   TreePair pair = trees.build(state.range(0), 0);
   StructuralFacts facts = trees.facts();
-  auto check = quorlin::structural::structural_isomorphism(pair.left, pair.right, facts);
+  quorlin::structural::StructuralIsomorphismResult check;
+  if (!answers(state, [&] { check = quorlin::structural::structural_isomorphism(pair.left, pair.right, facts); })) {
+    return;
+  }
   if (check.status != IsomorphismStatus::StructurallyIsomorphicUnderFacts) {
     state.SkipWithError("the disguised copy is not isomorphic");
     return;
