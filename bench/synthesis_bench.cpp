@@ -2,10 +2,12 @@
 // expressions of N nodes, N growing by 10x. Items are expression nodes, so a
 // flat items_per_second shows the one walk staying linear.
 //
-// The expression is a sum of N/3 products np.x_i * 2.0, each variable
-// carrying a source span and each constant a canonical name, so every node
-// is rewritten or loses a member. The round trip compares it with the form a
-// front end would re-extract: bare names, integer constants, no spans.
+// The expression is a sum of N/3 products x_i * 2.0, each variable carrying
+// a source span and each constant a canonical name, so every node is
+// rewritten or loses a member. The round trip compares it with the form a
+// front end would re-extract: integer constants, no spans. (The normal form
+// keeps a qualified name such as np.x as written, so both sides name their
+// variables alike.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ std::string generated(std::int64_t nodes) {
   std::string terms;
   for (std::int64_t i = 0; i < nodes / 3; ++i) {
     const std::string n = std::to_string(i);
-    terms += std::string(i ? "," : "") + R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"np.x)" + n +
+    terms += std::string(i ? "," : "") + R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"x)" + n +
              R"(","source_span":[)" + n + R"(,1,)" + n +
              R"(,4]},{"op":"Constant","value":2.0,"canonical_name":"two"}]})";
   }
