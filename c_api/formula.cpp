@@ -1,6 +1,4 @@
 // Formula, verification, result and semantic-object exports.
-#include <memory>
-
 #include "boundary.h"
 #include "handles.h"
 #include "json/text.h"
@@ -106,15 +104,14 @@ QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory, 
   if (!is_valid_handle(theory) || !is_valid_handle(implementation)) return nullptr;
   return guarded_silent<QZ_Result*>([&] {
     memory::CallScope scope(context_memory(context), memory::Binding::scratch);
-    // The result is built in its handle, not moved there.
-    std::unique_ptr<QZ_Result> handle(
-        new QZ_Result{.result = api::Formula::verify_against(theory->formula, implementation->formula),
-                      .status = QZ_STATUS_UNRESOLVED});
+    // The result is built in its handle, not moved there; nothing after the
+    // handle is made can fail.
+    auto* handle = new QZ_Result{.result = api::Formula::verify_against(theory->formula, implementation->formula),
+                                 .status = QZ_STATUS_UNRESOLVED};
     const std::string& status = handle->result.status;
-    handle->status = status == api::kStatusExactEquality ? QZ_STATUS_EXACT_EQUALITY
-                     : status == api::kStatusDiverged    ? QZ_STATUS_DIVERGED
-                                                         : QZ_STATUS_UNRESOLVED;
-    return handle.release();
+    if (status == api::kStatusExactEquality) handle->status = QZ_STATUS_EXACT_EQUALITY;
+    if (status == api::kStatusDiverged) handle->status = QZ_STATUS_DIVERGED;
+    return handle;
   });
 }
 
