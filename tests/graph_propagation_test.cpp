@@ -282,23 +282,17 @@ TEST(GraphPropagation, WalkEdgeCases) {
        " @Divide] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
        "needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
+      // A symbolic denominator error may reach d: the quotient built holds
+      // only while e_y < d, so that is left an obligation.
       {request(node("Divide", X + "," + Y), {{"/args/0", A}, {"/args/1", B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca] " + ea_ + "; /args/1 LOCAL_ERROR LOCAL_BOUND_ATTACHED "
-       "null [] [cb] " + eb_ + "; graph-node-2c290ee4d342 Divide COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" "
-       "[b-a,b-b] [ca,cb] "
-       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4}," + ea_ + "],\"op\":\"MultiplyBounds\"}," + eb_ + "],"
-       "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
-       "\"value\":-1}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
-       "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"};\n"
+       "null [] [cb] " + eb_ + "; graph-node-2c290ee4d342 Divide COMPOSITION_PARTIALLY_RESOLVED "
+       "\"QUOTIENT_BOUND_UNRESOLVED\" [b-a,b-b] [ca,cb] null;\n"
        "edges: a>graph-node-2c290ee4d342 b>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a QUOTIENT_PROPAGATION 1 b QUOTIENT_PROPAGATION 1 propagated-graph-node-2c290ee4d342 SUM 1\n"
-       "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED "
-       "{\"args\":[{\"args\":[{\"args\":[{\"op\":\"Constant\",\"value\":4}," + ea_ + "],\"op\":\"MultiplyBounds\"}," + eb_ + "],"
-       "\"op\":\"AddBounds\"},{\"args\":[{\"op\":\"Constant\",\"value\":2},{\"args\":[{\"args\":[{\"op\":\"Constant\","
-       "\"value\":-1}," + eb_ + "],\"op\":\"MultiplyBounds\"},{\"op\":\"Constant\",\"value\":2}],\"op\":\"AddBounds\"}],"
-       "\"op\":\"MultiplyBounds\"}],\"op\":\"DivideBounds\"}"},
+       "obligations: [DENOMINATOR_MAY_CROSS_ZERO: The perturbed denominator may cross zero @QUOTIENT_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       {request(node("Power", X + "," + constant("2.5")), {{"/args/0", A}}),
        unresolved_power("[INTEGER_EXPONENT_REQUIRED: Only integer powers are supported @POWER_PROPAGATION]")},
       {request(node("Power", X + "," + constant("2")), {{"/args/0", A}},
@@ -823,11 +817,6 @@ TEST(GraphPropagation, OperandsBringOneErrorEach) {
   const std::string on_x = "graph-node-fd904cfe4275";
   const std::string combined_x = "/args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [ca,cb] null; " + on_x +
                                  " OPERAND_ERROR COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] " + ab + ";";
-  const std::string quotient =
-      bounds("DivideBounds",
-             {bounds("AddBounds", {bounds("MultiplyBounds", {constant("4"), ec_}), ea_, eb_}),
-              bounds("MultiplyBounds",
-                     {constant("2"), bounds("AddBounds", {bounds("MultiplyBounds", {constant("-1"), ab}), constant("2")})})});
   const std::string square = bounds(
       "MultiplyBounds", {constant("2"), bounds("MultiplyBounds", {bounds("AddBounds", {ea_, eb_, constant("1")}), ab})});
   const std::vector<Row> rows = {
@@ -855,20 +844,21 @@ TEST(GraphPropagation, OperandsBringOneErrorEach) {
        " @Multiply] [CUSTOM_COMPOSITION_CONTRACT_REQUIRED: Custom propagation "
        "needs a formal contract @UNRESOLVED]\n"
        "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
-      // Two on the denominator: the quotient reads their sum as e_y.
+      // Two on the denominator: the quotient reads their sum as e_y, which
+      // may reach d, so the quotient is left an obligation.
       {request(node("Divide", X + "," + Y), {{"/args/0", C}, {"/args/1", A + "," + B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1,\"y_abs\":4},\"denominator_lower_bound\":2}}"),
        "nodes: /args/0 LOCAL_ERROR LOCAL_BOUND_ATTACHED null [] [cc] " + ec_ + "; /args/1 LOCAL_ERROR "
        "LOCAL_BOUND_ATTACHED null [] [ca,cb] null; graph-node-b96a31267765 OPERAND_ERROR "
        "COMPOSITION_SYMBOLICALLY_DERIVED \"SUM\" [b-a,b-b] [ca,cb] " + ab + "; graph-node-2c290ee4d342 Divide "
-       "COMPOSITION_SYMBOLICALLY_DERIVED \"QUOTIENT_PROPAGATION\" [b-c,bound-543c46e12b54] "
-       "[cc,composed-cause-ff4e5ca09598] " + quotient + ";\n"
+       "COMPOSITION_PARTIALLY_RESOLVED \"QUOTIENT_BOUND_UNRESOLVED\" [b-c,bound-543c46e12b54] "
+       "[cc,composed-cause-ff4e5ca09598] null;\n"
        "edges: a>graph-node-b96a31267765 b>graph-node-b96a31267765 c>graph-node-2c290ee4d342 "
        "propagated-graph-node-b96a31267765>graph-node-2c290ee4d342 propagated-graph-node-2c290ee4d342>output\n"
        "trace: a SUM 1 b SUM 1 c QUOTIENT_PROPAGATION 1 propagated-graph-node-b96a31267765 QUOTIENT_PROPAGATION 1 "
        "propagated-graph-node-2c290ee4d342 SUM 1\n"
-       "obligations:\n"
-       "total: TOTAL_ERROR_BOUND_VERIFIED " + quotient},
+       "obligations: [DENOMINATOR_MAY_CROSS_ZERO: The perturbed denominator may cross zero @QUOTIENT_PROPAGATION]\n"
+       "total: TOTAL_ERROR_BOUND_UNRESOLVED {\"op\":\"Constant\",\"value\":0}"},
       // A base with two errors is squared as one error ea + eb.
       {request(node("Power", X + "," + constant("2")), {{"/args/0", A + "," + B}},
                "\"contracts\":{\"/\":{\"value_bounds\":{\"x_abs\":1}}}"),

@@ -113,6 +113,13 @@ bool total_bound_unreadable(const json::Value* bound) {
   return exact ? !stated_error(*given) : !error_semantics::stated_expression(*given);
 }
 
+// Whether a component states an exact error (present and not null) in a
+// form no reader reads: a text, {"value": "0.75"}, an array.
+bool exact_error_unreadable_in(const json::Value& component) {
+  const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
+  return exact && !exact->is_null() && !error_semantics::stated_expression(*exact);
+}
+
 }  // namespace
 
 bool lean_kernel_verified(const json::Value& output) {
@@ -213,9 +220,14 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   std::vector<const json::Value*> unique;
   std::vector<bool> group_verified;
   json::Array duplicates;
+  bool exact_error_unreadable = false;
   for (const json::Value& component : components) {
     auto [group, first] = group_of_cause.try_emplace(cause_key(component), unique.size());
-    bool verified = component_verified(component);
+    // A component whose exact error is stated in a form no reader reads
+    // proves nothing of its error, as such a total proves nothing.
+    const bool unreadable = exact_error_unreadable_in(component);
+    exact_error_unreadable = exact_error_unreadable || unreadable;
+    bool verified = component_verified(component) && !unreadable;
     if (first) {
       unique.push_back(&component);
       group_verified.push_back(verified);
@@ -258,18 +270,28 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   // A total below the exact error of one component cannot be what the
   // components compose to, so the error layer does not vouch for it.
   // Both are read as a bound expression: the component's largest magnitude
-  // against the total's least value.
+  // against the total's least value. An exact error that symbols help make
+  // contradicts the total only when its least magnitude, each symbol any
+  // magnitude, is above the total's largest value (max(0.75, eps) is above
+  // 0.5; max(0.3, eps) may not be).
   json::Array below_total;
   if (std::optional<StatedError> total = total_bound_value(shown_total_bound(output))) {
     for (const json::Value& component : components) {
       const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
-      std::optional<StatedError> error = exact ? stated_error(*exact) : std::nullopt;
-      if (error && json::compare_numbers(error->magnitude(), total->lower) > 0) {
-        below_total.push_back(component_id(component));
+      if (!exact || exact->is_null()) continue;
+      std::optional<StatedError> error = stated_error(*exact);
+      bool above = error && json::compare_numbers(error->magnitude(), total->lower) > 0;
+      if (!error && is_bound_expression(*exact)) {
+        const std::optional<error_semantics::NumericRange> range =
+            error_semantics::extent(*error_semantics::stated_expression(*exact));
+        above = range && json::compare_numbers(json::Number::from_double(error_semantics::magnitude_downward(*range)),
+                                               total->upper) > 0;
       }
+      if (above) below_total.push_back(component_id(component));
     }
   }
   facts.total_contradicted = !below_total.empty();
+  facts.exact_error_unreadable = exact_error_unreadable;
   // A total stated in a form no reader reads proves nothing.
   const bool total_unreadable = total_bound_unreadable(shown_total_bound(output));
   if (facts.total_contradicted || total_unreadable) facts.error_status = LayerStatus::Unresolved;

@@ -95,6 +95,8 @@ struct ErrorFacts {
   json::Array obligations;
   // The shown total bound lies below the exact error of a component.
   bool total_contradicted = false;
+  // A component states its exact error in a form no reader reads.
+  bool exact_error_unreadable = false;
 };
 
 // `unresolved_ffi` are the boundaries of the implementation expression whose

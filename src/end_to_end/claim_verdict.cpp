@@ -201,8 +201,11 @@ std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const
   // The tolerance holds only when the bound shown is within it and no other
   // error the output states is larger, each compared by its largest
   // magnitude; a total contradicted by a component's exact error proves
-  // nothing, and neither does a bound expression whose size cannot be read.
-  if (error.total_contradicted || !has_known_bound(output)) return ToleranceStatus::TotalToleranceNotProven;
+  // nothing, and neither does a bound expression whose size cannot be read
+  // nor a component's exact error that no reader reads.
+  if (error.total_contradicted || error.exact_error_unreadable || !has_known_bound(output)) {
+    return ToleranceStatus::TotalToleranceNotProven;
+  }
   for (const json::Value* member : stated_error_members(output)) {
     std::optional<StatedError> stated = stated_error(*member);
     if (stated ? json::compare_numbers(stated->magnitude(), *tolerance) > 0 : is_bound_expression(*member)) {

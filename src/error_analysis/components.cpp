@@ -132,6 +132,9 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
       unreadable = true;
     }
   }
+  // A bound that states no magnitude (-2, Negate(AddBounds(1, eps))) is held
+  // unknown by the composition, which must not count it as 0.
+  const bool no_magnitude = !unreadable && bound_value && !error_semantics::is_magnitude(*bound_value);
   json::Value evidence = member_or(proof, "evidence", json::Object());
   std::optional<std::string> theorem;
   if (const json::String* lean = operation::string_member(evidence, "lean_theorem_name")) theorem = *lean;
@@ -162,11 +165,13 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
             std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
             member_if_present(&proof, "domain"), std::move(evidence));
   // A bound the proof claims, which no reader can size, leaves the known
-  // bound's size untold, and says so by an obligation.
-  if (unreadable && error_semantics::is_known_status(proof_bound.status)) {
+  // bound's size untold, and says so by an obligation; so does one that
+  // states no magnitude.
+  if ((unreadable || no_magnitude) && error_semantics::is_known_status(proof_bound.status)) {
     state.unreadable_known_bound = true;
-    add_obligation(state, obligation("bound-" + id, "ERROR_BOUND_UNREADABLE",
-                                     "The error bound of " + id + " is in a form no bound reader reads", std::nullopt,
+    const std::string description = unreadable ? "The error bound of " + id + " is in a form no bound reader reads"
+                                               : "The error bound of " + id + " states no magnitude";
+    add_obligation(state, obligation("bound-" + id, "ERROR_BOUND_UNREADABLE", description, std::nullopt,
                                      {"a number or bound expression"}, id, "bound-" + id));
   }
   json::Value provenance = json::Object({{"error_role", json::Value("LOCAL_ERROR")},

@@ -241,15 +241,225 @@ bool size_below(Size a, Size b) {
 // being at most the largest double.
 bool finite_size(Size a) { return a.mantissa == 0.0 || (!infinite(a) && a.exponent <= 1024); }
 
+// ---- extents: what a bound may be when symbols range over magnitudes -------
+
+// A real number or an infinity as mantissa · 2^exponent, the mantissa 0, an
+// infinity or of magnitude in [0.5, 1), so that no end of a range overflows
+// or underflows on the way: 2 · max(1e308, eps) is at least 2e308, which
+// tells it apart from every double.
+struct Wide {
+  double mantissa = 0.0;
+  std::int64_t exponent = 0;
+};
+
+bool unbounded(Wide a) { return std::isinf(a.mantissa); }
+int sign(Wide a) { return a.mantissa > 0 ? 1 : a.mantissa < 0 ? -1 : 0; }
+Wide opposite(Wide a) { return {-a.mantissa, a.exponent}; }
+
+// mantissa · 2^exponent normalized; a magnitude past the exponent limit
+// becomes the infinity (or the 0) on the rounding's side, or stays at the
+// limit on the other.
+Wide wide(double mantissa, std::int64_t exponent, Rounding rounding) {
+  if (mantissa == 0.0 || !std::isfinite(mantissa)) return {mantissa == 0.0 ? 0.0 : mantissa, 0};
+  int shift = 0;
+  mantissa = std::frexp(mantissa, &shift);
+  exponent += shift;
+  const bool away = (rounding == Rounding::Upward) == (mantissa > 0);
+  const double unit = mantissa > 0 ? 0.5 : -0.5;
+  if (exponent > kExponentLimit) return away ? Wide{unit * INFINITY, 0} : Wide{unit, kExponentLimit};
+  if (exponent < -kExponentLimit) return away ? Wide{unit, -kExponentLimit} : Wide{};
+  return {mantissa, exponent};
+}
+
+Wide wide_of(double x) { return wide(x, 0, Rounding::Upward); }
+
+double toward(Rounding r, double up, double down) { return r == Rounding::Upward ? up : down; }
+
+Wide wide_sum(Wide a, Wide b, Rounding r) {
+  if (unbounded(a) || unbounded(b)) {
+    const double s = (unbounded(a) ? a.mantissa : 0.0) + (unbounded(b) ? b.mantissa : 0.0);
+    return {std::isnan(s) ? toward(r, INFINITY, -INFINITY) : s, 0};
+  }
+  if (sign(a) == 0) return b;
+  if (sign(b) == 0) return a;
+  if (a.exponent < b.exponent) std::swap(a, b);
+  const std::int64_t gap = a.exponent - b.exponent;
+  if (gap > 64) {
+    // The smaller term moves the larger by less than one unit: one step
+    // covers it when it moves toward the rounding's side.
+    const bool moves = r == Rounding::Upward ? sign(b) > 0 : sign(b) < 0;
+    return moves ? wide(std::nextafter(a.mantissa, toward(r, INFINITY, -INFINITY)), a.exponent, r) : a;
+  }
+  const double shifted = std::ldexp(b.mantissa, static_cast<int>(-gap));
+  return wide(toward(r, interval::add_up(a.mantissa, shifted), interval::add_down(a.mantissa, shifted)), a.exponent,
+              r);
+}
+
+// An end at 0 is a value the range holds, so 0 times an unbounded end is 0.
+Wide wide_product(Wide a, Wide b, Rounding r) {
+  if (sign(a) == 0 || sign(b) == 0) return {};
+  if (unbounded(a) || unbounded(b)) return {sign(a) == sign(b) ? INFINITY : -INFINITY, 0};
+  return wide(toward(r, interval::multiply_up(a.mantissa, b.mantissa), interval::multiply_down(a.mantissa, b.mantissa)),
+              a.exponent + b.exponent, r);
+}
+
+// 1/a for a nonzero a.
+Wide wide_reciprocal(Wide a, Rounding r) {
+  if (unbounded(a)) return {};
+  return wide(toward(r, interval::divide_up(1.0, a.mantissa), interval::divide_down(1.0, a.mantissa)), -a.exponent, r);
+}
+
+// The root of a non-negative a.
+Wide wide_root(Wide a, Rounding r) {
+  if (unbounded(a) || sign(a) == 0) return a;
+  const bool odd = a.exponent % 2 != 0;
+  const double mantissa = odd ? a.mantissa / 2 : a.mantissa;
+  const std::int64_t exponent = odd ? a.exponent + 1 : a.exponent;
+  return wide(toward(r, interval::sqrt_up(mantissa), interval::sqrt_down(mantissa)), exponent / 2, r);
+}
+
+int compare(Wide a, Wide b) {
+  if (sign(a) != sign(b)) return sign(a) < sign(b) ? -1 : 1;
+  if (sign(a) == 0) return 0;
+  if (sign(a) < 0) return compare(opposite(b), opposite(a));
+  if (unbounded(a) || unbounded(b)) return unbounded(a) == unbounded(b) ? 0 : unbounded(a) ? 1 : -1;
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  return a.mantissa < b.mantissa ? -1 : a.mantissa > b.mantissa ? 1 : 0;
+}
+
+Wide smaller(Wide a, Wide b) { return compare(a, b) <= 0 ? a : b; }
+Wide larger(Wide a, Wide b) { return compare(a, b) >= 0 ? a : b; }
+Wide magnitude(Wide a) { return sign(a) < 0 ? opposite(a) : a; }
+
+// A double on the rounding's side of a wide value: past binary64 an
+// infinity or the largest double, below its normal range 0 or 2^-1000.
+double to_double(Wide a, Rounding r) {
+  if (unbounded(a) || sign(a) == 0) return a.mantissa;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const bool away = (r == Rounding::Upward) == (sign(a) > 0);
+  const double unit = sign(a) > 0 ? 1.0 : -1.0;
+  if (a.exponent > 1024) return unit * (away ? INFINITY : kLargest);
+  if (a.exponent < -1000) return away ? unit * std::ldexp(1.0, -1000) : 0.0;
+  return std::ldexp(a.mantissa, static_cast<int>(a.exponent));
+}
+
+// The values a bound may take, ends rounded outward, and whether it
+// certainly has none (a root of a sum certainly below 0, a division by a
+// divisor certainly 0). By default nothing is known of it.
+struct Extent {
+  Wide lower{-INFINITY, 0};
+  Wide upper{INFINITY, 0};
+  bool without_value = false;
+};
+
+// What a leaf the reader cannot evaluate names: some magnitude.
+const Extent kMagnitudes{Wide{}, Wide{INFINITY, 0}, false};
+
+Extent extent_of(NumericRange r) { return {wide_of(r.lower), wide_of(r.upper), false}; }
+
+Extent extent_sum(const Extent& a, const Extent& b) {
+  return {wide_sum(a.lower, b.lower, Rounding::Downward), wide_sum(a.upper, b.upper, Rounding::Upward),
+          a.without_value || b.without_value};
+}
+
+Extent extent_product(const Extent& a, const Extent& b) {
+  Extent r{Wide{INFINITY, 0}, Wide{-INFINITY, 0}, a.without_value || b.without_value};
+  for (Wide x : {a.lower, a.upper}) {
+    for (Wide y : {b.lower, b.upper}) {
+      r.lower = smaller(r.lower, wide_product(x, y, Rounding::Downward));
+      r.upper = larger(r.upper, wide_product(x, y, Rounding::Upward));
+    }
+  }
+  return r;
+}
+
+Extent extent_negated(const Extent& a) { return {opposite(a.upper), opposite(a.lower), a.without_value}; }
+
+// 1/d over the values of d other than 0; none at all when d is certainly 0.
+Extent extent_reciprocal(const Extent& d) {
+  Extent r{Wide{-INFINITY, 0}, Wide{INFINITY, 0}, d.without_value};
+  if (sign(d.lower) == 0 && sign(d.upper) == 0) {
+    r.without_value = true;
+  } else if (sign(d.lower) >= 0 || sign(d.upper) <= 0) {
+    // d keeps one sign: its reciprocal runs between those of its ends, an
+    // end at 0 giving the infinity of that sign.
+    if (sign(d.upper) != 0) r.lower = wide_reciprocal(d.upper, Rounding::Downward);
+    if (sign(d.lower) != 0) r.upper = wide_reciprocal(d.lower, Rounding::Upward);
+  }
+  return r;
+}
+
+Wide wide_power(Wide base, std::uint64_t n, Rounding r) {
+  Wide result = wide_of(1.0);
+  for (std::uint64_t k = n; k != 0; k >>= 1) {
+    if (k & 1) result = wide_product(result, base, r);
+    if (k > 1) base = wide_product(base, base, r);
+  }
+  return result;
+}
+
+// x^n over the values of a, n >= 0.
+Extent extent_power(const Extent& a, std::uint64_t n) {
+  const Wide low = magnitude(a.lower), high = magnitude(a.upper);
+  const bool holds_zero = sign(a.lower) <= 0 && sign(a.upper) >= 0;
+  const Wide least = holds_zero ? Wide{} : smaller(low, high), most = larger(low, high);
+  Extent r{wide_power(least, n, Rounding::Downward), wide_power(most, n, Rounding::Upward), a.without_value};
+  if (n % 2 == 0 || sign(a.lower) >= 0) return r;
+  // An odd power keeps signs.
+  if (sign(a.upper) <= 0) return extent_negated(r);
+  return {opposite(wide_power(low, n, Rounding::Upward)), wide_power(high, n, Rounding::Upward), a.without_value};
+}
+
+// The root of a sum, over the values where the sum is not negative.
+Extent extent_root(const Extent& total) {
+  if (sign(total.upper) < 0) return {Wide{}, Wide{}, true};
+  return {wide_root(larger(total.lower, Wide{}), Rounding::Downward), wide_root(total.upper, Rounding::Upward),
+          total.without_value};
+}
+
+// The extent of a node from its operands' extents; a node the reader cannot
+// evaluate (an operation it does not know, a wrong operand count, an
+// exponent that is not an integer) is a leaf of its own, though a part
+// without a value leaves it without one.
+Extent node_extent(std::string_view op, const json::Array& args, const std::vector<Extent>& operands) {
+  Extent leaf = kMagnitudes;
+  for (const Extent& e : operands) leaf.without_value = leaf.without_value || e.without_value;
+  if (op == kAddBoundsOp || op == kRootSumSquaresOp) {
+    Extent total = extent_of({0, 0});
+    for (const Extent& e : operands) total = extent_sum(total, e);
+    return op == kAddBoundsOp ? total : extent_root(total);
+  }
+  if (op == kMaxBoundsOp && !operands.empty()) {
+    Extent top = operands.front();
+    for (const Extent& e : operands) {
+      top = {larger(top.lower, e.lower), larger(top.upper, e.upper), top.without_value || e.without_value};
+    }
+    return top;
+  }
+  if (op == kNegateOp && operands.size() == 1) return extent_negated(operands.front());
+  if (operands.size() != 2) return leaf;
+  if (op == kMultiplyBoundsOp) return extent_product(operands[0], operands[1]);
+  if (op == kDivideBoundsOp) return extent_product(operands[0], extent_reciprocal(operands[1]));
+  if (op == kPowerBoundOp) {
+    std::optional<std::pair<bool, std::uint64_t>> exponent = integer_exponent(args[1]);
+    if (!exponent) return leaf;
+    const Extent power = extent_power(operands[0], exponent->second);
+    return exponent->first ? extent_reciprocal(power) : power;
+  }
+  return leaf;
+}
+
 // What reading a bound expression as numbers gives: its range when numbers
 // alone make it and binary64 holds each step (ends past binary64 kept
 // infinite), its size when numbers alone make it, and whether it divides by
 // a range holding 0 (a divisor that underflows to 0, an exact zero) or holds
-// a "Constant" whose value is null.
+// a "Constant" whose value is null; and, symbols or not, its extent.
 struct Reading {
   std::optional<NumericRange> range;
   std::optional<Size> size;
   bool unenclosed = false;
+  Extent extent = kMagnitudes;
+  bool symbolic = true;  // some leaf is none the reader evaluates
 };
 
 // Whether a part made of numbers alone has a value past binary64: its size
@@ -288,29 +498,46 @@ NumericRange root_range(NumericRange total, Size root) {
 }
 
 Reading read_numbers(const json::Value& v) {
-  if (std::optional<NumericRange> r = numeric_range(v)) return {r, size_of(magnitude_upward(*r)), false};
+  if (std::optional<NumericRange> r = numeric_range(v)) return {r, size_of(magnitude_upward(*r)), false, extent_of(*r), false};
   const json::Object* object = v.if_object();
   if (!object) return {};
   const std::string_view op = ir::operation_of(*object);
   if (op == kConstantOp) {
-    // A fold that overflowed leaves a null value.
+    // A fold that overflowed leaves a null value, of which nothing is known.
     const json::Value* value = object->find(kValue);
-    return {std::nullopt, std::nullopt, !value || value->is_null()};
+    return {std::nullopt, std::nullopt, !value || value->is_null(), Extent{}, false};
+  }
+  // An operand written {"value": e} is e, as a stated member is.
+  if (!object->find(kOp)) {
+    const json::Value* stated = stated_expression(v);
+    return stated ? read_numbers(*stated) : Reading{};
   }
   const json::Value* args_member = object->find(kArgs);
   const json::Array* args = args_member ? args_member->if_array() : nullptr;
   if (!args) return {};
   std::vector<Reading> operands;
   operands.reserve(args->size());
+  std::vector<Extent> extents;
+  extents.reserve(args->size());
   bool unenclosed = false;
   bool numbers_alone = true;  // each operand has a size
   bool ranged = true;         // each operand has a range
+  bool symbolic = false;
   for (const json::Value& a : *args) {
     operands.push_back(read_numbers(a));
+    extents.push_back(operands.back().extent);
+    symbolic = symbolic || operands.back().symbolic;
     unenclosed = unenclosed || operands.back().unenclosed;
     numbers_alone = numbers_alone && operands.back().size.has_value();
     ranged = ranged && operands.back().range.has_value();
   }
+  const Extent extent = node_extent(op, *args, extents);
+  extents.clear();
+  auto with_extent = [&](Reading r) {
+    r.extent = extent;
+    r.symbolic = symbolic;
+    return r;
+  };
   const bool evaluable = op == kAddBoundsOp || op == kMultiplyBoundsOp || op == kDivideBoundsOp ||
                          op == kMaxBoundsOp || op == kNegateOp || op == kPowerBoundOp || op == kRootSumSquaresOp;
   // A node that numbers do not make, or that cannot be read (a wrong operand
@@ -324,24 +551,24 @@ Reading read_numbers(const json::Value& v) {
     // A symbolic square beside a number that may be negative may leave the
     // sum negative.
     for (const Reading& r : operands) {
-      if (r.range && !(r.range->lower >= 0)) return kNoReal;
+      if (r.range && !(r.range->lower >= 0)) return with_extent(kNoReal);
     }
   }
-  if (!evaluable || !numbers_alone) return parts_apart();
+  if (!evaluable || !numbers_alone) return with_extent(parts_apart());
   auto range_of = [&](std::size_t i) { return *operands[i].range; };
   Reading result;
   if (op == kPowerBoundOp) {
     std::optional<std::pair<bool, std::uint64_t>> exponent =
         operands.size() == 2 ? integer_exponent((*args)[1]) : std::nullopt;
-    if (!exponent) return parts_apart();
+    if (!exponent) return with_extent(parts_apart());
     if (!exponent->first) {
       result.size = size_power(*operands[0].size, exponent->second);
       if (ranged) result.range = computed(integer_power(range_of(0), exponent->second));
     } else if (!ranged) {
-      return parts_apart();
+      return with_extent(parts_apart());
     } else {
       NumericRange r = integer_power(range_of(0), exponent->second);
-      if (holds_zero(r)) return kNoReciprocal;
+      if (holds_zero(r)) return with_extent(kNoReciprocal);
       result.range = computed(reciprocal(r));
       result.size = size_quotient(size_of(1.0), size_of(magnitude_downward(r)));
     }
@@ -359,8 +586,8 @@ Reading read_numbers(const json::Value& v) {
     if (ranged) result.range = computed(product(range_of(0), range_of(1)));
   } else if (op == kDivideBoundsOp && operands.size() == 2) {
     // The divisor's smallest magnitude comes from its range.
-    if (!operands[1].range) return parts_apart();
-    if (holds_zero(range_of(1))) return kNoReciprocal;
+    if (!operands[1].range) return with_extent(parts_apart());
+    if (holds_zero(range_of(1))) return with_extent(kNoReciprocal);
     result.size = size_quotient(*operands[0].size, size_of(magnitude_downward(range_of(1))));
     if (ranged) result.range = computed(product(range_of(0), reciprocal(range_of(1))));
   } else if (op == kMaxBoundsOp && !operands.empty()) {
@@ -385,14 +612,14 @@ Reading read_numbers(const json::Value& v) {
       if (ranged) total = sum(total, *r.range);
       size = size_sum(size, *r.size);
     }
-    if (!ranged || std::isnan(total.lower) || total.lower < 0) return kNoReal;
+    if (!ranged || std::isnan(total.lower) || total.lower < 0) return with_extent(kNoReal);
     result.size = size_root(size);
     result.range = root_range(total, *result.size);
   } else {
-    return parts_apart();
+    return with_extent(parts_apart());
   }
   result.unenclosed = unenclosed;
-  return result;
+  return with_extent(result);
 }
 
 }  // namespace
@@ -430,10 +657,33 @@ std::optional<std::pair<double, double>> exact_parts(const json::Value& v) {
 
 std::optional<NumericRange> evaluate(const json::Value& v) { return read_numbers(v).range; }
 
-bool holds_unenclosed_part(const json::Value& v) {
-  const Reading r = read_numbers(v);
-  return r.unenclosed || too_large(r);
+namespace {
+
+// Whether a bound that symbols help make is certainly no magnitude: every
+// value it may take is below 0, or it certainly has none.
+bool symbolic_non_magnitude(const Reading& r) {
+  return r.symbolic && (r.extent.without_value || sign(r.extent.upper) < 0);
 }
+
+// Whether a bound that symbols help make certainly has no value, or has
+// only values past binary64, as 2 · max(1e308, eps) has.
+bool symbolic_unenclosed(const Reading& r) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return r.symbolic && (r.extent.without_value || compare(r.extent.lower, wide_of(kLargest)) > 0 ||
+                     compare(r.extent.upper, wide_of(-kLargest)) < 0);
+}
+
+bool unenclosed(const Reading& r) { return r.unenclosed || too_large(r) || symbolic_unenclosed(r); }
+
+}  // namespace
+
+std::optional<NumericRange> extent(const json::Value& v) {
+  const Reading r = read_numbers(v);
+  if (r.extent.without_value) return std::nullopt;
+  return NumericRange{to_double(r.extent.lower, Rounding::Downward), to_double(r.extent.upper, Rounding::Upward)};
+}
+
+bool holds_unenclosed_part(const json::Value& v) { return unenclosed(read_numbers(v)); }
 
 const json::Value* stated_expression(const json::Value& member) {
   const json::Value* at = &member;
@@ -452,7 +702,7 @@ ExactReading read_exact_value(const json::Value& member) {
   const json::Value* stated = stated_expression(member);
   if (!stated) return {};
   const Reading r = read_numbers(*stated);
-  if (r.unenclosed || too_large(r)) return {std::nullopt, true};
+  if (unenclosed(r)) return {std::nullopt, true};
   return {r.range, false};
 }
 
@@ -466,8 +716,8 @@ bool is_magnitude(const json::Value& v) {
 }
 
 bool is_negative(const json::Value& v) {
-  std::optional<NumericRange> r = evaluate(v);
-  return r && r->lower < 0;
+  const Reading r = read_numbers(v);
+  return (r.range && r.range->lower < 0) || symbolic_non_magnitude(r);
 }
 
 json::Value constant(double x) {

@@ -64,6 +64,16 @@ std::optional<NumericRange> numeric_range(const json::Value& v);
 // symbolic or a node malformed, or some part has no finite range.
 std::optional<NumericRange> evaluate(const json::Value& v);
 
+// The values a bound expression may take when each leaf the reader cannot
+// evaluate (a symbol, a text, an operation it does not know) ranges over
+// every magnitude [0, +inf), carried through every bound operator with each
+// end rounded outward: Negate(eps) is (-inf, 0], MaxBounds(2, eps) is
+// [2, +inf). An end past binary64 is an infinity, or the largest double on
+// the side that keeps the range enclosing. Nothing when the bound certainly
+// has no value (a root of a sum certainly below 0, a division by a divisor
+// certainly 0). Numbers alone give a range holding their value.
+std::optional<NumericRange> extent(const json::Value& v);
+
 // Whether some part of a bound expression made of numbers alone has no finite
 // range: a divisor whose range holds 0 (one that underflows to 0, an exact
 // zero, a root of a sum of zeros), a negative power of such a base, a value
@@ -73,7 +83,9 @@ std::optional<NumericRange> evaluate(const json::Value& v);
 // A value is measured without an exponent limit, "RootSumSquares" included,
 // so a step that passes binary64 on the way to a value it holds (the square
 // of 1e200 under a root, (1e300)^2 times 1e-300) does not count; `evaluate`
-// still gives such a value an infinite end.
+// still gives such a value an infinite end. A bound that symbols help make
+// counts too when its extent certainly has no value, or holds only values
+// past binary64 (2 · max(1e308, eps)).
 bool holds_unenclosed_part(const json::Value& v);
 
 // Whether `v` is a bound expression that states a magnitude: a JSON number or
@@ -81,9 +93,14 @@ bool holds_unenclosed_part(const json::Value& v);
 // negative (-0.0 and 0 are magnitudes).
 bool is_magnitude(const json::Value& v);
 
-// An optional magnitude given alongside a bound (a Lipschitz bound, an
-// operator norm, a value range): one that evaluates to a negative number
-// bounds nothing and counts as absent.
+// Whether a bound states no magnitude though it is a bound expression: one
+// made of numbers alone that evaluates to a negative number, or one that
+// symbols help make whose extent is certainly below 0 or certainly without a
+// value (Negate(AddBounds(1, eps)), DivideBounds(eps, 0)). A range that
+// merely reaches below 0 (Negate(eps), whose value at eps = 0 is 0) is no
+// such bound. An optional magnitude given alongside a bound (a Lipschitz
+// bound, an operator norm, a value range) that is one bounds nothing and
+// counts as absent.
 bool is_negative(const json::Value& v);
 
 // The bound expression a stated member holds, as every reader of a stated

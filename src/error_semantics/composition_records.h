@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ struct CompositionRequest {
   // moves with its inputs' perturbation by a factor of its own, so a cause's
   // first bound does not bound it.
   std::vector<bool> charged_apart;
+  // Not read or written as JSON either: causes SUM never cancels, though all
+  // their components in it state one bound. Graph propagation names each
+  // cause stated with different bounds anywhere in the graph: such a cause
+  // is no one error anywhere in it.
+  std::set<std::string> causes_never_cancelled;
 
   friend bool operator==(const CompositionRequest& a, const CompositionRequest& b) = default;
 };

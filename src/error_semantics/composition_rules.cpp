@@ -105,16 +105,6 @@ double exact_abs_sum_upward(const std::vector<double>& values) {
 
 // ---- stated bounds of one cause ----------------------------------------------
 
-// Whether two bound expressions state one bound: equal as JSON, or both
-// numbers alone with one and the same exact value.
-bool same_bound(const json::Value& a, const json::Value& b) {
-  if (a == b) return true;
-  const ExactReading x = read_exact_value(a);
-  const ExactReading y = read_exact_value(b);
-  return x.range && y.range && x.range->lower == x.range->upper && y.range->lower == y.range->upper &&
-         x.range->lower == y.range->lower;
-}
-
 // The largest of the bounds that the members of one cause group state, when
 // they state more than one: "MaxBounds" of the distinct ones in request
 // order, or its value (its upper end) when numbers alone make it. Nothing
@@ -166,7 +156,8 @@ void sum_rule(RuleState& state) {
     // Each coefficient exactly, as a double and (for an integer binary64
     // cannot hold) the integer remainder, so the factor is the exact sum
     // rounded up.
-    const bool signed_sum = members.size() > 1 && state.request.allow_exact_cancellation && !largest;
+    const bool signed_sum = members.size() > 1 && state.request.allow_exact_cancellation && !largest &&
+                            !state.request.causes_never_cancelled.contains(std::string(key.first));
     std::vector<double> values;
     values.reserve(2 * members.size());
     for (std::size_t i : members) {
@@ -302,9 +293,21 @@ void quotient_rule(RuleState& state) {
     size_untold = !exact.range;
   }
   // A known error bound with such a part may reach d as well. One that
-  // numbers make is compared with d where the quotient is built.
+  // numbers make is compared with d where the quotient is built. Without a
+  // readable exact value, one that symbols help make is compared by its
+  // extent, each symbol any magnitude: the bound built holds only while
+  // e_y < d, so one that may reach d leaves that an obligation, and one
+  // certainly at or above d is refused below. A readable exact value below d
+  // already keeps the denominator away from zero.
+  bool symbolic_at_or_above_d = false;
   if (state.known.size() == 2) {
-    size_untold = size_untold || holds_unenclosed_part(bound_expression_ref(state.known[1]));
+    const json::Value& ey = bound_expression_ref(state.known[1]);
+    size_untold = size_untold || holds_unenclosed_part(ey);
+    if (!evaluate(ey) && d && !v) {
+      const std::optional<NumericRange> range = extent(ey);
+      symbolic_at_or_above_d = range && range->lower >= *d;
+      size_untold = size_untold || (range && range->upper >= *d && !symbolic_at_or_above_d);
+    }
   }
   const json::Value* x = value_bound(state, "x_abs");
   const json::Value* y = value_bound(state, "y_abs");
@@ -317,9 +320,8 @@ void quotient_rule(RuleState& state) {
     const json::Value& ey = bound_expression_ref(state.known[1]);
     // An error whose range may reach d, in whatever form numbers write it,
     // makes d - e_y non-positive: no bound.
-    if (std::optional<NumericRange> ey_value = evaluate(ey); ey_value && ey_value->upper >= *d) {
-      refuse(kDenominatorMayCrossZero);
-    }
+    std::optional<NumericRange> ey_value = evaluate(ey);
+    if ((ey_value && ey_value->upper >= *d) || symbolic_at_or_above_d) refuse(kDenominatorMayCrossZero);
     json::Value numerator = add({mul(*y, ex), mul(*x, ey)});
     // The denominator is positive, so rounding it down makes the quotient larger.
     json::Value difference = add({number(*d), mul(json::Value(-1), ey, Rounding::Downward)}, Rounding::Downward);
@@ -423,6 +425,14 @@ bool is_known_status(std::string_view status) {
 
 bool is_known(const ErrorComponent& component) {
   return is_known_status(component.bound.status) && component.bound.states_magnitude();
+}
+
+bool same_bound(const json::Value& a, const json::Value& b) {
+  if (a == b) return true;
+  const ExactReading x = read_exact_value(a);
+  const ExactReading y = read_exact_value(b);
+  return x.range && y.range && x.range->lower == x.range->upper && y.range->lower == y.range->upper &&
+         x.range->lower == y.range->lower;
 }
 
 void apply_composition_rule(RuleState& state) {

@@ -39,4 +39,9 @@ bool is_known_status(std::string_view status);
 // verified zero, so it is held unknown.
 bool is_known(const ErrorComponent& component);
 
+// Whether two bound expressions state one bound: equal as JSON, or both
+// numbers alone with one and the same exact value. Components of one cause
+// are one error only when they state one bound.
+bool same_bound(const json::Value& a, const json::Value& b);
+
 }  // namespace quorlin::error_semantics

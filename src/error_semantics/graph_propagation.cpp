@@ -12,6 +12,7 @@
 
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
+#include "error_semantics/composition_rules.h"
 #include "error_semantics/present_or.h"
 #include "json/limits.h"
 #include "operation/kernel_operation.h"
@@ -361,12 +362,33 @@ struct CarriedErrors {
   }
 };
 
-// A sum of `errors`: "SUM" with each derived error charged apart.
-CompositionRequest sum_of(const CarriedErrors& errors, bool kernel_checked) {
+// The causes whose known components state different bounds anywhere in an
+// error graph. Such a cause is no one error anywhere in it, so no sum of the
+// graph cancels it, though a sum's own components of it state one bound
+// (y - y with 0.125 on each y and 0.5 on the difference is 0.75).
+std::set<std::string> causes_stated_apart(const GraphPropagationRequest& request) {
+  std::set<std::string> apart;
+  std::map<std::string_view, const json::Value*> first_bound;
+  for (const auto& [path, components] : request.local_components) {
+    for (const ErrorComponent& c : components) {
+      if (!is_known(c)) continue;
+      const json::Value& bound = bound_expression_ref(c);
+      auto [first, inserted] = first_bound.try_emplace(c.semantic_cause_id, &bound);
+      if (!inserted && !same_bound(*first->second, bound)) apart.insert(c.semantic_cause_id);
+    }
+  }
+  return apart;
+}
+
+// A sum of `errors`: "SUM" with each derived error charged apart and the
+// causes `never_cancelled` never cancelled.
+CompositionRequest sum_of(const CarriedErrors& errors, bool kernel_checked,
+                          const std::set<std::string>& never_cancelled) {
   CompositionRequest sum;
   sum.components = errors.components;
   sum.charged_apart = errors.derived;
   sum.kernel_checked = kernel_checked;
+  sum.causes_never_cancelled = never_cancelled;
   return sum;
 }
 
@@ -387,6 +409,8 @@ class GraphState {
   void spend_on_result(const CompositionResult& result);
 
   GraphPropagationResult finish(std::vector<ErrorComponent> output_components, CompositionResult composition);
+
+  const std::set<std::string>& causes_never_cancelled() const { return causes_stated_apart_; }
 
  private:
   void take(CompositionResult& result) {
@@ -412,13 +436,15 @@ class GraphState {
   // The path of each visited node that holds attached lists the walk does
   // not reach, and the paths of those lists in byte order.
   std::map<std::string, std::vector<std::string>> unwalked_;
+  const std::set<std::string> causes_stated_apart_;
   std::vector<PropagationNode> nodes_;
   std::vector<PropagationEdge> edges_;
   std::vector<ProofObligation> obligations_;
   json::Array trace_;
 };
 
-GraphState::GraphState(GraphPropagationRequest& request) : request_(request), budget_(kBudgetOperation) {
+GraphState::GraphState(GraphPropagationRequest& request)
+    : request_(request), budget_(kBudgetOperation), causes_stated_apart_(causes_stated_apart(request)) {
   for (const auto& [path, components] : request_.local_components) {
     if (components.empty()) continue;
     PathPlace place = locate(request_.expression, path);
@@ -501,8 +527,8 @@ ErrorComponent GraphState::record_composition(const std::string& path, const std
 // rule whose inputs have roles reads each operand's error in its own place.
 ErrorComponent GraphState::operand_error(const std::string& operand_path, CarriedErrors errors) {
   const std::string operation = word(kOperandErrorOperation);
-  CompositionResult result = compose_or_obligation(sum_of(errors, request_.kernel_checked), operation,
-                                                   errors.components);
+  CompositionResult result = compose_or_obligation(
+      sum_of(errors, request_.kernel_checked, causes_stated_apart_), operation, errors.components);
   return record_composition(operand_path, operation, errors.components, std::move(result));
 }
 
@@ -535,7 +561,7 @@ ErrorComponent GraphState::compose_operands(const json::Value& node, const std::
   if (auto found = request_.contracts.find(path); found != request_.contracts.end()) {
     contract = found->second.if_object();
   }
-  CompositionRequest composition = sum_of(inputs, request_.kernel_checked);
+  CompositionRequest composition = sum_of(inputs, request_.kernel_checked, causes_stated_apart_);
   composition.coefficients = json::Array(inputs.size(), json::Value(1));
   apply_rule(composition, std::move(chosen), node, sizes, contract);
   composition.allow_exact_cancellation = contract_allows_cancellation(contract);
@@ -656,7 +682,7 @@ GraphPropagationResult propagate_expression_graph(GraphPropagationRequest reques
   std::string path;
   CarriedErrors output = state.walk(request.expression, path);
 
-  CompositionRequest total = sum_of(output, request.kernel_checked);
+  CompositionRequest total = sum_of(output, request.kernel_checked, state.causes_never_cancelled());
   require_composition_room(total, kBudgetOperation);
   CompositionResult composition = compose_error_components(std::move(total));
   state.spend_on_result(composition);
