@@ -1176,6 +1176,57 @@ TEST(ClaimsThatHold, ErrorsWrittenAsBoundExpressionsCountAsTheirValues) {
   }
 }
 
+// A component's exact error is read by the reader that reads the total: one
+// no reader reads proves nothing, one whose range is certainly above the
+// total contradicts it as the number does, and one whose range only may pass
+// the total keeps its answer.
+TEST(ClaimsThatHold, AComponentsExactErrorIsReadAsTheTotalIs) {
+  const std::string kernel = "\"KERNEL_VERIFIED\"", unresolved = "\"UNRESOLVED\"";
+  const std::string eps = R"({"op":"FreeVariable","name":"eps"})";
+  auto exact_error = [](const std::string& value) {
+    return R"("total_bound":{"exact_value":0.5},"error_components":[{"component_id":"c1","source":"CAST_ERROR",)"
+           R"("bound":{"status":"KERNEL_VERIFIED_BOUND","exact_value":)" + value + "}}]";
+  };
+  const std::string below =
+      R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
+  const std::string unread = R"([{"kind":"ERROR_SOURCE_UNRESOLVED","sources":["c1"],"status":"UNRESOLVED"}])";
+  struct Row {
+    std::string exact;
+    std::string tolerance_status;
+    std::string error_row;
+    std::string obligations;
+  };
+  const std::vector<Row> rows = {
+      {R"("0.75")", kNotProven, unresolved, unread},
+      {R"({"value":"0.75"})", kNotProven, unresolved, unread},
+      {R"(["0.75"])", kNotProven, unresolved, unread},
+      {R"({"op":"MaxBounds","args":[0.75,)" + eps + "]}", kNotProven, unresolved, below},
+      {R"({"value":{"op":"MaxBounds","args":[0.75,)" + eps + "]}}", kNotProven, unresolved, below},
+      {R"({"op":"AddBounds","args":[0.75,)" + eps + "]}", kNotProven, unresolved, below},
+      {"0.75", kNotProven, unresolved, below},
+      // Controls: a readable exact error below the total, and one whose range
+      // only may pass it, keep their answers.
+      {"0.3", kProven, kernel, "[]"},
+      {R"({"value":0.3})", kProven, kernel, "[]"},
+      {R"({"op":"MaxBounds","args":[0.3,)" + eps + "]}", kNotProven, kernel, "[]"},
+      {"null", kProven, kernel, "[]"},
+  };
+  for (const Row& r : rows) {
+    const std::string project = project_of(agreeing_output(exact_error(r.exact)));
+    const json::Value verified = verify(project + "," + tolerance_spec("0.6"));
+    const json::Value& claim = *json::find_pointer(verified, "/end_to_end_claims/0");
+    EXPECT_EQ(at(claim, "/tolerance_status"), r.tolerance_status) << r.exact;
+    EXPECT_EQ(at(claim, row(kError, "status")), r.error_row) << r.exact;
+    EXPECT_EQ(at(claim, row(kError, "obligations")), r.obligations) << r.exact;
+    EXPECT_EQ(at(claim, "/status"), r.error_row == kernel ? kKernelVerdict : kPartialVerdict) << r.exact;
+    const json::Value debugged =
+        quorlin::testing::kernel_result("E", "DEBUG_PROJECT", R"("project":)" + json::to_compact(verified));
+    EXPECT_EQ(at(debugged, "/findings/0/type"),
+              r.tolerance_status == kNotProven ? "\"ERROR_BOUND_VIOLATION\"" : "<absent>")
+        << r.exact;
+  }
+}
+
 // A total bound is read through the one reader of stated errors, in every
 // form: {"value": e} is e, a root of a sum of squares is its value, and an
 // exact value or symmetric bound that no reader reads proves nothing.

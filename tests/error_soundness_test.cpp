@@ -2089,3 +2089,250 @@ TEST(ErrorSoundness, AnErrorAnalysisReadsEveryFormOfAVerifiedBound) {
 
 }  // namespace
 }  // namespace quorlin
+
+namespace quorlin {
+namespace {
+
+// ---- symbols range over the magnitudes ---------------------------------------
+
+const std::string kEps = variable("eps");
+const std::string kEpsSquared = R"({"op":"PowerBound","args":[)" + kEps + R"(,{"op":"Constant","value":2}]})";
+std::string product_of(const std::string& a, const std::string& b) {
+  return R"({"op":"MultiplyBounds","args":[)" + a + "," + b + "]}";
+}
+std::string max_of(const std::string& a, const std::string& b) {
+  return R"({"op":"MaxBounds","args":[)" + a + "," + b + "]}";
+}
+
+// A component of cause `cause` whose bound is kernel verified.
+std::string verified_component(const std::string& id, const std::string& cause, const std::string& bound,
+                               const std::string& metric = "ABSOLUTE") {
+  return R"({"component_id":")" + id + R"(","source":"S","expression":null,"metric":")" + metric +
+         R"(","bound":{"status":"KERNEL_VERIFIED_BOUND","metric":")" + metric + R"(","expression":)" + bound +
+         R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":")" + cause + R"("})";
+}
+
+// Every reader of a bound `b` as one operation and its members: each
+// composition rule reading it as a component's bound (beside a component of
+// bound 1 where the rule takes two), the function rule reading it as a
+// Lipschitz bound, the graph reading it at an operand of a sum, and the
+// error analysis reading it as a kernel-verified proof bound.
+struct Reader {
+  const char* name;
+  std::string operation;
+  std::function<std::string(const std::string&)> members;
+};
+
+std::vector<Reader> bound_readers() {
+  const std::string compose = "COMPOSE_ERROR_COMPONENTS";
+  auto with = [](const std::string& head, const std::vector<std::string>& components) {
+    return head + R"(,"kernel_checked":true,"components":[)" + list(components) + "]";
+  };
+  auto one = [](const std::string& b) { return verified_component("c1", "a", b); };
+  auto unit = verified_component("c2", "b", "1");
+  return {
+      {"SUM", compose, [=](const std::string& b) { return with(R"("error_operation":"SUM")", {one(b), unit}); }},
+      {"MAX", compose, [=](const std::string& b) { return with(R"("error_operation":"MAX")", {one(b), unit}); }},
+      {"RSS", compose,
+       [=](const std::string& b) { return with(R"("error_operation":"RSS","independence_proven":true)", {one(b), unit}); }},
+      {"NORM", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"NORM","output_metric":"L1")", {verified_component("c1", "a", b, "L1")});
+       }},
+      {"SCALAR", compose,
+       [=](const std::string& b) { return with(R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[2])", {one(b)}); }},
+      {"FUNCTION", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":)" +
+                         std::string(R"({"function":"f","metric":"ABSOLUTE","lipschitz_bound":2,"domain":null,)"
+                                     R"("proof_status":"P","theorem_reference":"T"})"),
+                     {one(b)});
+       }},
+      {"LIPSCHITZ", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE",)"
+                     R"("lipschitz_bound":)" + b + R"(,"domain":null,"proof_status":"P","theorem_reference":"T"})",
+                     {verified_component("c1", "a", "1")});
+       }},
+      {"LINEAR_MAP", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":2)",
+                     {verified_component("c1", "a", b, "L1")});
+       }},
+      {"REDUCTION", compose,
+       [=](const std::string& b) { return with(R"("error_operation":"REDUCTION_PROPAGATION","count":2)", {one(b)}); }},
+      {"PRODUCT", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":1,"y_abs":1})", {one(b), unit});
+       }},
+      {"POWER", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"POWER_PROPAGATION","exponent":2,"value_bounds":{"x_abs":1})", {one(b)});
+       }},
+      {"QUOTIENT", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"QUOTIENT_PROPAGATION","denominator_lower_bound":1,)"
+                     R"("value_bounds":{"x_abs":1,"y_abs":1})",
+                     {one(b), verified_component("c2", "b", "0.001")});
+       }},
+      {"GRAPH", "PROPAGATE_ERROR_GRAPH",
+       [=](const std::string& b) {
+         return R"("kernel_checked":true,)" +
+                graph(R"({"op":"Add","args":[)" + variable("x") + "," + variable("y") + "]}",
+                      R"("/args/0":[)" + one(b) + R"(],"/args/1":[)" + unit + "]");
+       }},
+      {"ANALYSIS", "BUILD_ERROR_ANALYSIS", [](const std::string& b) { return analysis_of({{b, ""}}); }},
+  };
+}
+
+// Whether an answer says verified, within or proven: a composition's or a
+// graph's total, an error analysis's total or tolerance words.
+bool claims_verified(const std::string& operation, const testing::KernelOutcome& outcome) {
+  if (outcome.response.empty()) return false;
+  const json::Value response = json::parse(outcome.response);
+  const json::Value& r = *response.get("result");
+  if (operation == "BUILD_ERROR_ANALYSIS") {
+    const json::Value& budget = *r.get("graph_enclosure")->get("error_budget");
+    return r.get("total_status")->as_string() == "TOTAL_ERROR_BOUND_VERIFIED" ||
+           budget.get("known_bound_status")->as_string() == "KNOWN_BOUND_WITHIN_TOLERANCE" ||
+           budget.get("total_tolerance_status")->as_string() == "TOTAL_TOLERANCE_PROVEN";
+  }
+  const json::Value& c = operation == "COMPOSE_ERROR_COMPONENTS" ? r : *r.get("output_composition");
+  return c.get("total_status")->as_string() == "TOTAL_ERROR_BOUND_VERIFIED";
+}
+
+TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
+  struct Shape {
+    std::string bound;
+    bool verified;  // in every reader
+    bool halved = false;  // verified where it is halved, as the mean's bound is
+  };
+  const std::vector<Shape> shapes = {
+      // Certainly negative, or certainly without a value: no bound.
+      {negated(sum_bounds("1", kEpsSquared)), false},
+      {product_of("-1", sum_bounds("2", kEps)), false},
+      {rss({sum_bounds("-4", negated(kEpsSquared))}), false},
+      {quotient(kEps, "0"), false},
+      {quotient("1", product_of("0", kEps)), false},
+      {product_of("-1", R"({"value":5})"), false},
+      // The same written another way.
+      {product_of("-1", R"({"value":{"value":5}})"), false},
+      {product_of(R"({"value":-1})", sum_bounds("1", kEps)), false},
+      {R"({"value":)" + negated(sum_bounds("1", kEps)) + "}", false},
+      {negated(sum_bounds("1", R"("eps")")), false},
+      {negated(sum_bounds("1", R"({"op":"Sym"})")), false},
+      {sum_bounds("-1", negated(kEps)), false},
+      {negated(max_of("1", kEps)), false},
+      {quotient(kEps, R"({"value":0})"), false},
+      {R"({"op":"PowerBound","args":[)" + product_of("0", kEps) + ",-1]}", false},
+      {rss({negated(sum_bounds("4", kEps))}), false},
+      // Certainly beyond the doubles (a mean of two halves it).
+      {product_of("2", max_of("1e308", kEps)), false, true},
+      {sum_bounds("1e308", sum_bounds("1e308", kEps)), false, true},
+      // A root of a sum that may be negative stays unresolved.
+      {rss({"-4", kEps}), false},
+      // Controls: ranges that merely reach 0 or below, or a divisor that may
+      // be 0, keep their answer; bounds of symbols that state magnitudes
+      // stay verified.
+      {sum_bounds("1", kEps), true},
+      {product_of("2", kEps), true},
+      {max_of("1", kEps), true},
+      {rss({kEpsSquared, "1"}), true},
+      {kEpsSquared, true},
+      {negated(kEps), true},
+      {quotient("1", kEps), true},
+      {product_of("2", max_of("1e100", kEps)), true},
+  };
+  for (const Reader& reader : bound_readers()) {
+    for (const Shape& shape : shapes) {
+      const std::string request = testing::kernel_request("C", reader.operation, reader.members(shape.bound));
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      EXPECT_EQ(outcome.error, "") << reader.name << ": " << request;
+      const bool expected = shape.verified || (shape.halved && reader.name == std::string("REDUCTION"));
+      EXPECT_EQ(claims_verified(reader.operation, outcome), expected) << reader.name << ": " << request;
+    }
+  }
+}
+
+TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
+  const std::string compose = "COMPOSE_ERROR_COMPONENTS", propagate = "PROPAGATE_ERROR_GRAPH";
+  const std::string verified = "TOTAL_ERROR_BOUND_VERIFIED ", unresolved = "TOTAL_ERROR_BOUND_UNRESOLVED ";
+  const std::string refused_crossing = "!" + refused("DENOMINATOR_MAY_CROSS_ZERO");
+  const std::string crossing = unresolved + "null DENOMINATOR_MAY_CROSS_ZERO";
+  const std::string x = variable("x"), y = variable("y");
+  // A quotient of errors 0.001 and e_y at |x| <= 1, |y| <= 1 and d = 1.
+  auto quotient_over = [](const std::string& ey) {
+    return R"("error_operation":"QUOTIENT_PROPAGATION","kernel_checked":true,"value_bounds":{"x_abs":1,"y_abs":1},)"
+           R"("denominator_lower_bound":1,"components":[)" + component("c1", "a", "0.001") + "," +
+           component("c2", "b", ey) + "]";
+  };
+  auto divide_over = [&](const std::string& ey) {
+    return graph(R"({"op":"Divide","args":[)" + x + "," + y + "]}", at("/args/0", "0.001") + "," + at("/args/1", ey),
+                 R"("/":{"value_bounds":{"x_abs":1,"y_abs":1},"denominator_lower_bound":1})");
+  };
+  // y - y with one cause at both leaves and at the difference.
+  auto difference_of_one_cause = [&](const std::string& left, const std::string& right, const std::string& whole) {
+    return R"("expression":{"op":"Subtract","args":[)" + y + "," + y + R"(]},"local_components":{)" +
+           R"("/args/0":[)" + component("c0", "a", left) + R"(],"/args/1":[)" + component("c1", "a", right) + "]" +
+           (whole.empty() ? "" : R"(,"/":[)" + component("c2", "a", whole) + "]") +
+           R"(},"contracts":{"/":{"allow_exact_cancellation":true}})";
+  };
+  const std::string half_over = R"({"args":[{"op":"Constant","value":0.5},{"op":"Constant","value":0.5}],"op":"DivideBounds"})";
+  const std::vector<MendRow> rows = {
+      // A denominator error certainly at or above d is refused, as 2 is.
+      {compose, quotient_over(max_of("2", kEps)), refused_crossing},
+      {compose, quotient_over(sum_bounds("2", kEpsSquared)), refused_crossing},
+      {compose, quotient_over(product_of("2", sum_bounds("1", kEpsSquared))), refused_crossing},
+      {compose, quotient_over(rss({sum_bounds("4", kEpsSquared)})), refused_crossing},
+      {compose, quotient_over("2"), refused_crossing},
+      // One that may reach d leaves the obligation.
+      {compose, quotient_over(kEps), crossing},
+      {compose, quotient_over(product_of("0.001", kEps)), crossing},
+      {compose, quotient_over(R"({"op":"Sym"})"), crossing},
+      // A number below d stays verified.
+      {compose, quotient_over("0.5"),
+       verified + R"({"args":[{"op":"Constant","value":0.501},{"op":"Constant","value":0.5}],"op":"DivideBounds"})"},
+      {compose, quotient_of(R"("expression":0.5)"), verified + half_over},
+      // The graph's quotient answers alike.
+      {propagate, divide_over(max_of("2", kEps)),
+       unresolved + constant("0") + " GRAPH_PROPAGATION_UNRESOLVED CUSTOM_COMPOSITION_CONTRACT_REQUIRED"},
+      {propagate, divide_over(kEps), unresolved + constant("0") + " DENOMINATOR_MAY_CROSS_ZERO"},
+      // One cause stated as 1e308 and eps at one node: 2 max(1e308, eps) is
+      // past every double, as 2 max(1e308, 3) is.
+      {propagate, graph(x, R"("/":[)" + one_cause({"1e308", kEps}) + "]"),
+       unresolved + R"({"args":[{"op":"Constant","value":2},{"args":[1e+308,)" + kEps +
+           R"(],"op":"MaxBounds"}],"op":"MultiplyBounds"} BOUND_NOT_FINITE)"},
+      {propagate, graph(x, R"("/":[)" + one_cause({"1e308", "3"}) + "]"),
+       unresolved + R"({"op":"Constant","value":null} BOUND_NOT_FINITE)"},
+      {propagate, graph(x, R"("/":[)" + one_cause({"1e300", kEps}) + "]"),
+       verified + R"({"args":[{"op":"Constant","value":2},{"args":[1e+300,)" + kEps +
+           R"(],"op":"MaxBounds"}],"op":"MultiplyBounds"})"},
+      // One cause stated with different bounds anywhere in a graph is never
+      // cancelled in it; stated with one bound throughout, it cancels.
+      {propagate, difference_of_one_cause("0.125", "0.125", "0.5"), verified + constant("0.75")},
+      {propagate, difference_of_one_cause("2", "2", "1"), verified + constant("5")},
+      {propagate, difference_of_one_cause("1", "1", "1"), verified + constant("1")},
+      {propagate, difference_of_one_cause("1", "1", ""), verified + constant("0")},
+  };
+  for (const MendRow& row : rows) {
+    const std::string request = testing::kernel_request("C", row.operation, row.members);
+    EXPECT_EQ(summary(row.operation, run_kernel(request.c_str())), row.expected) << request;
+  }
+
+  // An error analysis never counts a proof bound that states no magnitude
+  // as 0: the known bound's size is untold and the component named.
+  const std::string untold =
+      "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_UNRESOLVED TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN " +
+      constant("0") + R"( ["bound-approximation-t"])";
+  for (const std::string& bound :
+       {std::string("-2"), negated("2"), std::string(R"({"value":-2})"), negated(rss({"4"})), sum_bounds("0.1", "-1"),
+        negated(sum_bounds("1", kEpsSquared)), quotient(kEps, "0"), product_of("-1", R"({"value":5})")}) {
+    EXPECT_EQ(analysis_summary(analysis_of({{bound, ""}})), untold) << bound;
+  }
+  EXPECT_EQ(analysis_summary(analysis_of({{"0.25", ""}})),
+            "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_VERIFIED KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN " +
+                constant("0.25") + " []");
+}
+
+}  // namespace
+}  // namespace quorlin
