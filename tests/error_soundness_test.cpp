@@ -2254,6 +2254,217 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
   }
 }
 
+// ---- a property over symbolic bounds ----------------------------------------
+
+// An end of a range of exact values: a rational, or an infinity of a sign.
+struct End {
+  int infinite = 0;  // -1, 0 or 1
+  Rational value;
+};
+
+End finite_end(const Rational& r) { return {0, r}; }
+
+// The rounding a step of binary64 interval arithmetic may add, relative to
+// the magnitudes it combines: well above one unit in the last place.
+const Rational kRounding = Rational(1, Integer(1) << 50);
+
+// An end moved outward (`side` -1 down, 1 up) by `rounding` of `scale`.
+End outward(End e, int side, const Rational& scale, const Rational& rounding) {
+  if (e.infinite == 0) e.value += side * rounding * scale;
+  return e;
+}
+Rational size_of(const End& e) { return e.infinite != 0 || e.value >= 0 ? e.value : Rational(-e.value); }
+bool below(const End& a, const End& b) {
+  if (a.infinite != b.infinite || a.infinite != 0) return a.infinite < b.infinite;
+  return a.value < b.value;
+}
+// The sum of two lower ends (`side` -1) or upper ends (`side` 1).
+End end_sum(const End& a, const End& b, int side, const Rational& rounding) {
+  if (a.infinite != 0 && b.infinite != 0 && a.infinite != b.infinite) return {side, 0};
+  if (a.infinite != 0) return a;
+  if (b.infinite != 0) return b;
+  return outward(finite_end(a.value + b.value), side, size_of(a) + size_of(b), rounding);
+}
+int end_sign(const End& a) { return a.infinite != 0 ? a.infinite : a.value > 0 ? 1 : a.value < 0 ? -1 : 0; }
+// A product of ends: 0 times an infinity is 0, an end at 0 being a value the
+// range holds.
+End end_product(const End& a, const End& b) {
+  if (end_sign(a) == 0 || end_sign(b) == 0) return finite_end(0);
+  if (a.infinite != 0 || b.infinite != 0) return {end_sign(a) * end_sign(b), 0};
+  return finite_end(a.value * b.value);
+}
+End end_negated(const End& a) { return {-a.infinite, -a.value}; }
+
+// What a bound expression may be, every symbol over [0, +inf), judged by
+// interval arithmetic in exact rationals (roots enclosed by `square_root`),
+// each step's ends moved outward by more than binary64 rounds them, so that
+// what the judge finds certain interval arithmetic in binary64 finds too: its
+// ends, and whether it certainly has no value.
+struct Judged {
+  End lo, hi;
+  bool no_value = false;
+};
+
+Judged judged_product(const Judged& a, const Judged& b, const Rational& rounding) {
+  Judged r{{1, 0}, {-1, 0}, a.no_value || b.no_value};
+  for (const End& x : {a.lo, a.hi}) {
+    for (const End& y : {b.lo, b.hi}) {
+      const End p = end_product(x, y);
+      if (const End low = outward(p, -1, size_of(p), rounding); below(low, r.lo)) r.lo = low;
+      if (const End high = outward(p, 1, size_of(p), rounding); below(r.hi, high)) r.hi = high;
+    }
+  }
+  return r;
+}
+
+Judged judged_reciprocal(const Judged& d, const Rational& rounding) {
+  Judged r{{-1, 0}, {1, 0}, d.no_value};
+  const int lo = end_sign(d.lo), hi = end_sign(d.hi);
+  if (lo == 0 && hi == 0) {
+    r.no_value = true;
+  } else if (lo >= 0 || hi <= 0) {
+    auto inverse = [&](const End& e, int side) {
+      if (e.infinite != 0) return finite_end(0);
+      const Rational v = 1 / e.value;
+      return outward(finite_end(v), side, v < 0 ? Rational(-v) : v, rounding);
+    };
+    if (hi != 0) r.lo = inverse(d.hi, -1);
+    if (lo != 0) r.hi = inverse(d.lo, 1);
+  }
+  return r;
+}
+
+// `rounding` 0 judges exactly.
+Judged judge(const json::Value& e, const Rational& rounding) {
+  const Judged magnitudes{finite_end(0), {1, 0}};
+  if (e.is_number()) return {finite_end(exact(e.as_number())), finite_end(exact(e.as_number()))};
+  const json::Value* op = e.get("op");
+  if (!op) {
+    const json::Value* value = e.get("value");
+    return value ? judge(*value, rounding) : magnitudes;
+  }
+  const std::string name = op->as_string();
+  const json::Value* args = e.get("args");
+  if (!args) return magnitudes;
+  std::vector<Judged> v;
+  for (const json::Value& a : args->as_array()) v.push_back(judge(a, rounding));
+  if (name == "AddBounds" || name == "RootSumSquares") {
+    Judged total{finite_end(0), finite_end(0)};
+    for (const Judged& j : v) total = {end_sum(total.lo, j.lo, -1, rounding), end_sum(total.hi, j.hi, 1, rounding), total.no_value || j.no_value};
+    if (name == "AddBounds") return total;
+    if (end_sign(total.hi) < 0) return {finite_end(0), finite_end(0), true};
+    const Rational root_lo = end_sign(total.lo) > 0 ? square_root(total.lo.value).lo : Rational(0);
+    const End lo = outward(finite_end(root_lo), -1, root_lo, rounding);
+    const End hi = total.hi.infinite != 0 ? total.hi : outward(finite_end(square_root(total.hi.value).hi), 1,
+                                                                square_root(total.hi.value).hi, rounding);
+    return {lo, hi, total.no_value};
+  }
+  if (name == "Negate") return {end_negated(v[0].hi), end_negated(v[0].lo), v[0].no_value};
+  if (name == "MaxBounds") {
+    Judged top = v[0];
+    for (const Judged& j : v) {
+      if (below(top.lo, j.lo)) top.lo = j.lo;
+      if (below(top.hi, j.hi)) top.hi = j.hi;
+      top.no_value = top.no_value || j.no_value;
+    }
+    return top;
+  }
+  if (name == "MultiplyBounds") return judged_product(v[0], v[1], rounding);
+  if (name == "DivideBounds") return judged_product(v[0], judged_reciprocal(v[1], rounding), rounding);
+  // "PowerBound" with the exponent 2, the only one drawn: the square of
+  // the largest magnitude, and of the smallest unless the range holds 0.
+  const Judged square = judged_product(v[0], v[0], rounding);
+  const bool holds_zero = end_sign(v[0].lo) <= 0 && end_sign(v[0].hi) >= 0;
+  return {holds_zero ? finite_end(0) : (below(square.lo, finite_end(0)) ? finite_end(0) : square.lo), square.hi,
+          v[0].no_value};
+}
+
+// What the judge finds certain of a bound: that it is no bound (certainly
+// negative or without a value) or that every value lies past the doubles
+// (with room for the rounding of a few steps).
+bool certainly_no_bound(const Judged& j) { return j.no_value || end_sign(j.hi) < 0; }
+bool certainly_beyond_doubles(const Judged& j) {
+  const Rational largest = exact(std::numeric_limits<double>::max());
+  const Rational room = largest * (1 + Rational(1, Integer(1) << 30));
+  return below(finite_end(room), j.lo) || below(j.hi, finite_end(-room));
+}
+
+// A bound expression drawn at random over symbols, numbers of either sign
+// (up to 1e308), negations, differences, roots, quotients, squares, maxima
+// and products, a number sometimes written {"value": n}, nested or not.
+std::string symbolic_bound(Draw& draw, int depth) {
+  static const char* const kLeaves[] = {"0", "0.5", "1", "2", "4", "1e308", "1.7e308", "3e307"};
+  if (depth == 0 || draw.integer(0, 3) == 0) {
+    if (draw.integer(0, 2) == 0) return draw.coin() ? variable("eps") : variable("h");
+    std::string n = kLeaves[draw.integer(0, 7)];
+    if (draw.integer(0, 2) == 0 && n != "0") n = "-" + n;
+    switch (draw.integer(0, 5)) {
+      case 0: return R"({"value":)" + n + "}";
+      case 1: return R"({"value":{"value":)" + n + "}}";
+      default: return n;
+    }
+  }
+  auto next = [&] { return symbolic_bound(draw, depth - 1); };
+  switch (draw.integer(0, 10)) {
+    case 0: return negated(next());
+    case 1: return sum_bounds(next(), negated(next()));
+    case 9: return max_of("1.7e308", next());
+    case 10: return sum_bounds("1e308", next());
+    case 2: return rss({next(), next()});
+    case 3: return quotient(next(), next());
+    case 4: return R"({"op":"PowerBound","args":[)" + next() + ",2]}";
+    case 5: return max_of(next(), next());
+    case 6: return product_of(next(), next());
+    case 7: return R"({"value":)" + next() + "}";
+    default: return sum_bounds(next(), next());
+  }
+}
+
+TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
+  Draw draw(8500);
+  const std::vector<Reader> readers = bound_readers();
+  int no_bound = 0, beyond = 0, reaching = 0, verified = 0;
+  for (int round = 0; round < 100 && !HasFailure(); ++round) {
+    const std::string bound = symbolic_bound(draw, 3);
+    // Certain claims are judged with each step rounded outward at least as
+    // far as binary64 rounds it; whether e_y may reach d, exactly.
+    const Judged j = judge(json::parse(bound), kRounding);
+    const Judged exact_range = judge(json::parse(bound), 0);
+    const bool refuted = certainly_no_bound(j);
+    const bool too_large = !refuted && certainly_beyond_doubles(j);
+    no_bound += refuted;
+    beyond += too_large;
+    for (const Reader& reader : readers) {
+      const std::string request = testing::kernel_request("C", reader.operation, reader.members(bound));
+      const testing::KernelOutcome outcome = run_kernel(request.c_str());
+      const bool said = claims_verified(reader.operation, outcome);
+      verified += said;
+      // A mean halves a bound, which may bring it back within the doubles.
+      const bool halved = reader.name == std::string("REDUCTION");
+      if (said && (refuted || (too_large && !halved))) ADD_FAILURE() << reader.name << ": " << request;
+    }
+    // As a quotient's denominator error at d = 1: one that may reach d
+    // leaves at least an obligation.
+    const std::string members =
+        R"("error_operation":"QUOTIENT_PROPAGATION","kernel_checked":true,"value_bounds":{"x_abs":1,"y_abs":1},)"
+        R"("denominator_lower_bound":1,"components":[)" + component("c1", "a", "0.001") + "," +
+        component("c2", "b", bound) + "]";
+    const std::string request = testing::kernel_request("C", "COMPOSE_ERROR_COMPONENTS", members);
+    const bool may_reach = !below(exact_range.hi, finite_end(1));
+    reaching += may_reach;
+    if (claims_verified("COMPOSE_ERROR_COMPONENTS", run_kernel(request.c_str())) &&
+        (refuted || too_large || may_reach)) {
+      ADD_FAILURE() << "QUOTIENT denominator: " << request;
+    }
+  }
+  // Enough drawn bounds are refuted, too large or reach d that the property
+  // has something to find, and enough are verified.
+  EXPECT_GT(no_bound, 5);
+  EXPECT_GT(beyond, 1);
+  EXPECT_GT(reaching, 10);
+  EXPECT_GT(verified, 50);
+}
+
 TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
   const std::string compose = "COMPOSE_ERROR_COMPONENTS", propagate = "PROPAGATE_ERROR_GRAPH";
   const std::string verified = "TOTAL_ERROR_BOUND_VERIFIED ", unresolved = "TOTAL_ERROR_BOUND_UNRESOLVED ";

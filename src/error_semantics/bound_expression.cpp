@@ -554,6 +554,12 @@ Reading read_numbers(const json::Value& v) {
       if (r.range && !(r.range->lower >= 0)) return with_extent(kNoReal);
     }
   }
+  // A divisor that numbers alone make and whose range holds 0 divides by a
+  // range holding 0, whatever the dividend.
+  if (op == kDivideBoundsOp && operands.size() == 2 && !operands[1].symbolic && operands[1].range &&
+      holds_zero(*operands[1].range)) {
+    return with_extent(kNoReciprocal);
+  }
   if (!evaluable || !numbers_alone) return with_extent(parts_apart());
   auto range_of = [&](std::size_t i) { return *operands[i].range; };
   Reading result;
