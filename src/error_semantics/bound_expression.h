@@ -56,7 +56,8 @@ struct NumericRange {
 // else or for a non-finite value.
 std::optional<NumericRange> numeric_range(const json::Value& v);
 
-// The range of a bound expression made of numbers alone: numbers, "Constant",
+// The range of a bound expression made of numbers alone: numbers (an operand
+// written {"value": n}, nested or not, being n), "Constant",
 // "AddBounds", "MultiplyBounds", "DivideBounds" (a denominator away from 0),
 // "PowerBound" (an integral exponent), "MaxBounds", "Negate" and
 // "RootSumSquares" (the square root of the sum of its operands, which must
@@ -89,8 +90,8 @@ std::optional<NumericRange> extent(const json::Value& v);
 bool holds_unenclosed_part(const json::Value& v);
 
 // Whether `v` is a bound expression that states a magnitude: a JSON number or
-// an object whose "op" is a string, and, when numbers alone make it, not
-// negative (-0.0 and 0 are magnitudes).
+// an object whose "op" is a string, and not negative as `is_negative` reads
+// it (-0.0 and 0 are magnitudes).
 bool is_magnitude(const json::Value& v);
 
 // Whether a bound states no magnitude though it is a bound expression: one
@@ -98,9 +99,9 @@ bool is_magnitude(const json::Value& v);
 // symbols help make whose extent is certainly below 0 or certainly without a
 // value (Negate(AddBounds(1, eps)), DivideBounds(eps, 0)). A range that
 // merely reaches below 0 (Negate(eps), whose value at eps = 0 is 0) is no
-// such bound. An optional magnitude given alongside a bound (a Lipschitz
-// bound, an operator norm, a value range) that is one bounds nothing and
-// counts as absent.
+// such bound. A component's bound that is one is held unknown, and an
+// optional magnitude given alongside a bound (a Lipschitz bound, an operator
+// norm, a value range) that is one bounds nothing and counts as absent.
 bool is_negative(const json::Value& v);
 
 // The bound expression a stated member holds, as every reader of a stated
