@@ -378,6 +378,14 @@ TEST(CredentialRedaction, ShapesAreReadExactly) {
       // and nulls.
       {R"([{"Key":"API_TOKEN","Value":{"id":7,"on":true},"source":"vault","note":"rotated","n":null,"ok":false}])",
        R"([{"Key":"API_TOKEN","Value":"<redacted>","n":null,"note":"<redacted>","ok":false,"source":"vault"}])"},
+      // A port then a path leaves an "@" in the path; a port after the host
+      // does not hide the password before it.
+      {R"({"u":["https://me:12345/x@host","docker://r.example:5000/a@sha256:ab","https://u:pw@h:5000/a"]})",
+       R"({"u":["https://me:12345/x@host","docker://r.example:5000/a@sha256:ab","https://u:<redacted>@h:5000/a"]})"},
+      // An assignment's empty value hides nothing; in an array element the
+      // whole text after the first "=" is the value.
+      {R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=two words"],"flag":["--password"]})",
+       R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=<redacted>"],"flag":["--password"]})"},
       {R"([{"name":"db","sensitive":"yes","steps":[{"source":"CLI_ARGUMENT","value":{"a":1},"reason":"R","selected":true}]}])",
        R"([{"name":"db","sensitive":"yes","steps":[{"reason":"R","selected":true,"source":"CLI_ARGUMENT","value":"<redacted>"}]}])"},
   };
@@ -680,6 +688,26 @@ TEST(Credentials, NamesThatLookLikeSecrets) {
   for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",
                            "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens"}) {
     EXPECT_FALSE(looks_like_credential(name)) << name;
+  }
+}
+
+// A JSON text held in a string is read within the depth policy, counted from
+// the outermost root: one that would nest past it is hidden whole.
+TEST(Credentials, JsonHeldInStringsIsReadWithinTheDepthPolicy) {
+  const std::string deep = std::string(126, '[') + std::string(126, ']');
+  const std::string shallow = R"({"x":")" + deep + R"("})";
+  EXPECT_EQ(json::to_compact(redact_secrets(json::parse(shallow))), shallow);
+  EXPECT_EQ(json::to_compact(redact_secrets(json::parse(R"({"a":)" + shallow + "}"))), R"({"a":{"x":"<redacted>"}})");
+}
+
+// Texts that look like JSON and do not read as it each cost a failed
+// reading: past 256 of them in one value, such texts are hidden whole.
+TEST(Credentials, NearJsonTextsAreReadAFixedNumberOfTimes) {
+  json::Array texts;
+  for (int index = 0; index < 300; ++index) texts.push_back(json::Value(R"({"a"})"));
+  const json::Value redacted = redact_secrets(json::Value(std::move(texts)));
+  for (std::size_t index = 0; index < 300; ++index) {
+    EXPECT_EQ(redacted.as_array()[index].as_string(), index < 256 ? R"({"a"})" : "<redacted>") << index;
   }
 }
 

@@ -71,19 +71,63 @@ struct Place {
   std::size_t depth = 0;
 };
 
-json::Value redact(json::Value value, Place place);
+// What one walk has spent: texts that looked like JSON and did not read as
+// it. Each costs a failed reading; past kMostFailedReadings such texts are
+// hidden whole rather than read, so that a value of many near-JSON strings
+// costs no more than one of plain strings.
+struct Walk {
+  std::size_t failed_readings = 0;
+};
+constexpr std::size_t kMostFailedReadings = 256;
 
-// A string whose text is a JSON object or array, read as that value, or
-// nothing when it is none.
-std::optional<json::Value> held_json(std::string_view text) {
+json::Value redact(Walk& walk, json::Value value, Place place);
+
+// Whether `text` may be a JSON object or array: its brackets pair and nest
+// within the depth policy, its quotes close, and outside strings it holds
+// only what JSON writes there. One pass, so that the many strings that are no
+// JSON cost no failed reading each.
+bool may_hold_json(std::string_view text) {
+  constexpr std::string_view kOutsideStrings = " \t\n\r,:-+.0123456789eEtrufalsn";
+  std::vector<char> open;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (open.size() == json::kMaxDepth) return false;
+      open.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (open.empty() || open.back() != c) return false;
+      open.pop_back();
+      if (open.empty() && text.find_first_not_of(kBlank, at + 1) != std::string_view::npos) return false;
+    } else if (kOutsideStrings.find(c) == std::string_view::npos ||
+               (open.empty() && kBlank.find(c) == std::string_view::npos)) {
+      return false;
+    }
+  }
+  return !in_string && open.empty();
+}
+
+// Whether a string's text may be a JSON object or array.
+bool looks_like_json(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlank);
-  const std::size_t last = text.find_last_not_of(kBlank);
-  if (first == std::string_view::npos || last == first) return std::nullopt;
-  const bool object = text[first] == '{' && text[last] == '}';
-  if (!object && !(text[first] == '[' && text[last] == ']')) return std::nullopt;
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[') && may_hold_json(text);
+}
+
+// A text that looks like JSON read as its value, or nothing when it does not
+// read.
+std::optional<json::Value> held_json(Walk& walk, std::string_view text) {
   try {
     return json::parse(text);
   } catch (const QuorlinError&) {
+    ++walk.failed_readings;
     return std::nullopt;
   }
 }
@@ -92,11 +136,13 @@ std::optional<json::Value> held_json(std::string_view text) {
 // is redacted as the value it holds and written back compact only when
 // something in it was hidden; one nested past the depth policy, counted from
 // the root of the outermost value, is hidden whole, as it cannot be read.
-std::optional<std::string> redacted_string(std::string_view text, Place place) {
+std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Place place) {
   if (place.hidden) return std::string(kRedacted);
-  if (std::optional<json::Value> held = held_json(text)) {
+  if (!looks_like_json(text)) return hide_secrets_in_text(text, place.array_element);
+  if (walk.failed_readings >= kMostFailedReadings) return std::string(kRedacted);
+  if (std::optional<json::Value> held = held_json(walk, text)) {
     if (place.depth + json::nesting_depth(*held) > json::kMaxDepth) return std::string(kRedacted);
-    json::Value redacted = redact(*held, {.registry_logins = place.registry_logins, .depth = place.depth});
+    json::Value redacted = redact(walk, *held, {.registry_logins = place.registry_logins, .depth = place.depth});
     if (redacted == *held) return std::nullopt;
     return json::to_compact(redacted);
   }
@@ -106,7 +152,7 @@ std::optional<std::string> redacted_string(std::string_view text, Place place) {
 // An array's elements; `sensitive_parameters` tells, by index, which are the
 // records of a sensitive configuration parameter. A credential pair's value,
 // and the argument after a credential flag, are hidden.
-void redact_array(json::Array& items, Place place, const std::vector<bool>& sensitive_parameters = {}) {
+void redact_array(Walk& walk, json::Array& items, Place place, const std::vector<bool>& sensitive_parameters = {}) {
   if (!place.hidden) {
     if (is_credential_pair(items)) hide_unless_null(items[1]);
     for (std::size_t index = 0; index + 1 < items.size(); ++index) {
@@ -119,7 +165,7 @@ void redact_array(json::Array& items, Place place, const std::vector<bool>& sens
     element.array_element = true;
     element.sensitive_parameter = index < sensitive_parameters.size() && sensitive_parameters[index];
     element.depth = place.depth + 1;
-    items[index] = redact(std::move(items[index]), element);
+    items[index] = redact(walk, std::move(items[index]), element);
   }
 }
 
@@ -127,7 +173,7 @@ void redact_array(json::Array& items, Place place, const std::vector<bool>& sens
 // own name and the plain values of the members that say where it came from,
 // that it is sensitive and how it was resolved; a value member it hides
 // whole.
-void redact_object(json::Object& members, bool sensitive_record, Place place) {
+void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Place place) {
   const Place inside{.hidden = place.hidden || sensitive_record,
                      .registry_logins = place.registry_logins,
                      .depth = place.depth + 1};
@@ -136,7 +182,7 @@ void redact_object(json::Object& members, bool sensitive_record, Place place) {
     const bool plain = !member.value.is_array() && !member.value.is_object();
     const bool shown_member = is_shown_member(member.key) && (plain || is_named(member.key, kSourceLocation));
     if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
-      member.value = redact(std::move(member.value), shown);
+      member.value = redact(walk, std::move(member.value), shown);
     } else if (member.value.is_null()) {
       continue;
     } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
@@ -145,28 +191,28 @@ void redact_object(json::Object& members, bool sensitive_record, Place place) {
     } else {
       Place member_place = inside;
       member_place.registry_logins = place.registry_logins || is_named(member.key, kRegistryLogins);
-      member.value = redact(std::move(member.value), member_place);
+      member.value = redact(walk, std::move(member.value), member_place);
     }
   }
 }
 
 // Recursion is bounded by the depth policy: `place.depth` counts the levels
 // above, those of JSON texts held in strings included.
-json::Value redact(json::Value value, Place place) {
+json::Value redact(Walk& walk, json::Value value, Place place) {
   switch (value.kind()) {
     case json::Kind::Number:
       return place.hidden ? json::Value(kRedacted) : std::move(value);
     case json::Kind::String:
-      if (std::optional<std::string> shown = redacted_string(value.as_string(), place)) {
+      if (std::optional<std::string> shown = redacted_string(walk, value.as_string(), place)) {
         return json::Value(std::move(*shown));
       }
       return value;
     case json::Kind::Array:
-      redact_array(value.as_array(), place);
+      redact_array(walk, value.as_array(), place);
       return value;
     case json::Kind::Object: {
       const bool sensitive_record = place.sensitive_parameter || is_sensitive(value);
-      redact_object(value.as_object(), sensitive_record, place);
+      redact_object(walk, value.as_object(), sensitive_record, place);
       return value;
     }
     case json::Kind::Null:
@@ -178,7 +224,10 @@ json::Value redact(json::Value value, Place place) {
 
 }  // namespace
 
-json::Value redact_secrets(json::Value value) { return redact(std::move(value), {}); }
+json::Value redact_secrets(json::Value value) {
+  Walk walk;
+  return redact(walk, std::move(value), {});
+}
 
 bool holds_secrets(const json::Value& value) { return redact_secrets(value) != value; }
 
@@ -193,7 +242,8 @@ json::Value redact_configuration_resolution(json::Value elements) {
     const SensitiveParameters sensitive(parameters);
     for (const json::Value& parameter : parameters) sensitive_elements.push_back(sensitive.of(parameter));
   }
-  redact_array(parameters, {}, sensitive_elements);
+  Walk walk;
+  redact_array(walk, parameters, {}, sensitive_elements);
   return elements;
 }
 

@@ -30,7 +30,9 @@ namespace quorlin::configuration {
 // - a string whose text is a JSON object or array: redacted as that value
 //   and written back as its compact text when anything in it was hidden (one
 //   nested past the depth policy, counted from the outermost root, is hidden
-//   whole); any other string as `hide_secrets_in_text` reads it.
+//   whole, and so is every text that looks like JSON once 256 such texts of
+//   the value failed to read); any other string as `hide_secrets_in_text`
+//   reads it.
 // Anything else is unchanged, whatever its kind.
 json::Value redact_secrets(json::Value value);
 
