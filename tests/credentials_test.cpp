@@ -386,6 +386,8 @@ TEST(CredentialRedaction, ShapesAreReadExactly) {
       // whole text after the first "=" is the value.
       {R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=two words"],"flag":["--password"]})",
        R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=<redacted>"],"flag":["--password"]})"},
+      // "==" and "!=" compare rather than assign.
+      {R"({"a":"if password == x","b":"password != 3"})", R"({"a":"if password == x","b":"password != 3"})"},
       {R"([{"name":"db","sensitive":"yes","steps":[{"source":"CLI_ARGUMENT","value":{"a":1},"reason":"R","selected":true}]}])",
        R"([{"name":"db","sensitive":"yes","steps":[{"reason":"R","selected":true,"source":"CLI_ARGUMENT","value":"<redacted>"}]}])"},
   };
@@ -428,6 +430,8 @@ const ContentRow kContentRows[] = {
      {R"("deploy --password=<redacted> --region eu-west-1")"}},
     {"dotenv text", R"({"dotenv":"LANG=C.UTF-8\nSECRET_KEY=%S%\nDEBUG=0\n"})",
      {R"("LANG=C.UTF-8\nSECRET_KEY=<redacted>\nDEBUG=0\n")"}},
+    {"configuration file text", R"({"ini":"[db]\nhost = db\npassword = %S%\n"})",
+     {R"("[db]\nhost = db\npassword = <redacted>\n")"}},
     {"system property", R"({"JAVA_OPTS":"-Xmx2g -Djavax.net.ssl.trustStorePassword=%S%"})",
      {R"("-Xmx2g -Djavax.net.ssl.trustStorePassword=<redacted>")"}},
     {"keyword connection string", R"({"libpq":"host=db port=5432 user=app password=%S% dbname=main"})",
@@ -594,9 +598,10 @@ TEST(CredentialRedaction, AssembledResolutionKeepsWhatItShowed) {
       {"provenance", "E", "ASSEMBLE_PROVENANCE", R"("configuration_resolution":FIRST)"},
       {"project bundle", "F", "PROJECT_AUDIT_BUNDLE", R"("project":{"provenance":{"configuration_resolution":FIRST}})"},
   };
+  const json::Value records = json::parse(resolved);
   for (const Placement& road : roads) {
     const std::string answer = content_answer(road, resolved, "", "");
-    for (const json::Value& record : json::parse(resolved).as_array()) {
+    for (const json::Value& record : records.as_array()) {
       EXPECT_TRUE(holds(answer, json::to_compact(record))) << road.label << ": " << json::to_compact(record) << "\n" << answer;
     }
     for (const std::string& spelling : spellings_of(kContentSecrets[0])) EXPECT_FALSE(holds(answer, spelling)) << road.label;
@@ -668,6 +673,7 @@ TEST(CredentialRedaction, AnswersDoNotTellSecretsApart) {
       EXPECT_EQ(content_answer(road, environment, second, second), answer) << label;
       for (const std::string& value : plain) EXPECT_TRUE(holds(answer, value)) << label << ": " << value;
       for (const std::string& spelling : spellings_of(first)) EXPECT_FALSE(holds(answer, spelling)) << label;
+      expect_sealed_as_written(road, answer, label);
     }
   }
 }

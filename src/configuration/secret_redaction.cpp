@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,11 +17,11 @@ namespace quorlin::configuration {
 
 namespace {
 
-// Members of a sensitive record whose plain values stay shown, in ASCII lower
-// case: where a value came from, the mark itself, and the words
+// Members of a sensitive record whose plain values stay shown, besides the
+// mark itself in any letter case: where a value came from and the words
 // RESOLVE_CONFIGURATION writes about a value rather than the value.
-constexpr std::string_view kShownMembers[] = {"source", kSensitiveMark, "status",  "resolved_source",
-                                              "selected", "reason",     "source_location"};
+constexpr std::string_view kShownMembers[] = {"source", "status", "resolved_source", "selected", "reason",
+                                              "source_location"};
 // Of those, the one shown whatever its kind: a location may be a record.
 constexpr std::string_view kSourceLocation = "source_location";
 // Members, in ASCII lower case, that hold a sensitive record's value, hidden
@@ -34,12 +33,12 @@ constexpr std::string_view kRegistryLogins = "auths";
 constexpr std::string_view kRegistryLogin = "auth";
 constexpr std::string_view kBlank = " \t\n\r";
 
-bool is_one_of_lowercase(std::string_view key, std::span<const std::string_view> members) {
-  return std::ranges::find(members, text::ascii_lowercase(key)) != members.end();
+bool is_shown_member(std::string_view key) {
+  return std::ranges::find(kShownMembers, key) != std::end(kShownMembers) || is_sensitive_mark(key);
 }
-
-bool is_shown_member(std::string_view key) { return is_one_of_lowercase(key, kShownMembers); }
-bool is_value_member(std::string_view key) { return is_one_of_lowercase(key, kValueMembers); }
+bool is_value_member(std::string_view key) {
+  return std::ranges::find(kValueMembers, text::ascii_lowercase(key)) != std::end(kValueMembers);
+}
 bool is_named(std::string_view key, std::string_view name) {
   return key.size() == name.size() && text::ascii_lowercase(key) == name;
 }
@@ -180,7 +179,7 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
   const Place shown{.registry_logins = place.registry_logins, .depth = place.depth + 1};
   for (json::Member& member : members) {
     const bool plain = !member.value.is_array() && !member.value.is_object();
-    const bool shown_member = is_shown_member(member.key) && (plain || is_named(member.key, kSourceLocation));
+    const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
     if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
       member.value = redact(walk, std::move(member.value), shown);
     } else if (member.value.is_null()) {

@@ -23,7 +23,7 @@ constexpr std::string_view kUrlPathStarts = "/?#";
 // What stands before the name of an assignment: NAME runs back to one of
 // these (connection strings part their keywords with ";", queries with "?"
 // and "&").
-constexpr std::string_view kNameStops = ";&?=,(){}[]<>|`\"'";
+constexpr std::string_view kNameStops = ";&?=,(){}[]<>|!`\"'";
 constexpr std::string_view kLineEnds = "\n\r";
 // A user with no password that is this long, of letters, digits, "-" and
 // "_", both letters and digits among them, is a token, not a person's name.
@@ -31,6 +31,7 @@ constexpr std::size_t kShortestTokenUser = 20;
 
 bool is_space(char c) { return c != '\0' && kWhitespace.find(c) != std::string_view::npos; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alphanumeric(char c) { return is_letter(c) || is_digit(c); }
@@ -92,16 +93,20 @@ Span assigned_value(std::string_view text, std::size_t from) {
   return {from, run_end(text, from, [](char c) { return !ends_value(c); })};
 }
 
-// NAME=VALUE wherever it stands. A "=" inside a value already hidden starts
-// no new assignment, so every character is read a bounded number of times.
+// NAME=VALUE wherever it stands, or NAME = VALUE as configuration files
+// write it. A "=" inside a value already hidden starts no new assignment, so
+// every character is read a bounded number of times; "==" compares.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
-    if (equals < covered) continue;
-    std::size_t name = equals;
+    if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '=')) continue;
+    std::size_t name_end = equals;
+    while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+    std::size_t name = name_end;
     while (name > 0 && !ends_name(text[name - 1])) --name;
-    if (name == equals || !looks_like_credential(text.substr(name, equals - name))) continue;
-    const Span value = assigned_value(text, equals + 1);
+    if (name == name_end || !looks_like_credential(text.substr(name, name_end - name))) continue;
+    const bool spaced = name_end < equals;
+    const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1);
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
@@ -122,7 +127,7 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     const char opener = name == 0 ? '\0' : text[name - 1];
     if (opener != '\0' && !is_space(opener) && !is_quote(opener)) continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
-    const std::size_t value = run_end(text, colon + 1, [](char c) { return c == ' ' || c == '\t'; });
+    const std::size_t value = run_end(text, colon + 1, is_blank);
     std::size_t end = is_quote(opener) ? text.find_first_of(std::string{opener, '\n', '\r'}, value)
                                        : text.find_first_of(kLineEnds, value);
     if (end == std::string_view::npos) end = text.size();
@@ -204,8 +209,9 @@ constexpr TokenFormat kTokenFormats[] = {
 // the first two opening "eyJ" (the encoded "{\"").
 std::size_t jwt_end(std::string_view text, std::size_t at) {
   constexpr std::string_view kJsonStart = "eyJ";
+  if (!text.substr(at).starts_with(kJsonStart)) return at;
   const std::size_t first = run_end(text, at, is_token_character);
-  if (!text.substr(at).starts_with(kJsonStart) || first >= text.size() || text[first] != '.') return at;
+  if (first >= text.size() || text[first] != '.') return at;
   if (!text.substr(first + 1).starts_with(kJsonStart)) return at;
   const std::size_t second = run_end(text, first + 1, is_token_character);
   if (second >= text.size() || text[second] != '.') return at;

@@ -20,12 +20,13 @@ namespace quorlin::configuration {
 //   the path); a user with no password that looks like a token (a format
 //   below, or 20 or more letters, digits, "-" and "_" holding both letters and
 //   digits);
-// - the value of an assignment NAME=VALUE whose NAME (the run before "=" after
-//   whitespace, a quote, ";", "&", "?", "," or a bracket) looks like a
-//   credential: DB_PASSWORD=..., --password=..., -Dx.trustStorePassword=...,
-//   Password=...; in a connection string, ?...&access_token=... in a query.
+// - the value of an assignment NAME=VALUE, or NAME = VALUE, whose NAME (the
+//   run before "=" after whitespace, a quote, ";", "&", "?", ",", "|", "!"
+//   or a bracket) looks like a credential: DB_PASSWORD=..., --password=...,
+//   -Dx.trustStorePassword=..., Password=...; in a connection string,
+//   ?...&access_token=... in a query, password = ... in a configuration file.
 //   The value ends at whitespace, ";", "&" or a quote, or, when it opens with a
-//   quote, at the closing one;
+//   quote, at the closing one; "==" compares and assigns nothing;
 // - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-"
 //   and "_" after the start, whitespace or a quote) looks like a credential,
 //   to the end of the line or the quote that opened the header;
