@@ -53,9 +53,6 @@ bool is_credential_pair(const json::Array& items) {
          looks_like_credential(*name);
 }
 
-void hide_unless_null(json::Value& value) {
-  if (!value.is_null()) value = json::Value(kRedacted);
-}
 
 // Where a value stands: under a sensitive record (every string and number
 // hidden), as an element of an array (a NAME=VALUE string is read whole), as
@@ -70,12 +67,23 @@ struct Place {
   std::size_t depth = 0;
 };
 
-// What one walk has spent: texts that looked like JSON and did not read as
-// it. Each costs a failed reading; past kMostFailedReadings such texts are
-// hidden whole rather than read, so that a value of many near-JSON strings
-// costs no more than one of plain strings.
+// What one walk has done: how many values it hid, which tells whether a JSON
+// text held in a string changed without comparing it; and how many texts
+// looked like JSON and did not read as it. Each of those costs a failed
+// reading; past kMostFailedReadings such texts are hidden whole rather than
+// read, so that a value of many near-JSON strings costs no more than one of
+// plain strings.
 struct Walk {
+  std::size_t hidden = 0;
   std::size_t failed_readings = 0;
+
+  json::Value hide() {
+    ++hidden;
+    return json::Value(kRedacted);
+  }
+  void hide_unless_null(json::Value& value) {
+    if (!value.is_null()) value = hide();
+  }
 };
 constexpr std::size_t kMostFailedReadings = 256;
 
@@ -141,8 +149,10 @@ std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Pl
   if (walk.failed_readings >= kMostFailedReadings) return std::string(kRedacted);
   if (std::optional<json::Value> held = held_json(walk, text)) {
     if (place.depth + json::nesting_depth(*held) > json::kMaxDepth) return std::string(kRedacted);
-    json::Value redacted = redact(walk, *held, {.registry_logins = place.registry_logins, .depth = place.depth});
-    if (redacted == *held) return std::nullopt;
+    const std::size_t hidden_before = walk.hidden;
+    json::Value redacted =
+        redact(walk, std::move(*held), {.registry_logins = place.registry_logins, .depth = place.depth});
+    if (walk.hidden == hidden_before) return std::nullopt;
     return json::to_compact(redacted);
   }
   return hide_secrets_in_text(text, place.array_element);
@@ -153,10 +163,10 @@ std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Pl
 // and the argument after a credential flag, are hidden.
 void redact_array(Walk& walk, json::Array& items, Place place, const std::vector<bool>& sensitive_parameters = {}) {
   if (!place.hidden) {
-    if (is_credential_pair(items)) hide_unless_null(items[1]);
+    if (is_credential_pair(items)) walk.hide_unless_null(items[1]);
     for (std::size_t index = 0; index + 1 < items.size(); ++index) {
       const json::String* flag = items[index].if_string();
-      if (flag != nullptr && is_credential_flag(*flag)) hide_unless_null(items[++index]);
+      if (flag != nullptr && is_credential_flag(*flag)) walk.hide_unless_null(items[++index]);
     }
   }
   for (std::size_t index = 0; index < items.size(); ++index) {
@@ -186,7 +196,7 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
       continue;
     } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
                (place.registry_logins && is_named(member.key, kRegistryLogin))) {
-      member.value = json::Value(kRedacted);
+      member.value = walk.hide();
     } else {
       Place member_place = inside;
       member_place.registry_logins = place.registry_logins || is_named(member.key, kRegistryLogins);
@@ -200,9 +210,10 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
 json::Value redact(Walk& walk, json::Value value, Place place) {
   switch (value.kind()) {
     case json::Kind::Number:
-      return place.hidden ? json::Value(kRedacted) : std::move(value);
+      return place.hidden ? walk.hide() : std::move(value);
     case json::Kind::String:
       if (std::optional<std::string> shown = redacted_string(walk, value.as_string(), place)) {
+        ++walk.hidden;
         return json::Value(std::move(*shown));
       }
       return value;
@@ -228,7 +239,11 @@ json::Value redact_secrets(json::Value value) {
   return redact(walk, std::move(value), {});
 }
 
-bool holds_secrets(const json::Value& value) { return redact_secrets(value) != value; }
+bool holds_secrets(const json::Value& value) {
+  Walk walk;
+  redact(walk, value, {});
+  return walk.hidden > 0;
+}
 
 json::Value redact_configuration_resolution(json::Value elements) {
   if (!elements.is_array()) return redact_secrets(std::move(elements));
