@@ -4,8 +4,11 @@
 // member inside a value and as a member of an environment. A hidden secret
 // appears nowhere in the answer, in clear or encoded, and the answer does not
 // change when only the secret does; names that are no credentials show their
-// values. The name rule and the redaction of members inside a value are also
-// called directly.
+// values. Secrets held inside strings under ordinary names (commands,
+// connection strings, header lines, argument lists, token formats, JSON
+// texts) are hidden on every road too, while what is plainly no secret stays
+// byte for byte. The name rule and the redaction of members inside a value
+// are also called directly.
 #include <gtest/gtest.h>
 
 #include <cctype>
