@@ -1,9 +1,11 @@
 // Throughput of certificates and audit bundles on results whose evidence list
 // and implementation sum grow by 10x: the certificate, AUDIT_BUNDLE and
-// PROJECT_AUDIT_BUNDLE.
+// PROJECT_AUDIT_BUNDLE; and of the redaction of an environment whose
+// strings, commands and near-JSON texts grow by 10x.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 #include "api/formula.h"
 #include "json/value.h"
@@ -69,8 +71,41 @@ void BM_ProjectAuditBundle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// An environment of one command string holding `size` fragments in the shapes
+// the redaction reads, and a list of `size` strings that look like JSON and
+// do not read as it.
+Value make_environment(std::size_t size) {
+  static constexpr std::string_view kFragment =
+      "export API_TOKEN=a1b2c3 && git clone https://x-access-token:p4ss@github.com/o/r.git "
+      "curl -H 'Authorization: Bearer t0k3n' --password pw ghp_abcdefghijklmnopqrstuvwxyz0123456789 "
+      "host=db password=s3cret LANG=C.UTF-8 --epochs 3 sk-SK eyJhbGciOi.eyJzdWIi.c2ln\n";
+  std::string command;
+  command.reserve(kFragment.size() * size);
+  Array near_json;
+  for (std::size_t i = 0; i < size; ++i) {
+    command.append(kFragment);
+    near_json.push_back(R"({"a"})");
+  }
+  return Object{{"command", std::move(command)}, {"texts", std::move(near_json)}};
+}
+
+void BM_EnvironmentRedaction(benchmark::State& state) {
+  Value environment = make_environment(state.range(0));
+  const std::size_t bytes = environment.get("command")->as_string().size();
+  Value request = Object{{"kernel", "F"},
+                         {"operation", "AUDIT_BUNDLE"},
+                         {"result", make_result(1)},
+                         {"environment", std::move(environment)}};
+  for (auto _ : state) {
+    Value response = quorlin::kernel::execute_kernel(request);
+    benchmark::DoNotOptimize(response);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 BENCHMARK(BM_Certificate)->RangeMultiplier(10)->Range(10, 100000);
 BENCHMARK(BM_AuditBundle)->RangeMultiplier(10)->Range(10, 100000);
 BENCHMARK(BM_ProjectAuditBundle)->RangeMultiplier(10)->Range(10, 100000);
+BENCHMARK(BM_EnvironmentRedaction)->RangeMultiplier(10)->Range(10, 10000);
 
 }  // namespace

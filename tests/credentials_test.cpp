@@ -4,10 +4,16 @@
 // member inside a value and as a member of an environment. A hidden secret
 // appears nowhere in the answer, in clear or encoded, and the answer does not
 // change when only the secret does; names that are no credentials show their
-// values. The name rule and the redaction of members inside a value are also
-// called directly.
+// values. Secrets held inside strings under ordinary names (commands,
+// connection strings, header lines, argument lists, token formats, JSON
+// texts) are hidden on every road too, while what is plainly no secret stays
+// byte for byte. The name rule and the redaction of members inside a value
+// are also called directly.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,12 @@ const char* const kCredentialNames[] = {
     "webhookurl",  "id_rsa",        "ID_RSA",        "id_ed25519",         "id_ecdsa",
     "PASSWORDHASH", "AWSSECRETACCESSKEY", "secretaccesskey", "SSHPRIVATEKEY", "dbpasswdold",
     "myapikeyvalue", "DB_PWD",      "MYSQL_PWD",
+    // Keys by the services that issue them, a password's short form, and
+    // where registry logins are written.
+    "OPENAI_KEY",  "AZURE_OPENAI_KEY", "STRIPE_KEY", "SENDGRID_KEY",     "AZURE_STORAGE_KEY",
+    "STORAGE_ACCOUNT_KEY", "Ocp-Apim-Subscription-Key", "x-functions-key", "APP_KEY", "DD_APP_KEY",
+    "NEW_RELIC_LICENSE_KEY", "LICENSE_KEY", "ALGOLIA_ADMIN_KEY", "DEPLOY_KEY", "GCP_SA_KEY",
+    "COSIGN_KEY",  "LDAP_BIND_PW",  "DOCKER_AUTH_CONFIG", "REGISTRY_AUTH", "KAFKA_SASL_JAAS_CONFIG",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -69,6 +81,11 @@ const char* const kOtherNames[] = {
     "token_type",
     "PATH",           "primary_key",   "compass",      "secretary",     "compat",
     "author",         "authority",     "header",       "proxy_host",    "identity",
+    // A tokenizer's vocabulary, switches, a key pair's public half and keys
+    // of tables and caches.
+    "eos_token",      "pad_token_id",  "special_tokens", "token_type_ids", "bos_token",
+    "additional_special_tokens", "mask_token", "webhook_enabled", "password_required", "id_rsa_pub",
+    "partition_key",  "cache_key",     "foreign_key",  "key",           "KEY_NAME",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -166,14 +183,32 @@ std::string hexadecimal(std::string_view bytes, const char* digits) {
   return encoded;
 }
 
+// `bytes` percent-encoded: every byte, or (`all` false) every byte but the
+// unreserved letters, digits and "-._~".
+std::string percent_encoded(std::string_view bytes, bool all) {
+  std::string encoded;
+  for (const char c : bytes) {
+    const bool unreserved = std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view("-._~").find(c) != std::string_view::npos;
+    if (unreserved && !all) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += hexadecimal(std::string_view(&c, 1), "0123456789ABCDEF");
+    }
+  }
+  return encoded;
+}
+
 // The spellings a secret could leak in: clear, reversed, base64, hexadecimal
-// in either case, and its unsalted SHA-256 digest.
+// in either case, URL-encoded, and its unsalted SHA-256 digest.
 std::vector<std::string> spellings_of(const std::string& secret) {
   return {secret,
           std::string(secret.rbegin(), secret.rend()),
           base64(secret),
           hexadecimal(secret, "0123456789abcdef"),
           hexadecimal(secret, "0123456789ABCDEF"),
+          percent_encoded(secret, false),
+          percent_encoded(secret, true),
           digest::sha256_hex(secret)};
 }
 
@@ -346,14 +381,303 @@ TEST(CredentialRedaction, ShapesAreReadExactly) {
       // and nulls.
       {R"([{"Key":"API_TOKEN","Value":{"id":7,"on":true},"source":"vault","note":"rotated","n":null,"ok":false}])",
        R"([{"Key":"API_TOKEN","Value":"<redacted>","n":null,"note":"<redacted>","ok":false,"source":"vault"}])"},
+      // A port then a path leaves an "@" in the path; a port after the host
+      // does not hide the password before it.
+      {R"({"u":["https://me:12345/x@host","docker://r.example:5000/a@sha256:ab","https://u:pw@h:5000/a"]})",
+       R"({"u":["https://me:12345/x@host","docker://r.example:5000/a@sha256:ab","https://u:<redacted>@h:5000/a"]})"},
+      // An assignment's empty value hides nothing; in an array element the
+      // whole text after the first "=" is the value.
+      {R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=two words"],"flag":["--password"]})",
+       R"({"cmd":"DB_PASSWORD= ./run.sh","env":["DB_PASSWORD=<redacted>"],"flag":["--password"]})"},
+      // "==" and "!=" compare rather than assign.
+      {R"({"a":"if password == x","b":"password != 3"})", R"({"a":"if password == x","b":"password != 3"})"},
       {R"([{"name":"db","sensitive":"yes","steps":[{"source":"CLI_ARGUMENT","value":{"a":1},"reason":"R","selected":true}]}])",
-       R"([{"name":"db","sensitive":"yes","steps":[{"reason":"<redacted>","selected":true,"source":"CLI_ARGUMENT","value":"<redacted>"}]}])"},
+       R"([{"name":"db","sensitive":"yes","steps":[{"reason":"R","selected":true,"source":"CLI_ARGUMENT","value":"<redacted>"}]}])"},
   };
   for (const auto& c : cases) {
     const json::Value assembled =
         json::parse(run_kernel(kernel_request("E", "ASSEMBLE_PROVENANCE", std::string(R"("environment":)") + c.environment).c_str())
                         .response);
     EXPECT_EQ(testing::at(assembled, "/result/graph/nodes/0/metadata"), c.shown) << c.environment;
+  }
+}
+
+
+// Secrets inside what a string holds, under names that are no credentials:
+// %S% marks the secret, and `shown` texts of the answer stay as they are
+// given. A row takes its own secrets when a format fixes their length.
+struct ContentRow {
+  const char* label;
+  const char* environment;
+  std::vector<std::string> shown;
+  std::vector<std::string> secrets = {};
+};
+
+const std::vector<std::string> kContentSecrets = {"Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1A",
+                                                  "Wq3Er5Ty7Ui9Op1As3Df5Gh7Jk9Lz2Xc4Vb",
+                                                  "Mn8Bv6Cx4Za2Sd0Fg8Hj6Kl4Qw2Er0Ty8Ui6OpLk"};
+const std::vector<std::string> kAwsKeySecrets = {"Q7ZK2M4XW9PLR3TB", "A1B2C3D4E5F6G7H8", "ZZ99YY88XX77WW66"};
+const std::vector<std::string> kGoogleKeySecrets = {"Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1Aa_0",
+                                                    "Wq3Er5Ty7Ui9Op1As3Df5Gh7Jk9Lz2Xc4-b",
+                                                    "Mn8Bv6Cx4Za2Sd0Fg8Hj6Kl4Qw2Er0Ty8Ui"};
+
+const ContentRow kContentRows[] = {
+    {"URL before an assignment",
+     R"({"script":["git clone https://x-access-token:%S%@github.com/org/repo.git --config core.autocrlf=false"]})",
+     {R"(["git clone https://x-access-token:<redacted>@github.com/org/repo.git --config core.autocrlf=false"])"}},
+    {"assignment before a command", R"({"command":"DB_PASSWORD=%S% ./run.sh"})",
+     {R"("DB_PASSWORD=<redacted> ./run.sh")"}},
+    {"exported assignment", R"({"cmd":"export API_TOKEN=%S% && make deploy"})",
+     {R"("export API_TOKEN=<redacted> && make deploy")"}},
+    {"flag assignment", R"({"cmd":"deploy --password=%S% --region eu-west-1"})",
+     {R"("deploy --password=<redacted> --region eu-west-1")"}},
+    {"dotenv text", R"({"dotenv":"LANG=C.UTF-8\nSECRET_KEY=%S%\nDEBUG=0\n"})",
+     {R"("LANG=C.UTF-8\nSECRET_KEY=<redacted>\nDEBUG=0\n")"}},
+    {"configuration file text", R"({"ini":"[db]\nhost = db\npassword = %S%\n"})",
+     {R"("[db]\nhost = db\npassword = <redacted>\n")"}},
+    {"system property", R"({"JAVA_OPTS":"-Xmx2g -Djavax.net.ssl.trustStorePassword=%S%"})",
+     {R"("-Xmx2g -Djavax.net.ssl.trustStorePassword=<redacted>")"}},
+    {"keyword connection string", R"({"libpq":"host=db port=5432 user=app password=%S% dbname=main"})",
+     {R"("host=db port=5432 user=app password=<redacted> dbname=main")"}},
+    {"semicolon connection string", R"({"mssql":"Server=db;Database=main;User Id=app;Password=%S%;"})",
+     {R"("Server=db;Database=main;User Id=app;Password=<redacted>;")"}},
+    {"ODBC connection string", R"({"odbc":"DRIVER={PostgreSQL};SERVER=db;UID=app;PWD=%S%;"})",
+     {R"("DRIVER={PostgreSQL};SERVER=db;UID=app;PWD=<redacted>;")"}},
+    {"JDBC query parameter", R"({"jdbc":"jdbc:postgresql://db:5432/main?user=app&password=%S%"})",
+     {R"("jdbc:postgresql://db:5432/main?user=app&password=<redacted>")"}},
+    {"access token parameter", R"({"items":"https://api.example.com/v1/items?limit=10&access_token=%S%"})",
+     {R"("https://api.example.com/v1/items?limit=10&access_token=<redacted>")"}},
+    {"quoted assignment", R"({"KAFKA_OPTS":"PlainLoginModule required username=\"app\" password=\"%S%\";"})",
+     {R"("PlainLoginModule required username=\"app\" password=\"<redacted>\";")"}},
+    {"header lines", R"({"headers":["Authorization: Bearer %S%","Accept: */*"]})",
+     {R"(["Authorization: <redacted>","Accept: */*"])"}},
+    {"header in a command", R"({"cmd":"curl -H 'Authorization: Bearer %S%' https://api.example.com/v1"})",
+     {R"("curl -H 'Authorization: <redacted>' https://api.example.com/v1")"}},
+    {"argument list", R"({"argv":["python","train.py","--api-key","%S%","--epochs","3"]})",
+     {R"(["python","train.py","--api-key","<redacted>","--epochs","3"])"}},
+    {"argument list of a client", R"({"command":["mysql","--password","%S%","-h","db"]})",
+     {R"(["mysql","--password","<redacted>","-h","db"])"}},
+    {"flag and value in a command", R"({"cmd":"python train.py --api-key %S% --epochs 3"})",
+     {R"("python train.py --api-key <redacted> --epochs 3")"}},
+    {"token as a URL's user", R"({"index":"https://%S%@pkgs.example.com/simple/"})",
+     {R"("https://<redacted>@pkgs.example.com/simple/")"}},
+    {"PEM private key",
+     R"({"note":"-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA%S%\n-----END RSA PRIVATE KEY-----\n"})",
+     {R"({"note":"<redacted>\n"})"}},
+    {"AWS access key id", R"({"note":"aws AKIA%S% eu-west-1","other":"ASIA%S%"})",
+     {R"({"note":"aws <redacted> eu-west-1","other":"<redacted>"})"}, kAwsKeySecrets},
+    {"GitHub tokens", R"({"a":"ghp_%S%","b":"github_pat_11AB_%S%","c":"https://ghs_%S%@github.com/org/x"})",
+     {R"({"a":"<redacted>","b":"<redacted>","c":"https://<redacted>@github.com/org/x"})"}},
+    {"GitLab and Slack tokens", R"({"a":"glpat-%S%","b":"xoxb-1234-%S%"})", {R"({"a":"<redacted>","b":"<redacted>"})"}},
+    {"JWT", R"({"note":"Bearer eyJhbGciOiJIUzI1NiJ9.eyJ%S%.c2lnbmF0dXJl"})", {R"({"note":"Bearer <redacted>"})"}},
+    {"API keys", R"({"a":"sk-proj-%S%","b":"sk_live_%S%","c":"rk_live_%S%"})",
+     {R"({"a":"<redacted>","b":"<redacted>","c":"<redacted>"})"}},
+    {"Google key", R"({"maps":"key AIza%S% here"})", {R"({"maps":"key <redacted> here"})"}, kGoogleKeySecrets},
+    {"JSON held in a string",
+     R"({"VCAP_SERVICES":"{\"db\":[{\"credentials\":{\"uri\":\"postgres://app:%S%@db:5432/main\"},\"name\":\"main\"}]}"})",
+     {R"({"VCAP_SERVICES":"{\"db\":[{\"credentials\":\"<redacted>\",\"name\":\"main\"}]}"})"}},
+    {"JSON of an application in a string",
+     R"({"SPRING_APPLICATION_JSON":" {\"spring\":{\"datasource\":{\"url\":\"jdbc:postgresql://db/main\",\"password\":\"%S%\"}}} "})",
+     {R"("{\"spring\":{\"datasource\":{\"password\":\"<redacted>\",\"url\":\"jdbc:postgresql://db/main\"}}}")"}},
+    {"JSON in JSON in a string", R"({"outer":"[\"{\\\"token\\\":\\\"%S%\\\"}\",\"plain\"]"})",
+     {R"({"outer":"[\"{\\\"token\\\":\\\"<redacted>\\\"}\",\"plain\"]"})"}},
+    {"key of a named record", R"({"keys":[{"name":"openai","key":"%S%","sensitive":true}]})",
+     {R"({"key":"<redacted>","name":"openai","sensitive":true})"}},
+    {"sensitive mark in any case",
+     R"({"vars":[{"name":"db","Sensitive":true,"value":"%S%"},{"name":"pin","SENSITIVE":"yes","current":"%S%"}]})",
+     {R"({"Sensitive":true,"name":"db","value":"<redacted>"})", R"({"SENSITIVE":"yes","current":"<redacted>","name":"pin"})"}},
+    {"resolved configuration",
+     R"({"config":[{"name":"DB_PASSWORD","resolved_source":"CLI_ARGUMENT","resolved_value":"%S%","status":"PARAMETER_RESOLVED",)"
+     R"("steps":[{"reason":"HIGHEST_PRECEDENCE_LAST_OVERRIDE","selected":true,"source":"CLI_ARGUMENT",)"
+     R"("source_location":{"file":"deploy.yaml","line":3},"value":"%S%"}]}]})",
+     {R"({"name":"DB_PASSWORD","resolved_source":"CLI_ARGUMENT","resolved_value":"<redacted>","status":"PARAMETER_RESOLVED",)"
+      R"("steps":[{"reason":"HIGHEST_PRECEDENCE_LAST_OVERRIDE","selected":true,"source":"CLI_ARGUMENT",)"
+      R"("source_location":{"file":"deploy.yaml","line":3},"value":"<redacted>"}]})"}},
+    {"service keys",
+     R"({"OPENAI_KEY":"%S%","Ocp-Apim-Subscription-Key":"%S%","x-functions-key":"%S%","NEW_RELIC_LICENSE_KEY":"%S%",)"
+     R"("GCP_SA_KEY":"%S%","LDAP_BIND_PW":"%S%","REGISTRY_AUTH":"%S%","DOCKER_AUTH_CONFIG":"%S%","sort_key":"ts"})",
+     {R"("OPENAI_KEY":"<redacted>")", R"("LDAP_BIND_PW":"<redacted>")", R"("sort_key":"ts")"}},
+    {"docker registry logins",
+     R"({"docker":{"auths":{"registry.example.com":{"auth":"%S%","email":"ops@example.org"}}}})",
+     {R"({"auths":{"registry.example.com":{"auth":"<redacted>","email":"ops@example.org"}}})"}},
+};
+
+// What is plainly no secret, each shown byte for byte on every road.
+const char* const kContentControls[] = {
+    R"({"eos_token":"</s>","bos_token":"<s>","pad_token":"<pad>","unk_token":"<unk>","mask_token":"[MASK]",)"
+    R"("sep_token":"[SEP]","cls_token":"[CLS]","pad_token_id":0,"special_tokens":["<pad>","</s>"],"token_type_ids":[0,0,1]})",
+    R"({"webhook_enabled":true,"SLACK_WEBHOOK_DISABLED":"1","password_required":"yes",)"
+    R"("id_rsa_pub":"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKx7 ops@example.org"})",
+    R"({"image":"docker://registry.example.com:5000/team/app@sha256:4f1d9c2e7b3a6f0c8d5e9a1b2c3d4e5f60718293a4b5c6d7e8f90123456789ab"})",
+    R"({"cmd":"LANG=C OMP_NUM_THREADS=4 make -j8","argv":["train","--epochs","31337","--lr=0.001"],"flags":"--epochs 31337 --lr=0.001"})",
+    R"({"LANG":"sk_SK.UTF-8","locale":"sk-SK","languages":"sk-SK,cs-CZ"})",
+    R"({"data":["/data/train.csv","/data/test.csv"],"headers":["Accept: */*","Content-Type: application/json"]})",
+    R"({"home":"https://alice@wiki.example.com/page","repo":"git@github.com:org/repo.git","mirror":"ssh://git@git.example.com:2222/org/x.git"})",
+    R"({"public_key":"ssh-ed25519 AAAA","primary_key":"id","sort_key":"ts","partition_key":"region","cache_key":"v1","foreign_key":"user_id"})",
+    R"({"SPRING_APPLICATION_JSON":"{ \"server\": {\"port\": 8080} }","list":"[1, 2, 3]","braces":"{not json}"})",
+};
+
+// The digest a bundle carries is the digest of what it writes out: its
+// members but "payload_hash", compact, or a project bundle's "payload".
+void expect_sealed_as_written(const Placement& road, const std::string& answer, const std::string& label) {
+  if (road.kernel != nullptr && std::string_view(road.operation) != "AUDIT_BUNDLE" &&
+      std::string_view(road.operation) != "PROJECT_AUDIT_BUNDLE") {
+    return;
+  }
+  json::Value bundle = json::parse(answer);
+  if (road.kernel != nullptr) bundle = *bundle.get("result");
+  const std::string sealed = bundle.get("payload_hash")->as_string();
+  if (road.kernel != nullptr && std::string_view(road.operation) == "PROJECT_AUDIT_BUNDLE") {
+    EXPECT_EQ(digest::sha256_hex(json::to_compact(*bundle.get("payload"))), sealed) << label;
+    return;
+  }
+  bundle.as_object().erase("payload_hash");
+  EXPECT_EQ(digest::sha256_hex(json::to_compact(bundle)), sealed) << label;
+}
+
+std::string content_answer(const Placement& road, const std::string& environment, const std::string& first,
+                           const std::string& second) {
+  std::string members = replace_all(road.members, "RESULT", verified_result_json());
+  members = replace_all(members, "FIRST", replace_all(environment, "%S%", first));
+  members = replace_all(members, "SECOND", replace_all(environment, "%S%", second));
+  if (road.kernel == nullptr) return exported_bundle(members);
+  const auto outcome = run_kernel(kernel_request(road.kernel, road.operation, members).c_str());
+  EXPECT_EQ(outcome.error, "") << members;
+  return outcome.response;
+}
+
+// Every row on every road: the secrets appear nowhere, in clear or encoded,
+// what is no secret stays as given, the answer is the same whatever the
+// secrets, and a bundle's digest is that of the text it writes.
+TEST(CredentialRedaction, SecretsInsideStringsAreHiddenOnEveryRoad) {
+  for (const ContentRow& row : kContentRows) {
+    const std::vector<std::string>& secrets = row.secrets.empty() ? kContentSecrets : row.secrets;
+    for (const Placement& road : kEnvironmentRoads) {
+      const std::string label = std::string(row.label) + " on the " + road.label;
+      const std::string answer = content_answer(road, row.environment, secrets[0], secrets[1]);
+      ASSERT_FALSE(answer.empty()) << label;
+      for (const std::string& secret : {secrets[0], secrets[1]}) {
+        for (const std::string& spelling : spellings_of(secret)) {
+          EXPECT_FALSE(holds(answer, spelling)) << label << ": " << spelling << "\n" << answer;
+        }
+      }
+      for (const std::string& shown : row.shown) EXPECT_TRUE(holds(answer, shown)) << label << ": " << shown << "\n" << answer;
+      EXPECT_EQ(content_answer(road, row.environment, secrets[0], secrets[0]), answer) << label;
+      EXPECT_EQ(content_answer(road, row.environment, secrets[2], secrets[1]), answer) << label;
+      expect_sealed_as_written(road, answer, label);
+    }
+  }
+}
+
+TEST(CredentialRedaction, PlainValuesStayByteForByteOnEveryRoad) {
+  for (const char* environment : kContentControls) {
+    const std::string compact = json::to_compact(json::parse(environment));
+    for (const Placement& road : kEnvironmentRoads) {
+      const std::string answer = content_answer(road, environment, "", "");
+      const std::string label = std::string(environment) + " on the " + road.label;
+      EXPECT_TRUE(holds(answer, compact)) << label << "\n" << answer;
+      EXPECT_FALSE(holds(answer, "<redacted>")) << label;
+      expect_sealed_as_written(road, answer, label);
+    }
+  }
+}
+
+// RESOLVE_CONFIGURATION's answer for a sensitive parameter, assembled into a
+// provenance graph or a project bundle, shows what it showed: every record is
+// found there whole, its source, location, reason and status included.
+TEST(CredentialRedaction, AssembledResolutionKeepsWhatItShowed) {
+  const std::string parameters =
+      R"("parameters":[{"name":"db","source":"CONFIG_FILE","value":"%S%","sensitive":true,)"
+      R"("source_location":{"file":"conf.yaml","line":3}},{"name":"db","source":"CLI_ARGUMENT","value":"%S%",)"
+      R"("source_location":"argv[2]"},{"name":"DB_PASSWORD","source":"DEFAULT_ARGUMENT","value":"%S%"}])";
+  const std::string resolved = json::to_compact(*json::parse(
+      run_kernel(kernel_request("E", "RESOLVE_CONFIGURATION", replace_all(parameters, "%S%", kContentSecrets[0])).c_str())
+          .response)
+                                                         .get("result"));
+  EXPECT_TRUE(holds(resolved, R"("reason":"OVERRIDDEN_BY:CLI_ARGUMENT","selected":false,"source":"CONFIG_FILE",)"
+                              R"("source_location":{"file":"conf.yaml","line":3},"value":"<redacted>")"))
+      << resolved;
+  const Placement roads[] = {
+      {"provenance", "E", "ASSEMBLE_PROVENANCE", R"("configuration_resolution":FIRST)"},
+      {"project bundle", "F", "PROJECT_AUDIT_BUNDLE", R"("project":{"provenance":{"configuration_resolution":FIRST}})"},
+  };
+  const json::Value records = json::parse(resolved);
+  for (const Placement& road : roads) {
+    const std::string answer = content_answer(road, resolved, "", "");
+    for (const json::Value& record : records.as_array()) {
+      EXPECT_TRUE(holds(answer, json::to_compact(record))) << road.label << ": " << json::to_compact(record) << "\n" << answer;
+    }
+    for (const std::string& spelling : spellings_of(kContentSecrets[0])) EXPECT_FALSE(holds(answer, spelling)) << road.label;
+  }
+}
+
+// Random environments mixing secrets in every shape with plain values, each
+// sealed twice with secrets of different lengths: the two answers are the
+// same bytes, and every plain value stays.
+TEST(CredentialRedaction, AnswersDoNotTellSecretsApart) {
+  const char* const secret_shapes[] = {
+      R"({"DB_PASSWORD":"%S%"})",
+      R"({"cmd":"export API_TOKEN=%S% && make deploy"})",
+      R"({"argv":["train","--api-key","%S%","--epochs","3"]})",
+      R"({"headers":["Authorization: Bearer %S%","Accept: */*"]})",
+      R"({"dsn":"Server=db;Password=%S%;"})",
+      R"({"url":"https://app:%S%@db.example.com:5432/main"})",
+      R"({"index":"https://%S%@pkgs.example.com/simple/"})",
+      R"({"note":"ghp_%S%"})",
+      R"({"note":"Bearer eyJhbGciOiJIUzI1NiJ9.eyJ%S%.c2ln"})",
+      R"({"VCAP_SERVICES":"{\"db\":{\"password\":\"%S%\",\"host\":\"db\"}}"})",
+      R"({"vars":[{"name":"openai","key":"%S%","Sensitive":true}]})",
+      R"({"env":["LANG=C","SECRET_KEY=%S%"]})",
+      R"({"OPENAI_KEY":"%S%"})",
+  };
+  const char* const plain_values[] = {
+      R"({"PATH":"/usr/local/bin:/usr/bin"})",
+      R"({"cmd":"LANG=C OMP_NUM_THREADS=4 make -j8"})",
+      R"({"argv":["train","--epochs","31337","--lr=0.001"]})",
+      R"({"image":"docker://registry.example.com:5000/team/app@sha256:4f1d9c2e7b3a6f0c8d5e9a1b"})",
+      R"({"home":"https://alice@wiki.example.com/page"})",
+      R"({"eos_token":"</s>"})",
+      R"({"locale":"sk-SK"})",
+      R"({"data":["/data/train.csv","/data/test.csv"]})",
+      R"({"webhook_enabled":true})",
+      R"({"sort_key":"ts"})",
+      R"({"json":"{\"port\": 8080}"})",
+  };
+  std::mt19937 random(86);
+  const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  const auto secret_of_length = [&](std::size_t length) {
+    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string secret = "Q7";
+    while (secret.size() < length) {
+      secret += pick(3) == 0 ? static_cast<char>('0' + pick(10)) : kLetters[pick(kLetters.size())];
+    }
+    return secret;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::string environment = "[";
+    std::vector<std::string> plain;
+    const std::size_t items = 3 + pick(6);
+    for (std::size_t item = 0; item < items; ++item) {
+      if (item > 0) environment += ",";
+      if (pick(2) == 0) {
+        environment += secret_shapes[pick(std::size(secret_shapes))];
+      } else {
+        plain.push_back(json::to_compact(json::parse(plain_values[pick(std::size(plain_values))])));
+        environment += plain.back();
+      }
+    }
+    environment += "]";
+    const std::size_t length = 30 + pick(20);
+    const std::string first = secret_of_length(length);
+    const std::string second = secret_of_length(length + 1 + pick(10));
+    for (const Placement& road : kEnvironmentRoads) {
+      const std::string label = environment + " on the " + road.label;
+      const std::string answer = content_answer(road, environment, first, first);
+      EXPECT_EQ(content_answer(road, environment, second, second), answer) << label;
+      for (const std::string& value : plain) EXPECT_TRUE(holds(answer, value)) << label << ": " << value;
+      for (const std::string& spelling : spellings_of(first)) EXPECT_FALSE(holds(answer, spelling)) << label;
+      expect_sealed_as_written(road, answer, label);
+    }
   }
 }
 
@@ -373,6 +697,26 @@ TEST(Credentials, NamesThatLookLikeSecrets) {
   for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",
                            "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens"}) {
     EXPECT_FALSE(looks_like_credential(name)) << name;
+  }
+}
+
+// A JSON text held in a string is read within the depth policy, counted from
+// the outermost root: one that would nest past it is hidden whole.
+TEST(Credentials, JsonHeldInStringsIsReadWithinTheDepthPolicy) {
+  const std::string deep = std::string(126, '[') + std::string(126, ']');
+  const std::string shallow = R"({"x":")" + deep + R"("})";
+  EXPECT_EQ(json::to_compact(redact_secrets(json::parse(shallow))), shallow);
+  EXPECT_EQ(json::to_compact(redact_secrets(json::parse(R"({"a":)" + shallow + "}"))), R"({"a":{"x":"<redacted>"}})");
+}
+
+// Texts that look like JSON and do not read as it each cost a failed
+// reading: past 256 of them in one value, such texts are hidden whole.
+TEST(Credentials, NearJsonTextsAreReadAFixedNumberOfTimes) {
+  json::Array texts;
+  for (int index = 0; index < 300; ++index) texts.push_back(json::Value(R"({"a"})"));
+  const json::Value redacted = redact_secrets(json::Value(std::move(texts)));
+  for (std::size_t index = 0; index < 300; ++index) {
+    EXPECT_EQ(redacted.as_array()[index].as_string(), index < 256 ? R"({"a"})" : "<redacted>") << index;
   }
 }
 

@@ -80,10 +80,13 @@ json::Value parameter_record(std::string_view name, std::vector<Candidate> candi
   for (const Candidate& candidate : candidates) {
     steps.push_back(step_record(*candidate.value, winner, overridden, sensitive));
   }
+  // The winner's step, the last, already shows its value as the record does,
+  // so the value is redacted once.
+  json::Value resolved_value = *steps.back().get("value");
   json::Object record;
   record.insert_or_assign("name", name);
   record.insert_or_assign("resolved_source", resolved_source);
-  record.insert_or_assign("resolved_value", shown(winner, sensitive));
+  record.insert_or_assign("resolved_value", std::move(resolved_value));
   record.insert_or_assign("status", kResolved);
   record.insert_or_assign("steps", std::move(steps));
   return record;

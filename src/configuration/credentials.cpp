@@ -66,7 +66,8 @@ bool is_one_of(std::string_view word, const std::string_view (&list)[N]) {
 }
 
 // A word is a credential when it, or its singular, ends with one of these.
-constexpr std::string_view kSecretEndings[] = {"passphrase", "passcode", "pwd",    "token",  "credential",
+constexpr std::string_view kToken = "token";
+constexpr std::string_view kSecretEndings[] = {"passphrase", "passcode", "pwd",    kToken,   "credential",
                                                "authorization", "jwt",  "cookie", "bearer", "otp"};
 // A word is a credential when one of these stands anywhere in it, since a
 // name written in one letter case runs its words together (PASSWORDHASH,
@@ -79,9 +80,23 @@ constexpr std::string_view kWordsAroundParts[] = {"secretar", "secretion", "secr
                                                   "secretor", "secreting", "secreted"};
 // A word is a credential when it, or its singular, is one of these: as
 // endings they would catch "bypass", "compass" or "compat".
-constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat"};
+constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat", "pw"};
 // A plural "tokens" after one of these counts or limits words of a text.
 constexpr std::string_view kTokenCounts[] = {"max", "min", "num", "n", "number", "count", "total", "limit"};
+// Words of a tokenizer's vocabulary: a name that holds one of them beside a
+// token names a vocabulary entry (eos_token, pad_token_id, special_tokens,
+// token_type_ids), not an access token.
+constexpr std::string_view kVocabularyWords[] = {"bos",     "eos",  "pad",       "unk", "mask", "sep",
+                                                 "cls",     "special", "type",   "embedding", "id", "ids"};
+// Words that, right after a credential, make the name a switch or the public
+// half of a key pair: webhook_enabled, password_required, id_rsa_pub.
+constexpr std::string_view kSwitchWords[] = {"enabled", "disabled", "required", "pub", "public"};
+// Kinds of key that hold no secret: a name ending in "key" after one of these
+// names a key of a table, an index, a cache or a key pair's public half.
+constexpr std::string_view kPlainKeyKinds[] = {
+    "public",  "primary", "foreign",   "sort",   "partition", "cache",     "hash",       "range",
+    "routing", "shard",   "row",       "unique", "composite", "secondary", "clustering", "index",
+    "lookup",  "group",   "idempotency", "message", "record",  "join",      "dedup",      "surrogate"};
 // Words that, following a credential to the end of the name, count, measure,
 // time, type or locate it rather than hold it: PASSWORD_FILE, token_count,
 // password_min_length, jwt_algorithm.
@@ -104,15 +119,21 @@ constexpr std::string_view kStrings[] = {"string", "str"};
 // Where an authorization is written out: auth_header, auth_string,
 // basic_auth, proxy_auth, digest_auth.
 constexpr std::string_view kAuth[] = {"auth"};
-constexpr std::string_view kAuthCarriers[] = {"header", "string", "basic", "proxy", "digest"};
-constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest"};
+constexpr std::string_view kAuthCarriers[] = {"header", "string", "basic", "proxy", "digest", "config"};
+constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest", "registry"};
+// A JAAS configuration (KAFKA_SASL_JAAS_CONFIG) writes out a login's password.
+constexpr std::string_view kJaas[] = {"jaas"};
+constexpr std::string_view kConfigs[] = {"config"};
 // Private key files as ssh-keygen names them: id_rsa, id_ed25519 (its
 // digits a word of their own).
 constexpr std::string_view kIdentities[] = {"id"};
 constexpr std::string_view kKeyFileKinds[] = {"rsa", "dsa", "ecdsa", "ed"};
 
-// The members that name a record, in ASCII lower case.
-constexpr std::string_view kNameMembers[] = {"name", "key", "variable"};
+// The members that name a record, in ASCII lower case; "key" names it only
+// when it has no "name", beside which a key is a value.
+constexpr std::string_view kNameMember = "name";
+constexpr std::string_view kNameMembers[] = {kNameMember, "key", "variable"};
+constexpr std::string_view kKeyMember = "key";
 constexpr std::string_view kLongestNameMember = "variable";
 
 // Two adjacent words that name a credential together: a first of `firsts`
@@ -137,6 +158,7 @@ constexpr CredentialPair kCredentialPairs[] = {
     {kAuth, kAuthCarriers},
     {kAuthSchemes, kAuth},
     {kIdentities, kKeyFileKinds},
+    {kJaas, kConfigs},
 };
 
 bool is_secret_word(std::string_view word) { return is_one_of(word, kSecretWords) || is_one_of(singular(word), kSecretWords); }
@@ -199,7 +221,7 @@ bool is_credential_word(const std::vector<std::string>& words, std::size_t at, b
   if (one.size() == word.size()) return false;
   for (std::string_view ending : kSecretEndings) {
     if (!one.ends_with(ending)) continue;
-    if (ending != "token") return true;
+    if (ending != kToken) return true;
     return at > 0 && !counted;
   }
   return false;
@@ -210,6 +232,31 @@ bool ends_credential_pair(const std::vector<std::string>& words, std::size_t at)
   if (at == 0) return false;
   return std::any_of(std::begin(kCredentialPairs), std::end(kCredentialPairs), [&](const CredentialPair& pair) {
     return pair.takes_first(words[at - 1]) && pair.takes_second(words[at]);
+  });
+}
+
+// Whether the word at `at`, the last that is no descriptor, is "key" after a
+// word that names no plain kind of key: OPENAI_KEY, Ocp-Apim-Subscription-Key,
+// LICENSE_KEY, but not sort_key or public_key.
+bool ends_in_named_key(const std::vector<std::string>& words, std::size_t at, std::size_t last) {
+  return at == last && at > 0 && words[at] == kKeys[0] && !is_one_of(words[at - 1], kPlainKeyKinds);
+}
+
+// Whether the credential ending at `at` is followed by a switch or public word.
+bool is_switched(const std::vector<std::string>& words, std::size_t at) {
+  return at + 1 < words.size() && is_one_of(words[at + 1], kSwitchWords);
+}
+
+// Whether a credential word is one only as a token (its ending "token" or
+// "tokens"), which a tokenizer's vocabulary also names.
+bool is_token_word(std::string_view word) {
+  if (is_secret_word(word) || holds_secret_part(word)) return false;
+  return word.ends_with(kToken) || singular(word).ends_with(kToken);
+}
+
+bool names_vocabulary(const std::vector<std::string>& words) {
+  return std::any_of(words.begin(), words.end(), [](const std::string& word) {
+    return is_one_of(word, kVocabularyWords) || is_one_of(singular(word), kVocabularyWords);
   });
 }
 
@@ -226,13 +273,28 @@ bool looks_like_credential(std::string_view name) {
   const std::size_t last = last_held - 1;
   const bool described = last + 1 < words.size();
   bool counted = false;
+  bool token = false;
   for (std::size_t at = 0; at <= last; ++at) {
-    if (is_credential_word(words, at, counted) || ends_credential_pair(words, at)) {
-      if (at < last || !described) return true;
-    }
+    const bool word = is_credential_word(words, at, counted);
+    const bool pair = ends_credential_pair(words, at) || ends_in_named_key(words, at, last);
     counted = counted || is_one_of(words[at], kTokenCounts);
+    if (!(word || pair) || (at == last && described) || is_switched(words, at)) continue;
+    if (pair || !is_token_word(words[at])) return true;
+    token = true;
   }
-  return false;
+  return token && !names_vocabulary(words);
+}
+
+bool names_record(const json::Object& record, std::string_view key) {
+  if (!is_name_member(key)) return false;
+  if (text::ascii_lowercase(key) != kKeyMember) return true;
+  return std::none_of(record.begin(), record.end(), [](const json::Member& member) {
+    return member.key.size() == kNameMember.size() && text::ascii_lowercase(member.key) == kNameMember;
+  });
+}
+
+bool is_sensitive_mark(std::string_view key) {
+  return key.size() == kSensitiveMark.size() && text::ascii_lowercase(key) == kSensitiveMark;
 }
 
 bool is_name_member(std::string_view key) {
@@ -243,9 +305,9 @@ bool is_sensitive(const json::Value& record) {
   const json::Object* members = record.if_object();
   if (members == nullptr) return false;
   for (const json::Member& member : *members) {
-    if (member.key == kSensitiveMark) {
+    if (is_sensitive_mark(member.key)) {
       if (!member.value.is_null() && !(member.value.is_bool() && !member.value.as_bool())) return true;
-    } else if (const json::String* name = member.value.if_string(); name != nullptr && is_name_member(member.key)) {
+    } else if (const json::String* name = member.value.if_string(); name != nullptr && names_record(*members, member.key)) {
       if (looks_like_credential(*name)) return true;
     }
   }

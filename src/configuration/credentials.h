@@ -38,8 +38,8 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 //   "jwt", "cookie", "bearer" or "otp" (a plural "tokens" only after another
 //   word, none of which counts them: "max", "min", "num", "n", "number",
 //   "count", "total" or "limit");
-// - it, or its singular, is "pass", "dsn", "cred" or "pat" (whole words, so
-//   bypass, compass and compat are not).
+// - it, or its singular, is "pass", "dsn", "cred", "pat" or "pw" (whole
+//   words, so bypass, compass and compat are not).
 // Two adjacent words are a credential when the second (or its singular) is
 // - "key" after "api", "private", "access", "secret", "signing", "master",
 //   "encryption", "decryption", "client", "session", "auth", "hmac", "ssh",
@@ -49,31 +49,53 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 //   "mariadb", "mssql", "mongo", "mongodb", "redis", "sqlalchemy", "jdbc",
 //   "odbc", "connection", "conn"), since its address carries its password;
 // - "string" or "str" after "connection" or "conn";
-// - "header", "string", "basic", "proxy" or "digest" after "auth", or "auth"
-//   after "basic", "proxy" or "digest", where an authorization is written;
+// - "header", "string", "basic", "proxy", "digest" or "config" after "auth",
+//   or "auth" after "basic", "proxy", "digest" or "registry", where an
+//   authorization is written; "config" after "jaas", a login's password;
 // - "rsa", "dsa", "ecdsa" or "ed" after "id": a private key file (id_rsa,
 //   id_ed25519).
+// A name whose last word (before descriptors) is "key" after another word is
+// a credential too (OPENAI_KEY, Ocp-Apim-Subscription-Key, LICENSE_KEY),
+// unless that word names a kind of key that is no secret ("public",
+// "primary", "foreign", "sort", "partition", "cache" and the like).
 // The name looks like a credential when such a word or pair stands anywhere
-// in it, unless all the words after it are "count", "length", "len", "size",
-// "limit", "min", "max", "ttl", "timeout", "expiry", "type", "algorithm",
-// "alg", "file" or "path", which describe the credential rather than hold
-// it. So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
+// in it, except
+// - one followed at once by a switch or public word ("enabled", "disabled",
+//   "required", "pub", "public"): webhook_enabled, id_rsa_pub;
+// - one followed only by "count", "length", "len", "size", "limit", "min",
+//   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file" or
+//   "path", which describe the credential rather than hold it;
+// - a token in a name that also holds a word of a tokenizer's vocabulary
+//   ("bos", "eos", "pad", "unk", "mask", "sep", "cls", "special", "type",
+//   "embedding", "id", "ids"), when no other credential stands in it:
+//   eos_token, pad_token_id, special_tokens.
+// So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
 // encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS, connection_string,
 // jdbc_url, hmac_key, cookie, bearer, otp, token2, MONGODB_URI, auth_header,
-// basic_auth, creds, github_pat, slack_webhook_url, id_rsa, PASSWORDHASH and
-// SSHPRIVATEKEY do; max_tokens, tokenizer_name, passage, bypass, monkey,
-// sort_key, public_key, homepage_url, token_count, PASSWORD_FILE,
-// jwt_algorithm, password_min_length and secretary do not.
+// basic_auth, creds, github_pat, slack_webhook_url, id_rsa, PASSWORDHASH,
+// SSHPRIVATEKEY, OPENAI_KEY, LDAP_BIND_PW and REGISTRY_AUTH do; max_tokens,
+// tokenizer_name, passage, bypass, monkey, sort_key, public_key,
+// homepage_url, token_count, PASSWORD_FILE, jwt_algorithm,
+// password_min_length, secretary, eos_token, webhook_enabled and id_rsa_pub
+// do not.
 bool looks_like_credential(std::string_view name);
 
 // Whether a record member names its record: "name", "key" or "variable", in
 // any letter case (the Name/Value and key/value records of environments).
 bool is_name_member(std::string_view key);
 
+// Whether the member `key` of `record` names it: a name member
+// (`is_name_member`), "key" only when the record has no "name" member in any
+// letter case ({"name": "openai", "key": ...} holds a key, not a name).
+bool names_record(const json::Object& record, std::string_view key);
+
+// Whether a member is the "sensitive" mark, in any letter case.
+bool is_sensitive_mark(std::string_view key);
+
 // Whether a record hides its values: it is an object whose "sensitive" member
-// is present and neither false nor null (a malformed mark such as "true" or 1
-// hides rather than shows), or whose name member (`is_name_member`) is a
-// string that looks like a credential.
+// (`is_sensitive_mark`) is present and neither false nor null (a malformed
+// mark such as "true" or 1 hides rather than shows), or whose name member
+// (`names_record`) is a string that looks like a credential.
 bool is_sensitive(const json::Value& record);
 
 // The parameter a configuration record belongs to: its "name" when that is a

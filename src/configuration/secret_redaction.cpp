@@ -8,143 +8,221 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_text.h"
+#include "error/error.h"
+#include "json/text.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration {
 
 namespace {
 
-// Members of a sensitive record whose plain values stay shown: where a value
-// came from and the mark itself.
-constexpr std::string_view kShownMembers[] = {"source", kSensitiveMark};
+// Members of a sensitive record whose plain values stay shown, besides the
+// mark itself in any letter case: where a value came from and the words
+// RESOLVE_CONFIGURATION writes about a value rather than the value.
+constexpr std::string_view kShownMembers[] = {"source", "status", "resolved_source", "selected", "reason",
+                                              "source_location"};
+// Of those, the one shown whatever its kind: a location may be a record.
+constexpr std::string_view kSourceLocation = "source_location";
 // Members, in ASCII lower case, that hold a sensitive record's value, hidden
 // whole rather than leaf by leaf so that not even its shape shows.
 constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
-constexpr std::string_view kUrlSchemeEnd = "://";
-constexpr std::string_view kWhitespace = " \t\n\r\f\v";
+// A docker config.json lists its registries under "auths", each with its
+// credentials, base64 "user:password", under "auth".
+constexpr std::string_view kRegistryLogins = "auths";
+constexpr std::string_view kRegistryLogin = "auth";
+constexpr std::string_view kBlank = " \t\n\r";
 
-bool is_shown_member(std::string_view key) { return std::ranges::find(kShownMembers, key) != std::end(kShownMembers); }
-
+bool is_shown_member(std::string_view key) {
+  return std::ranges::find(kShownMembers, key) != std::end(kShownMembers) || is_sensitive_mark(key);
+}
 bool is_value_member(std::string_view key) {
   return std::ranges::find(kValueMembers, text::ascii_lowercase(key)) != std::end(kValueMembers);
 }
-
-// `text` with the password of every URL's user information hidden, or
-// nothing when it holds none. The user information runs from the URL's "://"
-// to the last "@" before the next space or the next "://", so that a
-// password holding "@" or "/" is hidden whole; its user runs to the first
-// ":" and holds no "/", "?" or "#", since a ":" past the start of a path
-// begins no password. A port followed by a path that holds an "@" is hidden
-// with it, as it could be a password holding "/".
-std::optional<std::string> hide_url_passwords(std::string_view text) {
-  std::string shown;
-  std::size_t copied = 0;
-  for (std::size_t scheme = text.find(kUrlSchemeEnd); scheme != std::string_view::npos;) {
-    const std::size_t start = scheme + kUrlSchemeEnd.size();
-    scheme = text.find(kUrlSchemeEnd, start);
-    const std::string_view rest = text.substr(start, scheme == std::string_view::npos ? scheme : scheme - start);
-    const std::string_view stretch = rest.substr(0, rest.find_first_of(kWhitespace));
-    const std::size_t host = stretch.rfind('@');
-    if (host == std::string_view::npos) continue;
-    const std::size_t colon = stretch.find(':');
-    if (colon >= host || colon + 1 == host || stretch.substr(0, colon).find_first_of("/?#") != std::string_view::npos) {
-      continue;
-    }
-    shown.append(text.substr(copied, start + colon + 1 - copied));
-    shown.append(kRedacted);
-    copied = start + host;
-  }
-  if (shown.empty()) return std::nullopt;
-  shown.append(text.substr(copied));
-  return shown;
+bool is_named(std::string_view key, std::string_view name) {
+  return key.size() == name.size() && text::ascii_lowercase(key) == name;
 }
 
-// The name of a NAME=VALUE string, or nothing when it has no "=".
-std::optional<std::string_view> assigned_name(std::string_view text) {
-  const std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  return text.substr(0, equals);
-}
-
-// Whether `items` is a [name, value] pair whose name looks like a credential.
+// Whether `items` is a [name, value] pair whose name looks like a credential:
+// the first element a name or a flag (no whitespace, "=", "/" or ":"), so
+// that two paths or two header lines are no pair.
 bool is_credential_pair(const json::Array& items) {
   if (items.size() != 2) return false;
   const json::String* name = items[0].if_string();
-  return name != nullptr && !assigned_name(*name) && looks_like_credential(*name);
+  return name != nullptr && std::string_view(*name).find_first_of(" \t\n\r\f\v=/:") == std::string_view::npos &&
+         looks_like_credential(*name);
 }
 
-void hide_unless_null(json::Value& value) {
-  if (!value.is_null()) value = json::Value(kRedacted);
-}
 
 // Where a value stands: under a sensitive record (every string and number
-// hidden), as an element of an array (a NAME=VALUE string is read), as a
-// configuration element whose parameter is sensitive.
+// hidden), as an element of an array (a NAME=VALUE string is read whole), as
+// a configuration element whose parameter is sensitive, under a docker
+// config's "auths"; and how many levels of arrays and objects stand above
+// it, counting those of JSON texts held in strings above it.
 struct Place {
   bool hidden = false;
   bool array_element = false;
   bool sensitive_parameter = false;
+  bool registry_logins = false;
+  std::size_t depth = 0;
 };
 
-json::Value redact(json::Value value, Place place);
+// What one walk has done: how many values it hid, which tells whether a JSON
+// text held in a string changed without comparing it; and how many texts
+// looked like JSON and did not read as it. Each of those costs a failed
+// reading; past kMostFailedReadings such texts are hidden whole rather than
+// read, so that a value of many near-JSON strings costs no more than one of
+// plain strings.
+struct Walk {
+  std::size_t hidden = 0;
+  std::size_t failed_readings = 0;
 
-// The string as shown, or nothing when it is shown as it stands.
-std::optional<std::string> redacted_string(std::string_view text, Place place) {
-  if (place.hidden) return std::string(kRedacted);
-  if (place.array_element) {
-    if (const std::optional<std::string_view> name = assigned_name(text); name && looks_like_credential(*name)) {
-      return std::string(*name) + "=" + std::string(kRedacted);
+  json::Value hide() {
+    ++hidden;
+    return json::Value(kRedacted);
+  }
+  void hide_unless_null(json::Value& value) {
+    if (!value.is_null()) value = hide();
+  }
+};
+constexpr std::size_t kMostFailedReadings = 256;
+
+json::Value redact(Walk& walk, json::Value value, Place place);
+
+// Whether `text` may be a JSON object or array: its brackets pair and nest
+// within the depth policy, its quotes close, and outside strings it holds
+// only what JSON writes there. One pass, so that the many strings that are no
+// JSON cost no failed reading each.
+bool may_hold_json(std::string_view text) {
+  constexpr std::string_view kOutsideStrings = " \t\n\r,:-+.0123456789eEtrufalsn";
+  std::vector<char> open;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (open.size() == json::kMaxDepth) return false;
+      open.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (open.empty() || open.back() != c) return false;
+      open.pop_back();
+      if (open.empty() && text.find_first_not_of(kBlank, at + 1) != std::string_view::npos) return false;
+    } else if (kOutsideStrings.find(c) == std::string_view::npos ||
+               (open.empty() && kBlank.find(c) == std::string_view::npos)) {
+      return false;
     }
   }
-  return hide_url_passwords(text);
+  return !in_string && open.empty();
+}
+
+// Whether a string's text may be a JSON object or array.
+bool looks_like_json(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlank);
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[') && may_hold_json(text);
+}
+
+// A text that looks like JSON read as its value, or nothing when it does not
+// read.
+std::optional<json::Value> held_json(Walk& walk, std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const QuorlinError&) {
+    ++walk.failed_readings;
+    return std::nullopt;
+  }
+}
+
+// The string as shown, or nothing when it is shown as it stands. A JSON text
+// is redacted as the value it holds and written back compact only when
+// something in it was hidden; one nested past the depth policy, counted from
+// the root of the outermost value, is hidden whole, as it cannot be read.
+std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Place place) {
+  if (place.hidden) return std::string(kRedacted);
+  if (!looks_like_json(text)) return hide_secrets_in_text(text, place.array_element);
+  if (walk.failed_readings >= kMostFailedReadings) return std::string(kRedacted);
+  if (std::optional<json::Value> held = held_json(walk, text)) {
+    if (place.depth + json::nesting_depth(*held) > json::kMaxDepth) return std::string(kRedacted);
+    const std::size_t hidden_before = walk.hidden;
+    json::Value redacted =
+        redact(walk, std::move(*held), {.registry_logins = place.registry_logins, .depth = place.depth});
+    if (walk.hidden == hidden_before) return std::nullopt;
+    return json::to_compact(redacted);
+  }
+  return hide_secrets_in_text(text, place.array_element);
 }
 
 // An array's elements; `sensitive_parameters` tells, by index, which are the
-// records of a sensitive configuration parameter.
-void redact_array(json::Array& items, bool hidden, const std::vector<bool>& sensitive_parameters = {}) {
-  if (!hidden && is_credential_pair(items)) hide_unless_null(items[1]);
+// records of a sensitive configuration parameter. A credential pair's value,
+// and the argument after a credential flag, are hidden.
+void redact_array(Walk& walk, json::Array& items, Place place, const std::vector<bool>& sensitive_parameters = {}) {
+  if (!place.hidden) {
+    if (is_credential_pair(items)) walk.hide_unless_null(items[1]);
+    for (std::size_t index = 0; index + 1 < items.size(); ++index) {
+      const json::String* flag = items[index].if_string();
+      if (flag != nullptr && is_credential_flag(*flag)) walk.hide_unless_null(items[++index]);
+    }
+  }
   for (std::size_t index = 0; index < items.size(); ++index) {
-    const bool sensitive_parameter = index < sensitive_parameters.size() && sensitive_parameters[index];
-    items[index] = redact(std::move(items[index]),
-                          {.hidden = hidden, .array_element = true, .sensitive_parameter = sensitive_parameter});
+    Place element = place;
+    element.array_element = true;
+    element.sensitive_parameter = index < sensitive_parameters.size() && sensitive_parameters[index];
+    element.depth = place.depth + 1;
+    items[index] = redact(walk, std::move(items[index]), element);
   }
 }
 
 // An object's members. A sensitive record hides everything under it but its
-// own name and the plain values of the members that say where it came from
-// and that it is sensitive; a value member it hides whole.
-void redact_object(json::Object& members, bool sensitive_record, bool hidden) {
-  hidden = hidden || sensitive_record;
+// own name and the plain values of the members that say where it came from,
+// that it is sensitive and how it was resolved; a value member it hides
+// whole.
+void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Place place) {
+  const Place inside{.hidden = place.hidden || sensitive_record,
+                     .registry_logins = place.registry_logins,
+                     .depth = place.depth + 1};
+  const Place shown{.registry_logins = place.registry_logins, .depth = place.depth + 1};
   for (json::Member& member : members) {
     const bool plain = !member.value.is_array() && !member.value.is_object();
-    if (plain && (is_shown_member(member.key) || (sensitive_record && is_name_member(member.key)))) {
-      member.value = redact(std::move(member.value), {});
+    const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
+    if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
+      member.value = redact(walk, std::move(member.value), shown);
     } else if (member.value.is_null()) {
       continue;
-    } else if (looks_like_credential(member.key) || (hidden && is_value_member(member.key))) {
-      member.value = json::Value(kRedacted);
+    } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
+               (place.registry_logins && is_named(member.key, kRegistryLogin))) {
+      member.value = walk.hide();
     } else {
-      member.value = redact(std::move(member.value), {.hidden = hidden});
+      Place member_place = inside;
+      member_place.registry_logins = place.registry_logins || is_named(member.key, kRegistryLogins);
+      member.value = redact(walk, std::move(member.value), member_place);
     }
   }
 }
 
-// Recursion is bounded by the depth policy of json::kMaxDepth levels.
-json::Value redact(json::Value value, Place place) {
+// Recursion is bounded by the depth policy: `place.depth` counts the levels
+// above, those of JSON texts held in strings included.
+json::Value redact(Walk& walk, json::Value value, Place place) {
   switch (value.kind()) {
     case json::Kind::Number:
-      return place.hidden ? json::Value(kRedacted) : std::move(value);
+      return place.hidden ? walk.hide() : std::move(value);
     case json::Kind::String:
-      if (std::optional<std::string> shown = redacted_string(value.as_string(), place)) {
+      if (std::optional<std::string> shown = redacted_string(walk, value.as_string(), place)) {
+        ++walk.hidden;
         return json::Value(std::move(*shown));
       }
       return value;
     case json::Kind::Array:
-      redact_array(value.as_array(), place.hidden);
+      redact_array(walk, value.as_array(), place);
       return value;
     case json::Kind::Object: {
       const bool sensitive_record = place.sensitive_parameter || is_sensitive(value);
-      redact_object(value.as_object(), sensitive_record, place.hidden);
+      redact_object(walk, value.as_object(), sensitive_record, place);
       return value;
     }
     case json::Kind::Null:
@@ -156,9 +234,16 @@ json::Value redact(json::Value value, Place place) {
 
 }  // namespace
 
-json::Value redact_secrets(json::Value value) { return redact(std::move(value), {}); }
+json::Value redact_secrets(json::Value value) {
+  Walk walk;
+  return redact(walk, std::move(value), {});
+}
 
-bool holds_secrets(const json::Value& value) { return redact_secrets(value) != value; }
+bool holds_secrets(const json::Value& value) {
+  Walk walk;
+  redact(walk, value, {});
+  return walk.hidden > 0;
+}
 
 json::Value redact_configuration_resolution(json::Value elements) {
   if (!elements.is_array()) return redact_secrets(std::move(elements));
@@ -171,7 +256,8 @@ json::Value redact_configuration_resolution(json::Value elements) {
     const SensitiveParameters sensitive(parameters);
     for (const json::Value& parameter : parameters) sensitive_elements.push_back(sensitive.of(parameter));
   }
-  redact_array(parameters, false, sensitive_elements);
+  Walk walk;
+  redact_array(walk, parameters, {}, sensitive_elements);
   return elements;
 }
 

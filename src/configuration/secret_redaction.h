@@ -13,21 +13,27 @@ namespace quorlin::configuration {
 // `value` with every secret it is seen to hold shown as "<redacted>", in the
 // shapes an environment is captured in, at any depth:
 // - an object member whose name looks like a credential
-//   (`looks_like_credential`), when not null;
-// - a string element NAME=VALUE of an array whose NAME (the text before the
-//   first "=") looks like a credential: NAME=<redacted>;
-// - a two-element array whose first element is a string without "=" that
-//   looks like a credential: its second element, when not null;
+//   (`looks_like_credential`), or a member "auth" under an "auths" object (a
+//   docker config), when not null;
 // - a sensitive record (`is_sensitive`: Name/Value, key/value and
 //   variable/value records, or any object marked sensitive): every string
 //   and number under it, and every non-null "value" or "resolved_value"
-//   member (any letter case) whole, except its own name members and, at any
-//   depth, the plain values of "source" and "sensitive";
-// - in every string, the password of a URL's user information (the text
-//   between the ":" after the user and the "@" before the host):
-//   amqp://user:<redacted>@mq:5672//.
-// Anything else is unchanged, whatever its kind. A string that holds a JSON
-// text is not read as JSON.
+//   member (any letter case) whole, except its own name members
+//   (`names_record`) and, at any depth, the plain values of "source",
+//   "sensitive", "status", "resolved_source", "selected" and "reason" and
+//   any "source_location", which say how a value was resolved, not what it
+//   is;
+// - in an array: the second element of a [name, value] pair whose name (no
+//   whitespace, "=", "/" or ":") looks like a credential, and the element
+//   after a credential flag (`is_credential_flag`); an element NAME=VALUE
+//   whose NAME looks like a credential shows NAME=<redacted>;
+// - a string whose text is a JSON object or array: redacted as that value
+//   and written back as its compact text when anything in it was hidden (one
+//   nested past the depth policy, counted from the outermost root, is hidden
+//   whole, and so is every text that looks like JSON once 256 such texts of
+//   the value failed to read); any other string as `hide_secrets_in_text`
+//   reads it.
+// Anything else is unchanged, whatever its kind.
 json::Value redact_secrets(json::Value value);
 
 // Whether `redact_secrets` hides anything of `value`.

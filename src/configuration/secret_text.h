@@ -1,0 +1,53 @@
+// Secrets that a string's text holds, whatever the string's name: an
+// environment carries them inside command lines, `.env` text, connection
+// strings, header lines and addresses as often as under a credential's name.
+// Every reading here is one pass over the text (no backtracking), so a long
+// string costs time in proportion to its length.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorlin::configuration {
+
+// `text` with every secret it is seen to hold shown as "<redacted>", or
+// nothing when it holds none:
+// - the password of a URL's user information: from the ":" after the user to
+//   the last "@" before the next whitespace or "://" (a password holding "@"
+//   or "/" is hidden whole), unless a port and a path come before that "@"
+//   (docker://registry.example.com:5000/team/app@sha256:..., whose "@" is in
+//   the path); a user with no password that looks like a token (a format
+//   below, or 20 or more letters, digits, "-" and "_" holding both letters and
+//   digits);
+// - the value of an assignment NAME=VALUE, or NAME = VALUE, whose NAME (the
+//   run before "=" after whitespace, a quote, ";", "&", "?", ",", "|", "!"
+//   or a bracket) looks like a credential: DB_PASSWORD=..., --password=...,
+//   -Dx.trustStorePassword=..., Password=...; in a connection string,
+//   ?...&access_token=... in a query, password = ... in a configuration file.
+//   The value ends at whitespace, ";", "&" or a quote, or, when it opens with a
+//   quote, at the closing one; "==" compares and assigns nothing;
+// - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-"
+//   and "_" after the start, whitespace or a quote) looks like a credential,
+//   to the end of the line or the quote that opened the header;
+// - the word after a credential flag (`is_credential_flag`) standing as a
+//   word of its own;
+// - the well-known secret formats as whole words: a PEM private key block to
+//   its END line, AWS access key ids (AKIA or ASIA and 16 capitals or digits),
+//   GitHub tokens (ghp_, gho_, ghu_, ghs_, ghr_ or github_pat_ and 30 or
+//   more letters, digits or "_"), GitLab tokens (glpat- and 20 or more),
+//   Slack tokens (xoxa-, xoxb-, xoxp-, xoxr-, xoxs- and 10 or more), JWTs
+//   (three base64url parts, the first two opening "eyJ"), API keys (sk-,
+//   sk_live_, rk_live_ and 20 or more letters, digits, "-" or "_") and Google
+//   keys (AIza and 35).
+// With `whole_assignment` (an element of an array, as environments are
+// listed), a text NAME=VALUE whose NAME holds no whitespace and looks like a
+// credential hides everything after its first "=".
+std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whole_assignment);
+
+// Whether `text` is a flag naming a credential, whose value follows it as the
+// next argument: "-" or "--" and a name that looks like a credential, with no
+// "=" or whitespace (--api-key, --password).
+bool is_credential_flag(std::string_view text);
+
+}  // namespace quorlin::configuration
