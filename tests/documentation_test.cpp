@@ -28,12 +28,15 @@
 // - README.md, the quick start: the ```c block of the section "Quick start"
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names.
+// - README.md, the status words: each word the section "Status words" lists
+//   is a text the library's sources spell out.
 // - README.md, prose: no line outside fenced blocks and tables is longer
 //   than 200 characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <set>
@@ -312,6 +315,28 @@ TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
   for (const std::string& word : words) {
     EXPECT_TRUE(explained.contains(word)) << "the quick start's prose does not name " << word;
   }
+}
+
+// The glossary of status words lists words the library writes: each one is a
+// text the sources spell out whole.
+TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
+  const std::string glossary = readme_section(read_source_file("README.md"), "Status words");
+  ASSERT_NE(glossary, "");
+  std::string sources;
+  const std::filesystem::path root = std::filesystem::path(QUORLIN_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h")) {
+      sources += read_source_file(std::filesystem::relative(entry.path(), QUORLIN_SOURCE_DIR).string());
+    }
+  }
+  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
+  std::size_t words = 0;
+  for (std::sregex_iterator it(glossary.begin(), glossary.end(), listed), end; it != end; ++it) {
+    ++words;
+    EXPECT_NE(sources.find("\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1].str();
+  }
+  EXPECT_GE(words, 150u);
 }
 
 // Prose lines stay readable in a terminal and in a diff; tables and fenced
