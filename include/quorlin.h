@@ -232,7 +232,11 @@ QZ_API QZ_Status qz_result_status(const QZ_Result* result);
  * Its "tex" member is the TeX rendering of the implementation. Arithmetic,
  * constants, variables and calls of the evaluated functions are written so
  * that qz_formula_from_tex reads them back as the same value with the same
- * names (variable names other than one letter in \mathrm{...}, escaped); the
+ * names (variable names other than one letter in \mathrm{...}, escaped),
+ * except a power whose exponent is negative or not a constant (x^{-1}, x^y)
+ * and a string constant (\text{...}), which the reader refuses, and a
+ * negative constant, which reads back as the negation of its magnitude (-2 as
+ * Negate(2), the same value but another formula); the
  * names of other calls and operations and JSON inside the formula are copied
  * unescaped, so it is NOT safe to typeset when the IR comes from an untrusted
  * source (neither is the kernel's RENDER_TEX answer, nor

@@ -21,15 +21,25 @@
 //   formula is a C string literal ("\\" for a backslash), with the
 //   expectations above and C string literals for OTHER and TEXT
 //   (`reads as "..."`, `refused: "..."`).
-// - README.md, kernel requests: every line that starts with {"kernel" is a
-//   request, and the line after it says `// answers RESULT` (the response's
-//   "result" is the JSON value RESULT) or `// refused: TEXT` (the last error
-//   is TEXT).
+// - README.md, kernel requests: every line that starts with {"kernel", outside
+//   a ```text block of quoted output, is a request, and the line after it
+//   says `// answers RESULT` (the response's "result" is the JSON value
+//   RESULT) or `// refused: TEXT` (the last error is TEXT).
 // - README.md, the quick start: the ```c block of the section "Quick start"
-//   is examples/verify_pair.c, byte for byte.
+//   is examples/verify_pair.c, byte for byte, and its ```text block is what
+//   the built program prints, each word of which the section's prose names.
+// - README.md, the status words: each word the section "Status words" lists
+//   is a text the library's sources spell out.
+// - README.md, prose: no line outside fenced blocks and tables is longer
+//   than 200 characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -210,8 +220,11 @@ TEST(Documentation, HeaderTexExamplesReadAsTheTextSays) {
 TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
   const std::vector<std::string> lines = lines_of(read_source_file("README.md"));
   std::size_t requests = 0;
+  // A ```text block quotes what a program printed, answers included.
+  bool quoted_output = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].starts_with("{\"kernel\"")) continue;
+    if (lines[i].starts_with("```")) quoted_output = lines[i] == "```text";
+    if (quoted_output || !lines[i].starts_with("{\"kernel\"")) continue;
     ++requests;
     SCOPED_TRACE(lines[i]);
     ASSERT_LT(i + 1, lines.size()) << "a request without its answer";
@@ -230,14 +243,116 @@ TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
   EXPECT_GE(requests, 4u);
 }
 
+// The README's section of that title, from its heading to the next one.
+std::string readme_section(const std::string& readme, std::string_view title) {
+  const std::size_t section = readme.find("\n## " + std::string(title) + "\n");
+  if (section == std::string::npos) return "";
+  return readme.substr(section, readme.find("\n## ", section + 1) - section);
+}
+
+// The lines outside fenced blocks.
+std::vector<std::string> prose_lines(const std::string& text) {
+  std::vector<std::string> found;
+  bool inside = false;
+  for (const std::string& line : lines_of(text)) {
+    if (line.starts_with("```")) {
+      inside = !inside;
+    } else if (!inside) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// What a program writes on its standard output.
+std::string output_of(const std::string& program) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(program.c_str(), "r"), pclose);
+  std::string output;
+  if (!pipe) return output;
+  char buffer[4096];
+  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) output.append(buffer, read);
+  return output;
+}
+
+// The words of a text: runs of letters, digits and underscores that start
+// with a letter or an underscore (so numbers and digests are not words).
+std::set<std::string> words_of(const std::string& text) {
+  static const std::regex word(R"([A-Za-z_][A-Za-z0-9_]*)");
+  static const std::regex number_part(R"([0-9][A-Za-z0-9_]*)");
+  std::set<std::string> words;
+  // Hexadecimal digits after a digit belong to a number, not to a word.
+  const std::string without_numbers = std::regex_replace(text, number_part, " ");
+  for (std::sregex_iterator it(without_numbers.begin(), without_numbers.end(), word), end; it != end; ++it) {
+    words.insert(it->str());
+  }
+  return words;
+}
+
 TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
-  const std::string readme = read_source_file("README.md");
-  const std::size_t section = readme.find("\n## Quick start\n");
-  ASSERT_NE(section, std::string::npos);
-  const std::string quick_start = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  ASSERT_NE(quick_start, "");
   std::string quoted;
   for (const std::string& line : fenced_lines(quick_start, "c")) quoted += line + "\n";
   EXPECT_EQ(quoted, read_source_file("examples/verify_pair.c"));
+}
+
+// A newcomer who runs build/verify_pair finds its output in the quick start
+// and every word of it explained there, outside the quoted output.
+TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  ASSERT_NE(quick_start, "");
+  const std::string printed = output_of(QUORLIN_VERIFY_PAIR_PATH);
+  ASSERT_NE(printed, "");
+  std::string shown;
+  for (const std::string& line : fenced_lines(quick_start, "text")) shown += line + "\n";
+  EXPECT_EQ(shown, printed);
+
+  std::string prose;
+  for (const std::string& line : prose_lines(quick_start)) prose += line + "\n";
+  const std::set<std::string> explained = words_of(prose);
+  const std::set<std::string> words = words_of(printed);
+  EXPECT_GE(words.size(), 20u);
+  for (const std::string& word : words) {
+    EXPECT_TRUE(explained.contains(word)) << "the quick start's prose does not name " << word;
+  }
+}
+
+// The glossary of status words lists words the library writes: each one is a
+// text the sources spell out whole.
+TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
+  const std::string glossary = readme_section(read_source_file("README.md"), "Status words");
+  ASSERT_NE(glossary, "");
+  std::string sources;
+  const std::filesystem::path root = std::filesystem::path(QUORLIN_SOURCE_DIR) / "src";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h")) {
+      sources += read_source_file(std::filesystem::relative(entry.path(), QUORLIN_SOURCE_DIR).string());
+    }
+  }
+  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
+  std::size_t words = 0;
+  for (std::sregex_iterator it(glossary.begin(), glossary.end(), listed), end; it != end; ++it) {
+    ++words;
+    EXPECT_NE(sources.find("\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1].str();
+  }
+  EXPECT_GE(words, 150u);
+}
+
+// Prose lines stay readable in a terminal and in a diff; tables and fenced
+// blocks may run long, since wrapping would break them.
+TEST(Documentation, ReadmeProseLinesAreAtMost200Characters) {
+  std::size_t lines = 0;
+  for (const std::string& line : prose_lines(read_source_file("README.md"))) {
+    if (line.starts_with("|")) continue;
+    ++lines;
+    // Characters, not bytes: UTF-8 continuation bytes start no character.
+    const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(characters, 200) << line.substr(0, 80);
+  }
+  EXPECT_GE(lines, 500u);
 }
 
 }  // namespace

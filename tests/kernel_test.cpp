@@ -2,6 +2,8 @@
 // and the kernel's own SEMANTIC_DIFF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -138,6 +140,7 @@ TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
 struct ReadmeOperationRow {
   std::string kernel;
   std::string name;
+  std::string what;  // what it does; (by "action") when the request picks one of several
   std::string file;
 };
 
@@ -149,12 +152,14 @@ std::string readme_kernel_section() {
 }
 
 std::vector<ReadmeOperationRow> readme_operation_rows(const std::string& section) {
-  static const std::regex row(R"(\| ([A-Z]) \| ([A-Z][A-Z0-9_]*) \| [^|]+ \| `([^`]+)` \|)");
+  static const std::regex row(R"(\| ([A-Z]) \| ([A-Z][A-Z0-9_]*) \| ([^|]+) \| `([^`]+)` \|)");
   std::vector<ReadmeOperationRow> rows;
   std::istringstream lines(section);
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_match(line, match, row)) rows.push_back({match[1].str(), match[2].str(), match[3].str()});
+    if (std::regex_match(line, match, row)) {
+      rows.push_back({match[1].str(), match[2].str(), match[3].str(), match[4].str()});
+    }
   }
   return rows;
 }
@@ -179,6 +184,28 @@ TEST(KernelTable, ReadmeTableGivesEveryOperationItsLetterAndRequestFile) {
   // A request may name 59 operations, and the README says how many.
   EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
   EXPECT_NE(section.find("The kernel serves 59 operations"), std::string::npos);
+}
+
+// The table marks the operations that read "action": each of the others
+// takes a request without one, answering it or naming another missing
+// member, and each marked one refuses a request without one.
+TEST(KernelTable, ReadmeTableMarksEveryOperationThatReadsAnAction) {
+  const std::vector<ReadmeOperationRow> rows = readme_operation_rows(readme_kernel_section());
+  ASSERT_EQ(rows.size(), 59u);
+  std::size_t marked = 0;
+  for (const ReadmeOperationRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const KernelOutcome outcome = run_kernel(kernel_request(row.kernel, row.name, "").c_str());
+    std::string error = outcome.error;
+    std::transform(error.begin(), error.end(), error.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (row.what.find("(by \"action\"") != std::string::npos) {
+      ++marked;
+      EXPECT_EQ(outcome.response, "") << "answered without an action";
+    } else {
+      EXPECT_EQ(error.find("action"), std::string::npos) << outcome.error;
+    }
+  }
+  EXPECT_GE(marked, 20u);
 }
 
 // The kernel fuzzer's dictionary names every operation, so new operations
