@@ -12,6 +12,7 @@
 
 #include "digest/digest.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -234,6 +235,91 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   // The hash above is the digest of the canonical text of one free variable.
   EXPECT_EQ(quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
+}
+
+// What qz_formula_from_json and qz_verify_pair make of a pair of IR texts:
+// "EXACT_EQUALITY", another status word, or the refusal.
+std::string verified(QZ_Context* context, const std::string& left, const std::string& right) {
+  quorlin::testing::Formula first(qz_formula_from_json(context, left.c_str()));
+  quorlin::testing::Formula second(qz_formula_from_json(context, right.c_str()));
+  if (!first || !second) return "refused: " + quorlin::testing::last_error(context);
+  quorlin::testing::Result result(qz_verify_pair(context, first.get(), second.get()));
+  return qz_result_status(result.get()) == QZ_STATUS_EXACT_EQUALITY ? "EXACT_EQUALITY" : "NOT_EXACT";
+}
+
+// The TeX a verification of the formula against itself shows.
+std::string verified_tex(QZ_Context* context, const std::string& ir) {
+  quorlin::testing::Formula formula(qz_formula_from_json(context, ir.c_str()));
+  quorlin::testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+  return quorlin::json::parse(quorlin::testing::take(qz_result_to_json(result.get()))).get("tex")->as_string();
+}
+
+// Kernel requests read a Constant's integer beyond 64 bits as the integer
+// written, as qz_formula_from_json does: COMPARE_EXACT calls two sides an
+// exact match exactly when qz_verify_pair calls them EXACT_EQUALITY, and
+// RENDER_TEX writes what the verification's "tex" writes. A literal text
+// that names another number than the integer written is refused on both
+// roads.
+TEST(KernelRequests, IntegersBeyondSixtyFourBitsAreReadAsWritten) {
+  struct Row {
+    std::string left;   // the value of a Constant, as written
+    std::string right;
+    bool exact;
+  };
+  const std::string wide = "18446744073709551617";
+  const Row rows[] = {
+      {wide, "18446744073709551616", false},
+      {"18446744073709551616", wide, false},
+      {wide, wide, true},
+      {"-9223372036854775809", "-9223372036854775808", false},
+      {"100000000000000000001", "100000000000000000000", false},
+      {"100000000000000000001", "100000000000000000001", true},
+      // The same double, written as two integers.
+      {"18446744073709552000", "18446744073709551616", false},
+      // The same integer with its text written out, or beside its double.
+      {wide + R"(,"literal_text":")" + wide + R"(")", wide, true},
+      {R"(1.8446744073709552e19,"literal_text":")" + wide + R"(")", wide, true},
+      {"18446744073709551615", "18446744073709551615", true},
+  };
+  const auto constant = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto power = [&](const std::string& exponent) {
+    return R"({"op":"Power","args":[{"op":"Constant","value":-1},)" + constant(exponent) + "]}";
+  };
+  quorlin::testing::Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string label = row.left + " against " + row.right;
+    const std::string left = power(row.left);
+    const std::string right = power(row.right);
+    const quorlin::json::Value compared = quorlin::testing::kernel_result(
+        "F", "LEGACY_EXPRESSION",
+        R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}");
+    EXPECT_EQ(compared.get("match")->as_bool(), row.exact) << label;
+    EXPECT_EQ(compared.get("status")->as_string(), row.exact ? "EXACT_CANONICAL_MATCH" : "NO_ALLOWED_APPROXIMATION_FOUND")
+        << label;
+    // No answer shows one form while calling it different from itself.
+    EXPECT_EQ(*compared.get("human")->get("canonical_expression") ==
+                  *compared.get("implementation")->get("canonical_expression"),
+              row.exact)
+        << label;
+    EXPECT_EQ(verified(context.get(), left, right), row.exact ? "EXACT_EQUALITY" : "NOT_EXACT") << label;
+    for (const std::string& ir : {constant(row.left), constant(row.right)}) {
+      EXPECT_EQ(quorlin::testing::kernel_result("B", "RENDER_TEX", R"("expression":)" + ir).get("tex")->as_string(),
+                verified_tex(context.get(), ir))
+          << ir;
+    }
+  }
+  EXPECT_EQ(quorlin::testing::result_or_error("B", "RENDER_TEX", R"("expression":)" + constant(wide)),
+            R"({"tex":"18446744073709551617"})");
+
+  // A literal text that names another integer than the one written.
+  for (const std::string& value : {wide + R"(,"literal_text":"18446744073709551616")",
+                                   std::string(R"(18446744073709552000,"literal_text":"18446744073709551616")")}) {
+    EXPECT_EQ(verified(context.get(), constant(value), constant(value)), "refused: QZ_STATUS_INVALID_JSON") << value;
+    EXPECT_EQ(quorlin::testing::result_or_error("B", "RENDER_TEX", R"("expression":)" + constant(value)),
+              refused("INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text whose nearest double "
+                      "is its value"))
+        << value;
+  }
 }
 
 TEST(SemanticDiff, ChangesBetweenCanonicalForms) {

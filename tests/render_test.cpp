@@ -1537,5 +1537,160 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
             R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"name":"f","op":"FunctionCall"})");
 }
 
+// Random IR with binders over names that also stand free (i, j, t, x),
+// sums and products with steps and inclusive upper bounds, Indicators, and
+// arithmetic given other operand counts than its own.
+class BinderIr {
+ public:
+  explicit BinderIr(std::uint64_t seed) : random_(seed) {}
+
+  std::string expression(int depth, const std::vector<std::string>& scope) {
+    if (depth <= 0 || below(4) == 0) return leaf(scope);
+    switch (below(11)) {
+      case 0:
+      case 1: {
+        // Two operands mostly, sometimes one or three.
+        const std::size_t count = below(5) == 0 ? (below(2) == 0 ? 1 : 3) : 2;
+        std::vector<std::string> args;
+        for (std::size_t i = 0; i < count; ++i) args.push_back(expression(depth - 1, scope));
+        return node(pick({"Add", "Subtract", "Multiply", "Divide"}), args);
+      }
+      case 2: return node("Negate", {expression(depth - 1, scope)});
+      case 3: return node("Power", {expression(depth - 1, scope), constant(pick({"2", "3"}))});
+      case 4:
+        return R"({"op":"FunctionCall","name":")" + pick({"f", "sin", "g"}) + R"(","args":[)" +
+               expression(depth - 1, scope) + "]}";
+      case 5: return indicator_of(depth, scope);
+      case 6:
+      case 7: return finite_binder(depth, scope);
+      case 8: {
+        const std::string t = pick({"t", "x"});
+        return R"({"op":"DefiniteIntegral","bound_variable":")" + t + R"(","lower":)" + expression(depth - 1, scope) +
+               R"(,"upper":)" + expression(depth - 1, scope) + R"(,"body":)" + expression(depth - 1, with(scope, t)) +
+               "}";
+      }
+      case 9:
+        return R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" +
+               expression(depth - 1, with(scope, "x")) + "}";
+      default:
+        return R"({"op":"Limit","bound_variable":"t","direction":"TWO_SIDED","target":)" +
+               expression(depth - 1, scope) + R"(,"body":)" + expression(depth - 1, with(scope, "t")) + "}";
+    }
+  }
+
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+ private:
+  template <std::size_t N>
+  std::string pick(const char* const (&words)[N]) {
+    return words[below(N)];
+  }
+
+  static std::vector<std::string> with(std::vector<std::string> scope, const std::string& name) {
+    scope.push_back(name);
+    return scope;
+  }
+
+  // A name in scope is bound half the time and free the other half.
+  std::string leaf(const std::vector<std::string>& scope) {
+    if (below(3) == 0) return constant(pick({"0", "1", "2", "10"}));
+    const std::string name = pick({"i", "j", "t", "x"});
+    const bool in_scope = std::find(scope.begin(), scope.end(), name) != scope.end();
+    return in_scope && below(2) == 0 ? bound_var(name) : free_var(name);
+  }
+
+  std::string indicator_of(int depth, const std::vector<std::string>& scope) {
+    const std::string condition = comparison(pick({"GreaterThan", "LessEqual"}), expression(depth - 1, scope),
+                                             expression(depth - 1, scope));
+    if (below(2) == 0) return R"({"op":"Indicator","predicate":)" + condition + "}";
+    return indicator(condition, constant(pick({"1", "7"})), constant("0"));
+  }
+
+  std::string finite_binder(int depth, const std::vector<std::string>& scope) {
+    const std::string index = pick({"i", "j"});
+    std::string domain = R"({"lower":)" + expression(depth - 1, scope);
+    domain += below(3) == 0 ? R"(,"upper":)" : R"(,"upper_exclusive":)";
+    domain += expression(depth - 1, scope);
+    if (below(4) == 0) domain += R"(,"step":)" + constant("2");
+    domain += "}";
+    return finite(pick({"FiniteSum", "FiniteProduct"}), index, domain, expression(depth - 1, with(scope, index)));
+  }
+
+  std::mt19937_64 random_;
+};
+
+// The nodes of a value, each with its operation.
+void collect_nodes(json::Value& value, std::vector<json::Object*>& nodes) {
+  if (value.is_array()) {
+    for (json::Value& element : value.as_array()) collect_nodes(element, nodes);
+    return;
+  }
+  if (!value.is_object()) return;
+  json::Object& object = value.as_object();
+  if (object.find("op") != nullptr) nodes.push_back(&object);
+  for (json::Member& member : object) collect_nodes(member.value, nodes);
+}
+
+// Changes one node of the formula: a variable bound or free, a sum's step
+// added, an Indicator's comparison flipped, or one more operand. Empty when
+// the formula has no node these apply to.
+std::string mutated_once(const std::string& ir, BinderIr& random) {
+  json::Value value = json::parse(ir);
+  std::vector<json::Object*> nodes;
+  collect_nodes(value, nodes);
+  std::vector<json::Object*> candidates;
+  for (json::Object* node : nodes) {
+    const std::string op(node->find("op")->as_string());
+    const bool steps = (op == "FiniteSum" || op == "FiniteProduct") && !node->find("index_domain")->get("step");
+    if (op == "FreeVariable" || op == "BoundVariable" || steps || op == "Indicator" || op == "Compare" ||
+        node->find("args") != nullptr) {
+      candidates.push_back(node);
+    }
+  }
+  if (candidates.empty()) return {};
+  json::Object& node = *candidates[random.below(candidates.size())];
+  const std::string op(node.find("op")->as_string());
+  if (op == "FreeVariable") {
+    node.insert_or_assign(json::String("op"), json::Value("BoundVariable"));
+  } else if (op == "BoundVariable") {
+    node.insert_or_assign(json::String("op"), json::Value("FreeVariable"));
+  } else if (op == "FiniteSum" || op == "FiniteProduct") {
+    node.find("index_domain")->as_object().insert_or_assign(json::String("step"), json::parse(constant("1")));
+  } else if (op == "Indicator" || op == "Compare") {
+    json::Object* compare = &node;
+    if (op == "Indicator") {
+      compare = &node.find("predicate")->as_object();
+      if (compare->find("op")->as_string() == "Predicate") compare = &compare->find("expression")->as_object();
+    }
+    const bool greater = compare->find("comparison")->as_string() == "GreaterThan";
+    compare->insert_or_assign(json::String("comparison"), json::Value(greater ? "LessEqual" : "GreaterThan"));
+  } else {
+    node.find("args")->as_array().push_back(json::parse(free_var("x")));
+  }
+  return json::to_compact(value);
+}
+
+// Formulas changed in one place (a variable bound or free, a step added, a
+// predicate flipped, an operand added) whose values differ, or of which the
+// library gives one no value, render apart on every road; every rendering
+// the reader reads reads back as its formula.
+TEST(RenderTex, FormulasChangedInOnePlaceRenderApartWhenTheirValuesDiffer) {
+  const std::string point = R"({"i":3,"j":-1.25,"t":0.5,"x":2})";
+  BinderIr random(87);
+  Context context(qz_context_create());
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::string first = random.expression(3, {});
+    const std::string second = mutated_once(first, random);
+    if (second.empty()) continue;
+    const std::string first_value = value_at(context.get(), first, point);
+    const std::string second_value = value_at(context.get(), second, point);
+    if (first_value == second_value && first_value != "failed" && !first_value.starts_with("no function")) continue;
+    ++compared;
+    expect_shown_apart(context.get(), first, second);
+  }
+  EXPECT_GT(compared, 250);
+}
+
 }  // namespace
 }  // namespace quorlin::render
