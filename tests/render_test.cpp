@@ -1476,6 +1476,11 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
        bound_or_free("Limit", "bound_variable", R"("target":)" + constant("0") + R"(,"direction":"TWO_SIDED",)",
                      node("Add", {free_var("t"), x})),
        R"(\lim_{t\to0} t+x)", R"(\lim_{t'\to0} t+x)"},
+      // A binder written by name primes its variable alike.
+      {R"({"op":"Map","bound_index":"i","body":)" + node("Add", {bound_var("i"), free_var("i")}) + "}",
+       R"({"op":"Map","bound_index":"i","body":)" + node("Add", {bound_var("i"), bound_var("i")}) + "}",
+       R"(\operatorname{Map}\left[\mathrm{body}=i'+i, \mathrm{bound\_index}=\text{i}'\right])",
+       R"(\operatorname{Map}\left[\mathrm{body}=i+i, \mathrm{bound\_index}=\text{i}\right])"},
       // A bound variable that no binder binds has no value.
       {node("Add", {bound_var("i"), x}), node("Add", {free_var("i"), x}),
        R"(\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right]+x)", "i+x"},
