@@ -751,6 +751,7 @@ void render_operation_form(Output& out, const Object& node, std::string_view op)
   const Value* args = node.find(ir::member::args);
   const bool args_are_operands = args != nullptr && args->is_array();
   if (args_are_operands) {
+    // The operands are in the scope of what the node binds.
     open_scope(out, bindings);
     for (const Value& arg : args->as_array()) {
       out += separator;
@@ -766,6 +767,10 @@ void render_operation_form(Output& out, const Object& node, std::string_view op)
     }
     out += separator;
     separator = kListSeparator;
+    if (bindings.count == 0) {
+      render_named_member(out, member);
+      continue;
+    }
     const bool in_scope = !ir::read_outside_binder_scope(op, member.key);
     if (in_scope) open_scope(out, bindings);
     render_named_member(out, member);
