@@ -38,9 +38,10 @@ const json::String* written_literal_text(const json::Object& constant);
 
 // Refuses, with InvalidSemanticDocument kInvalidLiteralText, a value holding
 // a Constant node whose "literal_text" does not write its value (not a text,
-// not a number text, or one whose nearest double is another number): a text
-// that disagrees with the value would be read and rendered as another
-// formula. Every literal the TeX reader keeps passes.
+// not a number text, one whose nearest double is another number, or, beside
+// a value read as an integer, another number than that integer): a text that
+// disagrees with the value would be read and rendered as another formula.
+// Every literal the TeX reader keeps passes.
 void check_literal_texts(const json::Value& value);
 
 inline constexpr std::string_view kInvalidLiteralText =
@@ -50,7 +51,9 @@ inline constexpr std::string_view kInvalidLiteralText =
 // "value" of a Constant node without "literal_text", written as an integer
 // that no 64-bit integer holds and that differs from the double it is read
 // as, keeps its text in "literal_text": the Constant is the integer written,
-// not that double. The reader's failures pass through unchanged.
+// not that double. A Constant whose "literal_text" names another number than
+// such an integer written beside it is refused with InvalidSemanticDocument
+// kInvalidLiteralText. The reader's failures pass through unchanged.
 json::Value parse_keeping_integer_texts(std::string_view text);
 
 }  // namespace quorlin::ir
