@@ -225,6 +225,16 @@ const json::String* written_literal_text(const json::Object& constant) {
   return text;
 }
 
+const json::String* integer_text_beyond_value(const json::Object& constant) {
+  const json::String* text = written_literal_text(constant);
+  if (text == nullptr || decimal_value(split_sign(*text).magnitude).exponent < 0) return nullptr;
+  const json::Value& value = *constant.find(member::value);
+  const bool held = value.as_number().kind() == json::NumberKind::Double
+                        ? holds_exactly(*text, value.as_number().as_double_exact())
+                        : write_same_number(*text, json::to_compact(value));
+  return held ? nullptr : text;
+}
+
 namespace {
 
 // Whether a Constant's "literal_text" writes its value, and, beside a value

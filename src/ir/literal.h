@@ -36,6 +36,14 @@ bool holds_exactly(std::string_view text, double value);
 // no such member, or one that does not write its value.
 const json::String* written_literal_text(const json::Object& constant);
 
+// The "literal_text" of a Constant node when it writes an integer that the
+// node's "value" is not exactly: a text written_literal_text accepts, naming
+// an integer (no digit below the units is other than zero), beside a number
+// that is another one, such as an integer beyond 64 bits beside the double
+// nearest it. The node stands for that integer, so its text is part of what
+// it means. Nullptr otherwise.
+const json::String* integer_text_beyond_value(const json::Object& constant);
+
 // Refuses, with InvalidSemanticDocument kInvalidLiteralText, a value holding
 // a Constant node whose "literal_text" does not write its value (not a text,
 // not a number text, one whose nearest double is another number, or, beside
