@@ -235,6 +235,16 @@ const json::String* integer_text_beyond_value(const json::Object& constant) {
   return held ? nullptr : text;
 }
 
+bool integer_texts_differ(const json::Object& first, const json::Object& second) {
+  const bool first_constant = operation_of(first) == op::Constant;
+  const bool second_constant = operation_of(second) == op::Constant;
+  if (!first_constant && !second_constant) return false;
+  const json::String* one = first_constant ? integer_text_beyond_value(first) : nullptr;
+  const json::String* other = second_constant ? integer_text_beyond_value(second) : nullptr;
+  if (one == nullptr || other == nullptr) return one != other;
+  return *one != *other;
+}
+
 namespace {
 
 // Whether a Constant's "literal_text" writes its value, and, beside a value

@@ -44,6 +44,14 @@ const json::String* written_literal_text(const json::Object& constant);
 // it means. Nullptr otherwise.
 const json::String* integer_text_beyond_value(const json::Object& constant);
 
+// Whether two nodes, one of them a Constant, stand for different integers
+// by their texts alone: their integer texts beyond their values (as above,
+// of Constants only) are not the same, one having one the other lacks, or
+// two different ones. A matcher that compares only the members one side
+// names asks this too, so the double nearest an integer beyond 64 bits never
+// matches that integer.
+bool integer_texts_differ(const json::Object& first, const json::Object& second);
+
 // Refuses, with InvalidSemanticDocument kInvalidLiteralText, a value holding
 // a Constant node whose "literal_text" does not write its value (not a text,
 // not a number text, one whose nearest double is another number, or, beside
