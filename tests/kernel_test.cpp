@@ -322,6 +322,98 @@ TEST(KernelRequests, IntegersBeyondSixtyFourBitsAreReadAsWritten) {
   }
 }
 
+// The canonical form carries a Constant's integer beyond 64 bits as written,
+// beside the double nearest it, so every word that compares or hashes forms
+// tells 2^64 + 1 from 2^64 and finds the same wide Constant on both sides
+// alike; a literal text that writes the value's own number (as a TeX reader
+// keeps "2" or "0.1") is still dropped.
+TEST(KernelRequests, CanonicalFormsCarryIntegersBeyondSixtyFourBits) {
+  const std::string wide = R"({"op":"Constant","value":18446744073709551617})";
+  const std::string wide_text = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e19})";
+  const std::string power = R"({"op":"Constant","value":18446744073709551616})";
+  const std::string two_text = R"({"literal_text":"2","op":"Constant","value":2})";
+  const std::string two = R"({"op":"Constant","value":2})";
+  const std::string wide_form = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const std::string power_form = R"({"op":"Constant","value":1.8446744073709552e+19})";
+  const auto pair = [](const std::string& left, const std::string& right) {
+    return R"("left":)" + left + R"(,"right":)" + right;
+  };
+  const auto unify = [](const std::string& pattern, const std::string& candidate) {
+    return R"("pattern":)" + pattern + R"(,"candidate":)" + candidate;
+  };
+  const auto match = [](const std::string& pattern, const std::string& value) {
+    return R"("action":"PATTERN_MATCH","pattern":)" + pattern + R"(,"value":)" + value;
+  };
+  const auto rewrite = [&](const std::string& left, const std::string& right) {
+    return R"("action":"BOUNDED_REWRITE","catalog":[],)" + pair(left, right);
+  };
+  const auto graph = [](const std::string& left, const std::string& right) {
+    return R"("values":[)" + left + "," + right + R"(],"queries":[[0,1]])";
+  };
+  struct Row {
+    std::string operation;
+    std::string members;
+    std::string answer_member;  // empty: the whole result
+    std::string answer;         // compact text
+  };
+  const Row rows[] = {
+      {"EQUAL", pair(wide, power), "equal", "false"},
+      {"EQUAL", pair(power, wide), "equal", "false"},
+      {"EQUAL", pair(wide, wide), "equal", "true"},
+      {"EQUAL", pair(wide, wide_text), "equal", "true"},
+      {"EQUAL", pair(two_text, two), "equal", "true"},
+      {"CANONICALIZE", R"("expression":)" + wide, "", wide_form},
+      {"CANONICALIZE", R"("expression":)" + wide_text, "", wide_form},
+      {"CANONICALIZE", R"("expression":)" + power, "", power_form},
+      {"CANONICALIZE", R"("expression":)" + two_text, "", two},
+      {"CANONICALIZE", R"("expression":{"literal_text":"0.1","op":"Constant","value":0.1})", "",
+       R"({"op":"Constant","value":0.1})"},
+      {"QUOTIENT_NORMALIZE", R"("expression":)" + wide, "representative", wide_form},
+      {"QUOTIENT_NORMALIZE", R"("expression":)" + two_text, "representative", two},
+      {"STRUCTURAL_ISOMORPHISM", pair(wide, power), "status", R"("NOT_STRUCTURALLY_ISOMORPHIC")"},
+      {"STRUCTURAL_ISOMORPHISM", pair(wide, wide_text), "status", R"("STRUCTURALLY_IDENTICAL")"},
+      {"STRUCTURAL_ISOMORPHISM", pair(two_text, two), "status", R"("STRUCTURALLY_ISOMORPHIC")"},
+      {"EGRAPH", graph(wide, power), "equivalents", "[false]"},
+      {"EGRAPH", graph(wide, wide_text), "equivalents", "[true]"},
+      {"EGRAPH", graph(two_text, two), "equivalents", "[true]"},
+      // Matchers that look only at the members the pattern names.
+      {"TYPED_UNIFY", unify(power, wide), "status", R"("NO_MATCH")"},
+      {"TYPED_UNIFY", unify(wide, power), "status", R"("NO_MATCH")"},
+      {"TYPED_UNIFY", unify(wide, wide_text), "status", R"("MATCH")"},
+      {"TYPED_UNIFY", unify(two, two_text), "status", R"("MATCH")"},
+      {"LEGACY_TRANSFORMATIONS", match(power, wide), "match", "false"},
+      {"LEGACY_TRANSFORMATIONS", match(wide, wide), "match", "true"},
+      {"LEGACY_TRANSFORMATIONS", match(two, two_text), "match", "true"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(power, wide), "status", R"("NO_AUTHORIZED_REWRITE_PATH")"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(wide, wide), "status", R"("REWRITE_PATH_FOUND")"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(two, two_text), "status", R"("REWRITE_PATH_FOUND")"},
+  };
+  for (const Row& row : rows) {
+    const std::string label = row.operation + " " + row.members;
+    if (row.answer_member.empty()) {
+      EXPECT_EQ(quorlin::testing::result_or_error("B", row.operation, row.members), row.answer) << label;
+      continue;
+    }
+    const quorlin::json::Value result = quorlin::testing::kernel_result("B", row.operation, row.members);
+    const quorlin::json::Value* answer = result.get(row.answer_member);
+    ASSERT_NE(answer, nullptr) << label;
+    EXPECT_EQ(quorlin::json::to_compact(*answer), row.answer) << label;
+  }
+
+  // One hash for one integer however its Constant is written, two for two.
+  const auto hash = [](const std::string& expression) {
+    return quorlin::testing::kernel_result("B", "SEMANTIC_HASH", R"("expression":)" + expression)
+        .get("semantic_hash")
+        ->as_string();
+  };
+  EXPECT_EQ(hash(wide), hash(wide_text));
+  EXPECT_EQ(hash(wide), quorlin::digest::sha256_hex(wide_form));
+  EXPECT_EQ(hash(power), hash(R"({"op":"Constant","value":1.8446744073709552e19})"));
+  EXPECT_NE(hash(wide), hash(power));
+  EXPECT_EQ(hash(two_text), hash(two));
+  EXPECT_EQ(hash(two), quorlin::digest::sha256_hex(two));
+}
+
 TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
   const KernelCase cases[] = {
       // Free names take the same canonical spelling; spans are stripped.
