@@ -362,6 +362,8 @@ TEST(KernelRequests, CanonicalFormsCarryIntegersBeyondSixtyFourBits) {
       {"EQUAL", pair(wide, wide), "equal", "true"},
       {"EQUAL", pair(wide, wide_text), "equal", "true"},
       {"EQUAL", pair(two_text, two), "equal", "true"},
+      {"EQUAL", pair(R"({"op":"Constant","value":-9223372036854775809})", R"({"op":"Constant","value":-9223372036854775808})"),
+       "equal", "false"},
       {"CANONICALIZE", R"("expression":)" + wide, "", wide_form},
       {"CANONICALIZE", R"("expression":)" + wide_text, "", wide_form},
       {"CANONICALIZE", R"("expression":)" + power, "", power_form},
