@@ -2,6 +2,7 @@
 // sides, and substituting, evaluating, inspecting and writing them.
 #include "boundary.h"
 #include "handles.h"
+#include "ir/literal.h"
 #include "json/record.h"
 #include "json/text.h"
 
@@ -10,10 +11,11 @@ using namespace quorlin::c_api;
 
 namespace {
 
-// A parsed JSON argument, or nothing when the text is not one JSON value.
-std::optional<json::Value> parsed(std::string_view text) {
+// A parsed JSON argument, or nothing when the text is not one JSON value (or
+// `read` refuses it otherwise).
+std::optional<json::Value> parsed(std::string_view text, json::Value (*read)(std::string_view) = json::parse) {
   try {
-    return json::parse(text);
+    return read(text);
   } catch (const QuorlinError&) {
     return std::nullopt;
   }
@@ -82,7 +84,9 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
       set_error(context, kStatusInvalidArgument);
       return nullptr;
     }
-    std::optional<json::Value> expression_value = parsed(*expression_text);
+    // Read as a formula's JSON is: an integer beyond 64 bits in a Constant
+    // is the integer written, and a literal's text beside it must name it.
+    std::optional<json::Value> expression_value = parsed(*expression_text, ir::parse_keeping_integer_texts);
     if (!expression_value) {
       set_error(context, kStatusInvalidJson);
       return nullptr;

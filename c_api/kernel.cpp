@@ -2,6 +2,7 @@
 #include <string>
 
 #include "boundary.h"
+#include "ir/literal.h"
 #include "json/text.h"
 #include "kernel/dispatcher.h"
 #include "memory/context_memory.h"
@@ -21,11 +22,16 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
     // after the scope, they are gone before it ends. The caller's copy of the
     // answer is an ordinary allocation of its final size.
     memory::CallScope scope(context_memory(context));
+    // The request is read as a formula's JSON is: an integer beyond 64 bits
+    // in a Constant keeps its text, so it is the integer written and not the
+    // double nearest it, and a literal's text beside it must name it.
     json::Value value;
     try {
-      value = json::parse(*text);
+      value = ir::parse_keeping_integer_texts(*text);
     } catch (const QuorlinError& error) {
-      set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
+      set_error(context, error.kind() == QuorlinError::Kind::InvalidJson
+                             ? std::string(kInvalidJsonPrefix) + error.payload()
+                             : error.display());
       return nullptr;
     }
     json::Value response;

@@ -229,15 +229,16 @@ QZ_API QZ_Result* qz_audit_project_ir_json(QZ_Context* context, const char* json
 QZ_API QZ_Status qz_result_status(const QZ_Result* result);
 
 /* The whole verification result as compact JSON, members in declared order.
- * Its "tex" member is the TeX rendering of the implementation. Arithmetic,
- * constants, variables and calls of the evaluated functions are written so
- * that qz_formula_from_tex reads them back as the same value with the same
- * names (variable names other than one letter in \mathrm{...}, escaped),
- * except a power whose exponent is negative or not a constant (x^{-1}, x^y)
- * and a string constant (\text{...}), which the reader refuses, and a
- * negative constant, which reads back as the negation of its magnitude (-2 as
- * Negate(2), the same value but another formula); the
- * names of other calls and operations and JSON inside the formula are copied
+ * Its "tex" member is the TeX rendering of the implementation. Formulas of
+ * different values render apart; arithmetic, constants, variables, calls
+ * and the reader's binders are written so that qz_formula_from_tex reads
+ * them back as the same formula with the same names (variable names other
+ * than one letter in \mathrm{...}, escaped), except a power whose exponent
+ * is negative or not a constant (x^{-1}, x^y) and a string constant
+ * (\text{...}), which the reader refuses, and a negative constant, which
+ * reads back as the negation of its magnitude (-2 as Negate(2), the same
+ * value but another formula); the rest is written in a form it refuses. The
+ * names of calls and operations and JSON inside the formula are copied
  * unescaped, so it is NOT safe to typeset when the IR comes from an untrusted
  * source (neither is the kernel's RENDER_TEX answer, nor
  * qz_semantic_object_to_tex or qz_function_to_tex). Typeset qz_result_to_tex's

@@ -272,10 +272,11 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
   QZ_Context* context = qz_context_create();
   QZ_Formula* hostile = qz_formula_from_json(
       context,
-      R"({"op":"Add","args":[{"op":"FreeVariable","name":"\\input{/etc/passwd}"},)"
-      R"({"op":"FunctionCall","name":"input","args":[{"op":"Constant","value":"\\write18{rm -rf /}"}]},)"
-      R"({"op":"FunctionCall","name":"write","args":[]},)"
-      R"({"op":"FunctionCall","name":"log","args":[{"op":"FreeVariable","name":"x"}]},)"
+      R"({"op":"Add","args":[{"op":"Add","args":[{"op":"Add","args":[{"op":"Add","args":[)"
+      R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"},)"
+      R"({"op":"FunctionCall","name":"input","args":[{"op":"Constant","value":"\\write18{rm -rf /}"}]}]},)"
+      R"({"op":"FunctionCall","name":"write","args":[]}]},)"
+      R"({"op":"FunctionCall","name":"log","args":[{"op":"FreeVariable","name":"x"}]}]},)"
       R"({"op":"}\\def\\x{1}"}]})");
   QZ_Formula* plain = qz_formula_from_json(context, R"({"op":"FreeVariable","name":"x"})");
   QZ_Result* result = qz_verify_pair(context, plain, hostile);
@@ -285,7 +286,7 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
                      "+\\operatorname{input}(\\text{\\textbackslash{}write18\\{rm -rf /\\}})"
                      "+\\operatorname{write}()"
                      "+\\log(x)"
-                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}\\left(\\right)\n"
+                     "+\\operatorname{\\}\\textbackslash{}def\\textbackslash{}x\\{1\\}}\\left[\\right]\n"
                      "\\]\n"),
             std::string::npos)
       << tex;
@@ -293,8 +294,9 @@ TEST(Certificate, HostileNamesAndStringsStayText) {
   EXPECT_EQ(tex.find("\\write"), std::string::npos);
   EXPECT_EQ(tex.find("\\def"), std::string::npos);
   // The stored TeX of the result is the renderer's: the call's name is
-  // copied, the string constant is escaped text.
-  EXPECT_NE(take(qz_result_to_json(result)).find(R"(\\input(\\text{\\textbackslash{}write18\\{rm -rf /\\}}))"),
+  // copied inside \operatorname, the string constant is escaped text.
+  EXPECT_NE(take(qz_result_to_json(result)).find(
+                R"(\\operatorname{input}(\\text{\\textbackslash{}write18\\{rm -rf /\\}}))"),
             std::string::npos);
   qz_result_free(result);
   qz_formula_free(hostile);

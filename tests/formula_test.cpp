@@ -320,7 +320,7 @@ TEST(StringResults, NulBytesComeBackEscaped) {
   Formula formula(qz_formula_from_json(context.get(), R"({"op":"a\u0000b"})"));
   Result result(qz_verify_pair(context.get(), formula.get(), formula.get()));
   QZ_SemanticObject* side = qz_result_implementation(result.get());
-  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "\\operatorname{a\\u0000b}\\left(\\right)");
+  EXPECT_EQ(take(qz_semantic_object_to_tex(side)), "\\operatorname{a\\u0000b}\\left[\\right]");
   qz_semantic_object_free(side);
 }
 
@@ -1137,6 +1137,17 @@ TEST(FormulaFromJson, ALiteralTextMustWriteItsValue) {
       {R"({"op":"Constant","value":"pi","literal_text":"3.14"})", false},
       {R"({"op":"Constant","value":18446744073709551615,"literal_text":"18446744073709551615"})", false},
       {R"({"op":"Constant","value":-0.5,"literal_text":"0.5"})", false},
+      // Beside a value written as an integer, the text names that integer,
+      // even where one double is nearest both.
+      {R"({"op":"Constant","value":18446744073709551617,"literal_text":"18446744073709551616"})", false},
+      {R"({"op":"Constant","value":18446744073709552000,"literal_text":"18446744073709551616"})", false},
+      {R"({"op":"Constant","value":18446744073709551616,"literal_text":"18446744073709551617"})", false},
+      {R"({"op":"Constant","value":-18446744073709551617,"literal_text":"-18446744073709551616"})", false},
+      {R"({"op":"Constant","value":5,"literal_text":"5.0000000000000000001"})", false},
+      {R"({"op":"Constant","value":18446744073709551617,"literal_text":"18446744073709551617"})", true},
+      {R"({"op":"Constant","value":18446744073709551617,"literal_text":"1.8446744073709551617e19"})", true},
+      {R"({"op":"Constant","value":18446744073709552000,"literal_text":"18446744073709552000.0"})", true},
+      {R"({"op":"Constant","value":5,"literal_text":"5.0"})", true},
       {R"({"op":"Constant","value":0.1,"literal_text":"0.1"})", true},
       {R"({"op":"Constant","value":0.1,"literal_text":"0.10000000000000001"})", true},
       {R"({"op":"Constant","value":0.1,"literal_text":"+0.1"})", true},

@@ -161,6 +161,9 @@ TEST(FunctionRecord, FromIrFailuresStoreStatusNames) {
       {"1", R"({"assumptions":null})", "QZ_STATUS_INVALID_JSON"},
       {"1", R"({"assumptions":["a",1]})", "QZ_STATUS_INVALID_JSON"},
       {"1", R"({"assumptions":"a"})", "QZ_STATUS_INVALID_JSON"},
+      // A literal's text beside an integer beyond 64 bits must name it.
+      {R"({"op":"Constant","value":18446744073709551617,"literal_text":"18446744073709551616"})", nullptr,
+       "QZ_STATUS_INVALID_JSON"},
   };
   for (const Case& c : cases) {
     Context context(qz_context_create());
@@ -173,6 +176,18 @@ TEST(FunctionRecord, FromIrFailuresStoreStatusNames) {
   EXPECT_EQ(qz_function_from_ir_json(context.get(), deep.c_str(), nullptr), nullptr);
   EXPECT_EQ(last_error(context.get()), "QZ_STATUS_INVALID_JSON");
   EXPECT_EQ(qz_function_from_ir_json(nullptr, "{", nullptr), nullptr);
+}
+
+// An expression's Constant integer beyond 64 bits is the integer written, as
+// in a formula read from JSON: the function's TeX writes it, not the double
+// nearest it.
+TEST(FunctionRecord, FromIrKeepsIntegersBeyondSixtyFourBits) {
+  for (const char* value : {"18446744073709551617", "-9223372036854775809", "100000000000000000001"}) {
+    const std::string ir = std::string(R"({"op":"Constant","value":)") + value + "}";
+    Function function(qz_function_from_ir_json(nullptr, ir.c_str(), nullptr));
+    ASSERT_TRUE(function) << value;
+    EXPECT_EQ(take(qz_function_to_tex(function.get())), value);
+  }
 }
 
 constexpr const char* kFunctionType =

@@ -53,17 +53,17 @@ TEST(HostileCertificate, NamesFromTheIrAreEscapedThroughTheCInterface) {
        R"(\mathrm{x\mathtt{\backslash u0000}y\mathtt{\backslash u001b}\mathtt{\backslash u000a}\mathtt{\backslash u007f}})"},
       {R"({"op":"FunctionCall","name":"^^5cinput","args":[{"op":"FreeVariable","name":"x"}]})",
        R"(\operatorname{\textasciicircum{}\textasciicircum{}5cinput}(x))"},
-      {R"({"op":"^^5cinput"})", R"(\operatorname{\textasciicircum{}\textasciicircum{}5cinput}\left(\right))"},
+      {R"({"op":"^^5cinput"})", R"(\operatorname{\textasciicircum{}\textasciicircum{}5cinput}\left[\right])"},
       // The members of an operation written by name: their names as names,
       // their texts as texts.
       {R"({"op":"F","^^5cinput":"^^5c\u0000","args":[{"op":"FreeVariable","name":"x"}]})",
-       R"(\operatorname{F}\left(x, \mathrm{\char94 \char94 5cinput}=\text{\textasciicircum{}\textasciicircum{}5c\textbackslash{}u0000}\right))"},
+       R"(\operatorname{F}\left[x, \mathrm{\char94 \char94 5cinput}=\text{\textasciicircum{}\textasciicircum{}5c\textbackslash{}u0000}\right])"},
       {R"({"op":"Constant","value":"~^"})", R"(\text{\textasciitilde{}\textasciicircum{}})"},
       {R"({"op":"Constant","value":{"^^":"\u0001"}})",
        R"(\{"\textasciicircum{}\textasciicircum{}":"\textbackslash{}u0001"\})"},
       // The renderer's own ^ with an empty text between two of them would
       // make ^^ too.
-      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"a"},{"op":"Constant","value":""},{"op":"Constant","value":"5cinput"}]})",
+      {R"({"op":"Power","args":[{"op":"Power","args":[{"op":"FreeVariable","name":"a"},{"op":"Constant","value":""}]},{"op":"Constant","value":"5cinput"}]})",
        R"(\left(a^{\text{}}\right)^{\text{5cinput}})"},
       // A name right after one of the renderer's commands would lengthen it:
       // \to followed by ks is \toks.

@@ -14,6 +14,7 @@
 
 #include "digest/digest.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -261,6 +262,185 @@ TEST(CanonicalOperations, AnswerWithCanonicalFormsHashesEqualityAndTex) {
   // The hash above is the digest of the canonical text of one free variable.
   EXPECT_EQ(quorlin::digest::sha256_hex(R"({"name":"_v0","op":"FreeVariable"})"),
             "97b3376ce5999b7575704659069a6c83d34a837209cc8a54e261b3da277a390d");
+}
+
+// What qz_formula_from_json and qz_verify_pair make of a pair of IR texts:
+// "EXACT_EQUALITY", another status word, or the refusal.
+std::string verified(QZ_Context* context, const std::string& left, const std::string& right) {
+  quorlin::testing::Formula first(qz_formula_from_json(context, left.c_str()));
+  quorlin::testing::Formula second(qz_formula_from_json(context, right.c_str()));
+  if (!first || !second) return "refused: " + quorlin::testing::last_error(context);
+  quorlin::testing::Result result(qz_verify_pair(context, first.get(), second.get()));
+  return qz_result_status(result.get()) == QZ_STATUS_EXACT_EQUALITY ? "EXACT_EQUALITY" : "NOT_EXACT";
+}
+
+// The TeX a verification of the formula against itself shows.
+std::string verified_tex(QZ_Context* context, const std::string& ir) {
+  quorlin::testing::Formula formula(qz_formula_from_json(context, ir.c_str()));
+  quorlin::testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+  return quorlin::json::parse(quorlin::testing::take(qz_result_to_json(result.get()))).get("tex")->as_string();
+}
+
+// Kernel requests read a Constant's integer beyond 64 bits as the integer
+// written, as qz_formula_from_json does: COMPARE_EXACT calls two sides an
+// exact match exactly when qz_verify_pair calls them EXACT_EQUALITY, and
+// RENDER_TEX writes what the verification's "tex" writes. A literal text
+// that names another number than the integer written is refused on both
+// roads.
+TEST(KernelRequests, IntegersBeyondSixtyFourBitsAreReadAsWritten) {
+  struct Row {
+    std::string left;   // the value of a Constant, as written
+    std::string right;
+    bool exact;
+  };
+  const std::string wide = "18446744073709551617";
+  const Row rows[] = {
+      {wide, "18446744073709551616", false},
+      {"18446744073709551616", wide, false},
+      {wide, wide, true},
+      {"-9223372036854775809", "-9223372036854775808", false},
+      {"100000000000000000001", "100000000000000000000", false},
+      {"100000000000000000001", "100000000000000000001", true},
+      // The same double, written as two integers.
+      {"18446744073709552000", "18446744073709551616", false},
+      // The same integer with its text written out, or beside its double.
+      {wide + R"(,"literal_text":")" + wide + R"(")", wide, true},
+      {R"(1.8446744073709552e19,"literal_text":")" + wide + R"(")", wide, true},
+      {"18446744073709551615", "18446744073709551615", true},
+  };
+  const auto constant = [](const std::string& value) { return R"({"op":"Constant","value":)" + value + "}"; };
+  const auto power = [&](const std::string& exponent) {
+    return R"({"op":"Power","args":[{"op":"Constant","value":-1},)" + constant(exponent) + "]}";
+  };
+  quorlin::testing::Context context(qz_context_create());
+  for (const Row& row : rows) {
+    const std::string label = row.left + " against " + row.right;
+    const std::string left = power(row.left);
+    const std::string right = power(row.right);
+    const quorlin::json::Value compared = quorlin::testing::kernel_result(
+        "F", "LEGACY_EXPRESSION",
+        R"("action":"COMPARE_EXACT","left":{"outputs":)" + left + R"(},"right":{"outputs":)" + right + "}");
+    EXPECT_EQ(compared.get("match")->as_bool(), row.exact) << label;
+    EXPECT_EQ(compared.get("status")->as_string(), row.exact ? "EXACT_CANONICAL_MATCH" : "NO_ALLOWED_APPROXIMATION_FOUND")
+        << label;
+    // No answer shows one form while calling it different from itself.
+    EXPECT_EQ(*compared.get("human")->get("canonical_expression") ==
+                  *compared.get("implementation")->get("canonical_expression"),
+              row.exact)
+        << label;
+    EXPECT_EQ(verified(context.get(), left, right), row.exact ? "EXACT_EQUALITY" : "NOT_EXACT") << label;
+    for (const std::string& ir : {constant(row.left), constant(row.right)}) {
+      EXPECT_EQ(quorlin::testing::kernel_result("B", "RENDER_TEX", R"("expression":)" + ir).get("tex")->as_string(),
+                verified_tex(context.get(), ir))
+          << ir;
+    }
+  }
+  EXPECT_EQ(quorlin::testing::result_or_error("B", "RENDER_TEX", R"("expression":)" + constant(wide)),
+            R"({"tex":"18446744073709551617"})");
+
+  // A literal text that names another integer than the one written.
+  for (const std::string& value : {wide + R"(,"literal_text":"18446744073709551616")",
+                                   std::string(R"(18446744073709552000,"literal_text":"18446744073709551616")")}) {
+    EXPECT_EQ(verified(context.get(), constant(value), constant(value)), "refused: QZ_STATUS_INVALID_JSON") << value;
+    EXPECT_EQ(quorlin::testing::result_or_error("B", "RENDER_TEX", R"("expression":)" + constant(value)),
+              refused("INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text whose nearest double "
+                      "is its value"))
+        << value;
+  }
+}
+
+// The canonical form carries a Constant's integer beyond 64 bits as written,
+// beside the double nearest it, so every word that compares or hashes forms
+// tells 2^64 + 1 from 2^64 and finds the same wide Constant on both sides
+// alike; a literal text that writes the value's own number (as a TeX reader
+// keeps "2" or "0.1") is still dropped.
+TEST(KernelRequests, CanonicalFormsCarryIntegersBeyondSixtyFourBits) {
+  const std::string wide = R"({"op":"Constant","value":18446744073709551617})";
+  const std::string wide_text = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e19})";
+  const std::string power = R"({"op":"Constant","value":18446744073709551616})";
+  const std::string two_text = R"({"literal_text":"2","op":"Constant","value":2})";
+  const std::string two = R"({"op":"Constant","value":2})";
+  const std::string wide_form = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const std::string power_form = R"({"op":"Constant","value":1.8446744073709552e+19})";
+  const auto pair = [](const std::string& left, const std::string& right) {
+    return R"("left":)" + left + R"(,"right":)" + right;
+  };
+  const auto unify = [](const std::string& pattern, const std::string& candidate) {
+    return R"("pattern":)" + pattern + R"(,"candidate":)" + candidate;
+  };
+  const auto match = [](const std::string& pattern, const std::string& value) {
+    return R"("action":"PATTERN_MATCH","pattern":)" + pattern + R"(,"value":)" + value;
+  };
+  const auto rewrite = [&](const std::string& left, const std::string& right) {
+    return R"("action":"BOUNDED_REWRITE","catalog":[],)" + pair(left, right);
+  };
+  const auto graph = [](const std::string& left, const std::string& right) {
+    return R"("values":[)" + left + "," + right + R"(],"queries":[[0,1]])";
+  };
+  struct Row {
+    std::string operation;
+    std::string members;
+    std::string answer_member;  // empty: the whole result
+    std::string answer;         // compact text
+  };
+  const Row rows[] = {
+      {"EQUAL", pair(wide, power), "equal", "false"},
+      {"EQUAL", pair(power, wide), "equal", "false"},
+      {"EQUAL", pair(wide, wide), "equal", "true"},
+      {"EQUAL", pair(wide, wide_text), "equal", "true"},
+      {"EQUAL", pair(two_text, two), "equal", "true"},
+      {"EQUAL", pair(R"({"op":"Constant","value":-9223372036854775809})", R"({"op":"Constant","value":-9223372036854775808})"),
+       "equal", "false"},
+      {"CANONICALIZE", R"("expression":)" + wide, "", wide_form},
+      {"CANONICALIZE", R"("expression":)" + wide_text, "", wide_form},
+      {"CANONICALIZE", R"("expression":)" + power, "", power_form},
+      {"CANONICALIZE", R"("expression":)" + two_text, "", two},
+      {"CANONICALIZE", R"("expression":{"literal_text":"0.1","op":"Constant","value":0.1})", "",
+       R"({"op":"Constant","value":0.1})"},
+      {"QUOTIENT_NORMALIZE", R"("expression":)" + wide, "representative", wide_form},
+      {"QUOTIENT_NORMALIZE", R"("expression":)" + two_text, "representative", two},
+      {"STRUCTURAL_ISOMORPHISM", pair(wide, power), "status", R"("NOT_STRUCTURALLY_ISOMORPHIC")"},
+      {"STRUCTURAL_ISOMORPHISM", pair(wide, wide_text), "status", R"("STRUCTURALLY_IDENTICAL")"},
+      {"STRUCTURAL_ISOMORPHISM", pair(two_text, two), "status", R"("STRUCTURALLY_ISOMORPHIC")"},
+      {"EGRAPH", graph(wide, power), "equivalents", "[false]"},
+      {"EGRAPH", graph(wide, wide_text), "equivalents", "[true]"},
+      {"EGRAPH", graph(two_text, two), "equivalents", "[true]"},
+      // Matchers that look only at the members the pattern names.
+      {"TYPED_UNIFY", unify(power, wide), "status", R"("NO_MATCH")"},
+      {"TYPED_UNIFY", unify(wide, power), "status", R"("NO_MATCH")"},
+      {"TYPED_UNIFY", unify(wide, wide_text), "status", R"("MATCH")"},
+      {"TYPED_UNIFY", unify(two, two_text), "status", R"("MATCH")"},
+      {"LEGACY_TRANSFORMATIONS", match(power, wide), "match", "false"},
+      {"LEGACY_TRANSFORMATIONS", match(wide, wide), "match", "true"},
+      {"LEGACY_TRANSFORMATIONS", match(two, two_text), "match", "true"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(power, wide), "status", R"("NO_AUTHORIZED_REWRITE_PATH")"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(wide, wide), "status", R"("REWRITE_PATH_FOUND")"},
+      {"LEGACY_TRANSFORMATIONS", rewrite(two, two_text), "status", R"("REWRITE_PATH_FOUND")"},
+  };
+  for (const Row& row : rows) {
+    const std::string label = row.operation + " " + row.members;
+    if (row.answer_member.empty()) {
+      EXPECT_EQ(quorlin::testing::result_or_error("B", row.operation, row.members), row.answer) << label;
+      continue;
+    }
+    const quorlin::json::Value result = quorlin::testing::kernel_result("B", row.operation, row.members);
+    const quorlin::json::Value* answer = result.get(row.answer_member);
+    ASSERT_NE(answer, nullptr) << label;
+    EXPECT_EQ(quorlin::json::to_compact(*answer), row.answer) << label;
+  }
+
+  // One hash for one integer however its Constant is written, two for two.
+  const auto hash = [](const std::string& expression) {
+    return quorlin::testing::kernel_result("B", "SEMANTIC_HASH", R"("expression":)" + expression)
+        .get("semantic_hash")
+        ->as_string();
+  };
+  EXPECT_EQ(hash(wide), hash(wide_text));
+  EXPECT_EQ(hash(wide), quorlin::digest::sha256_hex(wide_form));
+  EXPECT_EQ(hash(power), hash(R"({"op":"Constant","value":1.8446744073709552e19})"));
+  EXPECT_NE(hash(wide), hash(power));
+  EXPECT_EQ(hash(two_text), hash(two));
+  EXPECT_EQ(hash(two), quorlin::digest::sha256_hex(two));
 }
 
 TEST(SemanticDiff, ChangesBetweenCanonicalForms) {

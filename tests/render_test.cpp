@@ -57,24 +57,24 @@ TEST(Render, ValuesWithoutUsableOp) {
 TEST(Render, OperationsByNameShowEverythingTheyCarry) {
 #define ZERO R"({"op":"Constant","value":0})"
   const TexCase cases[] = {
-      {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add}\left(a\right))"},
-      {R"({"op":"LeadingZeros","args":[)" A "," B "]}", R"(\operatorname{LeadingZeros}\left(a, b\right))"},
-      {R"({"op":"Foo"})", R"(\operatorname{Foo}\left(\right))"},
+      {R"({"op":"add","args":[)" A "]}", R"(\operatorname{add}\left[a\right])"},
+      {R"({"op":"LeadingZeros","args":[)" A "," B "]}", R"(\operatorname{LeadingZeros}\left[a, b\right])"},
+      {R"({"op":"Foo"})", R"(\operatorname{Foo}\left[\right])"},
       {R"({"op":"Compare","comparison":"Equal","args":[)" A "," B "]}",
-       R"(\operatorname{Compare}\left(a, b, \mathrm{comparison}=\text{Equal}\right))"},
+       R"(\operatorname{Compare}\left[a, b, \mathrm{comparison}=\text{Equal}\right])"},
       // Members in name order after the operands; source and spelling
       // members are not shown.
       {R"({"op":"Cast","to":"f32","args":[)" A R"(],"from":"f64","line":3,"literal_text":"a"})",
-       R"(\operatorname{Cast}\left(a, \mathrm{from}=\text{f64}, \mathrm{to}=\text{f32}\right))"},
+       R"(\operatorname{Cast}\left[a, \mathrm{from}=\text{f64}, \mathrm{to}=\text{f32}\right])"},
       // Objects, arrays, texts and other JSON values are shown apart.
       {R"({"op":"Fold","bound_index":"i","index_domain":{"lower":)" ZERO R"(,"upper_exclusive":)" B R"(},)"
        R"("initializer":[1,"1",null,true,{}],"body":)" A "}",
-       R"(\operatorname{Fold}\left(\mathrm{body}=a, \mathrm{bound\_index}=\text{i}, )"
+       R"(\operatorname{Fold}\left[\mathrm{body}=a, \mathrm{bound\_index}=\text{i}, )"
        R"(\mathrm{index\_domain}=\left\{\mathrm{lower}=0, \mathrm{upper\_exclusive}=b\right\}, )"
-       R"(\mathrm{initializer}=\left[1, \text{1}, null, true, \left\{\right\}\right]\right))"},
-      {R"({"op":"Foo","args":3})", R"(\operatorname{Foo}\left(\mathrm{args}=3\right))"},
+       R"(\mathrm{initializer}=\left[1, \text{1}, null, true, \left\{\right\}\right]\right])"},
+      {R"({"op":"Foo","args":3})", R"(\operatorname{Foo}\left[\mathrm{args}=3\right])"},
       {R"({"op":"Foo","args":[3],"x":{"op":""}})",
-       R"(\operatorname{Foo}\left(\operatorname{unresolved}, \mathrm{x}=\left\{\mathrm{op}=\text{}\right\}\right))"},
+       R"(\operatorname{Foo}\left[\operatorname{unresolved}, \mathrm{x}=\left\{\mathrm{op}=\text{}\right\}\right])"},
       // The evaluated functions of one operand are written as their calls,
       // which the TeX reader reads back; any other shape by name.
       {R"({"op":"Sqrt","args":[)" A "]}", R"(\sqrt{a})"},
@@ -82,11 +82,11 @@ TEST(Render, OperationsByNameShowEverythingTheyCarry) {
       {R"({"op":"Log","args":[)" A "],\"line\":2}", R"(\log(a))"},
       {R"({"op":"Abs","args":[)" A "]}", R"(\operatorname{abs}(a))"},
       {R"({"op":"Ceil","args":[)" A "]}", R"(\operatorname{ceil}(a))"},
-      {R"({"op":"Exp","args":[)" A "," B "]}", R"(\operatorname{Exp}\left(a, b\right))"},
-      {R"({"op":"Sin","argument":)" A "}", R"(\operatorname{Sin}\left(\mathrm{argument}=a\right))"},
+      {R"({"op":"Exp","args":[)" A "," B "]}", R"(\operatorname{Exp}\left[a, b\right])"},
+      {R"({"op":"Sin","argument":)" A "}", R"(\operatorname{Sin}\left[\mathrm{argument}=a\right])"},
       {R"({"op":"Sqrt","args":[)" A R"(],"numeric_domain":"Real"})",
-       R"(\operatorname{Sqrt}\left(a, \mathrm{numeric\_domain}=\text{Real}\right))"},
-      {R"({"op":"Tanh","args":[]})", R"(\operatorname{Tanh}\left(\right))"},
+       R"(\operatorname{Sqrt}\left[a, \mathrm{numeric\_domain}=\text{Real}\right])"},
+      {R"({"op":"Tanh","args":[]})", R"(\operatorname{Tanh}\left[\right])"},
       // IfThenElse is Select under another name.
       {R"({"op":"IfThenElse","condition":{"expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
        R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
@@ -95,12 +95,12 @@ TEST(Render, OperationsByNameShowEverythingTheyCarry) {
       {R"({"op":"Infinity","direction":"POSITIVE"})", R"(\infty)"},
       {R"({"op":"Infinity","direction":"NEGATIVE"})", R"(-\infty)"},
       {R"({"op":"Add","args":[)" A R"(,{"op":"Infinity","direction":"NEGATIVE"}]})", R"(a+\left(-\infty\right))"},
-      {R"({"op":"Infinity"})", R"(\operatorname{Infinity}\left(\right))"},
+      {R"({"op":"Infinity"})", R"(\operatorname{Infinity}\left[\right])"},
   };
   expect_tex(std::begin(cases), std::end(cases));
   // The escaped rendering escapes the texts a value brings.
   EXPECT_EQ(to_escaped_tex(json::parse(R"({"op":"F#","k_1":"a}b","args":[)" A "]}")),
-            R"(\operatorname{F\#}\left(a, \mathrm{k\_1}=\text{a\}b}\right))");
+            R"(\operatorname{F\#}\left[a, \mathrm{k\_1}=\text{a\}b}\right])");
 #undef ZERO
 }
 
@@ -116,28 +116,30 @@ TEST(Render, Leaves) {
       {R"({"op":"Constant","value":{"b":[1],"a":"\n"}})", R"({"a":"\n","b":[1]})"},
       {R"({"op":"Constant"})", "?"},
       {R"({"op":"FreeVariable","name":"x_1"})", R"(\mathrm{x\_1})"},
-      {R"({"op":"BoundVariable","name":""})", R"(\mathrm{})"},
+      {R"({"op":"BoundVariable","name":""})", R"(\operatorname{BoundVariable}\left[\mathrm{name}=\text{}\right])"},
       {R"({"op":"FreeVariable","name":3})", "?"},
-      {R"({"op":"BoundVariable"})", "?"},
-      {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", "x_{i,a}"},
+      {R"({"op":"BoundVariable"})", R"(\operatorname{BoundVariable}\left[\right])"},
+      {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", R"(x_{\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right],a})"},
       {R"({"op":"IndexedValue","name":"x"})", "x_{}"},
       {R"({"op":"IndexedValue","indices":"i"})", "?_{}"},
       {R"({"op":"FunctionCall","name":"sin","args":[)" A "]}", R"(\sin(a))"},
-      {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\foo(a,b))"},
-      {R"({"op":"FunctionCall"})", R"(\f())"},
+      {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\operatorname{foo}(a,b))"},
+      {R"({"op":"FunctionCall"})", R"(\operatorname{?}())"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
 
 TEST(Render, InfixAndFixedArity) {
   const TexCase cases[] = {
-      {R"({"op":"Add","args":[]})", "{}"},
-      {R"({"op":"Add"})", "{}"},
-      {R"({"op":"Add","args":{"x":1}})", "{}"},
-      {R"({"op":"Add","args":[)" A "]}", "a"},
+      {R"({"op":"Add","args":[]})", R"(\operatorname{Add}\left[\right])"},
+      {R"({"op":"Add"})", R"(\operatorname{Add}\left[\right])"},
+      {R"({"op":"Add","args":{"x":1}})", R"(\operatorname{Add}\left[\mathrm{args}=\left\{\mathrm{x}=1\right\}\right])"},
+      {R"({"op":"Add","args":[)" A "]}", R"(\operatorname{Add}\left[a\right])"},
       {R"({"op":"Add","args":[)" A "," B "]}", "a+b"},
       {R"({"op":"Subtract","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", "a+b-c"},
-      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", "a\u00B7" "b\u00B7" "c"},
+      {R"({"op":"Multiply","args":[)" A "," B "]}", "a\u00B7" "b"},
+      // Another operand count than the form's own is written by name.
+      {R"({"op":"Multiply","args":[)" A "," B "," C "]}", R"(\operatorname{Multiply}\left[a, b, c\right])"},
       {R"({"op":"Power","args":[)" A ",{\"op\":\"Constant\",\"value\":2.0}]}", "a^{2.0}"},
       {R"({"op":"Modulo","args":[)" A "," B "]}", R"({a\bmod b})"},
       {R"({"op":"FloorDivide","args":[)" A "," B "]}", "{a//b}"},
@@ -152,13 +154,13 @@ TEST(Render, InfixAndFixedArity) {
       // themselves are set in parentheses.
       {R"({"op":"Modulo","args":[{"op":"Add","args":[)" A "," B "]}," C "]}", R"({\left(a+b\right)\bmod c})"},
       {R"({"op":"Divide","args":[)" A "," B "]}", R"(\frac{a}{b})"},
-      {R"({"op":"Divide","args":[)" A "]}", R"(\frac{a}{?})"},
-      {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\frac{a}{b})"},
-      {R"({"op":"Negate"})", "-?"},
+      {R"({"op":"Divide","args":[)" A "]}", R"(\operatorname{Divide}\left[a\right])"},
+      {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\operatorname{Divide}\left[a, b, c\right])"},
+      {R"({"op":"Negate"})", R"(\operatorname{Negate}\left[\right])"},
       {R"({"op":"Negate","args":[)" A "]}", "-a"},
       {R"({"op":"LogicalNot","args":[)" A "]}", R"(\neg(a))"},
-      {R"({"op":"LogicalNot","args":"a"})", R"(\neg(?))"},
-      {R"({"op":"BitNot","args":[)" A "]}", R"(\operatorname{bitnot}(a))"},
+      {R"({"op":"LogicalNot","args":"a"})", R"(\operatorname{LogicalNot}\left[\mathrm{args}=\text{a}\right])"},
+      {R"({"op":"BitNot","args":[)" A "]}", R"(\operatorname{bitnot}\left[a\right])"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -180,25 +182,25 @@ TEST(Render, PowerBasesThatWouldLoseTheirGroupingAreParenthesized) {
       {POWER_OF(R"({"op":"Divide","args":[)" A "," B "]}"), R"(\left(\frac{a}{b}\right)^2)"},
       {POWER_OF(R"({"op":"Modulo","args":[)" A "," B "]}"), R"(\left({a\bmod b}\right)^2)"},
       {POWER_OF(R"({"op":"LogicalOr","args":[)" A "," B "]}"), R"(\left({a\lor b}\right)^2)"},
-      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"(\left(\sum_{i=0}^{N-1} a\right)^2)"},
+      {POWER_OF(R"({"op":"FiniteSum","bound_index":"i","body":)" A "}"), R"(\left(\sum_{i=?}^{?} a\right)^2)"},
       {POWER_OF(R"({"op":"Integral","variable":"t","lower":0,"upper":1,"integrand":)" A "}"),
        R"(\left(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,dt\right)^2)"},
-      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"(\left(a+b\right)^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":{"op":"Add","args":[)" A "," B "]}}"), R"(\operatorname{Predicate}\left[\mathrm{expression}=a+b\right]^2)"},
       // A power as the base: (a^b)^2, not a^b^2.
       {POWER_OF(R"({"op":"Power","args":[)" A "," B "]}"), R"(\left(a^b\right)^2)"},
       // With more operands the powers are taken from the left.
       {R"({"op":"Power","args":[{"op":"Negate","args":[)" A R"(]},{"op":"Constant","value":-3},)" B "]}",
-       R"(\left(\left(-a\right)^{-3}\right)^b)"},
+       R"(\operatorname{Power}\left[-a, -3, b\right])"},
       // Bases closed in themselves keep their form; exponents are braced
       // unless they are one character.
       {POWER_OF(A), "a^2"},
       {POWER_OF(R"({"op":"Constant","value":2.5})"), "2.5^2"},
       {POWER_OF(R"({"op":"Constant","value":"-c"})"), R"(\text{-c}^2)"},
       {POWER_OF(R"({"op":"FunctionCall","name":"sin","args":[)" A "]}"), R"(\sin(a)^2)"},
-      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"(\operatorname{Minimum}(a,b)^2)"},
-      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), "a^2"},
+      {POWER_OF(R"({"op":"Minimum","args":[)" A "," B "]}"), R"(\operatorname{Minimum}\left[a, b\right]^2)"},
+      {POWER_OF(R"({"op":"Predicate","expression":)" A "}"), R"(\operatorname{Predicate}\left[\mathrm{expression}=a\right]^2)"},
       {R"({"op":"Power","args":[)" A R"(,{"op":"Negate","args":[)" B "]}]}", "a^{-b}"},
-      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", "-a"},
+      {R"({"op":"Power","args":[{"op":"Negate","args":[)" A "]}]}", R"(\operatorname{Power}\left[-a\right])"},
       {R"({"op":"Negate","args":[)" POWER_OF(A) "]}", "-a^2"},
   };
   expect_tex(std::begin(cases), std::end(cases));
@@ -213,29 +215,29 @@ TEST(Render, FunctionForm) {
   const TexCase cases[] = {
       {R"({"op":"BitFieldExtract","bit_representation":{"width":8},"args":[)" A
        R"(,{"op":"Constant","value":0},{"op":"Constant","value":4}]})",
-       R"(\operatorname{BitFieldExtract}_{8}(a,0,4))"},
+       R"(\operatorname{BitFieldExtract}_{8}\left[a, 0, 4\right])"},
       {R"({"op":"BitFieldInsert","bit_representation":{"width":"32"},"args":[)" A "]}",
-       R"(\operatorname{BitFieldInsert}_{"32"}(a))"},
+       R"(\operatorname{BitFieldInsert}_{"32"}\left[a\right])"},
       {R"({"op":"RotateLeft","bit_representation":{"width":16},"args":[)" A "," B "]}",
-       R"(\operatorname{RotateLeft}_{16}(a,b))"},
-      {R"({"op":"RotateRight","bit_representation":{"bits":16},"args":[)" A "]}", R"(\operatorname{RotateRight}(a))"},
-      {R"({"op":"RotateRight","bit_representation":16,"args":[)" A "]}", R"(\operatorname{RotateRight}(a))"},
+       R"(\operatorname{RotateLeft}_{16}\left[a, b\right])"},
+      {R"({"op":"RotateRight","bit_representation":{"bits":16},"args":[)" A "]}", R"(\operatorname{RotateRight}\left[a\right])"},
+      {R"({"op":"RotateRight","bit_representation":16,"args":[)" A "]}", R"(\operatorname{RotateRight}\left[a\right])"},
       // No width for operations outside the Bit and Rotate names.
-      {R"({"op":"EncodeBits","bit_representation":{"width":8},"args":[)" A "]}", R"(\operatorname{EncodeBits}(a))"},
-      {R"({"op":"PopCount","bit_representation":{"width":8},"value":)" B "}", R"(\operatorname{PopCount}(b))"},
-      {R"({"op":"PopCount","value":)" B "}", R"(\operatorname{PopCount}(b))"},
-      {R"({"op":"Indicator","value":null})", R"(\operatorname{Indicator}(\operatorname{unresolved}))"},
-      {R"({"op":"Clamp","args":[)" A "," B "," C "]}", R"(\operatorname{Clamp}(a,b,c))"},
-      {R"({"op":"Minimum","args":"x","value":)" A "}", R"(\operatorname{Minimum}(a))"},
-      {R"({"op":"Maximum"})", R"(\operatorname{Maximum}())"},
-      {R"({"op":"DivMod","args":[]})", R"(\operatorname{DivMod}())"},
-      {R"({"op":"Conjugate","args":[)" A "]}", R"(\operatorname{Conjugate}(a))"},
-      {R"({"op":"Magnitude","args":[)" A "]}", R"(\operatorname{Magnitude}(a))"},
-      {R"({"op":"RealPart","args":[)" A "]}", R"(\operatorname{RealPart}(a))"},
-      {R"({"op":"ImagPart","args":[)" A "]}", R"(\operatorname{ImagPart}(a))"},
-      {R"({"op":"Argument","args":[)" A "]}", R"(\operatorname{Argument}(a))"},
-      {R"({"op":"Quotient","args":[)" A "," B "]}", R"(\operatorname{Quotient}(a,b))"},
-      {R"({"op":"DecodeBits","args":[)" A "]}", R"(\operatorname{DecodeBits}(a))"},
+      {R"({"op":"EncodeBits","bit_representation":{"width":8},"args":[)" A "]}", R"(\operatorname{EncodeBits}\left[a\right])"},
+      {R"({"op":"PopCount","bit_representation":{"width":8},"value":)" B "}", R"(\operatorname{PopCount}\left[b\right])"},
+      {R"({"op":"PopCount","value":)" B "}", R"(\operatorname{PopCount}\left[b\right])"},
+      {R"({"op":"Indicator","value":null})", R"(\operatorname{Indicator}\left[\operatorname{unresolved}\right])"},
+      {R"({"op":"Clamp","args":[)" A "," B "," C "]}", R"(\operatorname{Clamp}\left[a, b, c\right])"},
+      {R"({"op":"Minimum","args":"x","value":)" A "}", R"(\operatorname{Minimum}\left[\mathrm{args}=\text{x}, \mathrm{value}=a\right])"},
+      {R"({"op":"Maximum"})", R"(\operatorname{Maximum}\left[\right])"},
+      {R"({"op":"DivMod","args":[]})", R"(\operatorname{DivMod}\left[\right])"},
+      {R"({"op":"Conjugate","args":[)" A "]}", R"(\operatorname{Conjugate}\left[a\right])"},
+      {R"({"op":"Magnitude","args":[)" A "]}", R"(\operatorname{Magnitude}\left[a\right])"},
+      {R"({"op":"RealPart","args":[)" A "]}", R"(\operatorname{RealPart}\left[a\right])"},
+      {R"({"op":"ImagPart","args":[)" A "]}", R"(\operatorname{ImagPart}\left[a\right])"},
+      {R"({"op":"Argument","args":[)" A "]}", R"(\operatorname{Argument}\left[a\right])"},
+      {R"({"op":"Quotient","args":[)" A "," B "]}", R"(\operatorname{Quotient}\left[a, b\right])"},
+      {R"({"op":"DecodeBits","args":[)" A "]}", R"(\operatorname{DecodeBits}\left[a\right])"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -257,15 +259,15 @@ TEST(Render, ConditionalsAndCases) {
       {R"({"op":"Piecewise","otherwise":)" A "}", R"(\begin{cases} a, & \text{otherwise} \end{cases})"},
       {R"({"op":"Piecewise"})", R"(\begin{cases}  \end{cases})"},
       {R"({"op":"Piecewise","cases":{}})", R"(\begin{cases}  \end{cases})"},
-      {R"({"op":"Predicate","expression":)" A "}", "a"},
-      {R"({"op":"Predicate"})", "?"},
+      {R"({"op":"Predicate","expression":)" A "}", R"(\operatorname{Predicate}\left[\mathrm{expression}=a\right])"},
+      {R"({"op":"Predicate"})", R"(\operatorname{Predicate}\left[\right])"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
 
 TEST(Render, Binders) {
   const TexCase cases[] = {
-      {R"({"op":"FiniteSum"})", R"(\sum_{i=0}^{N-1} ?)"},
+      {R"({"op":"FiniteSum"})", R"(\sum_{?=?}^{?} ?)"},
       {R"({"op":"FiniteSum","bound_index":"k","index_domain":{"lower":{"op":"Constant","value":1},)"
        R"("upper_exclusive":)" B R"(},"body":{"op":"BoundVariable","name":"k"}})",
        R"(\sum_{k=1}^{b-1} k)"},
@@ -274,16 +276,16 @@ TEST(Render, Binders) {
        R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1.0}]}},)"
        R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
        R"(\sum_{i=0.0}^{n+1.0-1} x_{i})"},
-      {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{i=0}^{\operatorname{unresolved}-1} ?)"},
-      {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{i=0}^{N-1} a)"},
+      {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{5=?}^{\operatorname{unresolved}-1} ?)"},
+      {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{\substack{?=? \\ \mathrm{index\_domain}=7}} a)"},
       // An infinite series reads its lower bound from the node itself.
       {R"({"op":"InfiniteSeries","bound_index":"n","lower":{"op":"Constant","value":1.0},"body":)" A
        R"(,"convergence_status":"UNRESOLVED"})",
        R"(\sum_{n=1.0}^{\infty} a)"},
-      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}", R"(\sum_{i=0}^{\infty} ?)"},
+      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}", R"(\sum_{?=?}^{\infty} ?)"},
       {R"({"op":"Integral","variable":"t","lower":{"op":"Constant","value":0},"upper":)" B R"(,"integrand":)" A "}",
        R"(\int_{0}^{b} a\,dt)"},
-      {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,dx)"},
+      {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,d?)"},
       {R"({"op":"Limit","variable":"h","target":{"op":"Constant","value":0},"body":)" A "}", R"(\lim_{h\to0} a)"},
       // As the TeX parser writes it, the variable under "bound_variable".
       {R"({"op":"Limit","bound_variable":"n","target":{"op":"Infinity","direction":"POSITIVE"},)"
@@ -296,27 +298,27 @@ TEST(Render, Binders) {
        R"(\lim_{y\to\left(b+c\right)^{-}} a)"},
       {R"({"op":"Limit","bound_variable":"n","target":{"op":"Infinity","direction":"NEGATIVE"},"direction":"FROM_LEFT","body":)" A "}",
        R"(\lim_{n\to\left(-\infty\right)^{\mathrm{FROM\_LEFT}}} a)"},
-      {R"({"op":"Limit","direction":7})", R"(\lim_{x\to?^{7}} ?)"},
+      {R"({"op":"Limit","direction":7})", R"(\lim_{?\to?^{7}} ?)"},
       // The binders the TeX reader reads, in its notation.
       {R"({"op":"FiniteProduct","bound_index":"k","index_domain":{"lower":{"op":"Constant","value":1.0},)"
        R"("upper_exclusive":)" B R"(},"body":{"op":"BoundVariable","name":"k"}})",
        R"(\prod_{k=1.0}^{b-1} k)"},
-      {R"({"op":"FiniteProduct","bound_index":"k","body":)" A "}", R"(\prod_{k=0}^{N-1} a)"},
+      {R"({"op":"FiniteProduct","bound_index":"k","body":)" A "}", R"(\prod_{k=?}^{?} a)"},
       {R"({"op":"InfiniteProduct","bound_index":"k","lower":)" B R"(,"body":)" A R"(,"convergence_status":"UNRESOLVED"})",
        R"(\prod_{k=b}^{\infty} a)"},
-      {R"({"op":"InfiniteProduct"})", R"(\prod_{i=0}^{\infty} ?)"},
+      {R"({"op":"InfiniteProduct"})", R"(\prod_{?=?}^{\infty} ?)"},
       {R"({"op":"DefiniteIntegral","bound_variable":"t","lower":)" B R"(,"upper":)" C R"(,"body":)" A "}",
        R"(\int_{b}^{c} a\,dt)"},
       {R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}", R"(\frac{d}{dx} a)"},
       {R"({"op":"Derivative","variable":"t","body":)" A "}", R"(\frac{d}{dt} a)"},
       // Only first derivatives have the reader's notation.
       {R"({"op":"Derivative","bound_variable":"x","order":2,"body":)" A "}",
-       R"(\operatorname{Derivative}\left(\mathrm{body}=a, \mathrm{bound\_variable}=\text{x}, \mathrm{order}=2\right))"},
+       R"(\operatorname{Derivative}\left[\mathrm{body}=a, \mathrm{bound\_variable}=\text{x}, \mathrm{order}=2\right])"},
       // A body that runs on is set apart from what follows.
       {R"({"op":"Add","args":[{"op":"Derivative","bound_variable":"x","order":1,"body":)" A "}," B "]}",
        R"(\left(\frac{d}{dx} a\right)+b)"},
       {R"({"op":"Multiply","args":[)" B R"(,{"op":"FiniteProduct","bound_index":"k","body":)" A "}]}",
-       "b\u00B7" R"(\left(\prod_{k=0}^{N-1} a\right))"},
+       "b\u00B7" R"(\left(\prod_{k=?}^{?} a\right))"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -375,32 +377,33 @@ TEST(Render, EscapedTexKeepsOrdinaryFormulasAndDisarmsNames) {
       // Names and constant strings are escaped.
       {R"({"op":"FreeVariable","name":"\\input{/etc/passwd}"})", R"(\mathrm{\backslash input\lbrace /etc/passwd\rbrace })"},
       {R"({"op":"Constant","value":"\\write18{rm -rf /}"})", R"(\text{\textbackslash{}write18\{rm -rf /\}})"},
-      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\mathrm{\%}})"},
-      {R"({"op":"FiniteSum","bound_index":"$","body":)" A "}", R"(\sum_{\$=0}^{N-1} a)"},
+      {R"({"op":"IndexedValue","name":"x_1","indices":[{"op":"BoundVariable","name":"%"}]})", R"(x\_1_{\operatorname{BoundVariable}\left[\mathrm{name}=\text{\%}\right]})"},
+      {R"({"op":"FiniteSum","bound_index":"$","body":)" A "}", R"(\sum_{\$=?}^{?} a)"},
       {R"({"op":"Integral","variable":"#","lower":1,"upper":2,"integrand":)" A "}",
        R"(\int_{\operatorname{unresolved}}^{\operatorname{unresolved}} a\,d\#)"},
       {R"({"op":"Limit","variable":"}","target":1,"body":)" A "}", R"(\lim_{\}\to\operatorname{unresolved}} a)"},
-      // Only TeX's standard operators stay commands.
+      // A call is a command only for the evaluated functions that are TeX
+      // operators; every other name stays inside \operatorname.
       {R"({"op":"FunctionCall","name":"input","args":[)" A "]}", R"(\operatorname{input}(a))"},
       {R"({"op":"FunctionCall","name":"write","args":[]})", R"(\operatorname{write}())"},
       {R"({"op":"FunctionCall","name":"f","args":[)" A "]}", R"(\operatorname{f}(a))"},
-      {R"({"op":"FunctionCall","args":[)" A "]}", R"(\operatorname{f}(a))"},
+      {R"({"op":"FunctionCall","args":[)" A "]}", R"(\operatorname{?}(a))"},
       {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "]}", R"(\sqrt{a})"},
       {R"({"op":"FunctionCall","name":"sqrt","args":[)" A "," B "]}", R"(\operatorname{sqrt}(a,b))"},
-      {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\arctan(a))"},
+      {R"({"op":"FunctionCall","name":"arctan","args":[)" A "]}", R"(\operatorname{arctan}(a))"},
       // Unknown operation names and JSON inside the formula are escaped too.
-      {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}}\left(\right))"},
+      {R"({"op":"}\\def\\x{1}"})", R"(\operatorname{\}\textbackslash{}def\textbackslash{}x\{1\}}\left[\right])"},
       {R"({"op":"F","\\def\\x{":"}\\x"})",
-       R"(\operatorname{F}\left(\mathrm{\backslash def\backslash x\lbrace }=\text{\}\textbackslash{}x}\right))"},
+       R"(\operatorname{F}\left[\mathrm{\backslash def\backslash x\lbrace }=\text{\}\textbackslash{}x}\right])"},
       {R"({"op":"Constant","value":{"\\x":[1]}})", R"(\{"\textbackslash{}\textbackslash{}x":{[}1{]}\})"},
       {R"({"op":"RotateLeft","bit_representation":{"width":"\\x"},"args":[]})",
-       R"(\operatorname{RotateLeft}_{"\textbackslash{}\textbackslash{}x"}())"},
+       R"(\operatorname{RotateLeft}_{"\textbackslash{}\textbackslash{}x"}\left[\right])"},
   };
   for (const TexCase& c : hostile) {
     EXPECT_EQ(to_escaped_tex(json::parse(c.ir)), c.tex) << c.ir;
   }
-  // The plain rendering stays as it is.
-  EXPECT_EQ(to_tex(json::parse(R"({"op":"FunctionCall","name":"input","args":[)" A "]}")), R"(\input(a))");
+  // The plain rendering writes a call alike: no name becomes a command.
+  EXPECT_EQ(to_tex(json::parse(R"({"op":"FunctionCall","name":"input","args":[)" A "]}")), R"(\operatorname{input}(a))");
 }
 
 TEST(Render, Escaping) {
@@ -1043,7 +1046,7 @@ TEST(RenderTex, ADivergedVerificationShowsBothFormulasApart) {
     return R"({"op":"IfThenElse","condition":)" + condition + R"(,"then":)" + then + R"(,"else":)" +
            node("Negate", {x}) + "}";
   };
-  const std::string cases_condition = R"(\operatorname{Compare}\left(x, 0, \mathrm{comparison}=\text{GreaterThan}\right))";
+  const std::string cases_condition = R"(\operatorname{Compare}\left[x, 0, \mathrm{comparison}=\text{GreaterThan}\right])";
   const Row rows[] = {
       {node("Exp", {x}), node("Exp", {x_plus_1}), R"(\exp(x))", R"(\exp(x+1))"},
       {node("Sqrt", {x}), node("Sqrt", {x_plus_1}), R"(\sqrt{x})", R"(\sqrt{x+1})"},
@@ -1355,6 +1358,342 @@ TEST(RenderTex, FormulasThatDifferNeverRenderAlike) {
     EXPECT_EQ(forward.implementation_line, backward.theory_line) << context_text;
   }
   // Most pairs differ where it counts.
+  EXPECT_GT(compared, 250);
+}
+
+// ---- Values that differ are shown apart ---------------------------------------
+
+// Whether a TeX text that the reader reads reads back as the formula `ir`:
+// the verification of the two is EXACT_EQUALITY (bound indices may take
+// other names). A text the reader refuses reads as nothing, and passes.
+void expect_reads_back_as(QZ_Context* context, const std::string& ir, const std::string& tex) {
+  Formula formula(qz_formula_from_tex(context, tex.c_str()));
+  if (!formula) return;
+  Formula original(qz_formula_from_json(context, ir.c_str()));
+  ASSERT_TRUE(original) << ir << ": " << testing::last_error(context);
+  Result result(qz_verify_pair(context, original.get(), formula.get()));
+  EXPECT_EQ(qz_result_status(result.get()), QZ_STATUS_EXACT_EQUALITY) << tex << " does not read back as " << ir;
+}
+
+// Two formulas of different values shown on every road: RENDER_TEX, the
+// result's "tex" and the certificate's two formula lines show them apart,
+// and every text the reader reads reads back as its formula.
+void expect_shown_apart(QZ_Context* context, const std::string& first, const std::string& second) {
+  const std::string first_tex = rendered_or_error(first);
+  const std::string second_tex = rendered_or_error(second);
+  const std::string pair = first + "\n" + second;
+  EXPECT_NE(first_tex, second_tex) << pair;
+  const Shown forward = shown_from_json(context, first, second);
+  const Shown backward = shown_from_json(context, second, first);
+  EXPECT_NE(forward.status, QZ_STATUS_EXACT_EQUALITY) << pair;
+  EXPECT_EQ(forward.tex, second_tex) << pair;
+  EXPECT_EQ(backward.tex, first_tex) << pair;
+  EXPECT_NE(forward.theory_line, forward.implementation_line) << pair;
+  for (const auto& [ir, tex] : {std::pair{first, first_tex}, std::pair{second, second_tex},
+                                std::pair{first, forward.theory_line}, std::pair{second, forward.implementation_line}}) {
+    expect_reads_back_as(context, ir, tex);
+  }
+}
+
+// IR texts of variables, constants and sums for the tables below.
+std::string free_var(const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + R"("})"; }
+std::string bound_var(const std::string& name) { return R"({"op":"BoundVariable","name":")" + name + R"("})"; }
+
+std::string finite(const std::string& op, const std::string& index, const std::string& domain,
+                   const std::string& body) {
+  return R"({"op":")" + op + R"(","bound_index":")" + index + R"(","index_domain":)" + domain + R"(,"body":)" +
+         body + "}";
+}
+
+std::string comparison(const std::string& word, const std::string& left, const std::string& right) {
+  return R"({"op":"Compare","comparison":")" + word + R"(","args":[)" + left + "," + right + "]}";
+}
+
+// The Indicator node LOGIC INDICATOR builds.
+std::string indicator(const std::string& condition, const std::string& true_value, const std::string& false_value) {
+  return R"({"op":"Indicator","predicate":{"op":"Predicate","codomain":"Boolean","expression":)" + condition +
+         R"(},"true_value":)" + true_value + R"(,"false_value":)" + false_value + "}";
+}
+
+// Pairs of formulas whose values differ, or of which the library gives one
+// no value, each shown apart on every road: a variable bound or free of one
+// name, a sum's step, inclusive or exclusive upper bound and missing
+// members, an Indicator's predicate and values, arithmetic given another
+// operand count than its own, and calls of the caller's own functions.
+TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
+  struct Row {
+    std::string first;
+    std::string second;
+    std::string first_tex;
+    std::string second_tex;
+  };
+  const std::string x = free_var("x");
+  const std::string y = free_var("y");
+  const std::string z = free_var("z");
+  const std::string ten = constant("10");
+  const std::string to_ten = R"({"lower":)" + constant("0") + R"(,"upper_exclusive":)" + ten + "}";
+  const std::string x_positive = comparison("GreaterThan", x, constant("0"));
+  const std::string x_negative = comparison("LessThan", x, constant("0"));
+  const std::string positive_tex = R"(\operatorname{Compare}\left[x, 0, \mathrm{comparison}=\text{GreaterThan}\right])";
+  const std::string negative_tex = R"(\operatorname{Compare}\left[x, 0, \mathrm{comparison}=\text{LessThan}\right])";
+  const auto indicator_tex = [](const std::string& condition, const std::string& true_value) {
+    return R"(\operatorname{Indicator}\left[\mathrm{false\_value}=0, \mathrm{predicate}=\operatorname{Predicate}\left[)"
+           R"(\mathrm{codomain}=\text{Boolean}, \mathrm{expression}=)" +
+           condition + R"(\right], \mathrm{true\_value}=)" + true_value + R"(\right])";
+  };
+  const auto bound_or_free = [](const std::string& op, const std::string& member, const std::string& rest,
+                                const std::string& variable) {
+    return R"({"op":")" + op + R"(",")" + member + R"(":"t",)" + rest + R"("body":)" + variable + "}";
+  };
+  const Row rows[] = {
+      // A bound and a free variable of one name: 45 against 10·i.
+      {finite("FiniteSum", "i", to_ten, bound_var("i")), finite("FiniteSum", "i", to_ten, free_var("i")),
+       R"(\sum_{i=0}^{10-1} i)", R"(\sum_{i'=0}^{10-1} i)"},
+      {finite("FiniteProduct", "i", to_ten, node("Add", {bound_var("i"), x})),
+       finite("FiniteProduct", "i", to_ten, node("Add", {free_var("i"), x})), R"(\prod_{i=0}^{10-1} i+x)",
+       R"(\prod_{i'=0}^{10-1} i+x)"},
+      // The index of an indexed value, bound or free.
+      {finite("FiniteSum", "i", to_ten, R"({"op":"IndexedValue","name":"a","indices":[)" + bound_var("i") + "]}"),
+       finite("FiniteSum", "i", to_ten, R"({"op":"IndexedValue","name":"a","indices":[)" + free_var("i") + "]}"),
+       R"(\sum_{i=0}^{10-1} a_{i})", R"(\sum_{i'=0}^{10-1} a_{i})"},
+      // A free variable of the index's name beside the bound one: i' is bound.
+      {finite("FiniteSum", "i", to_ten, node("Multiply", {bound_var("i"), free_var("i")})),
+       finite("FiniteSum", "i", to_ten, node("Multiply", {bound_var("i"), bound_var("i")})),
+       "\\sum_{i'=0}^{10-1} i'\u00B7i", "\\sum_{i=0}^{10-1} i\u00B7i"},
+      {bound_or_free("DefiniteIntegral", "bound_variable", R"("lower":)" + constant("0") + R"(,"upper":)" +
+                     constant("1") + ",", bound_var("t")),
+       bound_or_free("DefiniteIntegral", "bound_variable", R"("lower":)" + constant("0") + R"(,"upper":)" +
+                     constant("1") + ",", free_var("t")),
+       R"(\int_{0}^{1} t\,dt)", R"(\int_{0}^{1} t\,dt')"},
+      {R"({"op":"Integral","variable":"t","integrand":)" + bound_var("t") + "}",
+       R"({"op":"Integral","variable":"t","integrand":)" + free_var("t") + "}", R"(\int_{?}^{?} t\,dt)",
+       R"(\int_{?}^{?} t\,dt')"},
+      {bound_or_free("Derivative", "bound_variable", R"("order":1,)", node("Multiply", {bound_var("t"), x})),
+       bound_or_free("Derivative", "bound_variable", R"("order":1,)", node("Multiply", {free_var("t"), x})),
+       "\\frac{d}{dt} t\u00B7x", "\\frac{d}{dt'} t\u00B7x"},
+      {bound_or_free("Limit", "bound_variable", R"("target":)" + constant("0") + R"(,"direction":"TWO_SIDED",)",
+                     node("Add", {bound_var("t"), x})),
+       bound_or_free("Limit", "bound_variable", R"("target":)" + constant("0") + R"(,"direction":"TWO_SIDED",)",
+                     node("Add", {free_var("t"), x})),
+       R"(\lim_{t\to0} t+x)", R"(\lim_{t'\to0} t+x)"},
+      // A binder written by name primes its variable alike.
+      {R"({"op":"Map","bound_index":"i","body":)" + node("Add", {bound_var("i"), free_var("i")}) + "}",
+       R"({"op":"Map","bound_index":"i","body":)" + node("Add", {bound_var("i"), bound_var("i")}) + "}",
+       R"(\operatorname{Map}\left[\mathrm{body}=i'+i, \mathrm{bound\_index}=\text{i}'\right])",
+       R"(\operatorname{Map}\left[\mathrm{body}=i+i, \mathrm{bound\_index}=\text{i}\right])"},
+      // A bound variable that no binder binds has no value.
+      {node("Add", {bound_var("i"), x}), node("Add", {free_var("i"), x}),
+       R"(\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right]+x)", "i+x"},
+      // A step, an inclusive upper bound and missing members show.
+      {finite("FiniteSum", "i", R"({"lower":)" + constant("0") + R"(,"upper_exclusive":)" + ten + R"(,"step":)" +
+                                    constant("2") + "}", bound_var("i")),
+       finite("FiniteSum", "i", to_ten, bound_var("i")),
+       R"(\sum_{\substack{i=0 \\ \mathrm{step}=2 \\ i<10}} i)", R"(\sum_{i=0}^{10-1} i)"},
+      {finite("FiniteSum", "i", R"({"lower":)" + constant("0") + R"(,"upper":)" + ten + "}", bound_var("i")),
+       finite("FiniteSum", "i", to_ten, bound_var("i")), R"(\sum_{\substack{i=0 \\ i\le 10}} i)",
+       R"(\sum_{i=0}^{10-1} i)"},
+      {finite("FiniteProduct", "i", R"({"upper_exclusive":)" + ten + "}", bound_var("i")),
+       finite("FiniteProduct", "i", to_ten, bound_var("i")), R"(\prod_{i=?}^{10-1} i)", R"(\prod_{i=0}^{10-1} i)"},
+      {R"({"op":"FiniteSum","index_domain":)" + to_ten + R"(,"body":)" + x + "}",
+       finite("FiniteSum", "i", to_ten, x), R"(\sum_{?=0}^{10-1} x)", R"(\sum_{i=0}^{10-1} x)"},
+      {R"({"op":"FiniteSum","bound_index":"i","body":)" + x + "}", finite("FiniteSum", "i", to_ten, x),
+       R"(\sum_{i=?}^{?} x)", R"(\sum_{i=0}^{10-1} x)"},
+      {R"({"op":"InfiniteSeries","bound_index":"n","convergence_status":"UNRESOLVED","body":)" + x + "}",
+       R"({"op":"InfiniteSeries","bound_index":"n","convergence_status":"UNRESOLVED","lower":)" + constant("0") +
+           R"(,"body":)" + x + "}",
+       R"(\sum_{n=?}^{\infty} x)", R"(\sum_{n=0}^{\infty} x)"},
+      // An Indicator's predicate and values show.
+      {indicator(x_positive, "1", "0"), indicator(x_negative, "1", "0"), indicator_tex(positive_tex, "1"),
+       indicator_tex(negative_tex, "1")},
+      {indicator(x_positive, "1", "0"), indicator(x_positive, "7", "0"), indicator_tex(positive_tex, "1"),
+       indicator_tex(positive_tex, "7")},
+      // The loop lowering's path condition.
+      {R"({"op":"Indicator","predicate":)" + x_positive + "}", R"({"op":"Indicator","predicate":)" + x_negative + "}",
+       R"(\operatorname{Indicator}\left[\mathrm{predicate}=)" + positive_tex + R"(\right])",
+       R"(\operatorname{Indicator}\left[\mathrm{predicate}=)" + negative_tex + R"(\right])"},
+      // Another operand count than the form's own.
+      {node("Divide", {z, constant("5"), x}), node("Divide", {z, constant("5")}),
+       R"(\operatorname{Divide}\left[z, 5, x\right])", R"(\frac{z}{5})"},
+      {node("Negate", {x, y}), node("Negate", {x}), R"(\operatorname{Negate}\left[x, y\right])", "-x"},
+      {node("Add", {}), node("Multiply", {}), R"(\operatorname{Add}\left[\right])",
+       R"(\operatorname{Multiply}\left[\right])"},
+      {node("Subtract", {}), node("Power", {}), R"(\operatorname{Subtract}\left[\right])",
+       R"(\operatorname{Power}\left[\right])"},
+      {node("Add", {x}), x, R"(\operatorname{Add}\left[x\right])", "x"},
+      {node("Add", {x, y, z}), node("Add", {node("Add", {x, y}), z}), R"(\operatorname{Add}\left[x, y, z\right])",
+       "x+y+z"},
+      {node("Power", {x, constant("2"), constant("3")}), node("Power", {node("Power", {x, constant("2")}), constant("3")}),
+       R"(\operatorname{Power}\left[x, 2, 3\right])", R"(\left(x^2\right)^3)"},
+      // A caller's own function is called as the reader reads it.
+      {R"({"op":"FunctionCall","name":"f","args":[)" + x + "," + y + "]}",
+       R"({"op":"FunctionCall","name":"f","args":[)" + y + "," + x + "]}", R"(\operatorname{f}(x,y))",
+       R"(\operatorname{f}(y,x))"},
+      {R"({"op":"FunctionCall","name":"arctan","args":[)" + x + "]}", R"({"op":"FunctionCall","args":[)" + x + "]}",
+       R"(\operatorname{arctan}(x))", R"(\operatorname{?}(x))"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    EXPECT_EQ(rendered_or_error(row.first), row.first_tex) << row.first;
+    EXPECT_EQ(rendered_or_error(row.second), row.second_tex) << row.second;
+    expect_shown_apart(context.get(), row.first, row.second);
+  }
+  // The calls read back as the calls they render.
+  EXPECT_EQ(read_from_tex(context.get(), R"(\operatorname{f}(x,y))"),
+            R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"name":"f","op":"FunctionCall"})");
+}
+
+// Random IR with binders over names that also stand free (i, j, t, x),
+// sums and products with steps and inclusive upper bounds, Indicators, and
+// arithmetic given other operand counts than its own.
+class BinderIr {
+ public:
+  explicit BinderIr(std::uint64_t seed) : random_(seed) {}
+
+  std::string expression(int depth, const std::vector<std::string>& scope) {
+    if (depth <= 0 || below(4) == 0) return leaf(scope);
+    switch (below(11)) {
+      case 0:
+      case 1: {
+        // Two operands mostly, sometimes one or three.
+        const std::size_t count = below(5) == 0 ? (below(2) == 0 ? 1 : 3) : 2;
+        std::vector<std::string> args;
+        for (std::size_t i = 0; i < count; ++i) args.push_back(expression(depth - 1, scope));
+        return node(pick({"Add", "Subtract", "Multiply", "Divide"}), args);
+      }
+      case 2: return node("Negate", {expression(depth - 1, scope)});
+      case 3: return node("Power", {expression(depth - 1, scope), constant(pick({"2", "3"}))});
+      case 4:
+        return R"({"op":"FunctionCall","name":")" + pick({"f", "sin", "g"}) + R"(","args":[)" +
+               expression(depth - 1, scope) + "]}";
+      case 5: return indicator_of(depth, scope);
+      case 6:
+      case 7: return finite_binder(depth, scope);
+      case 8: {
+        const std::string t = pick({"t", "x"});
+        return R"({"op":"DefiniteIntegral","bound_variable":")" + t + R"(","lower":)" + expression(depth - 1, scope) +
+               R"(,"upper":)" + expression(depth - 1, scope) + R"(,"body":)" + expression(depth - 1, with(scope, t)) +
+               "}";
+      }
+      case 9:
+        return R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" +
+               expression(depth - 1, with(scope, "x")) + "}";
+      default:
+        return R"({"op":"Limit","bound_variable":"t","direction":"TWO_SIDED","target":)" +
+               expression(depth - 1, scope) + R"(,"body":)" + expression(depth - 1, with(scope, "t")) + "}";
+    }
+  }
+
+  std::size_t below(std::size_t n) { return random_() % n; }
+
+ private:
+  template <std::size_t N>
+  std::string pick(const char* const (&words)[N]) {
+    return words[below(N)];
+  }
+
+  static std::vector<std::string> with(std::vector<std::string> scope, const std::string& name) {
+    scope.push_back(name);
+    return scope;
+  }
+
+  // A name in scope is bound half the time and free the other half.
+  std::string leaf(const std::vector<std::string>& scope) {
+    if (below(3) == 0) return constant(pick({"0", "1", "2", "10"}));
+    const std::string name = pick({"i", "j", "t", "x"});
+    const bool in_scope = std::find(scope.begin(), scope.end(), name) != scope.end();
+    return in_scope && below(2) == 0 ? bound_var(name) : free_var(name);
+  }
+
+  std::string indicator_of(int depth, const std::vector<std::string>& scope) {
+    const std::string condition = comparison(pick({"GreaterThan", "LessEqual"}), expression(depth - 1, scope),
+                                             expression(depth - 1, scope));
+    if (below(2) == 0) return R"({"op":"Indicator","predicate":)" + condition + "}";
+    return indicator(condition, constant(pick({"1", "7"})), constant("0"));
+  }
+
+  std::string finite_binder(int depth, const std::vector<std::string>& scope) {
+    const std::string index = pick({"i", "j"});
+    std::string domain = R"({"lower":)" + expression(depth - 1, scope);
+    domain += below(3) == 0 ? R"(,"upper":)" : R"(,"upper_exclusive":)";
+    domain += expression(depth - 1, scope);
+    if (below(4) == 0) domain += R"(,"step":)" + constant("2");
+    domain += "}";
+    return finite(pick({"FiniteSum", "FiniteProduct"}), index, domain, expression(depth - 1, with(scope, index)));
+  }
+
+  std::mt19937_64 random_;
+};
+
+// The nodes of a value, each with its operation.
+void collect_nodes(json::Value& value, std::vector<json::Object*>& nodes) {
+  if (value.is_array()) {
+    for (json::Value& element : value.as_array()) collect_nodes(element, nodes);
+    return;
+  }
+  if (!value.is_object()) return;
+  json::Object& object = value.as_object();
+  if (object.find("op") != nullptr) nodes.push_back(&object);
+  for (json::Member& member : object) collect_nodes(member.value, nodes);
+}
+
+// Changes one node of the formula: a variable bound or free, a sum's step
+// added, an Indicator's comparison flipped, or one more operand. Empty when
+// the formula has no node these apply to.
+std::string mutated_once(const std::string& ir, BinderIr& random) {
+  json::Value value = json::parse(ir);
+  std::vector<json::Object*> nodes;
+  collect_nodes(value, nodes);
+  std::vector<json::Object*> candidates;
+  for (json::Object* node : nodes) {
+    const std::string op(node->find("op")->as_string());
+    const bool steps = (op == "FiniteSum" || op == "FiniteProduct") && !node->find("index_domain")->get("step");
+    if (op == "FreeVariable" || op == "BoundVariable" || steps || op == "Indicator" || op == "Compare" ||
+        node->find("args") != nullptr) {
+      candidates.push_back(node);
+    }
+  }
+  if (candidates.empty()) return {};
+  json::Object& node = *candidates[random.below(candidates.size())];
+  const std::string op(node.find("op")->as_string());
+  if (op == "FreeVariable") {
+    node.insert_or_assign(json::String("op"), json::Value("BoundVariable"));
+  } else if (op == "BoundVariable") {
+    node.insert_or_assign(json::String("op"), json::Value("FreeVariable"));
+  } else if (op == "FiniteSum" || op == "FiniteProduct") {
+    node.find("index_domain")->as_object().insert_or_assign(json::String("step"), json::parse(constant("1")));
+  } else if (op == "Indicator" || op == "Compare") {
+    json::Object* compare = &node;
+    if (op == "Indicator") {
+      compare = &node.find("predicate")->as_object();
+      if (compare->find("op")->as_string() == "Predicate") compare = &compare->find("expression")->as_object();
+    }
+    const bool greater = compare->find("comparison")->as_string() == "GreaterThan";
+    compare->insert_or_assign(json::String("comparison"), json::Value(greater ? "LessEqual" : "GreaterThan"));
+  } else {
+    node.find("args")->as_array().push_back(json::parse(free_var("x")));
+  }
+  return json::to_compact(value);
+}
+
+// Formulas changed in one place (a variable bound or free, a step added, a
+// predicate flipped, an operand added) whose values differ, or of which the
+// library gives one no value, render apart on every road; every rendering
+// the reader reads reads back as its formula.
+TEST(RenderTex, FormulasChangedInOnePlaceRenderApartWhenTheirValuesDiffer) {
+  const std::string point = R"({"i":3,"j":-1.25,"t":0.5,"x":2})";
+  BinderIr random(87);
+  Context context(qz_context_create());
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::string first = random.expression(3, {});
+    const std::string second = mutated_once(first, random);
+    if (second.empty()) continue;
+    const std::string first_value = value_at(context.get(), first, point);
+    const std::string second_value = value_at(context.get(), second, point);
+    if (first_value == second_value && first_value != "failed" && !first_value.starts_with("no function")) continue;
+    ++compared;
+    expect_shown_apart(context.get(), first, second);
+  }
   EXPECT_GT(compared, 250);
 }
 

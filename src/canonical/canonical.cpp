@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "digest/digest.h"
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
@@ -168,8 +169,12 @@ class CanonicalRules {
     while (next < object.size()) {
       const json::Member& member = *(object.begin() + static_cast<std::ptrdiff_t>(next++));
       if (stripped(member.key)) {
-        if (member.key == ir::member::literal_text) saw_literal_text_ = true;
-        continue;
+        if (member.key != ir::member::literal_text) continue;
+        saw_literal_text_ = true;
+        // A Constant whose text writes an integer its value is not (one
+        // beyond 64 bits, beside the double nearest it) stands for that
+        // integer: the text stays, so two such integers keep two forms.
+        if (facts.op != ir::op::Constant || !ir::integer_text_beyond_value(object)) continue;
       }
       KeptMember kept{&member, renamed(facts, member)};
       if (facts.binding_count > 0 && !kept.renamed) scope_member(facts, member);
@@ -178,7 +183,7 @@ class CanonicalRules {
     return {};
   }
 
-  // Whether a "literal_text" was stripped so far.
+  // Whether a "literal_text" was met so far, stripped or kept.
   bool saw_literal_text() const { return saw_literal_text_; }
 
   // The free names numbered so far, in the order of their numbers.

@@ -34,7 +34,10 @@ struct CanonicalOptions {
   // "provenance", ...), at every level.
   bool strip_source_locations = true;
   // Drop the members that name how something was written ("radix",
-  // "literal_text", ...), at every level.
+  // "literal_text", ...), at every level; but a Constant's "literal_text"
+  // that writes an integer its value is not (ir::integer_text_beyond_value),
+  // such as one beyond 64 bits beside the double nearest it, stays as written,
+  // since the Constant stands for that integer.
   bool strip_representation_details = true;
   // Bound names become "_b0", "_b1", ... per binder and free names "_v0",
   // "_v1", ... by first appearance, in the order of the walk. A binder's

@@ -111,6 +111,18 @@ bool magnitude_holds_exactly(std::string_view literal, double value) {
   return exact == cpp_rational(value);
 }
 
+// Whether two number texts write the same number: their signs and their
+// significant digits and scales agree (zeros of either sign are one number).
+bool write_same_number(std::string_view first, std::string_view second) {
+  const Signed one = split_sign(first);
+  const Signed other = split_sign(second);
+  const DecimalValue one_value = decimal_value(one.magnitude);
+  const DecimalValue other_value = decimal_value(other.magnitude);
+  if (one_value.digits.empty() || other_value.digits.empty()) return one_value.digits == other_value.digits;
+  return one.negative == other.negative && one_value.digits == other_value.digits &&
+         one_value.exponent == other_value.exponent;
+}
+
 // Whether the text is an integer as JSON writes one: digits, perhaps after
 // a minus sign, without point or exponent.
 bool is_integer_token(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
@@ -127,8 +139,10 @@ bool has_digit_run(std::string_view text, std::size_t length) {
 }
 
 // Gives the Constant nodes of a value read with its layout the text of an
-// integer value that the double they hold is not. The reader nests at most
-// 127 levels, which bounds the recursion.
+// integer value that the double they hold is not, and refuses a Constant
+// whose "literal_text" names another number than such an integer (the double
+// nearest both would otherwise stand for the text, not for the integer
+// written). The reader nests at most 127 levels, which bounds the recursion.
 void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry) {
   const json::TextLayout::Entry& at = layout.entries[entry];
   if (value.is_array()) {
@@ -147,15 +161,23 @@ void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std:
     if (member.key == member::value) value_entry = child;
     keep_integer_texts(member.value, layout, child);
   }
-  if (!value_entry || operation_of(*node) != op::Constant || node->contains(member::literal_text)) return;
+  if (!value_entry || operation_of(*node) != op::Constant) return;
   const json::Value& number = *node->find(member::value);
   if (!number.is_number() || number.as_number().kind() != json::NumberKind::Double) return;
   const json::TextLayout::Entry& token_at = layout.entries[*value_entry];
   const std::string_view token =
       std::string_view(layout.text).substr(token_at.first_byte, token_at.last_byte - token_at.first_byte + 1);
   // A double read from an integer token is one that 64 bits do not hold
-  // (or -0); kept when it is not that integer.
-  if (!is_integer_token(token) || holds_exactly(token, number.as_number().as_double_exact())) return;
+  // (or -0).
+  if (!is_integer_token(token)) return;
+  if (const json::Value* text = node->find(member::literal_text)) {
+    if (!text->is_string() || !is_number_text(text->as_string()) || !write_same_number(text->as_string(), token)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kInvalidLiteralText));
+    }
+    return;
+  }
+  // Kept when it is not that integer.
+  if (holds_exactly(token, number.as_number().as_double_exact())) return;
   node->insert_or_assign(json::String(member::literal_text), json::Value(json::String(token)));
 }
 
@@ -203,6 +225,41 @@ const json::String* written_literal_text(const json::Object& constant) {
   return text;
 }
 
+const json::String* integer_text_beyond_value(const json::Object& constant) {
+  const json::String* text = written_literal_text(constant);
+  if (text == nullptr || decimal_value(split_sign(*text).magnitude).exponent < 0) return nullptr;
+  const json::Value& value = *constant.find(member::value);
+  const bool held = value.as_number().kind() == json::NumberKind::Double
+                        ? holds_exactly(*text, value.as_number().as_double_exact())
+                        : write_same_number(*text, json::to_compact(value));
+  return held ? nullptr : text;
+}
+
+bool integer_texts_differ(const json::Object& first, const json::Object& second) {
+  const bool first_constant = operation_of(first) == op::Constant;
+  const bool second_constant = operation_of(second) == op::Constant;
+  if (!first_constant && !second_constant) return false;
+  const json::String* one = first_constant ? integer_text_beyond_value(first) : nullptr;
+  const json::String* other = second_constant ? integer_text_beyond_value(second) : nullptr;
+  if (one == nullptr || other == nullptr) return one != other;
+  return *one != *other;
+}
+
+namespace {
+
+// Whether a Constant's "literal_text" writes its value, and, beside a value
+// read as an integer, that very integer: 5 with the text
+// 5.0000000000000000001 is no literal of 5, though the double nearest the
+// text is 5.
+bool writes_value_as_written(const json::Object& constant) {
+  const json::String* text = written_literal_text(constant);
+  if (text == nullptr) return false;
+  const json::Value& value = *constant.find(member::value);
+  return value.as_number().kind() == json::NumberKind::Double || write_same_number(*text, json::to_compact(value));
+}
+
+}  // namespace
+
 void check_literal_texts(const json::Value& value) {
   std::vector<const json::Value*> pending{&value};
   while (!pending.empty()) {
@@ -215,7 +272,7 @@ void check_literal_texts(const json::Value& value) {
     const json::Object* node = next.if_object();
     if (node == nullptr) continue;
     if (node->contains(member::literal_text) && operation_of(*node) == op::Constant &&
-        written_literal_text(*node) == nullptr) {
+        !writes_value_as_written(*node)) {
       throw QuorlinError::invalid_semantic_document(std::string(kInvalidLiteralText));
     }
     for (const json::Member& member : *node) pending.push_back(&member.value);

@@ -36,11 +36,28 @@ bool holds_exactly(std::string_view text, double value);
 // no such member, or one that does not write its value.
 const json::String* written_literal_text(const json::Object& constant);
 
+// The "literal_text" of a Constant node when it writes an integer that the
+// node's "value" is not exactly: a text written_literal_text accepts, naming
+// an integer (no digit below the units is other than zero), beside a number
+// that is another one, such as an integer beyond 64 bits beside the double
+// nearest it. The node stands for that integer, so its text is part of what
+// it means. Nullptr otherwise.
+const json::String* integer_text_beyond_value(const json::Object& constant);
+
+// Whether two nodes, one of them a Constant, stand for different integers
+// by their texts alone: their integer texts beyond their values (as above,
+// of Constants only) are not the same, one having one the other lacks, or
+// two different ones. A matcher that compares only the members one side
+// names asks this too, so the double nearest an integer beyond 64 bits never
+// matches that integer.
+bool integer_texts_differ(const json::Object& first, const json::Object& second);
+
 // Refuses, with InvalidSemanticDocument kInvalidLiteralText, a value holding
 // a Constant node whose "literal_text" does not write its value (not a text,
-// not a number text, or one whose nearest double is another number): a text
-// that disagrees with the value would be read and rendered as another
-// formula. Every literal the TeX reader keeps passes.
+// not a number text, one whose nearest double is another number, or, beside
+// a value read as an integer, another number than that integer): a text that
+// disagrees with the value would be read and rendered as another formula.
+// Every literal the TeX reader keeps passes.
 void check_literal_texts(const json::Value& value);
 
 inline constexpr std::string_view kInvalidLiteralText =
@@ -50,7 +67,9 @@ inline constexpr std::string_view kInvalidLiteralText =
 // "value" of a Constant node without "literal_text", written as an integer
 // that no 64-bit integer holds and that differs from the double it is read
 // as, keeps its text in "literal_text": the Constant is the integer written,
-// not that double. The reader's failures pass through unchanged.
+// not that double. A Constant whose "literal_text" names another number than
+// such an integer written beside it is refused with InvalidSemanticDocument
+// kInvalidLiteralText. The reader's failures pass through unchanged.
 json::Value parse_keeping_integer_texts(std::string_view text);
 
 }  // namespace quorlin::ir

@@ -28,12 +28,15 @@
 //     node, otherwise a string "variable" on Lambda and Integral;
 //   - anti-unification: "bound_index" on FiniteSum, FiniteProduct and
 //     InfiniteSeries;
-//   - the TeX renderer: "bound_index" of FiniteSum and InfiniteSeries,
-//     "variable" of Integral and Limit;
+//   - the TeX renderer shows "bound_index" of sums and products, and
+//     "variable" (else "bound_variable") of integrals, limits and
+//     derivatives, and scopes names as canonical form does (every string
+//     member of ir::kScopingMembers, bounds outside), so that a bound and a
+//     free variable of one name are shown apart;
 //   - the TeX parser writes "bound_index" for sums and products and
-//     "bound_variable" for DefiniteIntegral, Limit and Derivative, so a parsed
-//     limit renders with the placeholder variable and canonical form leaves
-//     the variable of a parsed integral, limit or derivative unrenamed.
+//     "bound_variable" for DefiniteIntegral, Limit and Derivative, so
+//     canonical form leaves the variable of a parsed integral, limit or
+//     derivative unrenamed.
 #pragma once
 
 #include <string_view>

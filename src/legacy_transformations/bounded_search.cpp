@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
@@ -349,6 +350,7 @@ bool expressions_match(const json::Value& a, const json::Value& b,
   const json::Value* op_b = second->find("op");
   if ((op_a == nullptr) != (op_b == nullptr)) return false;
   if (op_a && !(*op_a == *op_b)) return false;
+  if (ir::integer_texts_differ(*first, *second)) return false;
   if (op_a && op_a->is_string() && is_variable(op_a->as_string().view())) {
     return same_name(operation::string_member_or(*first, "name"), operation::string_member_or(*second, "name"),
                      left_names, right_names);

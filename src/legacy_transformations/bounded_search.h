@@ -53,7 +53,9 @@ json::Value bounded_rewrite(const json::Value& request);
 // "variable", "bound_variable") go through the maps `left_names` (a's names
 // to b's) and `right_names` (b's to a's), shared by the whole comparison, so
 // every reference stays with its binder. Other members of a variable node
-// are not compared; members only `b` has are not examined.
+// are not compared; members only `b` has are not examined, but a Constant on
+// either side that stands for an integer its value is not, by its text, must
+// have the same text on the other (ir::integer_texts_differ).
 bool expressions_match(const json::Value& a, const json::Value& b,
                        std::unordered_map<std::string, std::string>& left_names,
                        std::unordered_map<std::string, std::string>& right_names);

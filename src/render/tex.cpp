@@ -1,11 +1,14 @@
 #include "render/tex.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "ir/literal.h"
 #include "ir/node.h"
@@ -21,13 +24,12 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-// Placeholders for missing members.
+// The placeholder for a missing member: an operand, body, bound, name or
+// value. Never a letter, which could be read as a variable.
 constexpr std::string_view kMissing = "?";
-constexpr std::string_view kDefaultVariable = "x";
-constexpr std::string_view kDefaultIndex = "i";
-constexpr std::string_view kDefaultLower = "0";
-constexpr std::string_view kDefaultUpperExclusive = "N";
-constexpr std::string_view kDefaultFunction = "f";
+// After the variable of a binder whose scope holds a free variable of the
+// same name: the bound one is shown primed (i'), the free one as it is.
+constexpr std::string_view kPrime = "'";
 // A value without a usable "op".
 constexpr std::string_view kUnresolved = "\\operatorname{unresolved}";
 
@@ -40,6 +42,11 @@ constexpr std::string_view kOtherwise = "\\text{otherwise}";
 // Around an operand whose grouping the page would not show otherwise.
 constexpr std::string_view kGroupOpen = "\\left(";
 constexpr std::string_view kGroupClose = "\\right)";
+// Around what an operation written by name carries. Brackets, which the TeX
+// reader does not read: \operatorname{f}(x) is the call of f, which an
+// operation named f is not.
+constexpr std::string_view kOperandsOpen = "\\left[";
+constexpr std::string_view kOperandsClose = "\\right]";
 // The multiplication sign: U+00B7 MIDDLE DOT, the one the TeX reader reads
 // (\cdot and \times may stand for other products, and \, for none).
 constexpr std::string_view kTimes = "\xC2\xB7";
@@ -66,20 +73,11 @@ constexpr std::string_view kUnrenderableName =
 constexpr std::string_view kBitPrefix = "Bit";
 constexpr std::string_view kRotatePrefix = "Rotate";
 
-// TeX's standard math-operator commands: the only function names written as a
-// command of their own when texts are escaped.
-constexpr std::string_view kStandardOperators[] = {
-    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg",
-    "det",    "dim",    "exp",    "gcd", "hom", "inf",  "ker", "lg",   "ln",  "log",
-    "max",    "min",    "sec",    "sin", "sinh", "sup", "tan", "tanh",
-};
-
-bool is_standard_operator(std::string_view name) {
-  for (std::string_view known : kStandardOperators) {
-    if (known == name) return true;
-  }
-  return false;
-}
+// The evaluated functions that are TeX math-operator commands of their own,
+// written \sin(x); the TeX reader reads each as a call.
+constexpr std::string_view kOperatorCommands[] = {ir::function::cos, ir::function::cosh, ir::function::exp,
+                                                   ir::function::log, ir::function::sin, ir::function::sinh,
+                                                   ir::function::tan, ir::function::tanh};
 
 // The functions the evaluator computes, which the TeX reader reads as calls
 // when written \sin(x), \sqrt{x} or \operatorname{floor}(x): the name a call
@@ -95,13 +93,6 @@ constexpr EvaluatedFunction kEvaluatedFunctions[] = {
     {ir::function::tan, ir::op::Tan},     {ir::function::sinh, ir::op::Sinh},   {ir::function::cosh, ir::op::Cosh},
     {ir::function::tanh, ir::op::Tanh},   {ir::function::floor, ir::op::Floor}, {ir::function::ceil, ir::op::Ceil},
 };
-
-bool is_evaluated_function(std::string_view name) {
-  for (const EvaluatedFunction& known : kEvaluatedFunctions) {
-    if (known.call == name) return true;
-  }
-  return false;
-}
 
 // The call name of the function an operation computes.
 std::string_view call_name_of(std::string_view op) {
@@ -233,6 +224,14 @@ void append_name_characters(std::string& out, std::string_view name) {
   }
 }
 
+// The variable a binder brings into scope, as the rendering shows it: its
+// name, primed when a free variable of that name stands in the binder's
+// scope, so the two are shown apart (\sum_{i'=0}^{10-1} i sums the free i).
+struct BoundName {
+  std::string_view name;
+  bool primed;
+};
+
 // Where rendering writes. Fixed TeX is appended as it stands; texts taken from
 // the value (strings, JSON written inside the formula) go through put_text,
 // which escapes them when the output must be safe to typeset from untrusted
@@ -244,6 +243,9 @@ struct Output {
   // Whether a variable name that cannot read back is refused rather than
   // written.
   bool refuse_unreadable_names = false;
+  // The variables of the binders whose scope the rendering is in, innermost
+  // last: a BoundVariable is the nearest of its name.
+  std::vector<BoundName> bound;
 
   Output& operator+=(std::string_view fixed) {
     text += fixed;
@@ -300,6 +302,8 @@ struct Output {
 
 void render(Output& out, const Value& value);
 
+constexpr std::size_t kAnyOperandCount = static_cast<std::size_t>(-1);
+
 const Array& operands(const Object& node) {
   static const Array none;
   const Value* args = node.find(ir::member::args);
@@ -339,18 +343,109 @@ void render_joined(Output& out, const Array& values, std::string_view separator)
   }
 }
 
-void render_operand(Output& out, const Array& args, std::size_t index) {
-  if (index < args.size()) {
-    render(out, args[index]);
-  } else {
-    out += kMissing;
+// ---- Binders and the variables they bind ----------------------------------
+
+// Whether a FreeVariable named `name` stands anywhere in the value.
+bool holds_free_variable(const Value& value, std::string_view name) {
+  if (const Array* elements = value.if_array()) {
+    return std::any_of(elements->begin(), elements->end(),
+                       [&](const Value& element) { return holds_free_variable(element, name); });
   }
+  const Object* node = value.if_object();
+  if (node == nullptr) return false;
+  if (ir::operation_of(*node) == ir::op::FreeVariable) {
+    const json::String* own = node->find_string(ir::member::name);
+    return own != nullptr && std::string_view(*own) == name;
+  }
+  for (const json::Member& member : *node) {
+    if (holds_free_variable(member.value, name)) return true;
+  }
+  return false;
+}
+
+// The variable `name` that a node, whose operation is `op`, binds: primed
+// when a free variable of that name stands in a member the binding is in
+// force in (every member but the bounds, which are read in the scope around
+// the binder, as the TeX reader reads them).
+BoundName bound_name(const Object& node, std::string_view op, std::string_view name) {
+  for (const json::Member& member : node) {
+    if (!ir::read_outside_binder_scope(op, member.key) && holds_free_variable(member.value, name)) {
+      return {name, true};
+    }
+  }
+  return {name, false};
+}
+
+// The variables a node binds: its members of ir::kScopingMembers that hold a
+// text, whatever its operation.
+struct NodeBindings {
+  std::array<std::string_view, ir::kScopingMembers.size()> members{};
+  std::array<BoundName, ir::kScopingMembers.size()> names{};
+  std::size_t count = 0;
+
+  // The shown name of the variable bound through `member`, if any.
+  const BoundName* through(std::string_view member) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (members[i] == member) return &names[i];
+    }
+    return nullptr;
+  }
+};
+
+NodeBindings bindings_of(const Object& node, std::string_view op) {
+  NodeBindings bindings;
+  for (std::string_view key : ir::kScopingMembers) {
+    if (const json::String* name = node.find_string(key)) {
+      bindings.members[bindings.count] = key;
+      bindings.names[bindings.count++] = bound_name(node, op, *name);
+    }
+  }
+  return bindings;
+}
+
+// Brings a node's variables into scope for the members they are in force in,
+// and takes them out again.
+void open_scope(Output& out, const NodeBindings& bindings) {
+  out.bound.insert(out.bound.end(), bindings.names.begin(), bindings.names.begin() + bindings.count);
+}
+
+void close_scope(Output& out, const NodeBindings& bindings) {
+  out.bound.resize(out.bound.size() - bindings.count);
+}
+
+// A binder's variable where the binder shows it.
+void put_bound_name(Output& out, const BoundName& variable) {
+  out.put_text(variable.name);
+  if (variable.primed) out += kPrime;
+}
+
+// The members that name the variable of a sum or product notation, and of an
+// integral, limit or derivative notation ("variable", or "bound_variable" as
+// the TeX reader writes it).
+constexpr std::string_view kIndexMembers[] = {ir::member::bound_index};
+constexpr std::string_view kVariableMembers[] = {ir::member::variable, ir::member::bound_variable};
+
+// Whether a binder notation, which shows one variable named by one of
+// `shown`, shows every variable the node binds: it binds at most one, through
+// one of those members. Any other node is written by name.
+template <std::size_t N>
+bool notation_shows_bindings(const Object& node, const std::string_view (&shown)[N]) {
+  std::size_t bound = 0;
+  for (std::string_view key : ir::kScopingMembers) {
+    if (node.find_string(key) == nullptr) continue;
+    if (++bound > 1 || std::find(std::begin(shown), std::end(shown), key) == std::end(shown)) return false;
+  }
+  return true;
 }
 
 // One rendering form per known operation.
 struct Form {
   void (*render)(Output& out, const Object& node, std::string_view op, std::string_view separator);
   std::string_view separator;  // infix operations; the symbol of sums and products
+  // The operands ("args") the form shows, when it has a count of its own: a
+  // node given another count (or no "args" array) is written by name with
+  // all it carries, as the form would drop or invent operands.
+  std::size_t operand_count = kAnyOperandCount;
 };
 
 // How tightly a rendering holds together, loosest first: a reader of the
@@ -390,32 +485,40 @@ bool is_other_infix(std::string_view op) {
 
 bool is_first_derivative(const Object& node);
 
-// Binders whose body runs on to the right of the rendering.
+// Binders written in their notation, whose body runs on to the right of the
+// rendering.
 bool body_runs_on(const Object& node, std::string_view op) {
-  if (op == ir::op::Derivative) return is_first_derivative(node);
   namespace op_name = ir::op;
-  static constexpr std::string_view kBinders[] = {
-      op_name::FiniteSum, op_name::FiniteProduct,    op_name::InfiniteSeries, op_name::InfiniteProduct,
-      op_name::Integral,  op_name::DefiniteIntegral, op_name::Limit,
-  };
-  for (std::string_view binder : kBinders) {
-    if (binder == op) return true;
+  if (op == op_name::Derivative) return is_first_derivative(node) && notation_shows_bindings(node, kVariableMembers);
+  static constexpr std::string_view kIndexBinders[] = {op_name::FiniteSum, op_name::FiniteProduct,
+                                                       op_name::InfiniteSeries, op_name::InfiniteProduct};
+  static constexpr std::string_view kVariableBinders[] = {op_name::Integral, op_name::DefiniteIntegral,
+                                                          op_name::Limit};
+  if (std::find(std::begin(kIndexBinders), std::end(kIndexBinders), op) != std::end(kIndexBinders)) {
+    return notation_shows_bindings(node, kIndexMembers);
+  }
+  if (std::find(std::begin(kVariableBinders), std::end(kVariableBinders), op) != std::end(kVariableBinders)) {
+    return notation_shows_bindings(node, kVariableMembers);
   }
   return false;
 }
 
 Shape shape_of(const Value& value);
 
-// Add, Subtract, Multiply and Power: with one operand the rendering is that
-// operand's, with none the empty group; otherwise the chain binds as its
-// operation, starting with a minus sign when its first operand does and is
-// not set in parentheses.
+// Whether the node's "args" is an array of `count` operands: an arithmetic
+// node of any other shape is written by name, closed in itself.
+bool has_operand_count(const Object& node, std::size_t count) {
+  const Value* args = node.find(ir::member::args);
+  return args != nullptr && args->is_array() && args->as_array().size() == count;
+}
+
+// Add, Subtract, Multiply and Power of two operands bind as their operation,
+// starting with a minus sign when the first operand does and is not set in
+// parentheses.
 Shape chain_shape(const Object& node, Binding binding) {
-  const Array& args = operands(node);
-  if (args.empty()) return kAtom;
-  if (args.size() == 1) return shape_of(args[0]);
+  if (!has_operand_count(node, 2)) return kAtom;
   if (binding == Binding::Power) return {binding, false};
-  const Shape first = shape_of(args[0]);
+  const Shape first = shape_of(operands(node)[0]);
   return {binding, first.binding >= binding && first.leading_minus};
 }
 
@@ -459,19 +562,15 @@ Shape shape_of(const Value& value) {
   // Variables, the commonest operands, are atoms.
   if (op == op_name::FreeVariable || op == op_name::BoundVariable || op == op_name::IndexedValue) return kAtom;
   if (op == op_name::Constant) return constant_shape(*node);
-  if (op == op_name::Negate) return {Binding::Negation, true};
+  if (op == op_name::Negate) return has_operand_count(*node, 1) ? Shape{Binding::Negation, true} : kAtom;
   if (op == op_name::Infinity) {
     const bool negative = operation::string_member_or(*node, ir::member::direction, {}) == ir::word::negative;
     return negative ? Shape{Binding::Negation, true} : kAtom;
   }
-  if (op == op_name::Divide) return {Binding::Fraction, false};
+  if (op == op_name::Divide) return has_operand_count(*node, 2) ? Shape{Binding::Fraction, false} : kAtom;
   if (op == op_name::Add || op == op_name::Subtract) return chain_shape(*node, Binding::Sum);
   if (op == op_name::Multiply) return chain_shape(*node, Binding::Product);
   if (op == op_name::Power) return chain_shape(*node, Binding::Power);
-  if (op == op_name::Predicate) {
-    const Value* expression = node->find(ir::member::expression);
-    return expression ? shape_of(*expression) : kAtom;
-  }
   if (is_other_infix(op)) return operands(*node).empty() ? kAtom : Shape{Binding::Loose, false};
   if (body_runs_on(*node, op)) return {Binding::Loose, false};
   return kAtom;
@@ -510,12 +609,29 @@ void render_constant(Output& out, const Object& node, std::string_view, std::str
   }
 }
 
-void render_variable(Output& out, const Object& node, std::string_view, std::string_view) {
-  if (const Value* name = node.find(ir::member::name); name && name->is_string()) {
-    out.put_name(name->as_string());
+void render_operation_form(Output& out, const Object& node, std::string_view op);
+
+void render_free_variable(Output& out, const Object& node, std::string_view, std::string_view) {
+  if (const json::String* name = node.find_string(ir::member::name)) {
+    out.put_name(*name);
   } else {
     out += kMissing;
   }
+}
+
+// A bound variable as the nearest binder of its name shows it. One that no
+// binder around it binds has no value, and is written by name, apart from
+// the free variable of the same name.
+void render_bound_variable(Output& out, const Object& node, std::string_view op, std::string_view) {
+  if (const json::String* name = node.find_string(ir::member::name)) {
+    for (auto binder = out.bound.rbegin(); binder != out.bound.rend(); ++binder) {
+      if (binder->name != std::string_view(*name)) continue;
+      out.put_name(*name);
+      if (binder->primed) out += kPrime;
+      return;
+    }
+  }
+  render_operation_form(out, node, op);
 }
 
 void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
@@ -527,18 +643,19 @@ void render_indexed(Output& out, const Object& node, std::string_view, std::stri
   out += "}";
 }
 
-// TeX's operators among the evaluated functions, written \sin(x): the TeX
-// reader reads each as a call.
 bool is_operator_command(std::string_view name) {
-  return is_evaluated_function(name) && is_standard_operator(name);
+  for (std::string_view known : kOperatorCommands) {
+    if (known == name) return true;
+  }
+  return false;
 }
 
-// A call the function evaluator computes is written so that the TeX reader
-// reads it back: \sin(x) for TeX's operators, \sqrt{x} for one square root,
-// \operatorname{abs}(x) for the rest and for calls without operands. Any
-// other call is written as the command of its name; when texts are escaped,
-// only TeX's standard operators are, and any other name goes inside
-// \operatorname, so no name from the value can become a command.
+// A call is written so that the TeX reader reads it back as the same call:
+// \sin(x) for the evaluated functions that are TeX operators, \sqrt{x} for
+// one square root, and \operatorname{name}(...) for every other call (abs,
+// floor, a caller's own f), which TeX sets upright whatever the name. No name
+// from the value becomes a command of its own: \f(x) would be one that
+// neither TeX nor the reader knows.
 void render_call_of(Output& out, std::string_view name, const Array& args) {
   if (name == ir::function::sqrt && args.size() == 1) {
     out += "\\sqrt{";
@@ -546,9 +663,7 @@ void render_call_of(Output& out, std::string_view name, const Array& args) {
     out += "}";
     return;
   }
-  const bool evaluated = is_evaluated_function(name);
-  if ((evaluated && !args.empty() && is_operator_command(name)) ||
-      (!evaluated && (!out.escape_texts || is_standard_operator(name)))) {
+  if (!args.empty() && is_operator_command(name)) {
     out += "\\";
     out += name;
   } else {
@@ -562,7 +677,7 @@ void render_call_of(Output& out, std::string_view name, const Array& args) {
 }
 
 void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  render_call_of(out, operation::string_member_or(node, ir::member::name, kDefaultFunction), operands(node));
+  render_call_of(out, operation::string_member_or(node, ir::member::name, kMissing), operands(node));
 }
 
 // ---- Operations written by name, with all they carry ----------------------
@@ -579,16 +694,11 @@ void render_named_member(Output& out, const json::Member& member) {
 }
 
 // The members of an object that carry meaning, as name=value in member-name
-// order, each after `separator` once one has been written; those `shown`
-// otherwise are left out. Where the value came from and how it was written
-// are no part of it.
-void render_named_members(Output& out, const Object& object, std::string_view& separator,
-                          std::initializer_list<std::string_view> shown = {}) {
+// order, each after `separator` once one has been written. Where the value
+// came from and how it was written are no part of it.
+void render_named_members(Output& out, const Object& object, std::string_view& separator) {
   for (const json::Member& member : object) {
-    if (std::find(shown.begin(), shown.end(), member.key) != shown.end() ||
-        ir::is_incidental_member(member.key)) {
-      continue;
-    }
+    if (ir::is_incidental_member(member.key)) continue;
     out += separator;
     separator = kListSeparator;
     render_named_member(out, member);
@@ -627,34 +737,54 @@ void render_data(Output& out, const Value& value) {
 
 // An operation no notation of its own shows: its name, then its operands in
 // order and every other member that carries meaning as name=value, in
-// member-name order, all in parentheses: \operatorname{Op}\left(a, b\right).
+// member-name order, all in brackets: \operatorname{Op}\left[a, b\right].
+// The variables the node binds are in force in its operands and in its
+// members other than bounds; a variable primed in its scope is shown primed
+// where the node names it too (\mathrm{variable}=\text{x}').
 void render_operation_form(Output& out, const Object& node, std::string_view op) {
+  const NodeBindings bindings = bindings_of(node, op);
   out += kOperatorOpen;
   out.put_text(op);
   out += "}";
-  out += kGroupOpen;
+  out += kOperandsOpen;
   std::string_view separator;
   const Value* args = node.find(ir::member::args);
   const bool args_are_operands = args != nullptr && args->is_array();
   if (args_are_operands) {
+    // The operands are in the scope of what the node binds.
+    open_scope(out, bindings);
     for (const Value& arg : args->as_array()) {
       out += separator;
       separator = kListSeparator;
       render(out, arg);
     }
+    close_scope(out, bindings);
   }
-  if (args_are_operands) {
-    render_named_members(out, node, separator, {ir::member::op, ir::member::args});
-  } else {
-    render_named_members(out, node, separator, {ir::member::op});
+  for (const json::Member& member : node) {
+    if (member.key == ir::member::op || (args_are_operands && member.key == ir::member::args) ||
+        ir::is_incidental_member(member.key)) {
+      continue;
+    }
+    out += separator;
+    separator = kListSeparator;
+    if (bindings.count == 0) {
+      render_named_member(out, member);
+      continue;
+    }
+    const bool in_scope = !ir::read_outside_binder_scope(op, member.key);
+    if (in_scope) open_scope(out, bindings);
+    render_named_member(out, member);
+    if (in_scope) close_scope(out, bindings);
+    if (const BoundName* variable = bindings.through(member.key); variable && variable->primed) out += kPrime;
   }
-  out += kGroupClose;
+  out += kOperandsClose;
 }
 
-// Whether a node carries nothing besides its operation and operands.
-bool carries_only_operands(const Object& node) {
+// Whether a node carries nothing besides the given members and those that
+// tell where it came from or how it was written.
+bool carries_only(const Object& node, std::initializer_list<std::string_view> members) {
   for (const json::Member& member : node) {
-    if (member.key != ir::member::op && member.key != ir::member::args &&
+    if (std::find(members.begin(), members.end(), member.key) == members.end() &&
         !ir::is_incidental_member(member.key)) {
       return false;
     }
@@ -668,7 +798,8 @@ bool carries_only_operands(const Object& node) {
 // (more operands, an "argument" member) shows all it carries.
 void render_function_operation(Output& out, const Object& node, std::string_view op, std::string_view) {
   const Value* args = node.find(ir::member::args);
-  if (args != nullptr && args->is_array() && args->as_array().size() == 1 && carries_only_operands(node)) {
+  if (args != nullptr && args->is_array() && args->as_array().size() == 1 &&
+      carries_only(node, {ir::member::op, ir::member::args})) {
     render_call_of(out, call_name_of(op), args->as_array());
   } else {
     render_operation_form(out, node, op);
@@ -689,21 +820,16 @@ void render_infinity(Output& out, const Object& node, std::string_view op, std::
   }
 }
 
-// Add and Subtract (`separator` "+" or "-") and Multiply: the first operand
-// as written when it binds at least as tightly as the operation, every later
-// one only when it binds more tightly, so a-(b-c), a+(b+c) and a·(b·c) keep
-// their parentheses (floating-point sums and products do not reassociate).
+// Add and Subtract (`separator` "+" or "-") and Multiply of two operands:
+// the first as written when it binds at least as tightly as the operation,
+// the second only when it binds more tightly, so a-(b-c), a+(b+c) and
+// a·(b·c) keep their parentheses (floating-point sums and products do not
+// reassociate).
 void render_chain(Output& out, const Object& node, std::string_view separator, Binding binding) {
   const Array& args = operands(node);
-  if (args.empty()) {
-    out += "{}";
-    return;
-  }
-  const auto tighter = static_cast<Binding>(static_cast<int>(binding) + 1);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) out += separator;
-    render_grouped(out, args[i], i == 0 ? binding : tighter, i == 0);
-  }
+  render_grouped(out, args[0], binding, true);
+  out += separator;
+  render_grouped(out, args[1], static_cast<Binding>(static_cast<int>(binding) + 1), false);
 }
 
 void render_sum(Output& out, const Object& node, std::string_view, std::string_view separator) {
@@ -742,24 +868,11 @@ void render_exponent(Output& out, const Value& exponent) {
 
 // base^{exponent}, the base in parentheses unless it is closed in itself and
 // starts with no minus sign: (-x)^2, (a+b)^2, (a/b)^2 and (x^2)^3 show their
-// base. With more operands the powers are taken from the left, each one in
-// parentheses before the next exponent.
+// base.
 void render_power(Output& out, const Object& node, std::string_view, std::string_view) {
   const Array& args = operands(node);
-  if (args.empty()) {
-    out += "{}";
-    return;
-  }
-  if (args.size() == 1) {
-    render(out, args[0]);
-    return;
-  }
-  for (std::size_t i = 2; i < args.size(); ++i) out += kGroupOpen;
   render_grouped(out, args[0], Binding::Atom, false);
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    render_exponent(out, args[i]);
-    if (i + 1 < args.size()) out += kGroupClose;
-  }
+  render_exponent(out, args[1]);
 }
 
 // \frac{a}{b}. A numerator d over a denominator starting with d gets a space
@@ -769,11 +882,11 @@ void render_divide(Output& out, const Object& node, std::string_view, std::strin
   const Array& args = operands(node);
   out += "\\frac{";
   const std::size_t numerator = out.text.size();
-  render_operand(out, args, 0);
+  render(out, args[0]);
   const bool numerator_is_d = out.text.size() == numerator + 1 && out.text[numerator] == 'd';
   out += "}{";
   const std::size_t denominator = out.text.size();
-  render_operand(out, args, 1);
+  render(out, args[1]);
   if (numerator_is_d && out.text.size() > denominator && out.text[denominator] == 'd') {
     out.text.insert(denominator, 1, ' ');
   }
@@ -785,29 +898,34 @@ void render_divide(Output& out, const Object& node, std::string_view, std::strin
 // and -x^{2} is the negation of the power.
 void render_negate(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "-";
-  const Array& args = operands(node);
-  if (args.empty()) {
-    out += kMissing;
-    return;
-  }
-  render_grouped(out, args[0], Binding::Power, false);
+  render_grouped(out, operands(node)[0], Binding::Power, false);
 }
 
 void render_logical_not(Output& out, const Object& node, std::string_view, std::string_view) {
   out += "\\neg(";
-  render_operand(out, operands(node), 0);
+  render(out, operands(node)[0]);
   out += ")";
 }
 
 void render_bit_not(Output& out, const Object& node, std::string_view, std::string_view) {
-  out += "\\operatorname{bitnot}(";
-  render_operand(out, operands(node), 0);
-  out += ")";
+  out += "\\operatorname{bitnot}";
+  out += kOperandsOpen;
+  render(out, operands(node)[0]);
+  out += kOperandsClose;
 }
 
-// \operatorname{Op}_{width}(operands): the operands are "args" when it is an
-// array, else the single "value" when present.
+// \operatorname{Op}_{width}\left[operands\right]: the operands are "args"
+// when it is an array, else the single "value" when present. A node that carries more
+// (the predicate and values of an Indicator, "args" beside "value") is
+// written by name with all it carries.
 void render_named(Output& out, const Object& node, std::string_view op, std::string_view) {
+  const Value* args = node.find(ir::member::args);
+  const bool args_are_operands = args != nullptr && args->is_array();
+  if (!carries_only(node, {ir::member::op, args_are_operands ? ir::member::args : ir::member::value,
+                           ir::member::bit_representation})) {
+    render_operation_form(out, node, op);
+    return;
+  }
   out += kOperatorOpen;
   out += op;
   out += "}";
@@ -818,14 +936,13 @@ void render_named(Output& out, const Object& node, std::string_view op, std::str
       out += "}";
     }
   }
-  out += "(";
-  const Value* args = node.find(ir::member::args);
-  if (args && args->is_array()) {
-    render_joined(out, args->as_array(), ",");
+  out += kOperandsOpen;
+  if (args_are_operands) {
+    render_joined(out, args->as_array(), kListSeparator);
   } else if (const Value* value = node.find(ir::member::value)) {
     render(out, *value);
   }
-  out += ")";
+  out += kOperandsClose;
 }
 
 void render_select(Output& out, const Object& node, std::string_view, std::string_view) {
@@ -867,72 +984,167 @@ void render_piecewise(Output& out, const Object& node, std::string_view, std::st
   out += kCasesClose;
 }
 
-void render_predicate(Output& out, const Object& node, std::string_view, std::string_view) {
-  render_member(out, node, ir::member::expression, kMissing);
+
+// The body of a binder, in the scope of its variable.
+void render_body(Output& out, const Object& node, std::string_view body, const BoundName* variable) {
+  if (variable != nullptr) out.bound.push_back(*variable);
+  render_member(out, node, body, kMissing);
+  if (variable != nullptr) out.bound.pop_back();
 }
 
-// Sums and products over an index (`symbol` \sum or \prod), with the
-// exclusive upper bound the TeX reader writes for the bound it reads.
-void render_finite_sum(Output& out, const Object& node, std::string_view, std::string_view symbol) {
+// A binder's variable as its notation shows it: the bound name, else the
+// member's other value as data, else (none) the missing placeholder.
+void put_binder_variable(Output& out, const Object& node, std::string_view member, const BoundName* variable) {
+  if (variable != nullptr) {
+    put_bound_name(out, *variable);
+  } else if (const Value* value = node.find(member)) {
+    render_data(out, *value);
+  } else {
+    out += kMissing;
+  }
+}
+
+// Whether an index domain holds only what the reader's notation shows: a
+// lower and an exclusive upper bound.
+bool is_plain_index_domain(const Value& domain) {
+  const Object* members = domain.if_object();
+  return members != nullptr && carries_only(*members, {ir::member::lower, ir::member::upper_exclusive});
+}
+
+// Sums and products over an index (`symbol` \sum or \prod). A domain of a
+// lower and an exclusive upper bound is written as the TeX reader reads it
+// back, \sum_{i=a}^{b-1}; one that holds more (an inclusive "upper", a
+// "step", any other member) is written with each of its members in a row
+// under the symbol, which the reader refuses:
+// \sum_{\substack{i=0 \\ i\le b \\ \mathrm{step}=2}} i.
+// A missing bound or index is shown as missing.
+void render_finite_sum(Output& out, const Object& node, std::string_view op, std::string_view symbol) {
+  if (!notation_shows_bindings(node, kIndexMembers)) {
+    render_operation_form(out, node, op);
+    return;
+  }
+  const json::String* index = node.find_string(ir::member::bound_index);
+  const std::optional<BoundName> variable =
+      index ? std::optional<BoundName>(bound_name(node, op, *index)) : std::nullopt;
+  const BoundName* shown = variable ? &*variable : nullptr;
+  const Value* domain = node.find(ir::member::index_domain);
+  const auto bound = [&](std::string_view key) { return domain ? domain->get(key) : nullptr; };
   out += symbol;
   out += "_{";
-  out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
-  out += "=";
-  if (const Value* lower = nested_member(node, ir::member::index_domain, ir::member::lower)) {
-    render(out, *lower);
+  if (domain == nullptr || is_plain_index_domain(*domain)) {
+    put_binder_variable(out, node, ir::member::bound_index, shown);
+    out += "=";
+    if (const Value* lower = bound(ir::member::lower)) {
+      render(out, *lower);
+    } else {
+      out += kMissing;
+    }
+    out += "}^{";
+    if (const Value* upper = bound(ir::member::upper_exclusive)) {
+      // The bound opens the difference "upper - 1".
+      render_grouped(out, *upper, Binding::Sum, true);
+      out += "-1";
+    } else {
+      out += kMissing;
+    }
+    out += "} ";
   } else {
-    out += kDefaultLower;
+    out += "\\substack{";
+    put_binder_variable(out, node, ir::member::bound_index, shown);
+    out += "=";
+    if (const Value* lower = bound(ir::member::lower)) {
+      render(out, *lower);
+    } else {
+      out += kMissing;
+    }
+    if (const Object* members = domain->if_object()) {
+      for (const json::Member& member : *members) {
+        if (member.key == ir::member::lower || ir::is_incidental_member(member.key)) continue;
+        out += kRowSeparator;
+        if (member.key == ir::member::upper_exclusive || member.key == ir::member::upper) {
+          put_binder_variable(out, node, ir::member::bound_index, shown);
+          out += member.key == ir::member::upper ? "\\le " : "<";
+          render(out, member.value);
+        } else {
+          render_named_member(out, member);
+        }
+      }
+    } else {
+      out += kRowSeparator;
+      render_named_member(out, json::Member{json::String(ir::member::index_domain), *domain});
+    }
+    out += "}} ";
   }
-  out += "}^{";
-  if (const Value* upper = nested_member(node, ir::member::index_domain, ir::member::upper_exclusive)) {
-    // The bound opens the difference "upper - 1".
-    render_grouped(out, *upper, Binding::Sum, true);
-  } else {
-    out += kDefaultUpperExclusive;
-  }
-  out += "-1} ";
-  render_member(out, node, ir::member::body, kMissing);
+  render_body(out, node, ir::member::body, shown);
 }
 
 // The lower bound of an infinite series or product is a member of the node
 // itself.
-void render_infinite_series(Output& out, const Object& node, std::string_view, std::string_view symbol) {
+void render_infinite_series(Output& out, const Object& node, std::string_view op, std::string_view symbol) {
+  if (!notation_shows_bindings(node, kIndexMembers)) {
+    render_operation_form(out, node, op);
+    return;
+  }
+  const json::String* index = node.find_string(ir::member::bound_index);
+  const std::optional<BoundName> variable =
+      index ? std::optional<BoundName>(bound_name(node, op, *index)) : std::nullopt;
+  const BoundName* shown = variable ? &*variable : nullptr;
   out += symbol;
   out += "_{";
-  out.put_text(operation::string_member_or(node, ir::member::bound_index, kDefaultIndex));
+  put_binder_variable(out, node, ir::member::bound_index, shown);
   out += "=";
-  render_member(out, node, ir::member::lower, kDefaultLower);
+  render_member(out, node, ir::member::lower, kMissing);
   out += "}^{\\infty} ";
-  render_member(out, node, ir::member::body, kMissing);
+  render_body(out, node, ir::member::body, shown);
 }
 
-// The variable of an integral, limit or derivative: "variable", or
-// "bound_variable" as the TeX reader writes it.
-std::string_view binder_variable(const Object& node) {
-  const std::string_view variable = operation::string_member_or(node, ir::member::variable, {});
-  if (!variable.empty()) return variable;
-  return operation::string_member_or(node, ir::member::bound_variable, kDefaultVariable);
+// The variable of an integral, limit or derivative, under "variable", or
+// "bound_variable" as the TeX reader writes it; none when neither names one.
+std::optional<BoundName> binder_variable(const Object& node, std::string_view op) {
+  for (std::string_view member : kVariableMembers) {
+    if (const json::String* name = node.find_string(member)) return bound_name(node, op, *name);
+  }
+  return std::nullopt;
+}
+
+void put_binder_variable(Output& out, const std::optional<BoundName>& variable) {
+  if (variable) {
+    put_bound_name(out, *variable);
+  } else {
+    out += kMissing;
+  }
 }
 
 // Integral holds its integrand under "integrand", DefiniteIntegral (as the
 // TeX reader writes \int_{a}^{b} f\,dx) under "body".
 void render_integral(Output& out, const Object& node, std::string_view op, std::string_view) {
+  if (!notation_shows_bindings(node, kVariableMembers)) {
+    render_operation_form(out, node, op);
+    return;
+  }
+  const std::optional<BoundName> variable = binder_variable(node, op);
   out += "\\int_{";
   render_member(out, node, ir::member::lower, kMissing);
   out += "}^{";
   render_member(out, node, ir::member::upper, kMissing);
   out += "} ";
-  render_member(out, node, op == ir::op::Integral ? ir::member::integrand : ir::member::body, kMissing);
+  render_body(out, node, op == ir::op::Integral ? ir::member::integrand : ir::member::body,
+              variable ? &*variable : nullptr);
   out += "\\,d";
-  out.put_text(binder_variable(node));
+  put_binder_variable(out, variable);
 }
 
 // \lim_{x\to a} f, with the side a one-sided limit approaches from raised
 // on its target: a^{+} from above (POSITIVE), a^{-} from below (NEGATIVE).
 // A two-sided limit, or one that names no direction, shows none.
-void render_limit(Output& out, const Object& node, std::string_view, std::string_view) {
+void render_limit(Output& out, const Object& node, std::string_view op, std::string_view) {
+  if (!notation_shows_bindings(node, kVariableMembers)) {
+    render_operation_form(out, node, op);
+    return;
+  }
+  const std::optional<BoundName> variable = binder_variable(node, op);
   out += "\\lim_{";
-  out.put_text(binder_variable(node));
+  put_binder_variable(out, variable);
   out += "\\to";
   const Value* direction = node.find(ir::member::direction);
   const bool one_sided = direction != nullptr && !(direction->is_string() && direction->as_string() == ir::word::two_sided);
@@ -959,7 +1171,7 @@ void render_limit(Output& out, const Object& node, std::string_view, std::string
     out += "}";
   }
   out += "} ";
-  render_member(out, node, ir::member::body, kMissing);
+  render_body(out, node, ir::member::body, variable ? &*variable : nullptr);
 }
 
 // A derivative of order 1, or one that names no order.
@@ -971,14 +1183,15 @@ bool is_first_derivative(const Object& node) {
 // A first derivative as the TeX reader reads it, \frac{d}{dx} f; one of
 // another order shows what it carries.
 void render_derivative(Output& out, const Object& node, std::string_view op, std::string_view) {
-  if (!is_first_derivative(node)) {
+  if (!is_first_derivative(node) || !notation_shows_bindings(node, kVariableMembers)) {
     render_operation_form(out, node, op);
     return;
   }
+  const std::optional<BoundName> variable = binder_variable(node, op);
   out += "\\frac{d}{d";
-  out.put_text(binder_variable(node));
+  put_binder_variable(out, variable);
   out += "} ";
-  render_member(out, node, ir::member::body, kMissing);
+  render_body(out, node, ir::member::body, variable ? &*variable : nullptr);
 }
 
 // Looked up once per node rendered, so by hash.
@@ -986,15 +1199,15 @@ const std::unordered_map<std::string_view, Form>& forms() {
   namespace op = ir::op;
   static const std::unordered_map<std::string_view, Form> table = {
       {op::Constant, {render_constant, {}}},
-      {op::FreeVariable, {render_variable, {}}},
-      {op::BoundVariable, {render_variable, {}}},
+      {op::FreeVariable, {render_free_variable, {}}},
+      {op::BoundVariable, {render_bound_variable, {}}},
       {op::IndexedValue, {render_indexed, {}}},
       {op::FunctionCall, {render_call, {}}},
 
-      {op::Add, {render_sum, "+"}},
-      {op::Subtract, {render_sum, "-"}},
-      {op::Multiply, {render_product, {}}},
-      {op::Power, {render_power, {}}},
+      {op::Add, {render_sum, "+", 2}},
+      {op::Subtract, {render_sum, "-", 2}},
+      {op::Multiply, {render_product, {}, 2}},
+      {op::Power, {render_power, {}, 2}},
       {op::Modulo, {render_infix, "\\bmod"}},
       {op::FloorDivide, {render_infix, "//"}},
       {op::BitAnd, {render_infix, "\\mathbin{\\&}"}},
@@ -1005,10 +1218,10 @@ const std::unordered_map<std::string_view, Form>& forms() {
       {op::LogicalAnd, {render_infix, "\\land"}},
       {op::LogicalOr, {render_infix, "\\lor"}},
 
-      {op::Divide, {render_divide, {}}},
-      {op::Negate, {render_negate, {}}},
-      {op::LogicalNot, {render_logical_not, {}}},
-      {op::BitNot, {render_bit_not, {}}},
+      {op::Divide, {render_divide, {}, 2}},
+      {op::Negate, {render_negate, {}, 1}},
+      {op::LogicalNot, {render_logical_not, {}, 1}},
+      {op::BitNot, {render_bit_not, {}, 1}},
 
       {op::Clamp, {render_named, {}}},
       {op::DivMod, {render_named, {}}},
@@ -1031,7 +1244,6 @@ const std::unordered_map<std::string_view, Form>& forms() {
 
       {op::Select, {render_select, {}}},
       {op::Piecewise, {render_piecewise, {}}},
-      {op::Predicate, {render_predicate, {}}},
 
       {op::IfThenElse, {render_select, {}}},
 
@@ -1074,35 +1286,40 @@ void render(Output& out, const Value& value) {
     render_operation_form(out, *node, op);
     return;
   }
-  form->second.render(out, *node, op, form->second.separator);
+  const Form& shown = form->second;
+  if (shown.operand_count != kAnyOperandCount && !has_operand_count(*node, shown.operand_count)) {
+    render_operation_form(out, *node, op);
+    return;
+  }
+  shown.render(out, *node, op, shown.separator);
 }
 
 }  // namespace
 
 std::string to_tex(const Value& value) {
   std::string text;
-  Output out{text, false};
+  Output out{text, false, false, {}};
   render(out, value);
   return text;
 }
 
 std::string to_checked_tex(const Value& value) {
   std::string text;
-  Output out{text, false, true};
+  Output out{text, false, true, {}};
   render(out, value);
   return text;
 }
 
 std::string to_escaped_tex(const Value& value) {
   std::string text;
-  Output out{text, true};
+  Output out{text, true, false, {}};
   render(out, value);
   return text;
 }
 
 std::string field_tex(const Value& node, std::string_view key, std::string_view fallback) {
   std::string text;
-  Output out{text, false};
+  Output out{text, false, false, {}};
   if (const Object* object = node.if_object()) {
     render_member(out, *object, key, fallback);
   } else {

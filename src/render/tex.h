@@ -1,22 +1,28 @@
 // Rendering IR values as one line of TeX, for people to read.
 //
-// The operations the TeX reader reads (Add, Subtract, Negate, Multiply,
-// Divide, Power, Constant, FreeVariable and calls of the functions the
-// evaluator computes) are written as the reader reads them back and as the
-// typeset page shows them: parentheses, never braces alone, group where
+// Formulas of different values are shown apart, and what the TeX reader
+// reads of a rendering reads back as the formula rendered (a binder's index
+// may take another name). The operations the TeX reader reads (Add, Subtract,
+// Multiply, Divide and Power of two operands, Negate of one, Constant,
+// FreeVariable and calls) are written as the reader reads them back and as
+// the typeset page shows them: parentheses, never braces alone, group where
 // precedence needs it ((a+b)·c, a-(b-c), -(a+b), (x^{2})^{3}), every exponent
 // longer than one character is braced (x^{10}), products are written with the
-// middle dot, and a variable name other than one letter is written in
+// middle dot, a variable name other than one letter is written in
 // \mathrm{...} with its characters escaped, so "pi", "x-y" and "2" read back
-// as those names. Exp, Sqrt, Log, ... of one operand are written as the call
-// of the same function (\exp(x), \sqrt{x}), and the binders the reader reads
-// in its notation (\prod_{i=a}^{b-1}, \int_{a}^{b} f\,dt, \frac{d}{dx} f,
-// \lim_{y\to a} f with a one-sided limit's side as a^{+} or a^{-}, \infty
-// with its sign). Every other operation keeps its own form, and one without a
-// form of its own is written by name with everything it carries:
-// \operatorname{Op}\left(a, b, \mathrm{name}=value\right), its operands in
-// order, then its other members in name order (where the node came from and
-// how it was written left out), so that formulas that differ are shown apart.
+// as those names, and a call is \sin(x), \sqrt{x} or \operatorname{f}(x, y).
+// Exp, Sqrt, Log, ... of one operand are written as the call of the same
+// function, and the binders in the reader's notation (\sum_{i=a}^{b-1},
+// \prod, \int_{a}^{b} f\,dt, \frac{d}{dx} f, \lim_{y\to a} f with a one-sided
+// limit's side as a^{+} or a^{-}, \infty with its sign); a sum's domain that
+// holds more than a lower and an exclusive upper bound lists its members under
+// the symbol, a missing member is "?", and a binder's variable is primed (i')
+// where a free variable of its name stands in its scope. Every other
+// operation, and these in another shape (another operand count, members they
+// do not show), is written by name with everything it carries, in brackets
+// the reader refuses: \operatorname{Op}\left[a, b, \mathrm{name}=value\right],
+// its operands in order, then its other members in name order (where the
+// node came from and how it was written left out).
 //
 // Rendering never fails: a missing or ill-typed member is shown by a fixed
 // placeholder and a value without a usable "op" as \operatorname{unresolved}.
@@ -42,14 +48,11 @@ std::string to_checked_tex(const json::Value& value);
 
 // The TeX of a value for documents typeset from untrusted IR: as to_tex, but
 // every text taken from the value besides variable names and constant
-// strings, which to_tex escapes already (indexed and bound names, unknown
-// operation names, JSON written inside the formula), is escaped, and a call
-// of a function the evaluator does not compute is written as a command only
-// when its name is one of TeX's standard math operators (\arctan, \max,
-// ...), otherwise as \operatorname{name}. An empty text is written as {}. No
-// text of the value can become a TeX command or a ^^ character code. Values
-// whose texts hold no TeX special character and whose calls are standard
-// operators or evaluated functions render exactly as with to_tex.
+// strings, which to_tex escapes already (indexed and bound names, call and
+// operation names, JSON written inside the formula), is escaped. An empty
+// text is written as {}. No text of the value can become a TeX command or a
+// ^^ character code. Values whose texts hold no TeX special character render
+// exactly as with to_tex.
 std::string to_escaped_tex(const json::Value& value);
 
 // TeX's escaping of free text: \ & % $ # _ { } ^ ~ become \textbackslash{}

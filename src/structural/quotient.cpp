@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canonical/compact_order.h"
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/text.h"
@@ -39,6 +40,14 @@ constexpr std::array<std::string_view, 18> kRepresentationMembers = {
     "keyword_spans",   "provenance_id",  "expression_id",    "original_text",   "argument_spans",
     "condition_span",  "source_node_ids", "numeral_representation",
 };
+
+// Whether the member is a Constant's text writing an integer its value is
+// not (one beyond 64 bits beside the double nearest it): the Constant stands
+// for that integer, so the text is kept as its canonical form keeps it.
+bool writes_integer_meant(const json::Object& node, std::string_view operation, const json::Member& member) {
+  return member.key == ir::member::literal_text && operation == ir::op::Constant &&
+         ir::integer_text_beyond_value(node) != nullptr;
+}
 
 // Run starts of a list in which each operand is a run of its own.
 std::vector<std::size_t> one_run_each(std::size_t operands) {
@@ -175,7 +184,8 @@ class QuotientNormalizer {
     json::Members members;
     members.reserve(node.size());
     for (const json::Member& member : node) {
-      if (std::ranges::find(kRepresentationMembers, member.key.view()) != kRepresentationMembers.end()) {
+      if (std::ranges::find(kRepresentationMembers, member.key.view()) != kRepresentationMembers.end() &&
+          !writes_integer_meant(node, operation, member)) {
         witness_.ignored_representation_metadata.insert(member.key);
       } else if (!binder_key.empty() && member.key == binder_key) {
         members.push_back({member.key, json::Value(positional_name)});

@@ -1,5 +1,6 @@
 #include "unify/pattern_match.h"
 
+#include "ir/literal.h"
 #include "ir/vocabulary.h"
 #include "operation/kernel_operation.h"
 
@@ -33,7 +34,7 @@ bool match_pattern(const json::Value& pattern, const json::Value& value, Pattern
   }
   if (const json::Object* members = pattern.if_object()) {
     const json::Object* candidate = value.if_object();
-    if (!candidate) return false;
+    if (!candidate || ir::integer_texts_differ(*members, *candidate)) return false;
     for (const json::Member& member : *members) {
       const json::Value* counterpart = candidate->find(member.key);
       if (!counterpart || !match_pattern(member.value, *counterpart, bindings)) return false;

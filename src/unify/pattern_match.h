@@ -35,7 +35,9 @@ std::string_view pattern_variable_name(const json::Value& variable);
 //     and demanding a value equal (JSON equality) to the bound one later;
 //   - an array pattern matches an array of the same length element by element;
 //   - an object pattern matches an object having all its keys, member by
-//     member in ascending key order; members only the value has are ignored;
+//     member in ascending key order; members only the value has are ignored,
+//     save that a Constant stands for the integer its text writes beyond its
+//     value (ir::integer_texts_differ), so both sides must name the same one;
 //   - any other pattern matches the values equal to it.
 // Matching stops at the first mismatch; bindings made before it are kept, so
 // a caller that fails discards them as a whole.

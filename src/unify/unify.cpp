@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "canonical/canonical.h"
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
@@ -87,7 +88,7 @@ bool match_parts(const json::Value& pattern, const json::Value& candidate, Bound
       return unify_pattern_variable(*node, candidate, bindings, obligations, comparisons);
     }
     const json::Object* other = candidate.if_object();
-    if (!other) return false;
+    if (!other || ir::integer_texts_differ(*node, *other)) return false;
     // Members in ascending key order, so the first occurrence of a pattern
     // variable in that order is the one that binds.
     for (const json::Member& member : *node) {
