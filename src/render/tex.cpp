@@ -985,6 +985,15 @@ void render_piecewise(Output& out, const Object& node, std::string_view, std::st
 }
 
 
+// A member's rendering, or the missing placeholder when it is absent.
+void render_or_missing(Output& out, const Value* member) {
+  if (member != nullptr) {
+    render(out, *member);
+  } else {
+    out += kMissing;
+  }
+}
+
 // The body of a binder, in the scope of its variable.
 void render_body(Output& out, const Object& node, std::string_view body, const BoundName* variable) {
   if (variable != nullptr) out.bound.push_back(*variable);
@@ -1034,11 +1043,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
   if (domain == nullptr || is_plain_index_domain(*domain)) {
     put_binder_variable(out, node, ir::member::bound_index, shown);
     out += "=";
-    if (const Value* lower = bound(ir::member::lower)) {
-      render(out, *lower);
-    } else {
-      out += kMissing;
-    }
+    render_or_missing(out, bound(ir::member::lower));
     out += "}^{";
     if (const Value* upper = bound(ir::member::upper_exclusive)) {
       // The bound opens the difference "upper - 1".
@@ -1052,11 +1057,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
     out += "\\substack{";
     put_binder_variable(out, node, ir::member::bound_index, shown);
     out += "=";
-    if (const Value* lower = bound(ir::member::lower)) {
-      render(out, *lower);
-    } else {
-      out += kMissing;
-    }
+    render_or_missing(out, bound(ir::member::lower));
     if (const Object* members = domain->if_object()) {
       for (const json::Member& member : *members) {
         if (member.key == ir::member::lower || ir::is_incidental_member(member.key)) continue;
