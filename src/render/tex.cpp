@@ -403,6 +403,14 @@ NodeBindings bindings_of(const Object& node, std::string_view op) {
   return bindings;
 }
 
+// The index of a sum or product notation, as its binder shows it; none when
+// "bound_index" names none.
+std::optional<BoundName> index_variable(const Object& node, std::string_view op) {
+  const json::String* index = node.find_string(ir::member::bound_index);
+  if (index == nullptr) return std::nullopt;
+  return bound_name(node, op, *index);
+}
+
 // Brings a node's variables into scope for the members they are in force in,
 // and takes them out again.
 void open_scope(Output& out, const NodeBindings& bindings) {
@@ -1032,9 +1040,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
     render_operation_form(out, node, op);
     return;
   }
-  const json::String* index = node.find_string(ir::member::bound_index);
-  const std::optional<BoundName> variable =
-      index ? std::optional<BoundName>(bound_name(node, op, *index)) : std::nullopt;
+  const std::optional<BoundName> variable = index_variable(node, op);
   const BoundName* shown = variable ? &*variable : nullptr;
   const Value* domain = node.find(ir::member::index_domain);
   const auto bound = [&](std::string_view key) { return domain ? domain->get(key) : nullptr; };
@@ -1086,9 +1092,7 @@ void render_infinite_series(Output& out, const Object& node, std::string_view op
     render_operation_form(out, node, op);
     return;
   }
-  const json::String* index = node.find_string(ir::member::bound_index);
-  const std::optional<BoundName> variable =
-      index ? std::optional<BoundName>(bound_name(node, op, *index)) : std::nullopt;
+  const std::optional<BoundName> variable = index_variable(node, op);
   const BoundName* shown = variable ? &*variable : nullptr;
   out += symbol;
   out += "_{";
