@@ -180,11 +180,17 @@ std::optional<Rational> verified_bound(const json::Value& composition, const std
   return bound;
 }
 
+// A component of cause `cause` whose bound has the status `status`.
+std::string component_with_status(const std::string& status, const std::string& id, const std::string& cause,
+                                  const std::string& bound, const std::string& metric) {
+  return R"({"component_id":")" + id + R"(","source":"S","expression":null,"metric":")" + metric +
+         R"(","bound":{"status":")" + status + R"(","metric":")" + metric + R"(","expression":)" + bound +
+         R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":")" + cause + R"("})";
+}
+
 std::string component(const std::string& id, const std::string& cause, const std::string& bound,
                       const std::string& metric = "ABSOLUTE") {
-  return R"({"component_id":")" + id + R"(","source":"S","expression":null,"metric":")" + metric +
-         R"(","bound":{"status":"SYMBOLIC_BOUND","metric":")" + metric + R"(","expression":)" + bound +
-         R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":")" + cause + R"("})";
+  return component_with_status("SYMBOLIC_BOUND", id, cause, bound, metric);
 }
 
 // ---- composition rules ------------------------------------------------------
@@ -2107,9 +2113,7 @@ std::string max_of(const std::string& a, const std::string& b) {
 // A component of cause `cause` whose bound is kernel verified.
 std::string verified_component(const std::string& id, const std::string& cause, const std::string& bound,
                                const std::string& metric = "ABSOLUTE") {
-  return R"({"component_id":")" + id + R"(","source":"S","expression":null,"metric":")" + metric +
-         R"(","bound":{"status":"KERNEL_VERIFIED_BOUND","metric":")" + metric + R"(","expression":)" + bound +
-         R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":")" + cause + R"("})";
+  return component_with_status("KERNEL_VERIFIED_BOUND", id, cause, bound, metric);
 }
 
 // Every reader of a bound `b` as one operation and its members: each
