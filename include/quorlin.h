@@ -234,12 +234,14 @@ QZ_API QZ_Status qz_result_status(const QZ_Result* result);
  * and the reader's binders are written so that qz_formula_from_tex reads
  * them back as the same formula with the same names (variable names other
  * than one letter in \mathrm{...}, escaped), except a power whose exponent
- * is negative or not a constant (x^{-1}, x^y) and a string constant
- * (\text{...}), which the reader refuses, and a negative constant, which
- * reads back as the negation of its magnitude (-2 as Negate(2), the same
- * value but another formula); the rest is written in a form it refuses. The
- * names of calls and operations and JSON inside the formula are copied
- * unescaped, so it is NOT safe to typeset when the IR comes from an untrusted
+ * is negative or not a constant (x^{-1}, x^y), a string constant
+ * (\text{...}) and a call whose name is not ASCII letters and digits
+ * starting with a letter (my_f, a non-ASCII letter), which the reader
+ * refuses, and a negative constant, which reads back as the negation of its
+ * magnitude (-0.1 as Negate(0.1), the same value but another formula); the
+ * rest is written in a form it refuses. The names of calls and operations
+ * and JSON inside the formula are copied unescaped, so it is NOT safe to
+ * typeset when the IR comes from an untrusted
  * source (neither is the kernel's RENDER_TEX answer, nor
  * qz_semantic_object_to_tex or qz_function_to_tex). Typeset qz_result_to_tex's
  * certificate instead. */

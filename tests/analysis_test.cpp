@@ -74,7 +74,8 @@ TEST(ComposeAbsoluteErrors, UnresolvedAndMissingBounds) {
 }
 
 // The sum never claims more than its weakest part: UNRESOLVED, then no bound,
-// then outside a bound, then empirical, and only otherwise certified.
+// then outside a bound, then empirical, then interval overlap, and only
+// otherwise certified.
 TEST(ComposeAbsoluteErrors, NeverOverclaims) {
   const KernelCase cases[] = {
       // A part outside its certified bound keeps the sum, under its own word.
@@ -99,10 +100,15 @@ TEST(ComposeAbsoluteErrors, NeverOverclaims) {
       {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":["a"],"provenance":[]},)"
        R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e308,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":null,"assumptions":["a"],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
-      // Exact and interval-overlap parts add to a certified bound.
+      // An interval-overlap part keeps its word, weaker than a certified bound
+      // and stronger than an empirical one.
       {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
        R"({"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
-       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"CERTIFIED_INTERVAL_OVERLAP"})", ""},
+      {R"("parts":[{"status":"CERTIFIED_INTERVAL_OVERLAP","absolute_bound":0.5,"assumptions":[],"provenance":[]},)"
+       R"({"status":"EMPIRICALLY_WITHIN_TOLERANCE","absolute_bound":0.25,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":0.75,"assumptions":[],"provenance":[],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})", ""},
+      // An exact part with a bound adds to a certified bound.
       {R"("parts":[{"status":"EXACT_EQUALITY","absolute_bound":0,"assumptions":[],"provenance":[]}])",
        R"({"absolute_bound":0.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
       // The sum is plain double addition in part order.
@@ -164,7 +170,7 @@ TEST(VerificationStatus, EveryStatusIsReadInBothSpellingsAndRankedInTheSum) {
       {"CERTIFIED_WITHIN_ERROR_BOUND",
        R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
       {"CERTIFIED_INTERVAL_OVERLAP",
-       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+       R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"CERTIFIED_INTERVAL_OVERLAP"})"},
       {"EMPIRICALLY_WITHIN_TOLERANCE",
        R"({"absolute_bound":0.5,"assumptions":["a"],"provenance":["p"],"status":"EMPIRICALLY_WITHIN_TOLERANCE"})"},
       {"OUTSIDE_CERTIFIED_BOUND",

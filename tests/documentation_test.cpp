@@ -29,7 +29,9 @@
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names.
 // - README.md, the status words: each word the section "Status words" lists
-//   is a text the library's sources spell out.
+//   is a text the library's sources spell out, and each word an answer to a
+//   seed request of fuzz/corpus/kernel_request writes in a status member is
+//   listed there; COMPOSE_ABSOLUTE_ERRORS answers the composed word it states.
 // - README.md, prose: no line outside fenced blocks and tables is longer
 //   than 200 characters.
 #include <gtest/gtest.h>
@@ -337,6 +339,172 @@ TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
     EXPECT_NE(sources.find("\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1].str();
   }
   EXPECT_GE(words, 150u);
+}
+
+// The words a section of the README lists in backticks.
+std::set<std::string> listed_words(const std::string& section) {
+  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
+  std::set<std::string> words;
+  for (std::sregex_iterator it(section.begin(), section.end(), listed), end; it != end; ++it) {
+    words.insert((*it)[1].str());
+  }
+  return words;
+}
+
+// The texts of a JSON value's strings, at any depth.
+void collect_strings(const json::Value& value, std::set<std::string>& into) {
+  if (const json::String* text = value.if_string()) into.insert(std::string(text->view()));
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) collect_strings(element, into);
+  }
+  if (const json::Object* object = value.if_object()) {
+    for (const json::Member& member : *object) collect_strings(member.value, into);
+  }
+}
+
+// The words an answer writes in "status" or a member whose name ends in
+// "_status", at any depth, each with the member's name.
+void collect_status_words(const json::Value& value, std::set<std::pair<std::string, std::string>>& into) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) collect_status_words(element, into);
+  }
+  if (const json::Object* object = value.if_object()) {
+    for (const json::Member& member : *object) {
+      const std::string_view name = member.key.view();
+      const json::String* word = member.value.if_string();
+      if (word && (name == "status" || name.ends_with("_status"))) {
+        into.insert({std::string(word->view()), std::string(name)});
+      }
+      collect_status_words(member.value, into);
+    }
+  }
+}
+
+// The other direction: a caller who sends a seed request finds every status
+// word of the answer in the glossary. A word the request itself spells is
+// the caller's, repeated (a project's output statuses, say), and an empty
+// text stands for a word the request left out.
+TEST(Documentation, ReadmeStatusWordsListEveryWordTheSeedRequestsMeet) {
+  const std::set<std::string> glossary = listed_words(readme_section(read_source_file("README.md"), "Status words"));
+  ASSERT_GE(glossary.size(), 150u);
+  const std::filesystem::path seeds = std::filesystem::path(QUORLIN_SOURCE_DIR) / "fuzz/corpus/kernel_request";
+  std::size_t answered = 0;
+  std::set<std::string> met;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    const std::string request =
+        read_source_file(std::filesystem::relative(entry.path(), QUORLIN_SOURCE_DIR).string());
+    const quorlin::testing::KernelOutcome outcome = run_kernel(request.c_str());
+    if (outcome.response.empty()) continue;
+    ++answered;
+    std::set<std::string> callers_words{""};
+    collect_strings(json::parse(request), callers_words);
+    std::set<std::pair<std::string, std::string>> words;
+    collect_status_words(json::parse(outcome.response), words);
+    for (const auto& [word, member] : words) {
+      if (callers_words.contains(word)) continue;
+      met.insert(word);
+      EXPECT_TRUE(glossary.contains(word)) << entry.path().filename().string() << " writes \"" << member << "\": \""
+                                           << word << "\", which \"Status words\" does not list";
+    }
+  }
+  // Most seeds are answered; fewer means the corpus was lost.
+  EXPECT_GE(answered, 100u);
+  EXPECT_GE(met.size(), 100u);
+}
+
+// COMPOSE_ABSOLUTE_ERRORS answers the word the glossary states: UNRESOLVED
+// when a part is, BOUND_NOT_AVAILABLE when a part states no bound, else the
+// weakest part's word by the order the glossary's line "weakest first" lists,
+// exact parts counting as its last (strongest) word.
+TEST(Documentation, ReadmeComposedWordsAreTheOnesComposeAbsoluteErrorsAnswers) {
+  const std::string glossary = readme_section(read_source_file("README.md"), "Status words");
+  // The glossary's items, each a line starting "- " with the indented lines
+  // that continue it, joined by spaces.
+  std::vector<std::string> items;
+  for (const std::string& line : lines_of(glossary)) {
+    if (line.starts_with("- ")) {
+      items.push_back(line);
+    } else if (line.starts_with("  ") && !items.empty()) {
+      items.back() += " " + std::string(trim(line));
+    }
+  }
+  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
+  static const std::regex exact_counts_as("`EXACT_EQUALITY` parts counting as `([A-Z_]+)`");
+  std::vector<std::string> weakest_first;
+  std::string exact_as;
+  for (const std::string& item : items) {
+    const std::size_t order = item.find("weakest first: ");
+    if (order == std::string::npos) continue;
+    const std::string rest = item.substr(order);
+    for (std::sregex_iterator it(rest.begin(), rest.end(), listed), end; it != end; ++it) {
+      weakest_first.push_back((*it)[1].str());
+    }
+    std::smatch match;
+    if (std::regex_search(item, match, exact_counts_as)) exact_as = match[1].str();
+  }
+  ASSERT_EQ(weakest_first, (std::vector<std::string>{"OUTSIDE_CERTIFIED_BOUND", "EMPIRICALLY_WITHIN_TOLERANCE",
+                                                     "CERTIFIED_INTERVAL_OVERLAP", "CERTIFIED_WITHIN_ERROR_BOUND"}));
+  ASSERT_EQ(exact_as, "CERTIFIED_WITHIN_ERROR_BOUND");
+  const std::vector<std::string> words = {"EXACT_EQUALITY",          "CERTIFIED_WITHIN_ERROR_BOUND",
+                                          "CERTIFIED_INTERVAL_OVERLAP", "EMPIRICALLY_WITHIN_TOLERANCE",
+                                          "OUTSIDE_CERTIFIED_BOUND", "BOUND_NOT_AVAILABLE", "UNRESOLVED"};
+  for (const std::string& glossary_word : words) {
+    EXPECT_NE(glossary.find("`" + glossary_word + "`"), std::string::npos) << glossary_word;
+  }
+
+  struct Part {
+    std::string word;
+    bool bounded;
+  };
+  const auto rank = [&](const std::string& word) {
+    const std::string& as = word == "EXACT_EQUALITY" ? exact_as : word;
+    return std::find(weakest_first.begin(), weakest_first.end(), as) - weakest_first.begin();
+  };
+  const auto stated = [&](const std::vector<Part>& parts) -> std::string {
+    for (const Part& part : parts) {
+      if (part.word == "UNRESOLVED") return part.word;
+    }
+    std::string weakest = exact_as;
+    for (const Part& part : parts) {
+      if (!part.bounded || part.word == "BOUND_NOT_AVAILABLE") return "BOUND_NOT_AVAILABLE";
+      if (rank(part.word) < rank(weakest)) weakest = part.word;
+    }
+    return weakest == "EXACT_EQUALITY" ? exact_as : weakest;
+  };
+  const auto request = [](const std::vector<Part>& parts) {
+    std::string text = R"({"kernel":"C","operation":"COMPOSE_ABSOLUTE_ERRORS","parts":[)";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      text += (i ? "," : "") + std::string(R"({"status":")") + parts[i].word + "\"" +
+              (parts[i].bounded ? R"(,"absolute_bound":0.5)" : "") + R"(,"assumptions":[],"provenance":[]})";
+    }
+    return text + "]}";
+  };
+
+  std::size_t rows = 0;
+  for (const std::string& word : words) {
+    for (const bool bounded : {true, false}) {
+      const Part part{word, bounded};
+      for (const std::vector<Part>& parts : {std::vector<Part>{part},
+                                            std::vector<Part>{{"CERTIFIED_WITHIN_ERROR_BOUND", true}, part},
+                                            std::vector<Part>{part, {"CERTIFIED_WITHIN_ERROR_BOUND", false}}}) {
+        ++rows;
+        const std::string text = request(parts);
+        SCOPED_TRACE(text);
+        const quorlin::testing::KernelOutcome outcome = run_kernel(text.c_str());
+        ASSERT_EQ(outcome.error, "");
+        const json::Value response = json::parse(outcome.response);
+        const json::Value* result = response.get("result");
+        ASSERT_NE(result, nullptr);
+        const std::string expected = stated(parts);
+        EXPECT_EQ(member_text(json::to_compact(*result), "status"), "\"" + expected + "\"");
+        // The words of a bounded sum carry the sum; the other two no bound.
+        const bool summed = expected != "BOUND_NOT_AVAILABLE" && expected != "UNRESOLVED";
+        ASSERT_NE(result->get("absolute_bound"), nullptr);
+        EXPECT_EQ(result->get("absolute_bound")->is_number(), summed);
+      }
+    }
+  }
+  EXPECT_EQ(rows, 42u);
 }
 
 // Prose lines stay readable in a terminal and in a diff; tables and fenced

@@ -1,5 +1,6 @@
 #include "analysis/evidence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,13 +16,6 @@ std::optional<double> usable_bound(const ErrorEvidence& part) {
   if (!part.absolute_bound || part.status == VerificationStatus::BoundNotAvailable) return std::nullopt;
   if (*part.absolute_bound < 0) return std::nullopt;
   return part.absolute_bound;
-}
-
-bool any_part_has(const std::vector<ErrorEvidence>& parts, VerificationStatus status) {
-  for (const ErrorEvidence& part : parts) {
-    if (part.status == status) return true;
-  }
-  return false;
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
@@ -64,15 +58,12 @@ ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts) {
     return result;
   }
   result.absolute_bound = sum;
-  // The sum is only as strong as its weakest part: a part outside its bound or
-  // only observed empirically must not come out certified.
-  if (any_part_has(parts, VerificationStatus::OutsideCertifiedBound)) {
-    result.status = VerificationStatus::OutsideCertifiedBound;
-  } else if (any_part_has(parts, VerificationStatus::EmpiricallyWithinTolerance)) {
-    result.status = VerificationStatus::EmpiricallyWithinTolerance;
-  } else {
-    result.status = VerificationStatus::CertifiedWithinErrorBound;
-  }
+  // The sum is only as strong as its weakest part, in the type's order from
+  // the strongest claim: a part only shown by overlapping intervals, only
+  // observed empirically or outside its bound must not come out certified
+  // within the bound, and an exact part adds no more than a certified one.
+  result.status = VerificationStatus::CertifiedWithinErrorBound;
+  for (const ErrorEvidence& part : parts) result.status = std::max(result.status, part.status);
   return result;
 }
 

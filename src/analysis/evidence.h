@@ -13,7 +13,8 @@
 
 namespace quorlin::analysis {
 
-// Outcomes of a numeric verification, from the strongest claim to none.
+// Outcomes of a numeric verification, from the strongest claim to none; a sum
+// of bounds takes the weakest of its parts' words by this order.
 enum class VerificationStatus {
   ExactEquality,
   CertifiedWithinErrorBound,
@@ -52,11 +53,13 @@ json::Value to_json(const Interval& interval);
 // One bound for the sum of the parts' errors. Never claims more than its
 // weakest part:
 // - any UNRESOLVED part: UNRESOLVED, no bound, no assumptions or provenance;
-// - any part without a usable bound (none given, a negative one, or a status
-//   saying the bound is missing or was exceeded): BOUND_NOT_AVAILABLE, no bound;
-// - otherwise the bounds summed in part order from -0.0, each addition rounded
-//   up; a sum that overflows is no bound. The status is the weakest of the
-//   parts', exact parts counting as CERTIFIED_WITHIN_ERROR_BOUND.
+// - any part without a usable bound (none given, a negative one, or a
+//   BOUND_NOT_AVAILABLE part): BOUND_NOT_AVAILABLE, no bound;
+// - otherwise the bounds summed in part order from -0.0, one double addition
+//   at a time; a sum that overflows is no bound. The status is the weakest of
+//   the parts' (OUTSIDE_CERTIFIED_BOUND, then EMPIRICALLY_WITHIN_TOLERANCE,
+//   then CERTIFIED_INTERVAL_OVERLAP), else CERTIFIED_WITHIN_ERROR_BOUND, which
+//   exact parts count as.
 // Outside the UNRESOLVED case the assumptions and provenance are the parts'
 // lists concatenated in part order, kept as they are.
 ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts);
