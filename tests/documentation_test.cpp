@@ -319,6 +319,16 @@ TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
   }
 }
 
+// The words a text lists in backticks, in order, as the glossary writes them.
+std::vector<std::string> listed_words(const std::string& text) {
+  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
+  std::vector<std::string> words;
+  for (std::sregex_iterator it(text.begin(), text.end(), listed), end; it != end; ++it) {
+    words.push_back((*it)[1].str());
+  }
+  return words;
+}
+
 // The glossary of status words lists words the library writes: each one is a
 // text the sources spell out whole.
 TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
@@ -332,23 +342,9 @@ TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
       sources += read_source_file(std::filesystem::relative(entry.path(), QUORLIN_SOURCE_DIR).string());
     }
   }
-  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
-  std::size_t words = 0;
-  for (std::sregex_iterator it(glossary.begin(), glossary.end(), listed), end; it != end; ++it) {
-    ++words;
-    EXPECT_NE(sources.find("\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1].str();
-  }
-  EXPECT_GE(words, 150u);
-}
-
-// The words a section of the README lists in backticks.
-std::set<std::string> listed_words(const std::string& section) {
-  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
-  std::set<std::string> words;
-  for (std::sregex_iterator it(section.begin(), section.end(), listed), end; it != end; ++it) {
-    words.insert((*it)[1].str());
-  }
-  return words;
+  const std::vector<std::string> words = listed_words(glossary);
+  for (const std::string& word : words) EXPECT_NE(sources.find("\"" + word + "\""), std::string::npos) << word;
+  EXPECT_GE(words.size(), 150u);
 }
 
 // The texts of a JSON value's strings, at any depth.
@@ -385,7 +381,8 @@ void collect_status_words(const json::Value& value, std::set<std::pair<std::stri
 // the caller's, repeated (a project's output statuses, say), and an empty
 // text stands for a word the request left out.
 TEST(Documentation, ReadmeStatusWordsListEveryWordTheSeedRequestsMeet) {
-  const std::set<std::string> glossary = listed_words(readme_section(read_source_file("README.md"), "Status words"));
+  const std::vector<std::string> listed = listed_words(readme_section(read_source_file("README.md"), "Status words"));
+  const std::set<std::string> glossary(listed.begin(), listed.end());
   ASSERT_GE(glossary.size(), 150u);
   const std::filesystem::path seeds = std::filesystem::path(QUORLIN_SOURCE_DIR) / "fuzz/corpus/kernel_request";
   std::size_t answered = 0;
@@ -428,17 +425,13 @@ TEST(Documentation, ReadmeComposedWordsAreTheOnesComposeAbsoluteErrorsAnswers) {
       items.back() += " " + std::string(trim(line));
     }
   }
-  static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
   static const std::regex exact_counts_as("`EXACT_EQUALITY` parts counting as `([A-Z_]+)`");
   std::vector<std::string> weakest_first;
   std::string exact_as;
   for (const std::string& item : items) {
     const std::size_t order = item.find("weakest first: ");
     if (order == std::string::npos) continue;
-    const std::string rest = item.substr(order);
-    for (std::sregex_iterator it(rest.begin(), rest.end(), listed), end; it != end; ++it) {
-      weakest_first.push_back((*it)[1].str());
-    }
+    weakest_first = listed_words(item.substr(order));
     std::smatch match;
     if (std::regex_search(item, match, exact_counts_as)) exact_as = match[1].str();
   }
