@@ -49,6 +49,18 @@ TEST(ComposeAbsoluteErrors, SumsCertifiedBoundsInPartOrder) {
       // Unknown part members are ignored.
       {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":2.5,"assumptions":[],"provenance":[],"note":1}])",
        R"({"absolute_bound":2.5,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      // Each addition rounds up, so the sum is never below the exact sum of the
+      // bounds: 1 + 1e-17 is the double after 1, not 1; the largest double plus
+      // 1 lies past the doubles and bounds nothing.
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e-17,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":1.0000000000000002,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1e-17,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":1.0000000000000002,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})", ""},
+      {R"("parts":[{"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1.7976931348623157e308,"assumptions":[],"provenance":[]},)"
+       R"({"status":"CERTIFIED_WITHIN_ERROR_BOUND","absolute_bound":1,"assumptions":[],"provenance":[]}])",
+       R"({"absolute_bound":null,"assumptions":[],"provenance":[],"status":"BOUND_NOT_AVAILABLE"})", ""},
   };
   for (const KernelCase& c : cases) expect_kernel("C", kCompose, c);
 }

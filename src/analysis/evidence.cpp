@@ -1,5 +1,7 @@
 #include "analysis/evidence.h"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -22,6 +24,23 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
   to.insert(to.end(), from.begin(), from.end());
 }
 
+// The parts' bounds summed with every addition rounded up; none when a part
+// has no usable bound. The caller's MPFR flags are left as they were.
+std::optional<double> sum_rounded_up(const std::vector<ErrorEvidence>& parts) {
+  for (const ErrorEvidence& part : parts) {
+    if (!usable_bound(part)) return std::nullopt;
+  }
+  const mpfr_flags_t flags = mpfr_flags_save();
+  mpfr_t sum;
+  mpfr_init2(sum, 53);
+  mpfr_set_zero(sum, -1);
+  for (const ErrorEvidence& part : parts) mpfr_add_d(sum, sum, *usable_bound(part), MPFR_RNDU);
+  const double rounded = mpfr_get_d(sum, MPFR_RNDU);
+  mpfr_clear(sum);
+  mpfr_flags_restore(flags, MPFR_FLAGS_ALL);
+  return rounded;
+}
+
 }  // namespace
 
 json::Value to_json(VerificationStatus status) { return json::Codec<VerificationStatus>::to_value(status); }
@@ -41,23 +60,16 @@ ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts) {
     append(result.provenance, part.provenance);
   }
 
-  // Bounds are added one double addition at a time in part order, starting
-  // from -0.0, so no parts (or only -0.0 bounds) give -0.0.
-  double sum = -0.0;
-  for (const ErrorEvidence& part : parts) {
-    std::optional<double> bound = usable_bound(part);
-    if (!bound) {
-      result.status = VerificationStatus::BoundNotAvailable;
-      return result;
-    }
-    sum += *bound;
-  }
-  // An overflowing sum bounds nothing (and would be written as null).
-  if (!std::isfinite(sum)) {
+  // Bounds are added in part order from -0.0 (so no parts, or only -0.0
+  // bounds, give -0.0), each addition rounded up, so the sum is never below
+  // the exact sum of the parts' bounds. A sum that overflows bounds nothing
+  // (and would be written as null).
+  const std::optional<double> sum = sum_rounded_up(parts);
+  if (!sum || !std::isfinite(*sum)) {
     result.status = VerificationStatus::BoundNotAvailable;
     return result;
   }
-  result.absolute_bound = sum;
+  result.absolute_bound = *sum;
   // The sum is only as strong as its weakest part, in the type's order from
   // the strongest claim: a part only shown by overlapping intervals, only
   // observed empirically or outside its bound must not come out certified

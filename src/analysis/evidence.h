@@ -55,8 +55,8 @@ json::Value to_json(const Interval& interval);
 // - any UNRESOLVED part: UNRESOLVED, no bound, no assumptions or provenance;
 // - any part without a usable bound (none given, a negative one, or a
 //   BOUND_NOT_AVAILABLE part): BOUND_NOT_AVAILABLE, no bound;
-// - otherwise the bounds summed in part order from -0.0, one double addition
-//   at a time; a sum that overflows is no bound. The status is the weakest of
+// - otherwise the bounds summed in part order from -0.0, each addition
+//   rounded up; a sum that overflows is no bound. The status is the weakest of
 //   the parts' (OUTSIDE_CERTIFIED_BOUND, then EMPIRICALLY_WITHIN_TOLERANCE,
 //   then CERTIFIED_INTERVAL_OVERLAP), else CERTIFIED_WITHIN_ERROR_BOUND, which
 //   exact parts count as.
