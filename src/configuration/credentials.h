@@ -80,6 +80,12 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // do not.
 bool looks_like_credential(std::string_view name);
 
+// Whether a flag's name, read by its words, says it takes no value: its first
+// word is "no", "ask" or "with", or "stdin" or "prompt" stands in it
+// (--no-password, --ask-vault-pass, --with-token, --password-stdin): the
+// credential is asked for, piped in or not given at all.
+bool names_credential_switch(std::string_view name);
+
 // Whether a record member names its record: "name", "key" or "variable", in
 // any letter case (the Name/Value and key/value records of environments).
 bool is_name_member(std::string_view key);
@@ -92,10 +98,14 @@ bool names_record(const json::Object& record, std::string_view key);
 // Whether a member is the "sensitive" mark, in any letter case.
 bool is_sensitive_mark(std::string_view key);
 
-// Whether a record hides its values: it is an object whose "sensitive" member
-// (`is_sensitive_mark`) is present and neither false nor null (a malformed
-// mark such as "true" or 1 hides rather than shows), or whose name member
-// (`names_record`) is a string that looks like a credential.
+// Whether `member`, standing in `record`, makes the record sensitive: it is
+// the "sensitive" mark (`is_sensitive_mark`) and neither false nor null (a
+// malformed mark such as "true" or 1 hides rather than shows), or a name
+// member (`names_record`) that is a string that looks like a credential.
+bool marks_sensitive(const json::Object& record, const json::Member& member);
+
+// Whether a record hides its values: it is an object with a member that
+// marks it sensitive (`marks_sensitive`).
 bool is_sensitive(const json::Value& record);
 
 // The parameter a configuration record belongs to: its "name" when that is a
