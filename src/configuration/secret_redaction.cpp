@@ -267,6 +267,11 @@ std::vector<DroppedMember> dropped_members(Walk& walk, const json::Object& membe
       dropped.push_back({json::Member{key_text, json::Value(kRedacted)}, nullptr});
       continue;
     }
+    if (value_entry->key_count <= value_entry->child_count && value_entry->child_count == 0) {
+      // No object with members nor array with elements: nothing in it repeats.
+      dropped.push_back({json::Member{key_text, json::parse(text)}, nullptr});
+      continue;
+    }
     auto value_layout = std::make_unique<json::TextLayout>();
     json::Value value = json::parse_with_layout(text, *value_layout);
     if (!repeats_members(*value_layout)) value_layout.reset();

@@ -134,8 +134,6 @@ Span quoted_value(std::string_view text, std::size_t from) {
       at = close + 1;
     } else if (c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1])) {
       at += 2;
-    } else if (at == last_close + 1 && !is_alphanumeric(c)) {
-      break;
     } else if (is_space(c) || is_one_of(c, kAfterQuotedEnds)) {
       break;
     } else {
@@ -145,37 +143,46 @@ Span quoted_value(std::string_view text, std::size_t from) {
   return {from + 1, at == last_close + 1 ? last_close : at};
 }
 
-// A value that opens with "{" at `from`, as ODBC and JDBC brace one: to the
-// first "}" that is not doubled ("}}" is an escaped brace), the braces shown.
-Span braced_value(std::string_view text, std::size_t from) {
-  for (std::size_t at = from + 1; at < text.size(); ++at) {
-    if (text[at] != '}') continue;
-    if (at + 1 < text.size() && text[at + 1] == '}') {
-      ++at;
-    } else {
-      return {from + 1, at};
-    }
-  }
-  return {from + 1, text.size()};
-}
-
-// The value of an assignment that starts at `from`. A quoted value runs to
-// its closing quote past the format's escapes, a braced one to its closing
-// brace; an unquoted one to whitespace or the end of the line, past a
-// backslash's escape, and besides to ";" or "&" in a connection or query
-// string (`connection`), and to `enclosing`, the quote the assignment stands
-// in ("API_TOKEN=x" as a word of a command), when there is one.
-Span assigned_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
-  if (from >= text.size()) return {from, from};
-  if (is_quote(text[from])) return quoted_value(text, from);
-  if (text[from] == '{') return braced_value(text, from);
+// The unquoted stretch of a value from `from`: to whitespace or the end of
+// the line, past a backslash's escape, and besides to ";" or "&" in a
+// connection or query string (`connection`) and to `enclosing`, the quote the
+// value stands in, when there is one.
+std::size_t unquoted_end(std::string_view text, std::size_t from, bool connection, char enclosing) {
   std::size_t at = from;
   while (at < text.size()) {
     const char c = text[at];
     if (is_space(c) || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing)) break;
     at += c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1]) ? 2 : 1;
   }
-  return {from, at};
+  return at;
+}
+
+// A value that opens with "{" at `from`, as ODBC and JDBC brace one: to the
+// first "}" that is not doubled ("}}" is an escaped brace), the braces shown;
+// when more follows that "}" before the value's unquoted end, the braces
+// were no quoting and the value runs to that end.
+Span braced_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
+  for (std::size_t at = from + 1; at < text.size(); ++at) {
+    if (text[at] != '}') continue;
+    if (at + 1 < text.size() && text[at + 1] == '}') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = unquoted_end(text, at + 1, connection, enclosing);
+    return end == at + 1 ? Span{from + 1, at} : Span{from, end};
+  }
+  return {from + 1, text.size()};
+}
+
+// The value of an assignment that starts at `from`. A quoted value runs to
+// its closing quote past the format's escapes, a braced one to its closing
+// brace; an unquoted one as `unquoted_end` reads it, `enclosing` the quote
+// the assignment stands in ("API_TOKEN=x" as a word of a command).
+Span assigned_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
+  if (from >= text.size()) return {from, from};
+  if (is_quote(text[from])) return quoted_value(text, from);
+  if (text[from] == '{') return braced_value(text, from, connection, enclosing);
+  return {from, unquoted_end(text, from, connection, enclosing)};
 }
 
 bool is_query_signature(std::string_view name) {
