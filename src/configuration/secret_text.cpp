@@ -40,6 +40,7 @@ constexpr std::string_view kMemberValueEnds = ",)]}";
 constexpr std::size_t kLongestName = 256;
 // Query parameters that carry a request's signature, which grants what the
 // credential that made it grants (presigned and shared-access URLs).
+// The last is the longest.
 constexpr std::string_view kQuerySignatures[] = {"sig", "signature", "x-amz-signature", "x-goog-signature"};
 // netrc text: the words that open an entry, and those after which its
 // password stands.
@@ -186,7 +187,7 @@ Span assigned_value(std::string_view text, std::size_t from, bool connection, ch
 }
 
 bool is_query_signature(std::string_view name) {
-  return name.size() <= kQuerySignatures[2].size() &&
+  return name.size() <= kQuerySignatures[3].size() &&
          std::ranges::find(kQuerySignatures, text::ascii_lowercase(name)) != std::end(kQuerySignatures);
 }
 
