@@ -57,18 +57,24 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // A name whose last word (before descriptors) is "key" after another word is
 // a credential too (OPENAI_KEY, Ocp-Apim-Subscription-Key, LICENSE_KEY),
 // unless that word names a kind of key that is no secret ("public",
-// "primary", "foreign", "sort", "partition", "cache" and the like).
+// "primary", "foreign", "sort", "partition", "cache", "object", "order", "s3"
+// and the like).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, except
-// - one followed at once by a switch or public word ("enabled", "disabled",
-//   "required", "pub", "public"): webhook_enabled, id_rsa_pub;
+// - one followed at once by a switch, public or keeper word ("enabled",
+//   "disabled", "required", "pub", "public", "store", "helper"):
+//   webhook_enabled, id_rsa_pub, credsStore, credHelpers;
+// - a key pair followed at once by "id" or "ids", which names the key
+//   (pgp_key_id), unless it is an access key (AWS_ACCESS_KEY_ID);
 // - one followed only by "count", "length", "len", "size", "limit", "min",
 //   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file" or
 //   "path", which describe the credential rather than hold it;
-// - a token in a name that also holds a word of a tokenizer's vocabulary
-//   ("bos", "eos", "pad", "unk", "mask", "sep", "cls", "special", "type",
-//   "embedding", "id", "ids"), when no other credential stands in it:
-//   eos_token, pad_token_id, special_tokens.
+// - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
+//   "unk", "mask", "sep", "cls" or "special", or right before "type", "id",
+//   "ids" or "embedding" (eos_token, pad_token_id, special_tokens,
+//   token_type_ids), or right before "budget", "bucket" or "usage", which
+//   measure tokens (token_budget); id_token and EMBEDDING_API_TOKEN are
+//   credentials.
 // So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
 // encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS, connection_string,
 // jdbc_url, hmac_key, cookie, bearer, otp, token2, MONGODB_URI, auth_header,
