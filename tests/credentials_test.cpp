@@ -516,8 +516,10 @@ const ContentRow kContentRows[] = {
     // "}" that is not doubled; in a connection string ";" ends it.
     {"dotenv value past ; and &", R"({"dotenv":"DB_PASSWORD=ab;%S%cd&%S%\nOTHER=1"})",
      {R"("DB_PASSWORD=<redacted>\nOTHER=1")"}},
-    {"shell double quotes", R"({"cmd":"export API_TOKEN=\"ab\\\"%S%\" && make","env":["X=1","API_TOKEN=\"a\\\"%S%\""]})",
-     {R"("export API_TOKEN=\"<redacted>\" && make")", R"("X=1")"}},
+    {"shell double quotes",
+     R"({"cmd":"export API_TOKEN=\"ab\\\"%S%\" && make","env":["X=1","API_TOKEN=\"a\\\"%S%\""],)"
+     R"("docker":"docker run -e \"API_TOKEN=a %S%\" -e LANG=C img"})",
+     {R"("export API_TOKEN=\"<redacted>\" && make")", R"("X=1")", R"("docker run -e \"API_TOKEN=<redacted>\" -e LANG=C img")"}},
     {"shell single quotes", R"({"cmd":"export API_TOKEN='ab'\\''%S%' && make"})",
      {R"("export API_TOKEN='<redacted>' && make")"}},
     {"libpq quotes", R"({"libpq":"host=db password='ab\\'%S%' dbname=main"})",

@@ -146,13 +146,15 @@ Span quoted_value(std::string_view text, std::size_t from) {
 
 // The unquoted stretch of a value from `from`: to whitespace or the end of
 // the line, past a backslash's escape, and besides to ";" or "&" in a
-// connection or query string (`connection`) and to `enclosing`, the quote the
-// value stands in, when there is one.
+// connection or query string (`connection`); within `enclosing`, the quote
+// the assignment stands in when there is one ("API_TOKEN=a b" as a word of a
+// command), to that quote or the end of the line instead.
 std::size_t unquoted_end(std::string_view text, std::size_t from, bool connection, char enclosing) {
   std::size_t at = from;
   while (at < text.size()) {
     const char c = text[at];
-    if (is_space(c) || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing)) break;
+    const bool space_ends = enclosing == '\0' ? is_space(c) : is_line_end(c);
+    if (space_ends || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing)) break;
     at += c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1]) ? 2 : 1;
   }
   return at;
