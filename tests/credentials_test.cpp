@@ -599,7 +599,7 @@ const char* const kContentControls[] = {
     R"({"json":"{\"a\": 1, \"b\": [2, {\"c\": \"d\"}]}","repeated":"{\"a\": 1, \"a\": 2}","log":"INFO request {\"model\": \"small\"}",)"
     R"("py":"config: {'user': 'app'}","xml":"<db><user>app</user></db>","netrc":"machine host login bot"})",
     R"({"docker":["docker","login","--password-stdin","ghcr.io"],"gh":["gh","auth","login","--with-token","--hostname","github.com"],)"
-    R"("psql":["psql","--no-password","--port","5432"],"cmd":"docker login --password-stdin ghcr.io",)"
+    R"("psql":["psql","--no-password","--port","5432"],"cmd":"docker login --password-stdin ghcr.io","pair":["--password-stdin","ghcr.io"],)"
     R"("ansible":"ansible-playbook --ask-vault-pass --ask-become-pass site.yml","make":"CFLAGS ?= -O2\nCC := gcc"})",
 };
 

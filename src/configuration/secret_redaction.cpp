@@ -46,12 +46,15 @@ bool is_named(std::string_view key, std::string_view name) {
 
 // Whether `items` is a [name, value] pair whose name looks like a credential:
 // the first element a name or a flag (no whitespace, "=", "/" or ":"), so
-// that two paths or two header lines are no pair.
+// that two paths or two header lines are no pair, and no switch
+// (["--password-stdin", "ghcr.io"]).
 bool is_credential_pair(const json::Array& items) {
   if (items.size() != 2) return false;
   const json::String* name = items[0].if_string();
-  return name != nullptr && std::string_view(*name).find_first_of(" \t\n\r\f\v=/:") == std::string_view::npos &&
-         looks_like_credential(*name);
+  if (name == nullptr) return false;
+  const std::string_view text = *name;
+  return text.find_first_of(" \t\n\r\f\v=/:") == std::string_view::npos && looks_like_credential(text) &&
+         !(text.starts_with('-') && names_credential_switch(text));
 }
 
 
