@@ -557,8 +557,10 @@ const ContentRow kContentRows[] = {
       R"("<add key=\"Username\" value=\"bot\" /><add key=\"ClearTextPassword\" value=\"<redacted>\" />")",
       R"("<entry key=\"db.password\"><redacted></entry>")", R"("<secret><redacted></secret>")"}},
     {"netrc text",
-     R"({"one":"machine host login bot password %S%","many":"machine host\n  login bot\n  passwd %S%\nmachine other login me"})",
-     {R"("machine host login bot password <redacted>")", R"("machine host\n  login bot\n  passwd <redacted>\nmachine other login me")"}},
+     R"({"one":"machine host login bot password %S%","many":"machine host\n  login bot\n  passwd %S%\nmachine other login me",)"
+     R"("default":"default login anonymous password %S%"})",
+     {R"("machine host login bot password <redacted>")", R"("machine host\n  login bot\n  passwd <redacted>\nmachine other login me")",
+      R"("default login anonymous password <redacted>")"}},
     {"signatures in query strings",
      R"({"s3":"https://b.s3.amazonaws.com/k?X-Amz-Date=1&X-Amz-Signature=%S%&x=1",)"
      R"("gcs":"https://storage.googleapis.com/b/o?X-Goog-Signature=%S%","sas":"https://a.blob.core.windows.net/c?sv=1&sig=%S%&se=2",)"
@@ -597,7 +599,8 @@ const char* const kContentControls[] = {
     R"("object_key":"runs/7/model.bin","order_key":"created_at","pgp_key_id":"0x1234ABCD","token_budget":4096,)"
     R"("token_bucket_rate":10,"credsStore":"desktop","credHelpers":{"gcr.io":"gcloud"}})",
     R"({"json":"{\"a\": 1, \"b\": [2, {\"c\": \"d\"}]}","repeated":"{\"a\": 1, \"a\": 2}","log":"INFO request {\"model\": \"small\"}",)"
-    R"("py":"config: {'user': 'app'}","xml":"<db><user>app</user></db>","netrc":"machine host login bot"})",
+    R"("py":"config: {'user': 'app'}","xml":"<db><user>app</user></db>","netrc":"machine host login bot",)"
+    R"("prose":"login failed: password expired, the default password is shown"})",
     R"({"docker":["docker","login","--password-stdin","ghcr.io"],"gh":["gh","auth","login","--with-token","--hostname","github.com"],)"
     R"("psql":["psql","--no-password","--port","5432"],"cmd":"docker login --password-stdin ghcr.io","pair":["--password-stdin","ghcr.io"],)"
     R"("ansible":"ansible-playbook --ask-vault-pass --ask-become-pass site.yml","make":"CFLAGS ?= -O2\nCC := gcc"})",

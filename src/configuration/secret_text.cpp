@@ -35,16 +35,18 @@ constexpr std::string_view kConnectionStops = ";&?";
 constexpr std::string_view kAfterQuotedEnds = ";&,)]}>";
 // What ends a member's unquoted value: "password": 123, or 'pin': None}.
 constexpr std::string_view kMemberValueEnds = ",)]}";
-// The longest name a member or header is read with, so that the search back
+// The longest name a member is read with, so that the search back
 // for its opening quote costs a bounded time.
 constexpr std::size_t kLongestName = 256;
 // Query parameters that carry a request's signature, which grants what the
 // credential that made it grants (presigned and shared-access URLs).
 // The last is the longest.
 constexpr std::string_view kQuerySignatures[] = {"sig", "signature", "x-amz-signature", "x-goog-signature"};
-// netrc text: the words that open an entry, and those after which its
-// password stands.
-constexpr std::string_view kNetrcEntryWords[] = {"machine", "login"};
+// netrc text: the words that open an entry ("machine", or "default" and then
+// "login"), and those after which its password stands.
+constexpr std::string_view kNetrcMachine = "machine";
+constexpr std::string_view kNetrcDefault = "default";
+constexpr std::string_view kNetrcLogin = "login";
 constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"};
 // A user with no password that is this long, of letters, digits, "-" and
 // "_", both letters and digits among them, is a token, not a person's name.
@@ -376,11 +378,13 @@ bool is_word(std::string_view word, const std::string_view (&words)[N]) {
 }
 
 // The word after a credential flag ("--api-key KEY", "--password 'a b'"),
-// whatever it is, and in netrc text (a "machine" or "login" word before) the
-// word after "password" or "passwd" (machine host login bot password S).
+// whatever it is, and in netrc text (after a word "machine", or "default"
+// then "login") the word after "password" or "passwd" (machine host login bot
+// password S).
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   bool value_follows = false;
   bool netrc = false;
+  std::string_view previous;
   for (std::size_t at = run_end(text, 0, is_space); at < text.size(); at = run_end(text, at, is_space)) {
     std::size_t end = run_end(text, at, [](char c) { return !is_space(c); });
     if (value_follows) {
@@ -391,7 +395,8 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
     } else {
       const std::string_view word = text.substr(at, end - at);
       value_follows = is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords));
-      netrc = netrc || is_word(word, kNetrcEntryWords);
+      netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
+      previous = word;
     }
     at = end;
   }

@@ -40,8 +40,8 @@ namespace quorlin::configuration {
 //   attribute (else the text) of an element whose "key", "name" or
 //   "variable" attribute names one;
 // - the word after a credential flag (`is_credential_flag`) standing as a
-//   word of its own, and in netrc text (after a word "machine" or "login")
-//   the word after "password" or "passwd";
+//   word of its own, and in netrc text (after a word "machine", or "default"
+//   then "login") the word after "password" or "passwd";
 // - the well-known secret formats as whole words: a PEM private key block to
 //   its END line, AWS access key ids (AKIA or ASIA and 16 capitals or digits),
 //   GitHub tokens (ghp_, gho_, ghu_, ghs_, ghr_ or github_pat_ and 30 or
