@@ -534,9 +534,11 @@ const ContentRow kContentRows[] = {
      R"({"comma":"{\"password\":\"%S%\",}","comment":"{\"password\":\"%S%\"} // prod","cut":"{\"password\": \"%S%\", \"us",)"
      R"("nan":"{\"password\":\"%S%\",\"x\":NaN}","ndjson":"{\"api_key\":\"%S%\"}\n{\"api_key\":\"%S%\"}",)"
      R"("sse":"data: {\"api_key\": \"%S%\"}","log":"INFO request {\"api_key\": \"%S%\", \"model\": \"small\"}",)"
-     R"("py":"config: {'password': '%S%', 'user': 'app'}","nested":"x {\"db\": {\"token\": {\"v\": \"%S%\"}}, \"n\": 1"})",
+     R"("py":"config: {'password': '%S%', 'user': 'app'}","nested":"x {\"db\": {\"token\": {\"v\": \"%S%\"}}, \"n\": 1",)"
+     R"("records":"[{\"name\": \"LANG\", \"value\": \"C\"}, {\"name\": \"DB_PASSWORD\", \"value\": \"%S%\"},]"})",
      {R"("{\"password\":\"<redacted>\",}")", R"("INFO request {\"api_key\": \"<redacted>\", \"model\": \"small\"}")",
-      R"("config: {'password': '<redacted>', 'user': 'app'}")", R"("x {\"db\": {\"token\": <redacted>}, \"n\": 1")"}},
+      R"("config: {'password': '<redacted>', 'user': 'app'}")", R"("x {\"db\": {\"token\": <redacted>}, \"n\": 1")",
+      R"("[{\"name\": \"LANG\", \"value\": \"C\"}, {\"name\": \"DB_PASSWORD\", \"value\": \"<redacted>\"},]")"}},
     {"repeated members",
      R"({"a":"{\"password\":\"%S%\",\"password\":null}","b":"{\"db\":{\"password\":\"%S%\"},\"db\":{}}",)"
      R"("c":"[{\"name\":\"DB_PASSWORD\",\"value\":\"%S%\",\"value\":null}]",)"
@@ -600,7 +602,8 @@ const char* const kContentControls[] = {
     R"("token_bucket_rate":10,"credsStore":"desktop","credHelpers":{"gcr.io":"gcloud"}})",
     R"({"json":"{\"a\": 1, \"b\": [2, {\"c\": \"d\"}]}","repeated":"{\"a\": 1, \"a\": 2}","log":"INFO request {\"model\": \"small\"}",)"
     R"("py":"config: {'user': 'app'}","xml":"<db><user>app</user></db>","netrc":"machine host login bot",)"
-    R"("prose":"login failed: password expired, the default password is shown"})",
+    R"("prose":"login failed: password expired, the default password is shown",)"
+    R"("records":"[{\"name\": \"DB_PASSWORD\"}, {\"name\": \"LANG\", \"value\": \"C\"},]"})",
     R"({"docker":["docker","login","--password-stdin","ghcr.io"],"gh":["gh","auth","login","--with-token","--hostname","github.com"],)"
     R"("psql":["psql","--no-password","--port","5432"],"cmd":"docker login --password-stdin ghcr.io","pair":["--password-stdin","ghcr.io"],)"
     R"("ansible":"ansible-playbook --ask-vault-pass --ask-become-pass site.yml","make":"CFLAGS ?= -O2\nCC := gcc"})",

@@ -143,6 +143,9 @@ constexpr std::string_view kNameMember = "name";
 constexpr std::string_view kNameMembers[] = {kNameMember, "key", "variable"};
 constexpr std::string_view kKeyMember = "key";
 constexpr std::string_view kLongestNameMember = "variable";
+// Members, in ASCII lower case, that hold a sensitive record's value.
+constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
+constexpr std::string_view kLongestValueMember = "resolved_value";
 
 // Two adjacent words that name a credential together: a first of `firsts`
 // followed by a second of `seconds` (or its plural).
@@ -343,6 +346,10 @@ bool marks_sensitive(const json::Object& record, const json::Member& member) {
   if (is_sensitive_mark(member.key)) return !member.value.is_null() && !(member.value.is_bool() && !member.value.as_bool());
   const json::String* name = member.value.if_string();
   return name != nullptr && names_record(record, member.key) && looks_like_credential(*name);
+}
+
+bool is_value_member(std::string_view key) {
+  return key.size() <= kLongestValueMember.size() && is_one_of(text::ascii_lowercase(key), kValueMembers);
 }
 
 bool is_sensitive(const json::Value& record) {

@@ -96,6 +96,11 @@ bool names_credential_switch(std::string_view name);
 // any letter case (the Name/Value and key/value records of environments).
 bool is_name_member(std::string_view key);
 
+// Whether a member holds a record's value: "value" or "resolved_value", in
+// any letter case; a sensitive record hides it whole, so that not even its
+// shape shows.
+bool is_value_member(std::string_view key);
+
 // Whether the member `key` of `record` names it: a name member
 // (`is_name_member`), "key" only when the record has no "name" member in any
 // letter case ({"name": "openai", "key": ...} holds a key, not a name).

@@ -25,9 +25,6 @@ constexpr std::string_view kShownMembers[] = {"source", "status", "resolved_sour
                                               "source_location"};
 // Of those, the one shown whatever its kind: a location may be a record.
 constexpr std::string_view kSourceLocation = "source_location";
-// Members, in ASCII lower case, that hold a sensitive record's value, hidden
-// whole rather than leaf by leaf so that not even its shape shows.
-constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
 // A docker config.json lists its registries under "auths", each with its
 // credentials, base64 "user:password", under "auth".
 constexpr std::string_view kRegistryLogins = "auths";
@@ -36,9 +33,6 @@ constexpr std::string_view kBlank = " \t\n\r";
 
 bool is_shown_member(std::string_view key) {
   return std::ranges::find(kShownMembers, key) != std::end(kShownMembers) || is_sensitive_mark(key);
-}
-bool is_value_member(std::string_view key) {
-  return std::ranges::find(kValueMembers, text::ascii_lowercase(key)) != std::end(kValueMembers);
 }
 bool is_named(std::string_view key, std::string_view name) {
   return key.size() == name.size() && text::ascii_lowercase(key) == name;

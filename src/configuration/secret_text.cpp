@@ -295,9 +295,14 @@ Span member_value(std::string_view text, std::size_t from) {
 // do not read as JSON: a trailing comma or a comment, a truncated or
 // NDJSON log, JSON after a log line's words, a Python dict printed. The name
 // is read back from the quote before the ":" to its opening quote, at most
-// kLongestName characters and within its line.
+// kLongestName characters and within its line. A Name/Value record written
+// so hides its value member too: after a name member ("name", "key" or
+// "variable") whose quoted value looks like a credential, the value member
+// (`is_value_member`) that follows it before the next "}".
 void add_member_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  bool named_record = false;
+  std::size_t record_end = 0;  // the first "}" after the last credential's name member
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
     if (colon < covered) continue;
     std::size_t close = colon;
@@ -309,8 +314,17 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
     if (found == std::string_view::npos) continue;
     const std::size_t open = window + found;
     const std::string_view name = text.substr(open + 1, close - open - 1);
-    if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos || !looks_like_credential(name)) continue;
+    if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos) continue;
+    named_record = named_record && colon < record_end;
     const Span value = member_value(text, run_end(text, colon + 1, is_blank));
+    if (!looks_like_credential(name) && !(named_record && is_value_member(name))) {
+      if (is_name_member(name) && value.begin > 0 && is_quote(text[value.begin - 1]) &&
+          looks_like_credential(text.substr(value.begin, value.end - value.begin))) {
+        named_record = true;
+        if (record_end < value.end) record_end = std::min(text.find('}', value.end), text.size());
+      }
+      continue;
+    }
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
