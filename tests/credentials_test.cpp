@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ const char* const kCredentialNames[] = {
     "STORAGE_ACCOUNT_KEY", "Ocp-Apim-Subscription-Key", "x-functions-key", "APP_KEY", "DD_APP_KEY",
     "NEW_RELIC_LICENSE_KEY", "LICENSE_KEY", "ALGOLIA_ADMIN_KEY", "DEPLOY_KEY", "GCP_SA_KEY",
     "COSIGN_KEY",  "LDAP_BIND_PW",  "DOCKER_AUTH_CONFIG", "REGISTRY_AUTH", "KAFKA_SASL_JAAS_CONFIG",
+    // Identity and service tokens, whose words a tokenizer's vocabulary also
+    // writes, though not in its own pattern.
+    "ACTIONS_ID_TOKEN_REQUEST_TOKEN", "id_token", "ID_TOKEN", "VAULT_ID_TOKEN", "SIGSTORE_ID_TOKEN",
+    "FIREBASE_ID_TOKEN", "EMBEDDING_API_TOKEN", "EMBEDDING_SERVICE_TOKEN", "ID_TOKEN_1", "EMBEDDING_TOKEN",
+    "gpg_key", "SECRET_KEY_ID",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -86,6 +92,11 @@ const char* const kOtherNames[] = {
     "eos_token",      "pad_token_id",  "special_tokens", "token_type_ids", "bos_token",
     "additional_special_tokens", "mask_token", "webhook_enabled", "password_required", "id_rsa_pub",
     "partition_key",  "cache_key",     "foreign_key",  "key",           "KEY_NAME",
+    "token_embedding_dim", "bos_token_id", "token_ids",
+    // A storage path or a sort key, a key named by its id, a budget of
+    // tokens and the programs that keep credentials.
+    "s3_key",         "object_key",    "order_key",    "pgp_key_id",    "gpg_key_ids",
+    "token_budget",   "token_bucket_rate", "credsStore", "credHelpers",  "credential_helper",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -500,6 +511,75 @@ const ContentRow kContentRows[] = {
     {"docker registry logins",
      R"({"docker":{"auths":{"registry.example.com":{"auth":"%S%","email":"ops@example.org"}}}})",
      {R"({"auths":{"registry.example.com":{"auth":"<redacted>","email":"ops@example.org"}}})"}},
+    // A value runs to where its quoting ends: past ";" and "&" in a dotenv
+    // text, past the escapes of shell, libpq and JSON quoting, to the first
+    // "}" that is not doubled; in a connection string ";" ends it.
+    {"dotenv value past ; and &", R"({"dotenv":"DB_PASSWORD=ab;%S%cd&%S%\nOTHER=1"})",
+     {R"("DB_PASSWORD=<redacted>\nOTHER=1")"}},
+    {"shell double quotes",
+     R"({"cmd":"export API_TOKEN=\"ab\\\"%S%\" && make","env":["X=1","API_TOKEN=\"a\\\"%S%\""],)"
+     R"("docker":"docker run -e \"API_TOKEN=a %S%\" -e LANG=C img"})",
+     {R"("export API_TOKEN=\"<redacted>\" && make")", R"("X=1")", R"("docker run -e \"API_TOKEN=<redacted>\" -e LANG=C img")"}},
+    {"shell single quotes", R"({"cmd":"export API_TOKEN='ab'\\''%S%' && make"})",
+     {R"("export API_TOKEN='<redacted>' && make")"}},
+    {"libpq quotes", R"({"libpq":"host=db password='ab\\'%S%' dbname=main"})",
+     {R"("host=db password='<redacted>' dbname=main")"}},
+    {"ODBC braces", R"({"odbc":"Server=db;Uid=app;Pwd={ab;%S%}}x};Encrypt=yes","jdbc":"jdbc:sqlserver://db;password={a;%S%};encrypt=true"})",
+     {R"("Server=db;Uid=app;Pwd={<redacted>};Encrypt=yes")", R"("jdbc:sqlserver://db;password={<redacted>};encrypt=true")"}},
+    {"connection string ends a value at ;", R"({"mssql":"Server=db;Uid=app;Pwd=%S%;Encrypt=yes"})",
+     {R"("Server=db;Uid=app;Pwd=<redacted>;Encrypt=yes")"}},
+    // Texts that do not read as JSON, their members read by the name rule; a
+    // JSON text read by every member it writes, repeated ones included.
+    {"near-JSON texts",
+     R"({"comma":"{\"password\":\"%S%\",}","comment":"{\"password\":\"%S%\"} // prod","cut":"{\"password\": \"%S%\", \"us",)"
+     R"("nan":"{\"password\":\"%S%\",\"x\":NaN}","ndjson":"{\"api_key\":\"%S%\"}\n{\"api_key\":\"%S%\"}",)"
+     R"("sse":"data: {\"api_key\": \"%S%\"}","log":"INFO request {\"api_key\": \"%S%\", \"model\": \"small\"}",)"
+     R"("py":"config: {'password': '%S%', 'user': 'app'}","nested":"x {\"db\": {\"token\": {\"v\": \"%S%\"}}, \"n\": 1",)"
+     R"("records":"[{\"name\": \"LANG\", \"value\": \"C\"}, {\"name\": \"DB_PASSWORD\", \"value\": \"%S%\"},]"})",
+     {R"("{\"password\":\"<redacted>\",}")", R"("INFO request {\"api_key\": \"<redacted>\", \"model\": \"small\"}")",
+      R"("config: {'password': '<redacted>', 'user': 'app'}")", R"("x {\"db\": {\"token\": <redacted>}, \"n\": 1")",
+      R"("[{\"name\": \"LANG\", \"value\": \"C\"}, {\"name\": \"DB_PASSWORD\", \"value\": \"<redacted>\"},]")"}},
+    {"repeated members",
+     R"({"a":"{\"password\":\"%S%\",\"password\":null}","b":"{\"db\":{\"password\":\"%S%\"},\"db\":{}}",)"
+     R"("c":"[{\"name\":\"DB_PASSWORD\",\"value\":\"%S%\",\"value\":null}]",)"
+     R"("d":"{\"x\":{\"t\":{\"token\":\"%S%\",\"token\":null}},\"x\":2}",)"
+     R"("e":"[{\"name\":\"DB_PASSWORD\",\"value\":\"%S%\",\"name\":\"LANG\"}]"})",
+     {R"("a":"{\"password\":null}")", R"("b":"{\"db\":{}}")", R"("c":"[{\"name\":\"DB_PASSWORD\",\"value\":null}]")",
+      R"("d":"{\"x\":2}")", R"("e":"[{\"name\":\"LANG\",\"value\":\"<redacted>\"}]")"}},
+    // Configuration texts in their own syntax.
+    {"Makefile assignments", R"({"make":"DEPLOY_TOKEN ?= %S%\nAPI_KEY := %S%\nDB_PASS ::= %S%\nCFLAGS += -O2"})",
+     {R"("DEPLOY_TOKEN ?= <redacted>\nAPI_KEY := <redacted>\nDB_PASS ::= <redacted>\nCFLAGS += -O2")"}},
+    {"properties with a colon", R"({"props":"spring.mail.host: smtp\nspring.mail.password: %S%\n"})",
+     {R"("spring.mail.host: smtp\nspring.mail.password: <redacted>\n")"}},
+    {"XML elements and attributes",
+     R"({"xml":"<db><user>app</user><password>%S%</password></db>",)"
+     R"("nuget":"<add key=\"Username\" value=\"bot\" /><add key=\"ClearTextPassword\" value=\"%S%\" />",)"
+     R"("props":"<entry key=\"db.password\">%S%</entry>","cdata":"<secret><![CDATA[a<%S%]]></secret>"})",
+     {R"("<db><user>app</user><password><redacted></password></db>")",
+      R"("<add key=\"Username\" value=\"bot\" /><add key=\"ClearTextPassword\" value=\"<redacted>\" />")",
+      R"("<entry key=\"db.password\"><redacted></entry>")", R"("<secret><redacted></secret>")"}},
+    {"netrc text",
+     R"({"one":"machine host login bot password %S%","many":"machine host\n  login bot\n  passwd %S%\nmachine other login me",)"
+     R"("default":"default login anonymous password %S%"})",
+     {R"("machine host login bot password <redacted>")", R"("machine host\n  login bot\n  passwd <redacted>\nmachine other login me")",
+      R"("default login anonymous password <redacted>")"}},
+    {"signatures in query strings",
+     R"({"s3":"https://b.s3.amazonaws.com/k?X-Amz-Date=1&X-Amz-Signature=%S%&x=1",)"
+     R"("gcs":"https://storage.googleapis.com/b/o?X-Goog-Signature=%S%","sas":"https://a.blob.core.windows.net/c?sv=1&sig=%S%&se=2",)"
+     R"("signed":"https://cdn.example.com/f?expires=9&signature=%S%"})",
+     {R"("https://b.s3.amazonaws.com/k?X-Amz-Date=1&X-Amz-Signature=<redacted>&x=1")",
+      R"("https://a.blob.core.windows.net/c?sv=1&sig=<redacted>&se=2")"}},
+    // A value-taking credential flag hides the next element whatever it is;
+    // a switch hides none.
+    {"flags and switches",
+     R"({"argv":["mysql","--password","-%S%","--host","db"],"docker":["docker","login","--password-stdin","ghcr.io"],)"
+     R"("cmd":"psql --no-password --port 5432 && curl --token %S%"})",
+     {R"(["mysql","--password","<redacted>","--host","db"])", R"(["docker","login","--password-stdin","ghcr.io"])",
+      R"("psql --no-password --port 5432 && curl --token <redacted>")"}},
+    {"identity and service tokens",
+     R"({"ACTIONS_ID_TOKEN_REQUEST_TOKEN":"%S%","id_token":"%S%","VAULT_ID_TOKEN":"%S%","EMBEDDING_API_TOKEN":"%S%",)"
+     R"("EMBEDDING_SERVICE_TOKEN":"%S%","ID_TOKEN_1":"%S%","env":["ID_TOKEN=%S%"],"pad_token_id":0})",
+     {R"("ACTIONS_ID_TOKEN_REQUEST_TOKEN":"<redacted>")", R"("env":["ID_TOKEN=<redacted>"])", R"("pad_token_id":0)"}},
 };
 
 // What is plainly no secret, each shown byte for byte on every road.
@@ -515,6 +595,18 @@ const char* const kContentControls[] = {
     R"({"home":"https://alice@wiki.example.com/page","repo":"git@github.com:org/repo.git","mirror":"ssh://git@git.example.com:2222/org/x.git"})",
     R"({"public_key":"ssh-ed25519 AAAA","primary_key":"id","sort_key":"ts","partition_key":"region","cache_key":"v1","foreign_key":"user_id"})",
     R"({"SPRING_APPLICATION_JSON":"{ \"server\": {\"port\": 8080} }","list":"[1, 2, 3]","braces":"{not json}"})",
+    R"({"locale":"sk-SK","digest":"4f1d9c2e7b3a6f0c8d5e9a1b2c3d4e5f60718293a4b5c6d7e8f90123456789ab",)"
+    R"("package":"https://example.com/@scope/name","query":"sort_key=created_at&order=desc","args":"--max-tokens 256"})",
+    R"({"eos_token":"</s>","pad_token_id":0,"token_type_ids":[0,1],"token_embedding_dim":768,"s3_key":"data/train.csv",)"
+    R"("object_key":"runs/7/model.bin","order_key":"created_at","pgp_key_id":"0x1234ABCD","token_budget":4096,)"
+    R"("token_bucket_rate":10,"credsStore":"desktop","credHelpers":{"gcr.io":"gcloud"}})",
+    R"({"json":"{\"a\": 1, \"b\": [2, {\"c\": \"d\"}]}","repeated":"{\"a\": 1, \"a\": 2}","log":"INFO request {\"model\": \"small\"}",)"
+    R"("py":"config: {'user': 'app'}","xml":"<db><user>app</user></db>","netrc":"machine host login bot",)"
+    R"("prose":"login failed: password expired, the default password is shown",)"
+    R"("records":"[{\"name\": \"DB_PASSWORD\"}, {\"name\": \"LANG\", \"value\": \"C\"},]"})",
+    R"({"docker":["docker","login","--password-stdin","ghcr.io"],"gh":["gh","auth","login","--with-token","--hostname","github.com"],)"
+    R"("psql":["psql","--no-password","--port","5432"],"cmd":"docker login --password-stdin ghcr.io","pair":["--password-stdin","ghcr.io"],)"
+    R"("ansible":"ansible-playbook --ask-vault-pass --ask-become-pass site.yml","make":"CFLAGS ?= -O2\nCC := gcc"})",
 };
 
 // The digest a bundle carries is the digest of what it writes out: its
@@ -578,6 +670,103 @@ TEST(CredentialRedaction, PlainValuesStayByteForByteOnEveryRoad) {
       EXPECT_TRUE(holds(answer, compact)) << label << "\n" << answer;
       EXPECT_FALSE(holds(answer, "<redacted>")) << label;
       expect_sealed_as_written(road, answer, label);
+    }
+  }
+}
+
+// A text that opens as JSON and nests past the depth policy before it could
+// be read is hidden whole on every road; one within it is read inside.
+TEST(CredentialRedaction, JsonTooDeepToReadIsHiddenWholeOnEveryRoad) {
+  std::string opens;
+  std::string closes;
+  for (int level = 0; level < 128; ++level) {
+    opens += R"({"a":)";
+    closes += "}";
+  }
+  const std::string deep = opens + R"({"password":"%S%"})" + closes;
+  const std::string environment = R"({"deep":)" + json::quote(deep) + R"(,"plain":"{\"a\":{\"b\":1}}"})";
+  for (const Placement& road : kEnvironmentRoads) {
+    const std::string answer = content_answer(road, environment, kContentSecrets[0], kContentSecrets[1]);
+    for (const std::string& secret : {kContentSecrets[0], kContentSecrets[1]}) {
+      for (const std::string& spelling : spellings_of(secret)) EXPECT_FALSE(holds(answer, spelling)) << road.label;
+    }
+    EXPECT_TRUE(holds(answer, R"("deep":"<redacted>")")) << road.label << "\n" << answer;
+    EXPECT_TRUE(holds(answer, R"("plain":"{\"a\":{\"b\":1}}")")) << road.label << "\n" << answer;
+  }
+}
+
+// Random passwords of letters, digits and "; & \" ' { } \\ %", each written
+// in one quoting of a common text: every one is hidden whole, the text
+// around it shown as written. An unquoted dotenv value does not open with a
+// quote or "{", which would open a quoted or braced one. Where shell and
+// libpq read "\'" in single quotes apart, the value may be hidden to the end
+// of the text, never less than whole.
+TEST(CredentialRedaction, PasswordsOfEveryCharacterAreHiddenWholeInEveryQuoting) {
+  const auto escaped = [](const std::string& password, char quote) {
+    std::string text;
+    for (const char c : password) {
+      if (c == '\\' || c == quote) text += '\\';
+      text += c;
+    }
+    return text;
+  };
+  const auto shell_single = [](const std::string& password) { return replace_all(password, "'", R"('\'')"); };
+  const auto odbc = [](const std::string& password) { return replace_all(password, "}", "}}"); };
+  struct Quoting {
+    const char* label;
+    std::string before;
+    std::string after;
+    std::function<std::string(const std::string&)> write;
+    bool exact = true;
+  };
+  const Quoting quotings[] = {
+      {"dotenv", "DB_PASSWORD=", "\nOTHER=1", [](const std::string& p) { return p; }},
+      {"shell double quotes", "export API_TOKEN=\"", "\" && make", [&](const std::string& p) { return escaped(p, '"'); }},
+      {"shell single quotes", "export API_TOKEN='", "' && make", shell_single, false},
+      {"libpq", "host=db password='", "' dbname=main", [&](const std::string& p) { return escaped(p, '\''); }},
+      {"ODBC braces", "Server=db;Uid=app;Pwd={", "};Encrypt=yes", odbc},
+      {"JSON in a log line", "INFO {\"password\": \"", "\", \"user\": \"app\"}",
+       [&](const std::string& p) { return escaped(p, '"'); }},
+      {"Python dict", "config: {'password': '", "', 'user': 'app'}", [&](const std::string& p) { return escaped(p, '\''); }},
+      {"query string", "https://h.example/x?user=app&password=", "&db=main",
+       [](const std::string& p) { return percent_encoded(p, false); }},
+      {"JAAS configuration", "PlainLoginModule required username=\"app\" password=\"", "\";",
+       [&](const std::string& p) { return escaped(p, '"'); }},
+  };
+  static constexpr std::string_view kCharacters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789;&\"'{}\\%;&\"'{}\\%;&\"'{}\\%";
+  std::mt19937 random(92);
+  constexpr int kPerQuoting = 120;
+  constexpr int kPerRequest = 40;
+  for (const Quoting& quoting : quotings) {
+    for (int first = 0; first < kPerQuoting; first += kPerRequest) {
+      std::vector<std::string> texts;
+      json::Object environment;
+      for (int index = 0; index < kPerRequest; ++index) {
+        std::string password;
+        const std::size_t length = 14 + random() % 11;
+        while (password.size() < length) password += kCharacters[random() % kCharacters.size()];
+        if (quoting.before.ends_with('=') && std::string_view("\"'{").find(password[0]) != std::string_view::npos) {
+          password[0] = 'a';
+        }
+        texts.push_back(quoting.before + quoting.write(password) + quoting.after);
+        environment.insert_or_assign(json::String("t" + std::to_string(1000 + index)), json::Value(texts.back()));
+      }
+      const std::string request =
+          kernel_request("E", "ASSEMBLE_PROVENANCE", R"("environment":)" + json::to_compact(json::Value(environment)));
+      const json::Value answer = json::parse(run_kernel(request.c_str()).response);
+      const json::Object& metadata = answer.get("result")->get("graph")->get("nodes")->as_array()[0].get("metadata")->as_object();
+      for (int index = 0; index < kPerRequest; ++index) {
+        const std::string& text = texts[static_cast<std::size_t>(index)];
+        const std::string& result = metadata.find("t" + std::to_string(1000 + index))->as_string();
+        const std::string hidden = quoting.before + "<redacted>";
+        if (quoting.exact) {
+          EXPECT_EQ(result, hidden + quoting.after) << quoting.label << ": " << text;
+        } else {
+          EXPECT_TRUE(result.starts_with(hidden) && quoting.after.ends_with(result.substr(std::min(hidden.size(), result.size()))))
+              << quoting.label << ": " << text << " shows " << result;
+        }
+      }
     }
   }
 }

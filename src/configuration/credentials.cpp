@@ -83,20 +83,28 @@ constexpr std::string_view kWordsAroundParts[] = {"secretar", "secretion", "secr
 constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat", "pw"};
 // A plural "tokens" after one of these counts or limits words of a text.
 constexpr std::string_view kTokenCounts[] = {"max", "min", "num", "n", "number", "count", "total", "limit"};
-// Words of a tokenizer's vocabulary: a name that holds one of them beside a
-// token names a vocabulary entry (eos_token, pad_token_id, special_tokens,
-// token_type_ids), not an access token.
-constexpr std::string_view kVocabularyWords[] = {"bos",     "eos",  "pad",       "unk", "mask", "sep",
-                                                 "cls",     "special", "type",   "embedding", "id", "ids"};
-// Words that, right after a credential, make the name a switch or the public
-// half of a key pair: webhook_enabled, password_required, id_rsa_pub.
-constexpr std::string_view kSwitchWords[] = {"enabled", "disabled", "required", "pub", "public"};
+// A tokenizer's vocabulary as its names write it: an entry's word right
+// before a token (eos_token, pad_token_id, special_tokens), or a word right
+// after it that types, numbers or embeds tokens (token_type_ids,
+// token_embedding_dim), names a vocabulary entry, not an access token; id_token
+// and VAULT_ID_TOKEN hold one.
+constexpr std::string_view kVocabularyEntries[] = {"bos", "eos", "pad", "unk", "mask", "sep", "cls", "special"};
+constexpr std::string_view kVocabularyAttributes[] = {"type", "id", "ids", "embedding"};
+// Words that, right after a token, measure a budget of tokens rather than
+// hold one: token_budget, token_bucket_rate.
+constexpr std::string_view kTokenMeasures[] = {"budget", "bucket", "usage"};
+// Words that, right after a credential, make the name a switch, the public
+// half of a key pair or the program that keeps credentials: webhook_enabled,
+// password_required, id_rsa_pub, credsStore, credHelpers.
+constexpr std::string_view kSwitchWords[] = {"enabled", "disabled", "required", "pub", "public",
+                                             "store",   "helper"};
 // Kinds of key that hold no secret: a name ending in "key" after one of these
 // names a key of a table, an index, a cache or a key pair's public half.
 constexpr std::string_view kPlainKeyKinds[] = {
     "public",  "primary", "foreign",   "sort",   "partition", "cache",     "hash",       "range",
     "routing", "shard",   "row",       "unique", "composite", "secondary", "clustering", "index",
-    "lookup",  "group",   "idempotency", "message", "record",  "join",      "dedup",      "surrogate"};
+    "lookup",  "group",   "idempotency", "message", "record",  "join",      "dedup",      "surrogate",
+    "object",  "order",   "s3"};
 // Words that, following a credential to the end of the name, count, measure,
 // time, type or locate it rather than hold it: PASSWORD_FILE, token_count,
 // password_min_length, jwt_algorithm.
@@ -135,6 +143,9 @@ constexpr std::string_view kNameMember = "name";
 constexpr std::string_view kNameMembers[] = {kNameMember, "key", "variable"};
 constexpr std::string_view kKeyMember = "key";
 constexpr std::string_view kLongestNameMember = "variable";
+// Members, in ASCII lower case, that hold a sensitive record's value.
+constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
+constexpr std::string_view kLongestValueMember = "resolved_value";
 
 // Two adjacent words that name a credential together: a first of `firsts`
 // followed by a second of `seconds` (or its plural).
@@ -235,16 +246,37 @@ bool ends_credential_pair(const std::vector<std::string>& words, std::size_t at)
   });
 }
 
-// Whether the word at `at`, the last that is no descriptor, is "key" after a
-// word that names no plain kind of key: OPENAI_KEY, Ocp-Apim-Subscription-Key,
-// LICENSE_KEY, but not sort_key or public_key.
-bool ends_in_named_key(const std::vector<std::string>& words, std::size_t at, std::size_t last) {
-  return at == last && at > 0 && words[at] == kKeys[0] && !is_one_of(words[at - 1], kPlainKeyKinds);
+// The word before the one at `at`, a run of digits joined to the word before
+// it ("s3" of s3_key, which the name's words part).
+std::string kind_before(const std::vector<std::string>& words, std::size_t at) {
+  const std::string& previous = words[at - 1];
+  const bool digits = std::all_of(previous.begin(), previous.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digits && at >= 2 ? words[at - 2] + previous : previous;
 }
 
-// Whether the credential ending at `at` is followed by a switch or public word.
-bool is_switched(const std::vector<std::string>& words, std::size_t at) {
-  return at + 1 < words.size() && is_one_of(words[at + 1], kSwitchWords);
+// Whether the word at `at`, the last that is no descriptor, is "key" after a
+// word that names no plain kind of key: OPENAI_KEY, Ocp-Apim-Subscription-Key,
+// LICENSE_KEY, but not sort_key, public_key or s3_key.
+bool ends_in_named_key(const std::vector<std::string>& words, std::size_t at, std::size_t last) {
+  return at == last && at > 0 && words[at] == kKeys[0] && !is_one_of(kind_before(words, at), kPlainKeyKinds);
+}
+
+// Whether the word after `at` is one of `list`, or its plural.
+template <std::size_t N>
+bool followed_by(const std::vector<std::string>& words, std::size_t at, const std::string_view (&list)[N]) {
+  return at + 1 < words.size() && (is_one_of(words[at + 1], list) || is_one_of(singular(words[at + 1]), list));
+}
+
+// Whether the credential ending at `at` is followed by a switch, public or
+// keeper word.
+bool is_switched(const std::vector<std::string>& words, std::size_t at) { return followed_by(words, at, kSwitchWords); }
+
+// Whether the key pair ending at `at` is followed by "id" or "ids", which
+// names the key rather than holding it (pgp_key_id, master_key_id); an access
+// key's id is half of its credential (AWS_ACCESS_KEY_ID).
+bool names_key_by_id(const std::vector<std::string>& words, std::size_t at) {
+  return words[at] == kKeys[0] && words[at - 1] != "access" && at + 1 < words.size() &&
+         (words[at + 1] == "id" || words[at + 1] == "ids");
 }
 
 // Whether a credential word is one only as a token (its ending "token" or
@@ -254,10 +286,11 @@ bool is_token_word(std::string_view word) {
   return word.ends_with(kToken) || singular(word).ends_with(kToken);
 }
 
-bool names_vocabulary(const std::vector<std::string>& words) {
-  return std::any_of(words.begin(), words.end(), [](const std::string& word) {
-    return is_one_of(word, kVocabularyWords) || is_one_of(singular(word), kVocabularyWords);
-  });
+// Whether the token at `at` is a vocabulary entry of a tokenizer or a budget
+// of tokens, by the word right before or after it.
+bool names_vocabulary_or_budget(const std::vector<std::string>& words, std::size_t at) {
+  return (at > 0 && is_one_of(words[at - 1], kVocabularyEntries)) || followed_by(words, at, kVocabularyAttributes) ||
+         followed_by(words, at, kTokenMeasures);
 }
 
 }  // namespace
@@ -273,16 +306,24 @@ bool looks_like_credential(std::string_view name) {
   const std::size_t last = last_held - 1;
   const bool described = last + 1 < words.size();
   bool counted = false;
-  bool token = false;
   for (std::size_t at = 0; at <= last; ++at) {
     const bool word = is_credential_word(words, at, counted);
-    const bool pair = ends_credential_pair(words, at) || ends_in_named_key(words, at, last);
+    const bool pair = (ends_credential_pair(words, at) && !names_key_by_id(words, at)) || ends_in_named_key(words, at, last);
     counted = counted || is_one_of(words[at], kTokenCounts);
     if (!(word || pair) || (at == last && described) || is_switched(words, at)) continue;
-    if (pair || !is_token_word(words[at])) return true;
-    token = true;
+    if (pair || !is_token_word(words[at]) || !names_vocabulary_or_budget(words, at)) return true;
   }
-  return token && !names_vocabulary(words);
+  return false;
+}
+
+bool names_credential_switch(std::string_view name) {
+  constexpr std::string_view kSwitchStarts[] = {"no", "ask", "with"};
+  constexpr std::string_view kSwitchMarks[] = {"stdin", "prompt"};
+  const std::vector<std::string> words = words_of(name);
+  return !words.empty() && (is_one_of(words.front(), kSwitchStarts) ||
+                            std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+                              return is_one_of(word, kSwitchMarks);
+                            }));
 }
 
 bool names_record(const json::Object& record, std::string_view key) {
@@ -301,17 +342,21 @@ bool is_name_member(std::string_view key) {
   return key.size() <= kLongestNameMember.size() && is_one_of(text::ascii_lowercase(key), kNameMembers);
 }
 
+bool marks_sensitive(const json::Object& record, const json::Member& member) {
+  if (is_sensitive_mark(member.key)) return !member.value.is_null() && !(member.value.is_bool() && !member.value.as_bool());
+  const json::String* name = member.value.if_string();
+  return name != nullptr && names_record(record, member.key) && looks_like_credential(*name);
+}
+
+bool is_value_member(std::string_view key) {
+  return key.size() <= kLongestValueMember.size() && is_one_of(text::ascii_lowercase(key), kValueMembers);
+}
+
 bool is_sensitive(const json::Value& record) {
   const json::Object* members = record.if_object();
-  if (members == nullptr) return false;
-  for (const json::Member& member : *members) {
-    if (is_sensitive_mark(member.key)) {
-      if (!member.value.is_null() && !(member.value.is_bool() && !member.value.as_bool())) return true;
-    } else if (const json::String* name = member.value.if_string(); name != nullptr && names_record(*members, member.key)) {
-      if (looks_like_credential(*name)) return true;
-    }
-  }
-  return false;
+  return members != nullptr && std::any_of(members->begin(), members->end(), [&](const json::Member& member) {
+           return marks_sensitive(*members, member);
+         });
 }
 
 std::string_view parameter_name(const json::Value& record) { return operation::string_member_or(record, "name"); }

@@ -57,18 +57,24 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // A name whose last word (before descriptors) is "key" after another word is
 // a credential too (OPENAI_KEY, Ocp-Apim-Subscription-Key, LICENSE_KEY),
 // unless that word names a kind of key that is no secret ("public",
-// "primary", "foreign", "sort", "partition", "cache" and the like).
+// "primary", "foreign", "sort", "partition", "cache", "object", "order", "s3"
+// and the like).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, except
-// - one followed at once by a switch or public word ("enabled", "disabled",
-//   "required", "pub", "public"): webhook_enabled, id_rsa_pub;
+// - one followed at once by a switch, public or keeper word ("enabled",
+//   "disabled", "required", "pub", "public", "store", "helper"):
+//   webhook_enabled, id_rsa_pub, credsStore, credHelpers;
+// - a key pair followed at once by "id" or "ids", which names the key
+//   (pgp_key_id), unless it is an access key (AWS_ACCESS_KEY_ID);
 // - one followed only by "count", "length", "len", "size", "limit", "min",
 //   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file" or
 //   "path", which describe the credential rather than hold it;
-// - a token in a name that also holds a word of a tokenizer's vocabulary
-//   ("bos", "eos", "pad", "unk", "mask", "sep", "cls", "special", "type",
-//   "embedding", "id", "ids"), when no other credential stands in it:
-//   eos_token, pad_token_id, special_tokens.
+// - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
+//   "unk", "mask", "sep", "cls" or "special", or right before "type", "id",
+//   "ids" or "embedding" (eos_token, pad_token_id, special_tokens,
+//   token_type_ids), or right before "budget", "bucket" or "usage", which
+//   measure tokens (token_budget); id_token and EMBEDDING_API_TOKEN are
+//   credentials.
 // So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
 // encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS, connection_string,
 // jdbc_url, hmac_key, cookie, bearer, otp, token2, MONGODB_URI, auth_header,
@@ -80,9 +86,20 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // do not.
 bool looks_like_credential(std::string_view name);
 
+// Whether a flag's name, read by its words, says it takes no value: its first
+// word is "no", "ask" or "with", or "stdin" or "prompt" stands in it
+// (--no-password, --ask-vault-pass, --with-token, --password-stdin): the
+// credential is asked for, piped in or not given at all.
+bool names_credential_switch(std::string_view name);
+
 // Whether a record member names its record: "name", "key" or "variable", in
 // any letter case (the Name/Value and key/value records of environments).
 bool is_name_member(std::string_view key);
+
+// Whether a member holds a record's value: "value" or "resolved_value", in
+// any letter case; a sensitive record hides it whole, so that not even its
+// shape shows.
+bool is_value_member(std::string_view key);
 
 // Whether the member `key` of `record` names it: a name member
 // (`is_name_member`), "key" only when the record has no "name" member in any
@@ -92,10 +109,14 @@ bool names_record(const json::Object& record, std::string_view key);
 // Whether a member is the "sensitive" mark, in any letter case.
 bool is_sensitive_mark(std::string_view key);
 
-// Whether a record hides its values: it is an object whose "sensitive" member
-// (`is_sensitive_mark`) is present and neither false nor null (a malformed
-// mark such as "true" or 1 hides rather than shows), or whose name member
-// (`names_record`) is a string that looks like a credential.
+// Whether `member`, standing in `record`, makes the record sensitive: it is
+// the "sensitive" mark (`is_sensitive_mark`) and neither false nor null (a
+// malformed mark such as "true" or 1 hides rather than shows), or a name
+// member (`names_record`) that is a string that looks like a credential.
+bool marks_sensitive(const json::Object& record, const json::Member& member);
+
+// Whether a record hides its values: it is an object with a member that
+// marks it sensitive (`marks_sensitive`).
 bool is_sensitive(const json::Value& record);
 
 // The parameter a configuration record belongs to: its "name" when that is a

@@ -1,6 +1,7 @@
 #include "configuration/secret_redaction.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +25,6 @@ constexpr std::string_view kShownMembers[] = {"source", "status", "resolved_sour
                                               "source_location"};
 // Of those, the one shown whatever its kind: a location may be a record.
 constexpr std::string_view kSourceLocation = "source_location";
-// Members, in ASCII lower case, that hold a sensitive record's value, hidden
-// whole rather than leaf by leaf so that not even its shape shows.
-constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
 // A docker config.json lists its registries under "auths", each with its
 // credentials, base64 "user:password", under "auth".
 constexpr std::string_view kRegistryLogins = "auths";
@@ -36,21 +34,21 @@ constexpr std::string_view kBlank = " \t\n\r";
 bool is_shown_member(std::string_view key) {
   return std::ranges::find(kShownMembers, key) != std::end(kShownMembers) || is_sensitive_mark(key);
 }
-bool is_value_member(std::string_view key) {
-  return std::ranges::find(kValueMembers, text::ascii_lowercase(key)) != std::end(kValueMembers);
-}
 bool is_named(std::string_view key, std::string_view name) {
   return key.size() == name.size() && text::ascii_lowercase(key) == name;
 }
 
 // Whether `items` is a [name, value] pair whose name looks like a credential:
 // the first element a name or a flag (no whitespace, "=", "/" or ":"), so
-// that two paths or two header lines are no pair.
+// that two paths or two header lines are no pair, and no switch
+// (["--password-stdin", "ghcr.io"]).
 bool is_credential_pair(const json::Array& items) {
   if (items.size() != 2) return false;
   const json::String* name = items[0].if_string();
-  return name != nullptr && std::string_view(*name).find_first_of(" \t\n\r\f\v=/:") == std::string_view::npos &&
-         looks_like_credential(*name);
+  if (name == nullptr) return false;
+  const std::string_view text = *name;
+  return text.find_first_of(" \t\n\r\f\v=/:") == std::string_view::npos && looks_like_credential(text) &&
+         !(text.starts_with('-') && names_credential_switch(text));
 }
 
 
@@ -59,12 +57,27 @@ bool is_credential_pair(const json::Array& items) {
 // a configuration element whose parameter is sensitive, under a docker
 // config's "auths"; and how many levels of arrays and objects stand above
 // it, counting those of JSON texts held in strings above it.
+// A value read from a JSON text that repeats a member also carries where it
+// stood in that text (`layout` and its `entry`), so that the members the
+// reading dropped are found and judged too.
 struct Place {
   bool hidden = false;
   bool array_element = false;
   bool sensitive_parameter = false;
   bool registry_logins = false;
   std::size_t depth = 0;
+  const json::TextLayout* layout = nullptr;
+  std::size_t entry = 0;
+
+  // The place of the child whose layout entry is the `index`th of this one's.
+  Place child(Place of, std::size_t index) const {
+    of.depth = depth + 1;
+    if (layout != nullptr) {
+      of.layout = layout;
+      of.entry = layout->children[layout->entries[entry].first_child + index];
+    }
+    return of;
+  }
 };
 
 // What one walk has done: how many values it hid, which tells whether a JSON
@@ -76,6 +89,9 @@ struct Place {
 struct Walk {
   std::size_t hidden = 0;
   std::size_t failed_readings = 0;
+  // Bytes of the members that JSON texts repeat, read once more to judge
+  // them; past kMostRereadBytes such a member counts as hidden unread.
+  std::size_t reread_bytes = 0;
 
   json::Value hide() {
     ++hidden;
@@ -86,18 +102,24 @@ struct Walk {
   }
 };
 constexpr std::size_t kMostFailedReadings = 256;
+constexpr std::size_t kMostRereadBytes = std::size_t{16} << 20;
 
 json::Value redact(Walk& walk, json::Value value, Place place);
 
-// Whether `text` may be a JSON object or array: its brackets pair and nest
-// within the depth policy, its quotes close, and outside strings it holds
-// only what JSON writes there. One pass, so that the many strings that are no
-// JSON cost no failed reading each.
-bool may_hold_json(std::string_view text) {
+// What a string's text is to the JSON reader, read in one pass so that the
+// many strings that are no JSON cost no failed reading each: no JSON object
+// or array; one that may be (its brackets pair, its quotes close, and outside
+// strings it holds only what JSON writes there); or one that opens as JSON
+// and nests past the depth policy before anything else fails.
+enum class JsonShape { None, Possible, TooDeep };
+
+JsonShape json_shape(std::string_view text) {
   constexpr std::string_view kOutsideStrings = " \t\n\r,:-+.0123456789eEtrufalsn";
+  const std::size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return JsonShape::None;
   std::vector<char> open;
   bool in_string = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  for (std::size_t at = first; at < text.size(); ++at) {
     const char c = text[at];
     if (in_string) {
       if (c == '\\') {
@@ -108,31 +130,41 @@ bool may_hold_json(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
-      if (open.size() == json::kMaxDepth) return false;
+      if (open.size() == json::kMaxDepth) return JsonShape::TooDeep;
       open.push_back(c == '{' ? '}' : ']');
     } else if (c == '}' || c == ']') {
-      if (open.empty() || open.back() != c) return false;
+      if (open.empty() || open.back() != c) return JsonShape::None;
       open.pop_back();
-      if (open.empty() && text.find_first_not_of(kBlank, at + 1) != std::string_view::npos) return false;
+      if (open.empty() && text.find_first_not_of(kBlank, at + 1) != std::string_view::npos) return JsonShape::None;
     } else if (kOutsideStrings.find(c) == std::string_view::npos ||
                (open.empty() && kBlank.find(c) == std::string_view::npos)) {
-      return false;
+      return JsonShape::None;
     }
   }
-  return !in_string && open.empty();
+  return !in_string && open.empty() ? JsonShape::Possible : JsonShape::None;
 }
 
-// Whether a string's text may be a JSON object or array.
-bool looks_like_json(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlank);
-  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[') && may_hold_json(text);
+// A JSON text read as its value, with where each value stood when the text
+// repeats a member (else no layout).
+struct HeldJson {
+  json::Value value;
+  std::unique_ptr<json::TextLayout> layout;
+};
+
+bool repeats_members(const json::TextLayout& layout) {
+  return std::ranges::any_of(layout.entries, [](const json::TextLayout::Entry& entry) {
+    return entry.key_count > entry.child_count;
+  });
 }
 
 // A text that looks like JSON read as its value, or nothing when it does not
 // read.
-std::optional<json::Value> held_json(Walk& walk, std::string_view text) {
+std::optional<HeldJson> held_json(Walk& walk, std::string_view text) {
   try {
-    return json::parse(text);
+    auto layout = std::make_unique<json::TextLayout>();
+    HeldJson held{json::parse_with_layout(text, *layout), nullptr};
+    if (repeats_members(*layout)) held.layout = std::move(layout);
+    return held;
   } catch (const QuorlinError&) {
     ++walk.failed_readings;
     return std::nullopt;
@@ -140,18 +172,22 @@ std::optional<json::Value> held_json(Walk& walk, std::string_view text) {
 }
 
 // The string as shown, or nothing when it is shown as it stands. A JSON text
-// is redacted as the value it holds and written back compact only when
-// something in it was hidden; one nested past the depth policy, counted from
-// the root of the outermost value, is hidden whole, as it cannot be read.
+// is redacted as the value it holds, every member it repeats judged too, and
+// written back compact only when something in it was hidden; one nested past
+// the depth policy, counted from the root of the outermost value, is hidden
+// whole, as it cannot be read, and so is one that opens as JSON and fails for
+// depth.
 std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Place place) {
   if (place.hidden) return std::string(kRedacted);
-  if (!looks_like_json(text)) return hide_secrets_in_text(text, place.array_element);
+  const JsonShape shape = json_shape(text);
+  if (shape == JsonShape::TooDeep) return std::string(kRedacted);
+  if (shape == JsonShape::None) return hide_secrets_in_text(text, place.array_element);
   if (walk.failed_readings >= kMostFailedReadings) return std::string(kRedacted);
-  if (std::optional<json::Value> held = held_json(walk, text)) {
-    if (place.depth + json::nesting_depth(*held) > json::kMaxDepth) return std::string(kRedacted);
+  if (std::optional<HeldJson> held = held_json(walk, text)) {
+    if (place.depth + json::nesting_depth(held->value) > json::kMaxDepth) return std::string(kRedacted);
     const std::size_t hidden_before = walk.hidden;
-    json::Value redacted =
-        redact(walk, std::move(*held), {.registry_logins = place.registry_logins, .depth = place.depth});
+    json::Value redacted = redact(walk, std::move(held->value),
+                                  {.registry_logins = place.registry_logins, .depth = place.depth, .layout = held->layout.get()});
     if (walk.hidden == hidden_before) return std::nullopt;
     return json::to_compact(redacted);
   }
@@ -173,35 +209,98 @@ void redact_array(Walk& walk, json::Array& items, Place place, const std::vector
     Place element = place;
     element.array_element = true;
     element.sensitive_parameter = index < sensitive_parameters.size() && sensitive_parameters[index];
-    element.depth = place.depth + 1;
-    items[index] = redact(walk, std::move(items[index]), element);
+    items[index] = redact(walk, std::move(items[index]), place.child(element, index));
   }
+}
+
+// A member of an object, `sensitive_record` telling whether the object is a
+// sensitive record, `inside` and `shown` the places of a member under it and
+// of one shown as it stands.
+void redact_member(Walk& walk, const json::Object& members, json::Member& member, bool sensitive_record,
+                   const Place& inside, const Place& shown) {
+  const bool plain = !member.value.is_array() && !member.value.is_object();
+  const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
+  if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
+    member.value = redact(walk, std::move(member.value), shown);
+  } else if (member.value.is_null()) {
+    return;
+  } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
+             (inside.registry_logins && is_named(member.key, kRegistryLogin))) {
+    member.value = walk.hide();
+  } else {
+    Place member_place = inside;
+    member_place.registry_logins = inside.registry_logins || is_named(member.key, kRegistryLogins);
+    member.value = redact(walk, std::move(member.value), member_place);
+  }
+}
+
+// A member of a JSON text's object that its reading dropped, a repeated
+// key's earlier value, read once more from the text, with where its own
+// values stood when it repeats a member too.
+struct DroppedMember {
+  json::Member member;
+  std::unique_ptr<json::TextLayout> layout;
+};
+
+std::vector<DroppedMember> dropped_members(Walk& walk, const json::Object& members, const Place& place) {
+  std::vector<DroppedMember> dropped;
+  if (place.layout == nullptr) return dropped;
+  const json::TextLayout& layout = *place.layout;
+  const json::TextLayout::Entry& object = layout.entries[place.entry];
+  if (object.key_count <= object.child_count) return dropped;
+  for (std::size_t index = object.first_key; index < object.first_key + object.key_count; ++index) {
+    const json::TextLayout::Key& key = layout.keys[index];
+    // The key's value is the first entry after it, entries standing in text
+    // order.
+    const auto value_entry =
+        std::ranges::upper_bound(layout.entries, key.last_byte, {}, &json::TextLayout::Entry::first_byte);
+    const auto entry = static_cast<std::size_t>(value_entry - layout.entries.begin());
+    if (entry == layout.children[object.first_child + key.member]) continue;
+    const json::String& key_text = (members.begin() + static_cast<std::ptrdiff_t>(key.member))->key;
+    const std::string_view text = std::string_view(layout.text).substr(
+        value_entry->first_byte, value_entry->last_byte + 1 - value_entry->first_byte);
+    walk.reread_bytes += text.size();
+    if (walk.reread_bytes > kMostRereadBytes) {
+      dropped.push_back({json::Member{key_text, json::Value(kRedacted)}, nullptr});
+      continue;
+    }
+    if (value_entry->key_count <= value_entry->child_count && value_entry->child_count == 0) {
+      // No object with members nor array with elements: nothing in it repeats.
+      dropped.push_back({json::Member{key_text, json::parse(text)}, nullptr});
+      continue;
+    }
+    auto value_layout = std::make_unique<json::TextLayout>();
+    json::Value value = json::parse_with_layout(text, *value_layout);
+    if (!repeats_members(*value_layout)) value_layout.reset();
+    dropped.push_back({json::Member{key_text, std::move(value)}, std::move(value_layout)});
+  }
+  return dropped;
 }
 
 // An object's members. A sensitive record hides everything under it but its
 // own name and the plain values of the members that say where it came from,
 // that it is sensitive and how it was resolved; a value member it hides
-// whole.
+// whole. Of a JSON text that repeats a member, every value of the member is
+// judged, and makes the record sensitive, as the one kept does; the dropped
+// ones are not written back.
 void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Place place) {
-  const Place inside{.hidden = place.hidden || sensitive_record,
-                     .registry_logins = place.registry_logins,
-                     .depth = place.depth + 1};
-  const Place shown{.registry_logins = place.registry_logins, .depth = place.depth + 1};
+  std::vector<DroppedMember> dropped = dropped_members(walk, members, place);
+  sensitive_record = sensitive_record || std::ranges::any_of(dropped, [&](const DroppedMember& repeat) {
+                       return marks_sensitive(members, repeat.member);
+                     });
+  const Place inside{.hidden = place.hidden || sensitive_record, .registry_logins = place.registry_logins};
+  const Place shown{.registry_logins = place.registry_logins};
+  std::size_t index = 0;
   for (json::Member& member : members) {
-    const bool plain = !member.value.is_array() && !member.value.is_object();
-    const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
-    if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
-      member.value = redact(walk, std::move(member.value), shown);
-    } else if (member.value.is_null()) {
-      continue;
-    } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
-               (place.registry_logins && is_named(member.key, kRegistryLogin))) {
-      member.value = walk.hide();
-    } else {
-      Place member_place = inside;
-      member_place.registry_logins = place.registry_logins || is_named(member.key, kRegistryLogins);
-      member.value = redact(walk, std::move(member.value), member_place);
-    }
+    redact_member(walk, members, member, sensitive_record, place.child(inside, index), place.child(shown, index));
+    ++index;
+  }
+  for (DroppedMember& repeat : dropped) {
+    Place repeat_inside = inside;
+    Place repeat_shown = shown;
+    repeat_inside.depth = repeat_shown.depth = place.depth + 1;
+    repeat_inside.layout = repeat_shown.layout = repeat.layout.get();
+    redact_member(walk, members, repeat.member, sensitive_record, repeat_inside, repeat_shown);
   }
 }
 

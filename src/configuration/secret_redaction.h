@@ -27,12 +27,14 @@ namespace quorlin::configuration {
 //   whitespace, "=", "/" or ":") looks like a credential, and the element
 //   after a credential flag (`is_credential_flag`); an element NAME=VALUE
 //   whose NAME looks like a credential shows NAME=<redacted>;
-// - a string whose text is a JSON object or array: redacted as that value
-//   and written back as its compact text when anything in it was hidden (one
+// - a string whose text is a JSON object or array: redacted as that value,
+//   every value of a member it repeats judged as the kept one would be, and
+//   written back as its compact text when anything in it was hidden (one
 //   nested past the depth policy, counted from the outermost root, is hidden
-//   whole, and so is every text that looks like JSON once 256 such texts of
-//   the value failed to read); any other string as `hide_secrets_in_text`
-//   reads it.
+//   whole, and so is one that opens as JSON and nests past it before it could
+//   be read, and every text that looks like JSON once 256 such texts of the
+//   value failed to read); any other string as `hide_secrets_in_text` reads
+//   it.
 // Anything else is unchanged, whatever its kind.
 json::Value redact_secrets(json::Value value);
 

@@ -1,9 +1,11 @@
 #include "configuration/secret_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::configuration {
 
@@ -25,6 +27,27 @@ constexpr std::string_view kUrlPathStarts = "/?#";
 // and "&").
 constexpr std::string_view kNameStops = ";&?=,(){}[]<>|!`\"'";
 constexpr std::string_view kLineEnds = "\n\r";
+// What a name that stands inside a connection string or a query string
+// follows: there ";" and "&" end an unquoted value as well.
+constexpr std::string_view kConnectionStops = ";&?";
+// What ends a value's unquoted stretch after a quoted one, besides
+// whitespace: password="x";, key='x', f(password='x').
+constexpr std::string_view kAfterQuotedEnds = ";&,)]}>";
+// What ends a member's unquoted value: "password": 123, or 'pin': None}.
+constexpr std::string_view kMemberValueEnds = ",)]}";
+// The longest name a member is read with, so that the search back
+// for its opening quote costs a bounded time.
+constexpr std::size_t kLongestName = 256;
+// Query parameters that carry a request's signature, which grants what the
+// credential that made it grants (presigned and shared-access URLs).
+// The last is the longest.
+constexpr std::string_view kQuerySignatures[] = {"sig", "signature", "x-amz-signature", "x-goog-signature"};
+// netrc text: the words that open an entry ("machine", or "default" and then
+// "login"), and those after which its password stands.
+constexpr std::string_view kNetrcMachine = "machine";
+constexpr std::string_view kNetrcDefault = "default";
+constexpr std::string_view kNetrcLogin = "login";
+constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"};
 // A user with no password that is this long, of letters, digits, "-" and
 // "_", both letters and digits among them, is a token, not a person's name.
 constexpr std::size_t kShortestTokenUser = 20;
@@ -41,8 +64,9 @@ bool is_word_character(char c) { return is_alphanumeric(c) || c == '_'; }
 bool is_capital_or_digit(char c) { return (c >= 'A' && c <= 'Z') || is_digit(c); }
 bool is_slack_character(char c) { return is_alphanumeric(c) || c == '-'; }
 
-bool ends_name(char c) { return c == '\0' || is_space(c) || kNameStops.find(c) != std::string_view::npos; }
-bool ends_value(char c) { return is_space(c) || c == ';' || c == '&' || is_quote(c); }
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+bool is_one_of(char c, std::string_view set) { return c != '\0' && set.find(c) != std::string_view::npos; }
+bool ends_name(char c) { return c == '\0' || is_space(c) || is_one_of(c, kNameStops); }
 
 template <typename Predicate>
 std::size_t run_end(std::string_view text, std::size_t from, Predicate belongs) {
@@ -83,30 +107,121 @@ void add_url_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
-// The value of an assignment that starts at `from`: to the closing quote when
-// it opens with one, else to whitespace, ";", "&" or a quote.
-Span assigned_value(std::string_view text, std::size_t from) {
-  if (from < text.size() && is_quote(text[from])) {
-    const std::size_t close = text.find(text[from], from + 1);
-    return {from + 1, close == std::string_view::npos ? text.size() : close};
+// Where the quoted stretch that opens at `open` closes: at the next quote of
+// its kind that no backslash escapes (\" in shell and JSON, \' in libpq and
+// Python), or npos.
+std::size_t closing_quote(std::string_view text, std::size_t open) {
+  for (std::size_t at = open + 1; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == text[open]) {
+      return at;
+    }
   }
-  return {from, run_end(text, from, [](char c) { return !ends_value(c); })};
+  return std::string_view::npos;
 }
 
-// NAME=VALUE wherever it stands, or NAME = VALUE as configuration files
-// write it. A "=" inside a value already hidden starts no new assignment, so
-// every character is read a bounded number of times; "==" compares.
+// A value that opens with a quote at `from`: the quoted stretch and those
+// that follow it at once, as shell words join ('ab'\''cd', "ab"'cd'ef),
+// to whitespace or what ends a value after a quote. The opening quote, and a
+// closing one that ends the value, stay shown.
+Span quoted_value(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  std::size_t last_close = std::string_view::npos;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (is_quote(c)) {
+      const std::size_t close = closing_quote(text, at);
+      if (close == std::string_view::npos) return {from + 1, text.size()};
+      last_close = close;
+      at = close + 1;
+    } else if (c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1])) {
+      at += 2;
+    } else if (is_space(c) || is_one_of(c, kAfterQuotedEnds)) {
+      break;
+    } else {
+      ++at;
+    }
+  }
+  return {from + 1, at == last_close + 1 ? last_close : at};
+}
+
+// The unquoted stretch of a value from `from`: to whitespace or the end of
+// the line, past a backslash's escape, and besides to ";" or "&" in a
+// connection or query string (`connection`); within `enclosing`, the quote
+// the assignment stands in when there is one ("API_TOKEN=a b" as a word of a
+// command), to that quote or the end of the line instead.
+std::size_t unquoted_end(std::string_view text, std::size_t from, bool connection, char enclosing) {
+  std::size_t at = from;
+  while (at < text.size()) {
+    const char c = text[at];
+    const bool space_ends = enclosing == '\0' ? is_space(c) : is_line_end(c);
+    if (space_ends || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing)) break;
+    at += c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1]) ? 2 : 1;
+  }
+  return at;
+}
+
+// A value that opens with "{" at `from`, as ODBC and JDBC brace one: to the
+// first "}" that is not doubled ("}}" is an escaped brace), the braces shown;
+// when more follows that "}" before the value's unquoted end, the braces
+// were no quoting and the value runs to that end.
+Span braced_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
+  for (std::size_t at = from + 1; at < text.size(); ++at) {
+    if (text[at] != '}') continue;
+    if (at + 1 < text.size() && text[at + 1] == '}') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = unquoted_end(text, at + 1, connection, enclosing);
+    return end == at + 1 ? Span{from + 1, at} : Span{from, end};
+  }
+  return {from + 1, text.size()};
+}
+
+// The value of an assignment that starts at `from`. A quoted value runs to
+// its closing quote past the format's escapes, a braced one to its closing
+// brace; an unquoted one as `unquoted_end` reads it, `enclosing` the quote
+// the assignment stands in ("API_TOKEN=x" as a word of a command).
+Span assigned_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
+  if (from >= text.size()) return {from, from};
+  if (is_quote(text[from])) return quoted_value(text, from);
+  if (text[from] == '{') return braced_value(text, from, connection, enclosing);
+  return {from, unquoted_end(text, from, connection, enclosing)};
+}
+
+bool is_query_signature(std::string_view name) {
+  return name.size() <= kQuerySignatures[3].size() &&
+         std::ranges::find(kQuerySignatures, text::ascii_lowercase(name)) != std::end(kQuerySignatures);
+}
+
+// NAME=VALUE wherever it stands, NAME = VALUE as configuration files write
+// it, and NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE as
+// Makefiles do. A "=" inside a value already hidden starts no new
+// assignment, so every character is read a bounded number of times; "=="
+// compares. A query parameter that carries a signature counts as a
+// credential in a query string.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
     if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '=')) continue;
-    std::size_t name_end = equals;
+    std::size_t operator_start = equals;
+    if (operator_start > 0 && is_one_of(text[operator_start - 1], "?:+")) --operator_start;
+    if (operator_start > 0 && operator_start < equals && text[operator_start] == ':' && text[operator_start - 1] == ':') {
+      --operator_start;
+    }
+    std::size_t name_end = operator_start;
     while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
     std::size_t name = name_end;
     while (name > 0 && !ends_name(text[name - 1])) --name;
-    if (name == name_end || !looks_like_credential(text.substr(name, name_end - name))) continue;
+    if (name == name_end) continue;
+    const char stop = name == 0 ? '\0' : text[name - 1];
+    const std::string_view named = text.substr(name, name_end - name);
+    const bool query = stop == '?' || stop == '&';
+    if (!looks_like_credential(named) && !(query && is_query_signature(named))) continue;
     const bool spaced = name_end < equals;
-    const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1);
+    const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
+                                      is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0');
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
@@ -114,15 +229,16 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
-// "NAME: VALUE" header lines, their name after the start, whitespace or a
-// quote; the value runs to the end of the line, or to the quote that opened
-// the header.
+// "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
+// texts write it, their name (letters, digits, "-", "_" and ".") after the
+// start, whitespace or a quote; the value runs to the end of the line, or to
+// the quote that opened the header.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
     if (colon < covered) continue;
     std::size_t name = colon;
-    while (name > 0 && is_token_character(text[name - 1])) --name;
+    while (name > 0 && (is_token_character(text[name - 1]) || text[name - 1] == '.')) --name;
     if (name == colon) continue;
     const char opener = name == 0 ? '\0' : text[name - 1];
     if (opener != '\0' && !is_space(opener) && !is_quote(opener)) continue;
@@ -138,22 +254,163 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
-// The word after a credential flag: "--api-key KEY", "--password 'a b'".
+// A member's value that starts at `from`: a quoted string to its closing
+// quote, an object or array to its closing bracket (brackets inside quoted
+// strings not counted), an escaped string (\"S\", JSON written inside a
+// JSON string) to its escaped closing quote, else to whitespace or what ends
+// a member. A null or None value is no secret and gives an empty span.
+Span member_value(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return {from, from};
+  const char first = text[from];
+  if (is_quote(first)) {
+    const std::size_t close = closing_quote(text, from);
+    return {from + 1, close == std::string_view::npos ? text.size() : close};
+  }
+  if (first == '{' || first == '[') {
+    std::size_t depth = 0;
+    for (std::size_t at = from; at < text.size(); ++at) {
+      const char c = text[at];
+      if (is_quote(c)) {
+        at = closing_quote(text, at);
+        if (at == std::string_view::npos) break;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return {from, at + 1};
+      }
+    }
+    return {from, text.size()};
+  }
+  if (first == '\\' && from + 1 < text.size() && is_quote(text[from + 1])) {
+    const std::size_t close = text.find(std::string{'\\', text[from + 1]}, from + 2);
+    return {from + 2, close == std::string_view::npos ? text.size() : close};
+  }
+  const std::size_t end = run_end(text, from, [](char c) { return !is_space(c) && !is_one_of(c, kMemberValueEnds); });
+  const std::string_view word = text.substr(from, end - from);
+  if (word == "null" || word == "None") return {from, from};
+  return {from, end};
+}
+
+// "NAME": VALUE and 'NAME': VALUE members wherever they stand, in texts that
+// do not read as JSON: a trailing comma or a comment, a truncated or
+// NDJSON log, JSON after a log line's words, a Python dict printed. The name
+// is read back from the quote before the ":" to its opening quote, at most
+// kLongestName characters and within its line. A Name/Value record written
+// so hides its value member too: after a name member ("name", "key" or
+// "variable") whose quoted value looks like a credential, the value member
+// (`is_value_member`) that follows it before the next "}".
+void add_member_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
+  bool named_record = false;
+  std::size_t record_end = 0;  // the first "}" after the last credential's name member
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+    if (colon < covered) continue;
+    std::size_t close = colon;
+    while (close > 0 && is_blank(text[close - 1]) && colon - close < kLongestName) --close;
+    if (close < 2 || !is_quote(text[close - 1])) continue;
+    --close;
+    const std::size_t window = close > kLongestName ? close - kLongestName : 0;
+    const std::size_t found = text.substr(window, close - window).rfind(text[close]);
+    if (found == std::string_view::npos) continue;
+    const std::size_t open = window + found;
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos) continue;
+    named_record = named_record && colon < record_end;
+    const Span value = member_value(text, run_end(text, colon + 1, is_blank));
+    if (!looks_like_credential(name) && !(named_record && is_value_member(name))) {
+      if (is_name_member(name) && value.begin > 0 && is_quote(text[value.begin - 1]) &&
+          looks_like_credential(text.substr(value.begin, value.end - value.begin))) {
+        named_record = true;
+        if (record_end < value.end) record_end = std::min(text.find('}', value.end), text.size());
+      }
+      continue;
+    }
+    if (value.end > value.begin) {
+      spans.push_back(value);
+      covered = value.end;
+    }
+  }
+}
+
+// XML: the text of an element named by a credential (<password>S</password>,
+// a CDATA section whole), and of an element whose name attribute ("key",
+// "name" or "variable") names a credential, its "value" attribute
+// (<add key="ClearTextPassword" value="S" />) or else its text
+// (<entry key="db.password">S</entry>). A tag is read to its ">" or the next
+// "<", so each character is read a bounded number of times.
+void add_xml_spans(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kCdataOpen = "<![CDATA[";
+  constexpr std::string_view kCdataClose = "]]>";
+  constexpr std::string_view kValueAttribute = "value";
+  const auto is_xml_name_character = [](char c) { return is_token_character(c) || c == '.' || c == ':'; };
+  std::size_t covered = 0;
+  for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    if (open < covered) continue;
+    const std::size_t close = text.find_first_of("<>", open + 1);
+    if (close == std::string_view::npos || text[close] != '>') continue;
+    const std::size_t name_end = run_end(text, open + 1, is_xml_name_character);
+    if (name_end == open + 1 || !is_letter(text[open + 1])) continue;
+    bool hide_text = looks_like_credential(text.substr(open + 1, name_end - open - 1));
+    bool named = false;
+    std::optional<Span> value_attribute;
+    for (std::size_t at = run_end(text, name_end, is_space); at < close; at = run_end(text, at, is_space)) {
+      const std::size_t attribute_end = run_end(text, at, is_xml_name_character);
+      const std::size_t equals = run_end(text, attribute_end, is_space);
+      const std::size_t quote = run_end(text, equals + 1, is_space);
+      if (attribute_end == at || equals >= close || text[equals] != '=' || quote >= close || !is_quote(text[quote])) break;
+      const std::size_t quote_end = text.substr(0, close).find(text[quote], quote + 1);
+      if (quote_end == std::string_view::npos) break;
+      const std::string_view attribute = text.substr(at, attribute_end - at);
+      const std::string_view value = text.substr(quote + 1, quote_end - quote - 1);
+      if (is_name_member(attribute) && looks_like_credential(value)) named = true;
+      if (attribute.size() == kValueAttribute.size() && text::ascii_lowercase(attribute) == kValueAttribute) {
+        value_attribute = Span{quote + 1, quote_end};
+      }
+      at = quote_end + 1;
+    }
+    if (named && value_attribute) {
+      if (value_attribute->end > value_attribute->begin) spans.push_back(*value_attribute);
+    } else if (named) {
+      hide_text = true;
+    }
+    if (!hide_text || text[close - 1] == '/') continue;
+    const std::size_t content = close + 1;
+    std::size_t end = text.substr(content).starts_with(kCdataOpen) ? text.find(kCdataClose, content) : text.find('<', content);
+    if (end == std::string_view::npos) end = text.size();
+    else if (text[end] == ']') end += kCdataClose.size();
+    if (end > content) {
+      spans.push_back({content, end});
+      covered = end;
+    }
+  }
+}
+
+// Whether `word` is one of `words`.
+template <std::size_t N>
+bool is_word(std::string_view word, const std::string_view (&words)[N]) {
+  return std::ranges::find(words, word) != std::end(words);
+}
+
+// The word after a credential flag ("--api-key KEY", "--password 'a b'"),
+// whatever it is, and in netrc text (after a word "machine", or "default"
+// then "login") the word after "password" or "passwd" (machine host login bot
+// password S).
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   bool value_follows = false;
+  bool netrc = false;
+  std::string_view previous;
   for (std::size_t at = run_end(text, 0, is_space); at < text.size(); at = run_end(text, at, is_space)) {
     std::size_t end = run_end(text, at, [](char c) { return !is_space(c); });
     if (value_follows) {
-      if (is_quote(text[at])) {
-        const std::size_t close = text.find(text[at], at + 1);
-        spans.push_back({at + 1, close == std::string_view::npos ? text.size() : close});
-        end = close == std::string_view::npos ? text.size() : close + 1;
-      } else {
-        spans.push_back({at, end});
-      }
+      const Span value = is_quote(text[at]) ? quoted_value(text, at) : Span{at, end};
+      spans.push_back(value);
+      end = std::max(end, value.end);
       value_follows = false;
     } else {
-      value_follows = is_credential_flag(text.substr(at, end - at));
+      const std::string_view word = text.substr(at, end - at);
+      value_follows = is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords));
+      netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
+      previous = word;
     }
     at = end;
   }
@@ -271,7 +528,8 @@ std::string with_spans_hidden(std::string_view text, std::vector<Span> spans) {
 
 bool is_credential_flag(std::string_view text) {
   return text.size() > 1 && text.front() == '-' && text.find('=') == std::string_view::npos &&
-         text.find_first_of(kWhitespace) == std::string_view::npos && looks_like_credential(text);
+         text.find_first_of(kWhitespace) == std::string_view::npos && looks_like_credential(text) &&
+         !names_credential_switch(text);
 }
 
 std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whole_assignment) {
@@ -287,6 +545,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_url_spans(text, spans);
   add_assignment_spans(text, spans);
   add_header_spans(text, spans);
+  add_member_spans(text, spans);
+  add_xml_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);
   if (spans.empty()) return std::nullopt;

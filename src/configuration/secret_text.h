@@ -20,18 +20,28 @@ namespace quorlin::configuration {
 //   the path); a user with no password that looks like a token (a format
 //   below, or 20 or more letters, digits, "-" and "_" holding both letters and
 //   digits);
-// - the value of an assignment NAME=VALUE, or NAME = VALUE, whose NAME (the
-//   run before "=" after whitespace, a quote, ";", "&", "?", ",", "|", "!"
-//   or a bracket) looks like a credential: DB_PASSWORD=..., --password=...,
-//   -Dx.trustStorePassword=..., Password=...; in a connection string,
-//   ?...&access_token=... in a query, password = ... in a configuration file.
-//   The value ends at whitespace, ";", "&" or a quote, or, when it opens with a
-//   quote, at the closing one; "==" compares and assigns nothing;
-// - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-"
-//   and "_" after the start, whitespace or a quote) looks like a credential,
-//   to the end of the line or the quote that opened the header;
+// - the value of an assignment NAME=VALUE, NAME = VALUE, or as Makefiles
+//   write it NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE,
+//   whose NAME (the run before the operator after whitespace, a quote, ";",
+//   "&", "?", ",", "|", "!" or a bracket) looks like a credential, or in a
+//   query string (after "?" or "&") is a signature (sig, signature,
+//   X-Amz-Signature, X-Goog-Signature). A quoted value ends at its closing
+//   quote past backslash escapes and on past quoted stretches joined to it
+//   ('ab'\''cd'); a braced one at the first "}" that is not doubled; an
+//   unquoted one at whitespace or the end of the line, and besides at ";" or
+//   "&" when NAME follows ";", "&" or "?" (a connection or query string), and
+//   at the quote NAME follows, if any; "==" compares and assigns nothing;
+// - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-",
+//   "_" and "." after the start, whitespace or a quote) looks like a
+//   credential, to the end of the line or the quote that opened the header;
+// - the value of a member "NAME": VALUE or 'NAME': VALUE whose NAME looks
+//   like a credential (near-JSON logs, Python dicts);
+// - XML: the text of an element named by a credential, and the "value"
+//   attribute (else the text) of an element whose "key", "name" or
+//   "variable" attribute names one;
 // - the word after a credential flag (`is_credential_flag`) standing as a
-//   word of its own;
+//   word of its own, and in netrc text (after a word "machine", or "default"
+//   then "login") the word after "password" or "passwd";
 // - the well-known secret formats as whole words: a PEM private key block to
 //   its END line, AWS access key ids (AKIA or ASIA and 16 capitals or digits),
 //   GitHub tokens (ghp_, gho_, ghu_, ghs_, ghr_ or github_pat_ and 30 or
@@ -47,7 +57,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
 
 // Whether `text` is a flag naming a credential, whose value follows it as the
 // next argument: "-" or "--" and a name that looks like a credential, with no
-// "=" or whitespace (--api-key, --password).
+// "=" or whitespace (--api-key, --password), and not a switch
+// (`names_credential_switch`: --password-stdin, --no-password).
 bool is_credential_flag(std::string_view text);
 
 }  // namespace quorlin::configuration
