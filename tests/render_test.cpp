@@ -117,11 +117,12 @@ TEST(Render, Leaves) {
       {R"({"op":"Constant"})", "?"},
       {R"({"op":"FreeVariable","name":"x_1"})", R"(\mathrm{x\_1})"},
       {R"({"op":"BoundVariable","name":""})", R"(\operatorname{BoundVariable}\left[\mathrm{name}=\text{}\right])"},
-      {R"({"op":"FreeVariable","name":3})", "?"},
+      // A member holding what its notation cannot show is shown by name.
+      {R"({"op":"FreeVariable","name":3})", R"(\operatorname{FreeVariable}\left[\mathrm{name}=3\right])"},
       {R"({"op":"BoundVariable"})", R"(\operatorname{BoundVariable}\left[\right])"},
       {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", R"(x_{\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right],a})"},
       {R"({"op":"IndexedValue","name":"x"})", "x_{}"},
-      {R"({"op":"IndexedValue","indices":"i"})", "?_{}"},
+      {R"({"op":"IndexedValue","indices":"i"})", R"(\operatorname{IndexedValue}\left[\mathrm{indices}=\text{i}\right])"},
       {R"({"op":"FunctionCall","name":"sin","args":[)" A "]}", R"(\sin(a))"},
       {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\operatorname{foo}(a,b))"},
       {R"({"op":"FunctionCall"})", R"(\operatorname{?}())"},
@@ -254,11 +255,15 @@ TEST(Render, ConditionalsAndCases) {
       {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":)" B R"(},{"expression":)" B
        R"(,"predicate":{"expression":)" C R"(}}],"otherwise":)" C "}",
        R"(\begin{cases} a, & b \\ b, & c \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"predicate":)" B R"(},{"expression":)" A R"(}]})",
+       R"(\begin{cases} ?, & b \\ a, & ? \end{cases})"},
+      // A row or a list of rows that a cases block cannot show is shown by name.
       {R"({"op":"Piecewise","cases":[{"predicate":)" B R"(},{"expression":)" A R"(},7]})",
-       R"(\begin{cases} ?, & b \\ a, & ? \\ ?, & ? \end{cases})"},
+       R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left[\left\{\mathrm{predicate}=b\right\}, )"
+       R"(\left\{\mathrm{expression}=a\right\}, 7\right]\right])"},
       {R"({"op":"Piecewise","otherwise":)" A "}", R"(\begin{cases} a, & \text{otherwise} \end{cases})"},
       {R"({"op":"Piecewise"})", R"(\begin{cases}  \end{cases})"},
-      {R"({"op":"Piecewise","cases":{}})", R"(\begin{cases}  \end{cases})"},
+      {R"({"op":"Piecewise","cases":{}})", R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left\{\right\}\right])"},
       {R"({"op":"Predicate","expression":)" A "}", R"(\operatorname{Predicate}\left[\mathrm{expression}=a\right])"},
       {R"({"op":"Predicate"})", R"(\operatorname{Predicate}\left[\right])"},
   };
@@ -282,7 +287,10 @@ TEST(Render, Binders) {
       {R"({"op":"InfiniteSeries","bound_index":"n","lower":{"op":"Constant","value":1.0},"body":)" A
        R"(,"convergence_status":"UNRESOLVED"})",
        R"(\sum_{n=1.0}^{\infty} a)"},
-      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}", R"(\sum_{?=?}^{\infty} ?)"},
+      {R"({"op":"InfiniteSeries"})", R"(\sum_{?=?}^{\infty} ?)"},
+      // An index domain, which an infinite series' notation does not show.
+      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}",
+       R"(\operatorname{InfiniteSeries}\left[\mathrm{index\_domain}=\left\{\mathrm{lower}=a\right\}\right])"},
       {R"({"op":"Integral","variable":"t","lower":{"op":"Constant","value":0},"upper":)" B R"(,"integrand":)" A "}",
        R"(\int_{0}^{b} a\,dt)"},
       {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,d?)"},
