@@ -1736,8 +1736,9 @@ void collect_nodes(json::Value& value, std::vector<json::Object*>& nodes) {
 }
 
 // Changes one node of the formula: a variable bound or free, a sum's step
-// added, an Indicator's comparison flipped, or one more operand. Empty when
-// the formula has no node these apply to.
+// added, an Indicator's comparison flipped, one more operand, or a binder's
+// member under another name. Empty when the formula has no node these apply
+// to.
 std::string mutated_once(const std::string& ir, BinderIr& random) {
   json::Value value = json::parse(ir);
   std::vector<json::Object*> nodes;
@@ -1752,6 +1753,28 @@ std::string mutated_once(const std::string& ir, BinderIr& random) {
     }
   }
   if (candidates.empty()) return {};
+  // A quarter of the time, a binder's member moves to another name a caller
+  // may write: its body to "argument" or "integrand", a bound of its index
+  // domain beside its index.
+  std::vector<json::Object*> binders;
+  for (json::Object* node : nodes) {
+    if (node->find("body") != nullptr) binders.push_back(node);
+  }
+  if (!binders.empty() && random.below(4) == 0) {
+    json::Object& binder = *binders[random.below(binders.size())];
+    json::Value* domain = binder.find("index_domain");
+    if (domain != nullptr && random.below(2) == 0) {
+      const char* bound = domain->get("upper") != nullptr ? "upper" : random.below(2) == 0 ? "lower" : "upper_exclusive";
+      json::Value moved = *domain->get(bound);
+      domain->as_object().erase(bound);
+      binder.insert_or_assign(json::String(bound), std::move(moved));
+    } else {
+      json::Value body = *binder.find("body");
+      binder.erase("body");
+      binder.insert_or_assign(json::String(random.below(2) == 0 ? "argument" : "integrand"), std::move(body));
+    }
+    return json::to_compact(value);
+  }
   json::Object& node = *candidates[random.below(candidates.size())];
   const std::string op(node.find("op")->as_string());
   if (op == "FreeVariable") {
