@@ -121,11 +121,18 @@ TEST(Render, Leaves) {
       {R"({"op":"FreeVariable","name":3})", R"(\operatorname{FreeVariable}\left[\mathrm{name}=3\right])"},
       {R"({"op":"BoundVariable"})", R"(\operatorname{BoundVariable}\left[\right])"},
       {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", R"(x_{\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right],a})"},
-      {R"({"op":"IndexedValue","name":"x"})", "x_{}"},
+      // A missing list of indices or operands shows as missing, apart from an
+      // empty one.
+      {R"({"op":"IndexedValue","name":"x"})", "x_{?}"},
+      {R"({"op":"IndexedValue","name":"x","indices":[]})", "x_{}"},
+      {R"({"op":"FunctionCall","name":"f","args":[]})", R"(\operatorname{f}())"},
+      {R"({"op":"FunctionCall","name":"f"})", R"(\operatorname{f}(?))"},
+      {R"({"op":"Modulo","args":[]})", "{}"},
+      {R"({"op":"Modulo"})", "{?}"},
       {R"({"op":"IndexedValue","indices":"i"})", R"(\operatorname{IndexedValue}\left[\mathrm{indices}=\text{i}\right])"},
       {R"({"op":"FunctionCall","name":"sin","args":[)" A "]}", R"(\sin(a))"},
       {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\operatorname{foo}(a,b))"},
-      {R"({"op":"FunctionCall"})", R"(\operatorname{?}())"},
+      {R"({"op":"FunctionCall"})", R"(\operatorname{?}(?))"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -250,8 +257,18 @@ TEST(Render, ConditionalsAndCases) {
       {R"({"op":"Select","condition":{"expression":)" A R"(},"then":)" B "}",
        R"(\begin{cases} b, & a \\ ?, & \text{otherwise} \end{cases})"},
       {R"({"op":"Select","condition":{"kind":"x"}})",
-       R"(\begin{cases} ?, & \operatorname{unresolved} \\ ?, & \text{otherwise} \end{cases})"},
+       R"(\begin{cases} ?, & \left\{\mathrm{kind}=\text{x}\right\} \\ ?, & \text{otherwise} \end{cases})"},
       {R"({"op":"Select"})", R"(\begin{cases} ?, & ? \\ ?, & \text{otherwise} \end{cases})"},
+      // A condition wrapped in a Predicate with its codomain shows the node it
+      // wraps; any other node holding an "expression" shows itself.
+      {R"({"op":"Select","condition":{"op":"Predicate","codomain":"Boolean","expression":)" A R"(},"then":)" B
+       R"(,"else":)" C "}",
+       R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
+       R"(\begin{cases} b, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ c, & )"
+       R"(\text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":{"expression":)" B R"(,"weight":2}}]})",
+       R"(\begin{cases} a, & \left\{\mathrm{expression}=b, \mathrm{weight}=2\right\} \end{cases})"},
       {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":)" B R"(},{"expression":)" B
        R"(,"predicate":{"expression":)" C R"(}}],"otherwise":)" C "}",
        R"(\begin{cases} a, & b \\ b, & c \\ c, & \text{otherwise} \end{cases})"},
@@ -1621,6 +1638,14 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
        R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left[\left\{\mathrm{expression}=1, \mathrm{otherwise}=2, )"
        R"(\mathrm{predicate}=a\right\}\right]\right])",
        R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" + a + R"(},"then":)" + constant("1") +
+           R"(,"else":)" + constant("2") + "}",
+       R"({"op":"Select","condition":)" + a + R"(,"then":)" + constant("1") + R"(,"else":)" + constant("2") + "}",
+       R"(\begin{cases} 1, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ 2, & )"
+       R"(\text{otherwise} \end{cases})",
+       R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
+      {R"({"op":"FunctionCall","name":"f"})", R"({"op":"FunctionCall","name":"f","args":[]})", R"(\operatorname{f}(?))",
+       R"(\operatorname{f}())"},
       {R"({"op":"FunctionCall","name":3,"args":[)" + x + "]}", R"({"op":"FunctionCall","args":[)" + x + "]}",
        R"(\operatorname{FunctionCall}\left[x, \mathrm{name}=3\right])", R"(\operatorname{?}(x))"},
       // A caller's own function is called as the reader reads it.

@@ -326,16 +326,6 @@ const Value* nested_member(const Object& node, std::string_view outer, std::stri
   return container ? container->get(inner) : nullptr;
 }
 
-// The TeX of node.outer.inner when it exists, else of node.outer when it
-// exists, else the missing placeholder: conditions and predicates may be the
-// node itself or an object holding it under "expression".
-void render_wrapped(Output& out, const Object& node, std::string_view outer) {
-  if (const Value* inner = nested_member(node, outer, ir::member::expression)) {
-    render(out, *inner);
-  } else {
-    render_member(out, node, outer, kMissing);
-  }
-}
 
 void render_joined(Output& out, const Array& values, std::string_view separator) {
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -513,6 +503,38 @@ bool notation_shows_members(const Object& node, ShownMembers members) {
     if (known == members.end() || !holds_shown_kind(member.value, known->holds)) return false;
   }
   return true;
+}
+
+// What a condition or predicate holding its node under "expression" carries
+// besides it: the Boolean "codomain" it names, and an "op" only when that is
+// "Predicate" (any other operation is a node of its own, shown as itself).
+constexpr ShownMember kConditionWrapper[] = {{ir::member::op}, {ir::member::expression}, {ir::member::codomain}};
+
+bool is_condition_wrapper(const Value& condition) {
+  const Object* wrapper = condition.if_object();
+  if (wrapper == nullptr || !wrapper->contains(ir::member::expression)) return false;
+  const Value* op = wrapper->find(ir::member::op);
+  const bool predicate = op == nullptr || (op->is_string() && op->as_string() == ir::op::Predicate);
+  return predicate && notation_shows_members(*wrapper, kConditionWrapper);
+}
+
+void render_data(Output& out, const Value& value);
+
+// The TeX of a condition or predicate, node.outer: of the node it wraps under
+// "expression" when it is such a wrapper, else of itself (an object that is
+// neither a node nor a wrapper as its members), else (missing) the missing
+// placeholder.
+void render_wrapped(Output& out, const Object& node, std::string_view outer) {
+  const Value* condition = node.find(outer);
+  if (condition == nullptr) {
+    out += kMissing;
+  } else if (is_condition_wrapper(*condition)) {
+    render(out, *condition->get(ir::member::expression));
+  } else if (condition->is_object()) {
+    render_data(out, *condition);
+  } else {
+    render(out, *condition);
+  }
 }
 
 // One rendering form per known operation.
@@ -730,8 +752,10 @@ void render_bound_variable(Output& out, const Object& node, std::string_view op,
 void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
   out.put_text(operation::string_member_or(node, ir::member::name, kMissing));
   out += "_{";
-  if (const Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
+  if (const Value* indices = node.find(ir::member::indices)) {
     render_joined(out, indices->as_array(), ",");
+  } else {
+    out += kMissing;
   }
   out += "}";
 }
@@ -769,8 +793,19 @@ void render_call_of(Output& out, std::string_view name, const Array& args) {
   out += ")";
 }
 
+// A call without "args" shows its operand list as missing, apart from the
+// call of none.
 void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  render_call_of(out, operation::string_member_or(node, ir::member::name, kMissing), operands(node));
+  const std::string_view name = operation::string_member_or(node, ir::member::name, kMissing);
+  if (node.contains(ir::member::args)) {
+    render_call_of(out, name, operands(node));
+    return;
+  }
+  out += kOperatorOpen;
+  out.put_text(name);
+  out += "}(";
+  out += kMissing;
+  out += ")";
 }
 
 // ---- Operations written by name, with all they carry ----------------------
@@ -938,6 +973,8 @@ void render_product(Output& out, const Object& node, std::string_view, std::stri
 void render_infix(Output& out, const Object& node, std::string_view, std::string_view separator) {
   const Array& args = operands(node);
   out += "{";
+  // Operands that are missing, apart from none.
+  if (!node.contains(ir::member::args)) out += kMissing;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += separator;
     render_grouped(out, args[i], Binding::Fraction, i == 0);
