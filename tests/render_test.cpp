@@ -1760,6 +1760,33 @@ void collect_nodes(json::Value& value, std::vector<json::Object*>& nodes) {
   for (json::Member& member : object) collect_nodes(member.value, nodes);
 }
 
+// Moves one member of one binder of the formula to another name a caller may
+// write: its body to "argument" or "integrand", or a bound of its index domain
+// beside its index. Empty when the formula has no binder.
+std::string respelled_once(const std::string& ir, BinderIr& random) {
+  json::Value value = json::parse(ir);
+  std::vector<json::Object*> nodes;
+  collect_nodes(value, nodes);
+  std::vector<json::Object*> binders;
+  for (json::Object* node : nodes) {
+    if (node->find("body") != nullptr) binders.push_back(node);
+  }
+  if (binders.empty()) return {};
+  json::Object& binder = *binders[random.below(binders.size())];
+  json::Value* domain = binder.find("index_domain");
+  if (domain != nullptr && random.below(2) == 0) {
+    const char* bound = domain->get("upper") != nullptr ? "upper" : random.below(2) == 0 ? "lower" : "upper_exclusive";
+    json::Value moved = *domain->get(bound);
+    domain->as_object().erase(bound);
+    binder.insert_or_assign(json::String(bound), std::move(moved));
+  } else {
+    json::Value body = *binder.find("body");
+    binder.erase("body");
+    binder.insert_or_assign(json::String(random.below(2) == 0 ? "argument" : "integrand"), std::move(body));
+  }
+  return json::to_compact(value);
+}
+
 // Changes one node of the formula: a variable bound or free, a sum's step
 // added, an Indicator's comparison flipped, one more operand, or a binder's
 // member under another name. Empty when the formula has no node these apply
@@ -1779,26 +1806,9 @@ std::string mutated_once(const std::string& ir, BinderIr& random) {
   }
   if (candidates.empty()) return {};
   // A quarter of the time, a binder's member moves to another name a caller
-  // may write: its body to "argument" or "integrand", a bound of its index
-  // domain beside its index.
-  std::vector<json::Object*> binders;
-  for (json::Object* node : nodes) {
-    if (node->find("body") != nullptr) binders.push_back(node);
-  }
-  if (!binders.empty() && random.below(4) == 0) {
-    json::Object& binder = *binders[random.below(binders.size())];
-    json::Value* domain = binder.find("index_domain");
-    if (domain != nullptr && random.below(2) == 0) {
-      const char* bound = domain->get("upper") != nullptr ? "upper" : random.below(2) == 0 ? "lower" : "upper_exclusive";
-      json::Value moved = *domain->get(bound);
-      domain->as_object().erase(bound);
-      binder.insert_or_assign(json::String(bound), std::move(moved));
-    } else {
-      json::Value body = *binder.find("body");
-      binder.erase("body");
-      binder.insert_or_assign(json::String(random.below(2) == 0 ? "argument" : "integrand"), std::move(body));
-    }
-    return json::to_compact(value);
+  // may write.
+  if (random.below(4) == 0) {
+    if (std::string moved = respelled_once(ir, random); !moved.empty()) return moved;
   }
   json::Object& node = *candidates[random.below(candidates.size())];
   const std::string op(node.find("op")->as_string());
@@ -1823,16 +1833,22 @@ std::string mutated_once(const std::string& ir, BinderIr& random) {
 }
 
 // Formulas changed in one place (a variable bound or free, a step added, a
-// predicate flipped, an operand added) whose values differ, or of which the
-// library gives one no value, render apart on every road; every rendering
-// the reader reads reads back as its formula.
+// predicate flipped, an operand added, a binder's member moved to another
+// name), some with a binder's member under another name on both sides, whose
+// values differ, or of which the library gives one no value, render apart on
+// every road; every rendering the reader reads reads back as its formula.
 TEST(RenderTex, FormulasChangedInOnePlaceRenderApartWhenTheirValuesDiffer) {
   const std::string point = R"({"i":3,"j":-1.25,"t":0.5,"x":2})";
   BinderIr random(87);
   Context context(qz_context_create());
   int compared = 0;
   for (int trial = 0; trial < 300; ++trial) {
-    const std::string first = random.expression(3, {});
+    std::string first = random.expression(3, {});
+    // A third of the formulas carry a binder's member under another name on
+    // both sides, so what differs may sit where that name holds it.
+    if (random.below(3) == 0) {
+      if (std::string moved = respelled_once(first, random); !moved.empty()) first = std::move(moved);
+    }
     const std::string second = mutated_once(first, random);
     if (second.empty()) continue;
     const std::string first_value = value_at(context.get(), first, point);
