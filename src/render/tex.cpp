@@ -326,7 +326,6 @@ const Value* nested_member(const Object& node, std::string_view outer, std::stri
   return container ? container->get(inner) : nullptr;
 }
 
-
 void render_joined(Output& out, const Array& values, std::string_view separator) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += separator;
