@@ -362,6 +362,11 @@ TEST(KernelRequests, CanonicalFormsCarryIntegersBeyondSixtyFourBits) {
   const std::string two = R"({"op":"Constant","value":2})";
   const std::string wide_form = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
   const std::string power_form = R"({"op":"Constant","value":1.8446744073709552e+19})";
+  // 2^63 and 2^63 - 1, both beside the double 2^63, which canonical form
+  // writes as the integer 2^63 - 1.
+  const std::string two_63 = R"({"op":"Constant","value":9.223372036854776e+18,"literal_text":"9223372036854775808"})";
+  const std::string below_two_63 =
+      R"({"op":"Constant","value":9.223372036854776e+18,"literal_text":"9223372036854775807"})";
   const auto pair = [](const std::string& left, const std::string& right) {
     return R"("left":)" + left + R"(,"right":)" + right;
   };
@@ -410,6 +415,16 @@ TEST(KernelRequests, CanonicalFormsCarryIntegersBeyondSixtyFourBits) {
       {"TYPED_UNIFY", unify(wide, power), "status", R"("NO_MATCH")"},
       {"TYPED_UNIFY", unify(wide, wide_text), "status", R"("MATCH")"},
       {"TYPED_UNIFY", unify(two, two_text), "status", R"("MATCH")"},
+      // A kept integer text read as EQUAL reads it, whichever side holds it.
+      {"EQUAL", pair(two_63, below_two_63), "equal", "false"},
+      {"EQUAL", pair(below_two_63, two_63), "equal", "false"},
+      {"TYPED_UNIFY", unify(two_63, below_two_63), "status", R"("NO_MATCH")"},
+      {"TYPED_UNIFY", unify(below_two_63, two_63), "status", R"("NO_MATCH")"},
+      {"EQUAL", pair(below_two_63, below_two_63), "equal", "true"},
+      {"TYPED_UNIFY", unify(below_two_63, below_two_63), "status", R"("MATCH")"},
+      {"EQUAL", pair(two_63, R"({"op":"Constant","value":9223372036854775807})"), "equal", "true"},
+      {"TYPED_UNIFY", unify(two_63, R"({"op":"Constant","value":9223372036854775807})"), "status", R"("MATCH")"},
+      {"TYPED_UNIFY", unify(R"({"op":"Constant","value":9223372036854775807})", two_63), "status", R"("MATCH")"},
       {"LEGACY_TRANSFORMATIONS", match(power, wide), "match", "false"},
       {"LEGACY_TRANSFORMATIONS", match(wide, wide), "match", "true"},
       {"LEGACY_TRANSFORMATIONS", match(two, two_text), "match", "true"},

@@ -117,14 +117,22 @@ TEST(Render, Leaves) {
       {R"({"op":"Constant"})", "?"},
       {R"({"op":"FreeVariable","name":"x_1"})", R"(\mathrm{x\_1})"},
       {R"({"op":"BoundVariable","name":""})", R"(\operatorname{BoundVariable}\left[\mathrm{name}=\text{}\right])"},
-      {R"({"op":"FreeVariable","name":3})", "?"},
+      // A member holding what its notation cannot show is shown by name.
+      {R"({"op":"FreeVariable","name":3})", R"(\operatorname{FreeVariable}\left[\mathrm{name}=3\right])"},
       {R"({"op":"BoundVariable"})", R"(\operatorname{BoundVariable}\left[\right])"},
       {R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"},)" A "]}", R"(x_{\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right],a})"},
-      {R"({"op":"IndexedValue","name":"x"})", "x_{}"},
-      {R"({"op":"IndexedValue","indices":"i"})", "?_{}"},
+      // A missing list of indices or operands shows as missing, apart from an
+      // empty one.
+      {R"({"op":"IndexedValue","name":"x"})", "x_{?}"},
+      {R"({"op":"IndexedValue","name":"x","indices":[]})", "x_{}"},
+      {R"({"op":"FunctionCall","name":"f","args":[]})", R"(\operatorname{f}())"},
+      {R"({"op":"FunctionCall","name":"f"})", R"(\operatorname{f}(?))"},
+      {R"({"op":"Modulo","args":[]})", "{}"},
+      {R"({"op":"Modulo"})", "{?}"},
+      {R"({"op":"IndexedValue","indices":"i"})", R"(\operatorname{IndexedValue}\left[\mathrm{indices}=\text{i}\right])"},
       {R"({"op":"FunctionCall","name":"sin","args":[)" A "]}", R"(\sin(a))"},
       {R"({"op":"FunctionCall","name":"foo","args":[)" A "," B "]}", R"(\operatorname{foo}(a,b))"},
-      {R"({"op":"FunctionCall"})", R"(\operatorname{?}())"},
+      {R"({"op":"FunctionCall"})", R"(\operatorname{?}(?))"},
   };
   expect_tex(std::begin(cases), std::end(cases));
 }
@@ -249,16 +257,30 @@ TEST(Render, ConditionalsAndCases) {
       {R"({"op":"Select","condition":{"expression":)" A R"(},"then":)" B "}",
        R"(\begin{cases} b, & a \\ ?, & \text{otherwise} \end{cases})"},
       {R"({"op":"Select","condition":{"kind":"x"}})",
-       R"(\begin{cases} ?, & \operatorname{unresolved} \\ ?, & \text{otherwise} \end{cases})"},
+       R"(\begin{cases} ?, & \left\{\mathrm{kind}=\text{x}\right\} \\ ?, & \text{otherwise} \end{cases})"},
       {R"({"op":"Select"})", R"(\begin{cases} ?, & ? \\ ?, & \text{otherwise} \end{cases})"},
+      // A condition wrapped in a Predicate with its codomain shows the node it
+      // wraps; any other node holding an "expression" shows itself.
+      {R"({"op":"Select","condition":{"op":"Predicate","codomain":"Boolean","expression":)" A R"(},"then":)" B
+       R"(,"else":)" C "}",
+       R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
+       R"(\begin{cases} b, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ c, & )"
+       R"(\text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":{"expression":)" B R"(,"weight":2}}]})",
+       R"(\begin{cases} a, & \left\{\mathrm{expression}=b, \mathrm{weight}=2\right\} \end{cases})"},
       {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":)" B R"(},{"expression":)" B
        R"(,"predicate":{"expression":)" C R"(}}],"otherwise":)" C "}",
        R"(\begin{cases} a, & b \\ b, & c \\ c, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Piecewise","cases":[{"predicate":)" B R"(},{"expression":)" A R"(}]})",
+       R"(\begin{cases} ?, & b \\ a, & ? \end{cases})"},
+      // A row or a list of rows that a cases block cannot show is shown by name.
       {R"({"op":"Piecewise","cases":[{"predicate":)" B R"(},{"expression":)" A R"(},7]})",
-       R"(\begin{cases} ?, & b \\ a, & ? \\ ?, & ? \end{cases})"},
+       R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left[\left\{\mathrm{predicate}=b\right\}, )"
+       R"(\left\{\mathrm{expression}=a\right\}, 7\right]\right])"},
       {R"({"op":"Piecewise","otherwise":)" A "}", R"(\begin{cases} a, & \text{otherwise} \end{cases})"},
       {R"({"op":"Piecewise"})", R"(\begin{cases}  \end{cases})"},
-      {R"({"op":"Piecewise","cases":{}})", R"(\begin{cases}  \end{cases})"},
+      {R"({"op":"Piecewise","cases":{}})", R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left\{\right\}\right])"},
       {R"({"op":"Predicate","expression":)" A "}", R"(\operatorname{Predicate}\left[\mathrm{expression}=a\right])"},
       {R"({"op":"Predicate"})", R"(\operatorname{Predicate}\left[\right])"},
   };
@@ -282,7 +304,10 @@ TEST(Render, Binders) {
       {R"({"op":"InfiniteSeries","bound_index":"n","lower":{"op":"Constant","value":1.0},"body":)" A
        R"(,"convergence_status":"UNRESOLVED"})",
        R"(\sum_{n=1.0}^{\infty} a)"},
-      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}", R"(\sum_{?=?}^{\infty} ?)"},
+      {R"({"op":"InfiniteSeries"})", R"(\sum_{?=?}^{\infty} ?)"},
+      // An index domain, which an infinite series' notation does not show.
+      {R"({"op":"InfiniteSeries","index_domain":{"lower":)" A "}}",
+       R"(\operatorname{InfiniteSeries}\left[\mathrm{index\_domain}=\left\{\mathrm{lower}=a\right\}\right])"},
       {R"({"op":"Integral","variable":"t","lower":{"op":"Constant","value":0},"upper":)" B R"(,"integrand":)" A "}",
        R"(\int_{0}^{b} a\,dt)"},
       {R"({"op":"Integral"})", R"(\int_{?}^{?} ?\,d?)"},
@@ -1002,6 +1027,8 @@ struct Shown {
   std::string tex;
   std::string theory_line;
   std::string implementation_line;
+  // qz_semantic_object_to_tex of the result's theory.
+  std::string theory_object;
 };
 
 // The line after `heading` and the \[ that follows it, or "<absent>".
@@ -1015,17 +1042,19 @@ std::string line_after(const std::string& certificate, const std::string& headin
 
 Shown shown(QZ_Context* context, const QZ_Formula* theory, const QZ_Formula* implementation) {
   Result result(qz_verify_pair(context, theory, implementation));
-  if (!result) return {QZ_STATUS_INVALID_ARGUMENT, "no result: " + testing::last_error(context), "", ""};
+  if (!result) return {QZ_STATUS_INVALID_ARGUMENT, "no result: " + testing::last_error(context), "", "", ""};
   const std::string certificate = take(qz_result_to_tex(result.get()));
+  SemanticObject theory_object(qz_result_theory(result.get()));
   return {qz_result_status(result.get()), json::parse(take(qz_result_to_json(result.get()))).get("tex")->as_string(),
           line_after(certificate, "\\subsection*{Ideal Theory}"),
-          line_after(certificate, "\\subsection*{Reconstructed Implementation Mathematics}")};
+          line_after(certificate, "\\subsection*{Reconstructed Implementation Mathematics}"),
+          theory_object ? take(qz_semantic_object_to_tex(theory_object.get())) : "<absent>"};
 }
 
 Shown shown_from_json(QZ_Context* context, const std::string& theory, const std::string& implementation) {
   Formula first(qz_formula_from_json(context, theory.c_str()));
   Formula second(qz_formula_from_json(context, implementation.c_str()));
-  if (!first || !second) return {QZ_STATUS_INVALID_ARGUMENT, "no formula: " + testing::last_error(context), "", ""};
+  if (!first || !second) return {QZ_STATUS_INVALID_ARGUMENT, "no formula: " + testing::last_error(context), "", "", ""};
   return shown(context, first.get(), second.get());
 }
 
@@ -1376,8 +1405,9 @@ void expect_reads_back_as(QZ_Context* context, const std::string& ir, const std:
 }
 
 // Two formulas of different values shown on every road: RENDER_TEX, the
-// result's "tex" and the certificate's two formula lines show them apart,
-// and every text the reader reads reads back as its formula.
+// result's "tex", the certificate's two formula lines and the theory's
+// semantic object show them apart, and every text the reader reads reads
+// back as its formula.
 void expect_shown_apart(QZ_Context* context, const std::string& first, const std::string& second) {
   const std::string first_tex = rendered_or_error(first);
   const std::string second_tex = rendered_or_error(second);
@@ -1389,6 +1419,8 @@ void expect_shown_apart(QZ_Context* context, const std::string& first, const std
   EXPECT_EQ(forward.tex, second_tex) << pair;
   EXPECT_EQ(backward.tex, first_tex) << pair;
   EXPECT_NE(forward.theory_line, forward.implementation_line) << pair;
+  EXPECT_EQ(forward.theory_object, first_tex) << pair;
+  EXPECT_EQ(backward.theory_object, second_tex) << pair;
   for (const auto& [ir, tex] : {std::pair{first, first_tex}, std::pair{second, second_tex},
                                 std::pair{first, forward.theory_line}, std::pair{second, forward.implementation_line}}) {
     expect_reads_back_as(context, ir, tex);
@@ -1432,6 +1464,26 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
   const std::string z = free_var("z");
   const std::string ten = constant("10");
   const std::string to_ten = R"({"lower":)" + constant("0") + R"(,"upper_exclusive":)" + ten + "}";
+  const std::string a = free_var("a");
+  const std::string n = free_var("n");
+  const std::string m = free_var("m");
+  // A limit of t toward a with one member more.
+  const auto by_name_limit = [&](const std::string& member, const std::string& value) {
+    return R"({"op":"Limit","bound_variable":"t","target":)" + a + R"(,")" + member + R"(":)" + value + "}";
+  };
+  const auto limit_tex = [](const std::string& member, const std::string& value) {
+    return R"(\operatorname{Limit}\left[\mathrm{)" + member + "}=" + value +
+           R"(, \mathrm{bound\_variable}=\text{t}, \mathrm{target}=a\right])";
+  };
+  // A sum or product of i with its bounds beside its index, not in an index domain.
+  const auto top_level_bounds = [](const std::string& op, const std::string& lower, const std::string& upper) {
+    return R"({"op":")" + op + R"(","bound_index":"i","lower":)" + lower + R"(,"upper":)" + upper +
+           R"(,"body":)" + bound_var("i") + "}";
+  };
+  const auto top_level_bounds_tex = [](const std::string& op, const std::string& lower, const std::string& upper) {
+    return R"(\operatorname{)" + op + R"(}\left[\mathrm{body}=i, \mathrm{bound\_index}=\text{i}, \mathrm{lower}=)" +
+           lower + R"(, \mathrm{upper}=)" + upper + R"(\right])";
+  };
   const std::string x_positive = comparison("GreaterThan", x, constant("0"));
   const std::string x_negative = comparison("LessThan", x, constant("0"));
   const std::string positive_tex = R"(\operatorname{Compare}\left[x, 0, \mathrm{comparison}=\text{GreaterThan}\right])";
@@ -1524,6 +1576,78 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
        "x+y+z"},
       {node("Power", {x, constant("2"), constant("3")}), node("Power", {node("Power", {x, constant("2")}), constant("3")}),
        R"(\operatorname{Power}\left[x, 2, 3\right])", R"(\left(x^2\right)^3)"},
+      // A member its notation does not show is written by name with all the
+      // node carries, never as a missing one: a Limit's "argument", an
+      // IfThenElse's "args", a sum's top-level bounds, a DefiniteIntegral's
+      // "integrand", and their neighbours.
+      {by_name_limit("argument", node("Multiply", {constant("2"), bound_var("t")})),
+       by_name_limit("argument", node("Multiply", {constant("3"), bound_var("t")})),
+       limit_tex("argument", "2\u00B7t"), limit_tex("argument", "3\u00B7t")},
+      {R"({"op":"IfThenElse","args":[)" + a + "," + constant("1") + "," + constant("2") + "]}",
+       R"({"op":"IfThenElse","args":[)" + a + "," + constant("2") + "," + constant("1") + "]}",
+       R"(\operatorname{IfThenElse}\left[a, 1, 2\right])", R"(\operatorname{IfThenElse}\left[a, 2, 1\right])"},
+      {R"({"op":"Select","args":[)" + a + "," + constant("1") + "," + constant("2") + "]}",
+       R"({"op":"Select","condition":)" + a + R"(,"then":)" + constant("1") + R"(,"else":)" + constant("2") + "}",
+       R"(\operatorname{Select}\left[a, 1, 2\right])",
+       R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
+      {top_level_bounds("FiniteSum", constant("1"), n), top_level_bounds("FiniteSum", constant("5"), m),
+       top_level_bounds_tex("FiniteSum", "1", "n"), top_level_bounds_tex("FiniteSum", "5", "m")},
+      {top_level_bounds("FiniteProduct", constant("1"), n), finite("FiniteProduct", "i", to_ten, bound_var("i")),
+       top_level_bounds_tex("FiniteProduct", "1", "n"), R"(\prod_{i=0}^{10-1} i)"},
+      {R"({"op":"DefiniteIntegral","bound_variable":"t","lower":)" + constant("0") + R"(,"upper":)" + constant("1") +
+           R"(,"integrand":)" + bound_var("t") + "}",
+       R"({"op":"DefiniteIntegral","bound_variable":"t","lower":)" + constant("0") + R"(,"upper":)" + constant("1") +
+           R"(,"integrand":)" + node("Multiply", {bound_var("t"), bound_var("t")}) + "}",
+       R"(\operatorname{DefiniteIntegral}\left[\mathrm{bound\_variable}=\text{t}, \mathrm{integrand}=t, )"
+       R"(\mathrm{lower}=0, \mathrm{upper}=1\right])",
+       R"(\operatorname{DefiniteIntegral}\left[\mathrm{bound\_variable}=\text{t}, \mathrm{integrand}=t)"
+       "\u00B7"
+       R"(t, \mathrm{lower}=0, \mathrm{upper}=1\right])"},
+      {R"({"op":"Integral","variable":"t","lower":)" + constant("0") + R"(,"upper":)" + constant("1") +
+           R"(,"body":)" + bound_var("t") + "}",
+       R"({"op":"Integral","variable":"t","lower":)" + constant("0") + R"(,"upper":)" + constant("1") +
+           R"(,"body":)" + node("Multiply", {bound_var("t"), bound_var("t")}) + "}",
+       R"(\operatorname{Integral}\left[\mathrm{body}=t, \mathrm{lower}=0, \mathrm{upper}=1, \mathrm{variable}=\text{t}\right])",
+       R"(\operatorname{Integral}\left[\mathrm{body}=t)" "\u00B7" R"(t, \mathrm{lower}=0, \mathrm{upper}=1, \mathrm{variable}=\text{t}\right])"},
+      {R"({"op":"InfiniteSeries","bound_index":"n","index_domain":{"lower":)" + constant("1") + R"(},"body":)" + x + "}",
+       R"({"op":"InfiniteSeries","bound_index":"n","convergence_status":"UNRESOLVED","lower":)" + constant("1") +
+           R"(,"body":)" + x + "}",
+       R"(\operatorname{InfiniteSeries}\left[\mathrm{body}=x, \mathrm{bound\_index}=\text{n}, )"
+       R"(\mathrm{index\_domain}=\left\{\mathrm{lower}=1\right\}\right])",
+       R"(\sum_{n=1}^{\infty} x)"},
+      {R"({"op":"Derivative","bound_variable":"x","order":1,"argument":)" + node("Multiply", {bound_var("x"), bound_var("x")}) + "}",
+       R"({"op":"Derivative","bound_variable":"x","order":1,"body":)" + node("Multiply", {bound_var("x"), bound_var("x")}) + "}",
+       R"(\operatorname{Derivative}\left[\mathrm{argument}=x)" "\u00B7" R"(x, \mathrm{bound\_variable}=\text{x}, )"
+       R"(\mathrm{order}=1\right])",
+       "\\frac{d}{dx} x\u00B7x"},
+      {R"({"op":"FiniteSum","bound_index":"i","index_domain":)" + to_ten + R"(,"argument":)" + bound_var("i") + "}",
+       finite("FiniteSum", "i", to_ten, bound_var("i")),
+       R"(\operatorname{FiniteSum}\left[\mathrm{argument}=i, \mathrm{bound\_index}=\text{i}, )"
+       R"(\mathrm{index\_domain}=\left\{\mathrm{lower}=0, \mathrm{upper\_exclusive}=10\right\}\right])",
+       R"(\sum_{i=0}^{10-1} i)"},
+      {by_name_limit("body", bound_var("t")).insert(1, R"("args":[)" + constant("7") + "],"),
+       by_name_limit("body", bound_var("t")).insert(1, R"("direction":"TWO_SIDED",)"),
+       R"(\operatorname{Limit}\left[7, \mathrm{body}=t, \mathrm{bound\_variable}=\text{t}, \mathrm{target}=a\right])",
+       R"(\lim_{t\to a} t)"},
+      {R"({"op":"Add","argument":)" + constant("1") + R"(,"args":[)" + x + "," + a + "]}", node("Add", {x, a}),
+       R"(\operatorname{Add}\left[x, a, \mathrm{argument}=1\right])", "x+a"},
+      {R"({"op":"Piecewise","cases":[{"expression":)" + constant("1") + R"(,"predicate":)" + a + R"(,"otherwise":)" +
+           constant("2") + "}]}",
+       R"({"op":"Piecewise","cases":[{"expression":)" + constant("1") + R"(,"predicate":)" + a + R"(}],"otherwise":)" +
+           constant("2") + "}",
+       R"(\operatorname{Piecewise}\left[\mathrm{cases}=\left[\left\{\mathrm{expression}=1, \mathrm{otherwise}=2, )"
+       R"(\mathrm{predicate}=a\right\}\right]\right])",
+       R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
+      {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" + a + R"(},"then":)" + constant("1") +
+           R"(,"else":)" + constant("2") + "}",
+       R"({"op":"Select","condition":)" + a + R"(,"then":)" + constant("1") + R"(,"else":)" + constant("2") + "}",
+       R"(\begin{cases} 1, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ 2, & )"
+       R"(\text{otherwise} \end{cases})",
+       R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
+      {R"({"op":"FunctionCall","name":"f"})", R"({"op":"FunctionCall","name":"f","args":[]})", R"(\operatorname{f}(?))",
+       R"(\operatorname{f}())"},
+      {R"({"op":"FunctionCall","name":3,"args":[)" + x + "]}", R"({"op":"FunctionCall","args":[)" + x + "]}",
+       R"(\operatorname{FunctionCall}\left[x, \mathrm{name}=3\right])", R"(\operatorname{?}(x))"},
       // A caller's own function is called as the reader reads it.
       {R"({"op":"FunctionCall","name":"f","args":[)" + x + "," + y + "]}",
        R"({"op":"FunctionCall","name":"f","args":[)" + y + "," + x + "]}", R"(\operatorname{f}(x,y))",
@@ -1636,9 +1760,37 @@ void collect_nodes(json::Value& value, std::vector<json::Object*>& nodes) {
   for (json::Member& member : object) collect_nodes(member.value, nodes);
 }
 
+// Moves one member of one binder of the formula to another name a caller may
+// write: its body to "argument" or "integrand", or a bound of its index domain
+// beside its index. Empty when the formula has no binder.
+std::string respelled_once(const std::string& ir, BinderIr& random) {
+  json::Value value = json::parse(ir);
+  std::vector<json::Object*> nodes;
+  collect_nodes(value, nodes);
+  std::vector<json::Object*> binders;
+  for (json::Object* node : nodes) {
+    if (node->find("body") != nullptr) binders.push_back(node);
+  }
+  if (binders.empty()) return {};
+  json::Object& binder = *binders[random.below(binders.size())];
+  json::Value* domain = binder.find("index_domain");
+  if (domain != nullptr && random.below(2) == 0) {
+    const char* bound = domain->get("upper") != nullptr ? "upper" : random.below(2) == 0 ? "lower" : "upper_exclusive";
+    json::Value moved = *domain->get(bound);
+    domain->as_object().erase(bound);
+    binder.insert_or_assign(json::String(bound), std::move(moved));
+  } else {
+    json::Value body = *binder.find("body");
+    binder.erase("body");
+    binder.insert_or_assign(json::String(random.below(2) == 0 ? "argument" : "integrand"), std::move(body));
+  }
+  return json::to_compact(value);
+}
+
 // Changes one node of the formula: a variable bound or free, a sum's step
-// added, an Indicator's comparison flipped, or one more operand. Empty when
-// the formula has no node these apply to.
+// added, an Indicator's comparison flipped, one more operand, or a binder's
+// member under another name. Empty when the formula has no node these apply
+// to.
 std::string mutated_once(const std::string& ir, BinderIr& random) {
   json::Value value = json::parse(ir);
   std::vector<json::Object*> nodes;
@@ -1653,6 +1805,11 @@ std::string mutated_once(const std::string& ir, BinderIr& random) {
     }
   }
   if (candidates.empty()) return {};
+  // A quarter of the time, a binder's member moves to another name a caller
+  // may write.
+  if (random.below(4) == 0) {
+    if (std::string moved = respelled_once(ir, random); !moved.empty()) return moved;
+  }
   json::Object& node = *candidates[random.below(candidates.size())];
   const std::string op(node.find("op")->as_string());
   if (op == "FreeVariable") {
@@ -1676,16 +1833,22 @@ std::string mutated_once(const std::string& ir, BinderIr& random) {
 }
 
 // Formulas changed in one place (a variable bound or free, a step added, a
-// predicate flipped, an operand added) whose values differ, or of which the
-// library gives one no value, render apart on every road; every rendering
-// the reader reads reads back as its formula.
+// predicate flipped, an operand added, a binder's member moved to another
+// name), some with a binder's member under another name on both sides, whose
+// values differ, or of which the library gives one no value, render apart on
+// every road; every rendering the reader reads reads back as its formula.
 TEST(RenderTex, FormulasChangedInOnePlaceRenderApartWhenTheirValuesDiffer) {
   const std::string point = R"({"i":3,"j":-1.25,"t":0.5,"x":2})";
   BinderIr random(87);
   Context context(qz_context_create());
   int compared = 0;
   for (int trial = 0; trial < 300; ++trial) {
-    const std::string first = random.expression(3, {});
+    std::string first = random.expression(3, {});
+    // A third of the formulas carry a binder's member under another name on
+    // both sides, so what differs may sit where that name holds it.
+    if (random.below(3) == 0) {
+      if (std::string moved = respelled_once(first, random); !moved.empty()) first = std::move(moved);
+    }
     const std::string second = mutated_once(first, random);
     if (second.empty()) continue;
     const std::string first_value = value_at(context.get(), first, point);

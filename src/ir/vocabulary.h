@@ -243,6 +243,8 @@ inline constexpr std::string_view expression = "expression";
 inline constexpr std::string_view cases = "cases";
 inline constexpr std::string_view predicate = "predicate";
 inline constexpr std::string_view otherwise = "otherwise";
+// The Boolean codomain a predicate names.
+inline constexpr std::string_view codomain = "codomain";
 
 // Bit-level representation: an object whose "width" is the bit width.
 inline constexpr std::string_view bit_representation = "bit_representation";

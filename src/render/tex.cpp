@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -325,17 +326,6 @@ const Value* nested_member(const Object& node, std::string_view outer, std::stri
   return container ? container->get(inner) : nullptr;
 }
 
-// The TeX of node.outer.inner when it exists, else of node.outer when it
-// exists, else the missing placeholder: conditions and predicates may be the
-// node itself or an object holding it under "expression".
-void render_wrapped(Output& out, const Object& node, std::string_view outer) {
-  if (const Value* inner = nested_member(node, outer, ir::member::expression)) {
-    render(out, *inner);
-  } else {
-    render_member(out, node, outer, kMissing);
-  }
-}
-
 void render_joined(Output& out, const Array& values, std::string_view separator) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += separator;
@@ -446,6 +436,106 @@ bool notation_shows_bindings(const Object& node, const std::string_view (&shown)
   return true;
 }
 
+// What a notation reads in a member it shows: any value, a name (a text),
+// or a list (an array). A member holding another kind of value would be
+// shown as missing or empty.
+enum class Holds { Any, Name, List };
+
+struct ShownMember {
+  std::string_view key;
+  Holds holds = Holds::Any;
+};
+
+using ShownMembers = std::span<const ShownMember>;
+
+// The members each notation shows, besides "op". A node that carries any
+// other member, but those naming where it came from or how it was written,
+// is written by name with all it carries: its notation would drop that
+// member, or show a `?` where the member's value sits ("argument" on a
+// Limit, "integrand" on a DefiniteIntegral, a top-level "lower" on a
+// FiniteSum, "args" on an IfThenElse).
+namespace shown {
+namespace member = ir::member;
+constexpr ShownMember kConstant[] = {{member::op}, {member::value}};
+constexpr ShownMember kVariable[] = {{member::op}, {member::name, Holds::Name}};
+constexpr ShownMember kIndexed[] = {{member::op}, {member::name, Holds::Name}, {member::indices, Holds::List}};
+constexpr ShownMember kCall[] = {{member::op}, {member::name, Holds::Name}, {member::args, Holds::List}};
+constexpr ShownMember kOperands[] = {{member::op}, {member::args, Holds::List}};
+constexpr ShownMember kSelect[] = {{member::op}, {member::condition}, {member::then_branch}, {member::else_branch}};
+constexpr ShownMember kPiecewise[] = {{member::op}, {member::cases, Holds::List}, {member::otherwise}};
+constexpr ShownMember kFiniteBinder[] = {{member::op}, {member::bound_index}, {member::index_domain}, {member::body}};
+// An infinite series' "convergence_status" is what is known of it, not part
+// of its terms, and is not shown.
+constexpr ShownMember kInfiniteBinder[] = {
+    {member::op}, {member::bound_index}, {member::lower}, {member::body}, {member::convergence_status}};
+constexpr ShownMember kIntegral[] = {{member::op},    {member::variable, Holds::Name}, {member::bound_variable, Holds::Name},
+                                     {member::lower}, {member::upper},                 {member::integrand}};
+constexpr ShownMember kDefiniteIntegral[] = {{member::op},    {member::variable, Holds::Name},
+                                             {member::bound_variable, Holds::Name},
+                                             {member::lower}, {member::upper}, {member::body}};
+constexpr ShownMember kLimit[] = {{member::op},     {member::variable, Holds::Name}, {member::bound_variable, Holds::Name},
+                                  {member::target}, {member::direction},             {member::body}};
+constexpr ShownMember kDerivative[] = {{member::op},    {member::variable, Holds::Name},
+                                       {member::bound_variable, Holds::Name},
+                                       {member::order}, {member::body}};
+constexpr ShownMember kInfinity[] = {{member::op}, {member::direction}};
+}  // namespace shown
+
+// Whether a member's value is what a notation reads there.
+bool holds_shown_kind(const Value& value, Holds holds) {
+  switch (holds) {
+    case Holds::Any: return true;
+    case Holds::Name: return value.is_string();
+    case Holds::List: return value.is_array();
+  }
+  return false;
+}
+
+// Whether a notation showing `members` shows everything the node carries:
+// each of its members but those naming where it came from or how it was
+// written is one of them, holding what the notation reads there.
+bool notation_shows_members(const Object& node, ShownMembers members) {
+  for (const json::Member& member : node) {
+    if (ir::is_incidental_member(member.key)) continue;
+    const auto known = std::find_if(members.begin(), members.end(),
+                                    [&](const ShownMember& shown) { return shown.key == member.key; });
+    if (known == members.end() || !holds_shown_kind(member.value, known->holds)) return false;
+  }
+  return true;
+}
+
+// What a condition or predicate holding its node under "expression" carries
+// besides it: the Boolean "codomain" it names, and an "op" only when that is
+// "Predicate" (any other operation is a node of its own, shown as itself).
+constexpr ShownMember kConditionWrapper[] = {{ir::member::op}, {ir::member::expression}, {ir::member::codomain}};
+
+bool is_condition_wrapper(const Value& condition) {
+  const Object* wrapper = condition.if_object();
+  if (wrapper == nullptr || !wrapper->contains(ir::member::expression)) return false;
+  const Value* op = wrapper->find(ir::member::op);
+  const bool predicate = op == nullptr || (op->is_string() && op->as_string() == ir::op::Predicate);
+  return predicate && notation_shows_members(*wrapper, kConditionWrapper);
+}
+
+void render_data(Output& out, const Value& value);
+
+// The TeX of a condition or predicate, node.outer: of the node it wraps under
+// "expression" when it is such a wrapper, else of itself (an object that is
+// neither a node nor a wrapper as its members), else (missing) the missing
+// placeholder.
+void render_wrapped(Output& out, const Object& node, std::string_view outer) {
+  const Value* condition = node.find(outer);
+  if (condition == nullptr) {
+    out += kMissing;
+  } else if (is_condition_wrapper(*condition)) {
+    render(out, *condition->get(ir::member::expression));
+  } else if (condition->is_object()) {
+    render_data(out, *condition);
+  } else {
+    render(out, *condition);
+  }
+}
+
 // One rendering form per known operation.
 struct Form {
   void (*render)(Output& out, const Object& node, std::string_view op, std::string_view separator);
@@ -454,7 +544,19 @@ struct Form {
   // node given another count (or no "args" array) is written by name with
   // all it carries, as the form would drop or invent operands.
   std::size_t operand_count = kAnyOperandCount;
+  // The members the notation shows; a node carrying any other is written by
+  // name. Empty for the forms that decide this themselves.
+  ShownMembers members = {};
 };
+
+bool has_operand_count(const Object& node, std::size_t count);
+
+// Whether a node of a known operation is written in its form's notation:
+// with the form's own operand count, carrying only what the notation shows.
+bool shown_in_notation(const Object& node, const Form& form) {
+  if (form.operand_count != kAnyOperandCount && !has_operand_count(node, form.operand_count)) return false;
+  return form.members.empty() || notation_shows_members(node, form.members);
+}
 
 // How tightly a rendering holds together, loosest first: a reader of the
 // typeset formula, and the TeX reader, take an operand as written only when
@@ -562,11 +664,15 @@ Shape constant_shape(const Object& node) {
   return {has_exponent ? Binding::Sum : Binding::Atom, text.front() == '-'};
 }
 
+const Form* form_of(std::string_view op);
+
 Shape shape_of(const Value& value) {
   namespace op_name = ir::op;
   const Object* node = value.if_object();
   if (node == nullptr) return kAtom;
   const std::string_view op = ir::operation_of(*node);
+  // A node written by name is closed in itself.
+  if (const Form* form = form_of(op); form == nullptr || !shown_in_notation(*node, *form)) return kAtom;
   // Variables, the commonest operands, are atoms.
   if (op == op_name::FreeVariable || op == op_name::BoundVariable || op == op_name::IndexedValue) return kAtom;
   if (op == op_name::Constant) return constant_shape(*node);
@@ -645,8 +751,10 @@ void render_bound_variable(Output& out, const Object& node, std::string_view op,
 void render_indexed(Output& out, const Object& node, std::string_view, std::string_view) {
   out.put_text(operation::string_member_or(node, ir::member::name, kMissing));
   out += "_{";
-  if (const Value* indices = node.find(ir::member::indices); indices && indices->is_array()) {
+  if (const Value* indices = node.find(ir::member::indices)) {
     render_joined(out, indices->as_array(), ",");
+  } else {
+    out += kMissing;
   }
   out += "}";
 }
@@ -684,8 +792,19 @@ void render_call_of(Output& out, std::string_view name, const Array& args) {
   out += ")";
 }
 
+// A call without "args" shows its operand list as missing, apart from the
+// call of none.
 void render_call(Output& out, const Object& node, std::string_view, std::string_view) {
-  render_call_of(out, operation::string_member_or(node, ir::member::name, kMissing), operands(node));
+  const std::string_view name = operation::string_member_or(node, ir::member::name, kMissing);
+  if (node.contains(ir::member::args)) {
+    render_call_of(out, name, operands(node));
+    return;
+  }
+  out += kOperatorOpen;
+  out.put_text(name);
+  out += "}(";
+  out += kMissing;
+  out += ")";
 }
 
 // ---- Operations written by name, with all they carry ----------------------
@@ -853,6 +972,8 @@ void render_product(Output& out, const Object& node, std::string_view, std::stri
 void render_infix(Output& out, const Object& node, std::string_view, std::string_view separator) {
   const Array& args = operands(node);
   out += "{";
+  // Operands that are missing, apart from none.
+  if (!node.contains(ir::member::args)) out += kMissing;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += separator;
     render_grouped(out, args[i], Binding::Fraction, i == 0);
@@ -965,23 +1086,32 @@ void render_select(Output& out, const Object& node, std::string_view, std::strin
   out += kCasesClose;
 }
 
-void render_piecewise(Output& out, const Object& node, std::string_view, std::string_view) {
+// The members a row of a cases block shows.
+constexpr ShownMember kCaseRow[] = {{ir::member::expression}, {ir::member::predicate}};
+
+// A Piecewise whose rows each hold what a row shows (an object of an
+// expression and a predicate, either of which may be missing) as a cases
+// block; one with another row is written by name with all it carries.
+void render_piecewise(Output& out, const Object& node, std::string_view op, std::string_view) {
+  static const Array kNoRows;
+  const Value* cases = node.find(ir::member::cases);
+  const Array& rows = cases ? cases->as_array() : kNoRows;
+  const bool rows_shown = std::all_of(rows.begin(), rows.end(), [](const Value& row) {
+    return row.is_object() && notation_shows_members(row.as_object(), kCaseRow);
+  });
+  if (!rows_shown) {
+    render_operation_form(out, node, op);
+    return;
+  }
   out += kCasesOpen;
   bool first = true;
-  if (const Value* cases = node.find(ir::member::cases); cases && cases->is_array()) {
-    for (const Value& row : cases->as_array()) {
-      if (!first) out += kRowSeparator;
-      first = false;
-      if (const Object* entry = row.if_object()) {
-        render_member(out, *entry, ir::member::expression, kMissing);
-        out += kCaseSeparator;
-        render_wrapped(out, *entry, ir::member::predicate);
-      } else {
-        out += kMissing;
-        out += kCaseSeparator;
-        out += kMissing;
-      }
-    }
+  for (const Value& row : rows) {
+    if (!first) out += kRowSeparator;
+    first = false;
+    const Object& entry = row.as_object();
+    render_member(out, entry, ir::member::expression, kMissing);
+    out += kCaseSeparator;
+    render_wrapped(out, entry, ir::member::predicate);
   }
   if (const Value* otherwise = node.find(ir::member::otherwise)) {
     if (!first) out += kRowSeparator;
@@ -1203,30 +1333,30 @@ void render_derivative(Output& out, const Object& node, std::string_view op, std
 const std::unordered_map<std::string_view, Form>& forms() {
   namespace op = ir::op;
   static const std::unordered_map<std::string_view, Form> table = {
-      {op::Constant, {render_constant, {}}},
-      {op::FreeVariable, {render_free_variable, {}}},
-      {op::BoundVariable, {render_bound_variable, {}}},
-      {op::IndexedValue, {render_indexed, {}}},
-      {op::FunctionCall, {render_call, {}}},
+      {op::Constant, {render_constant, {}, kAnyOperandCount, shown::kConstant}},
+      {op::FreeVariable, {render_free_variable, {}, kAnyOperandCount, shown::kVariable}},
+      {op::BoundVariable, {render_bound_variable, {}, kAnyOperandCount, shown::kVariable}},
+      {op::IndexedValue, {render_indexed, {}, kAnyOperandCount, shown::kIndexed}},
+      {op::FunctionCall, {render_call, {}, kAnyOperandCount, shown::kCall}},
 
-      {op::Add, {render_sum, "+", 2}},
-      {op::Subtract, {render_sum, "-", 2}},
-      {op::Multiply, {render_product, {}, 2}},
-      {op::Power, {render_power, {}, 2}},
-      {op::Modulo, {render_infix, "\\bmod"}},
-      {op::FloorDivide, {render_infix, "//"}},
-      {op::BitAnd, {render_infix, "\\mathbin{\\&}"}},
-      {op::BitOr, {render_infix, "\\mathbin{|}"}},
-      {op::BitXor, {render_infix, "\\mathbin{\\oplus}"}},
-      {op::ShiftLeft, {render_infix, "\\ll"}},
-      {op::ShiftRight, {render_infix, "\\gg"}},
-      {op::LogicalAnd, {render_infix, "\\land"}},
-      {op::LogicalOr, {render_infix, "\\lor"}},
+      {op::Add, {render_sum, "+", 2, shown::kOperands}},
+      {op::Subtract, {render_sum, "-", 2, shown::kOperands}},
+      {op::Multiply, {render_product, {}, 2, shown::kOperands}},
+      {op::Power, {render_power, {}, 2, shown::kOperands}},
+      {op::Modulo, {render_infix, "\\bmod", kAnyOperandCount, shown::kOperands}},
+      {op::FloorDivide, {render_infix, "//", kAnyOperandCount, shown::kOperands}},
+      {op::BitAnd, {render_infix, "\\mathbin{\\&}", kAnyOperandCount, shown::kOperands}},
+      {op::BitOr, {render_infix, "\\mathbin{|}", kAnyOperandCount, shown::kOperands}},
+      {op::BitXor, {render_infix, "\\mathbin{\\oplus}", kAnyOperandCount, shown::kOperands}},
+      {op::ShiftLeft, {render_infix, "\\ll", kAnyOperandCount, shown::kOperands}},
+      {op::ShiftRight, {render_infix, "\\gg", kAnyOperandCount, shown::kOperands}},
+      {op::LogicalAnd, {render_infix, "\\land", kAnyOperandCount, shown::kOperands}},
+      {op::LogicalOr, {render_infix, "\\lor", kAnyOperandCount, shown::kOperands}},
 
-      {op::Divide, {render_divide, {}, 2}},
-      {op::Negate, {render_negate, {}, 1}},
-      {op::LogicalNot, {render_logical_not, {}, 1}},
-      {op::BitNot, {render_bit_not, {}, 1}},
+      {op::Divide, {render_divide, {}, 2, shown::kOperands}},
+      {op::Negate, {render_negate, {}, 1, shown::kOperands}},
+      {op::LogicalNot, {render_logical_not, {}, 1, shown::kOperands}},
+      {op::BitNot, {render_bit_not, {}, 1, shown::kOperands}},
 
       {op::Clamp, {render_named, {}}},
       {op::DivMod, {render_named, {}}},
@@ -1247,20 +1377,20 @@ const std::unordered_map<std::string_view, Form>& forms() {
       {op::Argument, {render_named, {}}},
       {op::Quotient, {render_named, {}}},
 
-      {op::Select, {render_select, {}}},
-      {op::Piecewise, {render_piecewise, {}}},
+      {op::Select, {render_select, {}, kAnyOperandCount, shown::kSelect}},
+      {op::Piecewise, {render_piecewise, {}, kAnyOperandCount, shown::kPiecewise}},
 
-      {op::IfThenElse, {render_select, {}}},
+      {op::IfThenElse, {render_select, {}, kAnyOperandCount, shown::kSelect}},
 
-      {op::FiniteSum, {render_finite_sum, "\\sum"}},
-      {op::FiniteProduct, {render_finite_sum, "\\prod"}},
-      {op::InfiniteSeries, {render_infinite_series, "\\sum"}},
-      {op::InfiniteProduct, {render_infinite_series, "\\prod"}},
-      {op::Integral, {render_integral, {}}},
-      {op::DefiniteIntegral, {render_integral, {}}},
-      {op::Limit, {render_limit, {}}},
-      {op::Derivative, {render_derivative, {}}},
-      {op::Infinity, {render_infinity, {}}},
+      {op::FiniteSum, {render_finite_sum, "\\sum", kAnyOperandCount, shown::kFiniteBinder}},
+      {op::FiniteProduct, {render_finite_sum, "\\prod", kAnyOperandCount, shown::kFiniteBinder}},
+      {op::InfiniteSeries, {render_infinite_series, "\\sum", kAnyOperandCount, shown::kInfiniteBinder}},
+      {op::InfiniteProduct, {render_infinite_series, "\\prod", kAnyOperandCount, shown::kInfiniteBinder}},
+      {op::Integral, {render_integral, {}, kAnyOperandCount, shown::kIntegral}},
+      {op::DefiniteIntegral, {render_integral, {}, kAnyOperandCount, shown::kDefiniteIntegral}},
+      {op::Limit, {render_limit, {}, kAnyOperandCount, shown::kLimit}},
+      {op::Derivative, {render_derivative, {}, kAnyOperandCount, shown::kDerivative}},
+      {op::Infinity, {render_infinity, {}, kAnyOperandCount, shown::kInfinity}},
 
       {op::Abs, {render_function_operation, {}}},
       {op::Sqrt, {render_function_operation, {}}},
@@ -1278,6 +1408,12 @@ const std::unordered_map<std::string_view, Form>& forms() {
   return table;
 }
 
+const Form* form_of(std::string_view op) {
+  const auto& table = forms();
+  const auto form = table.find(op);
+  return form == table.end() ? nullptr : &form->second;
+}
+
 void render(Output& out, const Value& value) {
   const Object* node = value.if_object();
   const std::string_view op = node ? ir::operation_of(*node) : std::string_view();
@@ -1285,18 +1421,12 @@ void render(Output& out, const Value& value) {
     out += kUnresolved;
     return;
   }
-  const auto& table = forms();
-  auto form = table.find(op);
-  if (form == table.end()) {
+  const Form* form = form_of(op);
+  if (form == nullptr || !shown_in_notation(*node, *form)) {
     render_operation_form(out, *node, op);
     return;
   }
-  const Form& shown = form->second;
-  if (shown.operand_count != kAnyOperandCount && !has_operand_count(*node, shown.operand_count)) {
-    render_operation_form(out, *node, op);
-    return;
-  }
-  shown.render(out, *node, op, shown.separator);
+  form->render(out, *node, op, form->separator);
 }
 
 }  // namespace

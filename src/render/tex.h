@@ -24,8 +24,10 @@
 // its operands in order, then its other members in name order (where the
 // node came from and how it was written left out).
 //
-// Rendering never fails: a missing or ill-typed member is shown by a fixed
-// placeholder and a value without a usable "op" as \operatorname{unresolved}.
+// Rendering never fails: a missing member is shown by a fixed placeholder, a
+// node carrying a member its notation does not show (or of a kind it cannot
+// show there) is written by name, and a value without a usable "op" as
+// \operatorname{unresolved}.
 // Not every rendering is valid TeX.
 #pragma once
 

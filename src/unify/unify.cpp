@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "canonical/canonical.h"
-#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/limits.h"
@@ -73,6 +72,21 @@ bool unify_pattern_variable(const json::Object& variable, const json::Value& can
   return inserted || same_part(*bound->second, candidate, comparisons);
 }
 
+// Whether two canonical nodes keep different integer texts. Canonical form
+// has read each Constant's "literal_text" as written (ir::integer_text_beyond_value,
+// as EQUAL, EGRAPH and SEMANTIC_DIFF read it through that form) and keeps it
+// exactly where the Constant stands for the integer it writes; so a node
+// keeps a text when it holds one, and two nodes match only when they keep
+// the same text or none. Reading the text again beside the canonical value
+// would misread it where that value is not the one written: 2^63 is written
+// 9223372036854775807, the very integer a kept text may name.
+bool kept_integer_texts_differ(const json::Object& pattern, const json::Object& candidate) {
+  const json::Value* kept = pattern.find(ir::member::literal_text);
+  const json::Value* other = candidate.find(ir::member::literal_text);
+  if (kept == nullptr || other == nullptr) return kept != other;
+  return *kept != *other;
+}
+
 bool match_parts(const json::Value& pattern, const json::Value& candidate, BoundParts& bindings,
                  std::vector<std::string>& obligations, PartComparisons* comparisons) {
   if (const json::Array* elements = pattern.if_array()) {
@@ -88,7 +102,7 @@ bool match_parts(const json::Value& pattern, const json::Value& candidate, Bound
       return unify_pattern_variable(*node, candidate, bindings, obligations, comparisons);
     }
     const json::Object* other = candidate.if_object();
-    if (!other || ir::integer_texts_differ(*node, *other)) return false;
+    if (!other || kept_integer_texts_differ(*node, *other)) return false;
     // Members in ascending key order, so the first occurrence of a pattern
     // variable in that order is the one that binds.
     for (const json::Member& member : *node) {
