@@ -2223,6 +2223,11 @@ std::vector<Reader> bound_readers() {
   };
 }
 
+// The kernel that answers an operation: the project's, or error semantics'.
+const char* kernel_of(const std::string& operation) {
+  return operation == "ASSEMBLE_PROJECT_VERIFICATION" ? "F" : "C";
+}
+
 // Whether an answer says verified, within or proven: a composition's or a
 // graph's total, an error analysis's total or tolerance words.
 bool claims_verified(const std::string& operation, const testing::KernelOutcome& outcome) {
@@ -2250,8 +2255,10 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
     std::string bound;
     bool verified;  // in every reader
     bool halved = false;  // verified where it is halved, as the mean's bound is
-    // As a project component's exact error beside a numeric total, when it
-    // differs: a symbolic error may pass any number.
+    // As a project component's exact error beside a total of 1e200, when
+    // it differs: an exact error is signed, so -5 is of size 5; one with no
+    // value is not compared, as one of numbers is not; and a range that
+    // symbols help make may pass any number.
     std::optional<bool> project = std::nullopt;
   };
   const std::string power = R"({"op":"PowerBound","args":[)";
@@ -2263,32 +2270,32 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       // Certainly negative, or certainly without a value: no bound.
       {negated(sum_bounds("1", kEpsSquared)), false},
       {product_of("-1", sum_bounds("2", kEps)), false},
-      {rss({sum_bounds("-4", negated(kEpsSquared))}), false},
-      {quotient(kEps, "0"), false},
-      {quotient("1", product_of("0", kEps)), false},
-      {product_of("-1", R"({"value":5})"), false},
+      {rss({sum_bounds("-4", negated(kEpsSquared))}), false, false, true},
+      {quotient(kEps, "0"), false, false, true},
+      {quotient("1", product_of("0", kEps)), false, false, true},
+      {product_of("-1", R"({"value":5})"), false, false, true},
       // The same written another way.
-      {product_of("-1", R"({"value":{"value":5}})"), false},
+      {product_of("-1", R"({"value":{"value":5}})"), false, false, true},
       {product_of(R"({"value":-1})", sum_bounds("1", kEps)), false},
       {R"({"value":)" + negated(sum_bounds("1", kEps)) + "}", false},
       {negated(sum_bounds("1", R"("eps")")), false},
       {negated(sum_bounds("1", R"({"op":"Sym"})")), false},
       {sum_bounds("-1", negated(kEps)), false},
       {negated(max_of("1", kEps)), false},
-      {quotient(kEps, R"({"value":0})"), false},
-      {R"({"op":"PowerBound","args":[)" + product_of("0", kEps) + ",-1]}", false},
-      {rss({negated(sum_bounds("4", kEps))}), false},
+      {quotient(kEps, R"({"value":0})"), false, false, true},
+      {R"({"op":"PowerBound","args":[)" + product_of("0", kEps) + ",-1]}", false, false, true},
+      {rss({negated(sum_bounds("4", kEps))}), false, false, true},
       // Powers without a real value: a negative base to a power no integer,
       // 0 to a negative power; and -1 to an odd power past 2^64 however the
       // power is written.
-      {power_of("-4", "0.5"), false},
-      {power_of(negated("2"), "1.5"), false},
-      {power_of("0", "-0.5"), false},
-      {power_of("0", negated(sum_bounds("1", kEps))), false},
-      {power_of(negated("1"), constant(wide_odd)), false},
-      {power_of(negated("1"), wide_odd), false},
-      {power_of(negated("1"), R"({"value":)" + wide_odd + "}"), false},
-      {power_of(negated("1"), R"({"value":)" + constant(wide_odd) + "}"), false},
+      {power_of("-4", "0.5"), false, false, true},
+      {power_of(negated("2"), "1.5"), false, false, true},
+      {power_of("0", "-0.5"), false, false, true},
+      {power_of("0", negated(sum_bounds("1", kEps))), false, false, true},
+      {power_of(negated("1"), constant(wide_odd)), false, false, true},
+      {power_of(negated("1"), wide_odd), false, false, true},
+      {power_of(negated("1"), R"({"value":)" + wide_odd + "}"), false, false, true},
+      {power_of(negated("1"), R"({"value":)" + constant(wide_odd) + "}"), false, false, true},
       // Powers past the doubles.
       {power_of("2", "1e300"), false},
       {power_of("2", wide_odd), false},
@@ -2323,7 +2330,7 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
   };
   for (const Reader& reader : bound_readers()) {
     for (const Shape& shape : shapes) {
-      const std::string request = testing::kernel_request("C", reader.operation, reader.members(shape.bound));
+      const std::string request = testing::kernel_request(kernel_of(reader.operation), reader.operation, reader.members(shape.bound));
       const testing::KernelOutcome outcome = run_kernel(request.c_str());
       EXPECT_EQ(outcome.error, "") << reader.name << ": " << request;
       const bool expected = reader.name == std::string("PROJECT")
@@ -2646,13 +2653,18 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
     no_bound += refuted;
     beyond += too_large;
     for (const Reader& reader : readers) {
-      const std::string request = testing::kernel_request("C", reader.operation, reader.members(bound));
+      const std::string request = testing::kernel_request(kernel_of(reader.operation), reader.operation, reader.members(bound));
       const testing::KernelOutcome outcome = run_kernel(request.c_str());
       const bool said = claims_verified(reader.operation, outcome);
       verified += said;
       // A mean halves a bound, which may bring it back within the doubles.
+      // A project's exact error is signed, and one without a value is not
+      // compared: only one past the doubles refutes it.
       const bool halved = reader.name == std::string("REDUCTION");
-      if (said && (refuted || (too_large && !halved))) ADD_FAILURE() << reader.name << ": " << request;
+      const bool signed_error = reader.name == std::string("PROJECT");
+      if (said && ((refuted && !signed_error) || (too_large && !halved))) {
+        ADD_FAILURE() << reader.name << ": " << request;
+      }
     }
     // As a quotient's denominator error at d = 1: one that may reach d
     // leaves at least an obligation.

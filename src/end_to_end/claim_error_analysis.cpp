@@ -275,8 +275,8 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   // whose least magnitude lies above the total's largest value contradicts
   // it (max(0.75, eps) against 0.5), and one whose largest magnitude may lie
   // above the total's least value leaves that open (max(0.3, eps) against
-  // 0.5, max(1.1, eps) against max(1, eps)), as does one with no value. A
-  // component stating the total's own expression is not above it.
+  // 0.5, max(1.1, eps) against max(1, eps)). A component stating the
+  // total's own expression is not above it.
   json::Array below_total;
   json::Array may_be_below_total;
   const json::Value* total_member = total_bound_member(shown_total_bound(output));
@@ -284,10 +284,9 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   const std::optional<StatedError> total = total_bound_value(shown_total_bound(output));
   // A numeric total below 0 bounds nothing to compare with.
   const bool numeric_total = total_member && stated_error(*total_member);
+  const bool comparable = numeric_total ? total.has_value() : !total_bound_unreadable(shown_total_bound(output));
   const std::optional<error_semantics::NumericRange> total_range =
-      total_stated && !numeric_total && !total_bound_unreadable(shown_total_bound(output))
-          ? error_semantics::extent(*total_stated)
-          : total ? error_semantics::extent(*total_stated) : std::nullopt;
+      total_stated && comparable ? error_semantics::extent(*total_stated) : std::nullopt;
   for (const json::Value& component : components) {
     const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
     if (!exact || exact->is_null()) continue;
@@ -301,7 +300,7 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
     const std::optional<error_semantics::NumericRange> range = error_semantics::extent(*stated);
     if (range && error_semantics::magnitude_downward(*range) > total_range->upper) {
       below_total.push_back(component_id(component));
-    } else if (!range || error_semantics::magnitude_upward(*range) > total_range->lower) {
+    } else if (range && error_semantics::magnitude_upward(*range) > total_range->lower) {
       may_be_below_total.push_back(component_id(component));
     }
   }
