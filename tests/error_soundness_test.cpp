@@ -24,6 +24,7 @@
 #include "ir/literal.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace quorlin {
 namespace {
@@ -2711,6 +2712,19 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
            (whole.empty() ? "" : R"(,"/":[)" + component("c2", "a", whole) + "]") +
            R"(},"contracts":{"/":{"allow_exact_cancellation":true}})";
   };
+  // The same with a denominator error stated beside its exact value.
+  auto divide_over_exact = [&](const std::string& ey, const std::string& exact) {
+    const std::string denominator =
+        R"({"component_id":"c2","source":"S","expression":null,"metric":"ABSOLUTE","bound":{"status":"SYMBOLIC_BOUND",)"
+        R"("metric":"ABSOLUTE","exact_value":)" + exact + R"(,"expression":)" + ey +
+        R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"b"})";
+    return graph(R"({"op":"Divide","args":[)" + x + "," + y + "]}",
+                 at("/args/0", "0.001") + R"(,"/args/1":[)" + denominator + "]",
+                 R"("/":{"value_bounds":{"x_abs":1,"y_abs":1},"denominator_lower_bound":1})");
+  };
+  auto power_of = [](const std::string& base, const std::string& exponent) {
+    return R"({"op":"PowerBound","args":[)" + base + "," + exponent + "]}";
+  };
   const std::string half_over = R"({"args":[{"op":"Constant","value":0.5},{"op":"Constant","value":0.5}],"op":"DivideBounds"})";
   const std::vector<MendRow> rows = {
       // A denominator error certainly at or above d is refused, as 2 is.
@@ -2723,6 +2737,30 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
       {compose, quotient_over(kEps), crossing},
       {compose, quotient_over(product_of("0.001", kEps)), crossing},
       {compose, quotient_over(R"({"op":"Sym"})"), crossing},
+      // Certainly at or above d, whatever exact value is stated beside it:
+      // the bound is built from e_y.
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":0.5)"), refused_crossing},
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":{"value":0.5})"),
+       refused_crossing},
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":)" + negated("0.5")),
+       refused_crossing},
+      {compose, quotient_of(R"("expression":)" + power_of("4", "0.5") + R"(,"exact_value":0.5)"), refused_crossing},
+      {compose, quotient_of(R"("expression":2,"exact_value":0.5)"), refused_crossing},
+      // One that only may reach d, beside a readable exact value below d,
+      // holds under the assumption of a denominator separated from zero.
+      {compose, quotient_of(R"("expression":)" + kEps + R"(,"exact_value":0.5)"),
+       verified + R"({"args":[)" + kEps + R"(,{"args":[{"args":[{"op":"Constant","value":-1},)" + kEps +
+           R"(],"op":"MultiplyBounds"},{"op":"Constant","value":1}],"op":"AddBounds"}],"op":"DivideBounds"})"},
+      {propagate, divide_over_exact(max_of("2", kEps), "0.5"),
+       unresolved + constant("0") + " GRAPH_PROPAGATION_UNRESOLVED CUSTOM_COMPOSITION_CONTRACT_REQUIRED"},
+      // An integer exponent beyond 64 bits keeps its digits in the bound
+      // written, however it was written.
+      {compose, R"("kernel_checked":true,)" + sum_of({power_of("1", "18446744073709551617")}),
+       verified + R"({"args":[1,{"literal_text":"18446744073709551617","op":"Constant",)"
+                  R"("value":1.8446744073709552e+19}],"op":"PowerBound"})"},
+      {compose, R"("kernel_checked":true,)" + sum_of({power_of("1", R"({"value":18446744073709551617})")}),
+       verified + R"({"args":[1,{"value":{"literal_text":"18446744073709551617","op":"Constant",)"
+                  R"("value":1.8446744073709552e+19}}],"op":"PowerBound"})"},
       // A number below d stays verified.
       {compose, quotient_over("0.5"),
        verified + R"({"args":[{"op":"Constant","value":0.501},{"op":"Constant","value":0.5}],"op":"DivideBounds"})"},
@@ -2762,6 +2800,17 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
        {std::string("-2"), negated("2"), std::string(R"({"value":-2})"), negated(rss({"4"})), sum_bounds("0.1", "-1"),
         negated(sum_bounds("1", kEpsSquared)), quotient(kEps, "0"), product_of("-1", R"({"value":5})")}) {
     EXPECT_EQ(analysis_summary(analysis_of({{bound, ""}})), untold) << bound;
+  }
+  // A kernel-verified proof that states no bound at all states no
+  // magnitude either: null, {} or none.
+  const std::string stated_none = analysis_of({{"null", ""}});
+  const std::string no_bound_at_all =
+      "BOUND_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN " +
+      constant("0") + R"( ["approximation-t","bound-approximation-t"])";
+  for (const std::string& members :
+       {stated_none, testing::replace_all(stated_none, R"("error_bound":{"bound":null})", R"("error_bound":{})"),
+        testing::replace_all(stated_none, R"("error_bound":{"bound":null},)", "")}) {
+    EXPECT_EQ(analysis_summary(members), no_bound_at_all) << members;
   }
   EXPECT_EQ(analysis_summary(analysis_of({{"0.25", ""}})),
             "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_VERIFIED KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN " +
