@@ -2437,11 +2437,12 @@ End magnitude_power(const End& m, const Integer& n, int side) {
   if (m.infinite != 0) return m;
   auto cut = [side](const Rational& r) {
     if (r == 0) return r;
-    // r within 2^-80 of its size, on the side asked for.
-    Rational x = r;
-    int shift = 0;
-    while (x >= power_of_two(80)) x /= 2, ++shift;
-    while (x < power_of_two(79)) x *= 2, --shift;
+    // r over 2^shift has 80 or 81 bits before the point; its integer part,
+    // taken toward `side`, times 2^shift is within 2^-79 of r.
+    const Integer& top = numerator(r);
+    const Integer& bottom = denominator(r);
+    const int shift = static_cast<int>(msb(top)) - static_cast<int>(msb(bottom)) - 80;
+    const Rational x = shift >= 0 ? Rational(top, bottom << shift) : Rational(top << -shift, bottom);
     Integer whole = numerator(x) / denominator(x);
     if (side > 0 && Rational(whole) != x) whole += 1;
     return Rational(whole) * power_of_two(shift);

@@ -182,13 +182,15 @@ void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std:
   json::Object* node = value.if_object();
   if (node == nullptr) return;
   const bool is_node = node->find(member::op) != nullptr;
+  // {"value": n}: a stated operand, as a bound is stated.
+  const bool stated_operand = !is_node && node->size() == 1;
   std::optional<std::size_t> value_entry;
   std::size_t position = 0;
   for (json::Member& member : *node) {
     const std::size_t child = layout.children[at.first_child + position++];
     if (member.key == member::value) value_entry = child;
     keep_integer_texts(member.value, layout, child, is_node && member.key == member::args);
-    if (!is_node && member.key == member::value) keep_operand_text(member.value, layout, child);
+    if (stated_operand && member.key == member::value) keep_operand_text(member.value, layout, child);
   }
   if (!value_entry || operation_of(*node) != op::Constant) return;
   const json::Value& number = *node->find(member::value);
