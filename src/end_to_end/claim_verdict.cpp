@@ -201,8 +201,9 @@ std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const
   // The tolerance holds only when the bound shown is within it and no other
   // error the output states is larger, each compared by its largest
   // magnitude; a total contradicted by a component's exact error, or that
-  // one may exceed, proves nothing, and neither does a bound expression whose size cannot be read
-  // nor a component's exact error that no reader reads.
+  // one may exceed, proves nothing, and neither does a bound expression
+  // whose size cannot be read nor a component's exact error that no reader
+  // reads.
   if (error.total_contradicted || error.total_may_be_exceeded || error.exact_error_unreadable ||
       !has_known_bound(output)) {
     return ToleranceStatus::TotalToleranceNotProven;

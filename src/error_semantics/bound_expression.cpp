@@ -500,7 +500,9 @@ Extent node_extent(std::string_view op, const std::vector<Extent>& operands,
   if (operands.size() != 2) return leaf;
   if (op == kMultiplyBoundsOp) return extent_product(operands[0], operands[1]);
   if (op == kDivideBoundsOp) return extent_product(operands[0], extent_reciprocal(operands[1]));
-  if (op == kPowerBoundOp) return exponent ? extent_power(operands[0], *exponent) : extent_real_power(operands[0], operands[1]);
+  if (op == kPowerBoundOp) {
+    return exponent ? extent_power(operands[0], *exponent) : extent_real_power(operands[0], operands[1]);
+  }
   return leaf;
 }
 
@@ -534,7 +536,7 @@ std::optional<IntegerExponent> integer_exponent(const json::Value& v, std::optio
   if (!range || range->lower != range->upper || std::trunc(range->lower) != range->lower) return std::nullopt;
   const bool negative = range->lower < 0;
   const double n = std::fabs(range->lower);
-  // A double at or above 2^53 is even.
+  // Past 2^64 a double is even, as every one at or above 2^53 is.
   if (n >= kTwoTo64) return IntegerExponent{negative, false, std::nullopt, n, n};
   const auto exact = static_cast<std::uint64_t>(n);
   return IntegerExponent{negative, exact % 2 == 1, exact, n, n};

@@ -138,11 +138,6 @@ bool has_digit_run(std::string_view text, std::size_t length) {
   return false;
 }
 
-// Gives the Constant nodes of a value read with its layout the text of an
-// integer value that the double they hold is not, and refuses a Constant
-// whose "literal_text" names another number than such an integer (the double
-// nearest both would otherwise stand for the text, not for the integer
-// written). The reader nests at most 127 levels, which bounds the recursion.
 // The text of a number read as a double from an integer token (one that 64
 // bits do not hold, or -0); nothing for any other value.
 std::optional<std::string_view> integer_token_of(const json::Value& number, const json::TextLayout& layout,
@@ -167,6 +162,13 @@ void keep_operand_text(json::Value& operand, const json::TextLayout& layout, std
   operand = json::Value(std::move(constant));
 }
 
+// Gives the Constant nodes of a value read with its layout the text of an
+// integer value that the double they hold is not, and refuses a Constant
+// whose "literal_text" names another number than such an integer (the double
+// nearest both would otherwise stand for the text, not for the integer
+// written); and turns an integer operand written bare beyond 64 bits (an
+// element of a node's "args", n in {"value": n}) into such a Constant. `operands` says that the value is a node's "args". The
+// reader nests at most 127 levels, which bounds the recursion.
 void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry,
                         bool operands = false) {
   const json::TextLayout::Entry& at = layout.entries[entry];
