@@ -162,21 +162,28 @@ void keep_operand_text(json::Value& operand, const json::TextLayout& layout, std
   operand = json::Value(std::move(constant));
 }
 
+// Where a value stands: the "args" of a node (a member of an object with an
+// "op"), an element of such "args", or anywhere else.
+enum class Place { Other, Operands, Operand };
+
 // Gives the Constant nodes of a value read with its layout the text of an
 // integer value that the double they hold is not, and refuses a Constant
 // whose "literal_text" names another number than such an integer (the double
 // nearest both would otherwise stand for the text, not for the integer
-// written); and turns an integer operand written bare beyond 64 bits (an
-// element of a node's "args", n in {"value": n}) into such a Constant. `operands` says that the value is a node's "args". The
-// reader nests at most 127 levels, which bounds the recursion.
+// written); and turns an integer written bare beyond 64 bits as an operand
+// (an element of a node's "args", or n in {"value": n} standing as such an
+// element, as a bound is stated) into such a Constant. Anywhere else a bare
+// number is data and stays as read. The reader nests at most 127 levels,
+// which bounds the recursion.
 void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry,
-                        bool operands = false) {
+                        Place place = Place::Other) {
   const json::TextLayout::Entry& at = layout.entries[entry];
   if (value.is_array()) {
     json::Array& elements = value.as_array();
+    const bool operands = place == Place::Operands;
     for (std::size_t i = 0; i < elements.size(); ++i) {
       const std::size_t child = layout.children[at.first_child + i];
-      keep_integer_texts(elements[i], layout, child);
+      keep_integer_texts(elements[i], layout, child, operands ? Place::Operand : Place::Other);
       if (operands) keep_operand_text(elements[i], layout, child);
     }
     return;
@@ -184,14 +191,14 @@ void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std:
   json::Object* node = value.if_object();
   if (node == nullptr) return;
   const bool is_node = node->find(member::op) != nullptr;
-  // {"value": n}: a stated operand, as a bound is stated.
-  const bool stated_operand = !is_node && node->size() == 1;
+  const bool stated_operand = place == Place::Operand && !is_node && node->size() == 1;
   std::optional<std::size_t> value_entry;
   std::size_t position = 0;
   for (json::Member& member : *node) {
     const std::size_t child = layout.children[at.first_child + position++];
     if (member.key == member::value) value_entry = child;
-    keep_integer_texts(member.value, layout, child, is_node && member.key == member::args);
+    const Place member_place = is_node && member.key == member::args ? Place::Operands : Place::Other;
+    keep_integer_texts(member.value, layout, child, member_place);
     if (stated_operand && member.key == member::value) keep_operand_text(member.value, layout, child);
   }
   if (!value_entry || operation_of(*node) != op::Constant) return;

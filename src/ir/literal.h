@@ -78,10 +78,11 @@ inline constexpr std::string_view kInvalidLiteralText =
 // that no 64-bit integer holds and that differs from the double it is read
 // as, keeps its text in "literal_text": the Constant is the integer written,
 // not that double. Such an integer written bare as an operand (an element of
-// the "args" of a node with an "op", or n in {"value": n}, as a bound is
-// stated) becomes that Constant, with its text. A Constant whose "literal_text" names another number than
-// such an integer written beside it is refused with InvalidSemanticDocument
-// kInvalidLiteralText. The reader's failures pass through unchanged.
+// the "args" of a node with an "op", or n in {"value": n} standing as such an
+// element, as a bound is stated) becomes that Constant, with its text; a bare
+// number anywhere else is data and stays as read. A Constant whose
+// "literal_text" names another number than such an integer written beside it
+// is refused with InvalidSemanticDocument kInvalidLiteralText. The reader's failures pass through unchanged.
 json::Value parse_keeping_integer_texts(std::string_view text);
 
 }  // namespace quorlin::ir
