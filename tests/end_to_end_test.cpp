@@ -1178,23 +1178,29 @@ TEST(ClaimsThatHold, ErrorsWrittenAsBoundExpressionsCountAsTheirValues) {
 
 // A component's exact error is read by the reader that reads the total: one
 // no reader reads proves nothing, one whose range is certainly above the
-// total contradicts it as the number does, and one whose range only may pass
-// the total keeps its answer.
+// total contradicts it as the number does, and one whose range may pass the
+// total's leaves that open; one stating the total's own expression does not
+// pass it.
 TEST(ClaimsThatHold, AComponentsExactErrorIsReadAsTheTotalIs) {
   const std::string kernel = "\"KERNEL_VERIFIED\"", unresolved = "\"UNRESOLVED\"";
   const std::string eps = R"({"op":"FreeVariable","name":"eps"})";
-  auto exact_error = [](const std::string& value) {
-    return R"("total_bound":{"exact_value":0.5},"error_components":[{"component_id":"c1","source":"CAST_ERROR",)"
+  auto exact_error = [](const std::string& value, const std::string& total) {
+    return R"("total_bound":)" + total + R"(,"error_components":[{"component_id":"c1","source":"CAST_ERROR",)"
            R"("bound":{"status":"KERNEL_VERIFIED_BOUND","exact_value":)" + value + "}}]";
   };
   const std::string below =
       R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
+  const std::string may_be_below =
+      R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_MAY_BE_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
   const std::string unread = R"([{"kind":"ERROR_SOURCE_UNRESOLVED","sources":["c1"],"status":"UNRESOLVED"}])";
+  auto max_with_eps = [&](const std::string& n) { return R"({"op":"MaxBounds","args":[)" + n + "," + eps + "]}"; };
+  const std::string symbolic_total = R"({"symmetric_bound":{"value":)" + max_with_eps("1") + "}}";
   struct Row {
     std::string exact;
     std::string tolerance_status;
     std::string error_row;
     std::string obligations;
+    std::string total = R"({"exact_value":0.5})";
   };
   const std::vector<Row> rows = {
       {R"("0.75")", kNotProven, unresolved, unread},
@@ -1204,15 +1210,25 @@ TEST(ClaimsThatHold, AComponentsExactErrorIsReadAsTheTotalIs) {
       {R"({"value":{"op":"MaxBounds","args":[0.75,)" + eps + "]}}", kNotProven, unresolved, below},
       {R"({"op":"AddBounds","args":[0.75,)" + eps + "]}", kNotProven, unresolved, below},
       {"0.75", kNotProven, unresolved, below},
-      // Controls: a readable exact error below the total, and one whose range
-      // only may pass it, keep their answers.
+      // Powers of any exponent are read: sqrt(0.5625) and 0.75^1 are 0.75.
+      {R"({"op":"PowerBound","args":[0.5625,0.5]})", kNotProven, unresolved, below},
+      {R"({"op":"PowerBound","args":[0.75,{"value":1}]})", kNotProven, unresolved, below},
+      // A range that may pass the total's leaves that open.
+      {max_with_eps("0.3"), kNotProven, unresolved, may_be_below},
+      {eps, kNotProven, unresolved, may_be_below},
+      {max_with_eps("1.1"), kNotProven, unresolved, may_be_below, symbolic_total},
+      {max_with_eps("2"), kNotProven, unresolved, may_be_below, symbolic_total},
+      // Controls: a readable exact error below the total keeps its answer,
+      // and so does one stating the total's own expression.
       {"0.3", kProven, kernel, "[]"},
       {R"({"value":0.3})", kProven, kernel, "[]"},
-      {R"({"op":"MaxBounds","args":[0.3,)" + eps + "]}", kNotProven, kernel, "[]"},
+      {R"({"op":"PowerBound","args":[0.09,0.5]})", kProven, kernel, "[]"},
       {"null", kProven, kernel, "[]"},
+      {max_with_eps("1"), kNotProven, kernel, "[]", symbolic_total},
+      {R"({"value":)" + max_with_eps("1") + "}", kNotProven, kernel, "[]", symbolic_total},
   };
   for (const Row& r : rows) {
-    const std::string project = project_of(agreeing_output(exact_error(r.exact)));
+    const std::string project = project_of(agreeing_output(exact_error(r.exact, r.total)));
     const json::Value verified = verify(project + "," + tolerance_spec("0.6"));
     const json::Value& claim = *json::find_pointer(verified, "/end_to_end_claims/0");
     EXPECT_EQ(at(claim, "/tolerance_status"), r.tolerance_status) << r.exact;
@@ -1238,6 +1254,8 @@ TEST(ClaimsThatHold, ATotalIsReadInEveryFormOrProvesNothing) {
   };
   const std::string below = R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
   const std::string unreadable = R"([{"kind":"TOTAL_BOUND_UNREADABLE","status":"UNRESOLVED"}])";
+  const std::string may_be_below =
+      R"([{"component_ids":["c1"],"kind":"TOTAL_BOUND_MAY_BE_BELOW_COMPONENT_ERROR","status":"UNRESOLVED"}])";
   const std::string half = R"({"op":"AddBounds","args":[0.25,0.25]})";
   struct Row {
     std::string label;
@@ -1265,8 +1283,11 @@ TEST(ClaimsThatHold, ATotalIsReadInEveryFormOrProvesNothing) {
        exact_error("0.25") + R"(,"total_bound":{"symmetric_bound":{"value":)" + half + "}}", kernel, "[]"},
       {"a null exact value falls back on the symmetric bound",
        exact_error("0.75") + R"(,"total_bound":{"exact_value":null,"symmetric_bound":{"value":0.5}})", unresolved, below},
+      // A symbolic symmetric bound states an error of some size, which the
+      // exact error may pass: that is left open.
       {"a symbolic symmetric bound states an error of unknown size",
-       exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"op":"FreeVariable","name":"e"}})", kernel, "[]"},
+       exact_error("0.75") + R"(,"total_bound":{"symmetric_bound":{"op":"FreeVariable","name":"e"}})", unresolved,
+       may_be_below},
   };
   for (const Row& r : rows) {
     const json::Value verified = verify(project_of(agreeing_output(r.members)));

@@ -287,7 +287,15 @@ TEST(BoundExpression, EvaluateEnclosesNumericBoundsOutward) {
       {R"({"op":"DivideBounds","args":[1,{"op":"AddBounds","args":[1,-1]}]})", "none"},
       {R"({"op":"PowerBound","args":[-2,{"op":"Constant","value":3}]})", "-8.0 -8.0"},
       {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":-2}]})", "0.25 0.25"},
-      {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":0.5}]})", "none"},
+      // A power of any exponent, each end rounded outward from MPFR's power.
+      {R"({"op":"PowerBound","args":[2,{"op":"Constant","value":0.5}]})", "1.414213562373095 1.4142135623730951"},
+      {R"({"op":"PowerBound","args":[0.5625,0.5]})", "0.75 0.75"},
+      {R"({"op":"PowerBound","args":[-4,0.5]})", "none"},
+      {R"({"op":"PowerBound","args":[-1,{"op":"Constant","value":1.8446744073709552e+19,"literal_text":"18446744073709551617"}]})",
+       "-1.0 -1.0"},
+      {R"({"op":"PowerBound","args":[{"op":"Constant","value":1.8446744073709552e+19,"literal_text":"18446744073709551617"},1]})",
+       "1.8446744073709552e+19 1.8446744073709556e+19"},
+      {R"({"op":"PowerBound","args":[2,1e300]})", "1.7976931348623157e+308 null"},
       {R"({"op":"MaxBounds","args":[1,{"op":"Negate","args":[5]}]})", "1.0 1.0"},
       {R"({"op":"MultiplyBounds","args":[2,)" + std::string(kX) + "]}", "none"},
       // A root of a sum of squares is the root of its sum, which must not be

@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "ir/literal.h"
 #include "json/text.h"
 #include "kernel_harness.h"
+#include "result_harness.h"
 
 namespace quorlin {
 namespace {
@@ -2185,8 +2187,46 @@ std::vector<Reader> bound_readers() {
                 graph(R"({"op":"Add","args":[)" + variable("x") + "," + variable("y") + "]}",
                       R"("/args/0":[)" + one(b) + R"(],"/args/1":[)" + unit + "]");
        }},
+      {"DIVIDE", "PROPAGATE_ERROR_GRAPH",
+       [=](const std::string& b) {
+         // The denominator's error beside a readable exact value below d.
+         const std::string denominator =
+             R"({"component_id":"c2","source":"S","expression":null,"metric":"ABSOLUTE","bound":{"status":)"
+             R"("KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE","exact_value":0.5,"expression":)" + b +
+             R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"b"})";
+         return R"("kernel_checked":true,)" +
+                graph(R"({"op":"Divide","args":[)" + variable("x") + "," + variable("y") + "]}",
+                      R"("/args/0":[)" + verified_component("c1", "a", "0.001") + R"(],"/args/1":[)" + denominator +
+                          "]",
+                      R"("/":{"value_bounds":{"x_abs":1,"y_abs":1},"denominator_lower_bound":1e150})");
+       }},
       {"ANALYSIS", "BUILD_ERROR_ANALYSIS", [](const std::string& b) { return analysis_of({{b, ""}}); }},
+      {"OPERATOR_NORM", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":)" + b,
+                     {verified_component("c1", "a", "1", "L1")});
+       }},
+      {"X_ABS", compose,
+       [=](const std::string& b) {
+         return with(R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":)" + b + R"(,"y_abs":1})",
+                     {verified_component("c1", "a", "1"), unit});
+       }},
+      {"PROJECT", "ASSEMBLE_PROJECT_VERIFICATION",
+       [](const std::string& b) {
+         // A component's exact error beside a total of 1e200.
+         const std::string n = R"({"op":"FreeVariable","name":"n"})";
+         return R"("project":{"outputs":[{"output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED",)"
+                R"("status":"FULLY_VERIFIED","formula":)" + n + R"(,"residual":{"theory_expression":)" + n +
+                R"(},"range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED","total_bound":{"exact_value":1e200},)"
+                R"("error_components":[{"component_id":"c1","source":"CAST_ERROR","bound":{"status":)"
+                R"("KERNEL_VERIFIED_BOUND","exact_value":)" + b + "}}]}]}";
+       }},
   };
+}
+
+// The kernel that answers an operation: the project's, or error semantics'.
+const char* kernel_of(const std::string& operation) {
+  return operation == "ASSEMBLE_PROJECT_VERIFICATION" ? "F" : "C";
 }
 
 // Whether an answer says verified, within or proven: a composition's or a
@@ -2195,6 +2235,12 @@ bool claims_verified(const std::string& operation, const testing::KernelOutcome&
   if (outcome.response.empty()) return false;
   const json::Value response = json::parse(outcome.response);
   const json::Value& r = *response.get("result");
+  if (operation == "ASSEMBLE_PROJECT_VERIFICATION") {
+    for (const json::Value& row : r.get("end_to_end_claims")->as_array()[0].get("verification_matrix")->as_array()) {
+      if (row.get("layer")->as_string() == "ERROR") return row.get("status")->as_string() == "KERNEL_VERIFIED";
+    }
+    return false;
+  }
   if (operation == "BUILD_ERROR_ANALYSIS") {
     const json::Value& budget = *r.get("graph_enclosure")->get("error_budget");
     return r.get("total_status")->as_string() == "TOTAL_ERROR_BOUND_VERIFIED" ||
@@ -2210,26 +2256,53 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
     std::string bound;
     bool verified;  // in every reader
     bool halved = false;  // verified where it is halved, as the mean's bound is
+    // As a project component's exact error beside a total of 1e200, when
+    // it differs: an exact error is signed, so -5 is of size 5; one with no
+    // value is not compared, as one of numbers is not; and a range that
+    // symbols help make may pass any number.
+    std::optional<bool> project = std::nullopt;
   };
+  const std::string power = R"({"op":"PowerBound","args":[)";
+  auto power_of = [&](const std::string& base, const std::string& exponent) {
+    return power + base + "," + exponent + "]}";
+  };
+  const std::string wide_odd = "18446744073709551617";
   const std::vector<Shape> shapes = {
       // Certainly negative, or certainly without a value: no bound.
       {negated(sum_bounds("1", kEpsSquared)), false},
       {product_of("-1", sum_bounds("2", kEps)), false},
-      {rss({sum_bounds("-4", negated(kEpsSquared))}), false},
-      {quotient(kEps, "0"), false},
-      {quotient("1", product_of("0", kEps)), false},
-      {product_of("-1", R"({"value":5})"), false},
+      {rss({sum_bounds("-4", negated(kEpsSquared))}), false, false, true},
+      {quotient(kEps, "0"), false, false, true},
+      {quotient("1", product_of("0", kEps)), false, false, true},
+      {product_of("-1", R"({"value":5})"), false, false, true},
       // The same written another way.
-      {product_of("-1", R"({"value":{"value":5}})"), false},
+      {product_of("-1", R"({"value":{"value":5}})"), false, false, true},
       {product_of(R"({"value":-1})", sum_bounds("1", kEps)), false},
       {R"({"value":)" + negated(sum_bounds("1", kEps)) + "}", false},
       {negated(sum_bounds("1", R"("eps")")), false},
       {negated(sum_bounds("1", R"({"op":"Sym"})")), false},
       {sum_bounds("-1", negated(kEps)), false},
       {negated(max_of("1", kEps)), false},
-      {quotient(kEps, R"({"value":0})"), false},
-      {R"({"op":"PowerBound","args":[)" + product_of("0", kEps) + ",-1]}", false},
-      {rss({negated(sum_bounds("4", kEps))}), false},
+      {quotient(kEps, R"({"value":0})"), false, false, true},
+      {R"({"op":"PowerBound","args":[)" + product_of("0", kEps) + ",-1]}", false, false, true},
+      {rss({negated(sum_bounds("4", kEps))}), false, false, true},
+      // Powers without a real value: a negative base to a power no integer,
+      // 0 to a negative power; and -1 to an odd power past 2^64 however the
+      // power is written.
+      {power_of("-4", "0.5"), false, false, true},
+      {power_of(negated("2"), "1.5"), false, false, true},
+      {power_of("0", "-0.5"), false, false, true},
+      {power_of("0", negated(sum_bounds("1", kEps))), false, false, true},
+      {power_of(negated("1"), constant(wide_odd)), false, false, true},
+      {power_of(negated("1"), wide_odd), false, false, true},
+      {power_of(negated("1"), R"({"value":)" + wide_odd + "}"), false, false, true},
+      {power_of(negated("1"), R"({"value":)" + constant(wide_odd) + "}"), false, false, true},
+      // Powers past the doubles.
+      {power_of("2", "1e300"), false},
+      {power_of("2", wide_odd), false},
+      {power_of("0.5", "-1e300"), false},
+      {rss({power_of("1e300", "2.5")}), false},
+      {power_of(max_of("2", kEps), "1e300"), false},
       // Certainly beyond the doubles (a mean of two halves it).
       {product_of("2", max_of("1e308", kEps)), false, true},
       {sum_bounds("1e308", sum_bounds("1e308", kEps)), false, true},
@@ -2238,21 +2311,32 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       // Controls: ranges that merely reach 0 or below, or a divisor that may
       // be 0, keep their answer; bounds of symbols that state magnitudes
       // stay verified.
-      {sum_bounds("1", kEps), true},
-      {product_of("2", kEps), true},
-      {max_of("1", kEps), true},
-      {rss({kEpsSquared, "1"}), true},
-      {kEpsSquared, true},
-      {negated(kEps), true},
-      {quotient("1", kEps), true},
-      {product_of("2", max_of("1e100", kEps)), true},
+      {sum_bounds("1", kEps), true, false, false},
+      {product_of("2", kEps), true, false, false},
+      {max_of("1", kEps), true, false, false},
+      {rss({kEpsSquared, "1"}), true, false, false},
+      {kEpsSquared, true, false, false},
+      {negated(kEps), true, false, false},
+      {quotient("1", kEps), true, false, false},
+      {product_of("2", max_of("1e100", kEps)), true, false, false},
+      // Powers of every exponent that have a value within the doubles.
+      {power_of("4", "0.5"), true},
+      {power_of("0.5625", "0.5"), true},
+      {power_of(kEps, "0.5"), true, false, false},
+      {power_of("2", kEps), true, false, false},
+      {power_of(negated("1"), "18446744073709551616"), true},
+      {power_of(negated("1"), "18446744073709551618"), true},
+      {power_of("1", "1e300"), true},
+      {power_of("0.5", "1e300"), true},
   };
   for (const Reader& reader : bound_readers()) {
     for (const Shape& shape : shapes) {
-      const std::string request = testing::kernel_request("C", reader.operation, reader.members(shape.bound));
+      const std::string request = testing::kernel_request(kernel_of(reader.operation), reader.operation, reader.members(shape.bound));
       const testing::KernelOutcome outcome = run_kernel(request.c_str());
       EXPECT_EQ(outcome.error, "") << reader.name << ": " << request;
-      const bool expected = shape.verified || (shape.halved && reader.name == std::string("REDUCTION"));
+      const bool expected = reader.name == std::string("PROJECT")
+                                ? shape.project.value_or(shape.verified)
+                                : shape.verified || (shape.halved && reader.name == std::string("REDUCTION"));
       EXPECT_EQ(claims_verified(reader.operation, outcome), expected) << reader.name << ": " << request;
     }
   }
@@ -2338,6 +2422,129 @@ Judged judged_reciprocal(const Judged& d, const Rational& rounding) {
   return r;
 }
 
+// ---- powers, judged exactly ----
+
+// Past these sizes every end is beyond the doubles (or within their
+// smallest step of 0): the judge stops multiplying there.
+const Rational kHuge = power_of_two(4000);
+const Rational kNearZero = power_of_two(-4000);
+
+// m^n for m >= 0 and an integer n >= 0, enclosed outward by repeated
+// squaring: each step's exact value is cut to 80 bits toward `side` (-1 down,
+// 1 up), and a value past kHuge (or, going up, below kTiny) stops there.
+End magnitude_power(const End& m, const Integer& n, int side) {
+  if (n == 0) return finite_end(1);
+  if (m.infinite != 0) return m;
+  auto cut = [side](const Rational& r) {
+    if (r == 0) return r;
+    // r over 2^shift has 80 or 81 bits before the point; its integer part,
+    // taken toward `side`, times 2^shift is within 2^-79 of r.
+    const Integer& top = numerator(r);
+    const Integer& bottom = denominator(r);
+    const int shift = static_cast<int>(msb(top)) - static_cast<int>(msb(bottom)) - 80;
+    const Rational x = shift >= 0 ? Rational(top, bottom << shift) : Rational(top << -shift, bottom);
+    Integer whole = numerator(x) / denominator(x);
+    if (side > 0 && Rational(whole) != x) whole += 1;
+    return Rational(whole) * power_of_two(shift);
+  };
+  Rational result = 1, base = m.value;
+  for (Integer k = n; k != 0; k >>= 1) {
+    if (bit_test(k, 0)) result = cut(result * base);
+    if (k > 1) base = cut(base * base);
+    if (result > kHuge || base > kHuge) {
+      // Past kHuge for good when the base is above 1.
+      if (m.value > 1) return side < 0 ? finite_end(kHuge) : End{1, 0};
+    }
+    if (side > 0 && base < kNearZero && base != 0) base = kNearZero;
+    if (side > 0 && result < kNearZero && result != 0) return finite_end(kNearZero);
+    if (side < 0 && (base < kNearZero || result < kNearZero)) return finite_end(0);
+  }
+  return finite_end(result);
+}
+
+// x^n over a judged range, n an integer: the magnitudes' powers, signs kept
+// by an odd n, and the reciprocal of a negative one.
+Judged judged_integer_power(const Judged& x, const Integer& n, const Rational& rounding) {
+  const Integer size = n < 0 ? Integer(-n) : n;
+  const bool odd = bit_test(size, 0);
+  const End low = x.lo.infinite != 0 ? End{1, 0} : finite_end(magnitude(x.lo.value));
+  const End high = x.hi.infinite != 0 ? End{1, 0} : finite_end(magnitude(x.hi.value));
+  const bool holds_zero = end_sign(x.lo) <= 0 && end_sign(x.hi) >= 0;
+  const End least = holds_zero ? finite_end(0) : (below(low, high) ? low : high);
+  const End most = below(low, high) ? high : low;
+  Judged r{magnitude_power(least, size, -1), magnitude_power(most, size, 1), x.no_value};
+  if (odd && end_sign(x.lo) < 0) {
+    if (end_sign(x.hi) <= 0) {
+      r = {end_negated(r.hi), end_negated(r.lo), x.no_value};
+    } else {
+      r = {end_negated(magnitude_power(low, size, 1)), magnitude_power(high, size, 1), x.no_value};
+    }
+  }
+  return n < 0 ? judged_reciprocal(r, rounding) : r;
+}
+
+// The exact integer an exponent writes: a number, a "Constant" (an integer
+// beyond 64 bits by its own text), perhaps as {"value": n}.
+std::optional<Integer> written_integer(const json::Value& e) {
+  if (e.is_number()) {
+    const Rational r = exact(e.as_number());
+    if (denominator(r) != 1) return std::nullopt;
+    return numerator(r);
+  }
+  const json::Value* op = e.get("op");
+  if (!op) {
+    const json::Value* value = e.get("value");
+    return value ? written_integer(*value) : std::nullopt;
+  }
+  if (op->as_string() != "Constant") return std::nullopt;
+  if (const json::Value* text = e.get("literal_text")) return Integer(text->as_string().str());
+  return written_integer(*e.get("value"));
+}
+
+// x^p over a judged base and exponent: an integer exactly; a half-integer
+// (0.5, -1.5) as the root's integer power, over the base's values from 0 up;
+// a symbolic exponent whose ends are 0 or infinite by the corners, over a
+// base at or above 0. Anything else, or a base that may be negative beside
+// such an exponent, may be any real number.
+Judged judged_power(const Judged& base, const json::Value& exponent, const Judged& p, const Rational& rounding) {
+  const bool no_value = base.no_value || p.no_value;
+  const Judged anything{{-1, 0}, {1, 0}, no_value};
+  if (std::optional<Integer> n = written_integer(exponent)) return judged_integer_power(base, *n, rounding);
+  Judged x = base;
+  const bool half = exponent.is_number() && denominator(exact(exponent.as_number()) * 2) == 1;
+  if (half) {
+    if (end_sign(x.hi) < 0) return {finite_end(0), finite_end(0), true};
+    if (end_sign(x.lo) < 0) x.lo = finite_end(0);
+    const Integer k = numerator(exact(exponent.as_number()) * 2);
+    if (end_sign(x.hi) == 0 && k < 0) return {finite_end(0), finite_end(0), true};
+    auto root = [&](const End& e, int side) {
+      if (e.infinite != 0) return e;
+      const Range r = square_root(e.value);
+      return outward(finite_end(side < 0 ? r.lo : r.hi), side, side < 0 ? r.lo : r.hi, rounding);
+    };
+    return judged_integer_power({root(x.lo, -1), root(x.hi, 1), no_value}, k, rounding);
+  }
+  auto edge = [](const End& e) { return e.infinite != 0 || e.value == 0; };
+  if (end_sign(x.lo) < 0 || !edge(p.lo) || !edge(p.hi)) return anything;
+  // x^0 = 1; x^(+inf) is 0, 1 or +inf as x is below, at or above 1; x^(-inf)
+  // the other way round.
+  auto corner = [](const End& x, const End& q) {
+    if (q.infinite == 0) return finite_end(1);
+    if (x.infinite != 0) return q.infinite > 0 ? End{1, 0} : finite_end(0);
+    if (x.value == 1) return finite_end(1);
+    return (x.value > 1) == (q.infinite > 0) ? End{1, 0} : finite_end(0);
+  };
+  Judged r{{1, 0}, {-1, 0}, no_value};
+  for (const End& a : {x.lo, x.hi}) {
+    for (const End& q : {p.lo, p.hi}) {
+      const End c = corner(a, q);
+      if (below(c, r.lo)) r.lo = c;
+      if (below(r.hi, c)) r.hi = c;
+    }
+  }
+  return r;
+}
+
 // `rounding` 0 judges exactly.
 Judged judge(const json::Value& e, const Rational& rounding) {
   const Judged magnitudes{finite_end(0), {1, 0}};
@@ -2375,12 +2582,7 @@ Judged judge(const json::Value& e, const Rational& rounding) {
   }
   if (name == "MultiplyBounds") return judged_product(v[0], v[1], rounding);
   if (name == "DivideBounds") return judged_product(v[0], judged_reciprocal(v[1], rounding), rounding);
-  // "PowerBound" with the exponent 2, the only one drawn: the square of
-  // the largest magnitude, and of the smallest unless the range holds 0.
-  const Judged square = judged_product(v[0], v[0], rounding);
-  const bool holds_zero = end_sign(v[0].lo) <= 0 && end_sign(v[0].hi) >= 0;
-  return {holds_zero ? finite_end(0) : (below(square.lo, finite_end(0)) ? finite_end(0) : square.lo), square.hi,
-          v[0].no_value};
+  return judged_power(v[0], args->as_array()[1], v[1], rounding);
 }
 
 // What the judge finds certain of a bound: that it is no bound (certainly
@@ -2409,7 +2611,7 @@ std::string symbolic_bound(Draw& draw, int depth) {
     }
   }
   auto next = [&] { return symbolic_bound(draw, depth - 1); };
-  switch (draw.integer(0, 10)) {
+  switch (draw.integer(0, 11)) {
     case 0: return negated(next());
     case 1: return sum_bounds(next(), negated(next()));
     case 9: return max_of("1.7e308", next());
@@ -2417,6 +2619,18 @@ std::string symbolic_bound(Draw& draw, int depth) {
     case 2: return rss({next(), next()});
     case 3: return quotient(next(), next());
     case 4: return R"({"op":"PowerBound","args":[)" + next() + ",2]}";
+    case 11: {
+      // Every kind of exponent: fractions, symbols, integers past 2^64 (odd
+      // ones written bare, as a "Constant" and as {"value": n}) and past
+      // the doubles' reach.
+      static const char* const kExponents[] = {
+          "0.5", "1.5", "2.5", "-0.5", "-1.5", "3", "1e300", "-1e300", "18446744073709551617",
+          R"({"op":"Constant","value":18446744073709551617})", R"({"value":18446744073709551617})",
+          R"({"value":-18446744073709551617})"};
+      const int pick = draw.integer(0, 13);
+      std::string exponent = pick < 12 ? kExponents[pick] : pick == 12 ? variable("eps") : negated(variable("eps"));
+      return R"({"op":"PowerBound","args":[)" + next() + "," + exponent + "]}";
+    }
     case 5: return max_of(next(), next());
     case 6: return product_of(next(), next());
     case 7: return R"({"value":)" + next() + "}";
@@ -2432,20 +2646,27 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
     const std::string bound = symbolic_bound(draw, 3);
     // Certain claims are judged with each step rounded outward at least as
     // far as binary64 rounds it; whether e_y may reach d, exactly.
-    const Judged j = judge(json::parse(bound), kRounding);
-    const Judged exact_range = judge(json::parse(bound), 0);
+    // Read as the library reads a request, an integer beyond 64 bits
+    // keeping its text.
+    const Judged j = judge(ir::parse_keeping_integer_texts(bound), kRounding);
+    const Judged exact_range = judge(ir::parse_keeping_integer_texts(bound), 0);
     const bool refuted = certainly_no_bound(j);
     const bool too_large = !refuted && certainly_beyond_doubles(j);
     no_bound += refuted;
     beyond += too_large;
     for (const Reader& reader : readers) {
-      const std::string request = testing::kernel_request("C", reader.operation, reader.members(bound));
+      const std::string request = testing::kernel_request(kernel_of(reader.operation), reader.operation, reader.members(bound));
       const testing::KernelOutcome outcome = run_kernel(request.c_str());
       const bool said = claims_verified(reader.operation, outcome);
       verified += said;
       // A mean halves a bound, which may bring it back within the doubles.
+      // A project's exact error is signed, and one without a value is not
+      // compared: only one past the doubles refutes it.
       const bool halved = reader.name == std::string("REDUCTION");
-      if (said && (refuted || (too_large && !halved))) ADD_FAILURE() << reader.name << ": " << request;
+      const bool signed_error = reader.name == std::string("PROJECT");
+      if (said && ((refuted && !signed_error) || (too_large && !halved))) {
+        ADD_FAILURE() << reader.name << ": " << request;
+      }
     }
     // As a quotient's denominator error at d = 1: one that may reach d
     // leaves at least an obligation.
@@ -2492,6 +2713,19 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
            (whole.empty() ? "" : R"(,"/":[)" + component("c2", "a", whole) + "]") +
            R"(},"contracts":{"/":{"allow_exact_cancellation":true}})";
   };
+  // The same with a denominator error stated beside its exact value.
+  auto divide_over_exact = [&](const std::string& ey, const std::string& exact) {
+    const std::string denominator =
+        R"({"component_id":"c2","source":"S","expression":null,"metric":"ABSOLUTE","bound":{"status":"SYMBOLIC_BOUND",)"
+        R"("metric":"ABSOLUTE","exact_value":)" + exact + R"(,"expression":)" + ey +
+        R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"b"})";
+    return graph(R"({"op":"Divide","args":[)" + x + "," + y + "]}",
+                 at("/args/0", "0.001") + R"(,"/args/1":[)" + denominator + "]",
+                 R"("/":{"value_bounds":{"x_abs":1,"y_abs":1},"denominator_lower_bound":1})");
+  };
+  auto power_of = [](const std::string& base, const std::string& exponent) {
+    return R"({"op":"PowerBound","args":[)" + base + "," + exponent + "]}";
+  };
   const std::string half_over = R"({"args":[{"op":"Constant","value":0.5},{"op":"Constant","value":0.5}],"op":"DivideBounds"})";
   const std::vector<MendRow> rows = {
       // A denominator error certainly at or above d is refused, as 2 is.
@@ -2504,6 +2738,30 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
       {compose, quotient_over(kEps), crossing},
       {compose, quotient_over(product_of("0.001", kEps)), crossing},
       {compose, quotient_over(R"({"op":"Sym"})"), crossing},
+      // Certainly at or above d, whatever exact value is stated beside it:
+      // the bound is built from e_y.
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":0.5)"), refused_crossing},
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":{"value":0.5})"),
+       refused_crossing},
+      {compose, quotient_of(R"("expression":)" + max_of("2", kEps) + R"(,"exact_value":)" + negated("0.5")),
+       refused_crossing},
+      {compose, quotient_of(R"("expression":)" + power_of("4", "0.5") + R"(,"exact_value":0.5)"), refused_crossing},
+      {compose, quotient_of(R"("expression":2,"exact_value":0.5)"), refused_crossing},
+      // One that only may reach d, beside a readable exact value below d,
+      // holds under the assumption of a denominator separated from zero.
+      {compose, quotient_of(R"("expression":)" + kEps + R"(,"exact_value":0.5)"),
+       verified + R"({"args":[)" + kEps + R"(,{"args":[{"args":[{"op":"Constant","value":-1},)" + kEps +
+           R"(],"op":"MultiplyBounds"},{"op":"Constant","value":1}],"op":"AddBounds"}],"op":"DivideBounds"})"},
+      {propagate, divide_over_exact(max_of("2", kEps), "0.5"),
+       unresolved + constant("0") + " GRAPH_PROPAGATION_UNRESOLVED CUSTOM_COMPOSITION_CONTRACT_REQUIRED"},
+      // An integer exponent beyond 64 bits keeps its digits in the bound
+      // written, however it was written.
+      {compose, R"("kernel_checked":true,)" + sum_of({power_of("1", "18446744073709551617")}),
+       verified + R"({"args":[1,{"literal_text":"18446744073709551617","op":"Constant",)"
+                  R"("value":1.8446744073709552e+19}],"op":"PowerBound"})"},
+      {compose, R"("kernel_checked":true,)" + sum_of({power_of("1", R"({"value":18446744073709551617})")}),
+       verified + R"({"args":[1,{"value":{"literal_text":"18446744073709551617","op":"Constant",)"
+                  R"("value":1.8446744073709552e+19}}],"op":"PowerBound"})"},
       // A number below d stays verified.
       {compose, quotient_over("0.5"),
        verified + R"({"args":[{"op":"Constant","value":0.501},{"op":"Constant","value":0.5}],"op":"DivideBounds"})"},
@@ -2543,6 +2801,17 @@ TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
        {std::string("-2"), negated("2"), std::string(R"({"value":-2})"), negated(rss({"4"})), sum_bounds("0.1", "-1"),
         negated(sum_bounds("1", kEpsSquared)), quotient(kEps, "0"), product_of("-1", R"({"value":5})")}) {
     EXPECT_EQ(analysis_summary(analysis_of({{bound, ""}})), untold) << bound;
+  }
+  // A kernel-verified proof that states no bound at all states no
+  // magnitude either: null, {} or none.
+  const std::string stated_none = analysis_of({{"null", ""}});
+  const std::string no_bound_at_all =
+      "BOUND_UNRESOLVED TOTAL_ERROR_BOUND_UNRESOLVED TOLERANCE_NOT_SPECIFIED TOTAL_TOLERANCE_NOT_PROVEN " +
+      constant("0") + R"( ["approximation-t","bound-approximation-t"])";
+  for (const std::string& members :
+       {stated_none, testing::replace_all(stated_none, R"("error_bound":{"bound":null})", R"("error_bound":{})"),
+        testing::replace_all(stated_none, R"("error_bound":{"bound":null},)", "")}) {
+    EXPECT_EQ(analysis_summary(members), no_bound_at_all) << members;
   }
   EXPECT_EQ(analysis_summary(analysis_of({{"0.25", ""}})),
             "KERNEL_VERIFIED_BOUND TOTAL_ERROR_BOUND_VERIFIED KNOWN_BOUND_WITHIN_TOLERANCE TOTAL_TOLERANCE_PROVEN " +

@@ -1076,6 +1076,11 @@ TEST(VerifyPair, JsonIntegersBeyondSixtyFourBitsAreTheIntegersWritten) {
        binary_ir("Add", constant_ir("18446744073709551616"), x), "UNRESOLVED"},
       {"10^20 + 1 against 10^20", constant_ir("100000000000000000001"), constant_ir("100000000000000000000"),
        "UNRESOLVED"},
+      // An operand written bare is a Constant of the integer written too.
+      {"x + (2^64 + 1) written bare against 2^64 + x", binary_ir("Add", x, "18446744073709551617"),
+       binary_ir("Add", constant_ir("18446744073709551616"), x), "UNRESOLVED"},
+      {"x + (2^64 + 1) written bare against (2^64 + 1) + x", binary_ir("Add", x, "18446744073709551617"),
+       binary_ir("Add", constant_ir("18446744073709551617"), x), "EXACT_EQUALITY"},
       // Controls.
       {"x + (2^64 + 1) against (2^64 + 1) + x", binary_ir("Add", x, constant_ir("18446744073709551617")),
        binary_ir("Add", constant_ir("18446744073709551617"), x), "EXACT_EQUALITY"},

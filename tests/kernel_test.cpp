@@ -517,4 +517,19 @@ TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
             kUnsupportedOperation);
 }
 
+// An integer beyond 64 bits becomes a Constant of its text only where it
+// stands as an operand; anywhere else in a request it is data, read as the
+// number it is, and {"value": n} outside "args" stays the record written.
+TEST(KernelRequests, IntegersBeyondSixtyFourBitsOutsideOperandsStayData) {
+  const quorlin::json::Value result = quorlin::testing::kernel_result(
+      "E", "ASSEMBLE_PROVENANCE",
+      R"("environment":{"stated":{"value":18446744073709551617},"listed":[18446744073709551617],)"
+      R"("node":{"op":"F","args":[{"value":18446744073709551617}]}})");
+  const quorlin::json::Value* metadata = result.get("graph")->get("nodes")->as_array().at(0).get("metadata");
+  ASSERT_NE(metadata, nullptr);
+  EXPECT_EQ(quorlin::json::to_compact(*metadata),
+            R"({"listed":[1.8446744073709552e+19],"node":{"args":[{"value":{"literal_text":"18446744073709551617",)"
+            R"("op":"Constant","value":1.8446744073709552e+19}}],"op":"F"},"stated":{"value":1.8446744073709552e+19}})");
+}
+
 }  // namespace

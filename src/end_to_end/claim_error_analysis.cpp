@@ -268,33 +268,50 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   }
 
   // A total below the exact error of one component cannot be what the
-  // components compose to, so the error layer does not vouch for it.
-  // Both are read as a bound expression: the component's largest magnitude
-  // against the total's least value. An exact error that symbols help make
-  // contradicts the total only when its least magnitude, each symbol any
-  // magnitude, is above the total's largest value (max(0.75, eps) is above
-  // 0.5; max(0.3, eps) may not be).
+  // components compose to, so the error layer does not vouch for it. A
+  // numeric total against a numeric exact error: the component's largest
+  // magnitude against the total's least value. Where symbols help make
+  // either, both are read as ranges, each symbol any magnitude: a component
+  // whose least magnitude lies above the total's largest value contradicts
+  // it (max(0.75, eps) against 0.5), and one whose largest magnitude may lie
+  // above the total's least value leaves that open (max(0.3, eps) against
+  // 0.5, max(1.1, eps) against max(1, eps)). A component stating the
+  // total's own expression is not above it.
   json::Array below_total;
-  if (std::optional<StatedError> total = total_bound_value(shown_total_bound(output))) {
-    for (const json::Value& component : components) {
-      const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
-      if (!exact || exact->is_null()) continue;
-      std::optional<StatedError> error = stated_error(*exact);
-      bool above = error && json::compare_numbers(error->magnitude(), total->lower) > 0;
-      if (!error && is_bound_expression(*exact)) {
-        const std::optional<error_semantics::NumericRange> range =
-            error_semantics::extent(*error_semantics::stated_expression(*exact));
-        above = range && json::compare_numbers(json::Number::from_double(error_semantics::magnitude_downward(*range)),
-                                               total->upper) > 0;
-      }
-      if (above) below_total.push_back(component_id(component));
+  json::Array may_be_below_total;
+  const json::Value* total_member = total_bound_member(shown_total_bound(output));
+  const json::Value* total_stated = total_member ? error_semantics::stated_expression(*total_member) : nullptr;
+  const std::optional<StatedError> total = total_bound_value(shown_total_bound(output));
+  // A numeric total below 0 bounds nothing to compare with.
+  const bool numeric_total = total_member && stated_error(*total_member);
+  const bool comparable = numeric_total ? total.has_value() : !total_bound_unreadable(shown_total_bound(output));
+  const std::optional<error_semantics::NumericRange> total_range =
+      total_stated && comparable ? error_semantics::extent(*total_stated) : std::nullopt;
+  for (const json::Value& component : components) {
+    const json::Value* exact = json::find_pointer(component, "/bound/exact_value");
+    if (!exact || exact->is_null()) continue;
+    std::optional<StatedError> error = stated_error(*exact);
+    if (total && error) {
+      if (json::compare_numbers(error->magnitude(), total->lower) > 0) below_total.push_back(component_id(component));
+      continue;
+    }
+    const json::Value* stated = error_semantics::stated_expression(*exact);
+    if (!stated || !total_range || *stated == *total_stated) continue;
+    const std::optional<error_semantics::NumericRange> range = error_semantics::extent(*stated);
+    if (range && error_semantics::magnitude_downward(*range) > total_range->upper) {
+      below_total.push_back(component_id(component));
+    } else if (range && error_semantics::magnitude_upward(*range) > total_range->lower) {
+      may_be_below_total.push_back(component_id(component));
     }
   }
   facts.total_contradicted = !below_total.empty();
+  facts.total_may_be_exceeded = !may_be_below_total.empty();
   facts.exact_error_unreadable = exact_error_unreadable;
   // A total stated in a form no reader reads proves nothing.
   const bool total_unreadable = total_bound_unreadable(shown_total_bound(output));
-  if (facts.total_contradicted || total_unreadable) facts.error_status = LayerStatus::Unresolved;
+  if (facts.total_contradicted || facts.total_may_be_exceeded || total_unreadable) {
+    facts.error_status = LayerStatus::Unresolved;
+  }
 
   if (!duplicates.empty()) {
     facts.obligations.push_back(obligation(ObligationKind::SharedErrorCauseDeduplicated, ObligationStatus::Resolved,
@@ -309,6 +326,11 @@ ErrorFacts error_facts(const json::Value& output, const NumericFacts& numeric, c
   if (facts.total_contradicted) {
     facts.obligations.push_back(obligation(ObligationKind::TotalBoundBelowComponentError,
                                            ObligationStatus::Unresolved, "component_ids", std::move(below_total)));
+  }
+  if (facts.total_may_be_exceeded) {
+    facts.obligations.push_back(obligation(ObligationKind::TotalBoundMayBeBelowComponentError,
+                                           ObligationStatus::Unresolved, "component_ids",
+                                           std::move(may_be_below_total)));
   }
   if (total_unreadable) {
     facts.obligations.push_back(obligation(ObligationKind::TotalBoundUnreadable, ObligationStatus::Unresolved));

@@ -95,6 +95,9 @@ struct ErrorFacts {
   json::Array obligations;
   // The shown total bound lies below the exact error of a component.
   bool total_contradicted = false;
+  // The exact error of a component, read as a range, may lie above the
+  // shown total's.
+  bool total_may_be_exceeded = false;
   // A component states its exact error in a form no reader reads.
   bool exact_error_unreadable = false;
 };

@@ -212,6 +212,7 @@ EnumSchema<end_to_end::ObligationKind> Codec<end_to_end::ObligationKind>::descri
       {K::SharedErrorCauseDeduplicated, "SHARED_ERROR_CAUSE_DEDUPLICATED"},
       {K::ErrorSourceUnresolved, "ERROR_SOURCE_UNRESOLVED"},
       {K::TotalBoundBelowComponentError, "TOTAL_BOUND_BELOW_COMPONENT_ERROR"},
+      {K::TotalBoundMayBeBelowComponentError, "TOTAL_BOUND_MAY_BE_BELOW_COMPONENT_ERROR"},
       {K::TotalBoundUnreadable, "TOTAL_BOUND_UNREADABLE"},
       {K::FfiRepresentationRangeUnresolved, "FFI_REPRESENTATION_RANGE_UNRESOLVED"},
       {K::TheoryExpressionMissing, "THEORY_EXPRESSION_MISSING"},

@@ -24,6 +24,7 @@ enum class ObligationKind {
   SharedErrorCauseDeduplicated,
   ErrorSourceUnresolved,
   TotalBoundBelowComponentError,
+  TotalBoundMayBeBelowComponentError,
   TotalBoundUnreadable,
   FfiRepresentationRangeUnresolved,
   TheoryExpressionMissing,

@@ -200,10 +200,12 @@ std::optional<ToleranceStatus> tolerance_status(const json::Value& output, const
   if (!tolerance) return std::nullopt;
   // The tolerance holds only when the bound shown is within it and no other
   // error the output states is larger, each compared by its largest
-  // magnitude; a total contradicted by a component's exact error proves
-  // nothing, and neither does a bound expression whose size cannot be read
-  // nor a component's exact error that no reader reads.
-  if (error.total_contradicted || error.exact_error_unreadable || !has_known_bound(output)) {
+  // magnitude; a total contradicted by a component's exact error, or that
+  // one may exceed, proves nothing, and neither does a bound expression
+  // whose size cannot be read nor a component's exact error that no reader
+  // reads.
+  if (error.total_contradicted || error.total_may_be_exceeded || error.exact_error_unreadable ||
+      !has_known_bound(output)) {
     return ToleranceStatus::TotalToleranceNotProven;
   }
   for (const json::Value* member : stated_error_members(output)) {

@@ -166,8 +166,10 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
             member_if_present(&proof, "domain"), std::move(evidence));
   // A bound the proof claims, which no reader can size, leaves the known
   // bound's size untold, and says so by an obligation; so does one that
-  // states no magnitude.
-  if ((unreadable || no_magnitude) && error_semantics::is_known_status(proof_bound.status)) {
+  // states no magnitude, and a kernel-verified proof that states no bound
+  // at all (null, {} or none): its error is of no size the known bound holds.
+  const bool stated_none = proof_status.starts_with("KERNEL_VERIFIED") && !bound_value;
+  if (((unreadable || no_magnitude) && error_semantics::is_known_status(proof_bound.status)) || stated_none) {
     state.unreadable_known_bound = true;
     const std::string description = unreadable ? "The error bound of " + id + " is in a form no bound reader reads"
                                                : "The error bound of " + id + " states no magnitude";

@@ -8,6 +8,8 @@
 
 #include "digest/digest.h"
 #include "interval/directed_rounding.h"
+#include "interval/elementary.h"
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
@@ -137,22 +139,6 @@ NumericRange integer_power(NumericRange r, std::uint64_t n) {
   if (r.upper <= 0) return {-high, -low};
   const double negative_end = integer_power({0.0, -r.lower}, n).upper;
   return {-negative_end, high};
-}
-
-// An exact integer exponent's sign and magnitude; nothing for a fraction or
-// a magnitude of 2^64 or more.
-std::optional<std::pair<bool, std::uint64_t>> integer_exponent(const json::Value& v) {
-  constexpr double kTwoTo64 = 18446744073709551616.0;
-  std::optional<std::pair<double, double>> parts = exact_parts(v);
-  if (!parts || std::trunc(parts->first) != parts->first || std::fabs(parts->first) >= kTwoTo64) {
-    return std::nullopt;
-  }
-  const bool negative = parts->first < 0;
-  const double high = std::fabs(parts->first);
-  const double low = negative ? -parts->second : parts->second;
-  // Unsigned arithmetic wraps, so adding a negative low part subtracts it.
-  return std::pair<bool, std::uint64_t>{
-      negative, static_cast<std::uint64_t>(high) + static_cast<std::uint64_t>(static_cast<std::int64_t>(low))};
 }
 
 bool finite_range(NumericRange r) { return std::isfinite(r.lower) && std::isfinite(r.upper); }
@@ -398,16 +384,89 @@ Wide wide_power(Wide base, std::uint64_t n, Rounding r) {
   return result;
 }
 
-// x^n over the values of a, n >= 0.
-Extent extent_power(const Extent& a, std::uint64_t n) {
+interval::Rounding interval_rounding(Rounding r) {
+  return r == Rounding::Upward ? interval::Rounding::Up : interval::Rounding::Down;
+}
+
+// x^p for x >= 0, rounded in r: MPFR's correctly rounded power, with the
+// limits at the ends (0^p is +inf for p < 0, inf^p is 0, x^(+-inf) 0, 1 or
+// inf) and 0^0 = 1.
+Wide wide_real_power(Wide x, double p, Rounding r) {
+  if (p == 0.0) return wide_of(1.0);
+  if (sign(x) == 0) return p > 0 ? Wide{} : Wide{INFINITY, 0};
+  if (unbounded(x)) return p > 0 ? Wide{INFINITY, 0} : Wide{};
+  if (std::isinf(p)) {
+    const int c = compare(x, wide_of(1.0));
+    if (c == 0) return wide_of(1.0);
+    return (c > 0) == (p > 0) ? Wide{INFINITY, 0} : Wide{};
+  }
+  const interval::Scaled power = interval::scaled_power(x.mantissa, x.exponent, p, interval_rounding(r));
+  if (std::isnan(power.mantissa)) return Wide{toward(r, INFINITY, 0.0), 0};
+  return wide(power.mantissa, power.exponent, r);
+}
+
+// An exponent certainly one integer: its sign, whether it is odd, and its
+// magnitude, exactly when below 2^64, else as the doubles around it.
+struct IntegerExponent {
+  bool negative = false;
+  bool odd = false;
+  std::optional<std::uint64_t> exact;
+  double low = 0.0, high = 0.0;
+};
+
+// x^n over the magnitudes of x in [least, most], rounded in r.
+Wide magnitude_power(Wide w, const IntegerExponent& n, Rounding r) {
+  if (n.exact) return wide_power(w, *n.exact, r);
+  // Past 2^64: monotone in n for a fixed base, so one end of n's range.
+  const Wide a = wide_real_power(w, n.low, r), b = wide_real_power(w, n.high, r);
+  return r == Rounding::Upward ? larger(a, b) : smaller(a, b);
+}
+
+// x^n over the values of a, n an integer.
+Extent extent_power(const Extent& a, const IntegerExponent& n) {
   const Wide low = magnitude(a.lower), high = magnitude(a.upper);
   const bool holds_zero = sign(a.lower) <= 0 && sign(a.upper) >= 0;
   const Wide least = holds_zero ? Wide{} : smaller(low, high), most = larger(low, high);
-  Extent r{wide_power(least, n, Rounding::Downward), wide_power(most, n, Rounding::Upward), a.without_value};
-  if (n % 2 == 0 || sign(a.lower) >= 0) return r;
-  // An odd power keeps signs.
-  if (sign(a.upper) <= 0) return extent_negated(r);
-  return {opposite(wide_power(low, n, Rounding::Upward)), wide_power(high, n, Rounding::Upward), a.without_value};
+  Extent r{magnitude_power(least, n, Rounding::Downward), magnitude_power(most, n, Rounding::Upward), a.without_value};
+  if (n.odd && sign(a.lower) < 0) {
+    // An odd power keeps signs.
+    if (sign(a.upper) <= 0) {
+      r = extent_negated(r);
+    } else {
+      r = {opposite(magnitude_power(low, n, Rounding::Upward)), magnitude_power(high, n, Rounding::Upward),
+           a.without_value};
+    }
+  }
+  return n.negative ? extent_reciprocal(r) : r;
+}
+
+// x^p over the values of a base and an exponent that is not certainly one
+// integer. A base certainly at or above 0 gives x^p over both ranges, from
+// the corners of the box (x^p is monotone in each of x and p); 0 to a power
+// certainly negative has none. Below 0 only an integer power has a real
+// value: a base certainly negative beside an exponent certainly no integer
+// has none, and one that may be negative is read over its values from 0 up;
+// beside an exponent that may be an integer nothing is known of the power.
+Extent extent_real_power(Extent base, const Extent& exponent) {
+  const bool without_value = base.without_value || exponent.without_value;
+  const Extent anything{Wide{-INFINITY, 0}, Wide{INFINITY, 0}, without_value};
+  const double p_low = to_double(exponent.lower, Rounding::Downward);
+  const double p_high = to_double(exponent.upper, Rounding::Upward);
+  const bool no_integer = std::isfinite(p_low) && std::isfinite(p_high) && std::ceil(p_low) > p_high;
+  if (sign(base.lower) < 0) {
+    if (!no_integer) return anything;
+    if (sign(base.upper) < 0) return {Wide{}, Wide{}, true};
+    base.lower = Wide{};
+  }
+  if (sign(base.upper) == 0 && p_high < 0) return {Wide{}, Wide{}, true};
+  Extent r{Wide{INFINITY, 0}, Wide{-INFINITY, 0}, without_value};
+  for (Wide x : {base.lower, base.upper}) {
+    for (double p : {p_low, p_high}) {
+      r.lower = smaller(r.lower, wide_real_power(x, p, Rounding::Downward));
+      r.upper = larger(r.upper, wide_real_power(x, p, Rounding::Upward));
+    }
+  }
+  return r;
 }
 
 // The root of a sum, over the values where the sum is not negative.
@@ -417,11 +476,12 @@ Extent extent_root(const Extent& total) {
           total.without_value};
 }
 
-// The extent of a node from its operands' extents; a node the reader cannot
-// evaluate (an operation it does not know, a wrong operand count, an
-// exponent that is not an integer) is a leaf of its own, though a part
-// without a value leaves it without one.
-Extent node_extent(std::string_view op, const json::Array& args, const std::vector<Extent>& operands) {
+// The extent of a node from its operands' extents (and, for a power, its
+// exponent when that is certainly one integer); a node the reader cannot
+// evaluate (an operation it does not know, a wrong operand count) is a leaf
+// of its own, though a part without a value leaves it without one.
+Extent node_extent(std::string_view op, const std::vector<Extent>& operands,
+                   const std::optional<IntegerExponent>& exponent) {
   Extent leaf = kMagnitudes;
   for (const Extent& e : operands) leaf.without_value = leaf.without_value || e.without_value;
   if (op == kAddBoundsOp || op == kRootSumSquaresOp) {
@@ -441,12 +501,45 @@ Extent node_extent(std::string_view op, const json::Array& args, const std::vect
   if (op == kMultiplyBoundsOp) return extent_product(operands[0], operands[1]);
   if (op == kDivideBoundsOp) return extent_product(operands[0], extent_reciprocal(operands[1]));
   if (op == kPowerBoundOp) {
-    std::optional<std::pair<bool, std::uint64_t>> exponent = integer_exponent(args[1]);
-    if (!exponent) return leaf;
-    const Extent power = extent_power(operands[0], exponent->second);
-    return exponent->first ? extent_reciprocal(power) : power;
+    return exponent ? extent_power(operands[0], *exponent) : extent_real_power(operands[0], operands[1]);
   }
   return leaf;
+}
+
+// An exponent certainly one integer, however it is written: a number or a
+// "Constant" (an integer beyond 64 bits by its text, beside the double
+// nearest it), each perhaps stated as {"value": n}, or a part numbers alone
+// make whose range is one integral double. Nothing for any other exponent.
+std::optional<IntegerExponent> integer_exponent(const json::Value& v, std::optional<NumericRange> range) {
+  constexpr double kTwoTo64 = 18446744073709551616.0;
+  const json::Value* stated = stated_expression(v);
+  const json::Object* object = stated ? stated->if_object() : nullptr;
+  if (object && ir::operation_of(*object) == kConstantOp) {
+    if (std::optional<ir::WrittenInteger> written = ir::written_integer_beyond_value(*object)) {
+      const NumericRange r = *numeric_range(*stated);
+      const bool negative = r.upper < 0;
+      return IntegerExponent{negative, written->odd, std::nullopt, std::fabs(negative ? r.upper : r.lower),
+                             std::fabs(negative ? r.lower : r.upper)};
+    }
+  }
+  if (std::optional<std::pair<double, double>> parts = stated ? exact_parts(*stated) : std::nullopt) {
+    if (std::trunc(parts->first) == parts->first && std::fabs(parts->first) < kTwoTo64) {
+      const bool negative = parts->first < 0;
+      const double high = std::fabs(parts->first);
+      const double low = negative ? -parts->second : parts->second;
+      // Unsigned arithmetic wraps, so adding a negative low part subtracts it.
+      const std::uint64_t n =
+          static_cast<std::uint64_t>(high) + static_cast<std::uint64_t>(static_cast<std::int64_t>(low));
+      return IntegerExponent{negative, n % 2 == 1, n, static_cast<double>(n), static_cast<double>(n)};
+    }
+  }
+  if (!range || range->lower != range->upper || std::trunc(range->lower) != range->lower) return std::nullopt;
+  const bool negative = range->lower < 0;
+  const double n = std::fabs(range->lower);
+  // Past 2^64 a double is even, as every one at or above 2^53 is.
+  if (n >= kTwoTo64) return IntegerExponent{negative, false, std::nullopt, n, n};
+  const auto exact = static_cast<std::uint64_t>(n);
+  return IntegerExponent{negative, exact % 2 == 1, exact, n, n};
 }
 
 // What reading a bound expression as numbers gives: its range when numbers
@@ -531,7 +624,9 @@ Reading read_numbers(const json::Value& v) {
     numbers_alone = numbers_alone && operands.back().size.has_value();
     ranged = ranged && operands.back().range.has_value();
   }
-  const Extent extent = node_extent(op, *args, extents);
+  std::optional<IntegerExponent> exponent;
+  if (op == kPowerBoundOp && operands.size() == 2) exponent = integer_exponent((*args)[1], operands[1].range);
+  const Extent extent = node_extent(op, extents, exponent);
   extents.clear();
   auto with_extent = [&](Reading r) {
     r.extent = extent;
@@ -563,21 +658,25 @@ Reading read_numbers(const json::Value& v) {
   if (!evaluable || !numbers_alone) return with_extent(parts_apart());
   auto range_of = [&](std::size_t i) { return *operands[i].range; };
   Reading result;
-  if (op == kPowerBoundOp) {
-    std::optional<std::pair<bool, std::uint64_t>> exponent =
-        operands.size() == 2 ? integer_exponent((*args)[1]) : std::nullopt;
-    if (!exponent) return with_extent(parts_apart());
-    if (!exponent->first) {
-      result.size = size_power(*operands[0].size, exponent->second);
-      if (ranged) result.range = computed(integer_power(range_of(0), exponent->second));
-    } else if (!ranged) {
+  if (op == kPowerBoundOp && exponent && exponent->exact && operands.size() == 2) {
+    if (!exponent->negative) {
+      result.size = size_power(*operands[0].size, *exponent->exact);
+      if (ranged) result.range = computed(integer_power(range_of(0), *exponent->exact));
+    } else if (!operands[0].range) {
       return with_extent(parts_apart());
     } else {
-      NumericRange r = integer_power(range_of(0), exponent->second);
+      NumericRange r = integer_power(range_of(0), *exponent->exact);
       if (holds_zero(r)) return with_extent(kNoReciprocal);
       result.range = computed(reciprocal(r));
       result.size = size_quotient(size_of(1.0), size_of(magnitude_downward(r)));
     }
+  } else if (op == kPowerBoundOp && operands.size() == 2) {
+    // Any other power of numbers: its range is its extent, its size the
+    // larger magnitude of the two ends, each rounded outward.
+    if (extent.without_value) return with_extent(kNoReal);
+    result.range = NumericRange{to_double(extent.lower, Rounding::Downward), to_double(extent.upper, Rounding::Upward)};
+    const Wide most = larger(magnitude(extent.lower), magnitude(extent.upper));
+    result.size = unbounded(most) ? Size{INFINITY, 0} : Size{most.mantissa, most.exponent};
   } else if (op == kAddBoundsOp) {
     NumericRange total{0, 0};
     Size size;
@@ -647,6 +746,11 @@ std::optional<double> numeric(const json::Value& v) {
 std::optional<NumericRange> numeric_range(const json::Value& v) {
   std::optional<std::pair<double, double>> parts = exact_parts(v);
   if (!parts) return std::nullopt;
+  // An integer beyond 64 bits kept by its text lies on one side of its value.
+  const json::Object* object = v.if_object();
+  if (std::optional<ir::WrittenInteger> written = object ? ir::written_integer_beyond_value(*object) : std::nullopt) {
+    return range_of_parts({parts->first, static_cast<double>(written->side)});
+  }
   return range_of_parts(*parts);
 }
 

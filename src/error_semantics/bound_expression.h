@@ -59,7 +59,10 @@ std::optional<NumericRange> numeric_range(const json::Value& v);
 // The range of a bound expression made of numbers alone: numbers (an operand
 // written {"value": n}, nested or not, being n), "Constant",
 // "AddBounds", "MultiplyBounds", "DivideBounds" (a denominator away from 0),
-// "PowerBound" (an integral exponent), "MaxBounds", "Negate" and
+// "PowerBound" (any exponent; an integer one however it is written, an
+// integer beyond 64 bits by its "literal_text" with its parity; another over
+// a base at or above 0 by MPFR's power, none for a negative base or for 0
+// to a negative power), "MaxBounds", "Negate" and
 // "RootSumSquares" (the square root of the sum of its operands, which must
 // not be negative), each end rounded outward. Nothing when any leaf is
 // symbolic or a node malformed, or some part has no finite range.
@@ -72,7 +75,9 @@ std::optional<NumericRange> evaluate(const json::Value& v);
 // [2, +inf). An end past binary64 is an infinity, or the largest double on
 // the side that keeps the range enclosing. Nothing when the bound certainly
 // has no value (a root of a sum certainly below 0, a division by a divisor
-// certainly 0). Numbers alone give a range holding their value.
+// certainly 0, a base certainly below 0 to a power certainly no integer, 0
+// to a power certainly below 0). Numbers alone give a range holding their
+// value.
 std::optional<NumericRange> extent(const json::Value& v);
 
 // Whether some part of a bound expression made of numbers alone has no finite
@@ -80,7 +85,7 @@ std::optional<NumericRange> extent(const json::Value& v);
 // zero, a root of a sum of zeros), a negative power of such a base, a value
 // past binary64, a "Constant" whose value is null, a "RootSumSquares" whose
 // sum may be negative (beside symbols too: a number below 0 among its
-// operands). Such a bound may hold, but nothing can tell its size.
+// operands), a power without a real value. Such a bound may hold, but nothing can tell its size.
 // A value is measured without an exponent limit, "RootSumSquares" included,
 // so a step that passes binary64 on the way to a value it holds (the square
 // of 1e200 under a root, (1e300)^2 times 1e-300) does not count; `evaluate`

@@ -293,20 +293,21 @@ void quotient_rule(RuleState& state) {
     size_untold = !exact.range;
   }
   // A known error bound with such a part may reach d as well. One that
-  // numbers make is compared with d where the quotient is built. Without a
-  // readable exact value, one that symbols help make is compared by its
-  // extent, each symbol any magnitude: the bound built holds only while
-  // e_y < d, so one that may reach d leaves that an obligation, and one
-  // certainly at or above d is refused below. A readable exact value below d
-  // already keeps the denominator away from zero.
+  // numbers make is compared with d where the quotient is built; one that
+  // symbols help make, by its extent, each symbol any magnitude. The bound
+  // is built from e_y and holds only while e_y < d, so one certainly at or
+  // above d is refused below whatever exact value is stated. One that only
+  // may reach d leaves that an obligation, unless a readable exact value
+  // below d keeps the denominator away from zero: the bound then holds under
+  // the assumption of a denominator separated from zero, which it states.
   bool symbolic_at_or_above_d = false;
   if (state.known.size() == 2) {
     const json::Value& ey = bound_expression_ref(state.known[1]);
     size_untold = size_untold || holds_unenclosed_part(ey);
-    if (!evaluate(ey) && d && !v) {
+    if (!evaluate(ey) && d) {
       const std::optional<NumericRange> range = extent(ey);
       symbolic_at_or_above_d = range && range->lower >= *d;
-      size_untold = size_untold || (range && range->upper >= *d && !symbolic_at_or_above_d);
+      size_untold = size_untold || (!v && range && range->upper >= *d && !symbolic_at_or_above_d);
     }
   }
   const json::Value* x = value_bound(state, "x_abs");

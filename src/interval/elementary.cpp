@@ -146,4 +146,21 @@ double power(double base, double exponent, Rounding rounding) { return rounded(p
 
 analysis::Interval power_bounds(double base, double exponent) { return bounds(power_at(base, exponent)); }
 
+Scaled scaled_power(double mantissa, std::int64_t exponent, double power, Rounding rounding) {
+  MpfrSettings settings;
+  MPFR_DECL_INIT(x, kDoublePrecision);
+  MPFR_DECL_INIT(y, kDoublePrecision);
+  MPFR_DECL_INIT(result, kDoublePrecision);
+  // Both conversions and the scaling are exact.
+  mpfr_set_d(x, mantissa, MPFR_RNDN);
+  mpfr_mul_2si(x, x, static_cast<long>(exponent), MPFR_RNDN);
+  mpfr_set_d(y, power, MPFR_RNDN);
+  mpfr_pow(result, x, y, mode(rounding));
+  if (mpfr_inf_p(result)) return {mpfr_sgn(result) > 0 ? INFINITY : -INFINITY, 0};
+  if (mpfr_zero_p(result) || mpfr_nan_p(result)) return {mpfr_nan_p(result) ? NAN : 0.0, 0};
+  long scale = 0;
+  const double m = mpfr_get_d_2exp(&scale, result, mode(rounding));  // exact: the result has 53 bits
+  return {m, static_cast<std::int64_t>(scale)};
+}
+
 }  // namespace quorlin::interval

@@ -25,6 +25,8 @@
 // ran within it.
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/evidence.h"
 
 namespace quorlin::interval {
@@ -70,5 +72,19 @@ analysis::Interval elementary_bounds(Elementary function, double x);
 // or in both.
 double power(double base, double exponent, Rounding rounding);
 analysis::Interval power_bounds(double base, double exponent);
+
+// A number held as mantissa · 2^exponent, beyond the doubles' exponents: the
+// mantissa 0, an infinity or of magnitude in [0.5, 1).
+struct Scaled {
+  double mantissa = 0.0;
+  std::int64_t exponent = 0;
+};
+
+// (mantissa · 2^exponent)^power for a positive finite base, rounded in the
+// given direction onto the 53-bit numbers of MPFR's widest exponent range
+// (about 2^±2^62): past it, upward an infinity and downward the largest such
+// number; below it, upward the smallest and downward 0. The exponent of the
+// base must lie within that range too.
+Scaled scaled_power(double mantissa, std::int64_t exponent, double power, Rounding rounding);
 
 }  // namespace quorlin::interval

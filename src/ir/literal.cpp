@@ -138,38 +138,74 @@ bool has_digit_run(std::string_view text, std::size_t length) {
   return false;
 }
 
+// The text of a number read as a double from an integer token (one that 64
+// bits do not hold, or -0); nothing for any other value.
+std::optional<std::string_view> integer_token_of(const json::Value& number, const json::TextLayout& layout,
+                                                 std::size_t entry) {
+  if (!number.is_number() || number.as_number().kind() != json::NumberKind::Double) return std::nullopt;
+  const json::TextLayout::Entry& token_at = layout.entries[entry];
+  const std::string_view token =
+      std::string_view(layout.text).substr(token_at.first_byte, token_at.last_byte - token_at.first_byte + 1);
+  if (!is_integer_token(token)) return std::nullopt;
+  return token;
+}
+
+// A bare operand read as a double from an integer token that it is not
+// becomes a Constant keeping that token as its text.
+void keep_operand_text(json::Value& operand, const json::TextLayout& layout, std::size_t entry) {
+  const std::optional<std::string_view> token = integer_token_of(operand, layout, entry);
+  if (!token || holds_exactly(*token, operand.as_number().as_double_exact())) return;
+  json::Object constant;
+  constant.insert_or_assign(json::String(member::literal_text), json::Value(json::String(*token)));
+  constant.insert_or_assign(json::String(member::op), json::Value(json::String(op::Constant)));
+  constant.insert_or_assign(json::String(member::value), std::move(operand));
+  operand = json::Value(std::move(constant));
+}
+
+// Where a value stands: the "args" of a node (a member of an object with an
+// "op"), an element of such "args", or anywhere else.
+enum class Place { Other, Operands, Operand };
+
 // Gives the Constant nodes of a value read with its layout the text of an
 // integer value that the double they hold is not, and refuses a Constant
 // whose "literal_text" names another number than such an integer (the double
 // nearest both would otherwise stand for the text, not for the integer
-// written). The reader nests at most 127 levels, which bounds the recursion.
-void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry) {
+// written); and turns an integer written bare beyond 64 bits as an operand
+// (an element of a node's "args", or n in {"value": n} standing as such an
+// element, as a bound is stated) into such a Constant. Anywhere else a bare
+// number is data and stays as read. The reader nests at most 127 levels,
+// which bounds the recursion.
+void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry,
+                        Place place = Place::Other) {
   const json::TextLayout::Entry& at = layout.entries[entry];
   if (value.is_array()) {
     json::Array& elements = value.as_array();
+    const bool operands = place == Place::Operands;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-      keep_integer_texts(elements[i], layout, layout.children[at.first_child + i]);
+      const std::size_t child = layout.children[at.first_child + i];
+      keep_integer_texts(elements[i], layout, child, operands ? Place::Operand : Place::Other);
+      if (operands) keep_operand_text(elements[i], layout, child);
     }
     return;
   }
   json::Object* node = value.if_object();
   if (node == nullptr) return;
+  const bool is_node = node->find(member::op) != nullptr;
+  const bool stated_operand = place == Place::Operand && !is_node && node->size() == 1;
   std::optional<std::size_t> value_entry;
   std::size_t position = 0;
   for (json::Member& member : *node) {
     const std::size_t child = layout.children[at.first_child + position++];
     if (member.key == member::value) value_entry = child;
-    keep_integer_texts(member.value, layout, child);
+    const Place member_place = is_node && member.key == member::args ? Place::Operands : Place::Other;
+    keep_integer_texts(member.value, layout, child, member_place);
+    if (stated_operand && member.key == member::value) keep_operand_text(member.value, layout, child);
   }
   if (!value_entry || operation_of(*node) != op::Constant) return;
   const json::Value& number = *node->find(member::value);
-  if (!number.is_number() || number.as_number().kind() != json::NumberKind::Double) return;
-  const json::TextLayout::Entry& token_at = layout.entries[*value_entry];
-  const std::string_view token =
-      std::string_view(layout.text).substr(token_at.first_byte, token_at.last_byte - token_at.first_byte + 1);
-  // A double read from an integer token is one that 64 bits do not hold
-  // (or -0).
-  if (!is_integer_token(token)) return;
+  const std::optional<std::string_view> found = integer_token_of(number, layout, *value_entry);
+  if (!found) return;
+  const std::string_view token = *found;
   if (const json::Value* text = node->find(member::literal_text)) {
     if (!text->is_string() || !is_number_text(text->as_string()) || !write_same_number(text->as_string(), token)) {
       throw QuorlinError::invalid_semantic_document(std::string(kInvalidLiteralText));
@@ -233,6 +269,27 @@ const json::String* integer_text_beyond_value(const json::Object& constant) {
                         ? holds_exactly(*text, value.as_number().as_double_exact())
                         : write_same_number(*text, json::to_compact(value));
   return held ? nullptr : text;
+}
+
+std::optional<WrittenInteger> written_integer_beyond_value(const json::Object& constant) {
+  const json::String* text = integer_text_beyond_value(constant);
+  if (text == nullptr) return std::nullopt;
+  const Signed written = split_sign(*text);
+  const DecimalValue integer = decimal_value(written.magnitude);
+  using boost::multiprecision::cpp_int;
+  using boost::multiprecision::cpp_rational;
+  cpp_int exact(integer.digits);
+  exact *= boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(integer.exponent));
+  const bool odd = bit_test(exact, 0);
+  if (written.negative) exact = -exact;
+  const json::Number& value = constant.find(member::value)->as_number();
+  cpp_rational held;
+  switch (value.kind()) {
+    case json::NumberKind::Double: held = cpp_rational(value.as_double_exact()); break;
+    case json::NumberKind::Unsigned: held = cpp_rational(cpp_int(value.as_unsigned())); break;
+    case json::NumberKind::Negative: held = cpp_rational(cpp_int(value.as_negative())); break;
+  }
+  return WrittenInteger{cpp_rational(exact) > held ? 1 : -1, odd};
 }
 
 bool integer_texts_differ(const json::Object& first, const json::Object& second) {

@@ -44,6 +44,16 @@ const json::String* written_literal_text(const json::Object& constant);
 // it means. Nullptr otherwise.
 const json::String* integer_text_beyond_value(const json::Object& constant);
 
+// What the integer text beyond a Constant's value (as above) writes, told
+// against that value: the side of the value on which the integer lies (-1
+// below, 1 above), and whether the integer is odd. Nothing for a Constant
+// without such a text.
+struct WrittenInteger {
+  int side = 0;
+  bool odd = false;
+};
+std::optional<WrittenInteger> written_integer_beyond_value(const json::Object& constant);
+
 // Whether two nodes, one of them a Constant, stand for different integers
 // by their texts alone: their integer texts beyond their values (as above,
 // of Constants only) are not the same, one having one the other lacks, or
@@ -67,9 +77,12 @@ inline constexpr std::string_view kInvalidLiteralText =
 // "value" of a Constant node without "literal_text", written as an integer
 // that no 64-bit integer holds and that differs from the double it is read
 // as, keeps its text in "literal_text": the Constant is the integer written,
-// not that double. A Constant whose "literal_text" names another number than
-// such an integer written beside it is refused with InvalidSemanticDocument
-// kInvalidLiteralText. The reader's failures pass through unchanged.
+// not that double. Such an integer written bare as an operand (an element of
+// the "args" of a node with an "op", or n in {"value": n} standing as such an
+// element, as a bound is stated) becomes that Constant, with its text; a bare
+// number anywhere else is data and stays as read. A Constant whose
+// "literal_text" names another number than such an integer written beside it
+// is refused with InvalidSemanticDocument kInvalidLiteralText. The reader's failures pass through unchanged.
 json::Value parse_keeping_integer_texts(std::string_view text);
 
 }  // namespace quorlin::ir
