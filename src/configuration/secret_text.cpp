@@ -316,15 +316,24 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
     const std::string_view name = text.substr(open + 1, close - open - 1);
     if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos) continue;
     named_record = named_record && colon < record_end;
-    const Span value = member_value(text, run_end(text, colon + 1, is_blank));
+    const std::size_t value_start = run_end(text, colon + 1, is_blank);
     if (!looks_like_credential(name) && !(named_record && is_value_member(name))) {
-      if (is_name_member(name) && value.begin > 0 && is_quote(text[value.begin - 1]) &&
-          looks_like_credential(text.substr(value.begin, value.end - value.begin))) {
+      // Only a quoted value names a credential, so only a name member's
+      // quoted value is read here: reading every member's object to its
+      // end would read a nested text once per level.
+      const bool quoted = value_start < text.size() &&
+                          (is_quote(text[value_start]) || (text[value_start] == '\\' && value_start + 1 < text.size() &&
+                                                           is_quote(text[value_start + 1])));
+      if (!quoted || !is_name_member(name)) continue;
+      const Span value = member_value(text, value_start);
+      if (looks_like_credential(text.substr(value.begin, value.end - value.begin))) {
         named_record = true;
         if (record_end < value.end) record_end = std::min(text.find('}', value.end), text.size());
       }
       continue;
     }
+    // A credential's value is hidden and passed over whole.
+    const Span value = member_value(text, value_start);
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
