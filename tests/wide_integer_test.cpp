@@ -272,3 +272,28 @@ TEST(WideIntegers, RecordedDataKeepsItsShape) {
   EXPECT_EQ(equal(R"({"args":[18446744073709551617],"op":"F"})", R"({"args":[18446744073709551616],"op":"F"})"),
             "false");
 }
+
+// A function record's expression is a formula too, in either form of the
+// record; its provenance is recorded as given.
+TEST(WideIntegers, FunctionRecordExpressionsKeepTheIntegersWritten) {
+  const std::string type =
+      R"({"domain":"UNKNOWN","codomain":"UNKNOWN","input_shape":null,"output_shape":null,"units":[]})";
+  const std::string records[] = {
+      R"({"schema_version":"1.0","variables":[],"expression":{"op":"Indicator","predicate":)" +
+          std::string(kXAboveZero) + R"(,"true_value":18446744073709551617},"function_type":)" + type +
+          R"(,"provenance":{"args":[18446744073709551617],"op":"F"}})",
+      R"(["1.0",[],{},{"op":"Indicator","predicate":)" + std::string(kXAboveZero) +
+          R"(,"true_value":18446744073709551617},)" + type + R"(,null,null,[],[],[],{"args":[18446744073709551617],"op":"F"}])",
+  };
+  for (const std::string& record : records) {
+    Context context(qz_context_create());
+    quorlin::testing::Function function(qz_function_from_json(context.get(), record.c_str()));
+    ASSERT_TRUE(function) << record << ": " << quorlin::testing::last_error(context.get());
+    const quorlin::json::Value written =
+        quorlin::json::parse(quorlin::testing::take(qz_function_to_json(function.get())));
+    EXPECT_EQ(quorlin::testing::at(written, "/expression/true_value"),
+              R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})")
+        << record;
+    EXPECT_EQ(quorlin::testing::at(written, "/provenance"), R"({"args":[1.8446744073709552e+19],"op":"F"})") << record;
+  }
+}

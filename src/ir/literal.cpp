@@ -394,17 +394,13 @@ void check_literal_texts(const json::Value& value) {
 
 namespace {
 
-// Reads a text whose top stands at `place`: a formula's top may be a bare
-// number, a request's members are data however they are named. Most texts
-// hold no integer beyond 64 bits: they are read once, without a layout.
-json::Value read_keeping_integer_texts(std::string_view text, Place place, RequestMembersOf members_of) {
-  constexpr std::size_t kShortestWideInteger = 19;
-  if (!has_digit_run(text, kShortestWideInteger)) return json::parse(text);
-  json::TextLayout layout;
-  json::Value value = json::parse_with_layout(text, layout);
+// Keeps the integer texts of a value read with its layout whose top stands
+// at `place`: a formula's top may be a bare number, a request's members are
+// data however they are named.
+void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
+                                 const RequestMembers& members) {
   Reading reading{layout, {}, {}};
-  if (members_of != nullptr) {
-    const RequestMembers members = members_of(value);
+  {
     const auto find_all = [&value](std::span<const std::string_view> pointers, std::vector<const json::Value*>& found) {
       for (std::string_view pointer : pointers) {
         if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
@@ -417,7 +413,7 @@ json::Value read_keeping_integer_texts(std::string_view text, Place place, Reque
   if (request == nullptr) {
     keep_integer_texts(value, reading, 0, place);
     if (place == Place::Formula) keep_operand_text(value, layout, 0);
-    return value;
+    return;
   }
   std::size_t position = 0;
   for (json::Member& member : *request) {
@@ -426,6 +422,16 @@ json::Value read_keeping_integer_texts(std::string_view text, Place place, Reque
     keep_integer_texts(member.value, reading, child, member_place);
     if (member_place == Place::Formula) keep_operand_text(member.value, layout, child);
   }
+}
+
+// Reads a text whose top stands at `place`. Most texts hold no integer
+// beyond 64 bits: they are read once, without a layout.
+json::Value read_keeping_integer_texts(std::string_view text, Place place, RequestMembersOf members_of) {
+  constexpr std::size_t kShortestWideInteger = 19;
+  if (!has_digit_run(text, kShortestWideInteger)) return json::parse(text);
+  json::TextLayout layout;
+  json::Value value = json::parse_with_layout(text, layout);
+  keep_integer_texts_from_top(value, layout, place, members_of != nullptr ? members_of(value) : RequestMembers{});
   return value;
 }
 
@@ -437,6 +443,10 @@ json::Value parse_keeping_integer_texts(std::string_view text) {
 
 json::Value parse_request_keeping_integer_texts(std::string_view text, RequestMembersOf members_of) {
   return read_keeping_integer_texts(text, Place::Data, members_of);
+}
+
+void keep_record_integer_texts(json::Value& record, const json::TextLayout& layout, const RequestMembers& members) {
+  keep_integer_texts_from_top(record, layout, Place::Data, members);
 }
 
 }  // namespace quorlin::ir

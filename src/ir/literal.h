@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "json/text.h"
 #include "json/value.h"
 
 namespace quorlin::ir {
@@ -111,5 +112,10 @@ using RequestMembersOf = RequestMembers (*)(const json::Value& request);
 // names as recorded are kept as read, nodes and all. A null `members_of`
 // names none.
 json::Value parse_request_keeping_integer_texts(std::string_view text, RequestMembersOf members_of);
+
+// The same for a record already read with its layout, as a request is read:
+// the members `members` names as formulas are read so, those it names as
+// recorded are kept as read.
+void keep_record_integer_texts(json::Value& record, const json::TextLayout& layout, const RequestMembers& members);
 
 }  // namespace quorlin::ir
