@@ -297,3 +297,19 @@ TEST(WideIntegers, FunctionRecordExpressionsKeepTheIntegersWritten) {
     EXPECT_EQ(quorlin::testing::at(written, "/provenance"), R"({"args":[1.8446744073709552e+19],"op":"F"})") << record;
   }
 }
+
+// The logic nodes a request builds take their numbers as formulas do: an
+// Indicator's values written bare beyond 64 bits are the integers written.
+TEST(WideIntegers, LogicNodesTakeTheIntegersWritten) {
+  const std::string kept =
+      R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const quorlin::json::Value indicator = quorlin::testing::kernel_result(
+      "A", "LOGIC",
+      R"("action":"INDICATOR","condition":true,"true_value":18446744073709551617,"false_value":18446744073709551615)");
+  EXPECT_EQ(quorlin::testing::at(indicator, "/true_value"), kept);
+  EXPECT_EQ(quorlin::testing::at(indicator, "/false_value"), "18446744073709551615");
+  const quorlin::json::Value select = quorlin::testing::kernel_result(
+      "A", "LOGIC", R"("action":"SELECT","condition":true,"then":18446744073709551617,"otherwise":0)");
+  EXPECT_EQ(quorlin::testing::at(select, "/then"), kept);
+  EXPECT_EQ(quorlin::testing::at(select, "/else"), "0");
+}
