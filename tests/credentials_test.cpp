@@ -468,6 +468,8 @@ const ContentRow kContentRows[] = {
      {R"(["python","train.py","--api-key","<redacted>","--epochs","3"])"}},
     {"argument list of a client", R"({"command":["mysql","--password","%S%","-h","db"]})",
      {R"(["mysql","--password","<redacted>","-h","db"])"}},
+    {"redis flags in a command list", R"({"command":["redis-server","--requirepass","%S%","--masterauth","%S%","--appendonly","yes"]})",
+     {R"(["redis-server","--requirepass","<redacted>","--masterauth","<redacted>","--appendonly","yes"])"}},
     {"flag and value in a command", R"({"cmd":"python train.py --api-key %S% --epochs 3"})",
      {R"("python train.py --api-key <redacted> --epochs 3")"}},
     {"token as a URL's user", R"({"index":"https://%S%@pkgs.example.com/simple/"})",
@@ -720,6 +722,8 @@ const EverydayShape kEverydayShapes[] = {
      "env:\n  - name: LANG\n    value: C.UTF-8\n  - name: %N%DB_PASSWORD%N%\n    value: %Q%%S%%Q%\n  - name: REGION\n    value: eu-west-1\n",
      "env:\n  - name: LANG\n    value: C.UTF-8\n  - name: %N%DB_PASSWORD%N%\n    value: %Q%<redacted>%Q%\n  - name: REGION\n    value: eu-west-1\n"},
     {"YAML flow mapping", "{ DEPLOY_TOKEN: %Q%%S%%Q%, REGION: eu-west-1 }", "{ DEPLOY_TOKEN: %Q%<redacted>%Q%, REGION: eu-west-1 }"},
+    {"YAML flow mapping of quoted names", "{%N%DEPLOY_TOKEN%N%: %Q%%S%%Q%,REGION: eu-west-1}",
+     "{%N%DEPLOY_TOKEN%N%: %Q%<redacted>%Q%,REGION: eu-west-1}"},
     {"helm set list", "helm upgrade app ./chart --set-string a.password=%Q%%S%%Q%,b=c",
      "helm upgrade app ./chart --set-string a.password=%Q%<redacted>%Q%,b=c"},
     // Token formats and URLs whose path holds the secret.

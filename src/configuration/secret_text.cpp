@@ -68,6 +68,10 @@ constexpr std::string_view kNameServiceSources[] = {"files", "systemd", "sss", "
                                                     "resolve", "altfiles", "cache", "hesiod", "[notfound=return]",
                                                     "[success=merge]", "[!unavail=return]"};
 constexpr std::string_view kNameServiceDatabase = "passwd";
+// Flags whose value is a secret though their names hold no credential's
+// word: redis-server's (a compose file's command: redis-server --requirepass
+// S).
+constexpr std::string_view kSecretValueFlags[] = {"--requirepass", "--masterauth"};
 // Flags after which NAME=VALUE,NAME=VALUE lists part their items at ","
 // (helm --set a.password=S,b=c).
 constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", "--set-literal", "--set-json"};
@@ -370,10 +374,10 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
 }
 
 // Whether the name at `name` stands in a YAML flow mapping ({ NAME: VALUE,
-// ... }): "{" or "," stands before it past blanks, and there a value ends at
-// "," or "}".
+// ... }): "{" or "," stands before it (or before its quote) past blanks, and
+// there a value ends at "," or "}".
 bool in_flow_mapping(std::string_view text, std::size_t name) {
-  std::size_t before = name;
+  std::size_t before = name > 0 && is_quote(text[name - 1]) ? name - 1 : name;
   while (before > 0 && is_blank(text[before - 1])) --before;
   return before > 0 && (text[before - 1] == '{' || text[before - 1] == ',');
 }
@@ -395,7 +399,7 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
 
 // "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
 // texts write it, their name (letters, digits, "-", "_" and ".") after the
-// start, whitespace or a quote; the value runs to the end of the line, or to
+// start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
 // the quote that opened the header, and in a YAML flow mapping to "," or
 // "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
 // lists its sources holds no password.
@@ -407,7 +411,7 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     while (name > 0 && (is_token_character(text[name - 1]) || text[name - 1] == '.')) --name;
     if (name == colon) continue;
     const char opener = name == 0 ? '\0' : text[name - 1];
-    if (opener != '\0' && !is_space(opener) && !is_quote(opener)) continue;
+    if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
     std::size_t end = is_quote(opener) ? text.find_first_of(std::string{opener, '\n', '\r'}, value)
@@ -730,8 +734,6 @@ constexpr SecretDirective kSecretDirectives[] = {
     {"config", "set", DirectiveValue::NamedWord},
     {"requirepass", "", DirectiveValue::Word},
     {"masterauth", "", DirectiveValue::Word},
-    {"--requirepass", "", DirectiveValue::Word},
-    {"--masterauth", "", DirectiveValue::Word},
     {"secret", "set", DirectiveValue::Flags},
 };
 // The flags of a Flags directive that take the secret.
@@ -941,6 +943,7 @@ std::string with_spans_hidden(std::string_view text, std::vector<Span> spans) {
 }  // namespace
 
 bool is_credential_flag(std::string_view text) {
+  if (std::ranges::find(kSecretValueFlags, text) != std::end(kSecretValueFlags)) return true;
   return text.size() > 1 && text.front() == '-' && text.find('=') == std::string_view::npos &&
          text.find_first_of(kWhitespace) == std::string_view::npos && looks_like_credential(text) &&
          !names_credential_switch(text);

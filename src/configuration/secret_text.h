@@ -62,7 +62,7 @@ namespace quorlin::configuration {
 // - what a directive announces: Dockerfile ENV NAME VALUE (to the end of the
 //   line), setx NAME VALUE, aws configure set NAME VALUE and npm config set
 //   NAME VALUE when NAME looks like a credential; redis's requirepass and
-//   masterauth (and their --flags) and gh secret set's --body or -b value;
+//   masterauth and gh secret set's --body or -b value;
 // - in a text that names .pgpass, the password of a line
 //   host:port:database:user:password; Oracle's user/password@//host:port/
 //   service and user/password@host:port/service;
@@ -84,7 +84,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
 // Whether `text` is a flag naming a credential, whose value follows it as the
 // next argument: "-" or "--" and a name that looks like a credential, with no
 // "=" or whitespace (--api-key, --password), and not a switch
-// (`names_credential_switch`: --password-stdin, --no-password).
+// (`names_credential_switch`: --password-stdin, --no-password); or redis's
+// --requirepass and --masterauth.
 bool is_credential_flag(std::string_view text);
 
 }  // namespace quorlin::configuration
