@@ -528,7 +528,8 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
 // read as an assignment's; and a call's first argument, its second the value
 // (os.environ.setdefault("HF_TOKEN", "S"), os.putenv("API_KEY", "S"),
 // define('DB_PASSWORD', 'S'), [Environment]::SetEnvironmentVariable(
-// "API_TOKEN", "S", "User")), read as a member's value. The name is read at
+// "API_TOKEN", "S", "User")), read as a member's value, unless the first
+// argument is a flag or the second a keyword argument. The name is read at
 // most kLongestName characters from its quote, so each "[" or "(" costs a
 // bounded time.
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
@@ -548,8 +549,13 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       if (after >= text.size() || text[after] != '=' || (after + 1 < text.size() && text[after + 1] == '=')) continue;
       value = assigned_value(text, run_end(text, after + 1, is_blank), false, '\0');
     } else {
-      if (after >= text.size() || text[after] != ',') continue;
+      // A flag as the first argument declares an option (add_argument(
+      // "--api-key", "-k", type=str)) and assigns nothing.
+      if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
       value = member_value(text, run_end(text, after + 1, is_blank));
+      // An unquoted keyword argument (type=str) is no value given the name.
+      const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
+      if (!quoted && text.substr(value.begin, value.end - value.begin).find('=') != std::string_view::npos) continue;
     }
     if (value.end > value.begin) spans.push_back(value);
   }
