@@ -804,7 +804,8 @@ const char* const kEverydayControls[] = {
     R"("npm":"npm config set registry https://registry.npmjs.org/","hosts":"db.example.com:5432:main:app:x",)"
     R"("helm":"helm upgrade app ./chart --set image.tag=v2,replicas=3","git":"https://x-access-token@github.com/org/repo.git"})",
     R"x({"argparse":"parser.add_argument(\"--api-key\", \"-k\", type=str, help=\"the key\")",)x"
-    R"x("click":"click.option('--password', prompt=True, hide_input=True)","get":"os.environ.get(\"API_KEY\", None)"})x",
+    R"x("click":"click.option('--password', prompt=True, hide_input=True)","get":"os.environ.get(\"API_KEY\", None)",)x"
+    R"x("putenv":"os.putenv(\"API_KEY\", api_key)","prose":"use --api-key and --token flags"})x",
 };
 
 TEST(CredentialRedaction, EverydayControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kEverydayControls); }

@@ -59,8 +59,9 @@ constexpr std::string_view kPlaceholderPasswords[] = {"x-oauth-basic", "x-oauth-
 constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
 // Words after a credential flag that continue a sentence rather than give the
 // flag its value: "Set the token with --token or the TOKEN variable."
-constexpr std::string_view kProseWords[] = {"or", "and", "to", "is", "are", "was", "with", "for", "the", "a",
-                                            "an", "in", "of", "as", "if", "when", "instead", "flag", "option"};
+constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
+                                            "for",  "the",  "a",       "an",   "in",    "of",     "as",
+                                            "if",   "when", "instead", "flag", "flags", "option", "options"};
 // The sources a name service switch reads a database from (nsswitch.conf:
 // "passwd: files systemd" names where accounts are looked up, no password).
 constexpr std::string_view kNameServiceSources[] = {"files", "systemd", "sss", "ldap", "nis", "nisplus", "db",
@@ -522,6 +523,16 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
+// Whether an unquoted argument is an expression rather than a value written
+// out: a keyword argument (type=str), or a variable or member (api_key,
+// $token, self.key) that does not look like a token.
+bool names_expression(std::string_view argument) {
+  if (argument.find('=') != std::string_view::npos) return true;
+  const auto is_name_character = [](char c) { return is_word_character(c) || c == '.' || c == '$'; };
+  return !argument.empty() && !is_digit(argument.front()) && std::ranges::all_of(argument, is_name_character) &&
+         !looks_like_token_user(argument);
+}
+
 // A credential's name written as a quoted key or argument, and the value
 // given it: a subscript assigned (os.environ["WANDB_API_KEY"] = "S",
 // ENV['DB_PASSWORD'] = 'S', process.env["OPENAI_API_KEY"] = S), its value
@@ -529,7 +540,8 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
 // (os.environ.setdefault("HF_TOKEN", "S"), os.putenv("API_KEY", "S"),
 // define('DB_PASSWORD', 'S'), [Environment]::SetEnvironmentVariable(
 // "API_TOKEN", "S", "User")), read as a member's value, unless the first
-// argument is a flag or the second a keyword argument. The name is read at
+// argument is a flag or the second an expression (`names_expression`). The
+// name is read at
 // most kLongestName characters from its quote, so each "[" or "(" costs a
 // bounded time.
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
@@ -555,7 +567,7 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       value = member_value(text, run_end(text, after + 1, is_blank));
       // An unquoted keyword argument (type=str) is no value given the name.
       const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
-      if (!quoted && text.substr(value.begin, value.end - value.begin).find('=') != std::string_view::npos) continue;
+      if (!quoted && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
     }
     if (value.end > value.begin) spans.push_back(value);
   }
