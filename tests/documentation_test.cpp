@@ -266,7 +266,9 @@ std::size_t check_kernel_requests(const std::string& page) {
     const quorlin::testing::KernelOutcome outcome = run_kernel(lines[i].c_str());
     if (said.starts_with("// answers ")) {
       EXPECT_EQ(outcome.error, "");
-      if (outcome.error.empty()) EXPECT_EQ(member_text(outcome.response, "result"), compact(said.substr(11)));
+      if (outcome.error.empty()) {
+        EXPECT_EQ(member_text(outcome.response, "result"), compact(said.substr(11)));
+      }
     } else if (said.starts_with("// refused: ")) {
       EXPECT_EQ(outcome.response, "");
       EXPECT_EQ(outcome.error, said.substr(12));
