@@ -26,7 +26,7 @@
 //   block of quoted output, is a request, and the line after it says
 //   `// answers RESULT` (the response's "result" is the JSON value RESULT) or
 //   `// refused: TEXT` (the last error is TEXT).
-// - README.md, the quick start: the ```c block of the section "Quick start"
+// - README.md, the quick start: the ```c block of the section "Quick start in C"
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names.
 // - docs/status-words.md: each word an item of the glossary lists is a text
@@ -333,7 +333,7 @@ std::set<std::string> words_of(const std::string& text) {
 }
 
 TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
-  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in C");
   ASSERT_NE(quick_start, "");
   std::string quoted;
   for (const std::string& line : fenced_lines(quick_start, "c")) quoted += line + "\n";
@@ -343,7 +343,7 @@ TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
 // A newcomer who runs build/verify_pair finds its output in the quick start
 // and every word of it explained there, outside the quoted output.
 TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
-  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in C");
   ASSERT_NE(quick_start, "");
   const std::string printed = output_of(QUORLIN_VERIFY_PAIR_PATH);
   ASSERT_NE(printed, "");
