@@ -61,7 +61,9 @@ def _json_argument(value: Any, what: str) -> bytes:
     """A JSON argument: text as it stands, any other value written as JSON."""
     if isinstance(value, (str, bytes, bytearray, memoryview)):
         return _encode(value, what)
-    if value is None or isinstance(value, (dict, list, tuple, int, float, bool)):
+    if value is None:
+        raise TypeError(f"{what} must be a JSON value or JSON text, not None (JSON's null is the text \"null\")")
+    if isinstance(value, (dict, list, tuple, int, float, bool)):
         try:
             return _encode(json.dumps(value, ensure_ascii=False, allow_nan=False, separators=(",", ":")), what)
         except RecursionError:
@@ -512,6 +514,26 @@ class Result(_Owned):
         preamble). Texts in it are escaped, so it is safe to typeset whatever
         the result holds."""
         return self._text("qz_result_to_tex")
+
+    def assumptions_json(self) -> str:
+        """The assumptions as the library's compact JSON array text."""
+        return self._text("qz_result_assumptions_json")
+
+    def diagnostics_json(self) -> str:
+        """The diagnostics as the library's compact JSON array text."""
+        return self._text("qz_result_diagnostics_json")
+
+    def evidence_json(self) -> str:
+        """The evidence as the library's compact JSON array text."""
+        return self._text("qz_result_evidence_json")
+
+    def error_json(self) -> str:
+        """The error member as the library's JSON text; "null" when absent."""
+        return self._text("qz_result_error_json")
+
+    def range_json(self) -> str:
+        """The range member as the library's JSON text; "null" when absent."""
+        return self._text("qz_result_range_json")
 
     @property
     def assumptions(self) -> List[Any]:
