@@ -196,6 +196,9 @@ class Context:
         if not self._guard.acquire(blocking=False):
             raise ContextBusyError("this Context is in use by another thread and cannot be closed now")
         try:
+            owner = self._owner
+            if owner is not None and owner != threading.get_ident():
+                raise ContextBusyError("this Context is entered by another thread and cannot be closed now")
             handle, self._handle = self._handle, None
             if handle is not None:
                 self._lib.qz_context_free(handle)

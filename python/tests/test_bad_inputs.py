@@ -53,7 +53,7 @@ CASES = [
      quorlin.InvalidArgumentError),
     ("NUL inside a text", lambda ctx: F.from_tex("x\0+1", ctx), VALUE),
     # 2 MB texts.
-    ("2 MB of TeX", lambda ctx: F.from_tex("x+" * (TWO_MB // 2) + "x", ctx), quorlin.InvalidSemanticDocumentError),
+    ("2 MB of TeX", lambda ctx: F.from_tex("(" * TWO_MB, ctx), quorlin.InvalidSemanticDocumentError),
     ("2 MB of brackets", lambda ctx: ctx.kernel("[" * TWO_MB), quorlin.InvalidJsonError),
     ("2 MB IR", lambda ctx: F.from_ir("[" * TWO_MB, ctx), quorlin.InvalidJsonError),
     ("2 MB bindings", lambda ctx: function(ctx).evaluate("{\"x\":" + "[" * TWO_MB, ctx), quorlin.InvalidJsonError),
