@@ -160,18 +160,25 @@ class Context:
 
     # -- ownership ---------------------------------------------------------
 
+    def _acquire(self) -> int:
+        """Takes the context for one call and returns its handle; the caller
+        releases ``_guard`` when the call is done."""
+        if not self._guard.acquire(blocking=False):
+            raise ContextBusyError("this Context is in use by another thread; give each thread its own Context")
+        owner = self._owner
+        handle = self._handle
+        if handle is None or (owner is not None and owner != threading.get_ident()):
+            self._guard.release()
+            if handle is None:
+                raise ContextClosedError("this Context is closed")
+            raise ContextBusyError("this Context is entered by another thread; give each thread its own Context")
+        return handle
+
     @contextmanager
     def _use(self) -> Iterator[int]:
         """Holds the context for one call and yields its handle."""
-        if not self._guard.acquire(blocking=False):
-            raise ContextBusyError("this Context is in use by another thread; give each thread its own Context")
+        handle = self._acquire()
         try:
-            owner = self._owner
-            if owner is not None and owner != threading.get_ident():
-                raise ContextBusyError("this Context is entered by another thread; give each thread its own Context")
-            handle = self._handle
-            if handle is None:
-                raise ContextClosedError("this Context is closed")
             yield handle
         finally:
             self._guard.release()
@@ -223,20 +230,19 @@ class Context:
 
     # -- formulas and verification ----------------------------------------
 
-    def _formula(self, handle: int, value: FormulaInput, temporaries: List["Formula"]) -> int:
-        """The handle of a formula argument, reading TeX or IR into a
-        temporary formula that the caller closes."""
+    def _formula(self, handle: int, value: FormulaInput, made: List[int]) -> int:
+        """The handle of a formula argument, reading TeX or IR into a new
+        formula whose handle is added to ``made`` for the caller to free."""
         if isinstance(value, Formula):
             return value._live
         if isinstance(value, (str, bytes, bytearray, memoryview)):
-            made = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
+            formula = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
         elif isinstance(value, dict):
-            made = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
+            formula = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
         else:
             raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(value).__name__}")
-        formula = Formula._own(_check(made, self._lib, handle))
-        temporaries.append(formula)
-        return formula._live
+        made.append(_check(formula, self._lib, handle))
+        return formula
 
     def formula_from_tex(self, tex: Union[str, bytes]) -> "Formula":
         """A formula read from TeX on this context (see Formula.from_tex)."""
@@ -258,14 +264,16 @@ class Context:
         """
         if implementation is not None:
             return self.verify_pair(theory, implementation)
-        temporaries: List[Formula] = []
-        with self._use() as handle:
-            try:
-                formula = self._formula(handle, theory, temporaries)
-                return Result._own(_check(self._lib.qz_verify(handle, formula), self._lib, None))
-            finally:
-                for temporary in temporaries:
-                    temporary.close()
+        lib = self._lib
+        made: List[int] = []
+        handle = self._acquire()
+        try:
+            formula = self._formula(handle, theory, made)
+            return Result._own(_check(lib.qz_verify(handle, formula), lib, None))
+        finally:
+            for temporary in made:
+                lib.qz_formula_free(temporary)
+            self._guard.release()
 
     def verify_pair(self, theory: FormulaInput, implementation: FormulaInput) -> "Result":
         """Compares a theory with an implementation and returns the Result.
@@ -274,15 +282,17 @@ class Context:
         EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
         in the evidence) or UNRESOLVED (nothing claimed).
         """
-        temporaries: List[Formula] = []
-        with self._use() as handle:
-            try:
-                left = self._formula(handle, theory, temporaries)
-                right = self._formula(handle, implementation, temporaries)
-                return Result._own(_check(self._lib.qz_verify_pair(handle, left, right), self._lib, None))
-            finally:
-                for temporary in temporaries:
-                    temporary.close()
+        lib = self._lib
+        made: List[int] = []
+        handle = self._acquire()
+        try:
+            left = self._formula(handle, theory, made)
+            right = self._formula(handle, implementation, made)
+            return Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
+        finally:
+            for temporary in made:
+                lib.qz_formula_free(temporary)
+            self._guard.release()
 
     def audit_ir(self, ir: JsonInput) -> "Result":
         """Reads IR and returns an unresolved result carrying its TeX: an
