@@ -119,7 +119,11 @@ def _places(path: Union[str, "os.PathLike[str]", None]) -> List[Tuple[str, str]]
     from_environment = os.environ.get("QUORLIN_LIBRARY")
     if from_environment:
         places.append(("QUORLIN_LIBRARY", from_environment))
-    places.append(("the checkout's build folder", str(_checkout_library())))
+    checkout_library = _checkout_library()
+    # Only a package that sits in a checkout (beside include/quorlin.h) has
+    # a build folder to look in; an installed one does not.
+    if (checkout_library.parent.parent / "include" / "quorlin.h").exists():
+        places.append(("the checkout's build folder", str(checkout_library)))
     places.append(("the system's loader", SYSTEM_NAME))
     return places
 
@@ -128,8 +132,8 @@ def load_library(path: Union[str, "os.PathLike[str]", None] = None) -> ctypes.CD
     """Loads libquorlin and returns it; later calls return the same library.
 
     The places tried, in order: ``path``, the environment variable
-    ``QUORLIN_LIBRARY``, ``python/../build/libquorlin.so`` of the checkout
-    this package sits in, then the system's loader (an installed
+    ``QUORLIN_LIBRARY``, ``python/../build/libquorlin.so`` when this package
+    sits in a checkout, then the system's loader (an installed
     ``libquorlin.so.0``). The first that loads and has every export of
     interface version 1 is used. When none does, raises
     :class:`LibraryNotFoundError` (an ImportError) listing every place tried

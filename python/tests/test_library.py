@@ -61,6 +61,24 @@ def test_a_missing_or_wrong_library_lists_every_place_tried(tmp_path):
     assert lines[0] == "libquorlin could not be loaded; places tried:"
     assert lines[1].startswith(f"  the path passed, {not_a_library}: ")
     assert lines[2] == "  QUORLIN_LIBRARY, libm.so.6: not libquorlin: it has no qz_abi_version"
-    assert lines[3] == f"  the checkout's build folder, {tmp_path / 'build' / 'libquorlin.so'}: no such file"
-    assert lines[4].startswith("  the system's loader, libquorlin.so.0: ")
-    assert len(lines) == 5
+    # A package outside a checkout has no build folder to look in.
+    assert lines[3].startswith("  the system's loader, libquorlin.so.0: ")
+    assert len(lines) == 4
+
+
+def test_a_package_in_a_checkout_looks_in_its_build_folder(tmp_path):
+    checkout = tmp_path / "checkout"
+    (checkout / "include").mkdir(parents=True)
+    (checkout / "include" / "quorlin.h").write_text("")
+    shutil.copytree(SOURCE_DIR / "python" / "quorlin", checkout / "python" / "quorlin")
+    env = {key: value for key, value in os.environ.items() if key not in ("QUORLIN_LIBRARY", "LD_LIBRARY_PATH")}
+    env.update(PYTHONPATH=str(checkout / "python"), PYTHONDONTWRITEBYTECODE="1")
+    done = subprocess.run([sys.executable, "-c", PROBE], capture_output=True, text=True, env=env)
+    if done.returncode == 0:  # an installed copy answered from the system's loader
+        assert done.stdout == "libquorlin.so.0 EXACT_EQUALITY\n"
+        return
+    assert f"  the checkout's build folder, {checkout / 'build' / 'libquorlin.so'}: no such file" in done.stdout
+    (checkout / "build").mkdir()
+    shutil.copy(built_library(), checkout / "build" / "libquorlin.so")
+    done = subprocess.run([sys.executable, "-c", PROBE], capture_output=True, text=True, env=env)
+    assert done.stdout == f"{checkout / 'build' / 'libquorlin.so'} EXACT_EQUALITY\n", done.stderr
