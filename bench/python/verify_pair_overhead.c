@@ -1,7 +1,8 @@
 /* The C side of the Python overhead figure: reads x + y and y + x from TeX,
  * verifies the one against the other and writes the result's JSON, on one
  * context, as many times as asked; prints the best nanoseconds per round of
- * several runs. verify_pair_overhead.py runs it and times the same work
+ * several runs, in processor time (the machine's other work does not count).
+ * verify_pair_overhead.py runs it and times the same work
  * through the Python package. */
 #define _POSIX_C_SOURCE 199309L
 #include <stdio.h>
@@ -12,7 +13,7 @@
 
 static double now_ns(void) {
   struct timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
   return (double)time.tv_sec * 1e9 + (double)time.tv_nsec;
 }
 
