@@ -112,8 +112,10 @@ class _Owned:
         self._free: Callable[[int], None] = getattr(_library.library(), self._free_name)
 
     def close(self) -> None:
-        """Frees the handle now; later uses raise ValueError."""
-        handle, self._handle = self._handle, None
+        """Frees the handle now; later uses raise ValueError. Taking the
+        handle out of the instance's dict is one step under the interpreter
+        lock, so two threads closing at once free it once."""
+        handle = self.__dict__.pop("_handle", None)
         if handle is not None:
             self._free(handle)
 
@@ -410,9 +412,8 @@ class Formula(_Owned):
 
     _free_name = "qz_formula_free"
 
-    def __init__(self, handle: int) -> None:
-        super().__init__(handle)
-        self._side: Optional[SemanticObject] = None
+    #: The formula as a semantic object, made when first asked for.
+    _side: Optional[SemanticObject] = None
 
     @classmethod
     def _own(cls, handle: int) -> "Formula":
@@ -470,7 +471,7 @@ class Formula(_Owned):
         return self._semantic().semantic_hash
 
     def close(self) -> None:
-        side, self._side = getattr(self, "_side", None), None
+        side = self.__dict__.pop("_side", None)
         if side is not None:
             side.close()
         super().close()
