@@ -28,7 +28,8 @@
 //   `// refused: TEXT` (the last error is TEXT).
 // - README.md, the quick start: the ```c block of the section "Quick start in C"
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
-//   the built program prints, each word of which the section's prose names.
+//   the built program prints, each word of which the section's prose names;
+//   the ```python block of "Quick start in Python" is examples/verify_pair.py.
 // - docs/status-words.md: each word an item of the glossary lists is a text
 //   the library's sources spell out, and each word an answer to a seed
 //   request of fuzz/corpus/kernel_request writes in a status member is listed
@@ -338,6 +339,16 @@ TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
   std::string quoted;
   for (const std::string& line : fenced_lines(quick_start, "c")) quoted += line + "\n";
   EXPECT_EQ(quoted, read_source_file("examples/verify_pair.c"));
+}
+
+// The Python quick start is examples/verify_pair.py, byte for byte (the
+// package's own tests check that it prints what the C program prints).
+TEST(Documentation, ReadmePythonQuickStartIsTheExampleProgram) {
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in Python");
+  ASSERT_NE(quick_start, "");
+  std::string quoted;
+  for (const std::string& line : fenced_lines(quick_start, "python")) quoted += line + "\n";
+  EXPECT_EQ(quoted, read_source_file("examples/verify_pair.py"));
 }
 
 // A newcomer who runs build/verify_pair finds its output in the quick start
