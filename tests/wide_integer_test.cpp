@@ -258,6 +258,8 @@ TEST(WideIntegers, RecordedDataKeepsItsShape) {
        "/graph/nodes/2/metadata/pinned"},
       {"E", "ASSEMBLE_PROVENANCE", R"("input_artifacts":[{"location":"a","shape":)" + given + "}]",
        "/graph/nodes/2/metadata/shape"},
+      {"E", "ASSEMBLE_PROVENANCE", R"("project":{"modules":[{"name":"m","path":)" + given + "}]}",
+       "/graph/nodes/0/metadata/path"},
       {"E", "RESOLVE_CONFIGURATION", R"("parameters":[{"name":"p","source":"CLI_ARGUMENT","value":)" + given + "}]",
        "/0/resolved_value"},
       {"C", "COVERAGE_BLOCKER",

@@ -29,7 +29,7 @@ struct KernelOperation {
   std::string_view words = {};
   // The request members the operation records as given rather than reads as
   // formulas, as JSON pointers into the request: the request reader keeps
-  // them as they were written, nodes and integers beyond 64 bits included.
+  // them as it read them, rewriting no node and no number in them.
   std::span<const std::string_view> recorded = {};
   // The request members the operation reads as formulas, as JSON pointers:
   // an integer beyond 64 bits written bare at their top is the integer
