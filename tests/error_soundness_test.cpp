@@ -745,6 +745,18 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
            component("c2", "b", "1") + "]",
        verified + R"({"args":[{"args":[1e+200,{"op":"Constant","value":2}],"op":"PowerBound"},)"
                   R"({"args":[1,{"op":"Constant","value":2}],"op":"PowerBound"}],"op":"RootSumSquares"})"},
+      // "RootSumSquares" is the root of its operands, the squares: a sum past
+      // binary64 on the way to a root it holds is no part past it, sqrt(3.4e308)
+      // and sqrt(2e308) are verified; the root of two squares of 1.7e308,
+      // sqrt(2) · 1.7e308, is not.
+      {compose, sum_of({R"({"op":"RootSumSquares","args":[1.7e308,1.7e308]})"}),
+       verified + R"({"args":[1.7e+308,1.7e+308],"op":"RootSumSquares"})"},
+      {compose, sum_of({R"({"op":"RootSumSquares","args":[{"op":"AddBounds","args":[1e308,1e308]}]})"}),
+       verified + R"({"args":[{"args":[1e+308,1e+308],"op":"AddBounds"}],"op":"RootSumSquares"})"},
+      {compose,
+       sum_of({R"({"op":"RootSumSquares","args":[{"op":"PowerBound","args":[1.7e308,2]},{"op":"PowerBound","args":[1.7e308,2]}]})"}),
+       unresolved + R"({"args":[{"args":[1.7e+308,2],"op":"PowerBound"},{"args":[1.7e+308,2],"op":"PowerBound"}],)"
+                    R"("op":"RootSumSquares"})" + not_finite},
       // Bounds that numbers enclose, or that hold symbols, are read as before.
       {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
        verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},
@@ -2306,6 +2318,39 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       // Certainly beyond the doubles (a mean of two halves it).
       {product_of("2", max_of("1e308", kEps)), false, true},
       {sum_bounds("1e308", sum_bounds("1e308", kEps)), false, true},
+      // Every part past the doubles, in every operation (a mean of two
+      // halves those numbers alone make): sqrt(2) · 1.7e308 (the root of
+      // the sum of two squares), and the root of the square of 1e308 +
+      // 1e308; a quotient, a product, a maximum, a double negation and a sum
+      // of an operand written {"value": n}.
+      {rss({square("1.7e308"), square("1.7e308")}), false, true},
+      {rss({square(sum_bounds("1e308", "1e308"))}), false, true},
+      {rss({square(R"({"value":1.7e308})"), square(constant("1.7e308"))}), false, true},
+      {quotient("1e308", "0.5"), false, true},
+      {product_of("1e308", "2"), false, true},
+      {max_of(sum_bounds("1e308", "1e308"), "1"), false, true},
+      {negated(negated(sum_bounds("1e308", "1e308"))), false, true},
+      {sum_bounds("1e308", R"({"value":1e308})"), false, true},
+      {product_of(kEps, sum_bounds("1e308", "1e308")), false},
+      // Below 0 for every value of eps: the upper end 0 is only approached.
+      // -1/(1 + eps), 1/(-eps), 55/(-(1 + eps^2)), and the same written
+      // another way or met in another operation. As a project's exact error,
+      // which is signed, one of size at most 55 stays below the total.
+      {negated(quotient("1", sum_bounds("1", kEps))), false, false, true},
+      {quotient("1", negated(kEps)), false},
+      {quotient("55", negated(sum_bounds("1", kEpsSquared))), false, false, true},
+      {negated(quotient(R"({"value":1})", sum_bounds(R"({"value":1})", kEps))), false, false, true},
+      {negated(quotient("1", sum_bounds("1", R"("eps")"))), false, false, true},
+      {negated(quotient("1", sum_bounds("1", R"({"op":"Sym"})"))), false, false, true},
+      {quotient("1", negated(R"({"op":"Sym"})")), false},
+      {quotient(R"({"value":55})", negated(sum_bounds("1", power_of(kEps, constant("2"))))), false, false, true},
+      {product_of("-1", quotient("1", sum_bounds("1", kEps))), false, false, true},
+      {product_of(quotient("1", sum_bounds("1", kEps)), negated("1")), false, false, true},
+      {quotient(negated("1"), sum_bounds("1", kEps)), false, false, true},
+      {power_of(negated(quotient("1", sum_bounds("1", kEps))), "3"), false, false, true},
+      {max_of(negated(quotient("1", sum_bounds("1", kEps))), quotient("1", negated(kEps))), false, false, true},
+      {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), false},
+      {rss({negated(quotient("1", sum_bounds("1", kEps)))}), false, false, true},
       // A root of a sum that may be negative stays unresolved.
       {rss({"-4", kEps}), false},
       // Controls: ranges that merely reach 0 or below, or a divisor that may
@@ -2319,6 +2364,16 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       {negated(kEps), true, false, false},
       {quotient("1", kEps), true, false, false},
       {product_of("2", max_of("1e100", kEps)), true, false, false},
+      // Ranges that reach 0 or above keep their answer: 1/(1 + eps) in
+      // (0, 1], -eps/(1 + eps) reaching 0 at eps = 0, and their neighbours
+      // (a project's exact error of bounded size stays below the total).
+      {quotient("1", sum_bounds("1", kEps)), true, false, true},
+      {negated(quotient(kEps, sum_bounds("1", kEps))), true, false, false},
+      {product_of(negated(kEps), quotient("1", sum_bounds("1", kEps))), true, false, false},
+      {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), "1"), true, false, true},
+      {power_of(negated(quotient("1", sum_bounds("1", kEps))), "2"), true, false, true},
+      {max_of(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), true, false, true},
+      {rss({sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), kEps)}), true, false, false},
       // Powers of every exponent that have a value within the doubles.
       {power_of("4", "0.5"), true},
       {power_of("0.5625", "0.5"), true},
