@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "error_semantics/bound_expression.h"
 #include "ir/literal.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -2743,6 +2744,76 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
   EXPECT_GT(beyond, 1);
   EXPECT_GT(reaching, 10);
   EXPECT_GT(verified, 50);
+}
+
+// A bound over the symbols eps and h drawn to meet ranges whose ends are
+// only approached: reciprocals of sums with a symbol, their negations and
+// differences, products with numbers of either sign, odd and even powers,
+// maxima and roots.
+std::string approaching_bound(Draw& draw, int depth) {
+  static const char* const kLeaves[] = {"0", "1", "2", "0.5", "-1", "-2"};
+  if (depth == 0 || draw.integer(0, 4) == 0) {
+    if (draw.integer(0, 1) == 0) return draw.coin() ? variable("eps") : variable("h");
+    return kLeaves[draw.integer(0, 5)];
+  }
+  auto next = [&] { return approaching_bound(draw, depth - 1); };
+  switch (draw.integer(0, 8)) {
+    case 0: return negated(next());
+    case 1: return quotient(next(), sum_bounds(next(), next()));
+    case 2: return quotient(next(), next());
+    case 3: return sum_bounds(next(), negated(next()));
+    case 4: return product_of(next(), next());
+    case 5: return max_of(next(), next());
+    case 6: return R"({"op":"PowerBound","args":[)" + next() + "," + (draw.coin() ? "2" : draw.coin() ? "3" : "-1") + "]}";
+    case 7: return rss({next()});
+    default: return sum_bounds(next(), next());
+  }
+}
+
+// A bound the reader holds below 0 for every value of its symbols has no
+// value at or above 0 anywhere: at each point of a grid of eps and h (0
+// included, where sums with a symbol reach their lower ends), its exact
+// value, where it has one, is below 0. Enough drawn bounds are held below 0
+// only because an end at 0 is never reached, and enough have a value at or
+// above 0 somewhere, that the property has something to find both ways.
+TEST(ErrorSoundness, ABoundHeldBelowZeroHasNoValueAtOrAboveZero) {
+  static const char* const kPoints[] = {"0", "0.5", "1", "3", "1000000"};
+  const std::string eps = variable("eps"), h = variable("h");
+  auto at_point = [](std::string text, const std::string& symbol, const std::string& value) {
+    for (std::size_t at = text.find(symbol); at != std::string::npos; at = text.find(symbol, at + value.size())) {
+      text.replace(at, symbol.size(), value);
+    }
+    return text;
+  };
+  Draw draw(1071);
+  int held_below = 0, approached = 0, reaching = 0;
+  for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+    const std::string bound = approaching_bound(draw, 4);
+    if (bound.find("FreeVariable") == std::string::npos) continue;
+    const bool negative = error_semantics::is_negative(json::parse(bound));
+    bool some_value = false, some_below = false, some_at_or_above = false;
+    for (const char* e : kPoints) {
+      for (const char* k : kPoints) {
+        const std::optional<Range> value = enclose(json::parse(at_point(at_point(bound, eps, e), h, k)));
+        if (!value) continue;
+        some_value = true;
+        some_below = some_below || value->hi < 0;
+        some_at_or_above = some_at_or_above || value->lo >= 0;
+      }
+    }
+    if (negative && some_at_or_above) ADD_FAILURE() << "held below 0, yet at or above 0 somewhere: " << bound;
+    held_below += negative;
+    reaching += !negative && some_at_or_above;
+    // Below 0 wherever sampled, with an upper end at 0: -1/(1 + eps) and
+    // its kin.
+    if (negative && some_value && some_below) {
+      const std::optional<error_semantics::NumericRange> range = error_semantics::extent(json::parse(bound));
+      approached += range && range->upper == 0;
+    }
+  }
+  EXPECT_GT(held_below, 100);
+  EXPECT_GT(approached, 15);
+  EXPECT_GT(reaching, 400);
 }
 
 TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {
