@@ -758,6 +758,19 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
        sum_of({R"({"op":"RootSumSquares","args":[{"op":"PowerBound","args":[1.7e308,2]},{"op":"PowerBound","args":[1.7e308,2]}]})"}),
        unresolved + R"({"args":[{"args":[1.7e+308,2],"op":"PowerBound"},{"args":[1.7e+308,2],"op":"PowerBound"}],)"
                     R"("op":"RootSumSquares"})" + not_finite},
+      // Above the largest double for every eps, its lower end never reached,
+      // as the same of numbers alone is; one that reaches it at eps = 0 is
+      // within the doubles.
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,{"op":"DivideBounds","args":[1,)"
+                        R"({"op":"AddBounds","args":[1,{"op":"FreeVariable","name":"eps"}]}]}]})"}),
+       unresolved + R"({"args":[1.7976931348623157e+308,{"args":[1,{"args":[1,)" + variable("eps") +
+           R"(],"op":"AddBounds"}],"op":"DivideBounds"}],"op":"AddBounds"})" + not_finite},
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,1e-300]})"}),
+       unresolved + R"({"args":[1.7976931348623157e+308,1e-300],"op":"AddBounds"})" + not_finite},
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,{"op":"DivideBounds","args":[)" +
+                        variable("eps") + R"(,{"op":"AddBounds","args":[1,)" + variable("eps") + "]}]}]}"}),
+       verified + R"({"args":[1.7976931348623157e+308,{"args":[)" + variable("eps") + R"(,{"args":[1,)" +
+           variable("eps") + R"(],"op":"AddBounds"}],"op":"DivideBounds"}],"op":"AddBounds"})"},
       // Bounds that numbers enclose, or that hold symbols, are read as before.
       {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
        verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},
@@ -2333,6 +2346,7 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       {negated(negated(sum_bounds("1e308", "1e308"))), false, true},
       {sum_bounds("1e308", R"({"value":1e308})"), false, true},
       {product_of(kEps, sum_bounds("1e308", "1e308")), false},
+
       // Below 0 for every value of eps: the upper end 0 is only approached.
       // -1/(1 + eps), 1/(-eps), 55/(-(1 + eps^2)), and the same written
       // another way or met in another operation. As a project's exact error,

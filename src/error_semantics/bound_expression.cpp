@@ -859,11 +859,15 @@ bool symbolic_non_magnitude(const Reading& r) {
 }
 
 // Whether a bound that symbols help make certainly has no value, or has
-// only values past binary64, as 2 · max(1e308, eps) has.
+// only values past binary64, as 2 · max(1e308, eps) has, and as the largest
+// double plus 1/(1 + eps) has, whose lower end is never reached.
 bool symbolic_unenclosed(const Reading& r) {
   constexpr double kLargest = std::numeric_limits<double>::max();
-  return r.symbolic && (r.extent.without_value || compare(r.extent.lower, wide_of(kLargest)) > 0 ||
-                     compare(r.extent.upper, wide_of(-kLargest)) < 0);
+  const Extent& e = r.extent;
+  const int above = compare(e.lower, wide_of(kLargest));
+  const int below = compare(e.upper, wide_of(-kLargest));
+  return r.symbolic && (e.without_value || above > 0 || (above == 0 && !e.lower_closed) || below < 0 ||
+                        (below == 0 && !e.upper_closed));
 }
 
 bool unenclosed(const Reading& r) { return r.unenclosed || too_large(r) || symbolic_unenclosed(r); }
