@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel_requests.h"
 #include "quorlin.h"
@@ -74,5 +75,67 @@ void BM_DataLineage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * outputs);
 }
 BENCHMARK(BM_DataLineage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A JSON text held in an environment's string that repeats the member "a" at
+// every level, {"a":{"a":...,"a":0},"a":0}, around an array of zeros with a
+// password beside it at the bottom: each value the repeats dropped is judged
+// from the one reading of the text, so the time follows the text's length,
+// not its length times its levels. Rows: levels, bytes of the array.
+void BM_RedactNestedRepeatedMembers(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const auto zeros = static_cast<std::size_t>(state.range(1)) / 2;
+  std::string text = R"({"password":"hunter2Zq81x","x":[0)";
+  for (std::size_t index = 1; index < zeros; ++index) text += ",0";
+  text += "]}";
+  for (int level = 0; level < levels; ++level) text = R"({"a":)" + text + R"(,"a":0})";
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  quoted += "\"";
+  const std::string request =
+      R"({"kernel":"E","operation":"ASSEMBLE_PROVENANCE","environment":{"v":)" + quoted + "}}";
+  quorlin::bench::time_kernel_request(state, request, R"({\"a\":0})");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_RedactNestedRepeatedMembers)
+    ->Args({3, 880000})
+    ->Args({24, 880000})
+    ->Args({120, 122000})
+    ->Unit(benchmark::kMillisecond);
+
+// About 1 MB of one secret shape repeated (900 kB before escaping), one line after another, as an
+// environment's string: each shape is read in one pass. The row's argument
+// is the shape's index.
+const std::vector<std::string> kRepeatedShapes = {
+    "os.environ[\"WANDB_API_KEY\"] = \"hunter2Zq81x\"\n",
+    "os.environ.setdefault(\"HF_TOKEN\", \"hunter2Zq81x\")\n",
+    "ENV API_TOKEN hunter2Zq81x\n",
+    "requirepass hunter2Zq81x\n",
+    "  - name: DB_PASSWORD\n    value: hunter2Zq81x\n",
+    "{ DEPLOY_TOKEN: hunter2Zq81x, REGION: eu-west-1 }\n",
+    "hf_Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1A\n",
+    "https://hooks.slack.com/services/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\n",
+    "https://Hx7qPz2LmW9vKc4RtY8bNf3J:x-oauth-basic@github.com/org/repo.git\n",
+    "db.example.com:5432:main:app:hunter2Zq81x ~/.pgpass\n",
+    "app/hunter2Zq81x@//db.example.com:1521/ORCL\n",
+    "gh secret set PROD_DB --body hunter2Zq81x\n",
+};
+
+void BM_RedactRepeatedShape(benchmark::State& state) {
+  const std::string& shape = kRepeatedShapes[static_cast<std::size_t>(state.range(0))];
+  std::string text;
+  while (text.size() + shape.size() < 900000) text += shape;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += "\\\"";
+    else if (c == '\n') quoted += "\\n";
+    else quoted += c;
+  }
+  quoted += "\"";
+  const std::string request =
+      R"({"kernel":"E","operation":"ASSEMBLE_PROVENANCE","environment":{"v":)" + quoted + "}}";
+  quorlin::bench::time_kernel_request(state, request, "<redacted>");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
 }  // namespace

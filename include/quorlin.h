@@ -159,8 +159,8 @@ QZ_API QZ_Formula* qz_formula_from_json(QZ_Context* context, const char* json);
  * U+00B7 for a product, powers whose exponent is a non-negative number, calls
  * such as \sin(x) and \sqrt{x}, and a sum, product, integral, limit or
  * derivative standing first, whose body runs to the end of the formula. It
- * refuses what it could read more than one way; the README's section "The
- * TeX the reader reads" gives the whole grammar. For example, as C strings:
+ * refuses what it could read more than one way; docs/tex.md, "The TeX the
+ * reader reads", gives the whole grammar. For example, as C strings:
  *   "\\frac{a+b}{2}·c - \\sin(x)^2"   reads
  *   "\\sum_{i=0}^{n} x_i·y_i + 1"     reads as "\\sum_{i=0}^{n} (x_i·y_i + 1)"
  *   "a + \\sum_{i=0}^{n} i"           refused: "unsupported native component: binder TeX parser"

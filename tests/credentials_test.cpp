@@ -468,6 +468,8 @@ const ContentRow kContentRows[] = {
      {R"(["python","train.py","--api-key","<redacted>","--epochs","3"])"}},
     {"argument list of a client", R"({"command":["mysql","--password","%S%","-h","db"]})",
      {R"(["mysql","--password","<redacted>","-h","db"])"}},
+    {"redis flags in a command list", R"({"command":["redis-server","--requirepass","%S%","--masterauth","%S%","--appendonly","yes"]})",
+     {R"(["redis-server","--requirepass","<redacted>","--masterauth","<redacted>","--appendonly","yes"])"}},
     {"flag and value in a command", R"({"cmd":"python train.py --api-key %S% --epochs 3"})",
      {R"("python train.py --api-key <redacted> --epochs 3")"}},
     {"token as a URL's user", R"({"index":"https://%S%@pkgs.example.com/simple/"})",
@@ -661,8 +663,10 @@ TEST(CredentialRedaction, SecretsInsideStringsAreHiddenOnEveryRoad) {
   }
 }
 
-TEST(CredentialRedaction, PlainValuesStayByteForByteOnEveryRoad) {
-  for (const char* environment : kContentControls) {
+// Each environment, plainly no secret, is shown byte for byte on every road.
+template <std::size_t N>
+void expect_shown_byte_for_byte(const char* const (&environments)[N]) {
+  for (const char* environment : environments) {
     const std::string compact = json::to_compact(json::parse(environment));
     for (const Placement& road : kEnvironmentRoads) {
       const std::string answer = content_answer(road, environment, "", "");
@@ -671,6 +675,158 @@ TEST(CredentialRedaction, PlainValuesStayByteForByteOnEveryRoad) {
       EXPECT_FALSE(holds(answer, "<redacted>")) << label;
       expect_sealed_as_written(road, answer, label);
     }
+  }
+}
+
+TEST(CredentialRedaction, PlainValuesStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kContentControls); }
+
+// Secrets in the shapes written every day beside the ones above, each text
+// given under an ordinary name and under a credential's, in every quoting
+// its row allows: %Q% is the value's quote (double, single, none) and %N% a
+// name's (double, single, and double again where the value has none).
+struct EverydayShape {
+  const char* label;
+  const char* text;
+  const char* shown;
+};
+
+const EverydayShape kEverydayShapes[] = {
+    // Assignments through a subscript, a call or a method, the name quoted.
+    {"notebook environment subscript", "import os\nos.environ[%N%WANDB_API_KEY%N%] = %Q%%S%%Q%\nrun()",
+     "import os\nos.environ[%N%WANDB_API_KEY%N%] = %Q%<redacted>%Q%\nrun()"},
+    {"environment setdefault", "os.environ.setdefault(%N%HF_TOKEN%N%, %Q%%S%%Q%)",
+     "os.environ.setdefault(%N%HF_TOKEN%N%, %Q%<redacted>%Q%)"},
+    {"putenv", "os.putenv(%N%API_KEY%N%, %Q%%S%%Q%)", "os.putenv(%N%API_KEY%N%, %Q%<redacted>%Q%)"},
+    {"node environment subscript", "process.env[%N%OPENAI_API_KEY%N%] = %Q%%S%%Q%",
+     "process.env[%N%OPENAI_API_KEY%N%] = %Q%<redacted>%Q%"},
+    {"node environment member", "process.env.OPENAI_API_KEY = %Q%%S%%Q%", "process.env.OPENAI_API_KEY = %Q%<redacted>%Q%"},
+    {"ruby environment", "ENV[%N%DB_PASSWORD%N%] = %Q%%S%%Q%", "ENV[%N%DB_PASSWORD%N%] = %Q%<redacted>%Q%"},
+    {"PHP define", "define(%N%DB_PASSWORD%N%, %Q%%S%%Q%);", "define(%N%DB_PASSWORD%N%, %Q%<redacted>%Q%);"},
+    {"PowerShell environment call", "[Environment]::SetEnvironmentVariable(%N%API_TOKEN%N%, %Q%%S%%Q%, %N%User%N%)",
+     "[Environment]::SetEnvironmentVariable(%N%API_TOKEN%N%, %Q%<redacted>%Q%, %N%User%N%)"},
+    {"PowerShell environment drive", "$env:API_TOKEN = %Q%%S%%Q%", "$env:API_TOKEN = %Q%<redacted>%Q%"},
+    // Directives that say an assignment or a secret follows.
+    {"Dockerfile ENV", "FROM python:3.12\nENV API_TOKEN %Q%%S%%Q%\nRUN make", "FROM python:3.12\nENV API_TOKEN %Q%<redacted>%Q%\nRUN make"},
+    {"Dockerfile ARG", "ARG NPM_TOKEN=%Q%%S%%Q%\nRUN npm ci", "ARG NPM_TOKEN=%Q%<redacted>%Q%\nRUN npm ci"},
+    {"setx", "setx OPENAI_API_KEY %Q%%S%%Q% /M", "setx OPENAI_API_KEY %Q%<redacted>%Q% /M"},
+    {"redis configuration", "bind 127.0.0.1\nrequirepass %Q%%S%%Q%\nmasterauth %Q%%S%%Q%\nport 6379",
+     "bind 127.0.0.1\nrequirepass %Q%<redacted>%Q%\nmasterauth %Q%<redacted>%Q%\nport 6379"},
+    {"redis command line", "redis-server --requirepass %Q%%S%%Q% --appendonly yes",
+     "redis-server --requirepass %Q%<redacted>%Q% --appendonly yes"},
+    {"aws configure set", "aws configure set aws_secret_access_key %Q%%S%%Q% --profile ci",
+     "aws configure set aws_secret_access_key %Q%<redacted>%Q% --profile ci"},
+    {"gh secret set", "gh secret set PROD_DB --body %Q%%S%%Q% --repo org/app",
+     "gh secret set PROD_DB --body %Q%<redacted>%Q% --repo org/app"},
+    // Name/value lists written as YAML.
+    {"Kubernetes env block",
+     "env:\n  - name: LANG\n    value: C.UTF-8\n  - name: %N%DB_PASSWORD%N%\n    value: %Q%%S%%Q%\n  - name: REGION\n    value: eu-west-1\n",
+     "env:\n  - name: LANG\n    value: C.UTF-8\n  - name: %N%DB_PASSWORD%N%\n    value: %Q%<redacted>%Q%\n  - name: REGION\n    value: eu-west-1\n"},
+    {"YAML flow mapping", "{ DEPLOY_TOKEN: %Q%%S%%Q%, REGION: eu-west-1 }", "{ DEPLOY_TOKEN: %Q%<redacted>%Q%, REGION: eu-west-1 }"},
+    {"YAML flow mapping of quoted names", "{%N%DEPLOY_TOKEN%N%: %Q%%S%%Q%,REGION: eu-west-1}",
+     "{%N%DEPLOY_TOKEN%N%: %Q%<redacted>%Q%,REGION: eu-west-1}"},
+    {"helm set list", "helm upgrade app ./chart --set-string a.password=%Q%%S%%Q%,b=c",
+     "helm upgrade app ./chart --set-string a.password=%Q%<redacted>%Q%,b=c"},
+    // Token formats and URLs whose path holds the secret.
+    {"Hugging Face token", "login with %Q%hf_%S%%Q% now", "login with %Q%<redacted>%Q% now"},
+    {"npm token", "npm token is %Q%npm_%S%%Q%", "npm token is %Q%<redacted>%Q%"},
+    {"PyPI token", "twine upload -u __token__ -p %Q%pypi-AgEIcHlwaS5vcmc%S%%Q% dist/*",
+     "twine upload -u __token__ -p %Q%<redacted>%Q% dist/*"},
+    {"PGP private key block", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBF%S%\n-----END PGP PRIVATE KEY BLOCK-----\n", "<redacted>\n"},
+    {"Slack webhook", "curl -X POST %Q%https://hooks.slack.com/services/T0123ABCD/B0456EFGH/%S%%Q% -d @msg.json",
+     "curl -X POST %Q%https://hooks.slack.com/services/T0123ABCD/B0456EFGH/<redacted>%Q% -d @msg.json"},
+    {"Discord webhook", "post %Q%https://discord.com/api/webhooks/123456789012345678/%S%%Q%",
+     "post %Q%https://discord.com/api/webhooks/123456789012345678/<redacted>%Q%"},
+    {"Telegram bot", "GET %Q%https://api.telegram.org/bot123456789:%S%/sendMessage?chat_id=1%Q%",
+     "GET %Q%https://api.telegram.org/bot<redacted>/sendMessage?chat_id=1%Q%"},
+    {"conda channel token", "conda install -c %Q%https://conda.anaconda.org/t/%S%/private%Q% pkg",
+     "conda install -c %Q%https://conda.anaconda.org/t/<redacted>/private%Q% pkg"},
+    // A token as a URL's user beside a placeholder password.
+    {"token user with x-oauth-basic", "git clone %Q%https://%S%:x-oauth-basic@github.com/org/repo.git%Q%",
+     "git clone %Q%https://<redacted>:<redacted>@github.com/org/repo.git%Q%"},
+    {"token user with an empty password", "git clone %Q%https://%S%:@github.com/org/repo.git%Q%",
+     "git clone %Q%https://<redacted>:@github.com/org/repo.git%Q%"},
+    // Line formats.
+    {"pgpass line", "echo %Q%db.example.com:5432:main:app:%S%%Q% >> ~/.pgpass",
+     "echo %Q%db.example.com:5432:main:app:<redacted>%Q% >> ~/.pgpass"},
+    {"pgpass text", "# ~/.pgpass\ndb:5432:*:app:%S%\n", "# ~/.pgpass\ndb:5432:*:app:<redacted>\n"},
+    {"Oracle connect", "sqlplus %Q%app/%S%@//db.example.com:1521/ORCL%Q%", "sqlplus %Q%app/<redacted>@//db.example.com:1521/ORCL%Q%"},
+    {"Oracle connect without slashes", "sqlplus app/%S%@db:1521/ORCL", "sqlplus app/<redacted>@db:1521/ORCL"},
+};
+
+std::string in_quoting(std::string text, const std::string& quote) {
+  text = replace_all(text, "%Q%", quote);
+  return replace_all(text, "%N%", quote.empty() ? "\"" : quote);
+}
+
+// Every shape in every quoting, under an ordinary name and a credential's,
+// on every road: the secrets appear nowhere, in clear or encoded, the text
+// around them stays as written under the ordinary name, the answer is the
+// same whatever the secrets, and a bundle's digest is that of its text.
+TEST(CredentialRedaction, EverydayShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  for (const EverydayShape& shape : kEverydayShapes) {
+    for (const std::string quote : {"\"", "'", ""}) {
+      const std::string text = in_quoting(shape.text, quote);
+      for (const std::string name : {"v", "API_TOKEN"}) {
+        const std::string environment = "{" + json::quote(name) + ":" + json::quote(text) + "}";
+        for (const Placement& road : kEnvironmentRoads) {
+          const std::string label = std::string(shape.label) + " quoted [" + quote + "] under " + name + " on the " + road.label;
+          const std::string answer = content_answer(road, environment, kContentSecrets[0], kContentSecrets[1]);
+          ASSERT_FALSE(answer.empty()) << label;
+          for (const std::string& secret : {kContentSecrets[0], kContentSecrets[1]}) {
+            for (const std::string& spelling : spellings_of(secret)) {
+              EXPECT_FALSE(holds(answer, spelling)) << label << ": " << spelling << "\n" << answer;
+            }
+          }
+          const std::string shown = name == "v" ? json::quote(in_quoting(shape.shown, quote)) : R"("<redacted>")";
+          EXPECT_TRUE(holds(answer, shown)) << label << ": " << shown << "\n" << answer;
+          EXPECT_EQ(content_answer(road, environment, kContentSecrets[2], kContentSecrets[1]), answer) << label;
+          expect_sealed_as_written(road, answer, label);
+        }
+      }
+    }
+  }
+}
+
+// What is no secret, though it reads near one of the shapes above, shown byte
+// for byte on every road.
+const char* const kEverydayControls[] = {
+    R"({"ACTIONS_ID_TOKEN_REQUEST_URL":"https://pipelines.actions.githubusercontent.com/abc/idtoken/1?api-version=2.0",)"
+    R"("token_url":"https://auth.example.com/oauth/token","token_counts_path":"/data/token_counts.json",)"
+    R"("secret_mount_path":"/var/run/secrets","pass_k":5,"pass_at_1":0.42})",
+    R"({"ps":"$pw = Read-Host -AsSecureString","sql":"SELECT * FROM docs WHERE secret_level = 'public'",)"
+    R"("help":"Set the token with --token or the TOKEN environment variable.",)"
+    R"("nsswitch":"passwd: files systemd\ngroup: files systemd\nshadow: files"})",
+    R"({"uses":"actions/checkout@v4","image":"docker://team/app@sha256:4f1d9c2e7b3a6f0c8d5e9a1b2c3d4e5f",)"
+    R"("forum":"https://discourse.example.org/t/how-to-train-a-tokenizer/1234","hooks":"https://hooks.slack.com/",)"
+    R"("pkg":"pip install hf_transfer npm_lifecycle","path":"ENV PATH /usr/local/bin:$PATH","setx":"setx PATH C:\\bin /M"})",
+    R"({"env":"env:\n  - name: LANG\n    value: C.UTF-8\n","flow":"{ REGION: eu-west-1, ZONE: a }",)"
+    R"x("py":"os.environ[\"HOME\"] = \"/root\"\nos.environ.get(\"API_KEY\")","gh":"gh secret list --repo org/app",)x"
+    R"("npm":"npm config set registry https://registry.npmjs.org/","hosts":"db.example.com:5432:main:app:x",)"
+    R"("helm":"helm upgrade app ./chart --set image.tag=v2,replicas=3","git":"https://x-access-token@github.com/org/repo.git"})",
+    R"x({"argparse":"parser.add_argument(\"--api-key\", \"-k\", type=str, help=\"the key\")",)x"
+    R"x("click":"click.option('--password', prompt=True, hide_input=True)","get":"os.environ.get(\"API_KEY\", None)",)x"
+    R"x("putenv":"os.putenv(\"API_KEY\", api_key)","prose":"use --api-key and --token flags"})x",
+};
+
+TEST(CredentialRedaction, EverydayControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kEverydayControls); }
+
+// A JSON text held in a string that repeats a member at every level, around
+// a large array, with a password beside the array at the bottom: every road
+// answers, the password hidden, however many levels the repeats nest.
+TEST(CredentialRedaction, NestedRepeatedMembersAreReadOnceAndHideTheirSecret) {
+  std::string zeros = "[0";
+  for (int index = 0; index < 20000; ++index) zeros += ",0";
+  zeros += "]";
+  std::string text = R"({"password":"%S%","x":)" + zeros + "}";
+  for (int level = 0; level < 100; ++level) text = R"({"a":)" + text + R"(,"a":0})";
+  const std::string environment = R"({"v":)" + json::quote(text) + "}";
+  for (const Placement& road : kEnvironmentRoads) {
+    const std::string answer = content_answer(road, environment, kContentSecrets[0], kContentSecrets[1]);
+    ASSERT_FALSE(answer.empty()) << road.label;
+    for (const std::string& secret : {kContentSecrets[0], kContentSecrets[1]}) {
+      for (const std::string& spelling : spellings_of(secret)) EXPECT_FALSE(holds(answer, spelling)) << road.label;
+    }
+    EXPECT_TRUE(holds(answer, R"("v":"{\"a\":0}")")) << road.label << "\n" << answer.substr(0, 2000);
   }
 }
 

@@ -1,12 +1,13 @@
-// The examples README.md and include/quorlin.h quote, run through the library
-// and checked against what the text beside each one says.
+// The documentation, README.md and every page of docs/, checked against the
+// library it describes: every example runs and answers as its text says, and
+// every link between the pages leads to a file and a heading that exist.
 //
 // Examples are found by how they are written, not by where they stand, so
-// any section may hold them and edits elsewhere leave them alone:
+// any page or section may hold them and edits elsewhere leave them alone:
 //
-// - README.md, TeX: every line of a fenced block opened with ```tex is one
-//   example, written "TEX % EXPECTATION". The formula ends at the first " % "
-//   (a space, a percent sign and a space: "\%" is no comment, and a formula
+// - TeX: every line of a fenced block opened with ```tex is one example,
+//   written "TEX % EXPECTATION". The formula ends at the first " % " (a
+//   space, a percent sign and a space: "\%" is no comment, and a formula
 //   needs no comment of its own). EXPECTATION is one of
 //     reads                   qz_formula_from_tex answers;
 //     reads as OTHER          it does, and qz_verify_pair of it against the
@@ -21,24 +22,32 @@
 //   formula is a C string literal ("\\" for a backslash), with the
 //   expectations above and C string literals for OTHER and TEXT
 //   (`reads as "..."`, `refused: "..."`).
-// - README.md, kernel requests: every line that starts with {"kernel", outside
-//   a ```text block of quoted output, is a request, and the line after it
-//   says `// answers RESULT` (the response's "result" is the JSON value
-//   RESULT) or `// refused: TEXT` (the last error is TEXT).
-// - README.md, the quick start: the ```c block of the section "Quick start"
+// - Kernel requests: every line that starts with {"kernel", outside a ```text
+//   block of quoted output, is a request, and the line after it says
+//   `// answers RESULT` (the response's "result" is the JSON value RESULT) or
+//   `// refused: TEXT` (the last error is TEXT).
+// - README.md, the quick start: the ```c block of the section "Quick start in C"
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
-//   the built program prints, each word of which the section's prose names.
-// - README.md, the status words: each word the section "Status words" lists
-//   is a text the library's sources spell out, and each word an answer to a
-//   seed request of fuzz/corpus/kernel_request writes in a status member is
-//   listed there; COMPOSE_ABSOLUTE_ERRORS answers the composed word it states.
-// - README.md, prose: no line outside fenced blocks and tables is longer
-//   than 200 characters.
+//   the built program prints, each word of which the section's prose names;
+//   the ```python block of "Quick start in Python" is examples/verify_pair.py.
+// - docs/status-words.md: each word an item of the glossary lists is a text
+//   the library's sources spell out, and each word an answer to a seed
+//   request of fuzz/corpus/kernel_request writes in a status member is listed
+//   there; COMPOSE_ABSOLUTE_ERRORS answers the composed word it states.
+// - Links: every relative link names a file that exists and, with a #anchor,
+//   a heading of that file (anchors as GitHub writes them); every page of
+//   docs/ is listed in README.md's section "Documentation" and opens with a
+//   list of links to each of its "## " sections; README.md is at most 30,000
+//   bytes.
+// - Prose: no line outside fenced blocks and tables is longer than 200
+//   characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -79,6 +88,21 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The documentation's pages, named from the top of the source tree:
+// README.md, then every page of docs/ in name order.
+std::vector<std::string> documentation_pages() {
+  std::vector<std::string> pages;
+  const std::filesystem::path docs = std::filesystem::path(QUORLIN_SOURCE_DIR) / "docs";
+  for (const auto& entry : std::filesystem::directory_iterator(docs)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".md") {
+      pages.push_back("docs/" + entry.path().filename().string());
+    }
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.insert(pages.begin(), "README.md");
+  return pages;
+}
+
 // The lines of every fenced block opened with "```" + `info`.
 std::vector<std::string> fenced_lines(const std::string& text, std::string_view info) {
   std::vector<std::string> found;
@@ -112,13 +136,13 @@ std::string unescape_c(std::string_view literal) {
   return text;
 }
 
-std::vector<TexExample> readme_tex_examples(const std::string& readme) {
+std::vector<TexExample> page_tex_examples(const std::string& page) {
   std::vector<TexExample> examples;
-  for (const std::string& line : fenced_lines(readme, "tex")) {
+  for (const std::string& line : fenced_lines(read_source_file(page), "tex")) {
     const std::size_t separator = line.find(" % ");
-    EXPECT_NE(separator, std::string::npos) << "a TeX example without an expectation: " << line;
+    EXPECT_NE(separator, std::string::npos) << page << ": a TeX example without an expectation: " << line;
     if (separator == std::string::npos) continue;
-    examples.push_back({line, std::string(trim(std::string_view(line).substr(0, separator))),
+    examples.push_back({page + ": " + line, std::string(trim(std::string_view(line).substr(0, separator))),
                         std::string(trim(std::string_view(line).substr(separator + 3)))});
   }
   return examples;
@@ -205,12 +229,17 @@ void check_tex_example(const TexExample& example) {
   EXPECT_EQ(status_word(context.get(), formula.get(), other_formula.get()), "\"" + status + "\"");
 }
 
-TEST(Documentation, ReadmeTexExamplesReadAsTheTextSays) {
-  const std::vector<TexExample> examples = readme_tex_examples(read_source_file("README.md"));
-  // The TeX section alone quotes more than this; fewer means the blocks
-  // were lost, not that the examples hold.
-  EXPECT_GE(examples.size(), 30u);
-  for (const TexExample& example : examples) check_tex_example(example);
+TEST(Documentation, TexExamplesReadAsTheTextSays) {
+  std::size_t examples = 0;
+  for (const std::string& page : documentation_pages()) {
+    for (const TexExample& example : page_tex_examples(page)) {
+      ++examples;
+      check_tex_example(example);
+    }
+  }
+  // The TeX page alone quotes more than this; fewer means the blocks were
+  // lost, not that the examples hold.
+  EXPECT_GE(examples, 50u);
 }
 
 TEST(Documentation, HeaderTexExamplesReadAsTheTextSays) {
@@ -219,8 +248,9 @@ TEST(Documentation, HeaderTexExamplesReadAsTheTextSays) {
   for (const TexExample& example : examples) check_tex_example(example);
 }
 
-TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
-  const std::vector<std::string> lines = lines_of(read_source_file("README.md"));
+// Checks every request `page` quotes; returns how many it quotes.
+std::size_t check_kernel_requests(const std::string& page) {
+  const std::vector<std::string> lines = lines_of(read_source_file(page));
   std::size_t requests = 0;
   // A ```text block quotes what a program printed, answers included.
   bool quoted_output = false;
@@ -228,13 +258,18 @@ TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
     if (lines[i].starts_with("```")) quoted_output = lines[i] == "```text";
     if (quoted_output || !lines[i].starts_with("{\"kernel\"")) continue;
     ++requests;
-    SCOPED_TRACE(lines[i]);
-    ASSERT_LT(i + 1, lines.size()) << "a request without its answer";
+    SCOPED_TRACE(page + ": " + lines[i]);
+    if (i + 1 >= lines.size()) {
+      ADD_FAILURE() << "a request without its answer";
+      continue;
+    }
     const std::string& said = lines[i + 1];
     const quorlin::testing::KernelOutcome outcome = run_kernel(lines[i].c_str());
     if (said.starts_with("// answers ")) {
-      ASSERT_EQ(outcome.error, "");
-      EXPECT_EQ(member_text(outcome.response, "result"), compact(said.substr(11)));
+      EXPECT_EQ(outcome.error, "");
+      if (outcome.error.empty()) {
+        EXPECT_EQ(member_text(outcome.response, "result"), compact(said.substr(11)));
+      }
     } else if (said.starts_with("// refused: ")) {
       EXPECT_EQ(outcome.response, "");
       EXPECT_EQ(outcome.error, said.substr(12));
@@ -242,7 +277,15 @@ TEST(Documentation, ReadmeKernelRequestsAnswerAsTheTextSays) {
       ADD_FAILURE() << "the line after a request must say \"// answers\" or \"// refused:\": " << said;
     }
   }
-  EXPECT_GE(requests, 4u);
+  return requests;
+}
+
+TEST(Documentation, KernelRequestsAnswerAsTheTextSays) {
+  std::size_t requests = 0;
+  for (const std::string& page : documentation_pages()) requests += check_kernel_requests(page);
+  // Each of the 59 operations has at least one example; fewer means the
+  // examples were lost.
+  EXPECT_GE(requests, 100u);
 }
 
 // The README's section of that title, from its heading to the next one.
@@ -291,17 +334,27 @@ std::set<std::string> words_of(const std::string& text) {
 }
 
 TEST(Documentation, ReadmeQuickStartIsTheExampleProgram) {
-  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in C");
   ASSERT_NE(quick_start, "");
   std::string quoted;
   for (const std::string& line : fenced_lines(quick_start, "c")) quoted += line + "\n";
   EXPECT_EQ(quoted, read_source_file("examples/verify_pair.c"));
 }
 
+// The Python quick start is examples/verify_pair.py, byte for byte (the
+// package's own tests check that it prints what the C program prints).
+TEST(Documentation, ReadmePythonQuickStartIsTheExampleProgram) {
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in Python");
+  ASSERT_NE(quick_start, "");
+  std::string quoted;
+  for (const std::string& line : fenced_lines(quick_start, "python")) quoted += line + "\n";
+  EXPECT_EQ(quoted, read_source_file("examples/verify_pair.py"));
+}
+
 // A newcomer who runs build/verify_pair finds its output in the quick start
 // and every word of it explained there, outside the quoted output.
 TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
-  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start");
+  const std::string quick_start = readme_section(read_source_file("README.md"), "Quick start in C");
   ASSERT_NE(quick_start, "");
   const std::string printed = output_of(QUORLIN_VERIFY_PAIR_PATH);
   ASSERT_NE(printed, "");
@@ -319,6 +372,28 @@ TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
   }
 }
 
+// The glossary of status words: docs/status-words.md from its heading that
+// starts "Status words".
+std::string glossary_text() {
+  const std::string page = read_source_file("docs/status-words.md");
+  const std::size_t heading = page.find("# Status words");
+  return heading == std::string::npos ? "" : page.substr(heading);
+}
+
+// A text's list items, each a line starting "- " with the indented lines
+// that continue it, joined by spaces.
+std::vector<std::string> list_items(const std::string& text) {
+  std::vector<std::string> items;
+  for (const std::string& line : lines_of(text)) {
+    if (line.starts_with("- ")) {
+      items.push_back(line);
+    } else if (line.starts_with("  ") && !items.empty()) {
+      items.back() += " " + std::string(trim(line));
+    }
+  }
+  return items;
+}
+
 // The words a text lists in backticks, in order, as the glossary writes them.
 std::vector<std::string> listed_words(const std::string& text) {
   static const std::regex listed("`([A-Z][A-Z0-9_]+)`");
@@ -329,10 +404,23 @@ std::vector<std::string> listed_words(const std::string& text) {
   return words;
 }
 
+// The words the glossary lists: an item that starts with a word names its
+// words, each in backticks, before its first ": ", and says what they claim
+// after it.
+std::vector<std::string> glossary_words(const std::string& glossary) {
+  std::vector<std::string> words;
+  for (const std::string& item : list_items(glossary)) {
+    if (!item.starts_with("- `")) continue;
+    const std::vector<std::string> named = listed_words(item.substr(0, item.find(": ")));
+    words.insert(words.end(), named.begin(), named.end());
+  }
+  return words;
+}
+
 // The glossary of status words lists words the library writes: each one is a
 // text the sources spell out whole.
-TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
-  const std::string glossary = readme_section(read_source_file("README.md"), "Status words");
+TEST(Documentation, StatusWordsAreWordsTheLibraryWrites) {
+  const std::string glossary = glossary_text();
   ASSERT_NE(glossary, "");
   std::string sources;
   const std::filesystem::path root = std::filesystem::path(QUORLIN_SOURCE_DIR) / "src";
@@ -342,7 +430,7 @@ TEST(Documentation, ReadmeStatusWordsAreWordsTheLibraryWrites) {
       sources += read_source_file(std::filesystem::relative(entry.path(), QUORLIN_SOURCE_DIR).string());
     }
   }
-  const std::vector<std::string> words = listed_words(glossary);
+  const std::vector<std::string> words = glossary_words(glossary);
   for (const std::string& word : words) EXPECT_NE(sources.find("\"" + word + "\""), std::string::npos) << word;
   EXPECT_GE(words.size(), 150u);
 }
@@ -380,8 +468,8 @@ void collect_status_words(const json::Value& value, std::set<std::pair<std::stri
 // word of the answer in the glossary. A word the request itself spells is
 // the caller's, repeated (a project's output statuses, say), and an empty
 // text stands for a word the request left out.
-TEST(Documentation, ReadmeStatusWordsListEveryWordTheSeedRequestsMeet) {
-  const std::vector<std::string> listed = listed_words(readme_section(read_source_file("README.md"), "Status words"));
+TEST(Documentation, StatusWordsListEveryWordTheSeedRequestsMeet) {
+  const std::vector<std::string> listed = glossary_words(glossary_text());
   const std::set<std::string> glossary(listed.begin(), listed.end());
   ASSERT_GE(glossary.size(), 150u);
   const std::filesystem::path seeds = std::filesystem::path(QUORLIN_SOURCE_DIR) / "fuzz/corpus/kernel_request";
@@ -401,7 +489,7 @@ TEST(Documentation, ReadmeStatusWordsListEveryWordTheSeedRequestsMeet) {
       if (callers_words.contains(word)) continue;
       met.insert(word);
       EXPECT_TRUE(glossary.contains(word)) << entry.path().filename().string() << " writes \"" << member << "\": \""
-                                           << word << "\", which \"Status words\" does not list";
+                                           << word << "\", which docs/status-words.md does not list";
     }
   }
   // Most seeds are answered; fewer means the corpus was lost.
@@ -413,18 +501,9 @@ TEST(Documentation, ReadmeStatusWordsListEveryWordTheSeedRequestsMeet) {
 // when a part is, BOUND_NOT_AVAILABLE when a part states no bound, else the
 // weakest part's word by the order the glossary's line "weakest first" lists,
 // exact parts counting as its last (strongest) word.
-TEST(Documentation, ReadmeComposedWordsAreTheOnesComposeAbsoluteErrorsAnswers) {
-  const std::string glossary = readme_section(read_source_file("README.md"), "Status words");
-  // The glossary's items, each a line starting "- " with the indented lines
-  // that continue it, joined by spaces.
-  std::vector<std::string> items;
-  for (const std::string& line : lines_of(glossary)) {
-    if (line.starts_with("- ")) {
-      items.push_back(line);
-    } else if (line.starts_with("  ") && !items.empty()) {
-      items.back() += " " + std::string(trim(line));
-    }
-  }
+TEST(Documentation, ComposedWordsAreTheOnesComposeAbsoluteErrorsAnswers) {
+  const std::string glossary = glossary_text();
+  const std::vector<std::string> items = list_items(glossary);
   static const std::regex exact_counts_as("`EXACT_EQUALITY` parts counting as `([A-Z_]+)`");
   std::vector<std::string> weakest_first;
   std::string exact_as;
@@ -502,18 +581,133 @@ TEST(Documentation, ReadmeComposedWordsAreTheOnesComposeAbsoluteErrorsAnswers) {
 
 // Prose lines stay readable in a terminal and in a diff; tables and fenced
 // blocks may run long, since wrapping would break them.
-TEST(Documentation, ReadmeProseLinesAreAtMost200Characters) {
+TEST(Documentation, ProseLinesAreAtMost200Characters) {
   std::size_t lines = 0;
-  for (const std::string& line : prose_lines(read_source_file("README.md"))) {
-    if (line.starts_with("|")) continue;
-    ++lines;
-    // Characters, not bytes: UTF-8 continuation bytes start no character.
-    const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    });
-    EXPECT_LE(characters, 200) << line.substr(0, 80);
+  for (const std::string& page : documentation_pages()) {
+    for (const std::string& line : prose_lines(read_source_file(page))) {
+      if (line.starts_with("|")) continue;
+      ++lines;
+      // Characters, not bytes: UTF-8 continuation bytes start no character.
+      const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      });
+      EXPECT_LE(characters, 200) << page << ": " << line.substr(0, 80);
+    }
   }
-  EXPECT_GE(lines, 500u);
+  EXPECT_GE(lines, 1500u);
+}
+
+// The anchor GitHub gives a heading's text: lower case, spaces as "-", and
+// every character but letters, digits, "-" and "_" dropped.
+std::string anchor_of(std::string_view heading) {
+  std::string anchor;
+  for (const char c : heading) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(byte));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
+}
+
+// The anchors of a Markdown text's headings, outside fenced blocks; a
+// heading that repeats an earlier anchor gets "-1", "-2", ... as on GitHub.
+std::vector<std::string> heading_anchors(const std::string& text, std::string_view level = "#") {
+  std::vector<std::string> anchors;
+  std::map<std::string, int> seen;
+  for (const std::string& line : prose_lines(text)) {
+    if (!line.starts_with(level)) continue;
+    const std::size_t title = line.find_first_not_of('#');
+    if (title == std::string::npos || line[title] != ' ') continue;
+    if (level != "#" && line.find_first_not_of('#') != level.size()) continue;
+    std::string anchor = anchor_of(trim(std::string_view(line).substr(title + 1)));
+    if (const int times = seen[anchor]++; times > 0) anchor += "-" + std::to_string(times);
+    anchors.push_back(anchor);
+  }
+  return anchors;
+}
+
+// A link of a page: where it stands and what it points at.
+struct Link {
+  std::string page;
+  std::string target;
+};
+
+// The links of a page's prose, inline code aside: every "](target)".
+std::vector<Link> links_of(const std::string& page) {
+  static const std::regex link(R"(\]\(([^()\s]+)\))");
+  static const std::regex code("`[^`]*`");
+  std::vector<Link> links;
+  for (const std::string& line : prose_lines(read_source_file(page))) {
+    const std::string text = std::regex_replace(line, code, "");
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+      links.push_back({page, (*it)[1].str()});
+    }
+  }
+  return links;
+}
+
+// Every relative link of README.md and the pages names a file of the source
+// tree and, after "#", a heading of that file.
+TEST(Documentation, LinksLeadToFilesAndHeadingsThatExist) {
+  std::size_t links = 0;
+  std::size_t anchored = 0;
+  for (const std::string& page : documentation_pages()) {
+    for (const Link& link : links_of(page)) {
+      if (link.target.starts_with("http://") || link.target.starts_with("https://")) continue;
+      ++links;
+      SCOPED_TRACE(page + " links to " + link.target);
+      const std::size_t hash = link.target.find('#');
+      const std::string file = link.target.substr(0, hash);
+      const std::filesystem::path source(QUORLIN_SOURCE_DIR);
+      const std::filesystem::path target =
+          file.empty() ? source / page : (source / std::filesystem::path(page).parent_path() / file).lexically_normal();
+      const std::string relative = std::filesystem::relative(target, source).generic_string();
+      EXPECT_FALSE(relative.starts_with("..")) << "outside the source tree";
+      if (!std::filesystem::is_regular_file(target)) {
+        ADD_FAILURE() << "no such file";
+        continue;
+      }
+      if (hash == std::string::npos) continue;
+      ++anchored;
+      const std::vector<std::string> anchors = heading_anchors(read_source_file(relative));
+      EXPECT_NE(std::find(anchors.begin(), anchors.end(), link.target.substr(hash + 1)), anchors.end())
+          << "no such heading in " << relative;
+    }
+  }
+  EXPECT_GE(links, 200u);
+  EXPECT_GE(anchored, 150u);
+}
+
+// A newcomer finds every page from the README, and every page opens with
+// the list of its sections.
+TEST(Documentation, EveryPageIsListedInTheReadmeAndOpensWithItsContents) {
+  const std::string readme = read_source_file("README.md");
+  EXPECT_LE(readme.size(), 30000u) << "README.md is the front door: its reference belongs in docs/";
+  const std::string listing = readme_section(readme, "Documentation");
+  ASSERT_NE(listing, "");
+  std::vector<std::string> pages = documentation_pages();
+  pages.erase(pages.begin());
+  EXPECT_GE(pages.size(), 9u);
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    EXPECT_NE(listing.find("](" + page + ")"), std::string::npos) << "not listed in the README's \"Documentation\"";
+    const std::vector<std::string> lines = lines_of(read_source_file(page));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("# ")) << "a page starts with its title";
+    // The contents: the first lines after the title that are not blank, each
+    // a link to a section of the page, in order.
+    static const std::regex entry(R"(- \[[^\]]+\]\(#([^)]+)\))");
+    std::vector<std::string> contents;
+    std::size_t i = 1;
+    while (i < lines.size() && lines[i].empty()) ++i;
+    for (std::smatch match; i < lines.size() && std::regex_match(lines[i], match, entry); ++i) {
+      contents.push_back(match[1].str());
+    }
+    EXPECT_EQ(contents, heading_anchors(read_source_file(page), "##")) << "the contents list its \"## \" sections";
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ using quorlin::testing::KernelCase;
 using quorlin::testing::KernelOutcome;
 using quorlin::testing::read_source_file;
 
-// The operations this build serves. README.md's table of kernel operations
+// The operations this build serves. The table of docs/kernel-operations.md
 // names the same ones; every other operation is refused.
 const std::set<std::string> kServedOperations = {
     "ANTI_UNIFY", "APPROXIMATION_FAMILY", "APPROXIMATION_PROOF", "ASSEMBLE_PROJECT_VERIFICATION",
@@ -136,25 +136,26 @@ TEST(KernelTable, ServesExactlyTheListedOperationsEachUnderItsOwnLetter) {
   }
 }
 
-// The rows of README.md's table of kernel operations, in the section "Kernel
-// requests": "| letter | NAME | what it does | `file` |".
-struct ReadmeOperationRow {
+// The rows of the table of kernel operations, in the section "The
+// operations" of docs/kernel-operations.md:
+// "| letter | NAME | what it does | `file` |".
+struct OperationRow {
   std::string kernel;
   std::string name;
   std::string what;  // what it does; (by "action") when the request picks one of several
   std::string file;
 };
 
-std::string readme_kernel_section() {
-  const std::string readme = read_source_file("README.md");
-  const std::size_t start = readme.find("\n## Kernel requests\n");
+std::string operations_section() {
+  const std::string page = read_source_file("docs/kernel-operations.md");
+  const std::size_t start = page.find("\n## The operations\n");
   if (start == std::string::npos) return "";
-  return readme.substr(start, readme.find("\n## ", start + 1) - start);
+  return page.substr(start, page.find("\n## ", start + 1) - start);
 }
 
-std::vector<ReadmeOperationRow> readme_operation_rows(const std::string& section) {
+std::vector<OperationRow> operation_rows(const std::string& section) {
   static const std::regex row(R"(\| ([A-Z]) \| ([A-Z][A-Z0-9_]*) \| ([^|]+) \| `([^`]+)` \|)");
-  std::vector<ReadmeOperationRow> rows;
+  std::vector<OperationRow> rows;
   std::istringstream lines(section);
   std::smatch match;
   for (std::string line; std::getline(lines, line);) {
@@ -165,36 +166,60 @@ std::vector<ReadmeOperationRow> readme_operation_rows(const std::string& section
   return rows;
 }
 
-TEST(KernelTable, ReadmeTableGivesEveryOperationItsLetterAndRequestFile) {
-  const std::string section = readme_kernel_section();
-  ASSERT_FALSE(section.empty()) << "README.md has no section \"Kernel requests\"";
+TEST(KernelTable, DocumentedTableGivesEveryOperationItsLetterAndRequestFile) {
+  const std::string section = operations_section();
+  ASSERT_FALSE(section.empty()) << "docs/kernel-operations.md has no section \"The operations\"";
+  std::set<std::string> table_rows;
+  for (const auto& entry : quorlin::kernel::operation_table()) {
+    table_rows.insert(std::string(1, entry.kernel) + " " + std::string(entry.name));
+  }
+  std::set<std::string> documented_rows;
+  std::set<std::string> named;
+  for (const OperationRow& row : operation_rows(section)) {
+    EXPECT_TRUE(documented_rows.insert(row.kernel + " " + row.name).second) << "listed twice: " << row.name;
+    named.insert(row.name);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(QUORLIN_SOURCE_DIR) / row.file))
+        << row.name << ": " << row.file;
+  }
+  EXPECT_EQ(documented_rows, table_rows);
+  EXPECT_EQ(named, kServedOperations);
+  // A request may name 59 operations, and the page says how many.
+  EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
+  EXPECT_NE(section.find("The kernel serves 59 operations"), std::string::npos);
+}
+
+// README.md lists every operation under its letter, linked to its entry on
+// the page: "| letter | [NAME](docs/kernel-operations.md#name) | what it does |",
+// and the page has the entry, a heading "### NAME".
+TEST(KernelTable, ReadmeTableLinksEveryOperationToItsEntry) {
+  static const std::regex row(R"(\| ([A-Z]) \| \[([A-Z][A-Z0-9_]*)\]\(docs/kernel-operations\.md#([a-z0-9_]+)\) \| [^|]+ \|)");
+  const std::string page = read_source_file("docs/kernel-operations.md");
   std::set<std::string> table_rows;
   for (const auto& entry : quorlin::kernel::operation_table()) {
     table_rows.insert(std::string(1, entry.kernel) + " " + std::string(entry.name));
   }
   std::set<std::string> readme_rows;
-  std::set<std::string> named;
-  for (const ReadmeOperationRow& row : readme_operation_rows(section)) {
-    EXPECT_TRUE(readme_rows.insert(row.kernel + " " + row.name).second) << "listed twice: " << row.name;
-    named.insert(row.name);
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(QUORLIN_SOURCE_DIR) / row.file))
-        << row.name << ": " << row.file;
+  std::istringstream lines(read_source_file("README.md"));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, match, row)) continue;
+    std::string anchor = match[2].str();
+    std::transform(anchor.begin(), anchor.end(), anchor.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(match[3].str(), anchor) << line;
+    EXPECT_NE(page.find("\n### " + match[2].str() + "\n"), std::string::npos) << "no entry for " << match[2].str();
+    readme_rows.insert(match[1].str() + " " + match[2].str());
   }
   EXPECT_EQ(readme_rows, table_rows);
-  EXPECT_EQ(named, kServedOperations);
-  // A request may name 59 operations, and the README says how many.
-  EXPECT_EQ(quorlin::kernel::operation_table().size(), 59u);
-  EXPECT_NE(section.find("The kernel serves 59 operations"), std::string::npos);
 }
 
 // The table marks the operations that read "action": each of the others
 // takes a request without one, answering it or naming another missing
 // member, and each marked one refuses a request without one.
-TEST(KernelTable, ReadmeTableMarksEveryOperationThatReadsAnAction) {
-  const std::vector<ReadmeOperationRow> rows = readme_operation_rows(readme_kernel_section());
+TEST(KernelTable, DocumentedTableMarksEveryOperationThatReadsAnAction) {
+  const std::vector<OperationRow> rows = operation_rows(operations_section());
   ASSERT_EQ(rows.size(), 59u);
   std::size_t marked = 0;
-  for (const ReadmeOperationRow& row : rows) {
+  for (const OperationRow& row : rows) {
     SCOPED_TRACE(row.name);
     const KernelOutcome outcome = run_kernel(kernel_request(row.kernel, row.name, "").c_str());
     std::string error = outcome.error;

@@ -108,9 +108,23 @@ constexpr std::string_view kPlainKeyKinds[] = {
 // Words that, following a credential to the end of the name, count, measure,
 // time, type or locate it rather than hold it: PASSWORD_FILE, token_count,
 // password_min_length, jwt_algorithm.
-constexpr std::string_view kDescriptors[] = {"count",  "length", "len", "size",      "limit", "min",
+// A plural reads as its singular (token_counts_path); where a credential is
+// mounted or kept (secret_mount_path, secret_dir) and its level
+// (secret_level) describe it too.
+constexpr std::string_view kDescriptors[] = {"count",  "length", "len",     "size",   "limit", "min",
                                              "max",    "ttl",    "timeout", "expiry", "type",  "algorithm",
-                                             "alg",    "file",   "path"};
+                                             "alg",    "file",   "path",    "mount",  "dir",   "directory",
+                                             "level"};
+// A name that ends in an address names where something is fetched or sent
+// (ACTIONS_ID_TOKEN_REQUEST_URL, token_url), and an address is no secret
+// unless it holds one, which its text shows; but a database's address or a
+// webhook's is the credential itself (DATABASE_URL, slack_webhook_url).
+constexpr std::string_view kAddressWords[] = {"url", "uri", "urls", "uris", "endpoint", "endpoints"};
+constexpr std::string_view kWebhook = "webhook";
+// After "pass", what makes it a score rather than a password: pass_k,
+// pass_at_1 (pass@k).
+constexpr std::string_view kPassScores[] = {"k", "at"};
+constexpr std::string_view kPass = "pass";
 
 constexpr std::string_view kKeyQualifiers[] = {"api",    "private",    "access",     "secret", "signing",
                                                "master", "encryption", "decryption", "client", "session",
@@ -293,6 +307,21 @@ bool names_vocabulary_or_budget(const std::vector<std::string>& words, std::size
          followed_by(words, at, kTokenMeasures);
 }
 
+// Whether the name ends in an address that is no credential of itself: no
+// database's or connection's address (a pair ending there) and no webhook's.
+bool names_plain_address(const std::vector<std::string>& words) {
+  const std::size_t last = words.size() - 1;
+  if (!is_one_of(words[last], kAddressWords) || ends_credential_pair(words, last)) return false;
+  return std::none_of(words.begin(), words.end(), [](const std::string& word) {
+    return word.find(kWebhook) != std::string::npos;
+  });
+}
+
+// Whether the word at `at` is "pass" scoring attempts (pass_k, pass_at_1).
+bool names_pass_score(const std::vector<std::string>& words, std::size_t at) {
+  return words[at] == kPass && followed_by(words, at, kPassScores);
+}
+
 }  // namespace
 
 bool looks_like_credential(std::string_view name) {
@@ -301,8 +330,12 @@ bool looks_like_credential(std::string_view name) {
   // described rather than held: only a credential at or after the last word
   // that is no descriptor counts, and none can stand after it.
   std::size_t last_held = words.size();
-  while (last_held > 0 && is_one_of(words[last_held - 1], kDescriptors)) --last_held;
+  while (last_held > 0 && (is_one_of(words[last_held - 1], kDescriptors) ||
+                           is_one_of(singular(words[last_held - 1]), kDescriptors))) {
+    --last_held;
+  }
   if (last_held == 0) return false;
+  if (names_plain_address(words)) return false;
   const std::size_t last = last_held - 1;
   const bool described = last + 1 < words.size();
   bool counted = false;
@@ -310,7 +343,7 @@ bool looks_like_credential(std::string_view name) {
     const bool word = is_credential_word(words, at, counted);
     const bool pair = (ends_credential_pair(words, at) && !names_key_by_id(words, at)) || ends_in_named_key(words, at, last);
     counted = counted || is_one_of(words[at], kTokenCounts);
-    if (!(word || pair) || (at == last && described) || is_switched(words, at)) continue;
+    if (!(word || pair) || (at == last && described) || is_switched(words, at) || names_pass_score(words, at)) continue;
     if (pair || !is_token_word(words[at]) || !names_vocabulary_or_budget(words, at)) return true;
   }
   return false;

@@ -67,8 +67,14 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // - a key pair followed at once by "id" or "ids", which names the key
 //   (pgp_key_id), unless it is an access key (AWS_ACCESS_KEY_ID);
 // - one followed only by "count", "length", "len", "size", "limit", "min",
-//   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file" or
-//   "path", which describe the credential rather than hold it;
+//   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file",
+//   "path", "mount", "dir", "directory" or "level" (or their plurals), which
+//   describe the credential rather than hold it;
+// - a name that ends in "url", "uri" or "endpoint", unless a database's or
+//   connection's address (DATABASE_URL) or a webhook's: an address is no
+//   secret unless it holds one, which its text shows
+//   (ACTIONS_ID_TOKEN_REQUEST_URL, token_url);
+// - "pass" followed by "k" or "at", a score (pass_k, pass_at_1);
 // - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
 //   "unk", "mask", "sep", "cls" or "special", or right before "type", "id",
 //   "ids" or "embedding" (eos_token, pad_token_id, special_tokens,
@@ -82,8 +88,9 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // SSHPRIVATEKEY, OPENAI_KEY, LDAP_BIND_PW and REGISTRY_AUTH do; max_tokens,
 // tokenizer_name, passage, bypass, monkey, sort_key, public_key,
 // homepage_url, token_count, PASSWORD_FILE, jwt_algorithm,
-// password_min_length, secretary, eos_token, webhook_enabled and id_rsa_pub
-// do not.
+// password_min_length, secretary, eos_token, webhook_enabled, id_rsa_pub,
+// token_counts_path, secret_mount_path, secret_level, pass_k and
+// ACTIONS_ID_TOKEN_REQUEST_URL do not.
 bool looks_like_credential(std::string_view name);
 
 // Whether a flag's name, read by its words, says it takes no value: its first

@@ -11,6 +11,7 @@
 #include "configuration/credentials.h"
 #include "configuration/secret_text.h"
 #include "error/error.h"
+#include "json/layout_value.h"
 #include "json/text.h"
 #include "text/case_mapping.h"
 
@@ -89,9 +90,6 @@ struct Place {
 struct Walk {
   std::size_t hidden = 0;
   std::size_t failed_readings = 0;
-  // Bytes of the members that JSON texts repeat, read once more to judge
-  // them; past kMostRereadBytes such a member counts as hidden unread.
-  std::size_t reread_bytes = 0;
 
   json::Value hide() {
     ++hidden;
@@ -102,7 +100,6 @@ struct Walk {
   }
 };
 constexpr std::size_t kMostFailedReadings = 256;
-constexpr std::size_t kMostRereadBytes = std::size_t{16} << 20;
 
 json::Value redact(Walk& walk, json::Value value, Place place);
 
@@ -234,15 +231,16 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
   }
 }
 
-// A member of a JSON text's object that its reading dropped, a repeated
-// key's earlier value, read once more from the text, with where its own
-// values stood when it repeats a member too.
+// The members of a JSON text's object that its reading dropped, a repeated
+// key's earlier values, built from the text's layout: each value the text
+// holds is built once, however deep the repeats nest. Each keeps its entry,
+// so that the members its own value repeats are found in turn.
 struct DroppedMember {
   json::Member member;
-  std::unique_ptr<json::TextLayout> layout;
+  std::size_t entry;
 };
 
-std::vector<DroppedMember> dropped_members(Walk& walk, const json::Object& members, const Place& place) {
+std::vector<DroppedMember> dropped_members(const json::Object& members, const Place& place) {
   std::vector<DroppedMember> dropped;
   if (place.layout == nullptr) return dropped;
   const json::TextLayout& layout = *place.layout;
@@ -250,29 +248,10 @@ std::vector<DroppedMember> dropped_members(Walk& walk, const json::Object& membe
   if (object.key_count <= object.child_count) return dropped;
   for (std::size_t index = object.first_key; index < object.first_key + object.key_count; ++index) {
     const json::TextLayout::Key& key = layout.keys[index];
-    // The key's value is the first entry after it, entries standing in text
-    // order.
-    const auto value_entry =
-        std::ranges::upper_bound(layout.entries, key.last_byte, {}, &json::TextLayout::Entry::first_byte);
-    const auto entry = static_cast<std::size_t>(value_entry - layout.entries.begin());
-    if (entry == layout.children[object.first_child + key.member]) continue;
+    const std::size_t value = json::value_entry_of(layout, key);
+    if (value == layout.children[object.first_child + key.member]) continue;
     const json::String& key_text = (members.begin() + static_cast<std::ptrdiff_t>(key.member))->key;
-    const std::string_view text = std::string_view(layout.text).substr(
-        value_entry->first_byte, value_entry->last_byte + 1 - value_entry->first_byte);
-    walk.reread_bytes += text.size();
-    if (walk.reread_bytes > kMostRereadBytes) {
-      dropped.push_back({json::Member{key_text, json::Value(kRedacted)}, nullptr});
-      continue;
-    }
-    if (value_entry->key_count <= value_entry->child_count && value_entry->child_count == 0) {
-      // No object with members nor array with elements: nothing in it repeats.
-      dropped.push_back({json::Member{key_text, json::parse(text)}, nullptr});
-      continue;
-    }
-    auto value_layout = std::make_unique<json::TextLayout>();
-    json::Value value = json::parse_with_layout(text, *value_layout);
-    if (!repeats_members(*value_layout)) value_layout.reset();
-    dropped.push_back({json::Member{key_text, std::move(value)}, std::move(value_layout)});
+    dropped.push_back({json::Member{key_text, json::kept_value(layout, value)}, value});
   }
   return dropped;
 }
@@ -284,7 +263,7 @@ std::vector<DroppedMember> dropped_members(Walk& walk, const json::Object& membe
 // judged, and makes the record sensitive, as the one kept does; the dropped
 // ones are not written back.
 void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Place place) {
-  std::vector<DroppedMember> dropped = dropped_members(walk, members, place);
+  std::vector<DroppedMember> dropped = dropped_members(members, place);
   sensitive_record = sensitive_record || std::ranges::any_of(dropped, [&](const DroppedMember& repeat) {
                        return marks_sensitive(members, repeat.member);
                      });
@@ -299,7 +278,8 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
     Place repeat_inside = inside;
     Place repeat_shown = shown;
     repeat_inside.depth = repeat_shown.depth = place.depth + 1;
-    repeat_inside.layout = repeat_shown.layout = repeat.layout.get();
+    repeat_inside.layout = repeat_shown.layout = place.layout;
+    repeat_inside.entry = repeat_shown.entry = repeat.entry;
     redact_member(walk, members, repeat.member, sensitive_record, repeat_inside, repeat_shown);
   }
 }

@@ -51,6 +51,38 @@ constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"};
 // A user with no password that is this long, of letters, digits, "-" and
 // "_", both letters and digits among them, is a token, not a person's name.
 constexpr std::size_t kShortestTokenUser = 20;
+// Passwords that stand beside a token written as a URL's user, which is then
+// the credential (https://TOKEN:x-oauth-basic@github.com/...), in ASCII lower
+// case; an empty password (https://TOKEN:@host/...) counts as one too.
+constexpr std::string_view kPlaceholderPasswords[] = {"x-oauth-basic", "x-oauth-token"};
+// What ends a segment of a URL's path besides "/", "?" and "#".
+constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
+// Words after a credential flag that continue a sentence rather than give the
+// flag its value: "Set the token with --token or the TOKEN variable."
+constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
+                                            "for",  "the",  "a",       "an",   "in",    "of",     "as",
+                                            "if",   "when", "instead", "flag", "flags", "option", "options"};
+// The sources a name service switch reads a database from (nsswitch.conf:
+// "passwd: files systemd" names where accounts are looked up, no password).
+constexpr std::string_view kNameServiceSources[] = {"files", "systemd", "sss", "ldap", "nis", "nisplus", "db",
+                                                    "compat", "winbind", "dns", "mymachines", "myhostname",
+                                                    "resolve", "altfiles", "cache", "hesiod", "[notfound=return]",
+                                                    "[success=merge]", "[!unavail=return]"};
+constexpr std::string_view kNameServiceDatabase = "passwd";
+// Flags whose value is a secret though their names hold no credential's
+// word: redis-server's (a compose file's command: redis-server --requirepass
+// S).
+constexpr std::string_view kSecretValueFlags[] = {"--requirepass", "--masterauth"};
+// Flags after which NAME=VALUE,NAME=VALUE lists part their items at ","
+// (helm --set a.password=S,b=c).
+constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", "--set-literal", "--set-json"};
+// The longest run of lines a YAML name/value record is read over for its
+// value after its name.
+constexpr std::size_t kLongestYamlRecord = 32;
+// A .pgpass line host:port:database:user:password, read in a text that
+// names the file.
+constexpr std::string_view kPgpass = "pgpass";
+constexpr std::size_t kPgpassFields = 5;
 
 bool is_space(char c) { return c != '\0' && kWhitespace.find(c) != std::string_view::npos; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
@@ -81,15 +113,82 @@ bool looks_like_token_user(std::string_view user) {
 
 bool is_port(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_digit); }
 
-// URL passwords, and users that are tokens. The user information runs from
-// "://" to the last "@" before the next whitespace or "://", the user to its
-// first ":"; a port then a path before that "@" leaves the "@" in the path.
+// URLs whose path holds a secret, by their host (or any host, when empty)
+// and the path that leads to it: after `path` and `shown_segments` segments,
+// the secret runs to the end of the path (`whole_rest`) or is one segment; a
+// segment `token_like` only when it looks like a token (letters and digits,
+// 20 or more), as path segments of other sites read alike.
+struct UrlPathSecret {
+  std::string_view host;
+  std::string_view path;
+  std::size_t shown_segments;
+  bool whole_rest;
+  bool token_like;
+};
+
+constexpr UrlPathSecret kUrlPathSecrets[] = {
+    // Slack incoming webhooks: /services/T.../B.../SECRET.
+    {"hooks.slack.com", "/services/", 2, true, false},
+    // Discord webhooks: /api/webhooks/ID/TOKEN.
+    {"discord.com", "/api/webhooks/", 1, true, false},
+    {"discordapp.com", "/api/webhooks/", 1, true, false},
+    // Telegram bots: /bot<id>:<token>/method, /file/bot<id>:<token>/path.
+    {"api.telegram.org", "/bot", 0, false, false},
+    {"api.telegram.org", "/file/bot", 0, false, false},
+    // conda channels behind a token: /t/<token>/channel.
+    {"", "/t/", 0, false, true},
+};
+
+// Whether `host` is `name` or a host under it.
+bool is_host(std::string_view host, std::string_view name) {
+  return name.empty() || host == name || (host.ends_with(name) && host[host.size() - name.size() - 1] == '.');
+}
+
+// Secrets in the path of the URL whose text after "://" is `stretch`, which
+// starts at `start` of the text: as a row of kUrlPathSecrets reads it.
+void add_url_path_spans(std::string_view stretch, std::size_t start, std::vector<Span>& spans) {
+  const std::size_t authority_end = std::min(stretch.find_first_of(kPathSegmentEnds), stretch.size());
+  const std::string_view authority = stretch.substr(0, authority_end);
+  std::string_view host = authority.substr(authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+  host = host.substr(0, host.find(':'));
+  const std::string_view path = stretch.substr(authority_end);
+  for (const UrlPathSecret& shape : kUrlPathSecrets) {
+    if (!is_host(host, shape.host) || !path.starts_with(shape.path)) continue;
+    std::size_t at = shape.path.size();
+    for (std::size_t segment = 0; segment < shape.shown_segments && at < path.size(); ++segment) {
+      at = std::min(path.find_first_of(kPathSegmentEnds, at), path.size());
+      if (at < path.size() && path[at] == '/') ++at;
+      else at = path.size();
+    }
+    std::size_t end = std::min(path.find_first_of(kPathSegmentEnds, at), path.size());
+    if (shape.whole_rest) {
+      while (end < path.size() && path[end] == '/') end = std::min(path.find_first_of(kPathSegmentEnds, end + 1), path.size());
+    }
+    if (end <= at || (shape.token_like && !looks_like_token_user(path.substr(at, end - at)))) continue;
+    const std::size_t offset = start + authority_end;
+    spans.push_back({offset + at, offset + end});
+    return;
+  }
+}
+
+// Whether a URL's password stands beside a token user only to fill its place.
+bool is_placeholder_password(std::string_view password) {
+  return password.empty() ||
+         std::ranges::find(kPlaceholderPasswords, text::ascii_lowercase(password)) != std::end(kPlaceholderPasswords);
+}
+
+// URL passwords, users that are tokens and secrets in a URL's path. The user
+// information runs from "://" to the last "@" before the next whitespace or
+// "://", the user to its first ":"; a port then a path before that "@" leaves
+// the "@" in the path. A user that looks like a token is hidden when no
+// password or a placeholder stands beside it.
 void add_url_spans(std::string_view text, std::vector<Span>& spans) {
   for (std::size_t scheme = text.find(kUrlSchemeEnd); scheme != std::string_view::npos;) {
     const std::size_t start = scheme + kUrlSchemeEnd.size();
     scheme = text.find(kUrlSchemeEnd, start);
     const std::string_view rest = text.substr(start, scheme == std::string_view::npos ? scheme : scheme - start);
     const std::string_view stretch = rest.substr(0, rest.find_first_of(kWhitespace));
+    add_url_path_spans(stretch, start, spans);
     const std::size_t host = stretch.rfind('@');
     if (host == std::string_view::npos) continue;
     const std::size_t user_end = stretch.find_first_of(kUrlUserEnds);
@@ -98,7 +197,12 @@ void add_url_spans(std::string_view text, std::vector<Span>& spans) {
       const std::size_t path = after_user.find_first_of(kUrlPathStarts);
       const bool port_and_path = path != std::string_view::npos && user_end + 1 + path < host &&
                                  is_port(after_user.substr(0, path));
-      if (user_end + 1 < host && !port_and_path) spans.push_back({start + user_end + 1, start + host});
+      if (port_and_path) continue;
+      if (user_end + 1 < host) spans.push_back({start + user_end + 1, start + host});
+      if (is_placeholder_password(stretch.substr(user_end + 1, host - user_end - 1)) &&
+          looks_like_token_user(stretch.substr(0, user_end))) {
+        spans.push_back({start, start + user_end});
+      }
       continue;
     }
     const std::size_t user_at = stretch.find('@');
@@ -148,15 +252,19 @@ Span quoted_value(std::string_view text, std::size_t from) {
 
 // The unquoted stretch of a value from `from`: to whitespace or the end of
 // the line, past a backslash's escape, and besides to ";" or "&" in a
-// connection or query string (`connection`); within `enclosing`, the quote
-// the assignment stands in when there is one ("API_TOKEN=a b" as a word of a
-// command), to that quote or the end of the line instead.
-std::size_t unquoted_end(std::string_view text, std::size_t from, bool connection, char enclosing) {
+// connection or query string (`connection`), and to "," in a list of
+// assignments (`comma_list`); within `enclosing`, the quote the assignment
+// stands in when there is one ("API_TOKEN=a b" as a word of a command), to
+// that quote or the end of the line instead.
+std::size_t unquoted_end(std::string_view text, std::size_t from, bool connection, char enclosing, bool comma_list = false) {
   std::size_t at = from;
   while (at < text.size()) {
     const char c = text[at];
     const bool space_ends = enclosing == '\0' ? is_space(c) : is_line_end(c);
-    if (space_ends || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing)) break;
+    if (space_ends || (connection && (c == ';' || c == '&')) || (enclosing != '\0' && c == enclosing) ||
+        (comma_list && c == ',')) {
+      break;
+    }
     at += c == '\\' && at + 1 < text.size() && !is_line_end(text[at + 1]) ? 2 : 1;
   }
   return at;
@@ -183,11 +291,44 @@ Span braced_value(std::string_view text, std::size_t from, bool connection, char
 // its closing quote past the format's escapes, a braced one to its closing
 // brace; an unquoted one as `unquoted_end` reads it, `enclosing` the quote
 // the assignment stands in ("API_TOKEN=x" as a word of a command).
-Span assigned_value(std::string_view text, std::size_t from, bool connection, char enclosing) {
+Span assigned_value(std::string_view text, std::size_t from, bool connection, char enclosing, bool comma_list = false) {
   if (from >= text.size()) return {from, from};
   if (is_quote(text[from])) return quoted_value(text, from);
   if (text[from] == '{') return braced_value(text, from, connection, enclosing);
-  return {from, unquoted_end(text, from, connection, enclosing)};
+  return {from, unquoted_end(text, from, connection, enclosing, comma_list)};
+}
+
+// Whether the assignment whose name starts at `name` is an item of a
+// NAME=VALUE,NAME=VALUE list given to a flag that parts it at ","
+// ("--set a.password=S,b=c", "--set=a.password=S"), or follows such an
+// item's ",".
+bool in_comma_list(std::string_view text, std::size_t name) {
+  if (name > 0 && text[name - 1] == ',') return true;
+  std::size_t end = name;
+  if (end > 0 && text[end - 1] == '=') {
+    --end;
+  } else {
+    while (end > 0 && is_blank(text[end - 1])) --end;
+  }
+  const std::string_view before = text.substr(0, end);
+  return std::ranges::any_of(kCommaListFlags, [&](std::string_view flag) {
+    return before.ends_with(flag) && (before.size() == flag.size() || is_space(before[before.size() - flag.size() - 1]));
+  });
+}
+
+// Whether `value` is a PowerShell cmdlet (Verb-Noun: Read-Host,
+// ConvertTo-SecureString), which a $variable is assigned the result of, not
+// a secret written out.
+bool is_cmdlet(std::string_view value) {
+  const std::size_t dash = value.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 >= value.size()) return false;
+  const std::string_view verb = value.substr(0, dash);
+  const std::string_view noun = value.substr(dash + 1);
+  const auto capitalized = [](std::string_view word) {
+    return word.front() >= 'A' && word.front() <= 'Z' && std::ranges::all_of(word, is_letter) &&
+           std::ranges::any_of(word, [](char c) { return c >= 'a' && c <= 'z'; });
+  };
+  return capitalized(verb) && capitalized(noun);
 }
 
 bool is_query_signature(std::string_view name) {
@@ -200,7 +341,9 @@ bool is_query_signature(std::string_view name) {
 // Makefiles do. A "=" inside a value already hidden starts no new
 // assignment, so every character is read a bounded number of times; "=="
 // compares. A query parameter that carries a signature counts as a
-// credential in a query string.
+// credential in a query string. An item of a comma-parted list given to a
+// flag (helm --set) ends at ","; a PowerShell variable assigned a cmdlet's
+// result ($pw = Read-Host -AsSecureString) holds no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
@@ -221,7 +364,9 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     if (!looks_like_credential(named) && !(query && is_query_signature(named))) continue;
     const bool spaced = name_end < equals;
     const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
-                                      is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0');
+                                      is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
+                                      in_comma_list(text, name));
+    if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
@@ -229,10 +374,36 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
+// Whether the name at `name` stands in a YAML flow mapping ({ NAME: VALUE,
+// ... }): "{" or "," stands before it (or before its quote) past blanks, and
+// there a value ends at "," or "}".
+bool in_flow_mapping(std::string_view text, std::size_t name) {
+  std::size_t before = name > 0 && is_quote(text[name - 1]) ? name - 1 : name;
+  while (before > 0 && is_blank(text[before - 1])) --before;
+  return before > 0 && (text[before - 1] == '{' || text[before - 1] == ',');
+}
+
+// Whether a header "passwd: ..." lists only the sources a name service
+// switch reads accounts from (nsswitch.conf), which hold no password.
+bool names_name_service_sources(std::string_view name, std::string_view value) {
+  if (name != kNameServiceDatabase) return false;
+  bool any = false;
+  for (std::size_t at = run_end(value, 0, is_space); at < value.size(); at = run_end(value, at, is_space)) {
+    const std::size_t end = run_end(value, at, [](char c) { return !is_space(c); });
+    const std::string word = text::ascii_lowercase(value.substr(at, end - at));
+    if (std::ranges::find(kNameServiceSources, word) == std::end(kNameServiceSources)) return false;
+    any = true;
+    at = end;
+  }
+  return any;
+}
+
 // "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
 // texts write it, their name (letters, digits, "-", "_" and ".") after the
-// start, whitespace or a quote; the value runs to the end of the line, or to
-// the quote that opened the header.
+// start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
+// the quote that opened the header, and in a YAML flow mapping to "," or
+// "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
+// lists its sources holds no password.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
@@ -241,14 +412,25 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     while (name > 0 && (is_token_character(text[name - 1]) || text[name - 1] == '.')) --name;
     if (name == colon) continue;
     const char opener = name == 0 ? '\0' : text[name - 1];
-    if (opener != '\0' && !is_space(opener) && !is_quote(opener)) continue;
+    if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
     std::size_t end = is_quote(opener) ? text.find_first_of(std::string{opener, '\n', '\r'}, value)
                                        : text.find_first_of(kLineEnds, value);
     if (end == std::string_view::npos) end = text.size();
-    if (end > value) {
-      spans.push_back({value, end});
+    std::size_t begin = value;
+    if (in_flow_mapping(text, name)) {
+      if (value < text.size() && is_quote(text[value])) {
+        const Span quoted = quoted_value(text, value);
+        begin = quoted.begin;
+        end = std::min(end, quoted.end);
+      } else {
+        end = std::min(end, text.find_first_of(",}", value));
+      }
+    }
+    if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
+    if (end > begin) {
+      spans.push_back({begin, end});
       covered = end;
     }
   }
@@ -341,6 +523,155 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
+// Whether an unquoted argument is an expression rather than a value written
+// out: a keyword argument (type=str), or a variable or member (api_key,
+// $token, self.key) that does not look like a token.
+bool names_expression(std::string_view argument) {
+  if (argument.find('=') != std::string_view::npos) return true;
+  const auto is_name_character = [](char c) { return is_word_character(c) || c == '.' || c == '$'; };
+  return !argument.empty() && !is_digit(argument.front()) && std::ranges::all_of(argument, is_name_character) &&
+         !looks_like_token_user(argument);
+}
+
+// A credential's name written as a quoted key or argument, and the value
+// given it: a subscript assigned (os.environ["WANDB_API_KEY"] = "S",
+// ENV['DB_PASSWORD'] = 'S', process.env["OPENAI_API_KEY"] = S), its value
+// read as an assignment's; and a call's first argument, its second the value
+// (os.environ.setdefault("HF_TOKEN", "S"), os.putenv("API_KEY", "S"),
+// define('DB_PASSWORD', 'S'), [Environment]::SetEnvironmentVariable(
+// "API_TOKEN", "S", "User")), read as a member's value, unless the first
+// argument is a flag or the second an expression (`names_expression`). The
+// name is read at
+// most kLongestName characters from its quote, so each "[" or "(" costs a
+// bounded time.
+void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t at = text.find_first_of("(["); at != std::string_view::npos; at = text.find_first_of("([", at + 1)) {
+    const std::size_t open = run_end(text, at + 1, is_blank);
+    if (open >= text.size() || !is_quote(text[open])) continue;
+    const std::size_t length = text.substr(open + 1, kLongestName).find(text[open]);
+    if (length == std::string_view::npos) continue;
+    const std::size_t close = open + 1 + length;
+    const std::string_view name = text.substr(open + 1, length);
+    if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos || !looks_like_credential(name)) continue;
+    std::size_t after = run_end(text, close + 1, is_blank);
+    Span value{after, after};
+    if (text[at] == '[') {
+      if (after >= text.size() || text[after] != ']') continue;
+      after = run_end(text, after + 1, is_blank);
+      if (after >= text.size() || text[after] != '=' || (after + 1 < text.size() && text[after + 1] == '=')) continue;
+      value = assigned_value(text, run_end(text, after + 1, is_blank), false, '\0');
+    } else {
+      // A flag as the first argument declares an option (add_argument(
+      // "--api-key", "-k", type=str)) and assigns nothing.
+      if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
+      value = member_value(text, run_end(text, after + 1, is_blank));
+      // An unquoted keyword argument (type=str) is no value given the name.
+      const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
+      if (!quoted && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
+    }
+    if (value.end > value.begin) spans.push_back(value);
+  }
+}
+
+// Name/value lists written as YAML (Kubernetes and ECS "env:" blocks): after
+// a "- name: NAME" line whose NAME (quoted or not) looks like a credential,
+// the value of the "value:" line at the column of "name", within the item
+// and at most kLongestYamlRecord lines on.
+void add_yaml_record_spans(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kNameKey = "name:";
+  constexpr std::string_view kValueKey = "value:";
+  const auto line_end = [&](std::size_t from) { return std::min(text.find_first_of(kLineEnds, from), text.size()); };
+  for (std::size_t line = 0; line < text.size(); line = run_end(text, line_end(line), is_line_end)) {
+    const std::size_t dash = run_end(text, line, is_blank);
+    if (dash >= text.size() || text[dash] != '-' || dash + 1 >= text.size() || !is_blank(text[dash + 1])) continue;
+    const std::size_t key = run_end(text, dash + 1, is_blank);
+    if (!text.substr(key).starts_with(kNameKey)) continue;
+    const std::size_t name_start = run_end(text, key + kNameKey.size(), is_blank);
+    std::string_view name = text.substr(name_start, line_end(name_start) - name_start);
+    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+    if (name.size() >= 2 && is_quote(name.front()) && name.back() == name.front()) name = name.substr(1, name.size() - 2);
+    if (!looks_like_credential(name)) continue;
+    const std::size_t column = key - line;
+    std::size_t next = run_end(text, line_end(line), is_line_end);
+    for (std::size_t read = 0; next < text.size() && read < kLongestYamlRecord; ++read) {
+      const std::size_t indent = run_end(text, next, is_blank);
+      if (indent - next <= dash - line && indent < line_end(next)) break;
+      if (indent - next == column && text.substr(indent).starts_with(kValueKey)) {
+        const std::size_t value = run_end(text, indent + kValueKey.size(), is_blank);
+        const Span hidden = value < text.size() && is_quote(text[value]) ? quoted_value(text, value)
+                                                                         : Span{value, line_end(value)};
+        if (hidden.end > hidden.begin) spans.push_back(hidden);
+        break;
+      }
+      next = run_end(text, line_end(next), is_line_end);
+    }
+  }
+}
+
+// The password of a .pgpass line, host:port:database:user:password, in a text
+// that names the file: a word of five fields parted by ":" (a "\:" is no
+// part), the second a port or "*".
+void add_pgpass_spans(std::string_view text, std::vector<Span>& spans) {
+  if (text::ascii_lowercase(text).find(kPgpass) == std::string::npos) return;
+  const auto ends_word = [](char c) { return is_space(c) || is_quote(c); };
+  for (std::size_t at = 0; at < text.size();) {
+    at = run_end(text, at, ends_word);
+    const std::size_t end = run_end(text, at, [&](char c) { return !ends_word(c); });
+    std::size_t fields[kPgpassFields];
+    std::size_t count = 1;
+    fields[0] = at;
+    for (std::size_t c = at; c < end && count <= kPgpassFields; ++c) {
+      if (text[c] == '\\') {
+        ++c;
+      } else if (text[c] == ':') {
+        if (count == kPgpassFields) {
+          ++count;
+          break;
+        }
+        fields[count++] = c + 1;
+      }
+    }
+    if (count == kPgpassFields) {
+      const std::string_view port = text.substr(fields[1], fields[2] - 1 - fields[1]);
+      if ((port == "*" || is_port(port)) && end > fields[4]) spans.push_back({fields[4], end});
+    }
+    at = end;
+  }
+}
+
+// Oracle's user/password@connect: a word user/PASSWORD@//host:port/service or
+// user/PASSWORD@host:port/service, the user letters, digits, "_", "$" or "#"
+// from the word's start, the password up to the last "@" of the word. A
+// path or a package (actions/checkout@v4, team/app@sha256:...) has no
+// "//" nor a host and port after its "@".
+bool is_oracle_user_character(char c) { return is_word_character(c) || c == '$' || c == '#'; }
+
+void add_oracle_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t at = 0; at < text.size();) {
+    at = run_end(text, at, [](char c) { return !is_oracle_user_character(c); });
+    const bool word_start = at == 0 || is_space(text[at - 1]) || is_quote(text[at - 1]) || text[at - 1] == '=';
+    const std::size_t slash = run_end(text, at, is_oracle_user_character);
+    if (!word_start || slash == at || slash >= text.size() || text[slash] != '/') {
+      at = slash;
+      continue;
+    }
+    const std::size_t word_end = run_end(text, slash, [](char c) { return !is_space(c) && !is_quote(c); });
+    const std::string_view word = text.substr(slash, word_end - slash);
+    const std::size_t at_sign = word.rfind('@');
+    at = word_end;
+    if (at_sign == std::string_view::npos || at_sign <= 1 || word.substr(1, at_sign - 1).find('/') != std::string_view::npos) continue;
+    const std::string_view connect = word.substr(at_sign + 1);
+    bool host_and_port = connect.starts_with("//");
+    if (!host_and_port) {
+      const std::size_t colon = connect.find(':');
+      const std::size_t path = connect.find('/');
+      host_and_port = colon != std::string_view::npos && colon > 0 &&
+                      is_port(connect.substr(colon + 1, path == std::string_view::npos ? path : path - colon - 1));
+    }
+    if (host_and_port) spans.push_back({slash + 1, slash + at_sign});
+  }
+}
+
 // XML: the text of an element named by a credential (<password>S</password>,
 // a CDATA section whole), and of an element whose name attribute ("key",
 // "name" or "variable") names a credential, its "value" attribute
@@ -400,27 +731,116 @@ bool is_word(std::string_view word, const std::string_view (&words)[N]) {
   return std::ranges::find(words, word) != std::end(words);
 }
 
-// The word after a credential flag ("--api-key KEY", "--password 'a b'"),
-// whatever it is, and in netrc text (after a word "machine", or "default"
-// then "login") the word after "password" or "passwd" (machine host login bot
-// password S).
-void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
-  bool value_follows = false;
-  bool netrc = false;
-  std::string_view previous;
-  for (std::size_t at = run_end(text, 0, is_space); at < text.size(); at = run_end(text, at, is_space)) {
-    std::size_t end = run_end(text, at, [](char c) { return !is_space(c); });
-    if (value_follows) {
-      const Span value = is_quote(text[at]) ? quoted_value(text, at) : Span{at, end};
-      spans.push_back(value);
-      end = std::max(end, value.end);
-      value_follows = false;
-    } else {
-      const std::string_view word = text.substr(at, end - at);
-      value_follows = is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords));
-      netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
-      previous = word;
+// Words that say a secret follows, as commands and configuration files
+// write them: the words of the directive (one or two), then either a name
+// and its value, which is hidden when the name looks like a credential
+// (Dockerfile ENV API_TOKEN S, setx OPENAI_API_KEY "S", aws configure set
+// aws_secret_access_key S), or the secret at once (redis requirepass S), or
+// flags whose value is the secret (gh secret set NAME --body S).
+enum class DirectiveValue { NamedWord, NamedRestOfLine, Word, Flags };
+
+struct SecretDirective {
+  std::string_view first;
+  std::string_view second;  // empty for a directive of one word
+  DirectiveValue value;
+};
+
+constexpr SecretDirective kSecretDirectives[] = {
+    {"ENV", "", DirectiveValue::NamedRestOfLine},
+    {"setx", "", DirectiveValue::NamedWord},
+    {"configure", "set", DirectiveValue::NamedWord},
+    {"config", "set", DirectiveValue::NamedWord},
+    {"requirepass", "", DirectiveValue::Word},
+    {"masterauth", "", DirectiveValue::Word},
+    {"secret", "set", DirectiveValue::Flags},
+};
+// The flags of a Flags directive that take the secret.
+constexpr std::string_view kSecretBodyFlags[] = {"--body", "-b"};
+
+// The directive that `word`, after `previous`, completes, if any.
+const SecretDirective* directive_of(std::string_view previous, std::string_view word) {
+  for (const SecretDirective& directive : kSecretDirectives) {
+    if (directive.second.empty() ? word == directive.first : (previous == directive.first && word == directive.second)) {
+      return &directive;
     }
+  }
+  return nullptr;
+}
+
+// Whether `text` from `at` is quoted and the quoted stretch, if so, or the
+// word that ends at `end`.
+Span word_value(std::string_view text, std::size_t at, std::size_t end) {
+  return is_quote(text[at]) ? quoted_value(text, at) : Span{at, end};
+}
+
+// The word after a credential flag ("--api-key KEY", "--password 'a b'"),
+// whatever it is but a word that continues a sentence ("--token or ..."), in
+// netrc text (after a word "machine", or "default" then "login") the word
+// after "password" or "passwd" (machine host login bot password S), and the
+// secrets `kSecretDirectives` announce. A directive's reach ends with its
+// line.
+void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
+  enum class Expect { Nothing, Value, Name, NameThenLine, Line };
+  Expect expect = Expect::Nothing;
+  bool flag_value = false;  // the value expected follows a credential flag
+  bool netrc = false;
+  bool secret_flags = false;
+  std::string_view previous;
+  std::size_t last_end = 0;
+  for (std::size_t at = run_end(text, 0, is_space); at < text.size(); last_end = at, at = run_end(text, at, is_space)) {
+    if (text.substr(last_end, at - last_end).find_first_of(kLineEnds) != std::string_view::npos) {
+      secret_flags = false;
+      if (expect != Expect::Value) expect = Expect::Nothing;
+    }
+    std::size_t end = run_end(text, at, [](char c) { return !is_space(c); });
+    const std::string_view word = text.substr(at, end - at);
+    if (expect == Expect::Value) {
+      expect = Expect::Nothing;
+      if (!(flag_value && is_word(word, kProseWords))) {
+        const Span value = word_value(text, at, end);
+        spans.push_back(value);
+        end = std::max(end, value.end);
+        previous = {};
+        at = end;
+        continue;
+      }
+    } else if (expect == Expect::Name || expect == Expect::NameThenLine) {
+      const bool line = expect == Expect::NameThenLine;
+      expect = Expect::Nothing;
+      std::string_view name = word;
+      if (!name.empty() && is_quote(name.front()) && name.size() > 1 && name.back() == name.front()) {
+        name = name.substr(1, name.size() - 2);
+      }
+      if (name.find('=') == std::string_view::npos && looks_like_credential(name)) {
+        expect = line ? Expect::Line : Expect::Value;
+        flag_value = false;
+        previous = word;
+        at = end;
+        continue;
+      }
+    } else if (expect == Expect::Line) {
+      expect = Expect::Nothing;
+      const Span value = is_quote(text[at]) ? quoted_value(text, at)
+                                            : Span{at, std::min(text.find_first_of(kLineEnds, at), text.size())};
+      spans.push_back(value);
+      at = std::max(end, value.end);
+      previous = {};
+      continue;
+    }
+    if (is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords)) ||
+        (secret_flags && is_word(word, kSecretBodyFlags))) {
+      expect = Expect::Value;
+      flag_value = is_credential_flag(word);
+    } else if (const SecretDirective* directive = directive_of(previous, word)) {
+      switch (directive->value) {
+        case DirectiveValue::NamedWord: expect = Expect::Name; break;
+        case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
+        case DirectiveValue::Word: expect = Expect::Value; flag_value = false; break;
+        case DirectiveValue::Flags: secret_flags = true; break;
+      }
+    }
+    netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
+    previous = word;
     at = end;
   }
 }
@@ -431,11 +851,13 @@ std::size_t private_key_block_end(std::string_view text, std::size_t at) {
   constexpr std::string_view kBegin = "-----BEGIN ";
   constexpr std::string_view kEnd = "-----END ";
   constexpr std::string_view kDashes = "-----";
-  constexpr std::string_view kPrivateKey = "PRIVATE KEY";
+  // PEM's own labels, and OpenPGP's armoured secret key.
+  constexpr std::string_view kPrivateKeyLabels[] = {"PRIVATE KEY", "PRIVATE KEY BLOCK"};
   if (!text.substr(at).starts_with(kBegin)) return at;
   const std::size_t label_end = text.find(kDashes, at + kBegin.size());
   if (label_end == std::string_view::npos) return at;
-  if (!text.substr(at + kBegin.size(), label_end - at - kBegin.size()).ends_with(kPrivateKey)) return at;
+  const std::string_view label = text.substr(at + kBegin.size(), label_end - at - kBegin.size());
+  if (std::ranges::none_of(kPrivateKeyLabels, [&](std::string_view ending) { return label.ends_with(ending); })) return at;
   const std::size_t end_line = text.find(kEnd, label_end + kDashes.size());
   if (end_line == std::string_view::npos) return text.size();
   const std::size_t close = text.find(kDashes, end_line + kEnd.size());
@@ -469,6 +891,9 @@ constexpr TokenFormat kTokenFormats[] = {
     {"rk_live_", is_token_character, 20, false},
     {"sk-", is_token_character, 20, false},
     {"AIza", is_token_character, 35, false},
+    {"hf_", is_alphanumeric, 30, false},
+    {"npm_", is_alphanumeric, 30, false},
+    {"pypi-AgEIcHlwaS5vcmc", is_token_character, 20, false},
 };
 
 // Where a JWT that begins at `at` ends: three base64url parts joined by dots,
@@ -536,6 +961,7 @@ std::string with_spans_hidden(std::string_view text, std::vector<Span> spans) {
 }  // namespace
 
 bool is_credential_flag(std::string_view text) {
+  if (std::ranges::find(kSecretValueFlags, text) != std::end(kSecretValueFlags)) return true;
   return text.size() > 1 && text.front() == '-' && text.find('=') == std::string_view::npos &&
          text.find_first_of(kWhitespace) == std::string_view::npos && looks_like_credential(text) &&
          !names_credential_switch(text);
@@ -555,6 +981,10 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_assignment_spans(text, spans);
   add_header_spans(text, spans);
   add_member_spans(text, spans);
+  add_quoted_name_spans(text, spans);
+  add_yaml_record_spans(text, spans);
+  add_pgpass_spans(text, spans);
+  add_oracle_spans(text, spans);
   add_xml_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);

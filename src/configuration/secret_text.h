@@ -17,9 +17,14 @@ namespace quorlin::configuration {
 //   the last "@" before the next whitespace or "://" (a password holding "@"
 //   or "/" is hidden whole), unless a port and a path come before that "@"
 //   (docker://registry.example.com:5000/team/app@sha256:..., whose "@" is in
-//   the path); a user with no password that looks like a token (a format
-//   below, or 20 or more letters, digits, "-" and "_" holding both letters and
-//   digits);
+//   the path); a user that looks like a token (a format below, or 20 or more
+//   letters, digits, "-" and "_" holding both letters and digits) with no
+//   password, an empty one or a placeholder (TOKEN:x-oauth-basic@);
+// - the secret in a URL's path, as a table of shapes reads it: a Slack
+//   webhook's last segment (hooks.slack.com/services/T.../B.../SECRET), a
+//   Discord webhook's token (/api/webhooks/ID/TOKEN), a Telegram bot's
+//   id and token (api.telegram.org/bot<id>:<token>/), a conda channel's
+//   token (/t/<token>/ right after the host, when it looks like a token);
 // - the value of an assignment NAME=VALUE, NAME = VALUE, or as Makefiles
 //   write it NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE,
 //   whose NAME (the run before the operator after whitespace, a quote, ";",
@@ -29,27 +34,48 @@ namespace quorlin::configuration {
 //   quote past backslash escapes and on past quoted stretches joined to it
 //   ('ab'\''cd'); a braced one at the first "}" that is not doubled; an
 //   unquoted one at whitespace or the end of the line, and besides at ";" or
-//   "&" when NAME follows ";", "&" or "?" (a connection or query string), and
-//   at the quote NAME follows, if any; "==" compares and assigns nothing;
+//   "&" when NAME follows ";", "&" or "?" (a connection or query string), at
+//   "," in a list given to helm's --set flags, and at the quote NAME follows,
+//   if any; "==" compares and assigns nothing; a PowerShell $NAME assigned a
+//   cmdlet's result ($pw = Read-Host) holds no secret written out;
+// - a credential's name written quoted as a subscript that is assigned
+//   (os.environ["WANDB_API_KEY"] = "S", ENV['DB_PASSWORD'] = 'S'), the value
+//   read as an assignment's, or as a call's first argument, the second its
+//   value (os.environ.setdefault("HF_TOKEN", "S"), define('DB_PASSWORD',
+//   'S'), [Environment]::SetEnvironmentVariable("API_TOKEN", "S", "User"));
 // - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-",
 //   "_" and "." after the start, whitespace or a quote) looks like a
-//   credential, to the end of the line or the quote that opened the header;
+//   credential, to the end of the line or the quote that opened the header,
+//   and in a YAML flow mapping ({ DEPLOY_TOKEN: S, REGION: x }) to "," or
+//   "}"; an nsswitch line "passwd: files systemd" is no secret;
+// - in YAML name/value lists (Kubernetes and ECS env blocks), the "value:"
+//   at the column of a "- name: NAME" whose NAME looks like a credential;
 // - the value of a member "NAME": VALUE or 'NAME': VALUE whose NAME looks
 //   like a credential (near-JSON logs, Python dicts);
 // - XML: the text of an element named by a credential, and the "value"
 //   attribute (else the text) of an element whose "key", "name" or
 //   "variable" attribute names one;
 // - the word after a credential flag (`is_credential_flag`) standing as a
-//   word of its own, and in netrc text (after a word "machine", or "default"
-//   then "login") the word after "password" or "passwd";
+//   word of its own, unless it continues a sentence ("--token or the"), and
+//   in netrc text (after a word "machine", or "default" then "login") the
+//   word after "password" or "passwd";
+// - what a directive announces: Dockerfile ENV NAME VALUE (to the end of the
+//   line), setx NAME VALUE, aws configure set NAME VALUE and npm config set
+//   NAME VALUE when NAME looks like a credential; redis's requirepass and
+//   masterauth and gh secret set's --body or -b value;
+// - in a text that names .pgpass, the password of a line
+//   host:port:database:user:password; Oracle's user/password@//host:port/
+//   service and user/password@host:port/service;
 // - the well-known secret formats as whole words: a PEM private key block to
 //   its END line, AWS access key ids (AKIA or ASIA and 16 capitals or digits),
 //   GitHub tokens (ghp_, gho_, ghu_, ghs_, ghr_ or github_pat_ and 30 or
 //   more letters, digits or "_"), GitLab tokens (glpat- and 20 or more),
 //   Slack tokens (xoxa-, xoxb-, xoxp-, xoxr-, xoxs- and 10 or more), JWTs
 //   (three base64url parts, the first two opening "eyJ"), API keys (sk-,
-//   sk_live_, rk_live_ and 20 or more letters, digits, "-" or "_") and Google
-//   keys (AIza and 35).
+//   sk_live_, rk_live_ and 20 or more letters, digits, "-" or "_"), Google
+//   keys (AIza and 35), Hugging Face and npm tokens (hf_ or npm_ and 30 or
+//   more letters or digits), PyPI tokens (pypi-AgEIcHlwaS5vcmc and 20 or
+//   more) and an armoured PGP PRIVATE KEY BLOCK to its END line.
 // With `whole_assignment` (an element of an array, as environments are
 // listed), a text NAME=VALUE whose NAME holds no whitespace and looks like a
 // credential hides everything after its first "=".
@@ -58,7 +84,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
 // Whether `text` is a flag naming a credential, whose value follows it as the
 // next argument: "-" or "--" and a name that looks like a credential, with no
 // "=" or whitespace (--api-key, --password), and not a switch
-// (`names_credential_switch`: --password-stdin, --no-password).
+// (`names_credential_switch`: --password-stdin, --no-password); or redis's
+// --requirepass and --masterauth.
 bool is_credential_flag(std::string_view text);
 
 }  // namespace quorlin::configuration

@@ -1,0 +1,61 @@
+"""Quorlin from Python: verification of scientific and numerical formulas.
+
+A thin layer over the library's C interface (``include/quorlin.h``) through
+ctypes. Importing the package loads nothing: the library is loaded by
+:func:`load_library` or by the first call that needs it, from the path
+passed, the environment variable ``QUORLIN_LIBRARY``, the ``build/`` folder
+of the checkout this package sits in, then the system's loader.
+
+    import quorlin
+
+    with quorlin.Context() as ctx:
+        result = ctx.verify_pair(r"\\frac{a+b}{2}", r"\\frac{b+a}{2}")
+        print(result.status.name, result.evidence)
+
+A context belongs to one thread at a time; formulas, results and functions
+may be shared between threads.
+"""
+
+from ._api import Context, Formula, Function, Result, SemanticObject, Status
+from ._library import LibraryNotFoundError, load_library
+from .errors import (
+    ConstraintUnresolvedError,
+    ContextBusyError,
+    ContextClosedError,
+    InvalidArgumentError,
+    InvalidBitVectorOperationError,
+    InvalidJsonError,
+    InvalidPackError,
+    InvalidSemanticDocumentError,
+    NonExactMergeError,
+    PanicContainedError,
+    QuorlinError,
+    UnresolvedError,
+    UnsupportedNativeComponentError,
+)
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "Context",
+    "Formula",
+    "Function",
+    "Result",
+    "SemanticObject",
+    "Status",
+    "load_library",
+    "LibraryNotFoundError",
+    "QuorlinError",
+    "InvalidArgumentError",
+    "InvalidJsonError",
+    "UnresolvedError",
+    "PanicContainedError",
+    "UnsupportedNativeComponentError",
+    "InvalidSemanticDocumentError",
+    "ConstraintUnresolvedError",
+    "NonExactMergeError",
+    "InvalidBitVectorOperationError",
+    "InvalidPackError",
+    "ContextClosedError",
+    "ContextBusyError",
+]

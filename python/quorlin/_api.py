@@ -1,0 +1,746 @@
+"""Contexts, formulas, results, semantic objects and functions over the C
+interface.
+
+Every handle the library returns is owned by one Python object, which frees
+it exactly once: in ``close()`` or, failing that, when the object is
+collected. Strings the library returns are copied and freed at once.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import enum
+import json
+import threading
+from contextlib import contextmanager
+from typing import Any, Callable, Dict, Iterator, List, Optional, Union
+
+from . import _library
+from .errors import ContextBusyError, ContextClosedError, QuorlinError, error_for
+
+__all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function"]
+
+#: JSON given as a value (a dict, list, number...) or as JSON text.
+JsonInput = Union[Dict[str, Any], List[Any], str, bytes]
+#: A formula: a Formula, TeX text (str or UTF-8 bytes) or IR as a dict.
+FormulaInput = Union["Formula", str, bytes, Dict[str, Any]]
+
+
+class Status(enum.IntEnum):
+    """A result's status (the C interface's QZ_Status codes)."""
+
+    #: The two formulas have equal canonical forms and are the same formula
+    #: read together.
+    EXACT_EQUALITY = 1
+    #: At a point named in the evidence their values provably differ.
+    DIVERGED = 2
+    #: Nothing is claimed.
+    UNRESOLVED = 3
+
+
+def _encode(text: Union[str, bytes], what: str) -> bytes:
+    """The bytes handed to the library for a text argument.
+
+    A str is written as UTF-8; lone surrogates are written as they stand, so
+    that the library itself refuses the text as not UTF-8. Bytes are passed
+    as they are (the library checks that they are UTF-8). A NUL character
+    would end the C string early, so it is refused here.
+    """
+    if isinstance(text, str):
+        data = text.encode("utf-8", "surrogatepass")
+    elif isinstance(text, (bytes, bytearray, memoryview)):
+        data = bytes(text)
+    else:
+        raise TypeError(f"{what} must be str or bytes, not {type(text).__name__}")
+    if b"\0" in data:
+        raise ValueError(f"{what} holds a NUL character, which a C string cannot carry")
+    return data
+
+
+def _json_argument(value: Any, what: str) -> bytes:
+    """A JSON argument: text as it stands, any other value written as JSON."""
+    if isinstance(value, (str, bytes, bytearray, memoryview)):
+        return _encode(value, what)
+    if value is None:
+        raise TypeError(f"{what} must be a JSON value or JSON text, not None (JSON's null is the text \"null\")")
+    if isinstance(value, (dict, list, tuple, int, float, bool)):
+        try:
+            return _encode(json.dumps(value, ensure_ascii=False, allow_nan=False, separators=(",", ":")), what)
+        except RecursionError:
+            raise ValueError(f"{what} nests too deeply to be written as JSON") from None
+    raise TypeError(f"{what} must be a JSON value or JSON text, not {type(value).__name__}")
+
+
+def _optional_json(value: Any, what: str) -> Optional[bytes]:
+    """None for no text (NULL), else as _json_argument."""
+    return None if value is None else _json_argument(value, what)
+
+
+def _take_string(address: Optional[int]) -> Optional[str]:
+    """Copies a string the library returned and frees it; None for NULL."""
+    if address is None:
+        return None
+    lib = _library.library()
+    try:
+        return ctypes.string_at(address).decode("utf-8", "surrogateescape")
+    finally:
+        lib.qz_string_free(address)
+
+
+def _last_error(lib: ctypes.CDLL, context: Optional[int]) -> Optional[str]:
+    return _take_string(lib.qz_context_last_error(context)) if context else None
+
+
+def _check(result: Optional[int], lib: ctypes.CDLL, context: Optional[int]) -> int:
+    """``result`` when not NULL; else raises the context's last error."""
+    if result is None:
+        raise error_for(_last_error(lib, context))
+    return result
+
+
+class _Owned:
+    """An object owning one library handle, freed once by ``close()`` or
+    when the object is collected."""
+
+    _free_name = ""
+    _handle: Optional[int] = None
+
+    def __init__(self, handle: int) -> None:
+        self._handle = handle
+        # Kept so that freeing at interpreter exit does not depend on module
+        # globals that may already be gone.
+        self._free: Callable[[int], None] = getattr(_library.library(), self._free_name)
+
+    def close(self) -> None:
+        """Frees the handle now; later uses raise ValueError. Taking the
+        handle out of the instance's dict is one step under the interpreter
+        lock, so two threads closing at once free it once."""
+        handle = self.__dict__.pop("_handle", None)
+        if handle is not None:
+            self._free(handle)
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    @property
+    def _live(self) -> int:
+        handle = self._handle
+        if handle is None:
+            raise ValueError(f"this {type(self).__name__} is closed")
+        return handle
+
+
+class Context:
+    """A library context: the place calls store their error text and take
+    their working memory from (kept between calls, up to 128 MiB).
+
+    Use it as a context manager, or call ``close()``; a closed context refuses
+    further calls with :class:`ContextClosedError`.
+
+    Threads: a context belongs to one thread at a time. A call on a context
+    while another thread is inside a call on it, or inside its ``with``
+    block, raises :class:`ContextBusyError` instead of corrupting it. Give
+    each thread its own context; formulas, results and functions may be
+    shared between threads.
+    """
+
+    def __init__(self) -> None:
+        lib = _library.library()
+        handle = lib.qz_context_create()
+        if handle is None:
+            raise error_for(None)
+        self._lib = lib
+        self._handle: Optional[int] = handle
+        # Held through each call; its owner is the thread inside a call.
+        self._guard = threading.RLock()
+        # The thread inside this context's ``with`` block, and how deep.
+        self._owner: Optional[int] = None
+        self._depth = 0
+
+    # -- ownership ---------------------------------------------------------
+
+    def _acquire(self) -> int:
+        """Takes the context for one call and returns its handle; the caller
+        releases ``_guard`` when the call is done."""
+        if not self._guard.acquire(blocking=False):
+            raise ContextBusyError("this Context is in use by another thread; give each thread its own Context")
+        owner = self._owner
+        handle = self._handle
+        if handle is None or (owner is not None and owner != threading.get_ident()):
+            self._guard.release()
+            if handle is None:
+                raise ContextClosedError("this Context is closed")
+            raise ContextBusyError("this Context is entered by another thread; give each thread its own Context")
+        return handle
+
+    @contextmanager
+    def _use(self) -> Iterator[int]:
+        """Holds the context for one call and yields its handle."""
+        handle = self._acquire()
+        try:
+            yield handle
+        finally:
+            self._guard.release()
+
+    def __enter__(self) -> "Context":
+        with self._use():
+            self._owner = threading.get_ident()
+            self._depth += 1
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        with self._guard:
+            self._depth -= 1
+            if self._depth == 0:
+                self._owner = None
+        if self._depth == 0:
+            self.close()
+
+    def close(self) -> None:
+        """Frees the context and the memory it keeps. What its calls returned
+        stays valid. Closing twice does nothing."""
+        if not self._guard.acquire(blocking=False):
+            raise ContextBusyError("this Context is in use by another thread and cannot be closed now")
+        try:
+            owner = self._owner
+            if owner is not None and owner != threading.get_ident():
+                raise ContextBusyError("this Context is entered by another thread and cannot be closed now")
+            handle, self._handle = self._handle, None
+            if handle is not None:
+                self._lib.qz_context_free(handle)
+        finally:
+            self._guard.release()
+
+    def __del__(self) -> None:
+        handle, self._handle = getattr(self, "_handle", None), None
+        if handle is not None:
+            try:
+                self._lib.qz_context_free(handle)
+            except Exception:
+                pass
+
+    @property
+    def closed(self) -> bool:
+        """True once ``close()`` has run."""
+        return self._handle is None
+
+    def __repr__(self) -> str:
+        return "<quorlin.Context closed>" if self._handle is None else "<quorlin.Context>"
+
+    # -- formulas and verification ----------------------------------------
+
+    def _formula(self, handle: int, value: FormulaInput, made: List[int]) -> int:
+        """The handle of a formula argument, reading TeX or IR into a new
+        formula whose handle is added to ``made`` for the caller to free."""
+        if isinstance(value, Formula):
+            return value._live
+        if isinstance(value, (str, bytes, bytearray, memoryview)):
+            formula = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
+        elif isinstance(value, dict):
+            formula = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
+        else:
+            raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(value).__name__}")
+        made.append(_check(formula, self._lib, handle))
+        return formula
+
+    def formula_from_tex(self, tex: Union[str, bytes]) -> "Formula":
+        """A formula read from TeX on this context (see Formula.from_tex)."""
+        with self._use() as handle:
+            return Formula._own(_check(self._lib.qz_formula_from_tex(handle, _encode(tex, "tex")), self._lib, handle))
+
+    def formula_from_ir(self, ir: JsonInput) -> "Formula":
+        """A formula read from IR on this context (see Formula.from_ir)."""
+        with self._use() as handle:
+            data = _json_argument(ir, "ir")
+            return Formula._own(_check(self._lib.qz_formula_from_json(handle, data), self._lib, handle))
+
+    def verify(self, theory: FormulaInput, implementation: Optional[FormulaInput] = None) -> "Result":
+        """Verifies ``implementation`` against ``theory`` (as verify_pair).
+
+        Given one formula alone, answers the library's unresolved result for a
+        lone formula: a verification needs an independent theory and
+        implementation.
+        """
+        if implementation is not None:
+            return self.verify_pair(theory, implementation)
+        lib = self._lib
+        made: List[int] = []
+        handle = self._acquire()
+        try:
+            formula = self._formula(handle, theory, made)
+            return Result._own(_check(lib.qz_verify(handle, formula), lib, None))
+        finally:
+            for temporary in made:
+                lib.qz_formula_free(temporary)
+            self._guard.release()
+
+    def verify_pair(self, theory: FormulaInput, implementation: FormulaInput) -> "Result":
+        """Compares a theory with an implementation and returns the Result.
+
+        Each side is a :class:`Formula`, TeX text or an IR dict. The status is
+        EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
+        in the evidence) or UNRESOLVED (nothing claimed).
+        """
+        lib = self._lib
+        made: List[int] = []
+        handle = self._acquire()
+        try:
+            left = self._formula(handle, theory, made)
+            right = self._formula(handle, implementation, made)
+            return Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
+        finally:
+            for temporary in made:
+                lib.qz_formula_free(temporary)
+            self._guard.release()
+
+    def audit_ir(self, ir: JsonInput) -> "Result":
+        """Reads IR and returns an unresolved result carrying its TeX: an
+        independent theory is required (qz_audit_ir_json)."""
+        with self._use() as handle:
+            data = _json_argument(ir, "ir")
+            return Result._own(_check(self._lib.qz_audit_ir_json(handle, data), self._lib, handle))
+
+    def audit_project_ir(self, ir: JsonInput) -> "Result":
+        """The same as audit_ir (qz_audit_project_ir_json)."""
+        with self._use() as handle:
+            data = _json_argument(ir, "ir")
+            return Result._own(_check(self._lib.qz_audit_project_ir_json(handle, data), self._lib, handle))
+
+    # -- kernel requests ---------------------------------------------------
+
+    def kernel_json(self, request: JsonInput) -> str:
+        """Runs one kernel request and returns the response text exactly as
+        the library wrote it: {"kernel","operation","result","schema_version"}.
+
+        ``request`` is a dict or JSON text. A refused request raises the
+        QuorlinError of the library's text.
+        """
+        with self._use() as handle:
+            data = _json_argument(request, "request")
+            text = _take_string(_check(self._lib.qz_kernel_execute_json(handle, data), self._lib, handle))
+        assert text is not None
+        return text
+
+    def kernel(self, request: JsonInput) -> Dict[str, Any]:
+        """Runs one kernel request and returns the response as a dict."""
+        return json.loads(self.kernel_json(request))
+
+    # -- functions ---------------------------------------------------------
+
+    def _function_call(self, call: Callable[[int], Optional[int]]) -> "Function":
+        with self._use() as handle:
+            return Function._own(_check(call(handle), self._lib, handle))
+
+    def _text_call(self, call: Callable[[int], Optional[int]]) -> str:
+        with self._use() as handle:
+            text = _take_string(_check(call(handle), self._lib, handle))
+        assert text is not None
+        return text
+
+
+def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:
+    """Runs ``work`` on ``ctx``, or on a context of its own for this call."""
+    if ctx is not None:
+        if not isinstance(ctx, Context):
+            raise TypeError(f"ctx must be a quorlin.Context or None, not {type(ctx).__name__}")
+        return work(ctx)
+    own = Context()
+    try:
+        return work(own)
+    finally:
+        own.close()
+
+
+class SemanticObject(_Owned):
+    """One side of a result: its IR, semantic hash and schema version."""
+
+    _free_name = "qz_semantic_object_free"
+
+    @classmethod
+    def _own(cls, handle: int) -> "SemanticObject":
+        return cls(handle)
+
+    def to_json(self) -> str:
+        """{"schema_version","ir","semantic_hash"} as compact JSON text."""
+        text = _take_string(_library.library().qz_semantic_object_to_json(self._live))
+        if text is None:
+            raise error_for(None)
+        return text
+
+    def to_tex(self) -> str:
+        """The TeX rendering of the IR. Not safe to typeset when the IR comes
+        from an untrusted source: names are copied unescaped."""
+        text = _take_string(_library.library().qz_semantic_object_to_tex(self._live))
+        if text is None:
+            raise error_for(None)
+        return text
+
+    @property
+    def json(self) -> Dict[str, Any]:
+        """to_json() as a dict."""
+        return json.loads(self.to_json())
+
+    @property
+    def ir(self) -> Any:
+        """The expression IR."""
+        return self.json["ir"]
+
+    @property
+    def semantic_hash(self) -> str:
+        """The SHA-256 of the canonical form, in hexadecimal."""
+        return self.json["semantic_hash"]
+
+    def _repr_latex_(self) -> str:
+        return f"${self.to_tex()}$"
+
+    def __repr__(self) -> str:
+        if self._handle is None:
+            return "<quorlin.SemanticObject closed>"
+        return f"<quorlin.SemanticObject {_short(self.to_tex())}>"
+
+
+def _short(text: str, limit: int = 60) -> str:
+    return repr(text if len(text) <= limit else text[: limit - 3] + "...")
+
+
+class Formula(_Owned):
+    """A formula read from TeX or from expression IR. Immutable: it may be
+    read by several threads at once."""
+
+    _free_name = "qz_formula_free"
+
+    #: The formula as a semantic object, made when first asked for.
+    _side: Optional[SemanticObject] = None
+
+    @classmethod
+    def _own(cls, handle: int) -> "Formula":
+        return cls(handle)
+
+    @classmethod
+    def from_tex(cls, tex: Union[str, bytes], ctx: Optional[Context] = None) -> "Formula":
+        """Reads a formula from TeX. The reader is strict: it refuses what it
+        could read more than one way (InvalidSemanticDocumentError) and what
+        it does not read (UnsupportedNativeComponentError). Without ``ctx`` a
+        context of its own is used for this call."""
+        return _with_context(ctx, lambda c: c.formula_from_tex(tex))
+
+    @classmethod
+    def from_ir(cls, ir: JsonInput, ctx: Optional[Context] = None) -> "Formula":
+        """Reads a formula from expression IR (a dict, or JSON text) or a
+        whole semantic document. Without ``ctx`` a context of its own is used
+        for this call."""
+        return _with_context(ctx, lambda c: c.formula_from_ir(ir))
+
+    def _semantic(self) -> SemanticObject:
+        """The formula as a semantic object: the side of its comparison with
+        itself, computed once."""
+        side = self._side
+        if side is None:
+            lib = _library.library()
+            handle = self._live
+            result = Result._own(_check(lib.qz_verify_pair(None, handle, handle), lib, None))
+            try:
+                side = result.theory
+            finally:
+                result.close()
+            if side is None:
+                raise error_for(None)
+            self._side = side
+        return side
+
+    def to_json(self) -> str:
+        """{"schema_version","ir","semantic_hash"} as compact JSON text."""
+        return self._semantic().to_json()
+
+    def to_tex(self) -> str:
+        """The library's TeX rendering of the formula (raw: not safe to
+        typeset when the IR comes from an untrusted source)."""
+        return self._semantic().to_tex()
+
+    @property
+    def ir(self) -> Any:
+        """The formula's expression IR."""
+        return self._semantic().ir
+
+    @property
+    def semantic_hash(self) -> str:
+        """The SHA-256 of the canonical form, in hexadecimal."""
+        return self._semantic().semantic_hash
+
+    def close(self) -> None:
+        side = self.__dict__.pop("_side", None)
+        if side is not None:
+            side.close()
+        super().close()
+
+    def _repr_latex_(self) -> str:
+        return f"${self.to_tex()}$"
+
+    def __repr__(self) -> str:
+        if self._handle is None:
+            return "<quorlin.Formula closed>"
+        return f"<quorlin.Formula {_short(self.to_tex())}>"
+
+
+class Result(_Owned):
+    """A verification result. Immutable: it may be read by several threads
+    at once. Its parts are read from the library when asked for."""
+
+    _free_name = "qz_result_free"
+
+    @classmethod
+    def _own(cls, handle: int) -> "Result":
+        return cls(handle)
+
+    def _text(self, name: str) -> str:
+        text = _take_string(getattr(_library.library(), name)(self._live))
+        if text is None:
+            raise error_for(None)
+        return text
+
+    def _json_part(self, name: str) -> Any:
+        text = self._text(name)
+        if text == "":
+            raise error_for(None)
+        return json.loads(text)
+
+    @property
+    def status(self) -> Status:
+        """EXACT_EQUALITY, DIVERGED or UNRESOLVED."""
+        return Status(_library.library().qz_result_status(self._live))
+
+    def to_json(self) -> str:
+        """The whole result as the library writes it: compact JSON, members
+        in declared order."""
+        return self._text("qz_result_to_json")
+
+    @property
+    def json(self) -> Dict[str, Any]:
+        """The whole result as a dict (see to_json)."""
+        return json.loads(self.to_json())
+
+    @property
+    def tex(self) -> str:
+        """The result's LaTeX verification certificate (a fragment without
+        preamble). Texts in it are escaped, so it is safe to typeset whatever
+        the result holds."""
+        return self._text("qz_result_to_tex")
+
+    def assumptions_json(self) -> str:
+        """The assumptions as the library's compact JSON array text."""
+        return self._text("qz_result_assumptions_json")
+
+    def diagnostics_json(self) -> str:
+        """The diagnostics as the library's compact JSON array text."""
+        return self._text("qz_result_diagnostics_json")
+
+    def evidence_json(self) -> str:
+        """The evidence as the library's compact JSON array text."""
+        return self._text("qz_result_evidence_json")
+
+    def error_json(self) -> str:
+        """The error member as the library's JSON text; "null" when absent."""
+        return self._text("qz_result_error_json")
+
+    def range_json(self) -> str:
+        """The range member as the library's JSON text; "null" when absent."""
+        return self._text("qz_result_range_json")
+
+    @property
+    def assumptions(self) -> List[Any]:
+        """The assumptions, as a list."""
+        return self._json_part("qz_result_assumptions_json")
+
+    @property
+    def diagnostics(self) -> List[Any]:
+        """The diagnostics, as a list of texts."""
+        return self._json_part("qz_result_diagnostics_json")
+
+    @property
+    def evidence(self) -> List[Any]:
+        """The evidence records, as a list of dicts."""
+        return self._json_part("qz_result_evidence_json")
+
+    @property
+    def error(self) -> Optional[Dict[str, Any]]:
+        """The error member (an error bound's record); None when absent."""
+        return self._json_part("qz_result_error_json")
+
+    @property
+    def range(self) -> Optional[Dict[str, Any]]:
+        """The range member; None when absent."""
+        return self._json_part("qz_result_range_json")
+
+    def _side(self, name: str) -> Optional[SemanticObject]:
+        handle = getattr(_library.library(), name)(self._live)
+        return None if handle is None else SemanticObject._own(handle)
+
+    @property
+    def theory(self) -> Optional[SemanticObject]:
+        """A copy of the theory side; None when absent."""
+        return self._side("qz_result_theory")
+
+    @property
+    def implementation(self) -> Optional[SemanticObject]:
+        """A copy of the implementation side; None when absent."""
+        return self._side("qz_result_implementation")
+
+    def _function(self, name: str) -> Optional["Function"]:
+        handle = getattr(_library.library(), name)(self._live)
+        return None if handle is None else Function._own(handle)
+
+    def theory_function(self) -> Optional["Function"]:
+        """A function of the theory carrying the result's assumptions,
+        evidence and provenance; None when there is no theory."""
+        return self._function("qz_result_theory_function")
+
+    def implementation_function(self) -> Optional["Function"]:
+        """A function of the implementation, as theory_function."""
+        return self._function("qz_result_implementation_function")
+
+    def error_function(self) -> Optional["Function"]:
+        """A function of the error bound's expression, when the error member
+        holds one under a bound status; else None."""
+        return self._function("qz_result_error_function")
+
+    def range_lower_function(self) -> Optional["Function"]:
+        """A function of the range's lower bound; None when absent."""
+        return self._function("qz_result_range_lower_function")
+
+    def range_upper_function(self) -> Optional["Function"]:
+        """A function of the range's upper bound; None when absent."""
+        return self._function("qz_result_range_upper_function")
+
+    def audit_bundle_json(self, source_context: Any = None, environment: Any = None,
+                          artifact_lineage: Any = None, ctx: Optional[Context] = None) -> str:
+        """The result sealed as an audit bundle, as the library writes it.
+
+        Each section is a JSON value or JSON text; None gives the empty
+        object. The bundle ends with its payload_hash.
+        """
+        handle = self._live
+        sections = [_optional_json(source_context, "source_context"), _optional_json(environment, "environment"),
+                    _optional_json(artifact_lineage, "artifact_lineage")]
+        return _with_context(ctx, lambda c: c._text_call(
+            lambda h: c._lib.qz_result_to_audit_bundle_json(h, handle, *sections)))
+
+    def audit_bundle(self, source_context: Any = None, environment: Any = None,
+                     artifact_lineage: Any = None, ctx: Optional[Context] = None) -> Dict[str, Any]:
+        """audit_bundle_json() as a dict."""
+        return json.loads(self.audit_bundle_json(source_context, environment, artifact_lineage, ctx))
+
+    def _repr_latex_(self) -> str:
+        theory, implementation = self.theory, self.implementation
+        status = self.status.name
+        try:
+            if theory is not None and implementation is not None:
+                return f"${theory.to_tex()}$ against ${implementation.to_tex()}$: {status}"
+            tex = self.json.get("tex")
+            return f"${tex}$: {status}" if isinstance(tex, str) and tex else status
+        finally:
+            for side in (theory, implementation):
+                if side is not None:
+                    side.close()
+
+    def __repr__(self) -> str:
+        if self._handle is None:
+            return "<quorlin.Result closed>"
+        return f"<quorlin.Result {self.status.name}>"
+
+
+class Function(_Owned):
+    """A function object: an expression with its parameters, domain,
+    assumptions, evidence and provenance. Immutable: it may be read by
+    several threads at once."""
+
+    _free_name = "qz_function_free"
+
+    @classmethod
+    def _own(cls, handle: int) -> "Function":
+        return cls(handle)
+
+    @classmethod
+    def from_ir(cls, ir: JsonInput, metadata: Any = None, ctx: Optional[Context] = None) -> "Function":
+        """A function of the free variables of an IR expression. ``metadata``
+        may carry "assumptions" (a list of texts), "evidence" (a list) and
+        "provenance"."""
+        expression = _json_argument(ir, "ir")
+        extra = _optional_json(metadata, "metadata")
+        return _with_context(ctx, lambda c: c._function_call(
+            lambda h: c._lib.qz_function_from_ir_json(h, expression, extra)))
+
+    @classmethod
+    def from_json(cls, record: JsonInput, ctx: Optional[Context] = None) -> "Function":
+        """A function read from its JSON record (as to_json writes it)."""
+        data = _json_argument(record, "record")
+        return _with_context(ctx, lambda c: c._function_call(lambda h: c._lib.qz_function_from_json(h, data)))
+
+    def evaluate_json(self, bindings: JsonInput, ctx: Optional[Context] = None) -> str:
+        """The value, as the library's JSON text, with ``bindings`` (name to
+        value) added to the parameters. A failed evaluation raises
+        UnresolvedError."""
+        handle = self._live
+        data = _json_argument(bindings, "bindings")
+        return _with_context(ctx, lambda c: c._text_call(
+            lambda h: c._lib.qz_function_evaluate_json(h, handle, data)))
+
+    def evaluate(self, bindings: Optional[JsonInput] = None, ctx: Optional[Context] = None, **values: Any) -> Any:
+        """The value with ``bindings`` (a dict or JSON text) and keyword
+        values added to the parameters: ``f.evaluate(x=2)``."""
+        if values:
+            merged = dict(json.loads(bindings) if isinstance(bindings, (str, bytes)) else (bindings or {}))
+            merged.update(values)
+            bindings = merged
+        return json.loads(self.evaluate_json({} if bindings is None else bindings, ctx))
+
+    def substitute(self, bindings: JsonInput, ctx: Optional[Context] = None) -> "Function":
+        """A new function with the bound names replaced in the expression and
+        added to the parameters; this one is unchanged."""
+        handle = self._live
+        data = _json_argument(bindings, "bindings")
+        return _with_context(ctx, lambda c: c._function_call(
+            lambda h: c._lib.qz_function_substitute_json(h, handle, data)))
+
+    def inspect_json(self) -> str:
+        """The summary as the library's JSON text."""
+        text = _take_string(_library.library().qz_function_inspect_json(self._live))
+        if text is None:
+            raise QuorlinError("the function's expression cannot be hashed")
+        return text
+
+    def inspect(self) -> Dict[str, Any]:
+        """A summary: assumptions, codomain, domain, dtype, evidence,
+        numeric_domain, parameters, provenance, semantic_hash, shape, units
+        and variables."""
+        return json.loads(self.inspect_json())
+
+    def to_json(self) -> str:
+        """The function's record as compact JSON text."""
+        text = _take_string(_library.library().qz_function_to_json(self._live))
+        if not text:
+            raise error_for(None)
+        return text
+
+    @property
+    def json(self) -> Dict[str, Any]:
+        """to_json() as a dict."""
+        return json.loads(self.to_json())
+
+    def to_tex(self) -> str:
+        """The TeX rendering of the expression (raw: not safe to typeset
+        when the IR comes from an untrusted source)."""
+        text = _take_string(_library.library().qz_function_to_tex(self._live))
+        if text is None:
+            raise error_for(None)
+        return text
+
+    def _repr_latex_(self) -> str:
+        return f"${self.to_tex()}$"
+
+    def __repr__(self) -> str:
+        if self._handle is None:
+            return "<quorlin.Function closed>"
+        return f"<quorlin.Function {_short(self.to_tex())}>"

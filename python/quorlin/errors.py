@@ -1,0 +1,145 @@
+"""The exceptions of the package.
+
+A failing library call raises :class:`QuorlinError`, or the subclass for its
+kind of failure, carrying the library's own last-error text unchanged as
+``text`` (and as ``str(error)``). The kind is read from that text: the C
+interface reports it by the text alone.
+"""
+
+from __future__ import annotations
+
+from typing import Dict, Optional, Tuple, Type
+
+__all__ = [
+    "QuorlinError",
+    "InvalidArgumentError",
+    "InvalidJsonError",
+    "UnresolvedError",
+    "PanicContainedError",
+    "UnsupportedNativeComponentError",
+    "InvalidSemanticDocumentError",
+    "ConstraintUnresolvedError",
+    "NonExactMergeError",
+    "InvalidBitVectorOperationError",
+    "InvalidPackError",
+    "ContextClosedError",
+    "ContextBusyError",
+]
+
+
+class QuorlinError(Exception):
+    """A call the library refused.
+
+    ``text`` is the library's last-error text as it stored it; ``detail`` is
+    what follows the kind's prefix (the whole text when it has none).
+    """
+
+    #: The prefix of the texts of this kind ("" for texts matched whole).
+    prefix: str = ""
+
+    def __init__(self, text: str) -> None:
+        super().__init__(text)
+        self.text = text
+        self.detail = text[len(self.prefix):] if self.prefix and text.startswith(self.prefix) else text
+
+
+class InvalidArgumentError(QuorlinError):
+    """An argument the library could not take: a text not UTF-8, a missing
+    handle ("QZ_STATUS_INVALID_ARGUMENT" or "INVALID_ARGUMENT")."""
+
+
+class InvalidJsonError(QuorlinError):
+    """A text that is not the JSON asked for ("QZ_STATUS_INVALID_JSON",
+    "INVALID_JSON", "INVALID_JSON: " with the reader's message, or
+    "invalid JSON: ")."""
+
+
+class UnresolvedError(QuorlinError):
+    """A function's evaluation failed ("QZ_STATUS_UNRESOLVED"): a missing
+    value, a domain error, an unsupported node or a budget reached."""
+
+
+class PanicContainedError(QuorlinError):
+    """An internal failure the library contained ("PANIC_CONTAINED"), such as
+    memory running out."""
+
+
+class UnsupportedNativeComponentError(QuorlinError):
+    """"unsupported native component: " and the component's name."""
+
+    prefix = "unsupported native component: "
+
+
+class InvalidSemanticDocumentError(QuorlinError):
+    """"invalid semantic document: " and what was wrong with it."""
+
+    prefix = "invalid semantic document: "
+
+
+class ConstraintUnresolvedError(QuorlinError):
+    """"constraint unresolved: " and the constraint."""
+
+    prefix = "constraint unresolved: "
+
+
+class NonExactMergeError(QuorlinError):
+    """"non-exact relation cannot merge an exact e-class: " and the relation."""
+
+    prefix = "non-exact relation cannot merge an exact e-class: "
+
+
+class InvalidBitVectorOperationError(QuorlinError):
+    """"invalid bit-vector operation: " and the operation's fault."""
+
+    prefix = "invalid bit-vector operation: "
+
+
+class InvalidPackError(QuorlinError):
+    """"invalid pack: " and the pack's fault."""
+
+    prefix = "invalid pack: "
+
+
+class ContextClosedError(ValueError):
+    """A call on a :class:`~quorlin.Context` after its ``close()``."""
+
+
+class ContextBusyError(RuntimeError):
+    """A :class:`~quorlin.Context` used by a second thread while another
+    thread is inside a call on it or inside its ``with`` block. A context
+    belongs to one thread at a time; give each thread its own."""
+
+
+# Texts matched whole.
+_WHOLE: Dict[str, Type[QuorlinError]] = {
+    "QZ_STATUS_INVALID_ARGUMENT": InvalidArgumentError,
+    "INVALID_ARGUMENT": InvalidArgumentError,
+    "QZ_STATUS_INVALID_JSON": InvalidJsonError,
+    "INVALID_JSON": InvalidJsonError,
+    "QZ_STATUS_UNRESOLVED": UnresolvedError,
+    "PANIC_CONTAINED": PanicContainedError,
+}
+
+# Texts matched by their prefix.
+_PREFIXED: Tuple[Tuple[str, Type[QuorlinError]], ...] = (
+    ("INVALID_JSON: ", InvalidJsonError),
+    ("invalid JSON: ", InvalidJsonError),
+    (UnsupportedNativeComponentError.prefix, UnsupportedNativeComponentError),
+    (InvalidSemanticDocumentError.prefix, InvalidSemanticDocumentError),
+    (ConstraintUnresolvedError.prefix, ConstraintUnresolvedError),
+    (NonExactMergeError.prefix, NonExactMergeError),
+    (InvalidBitVectorOperationError.prefix, InvalidBitVectorOperationError),
+    (InvalidPackError.prefix, InvalidPackError),
+)
+
+
+def error_for(text: Optional[str]) -> QuorlinError:
+    """The exception for a last-error text. A call that failed without
+    storing a text (the exports that have no context to store it in fail
+    only by an internal failure) gives PanicContainedError."""
+    if not text:
+        return PanicContainedError("PANIC_CONTAINED")
+    kind = _WHOLE.get(text)
+    if kind is None:
+        kind = next((k for prefix, k in _PREFIXED if text.startswith(prefix)), QuorlinError)
+    return kind(text)

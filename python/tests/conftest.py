@@ -1,0 +1,29 @@
+"""Shared set-up of the package's tests: the package under test is the one
+beside these tests, and the library is the one QUORLIN_LIBRARY names (ctest
+passes the build's own)."""
+
+import os
+import sys
+from pathlib import Path
+
+import pytest
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(SOURCE_DIR / "python"))
+
+import quorlin  # noqa: E402
+
+
+def program(variable: str, default: str) -> Path:
+    """A program the build made, named by ctest's environment or found in
+    build/; the test is skipped when there is none."""
+    path = Path(os.environ.get(variable) or SOURCE_DIR / "build" / default)
+    if not path.exists():
+        pytest.skip(f"{path} is not built (set {variable})")
+    return path
+
+
+@pytest.fixture
+def ctx():
+    with quorlin.Context() as context:
+        yield context

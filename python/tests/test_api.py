@@ -1,0 +1,72 @@
+"""The parts of results and functions read as the C interface gives them."""
+
+import json
+
+import pytest
+import quorlin
+
+X = {"op": "FreeVariable", "name": "x"}
+Y = {"op": "FreeVariable", "name": "y"}
+
+
+def test_a_result_gives_every_part_the_c_result_exposes(ctx):
+    result = ctx.verify_pair(r"\frac{a+b}{2}", r"\frac{b-a}{2}")
+    whole = result.json
+    assert result.status is quorlin.Status.DIVERGED and whole["status"] == "DIVERGED"
+    assert result.to_json() == json.dumps(whole, separators=(",", ":"), ensure_ascii=False)
+    assert result.evidence == whole["evidence"] and result.evidence[1]["kind"] == "POINT_EVALUATION_WITNESS"
+    assert result.assumptions == whole["assumptions"] == []
+    assert result.diagnostics == whole["diagnostics"]
+    assert result.error is None and result.range is None and result.error_json() == "null"
+    assert result.theory.ir == whole["theory"]["ir"]
+    assert result.implementation.semantic_hash == whole["implementation"]["semantic_hash"]
+    assert "\\item[Status] \\texttt{DIVERGED}" in result.tex
+    assert result.theory_function().evaluate(a=1, b=3) == 2.0
+    assert result.implementation_function().evaluate({"a": 1, "b": 3}) == 1.0
+    assert result.error_function() is None and result.range_lower_function() is None
+    assert result.range_upper_function() is None
+    bundle = result.audit_bundle(environment={"os": "linux"}, artifact_lineage='{"step":1}')
+    assert bundle["result"]["status"] == "DIVERGED" and bundle["schema_version"] == "1.0"
+    assert bundle["environment"] == {"os": "linux"} and bundle["artifact_lineage"] == {"step": 1}
+    assert bundle["source_context"] == {} and len(bundle["payload_hash"]) == 64
+    assert result.audit_bundle_json(ctx=ctx) == result.audit_bundle_json()
+
+
+def test_a_lone_formula_and_an_audit_are_unresolved(ctx):
+    lone = ctx.verify("x + 1")
+    assert lone.status is quorlin.Status.UNRESOLVED
+    assert lone.diagnostics == ["verification requires an independent theory and implementation"]
+    assert lone.json["tex"] == "x+1.0" and lone.theory is None
+    for audit in (ctx.audit_ir(X), ctx.audit_project_ir(json.dumps(X))):
+        assert audit.status is quorlin.Status.UNRESOLVED
+        assert audit.diagnostics == ["IR parsed and canonicalized; independent theory is required"]
+        assert audit.json["tex"] == "x"
+    assert ctx.verify("x", "x").status is quorlin.Status.EXACT_EQUALITY
+
+
+def test_formulas_read_from_tex_and_ir_agree(ctx):
+    from_tex = quorlin.Formula.from_tex("x + y")
+    from_ir = quorlin.Formula.from_ir({"op": "Add", "args": [X, Y]}, ctx)
+    assert from_tex.ir == from_ir.ir == {"args": [X, Y], "op": "Add"}
+    assert from_tex.semantic_hash == from_ir.semantic_hash
+    assert json.loads(from_tex.to_json())["semantic_hash"] == from_tex.semantic_hash
+    assert from_tex.to_tex() == "x+y" and from_tex._repr_latex_() == "$x+y$"
+    assert ctx.verify_pair(from_tex, from_ir).status is quorlin.Status.EXACT_EQUALITY
+
+
+def test_functions_evaluate_inspect_and_substitute(ctx):
+    function = quorlin.Function.from_ir({"op": "Multiply", "args": [X, Y]},
+                                        {"assumptions": ["x > 0"], "provenance": {"paper": 1}}, ctx)
+    assert function.evaluate({"x": 3, "y": 4}) == 12.0
+    assert function.evaluate_json('{"x":3,"y":4}', ctx) == "12.0"
+    summary = function.inspect()
+    assert summary["variables"] == ["x", "y"] and summary["assumptions"] == ["x > 0"]
+    assert json.loads(function.inspect_json()) == summary
+    half = function.substitute({"y": 0.5}, ctx)
+    assert half.evaluate(x=8) == 4.0
+    assert function.evaluate(x=1, y=1) == 1.0  # unchanged
+    again = quorlin.Function.from_json(half.to_json(), ctx)
+    assert again.to_json() == half.to_json() and again.json == half.json
+    assert repr(function) == f"<quorlin.Function {function.to_tex()!r}>"
+    with pytest.raises(quorlin.UnresolvedError):
+        function.evaluate(x=1)
