@@ -1668,12 +1668,22 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
             R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"name":"f","op":"FunctionCall"})");
 }
 
+// The TeX of a function made of a formula, or "no function: " and the error.
+std::string function_tex(QZ_Context* context, const std::string& ir) {
+  Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
+  if (!function) return "no function: " + testing::last_error(context);
+  return take(qz_function_to_tex(function.get()));
+}
+
 // Two formulas shown apart on every road, whatever the library makes of
-// their values: RENDER_TEX, the plain and escaped renderings, the result's
-// "tex", the certificate's formula lines and the theory's semantic object.
+// their values: RENDER_TEX, the plain and escaped renderings, a function's
+// TeX, the result's "tex", the certificate's formula lines and the theory's
+// semantic object.
 void expect_rendered_apart_on_every_road(QZ_Context* context, const std::string& first, const std::string& second,
                                          const std::string& first_tex, const std::string& second_tex) {
   const std::string pair = first + "\n" + second;
+  EXPECT_EQ(function_tex(context, first), first_tex) << first;
+  EXPECT_EQ(function_tex(context, second), second_tex) << second;
   EXPECT_EQ(rendered_or_error(first), first_tex) << first;
   EXPECT_EQ(rendered_or_error(second), second_tex) << second;
   EXPECT_NE(first_tex, second_tex) << pair;
