@@ -2363,6 +2363,7 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       {product_of(quotient("1", sum_bounds("1", kEps)), negated("1")), false, false, true},
       {quotient(negated("1"), sum_bounds("1", kEps)), false, false, true},
       {power_of(negated(quotient("1", sum_bounds("1", kEps))), "3"), false, false, true},
+      {negated(power_of(quotient("1", sum_bounds("1", kEps)), "0.5")), false, false, true},
       {max_of(negated(quotient("1", sum_bounds("1", kEps))), quotient("1", negated(kEps))), false, false, true},
       {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), false},
       {rss({negated(quotient("1", sum_bounds("1", kEps)))}), false, false, true},
@@ -2387,6 +2388,8 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       {product_of(negated(kEps), quotient("1", sum_bounds("1", kEps))), true, false, false},
       {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), "1"), true, false, true},
       {power_of(negated(quotient("1", sum_bounds("1", kEps))), "2"), true, false, true},
+      {negated(power_of(quotient(kEps, sum_bounds("1", kEps)), "0.5")), true, false, false},
+      {negated(power_of(kEps, quotient("1", sum_bounds("1", kEps)))), true, false, false},
       {max_of(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), true, false, true},
       {rss({sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), kEps)}), true, false, false},
       // Powers of every exponent that have a value within the doubles.

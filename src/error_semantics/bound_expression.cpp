@@ -526,12 +526,13 @@ Extent extent_real_power(Extent base, const Extent& exponent) {
   }
   if (sign(base.upper) == 0 && p_high < 0) return {Wide{}, Wide{}, true};
   // The ends lie at corners of the box; one is reached at a corner whose two
-  // ends are, or at a reached base 0 when every power is above 0 (0^p = 0).
+  // ends are, or at a reached base 0 beside a power above 0 (0^p = 0 for
+  // every p > 0, which the exponent's range holds near that end).
   std::array<Corner, 4> corners{};
   std::size_t count = 0;
   for (auto [x, x_closed] : {std::pair{base.lower, base.lower_closed}, std::pair{base.upper, base.upper_closed}}) {
     for (auto [p, p_closed] : {std::pair{p_low, exponent.lower_closed}, std::pair{p_high, exponent.upper_closed}}) {
-      const bool reached = (x_closed && p_closed) || (x_closed && sign(x) == 0 && p_low > 0);
+      const bool reached = (x_closed && p_closed) || (x_closed && sign(x) == 0 && p > 0);
       corners[count++] = {wide_real_power(x, p, Rounding::Downward), wide_real_power(x, p, Rounding::Upward), reached};
     }
   }
