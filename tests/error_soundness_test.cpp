@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "error_semantics/bound_expression.h"
 #include "ir/literal.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -745,6 +746,31 @@ TEST(ErrorSoundness, BoundsWithoutAFiniteEnclosureAreNotVerified) {
            component("c2", "b", "1") + "]",
        verified + R"({"args":[{"args":[1e+200,{"op":"Constant","value":2}],"op":"PowerBound"},)"
                   R"({"args":[1,{"op":"Constant","value":2}],"op":"PowerBound"}],"op":"RootSumSquares"})"},
+      // "RootSumSquares" is the root of its operands, the squares: a sum past
+      // binary64 on the way to a root it holds is no part past it, sqrt(3.4e308)
+      // and sqrt(2e308) are verified; the root of two squares of 1.7e308,
+      // sqrt(2) · 1.7e308, is not.
+      {compose, sum_of({R"({"op":"RootSumSquares","args":[1.7e308,1.7e308]})"}),
+       verified + R"({"args":[1.7e+308,1.7e+308],"op":"RootSumSquares"})"},
+      {compose, sum_of({R"({"op":"RootSumSquares","args":[{"op":"AddBounds","args":[1e308,1e308]}]})"}),
+       verified + R"({"args":[{"args":[1e+308,1e+308],"op":"AddBounds"}],"op":"RootSumSquares"})"},
+      {compose,
+       sum_of({R"({"op":"RootSumSquares","args":[{"op":"PowerBound","args":[1.7e308,2]},{"op":"PowerBound","args":[1.7e308,2]}]})"}),
+       unresolved + R"({"args":[{"args":[1.7e+308,2],"op":"PowerBound"},{"args":[1.7e+308,2],"op":"PowerBound"}],)"
+                    R"("op":"RootSumSquares"})" + not_finite},
+      // Above the largest double for every eps, its lower end never reached,
+      // as the same of numbers alone is; one that reaches it at eps = 0 is
+      // within the doubles.
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,{"op":"DivideBounds","args":[1,)"
+                        R"({"op":"AddBounds","args":[1,{"op":"FreeVariable","name":"eps"}]}]}]})"}),
+       unresolved + R"({"args":[1.7976931348623157e+308,{"args":[1,{"args":[1,)" + variable("eps") +
+           R"(],"op":"AddBounds"}],"op":"DivideBounds"}],"op":"AddBounds"})" + not_finite},
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,1e-300]})"}),
+       unresolved + R"({"args":[1.7976931348623157e+308,1e-300],"op":"AddBounds"})" + not_finite},
+      {compose, sum_of({R"({"op":"AddBounds","args":[1.7976931348623157e308,{"op":"DivideBounds","args":[)" +
+                        variable("eps") + R"(,{"op":"AddBounds","args":[1,)" + variable("eps") + "]}]}]}"}),
+       verified + R"({"args":[1.7976931348623157e+308,{"args":[)" + variable("eps") + R"(,{"args":[1,)" +
+           variable("eps") + R"(],"op":"AddBounds"}],"op":"DivideBounds"}],"op":"AddBounds"})"},
       // Bounds that numbers enclose, or that hold symbols, are read as before.
       {compose, sum_of({R"({"op":"DivideBounds","args":[1,{"op":"PowerBound","args":[1e-100,2]}]})"}),
        verified + R"({"args":[1,{"args":[1e-100,2],"op":"PowerBound"}],"op":"DivideBounds"})"},
@@ -2306,6 +2332,41 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       // Certainly beyond the doubles (a mean of two halves it).
       {product_of("2", max_of("1e308", kEps)), false, true},
       {sum_bounds("1e308", sum_bounds("1e308", kEps)), false, true},
+      // Every part past the doubles, in every operation (a mean of two
+      // halves those numbers alone make): sqrt(2) · 1.7e308 (the root of
+      // the sum of two squares), and the root of the square of 1e308 +
+      // 1e308; a quotient, a product, a maximum, a double negation and a sum
+      // of an operand written {"value": n}.
+      {rss({square("1.7e308"), square("1.7e308")}), false, true},
+      {rss({square(sum_bounds("1e308", "1e308"))}), false, true},
+      {rss({square(R"({"value":1.7e308})"), square(constant("1.7e308"))}), false, true},
+      {quotient("1e308", "0.5"), false, true},
+      {product_of("1e308", "2"), false, true},
+      {max_of(sum_bounds("1e308", "1e308"), "1"), false, true},
+      {negated(negated(sum_bounds("1e308", "1e308"))), false, true},
+      {sum_bounds("1e308", R"({"value":1e308})"), false, true},
+      {product_of(kEps, sum_bounds("1e308", "1e308")), false},
+
+      // Below 0 for every value of eps: the upper end 0 is only approached.
+      // -1/(1 + eps), 1/(-eps), 55/(-(1 + eps^2)), and the same written
+      // another way or met in another operation. As a project's exact error,
+      // which is signed, one of size at most 55 stays below the total.
+      {negated(quotient("1", sum_bounds("1", kEps))), false, false, true},
+      {quotient("1", negated(kEps)), false},
+      {quotient("55", negated(sum_bounds("1", kEpsSquared))), false, false, true},
+      {negated(quotient(R"({"value":1})", sum_bounds(R"({"value":1})", kEps))), false, false, true},
+      {negated(quotient("1", sum_bounds("1", R"("eps")"))), false, false, true},
+      {negated(quotient("1", sum_bounds("1", R"({"op":"Sym"})"))), false, false, true},
+      {quotient("1", negated(R"({"op":"Sym"})")), false},
+      {quotient(R"({"value":55})", negated(sum_bounds("1", power_of(kEps, constant("2"))))), false, false, true},
+      {product_of("-1", quotient("1", sum_bounds("1", kEps))), false, false, true},
+      {product_of(quotient("1", sum_bounds("1", kEps)), negated("1")), false, false, true},
+      {quotient(negated("1"), sum_bounds("1", kEps)), false, false, true},
+      {power_of(negated(quotient("1", sum_bounds("1", kEps))), "3"), false, false, true},
+      {negated(power_of(quotient("1", sum_bounds("1", kEps)), "0.5")), false, false, true},
+      {max_of(negated(quotient("1", sum_bounds("1", kEps))), quotient("1", negated(kEps))), false, false, true},
+      {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), false},
+      {rss({negated(quotient("1", sum_bounds("1", kEps)))}), false, false, true},
       // A root of a sum that may be negative stays unresolved.
       {rss({"-4", kEps}), false},
       // Controls: ranges that merely reach 0 or below, or a divisor that may
@@ -2319,6 +2380,18 @@ TEST(ErrorSoundness, SymbolsRangeOverTheMagnitudesInEveryReader) {
       {negated(kEps), true, false, false},
       {quotient("1", kEps), true, false, false},
       {product_of("2", max_of("1e100", kEps)), true, false, false},
+      // Ranges that reach 0 or above keep their answer: 1/(1 + eps) in
+      // (0, 1], -eps/(1 + eps) reaching 0 at eps = 0, and their neighbours
+      // (a project's exact error of bounded size stays below the total).
+      {quotient("1", sum_bounds("1", kEps)), true, false, true},
+      {negated(quotient(kEps, sum_bounds("1", kEps))), true, false, false},
+      {product_of(negated(kEps), quotient("1", sum_bounds("1", kEps))), true, false, false},
+      {sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), "1"), true, false, true},
+      {power_of(negated(quotient("1", sum_bounds("1", kEps))), "2"), true, false, true},
+      {negated(power_of(quotient(kEps, sum_bounds("1", kEps)), "0.5")), true, false, false},
+      {negated(power_of(kEps, quotient("1", sum_bounds("1", kEps)))), true, false, false},
+      {max_of(negated(quotient("1", sum_bounds("1", kEps))), negated(kEps)), true, false, true},
+      {rss({sum_bounds(negated(quotient("1", sum_bounds("1", kEps))), kEps)}), true, false, false},
       // Powers of every exponent that have a value within the doubles.
       {power_of("4", "0.5"), true},
       {power_of("0.5625", "0.5"), true},
@@ -2688,6 +2761,76 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
   EXPECT_GT(beyond, 1);
   EXPECT_GT(reaching, 10);
   EXPECT_GT(verified, 50);
+}
+
+// A bound over the symbols eps and h drawn to meet ranges whose ends are
+// only approached: reciprocals of sums with a symbol, their negations and
+// differences, products with numbers of either sign, odd and even powers,
+// maxima and roots.
+std::string approaching_bound(Draw& draw, int depth) {
+  static const char* const kLeaves[] = {"0", "1", "2", "0.5", "-1", "-2"};
+  if (depth == 0 || draw.integer(0, 4) == 0) {
+    if (draw.integer(0, 1) == 0) return draw.coin() ? variable("eps") : variable("h");
+    return kLeaves[draw.integer(0, 5)];
+  }
+  auto next = [&] { return approaching_bound(draw, depth - 1); };
+  switch (draw.integer(0, 8)) {
+    case 0: return negated(next());
+    case 1: return quotient(next(), sum_bounds(next(), next()));
+    case 2: return quotient(next(), next());
+    case 3: return sum_bounds(next(), negated(next()));
+    case 4: return product_of(next(), next());
+    case 5: return max_of(next(), next());
+    case 6: return R"({"op":"PowerBound","args":[)" + next() + "," + (draw.coin() ? "2" : draw.coin() ? "3" : "-1") + "]}";
+    case 7: return rss({next()});
+    default: return sum_bounds(next(), next());
+  }
+}
+
+// A bound the reader holds below 0 for every value of its symbols has no
+// value at or above 0 anywhere: at each point of a grid of eps and h (0
+// included, where sums with a symbol reach their lower ends), its exact
+// value, where it has one, is below 0. Enough drawn bounds are held below 0
+// only because an end at 0 is never reached, and enough have a value at or
+// above 0 somewhere, that the property has something to find both ways.
+TEST(ErrorSoundness, ABoundHeldBelowZeroHasNoValueAtOrAboveZero) {
+  static const char* const kPoints[] = {"0", "0.5", "1", "3", "1000000"};
+  const std::string eps = variable("eps"), h = variable("h");
+  auto at_point = [](std::string text, const std::string& symbol, const std::string& value) {
+    for (std::size_t at = text.find(symbol); at != std::string::npos; at = text.find(symbol, at + value.size())) {
+      text.replace(at, symbol.size(), value);
+    }
+    return text;
+  };
+  Draw draw(1071);
+  int held_below = 0, approached = 0, reaching = 0;
+  for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+    const std::string bound = approaching_bound(draw, 4);
+    if (bound.find("FreeVariable") == std::string::npos) continue;
+    const bool negative = error_semantics::is_negative(json::parse(bound));
+    bool some_value = false, some_below = false, some_at_or_above = false;
+    for (const char* e : kPoints) {
+      for (const char* k : kPoints) {
+        const std::optional<Range> value = enclose(json::parse(at_point(at_point(bound, eps, e), h, k)));
+        if (!value) continue;
+        some_value = true;
+        some_below = some_below || value->hi < 0;
+        some_at_or_above = some_at_or_above || value->lo >= 0;
+      }
+    }
+    if (negative && some_at_or_above) ADD_FAILURE() << "held below 0, yet at or above 0 somewhere: " << bound;
+    held_below += negative;
+    reaching += !negative && some_at_or_above;
+    // Below 0 wherever sampled, with an upper end at 0: -1/(1 + eps) and
+    // its kin.
+    if (negative && some_value && some_below) {
+      const std::optional<error_semantics::NumericRange> range = error_semantics::extent(json::parse(bound));
+      approached += range && range->upper == 0;
+    }
+  }
+  EXPECT_GT(held_below, 100);
+  EXPECT_GT(approached, 15);
+  EXPECT_GT(reaching, 400);
 }
 
 TEST(ErrorSoundness, SymbolicBoundsAnswerAsTheirRangesSay) {

@@ -83,7 +83,7 @@ TEST(Render, OperationsByNameShowEverythingTheyCarry) {
       {R"({"op":"Abs","args":[)" A "]}", R"(\operatorname{abs}(a))"},
       {R"({"op":"Ceil","args":[)" A "]}", R"(\operatorname{ceil}(a))"},
       {R"({"op":"Exp","args":[)" A "," B "]}", R"(\operatorname{Exp}\left[a, b\right])"},
-      {R"({"op":"Sin","argument":)" A "}", R"(\operatorname{Sin}\left[\mathrm{argument}=a\right])"},
+      {R"({"op":"Sin","argument":)" A "}", R"(\operatorname{Sin}\left[?, \mathrm{argument}=a\right])"},
       {R"({"op":"Sqrt","args":[)" A R"(],"numeric_domain":"Real"})",
        R"(\operatorname{Sqrt}\left[a, \mathrm{numeric\_domain}=\text{Real}\right])"},
       {R"({"op":"Tanh","args":[]})", R"(\operatorname{Tanh}\left[\right])"},
@@ -140,7 +140,7 @@ TEST(Render, Leaves) {
 TEST(Render, InfixAndFixedArity) {
   const TexCase cases[] = {
       {R"({"op":"Add","args":[]})", R"(\operatorname{Add}\left[\right])"},
-      {R"({"op":"Add"})", R"(\operatorname{Add}\left[\right])"},
+      {R"({"op":"Add"})", R"(\operatorname{Add}\left[?\right])"},
       {R"({"op":"Add","args":{"x":1}})", R"(\operatorname{Add}\left[\mathrm{args}=\left\{\mathrm{x}=1\right\}\right])"},
       {R"({"op":"Add","args":[)" A "]}", R"(\operatorname{Add}\left[a\right])"},
       {R"({"op":"Add","args":[)" A "," B "]}", "a+b"},
@@ -164,7 +164,7 @@ TEST(Render, InfixAndFixedArity) {
       {R"({"op":"Divide","args":[)" A "," B "]}", R"(\frac{a}{b})"},
       {R"({"op":"Divide","args":[)" A "]}", R"(\operatorname{Divide}\left[a\right])"},
       {R"({"op":"Divide","args":[)" A "," B "," C "]}", R"(\operatorname{Divide}\left[a, b, c\right])"},
-      {R"({"op":"Negate"})", R"(\operatorname{Negate}\left[\right])"},
+      {R"({"op":"Negate"})", R"(\operatorname{Negate}\left[?\right])"},
       {R"({"op":"Negate","args":[)" A "]}", "-a"},
       {R"({"op":"LogicalNot","args":[)" A "]}", R"(\neg(a))"},
       {R"({"op":"LogicalNot","args":"a"})", R"(\operatorname{LogicalNot}\left[\mathrm{args}=\text{a}\right])"},
@@ -237,7 +237,7 @@ TEST(Render, FunctionForm) {
       {R"({"op":"Indicator","value":null})", R"(\operatorname{Indicator}\left[\operatorname{unresolved}\right])"},
       {R"({"op":"Clamp","args":[)" A "," B "," C "]}", R"(\operatorname{Clamp}\left[a, b, c\right])"},
       {R"({"op":"Minimum","args":"x","value":)" A "}", R"(\operatorname{Minimum}\left[\mathrm{args}=\text{x}, \mathrm{value}=a\right])"},
-      {R"({"op":"Maximum"})", R"(\operatorname{Maximum}\left[\right])"},
+      {R"({"op":"Maximum"})", R"(\operatorname{Maximum}\left[?\right])"},
       {R"({"op":"DivMod","args":[]})", R"(\operatorname{DivMod}\left[\right])"},
       {R"({"op":"Conjugate","args":[)" A "]}", R"(\operatorname{Conjugate}\left[a\right])"},
       {R"({"op":"Magnitude","args":[)" A "]}", R"(\operatorname{Magnitude}\left[a\right])"},
@@ -265,7 +265,7 @@ TEST(Render, ConditionalsAndCases) {
        R"(,"else":)" C "}",
        R"(\begin{cases} b, & a \\ c, & \text{otherwise} \end{cases})"},
       {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" A R"(},"then":)" B R"(,"else":)" C "}",
-       R"(\begin{cases} b, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ c, & )"
+       R"(\begin{cases} b, & \operatorname{LogicalNot}\left[?, \mathrm{expression}=a\right] \\ c, & )"
        R"(\text{otherwise} \end{cases})"},
       {R"({"op":"Piecewise","cases":[{"expression":)" A R"(,"predicate":{"expression":)" B R"(,"weight":2}}]})",
        R"(\begin{cases} a, & \left\{\mathrm{expression}=b, \mathrm{weight}=2\right\} \end{cases})"},
@@ -298,7 +298,9 @@ TEST(Render, Binders) {
        R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1.0}]}},)"
        R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]}})",
        R"(\sum_{i=0.0}^{n+1.0-1} x_{i})"},
-      {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})", R"(\sum_{5=?}^{\operatorname{unresolved}-1} ?)"},
+      // An index that is no name binds nothing: the sum is written by name.
+      {R"({"op":"FiniteSum","bound_index":5,"index_domain":{"upper_exclusive":null}})",
+       R"(\operatorname{FiniteSum}\left[\mathrm{bound\_index}=5, \mathrm{index\_domain}=\left\{\mathrm{upper\_exclusive}=null\right\}\right])"},
       {R"({"op":"FiniteSum","index_domain":7,"body":)" A "}", R"(\sum_{\substack{?=? \\ \mathrm{index\_domain}=7}} a)"},
       // An infinite series reads its lower bound from the node itself.
       {R"({"op":"InfiniteSeries","bound_index":"n","lower":{"op":"Constant","value":1.0},"body":)" A
@@ -1641,7 +1643,7 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
       {R"({"op":"Select","condition":{"op":"LogicalNot","expression":)" + a + R"(},"then":)" + constant("1") +
            R"(,"else":)" + constant("2") + "}",
        R"({"op":"Select","condition":)" + a + R"(,"then":)" + constant("1") + R"(,"else":)" + constant("2") + "}",
-       R"(\begin{cases} 1, & \operatorname{LogicalNot}\left[\mathrm{expression}=a\right] \\ 2, & )"
+       R"(\begin{cases} 1, & \operatorname{LogicalNot}\left[?, \mathrm{expression}=a\right] \\ 2, & )"
        R"(\text{otherwise} \end{cases})",
        R"(\begin{cases} 1, & a \\ 2, & \text{otherwise} \end{cases})"},
       {R"({"op":"FunctionCall","name":"f"})", R"({"op":"FunctionCall","name":"f","args":[]})", R"(\operatorname{f}(?))",
@@ -1664,6 +1666,128 @@ TEST(RenderTex, ValuesThatDifferAreShownApartOnEveryRoad) {
   // The calls read back as the calls they render.
   EXPECT_EQ(read_from_tex(context.get(), R"(\operatorname{f}(x,y))"),
             R"({"args":[{"name":"x","op":"FreeVariable"},{"name":"y","op":"FreeVariable"}],"name":"f","op":"FunctionCall"})");
+}
+
+// The TeX of a function made of a formula, or "no function: " and the error.
+std::string function_tex(QZ_Context* context, const std::string& ir) {
+  Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
+  if (!function) return "no function: " + testing::last_error(context);
+  return take(qz_function_to_tex(function.get()));
+}
+
+// Two formulas shown apart on every road, whatever the library makes of
+// their values: RENDER_TEX, the plain and escaped renderings, a function's
+// TeX, the result's "tex", the certificate's formula lines and the theory's
+// semantic object.
+void expect_rendered_apart_on_every_road(QZ_Context* context, const std::string& first, const std::string& second,
+                                         const std::string& first_tex, const std::string& second_tex) {
+  const std::string pair = first + "\n" + second;
+  EXPECT_EQ(function_tex(context, first), first_tex) << first;
+  EXPECT_EQ(function_tex(context, second), second_tex) << second;
+  EXPECT_EQ(rendered_or_error(first), first_tex) << first;
+  EXPECT_EQ(rendered_or_error(second), second_tex) << second;
+  EXPECT_NE(first_tex, second_tex) << pair;
+  EXPECT_NE(to_escaped_tex(json::parse(first)), to_escaped_tex(json::parse(second))) << pair;
+  const Shown forward = shown_from_json(context, first, second);
+  const Shown backward = shown_from_json(context, second, first);
+  EXPECT_EQ(forward.tex, second_tex) << pair;
+  EXPECT_EQ(backward.tex, first_tex) << pair;
+  EXPECT_NE(forward.theory_line, forward.implementation_line) << pair;
+  EXPECT_EQ(forward.theory_object, first_tex) << pair;
+  EXPECT_EQ(backward.theory_object, second_tex) << pair;
+}
+
+// A binder shows its index only when "bound_index" names one: a sum whose
+// "bound_index" is a variable node or a number binds nothing (the sum of 3
+// copies of the free i is 3·i), and is written by name with all it carries,
+// apart from the sum over i.
+TEST(RenderTex, ABinderShowsItsIndexOnlyWhenItIsAName) {
+  const std::string three = R"({"lower":)" + constant("0") + R"(,"upper_exclusive":)" + constant("3") + "}";
+  const std::string domain_tex = R"(\mathrm{index\_domain}=\left\{\mathrm{lower}=0, \mathrm{upper\_exclusive}=3\right\})";
+  const auto sum_over = [&](const std::string& op, const std::string& index, const std::string& body) {
+    return R"({"op":")" + op + R"(","bound_index":)" + index + R"(,"index_domain":)" + three + R"(,"body":)" + body +
+           "}";
+  };
+  const auto series_over = [](const std::string& op, const std::string& index, const std::string& body) {
+    return R"({"op":")" + op + R"(","bound_index":)" + index + R"(,"lower":)" + constant("1") +
+           R"(,"convergence_status":"UNRESOLVED","body":)" + body + "}";
+  };
+  const auto by_name = [](const std::string& op, const std::string& members) {
+    return R"(\operatorname{)" + op + R"(}\left[)" + members + R"(\right])";
+  };
+  const std::string series_tail = R"(, \mathrm{convergence\_status}=\text{UNRESOLVED}, \mathrm{lower}=1)";
+  struct Row {
+    std::string first, second, first_tex, second_tex;
+  };
+  const Row rows[] = {
+      {sum_over("FiniteSum", free_var("i"), free_var("i")), sum_over("FiniteSum", R"("i")", bound_var("i")),
+       by_name("FiniteSum", R"(\mathrm{body}=i, \mathrm{bound\_index}=i, )" + domain_tex), R"(\sum_{i=0}^{3-1} i)"},
+      {sum_over("FiniteSum", bound_var("i"), bound_var("i")), sum_over("FiniteSum", R"("i")", bound_var("i")),
+       by_name("FiniteSum", R"(\mathrm{body}=\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right], )"
+                            R"(\mathrm{bound\_index}=\operatorname{BoundVariable}\left[\mathrm{name}=\text{i}\right], )" +
+                                domain_tex),
+       R"(\sum_{i=0}^{3-1} i)"},
+      {sum_over("FiniteSum", "3", free_var("x")), sum_over("FiniteSum", R"("3")", free_var("x")),
+       by_name("FiniteSum", R"(\mathrm{body}=x, \mathrm{bound\_index}=3, )" + domain_tex), R"(\sum_{3=0}^{3-1} x)"},
+      {sum_over("FiniteProduct", free_var("i"), free_var("i")), sum_over("FiniteProduct", R"("i")", bound_var("i")),
+       by_name("FiniteProduct", R"(\mathrm{body}=i, \mathrm{bound\_index}=i, )" + domain_tex),
+       R"(\prod_{i=0}^{3-1} i)"},
+      {series_over("InfiniteSeries", free_var("n"), free_var("n")), series_over("InfiniteSeries", R"("n")", bound_var("n")),
+       by_name("InfiniteSeries", R"(\mathrm{body}=n, \mathrm{bound\_index}=n)" + series_tail),
+       R"(\sum_{n=1}^{\infty} n)"},
+      {series_over("InfiniteProduct", free_var("n"), free_var("n")),
+       series_over("InfiniteProduct", R"("n")", bound_var("n")),
+       by_name("InfiniteProduct", R"(\mathrm{body}=n, \mathrm{bound\_index}=n)" + series_tail),
+       R"(\prod_{n=1}^{\infty} n)"},
+      {series_over("InfiniteSeries", "null", free_var("x")), series_over("InfiniteSeries", R"("n")", free_var("x")),
+       by_name("InfiniteSeries", R"(\mathrm{body}=x, \mathrm{bound\_index}=null)" + series_tail),
+       R"(\sum_{n=1}^{\infty} x)"},
+  };
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    expect_rendered_apart_on_every_road(context.get(), row.first, row.second, row.first_tex, row.second_tex);
+  }
+}
+
+// An operation whose operands are its "args" list shows a missing list as
+// `?`, apart from an empty one, on every road.
+TEST(RenderTex, AMissingOperandListIsShownApartFromAnEmptyOne) {
+  struct Row {
+    std::string op, missing_tex, empty_tex;
+  };
+  const auto by_name = [](const std::string& op, const std::string& operands) {
+    return R"(\operatorname{)" + op + R"(}\left[)" + operands + R"(\right])";
+  };
+  std::vector<Row> rows;
+  for (const char* op : {"Add", "Subtract", "Multiply", "Divide", "Power", "Negate", "LogicalNot", "BitNot", "Sqrt",
+                         "Exp", "Maximum", "Clamp", "PopCount", "Indicator"}) {
+    rows.push_back({op, by_name(op, "?"), by_name(op, "")});
+  }
+  rows.push_back({"Modulo", "{?}", "{}"});
+  Context context(qz_context_create());
+  for (const Row& row : rows) {
+    expect_rendered_apart_on_every_road(context.get(), R"({"op":")" + row.op + R"("})",
+                                        R"({"op":")" + row.op + R"(","args":[]})", row.missing_tex, row.empty_tex);
+  }
+  // Beside a member the notation does not show, written by name either way.
+  expect_rendered_apart_on_every_road(context.get(), R"({"op":"Add","comment":1})", R"({"op":"Add","comment":1,"args":[]})",
+                                      R"(\operatorname{Add}\left[?, \mathrm{comment}=1\right])",
+                                      R"(\operatorname{Add}\left[\mathrm{comment}=1\right])");
+  expect_rendered_apart_on_every_road(context.get(), R"({"op":"Modulo","comment":1})",
+                                      R"({"op":"Modulo","comment":1,"args":[]})",
+                                      R"(\operatorname{Modulo}\left[?, \mathrm{comment}=1\right])",
+                                      R"(\operatorname{Modulo}\left[\mathrm{comment}=1\right])");
+  expect_rendered_apart_on_every_road(context.get(), R"({"op":"FunctionCall","name":3})",
+                                      R"({"op":"FunctionCall","name":3,"args":[]})",
+                                      R"(\operatorname{FunctionCall}\left[?, \mathrm{name}=3\right])",
+                                      R"(\operatorname{FunctionCall}\left[\mathrm{name}=3\right])");
+  // An operation whose operands are no list of "args" shows no such list:
+  // one the renderer does not know, an Infinity, an Indicator of its
+  // predicate and values.
+  EXPECT_EQ(rendered_or_error(R"({"op":"Foo"})"), R"(\operatorname{Foo}\left[\right])");
+  EXPECT_EQ(rendered_or_error(R"({"op":"Infinity"})"), R"(\operatorname{Infinity}\left[\right])");
+  EXPECT_EQ(rendered_or_error(R"({"op":"Indicator","predicate":)" + free_var("p") + "}"),
+            R"(\operatorname{Indicator}\left[\mathrm{predicate}=p\right])");
 }
 
 // Random IR with binders over names that also stand free (i, j, t, x),

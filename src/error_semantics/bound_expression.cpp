@@ -1,6 +1,7 @@
 #include "error_semantics/bound_expression.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -332,34 +333,81 @@ double to_double(Wide a, Rounding r) {
 // The values a bound may take, ends rounded outward, and whether it
 // certainly has none (a root of a sum certainly below 0, a division by a
 // divisor certainly 0). By default nothing is known of it.
+//
+// Each end is closed when some value of the symbols may give it, and open
+// when the values only approach it: 1/(1 + eps) runs over (0, 1], never
+// reaching 0, so -1/(1 + eps) is below 0 for every eps. An infinite end is
+// always open. An end is taken as closed wherever the reader cannot tell,
+// so an open end is one that certainly is not reached.
 struct Extent {
   Wide lower{-INFINITY, 0};
   Wide upper{INFINITY, 0};
   bool without_value = false;
+  bool lower_closed = false;
+  bool upper_closed = false;
 };
 
-// What a leaf the reader cannot evaluate names: some magnitude.
-const Extent kMagnitudes{Wide{}, Wide{INFINITY, 0}, false};
+// Whether an end at `w` is closed: never for an infinite one.
+bool closed(Wide w, bool reached) { return reached && !unbounded(w); }
 
-Extent extent_of(NumericRange r) { return {wide_of(r.lower), wide_of(r.upper), false}; }
+Extent extent_between(Wide lower, bool lower_reached, Wide upper, bool upper_reached, bool without_value) {
+  return {lower, upper, without_value, closed(lower, lower_reached), closed(upper, upper_reached)};
+}
+
+// What a leaf the reader cannot evaluate names: some magnitude, 0 included.
+const Extent kMagnitudes{Wide{}, Wide{INFINITY, 0}, false, true, false};
+
+// A number's range: both ends taken as reached.
+Extent extent_of(NumericRange r) { return extent_between(wide_of(r.lower), true, wide_of(r.upper), true, false); }
 
 Extent extent_sum(const Extent& a, const Extent& b) {
-  return {wide_sum(a.lower, b.lower, Rounding::Downward), wide_sum(a.upper, b.upper, Rounding::Upward),
-          a.without_value || b.without_value};
+  return extent_between(wide_sum(a.lower, b.lower, Rounding::Downward), a.lower_closed && b.lower_closed,
+                        wide_sum(a.upper, b.upper, Rounding::Upward), a.upper_closed && b.upper_closed,
+                        a.without_value || b.without_value);
 }
 
+// A corner of the box two ranges span, for an operation monotone in each
+// operand between the corners: its value rounded down and up, and whether
+// some value of the symbols gives it.
+struct Corner {
+  Wide low, high;
+  bool reached;
+};
+
+// The values between the corners: the smallest and the largest, each
+// reached when a corner giving it is.
+Extent extent_of_corners(const std::array<Corner, 4>& corners, bool without_value) {
+  Extent r{Wide{INFINITY, 0}, Wide{-INFINITY, 0}, without_value};
+  for (const Corner& c : corners) {
+    r.lower = smaller(r.lower, c.low);
+    r.upper = larger(r.upper, c.high);
+  }
+  for (const Corner& c : corners) {
+    r.lower_closed = r.lower_closed || (c.reached && compare(c.low, r.lower) == 0);
+    r.upper_closed = r.upper_closed || (c.reached && compare(c.high, r.upper) == 0);
+  }
+  return extent_between(r.lower, r.lower_closed, r.upper, r.upper_closed, without_value);
+}
+
+// The product's ends lie at corners of the two ranges. An end is reached at
+// a corner whose two ends are, or whose end 0 is reached (0 times any value
+// of the other is 0).
 Extent extent_product(const Extent& a, const Extent& b) {
-  Extent r{Wide{INFINITY, 0}, Wide{-INFINITY, 0}, a.without_value || b.without_value};
-  for (Wide x : {a.lower, a.upper}) {
-    for (Wide y : {b.lower, b.upper}) {
-      r.lower = smaller(r.lower, wide_product(x, y, Rounding::Downward));
-      r.upper = larger(r.upper, wide_product(x, y, Rounding::Upward));
+  std::array<Corner, 4> corners{};
+  std::size_t count = 0;
+  for (auto [x, x_closed] : {std::pair{a.lower, a.lower_closed}, std::pair{a.upper, a.upper_closed}}) {
+    for (auto [y, y_closed] : {std::pair{b.lower, b.lower_closed}, std::pair{b.upper, b.upper_closed}}) {
+      const bool reached =
+          (x_closed && y_closed) || (x_closed && sign(x) == 0) || (y_closed && sign(y) == 0);
+      corners[count++] = {wide_product(x, y, Rounding::Downward), wide_product(x, y, Rounding::Upward), reached};
     }
   }
-  return r;
+  return extent_of_corners(corners, a.without_value || b.without_value);
 }
 
-Extent extent_negated(const Extent& a) { return {opposite(a.upper), opposite(a.lower), a.without_value}; }
+Extent extent_negated(const Extent& a) {
+  return {opposite(a.upper), opposite(a.lower), a.without_value, a.upper_closed, a.lower_closed};
+}
 
 // 1/d over the values of d other than 0; none at all when d is certainly 0.
 Extent extent_reciprocal(const Extent& d) {
@@ -368,9 +416,16 @@ Extent extent_reciprocal(const Extent& d) {
     r.without_value = true;
   } else if (sign(d.lower) >= 0 || sign(d.upper) <= 0) {
     // d keeps one sign: its reciprocal runs between those of its ends, an
-    // end at 0 giving the infinity of that sign.
-    if (sign(d.upper) != 0) r.lower = wide_reciprocal(d.upper, Rounding::Downward);
-    if (sign(d.lower) != 0) r.upper = wide_reciprocal(d.lower, Rounding::Upward);
+    // end at 0 giving the infinity of that sign, an infinite end giving a
+    // 0 it only approaches.
+    if (sign(d.upper) != 0) {
+      r.lower = wide_reciprocal(d.upper, Rounding::Downward);
+      r.lower_closed = closed(r.lower, d.upper_closed);
+    }
+    if (sign(d.lower) != 0) {
+      r.upper = wide_reciprocal(d.lower, Rounding::Upward);
+      r.upper_closed = closed(r.upper, d.lower_closed);
+    }
   }
   return r;
 }
@@ -427,14 +482,23 @@ Extent extent_power(const Extent& a, const IntegerExponent& n) {
   const Wide low = magnitude(a.lower), high = magnitude(a.upper);
   const bool holds_zero = sign(a.lower) <= 0 && sign(a.upper) >= 0;
   const Wide least = holds_zero ? Wide{} : smaller(low, high), most = larger(low, high);
-  Extent r{magnitude_power(least, n, Rounding::Downward), magnitude_power(most, n, Rounding::Upward), a.without_value};
+  // Whether the smallest and the largest magnitude are reached: 0 inside
+  // the range is, an end is when it is closed.
+  const bool least_closed =
+      holds_zero ? (sign(a.lower) < 0 && sign(a.upper) > 0) || (sign(a.lower) == 0 && a.lower_closed) ||
+                       (sign(a.upper) == 0 && a.upper_closed)
+                 : (compare(least, low) == 0 && a.lower_closed) || (compare(least, high) == 0 && a.upper_closed);
+  const bool most_closed = (compare(most, low) == 0 && a.lower_closed) || (compare(most, high) == 0 && a.upper_closed);
+  const bool zeroth = n.exact && *n.exact == 0;  // x^0 is 1 for every x
+  Extent r = extent_between(magnitude_power(least, n, Rounding::Downward), least_closed || zeroth,
+                            magnitude_power(most, n, Rounding::Upward), most_closed || zeroth, a.without_value);
   if (n.odd && sign(a.lower) < 0) {
     // An odd power keeps signs.
     if (sign(a.upper) <= 0) {
       r = extent_negated(r);
     } else {
-      r = {opposite(magnitude_power(low, n, Rounding::Upward)), magnitude_power(high, n, Rounding::Upward),
-           a.without_value};
+      r = extent_between(opposite(magnitude_power(low, n, Rounding::Upward)), a.lower_closed,
+                         magnitude_power(high, n, Rounding::Upward), a.upper_closed, a.without_value);
     }
   }
   return n.negative ? extent_reciprocal(r) : r;
@@ -456,24 +520,33 @@ Extent extent_real_power(Extent base, const Extent& exponent) {
   if (sign(base.lower) < 0) {
     if (!no_integer) return anything;
     if (sign(base.upper) < 0) return {Wide{}, Wide{}, true};
+    // 0 lies inside the base's range, or is its closed upper end.
     base.lower = Wide{};
+    base.lower_closed = sign(base.upper) > 0 || base.upper_closed;
   }
   if (sign(base.upper) == 0 && p_high < 0) return {Wide{}, Wide{}, true};
-  Extent r{Wide{INFINITY, 0}, Wide{-INFINITY, 0}, without_value};
-  for (Wide x : {base.lower, base.upper}) {
-    for (double p : {p_low, p_high}) {
-      r.lower = smaller(r.lower, wide_real_power(x, p, Rounding::Downward));
-      r.upper = larger(r.upper, wide_real_power(x, p, Rounding::Upward));
+  // The ends lie at corners of the box; one is reached at a corner whose two
+  // ends are, or at a reached base 0 beside a power above 0 (0^p = 0 for
+  // every p > 0, which the exponent's range holds near that end).
+  std::array<Corner, 4> corners{};
+  std::size_t count = 0;
+  for (auto [x, x_closed] : {std::pair{base.lower, base.lower_closed}, std::pair{base.upper, base.upper_closed}}) {
+    for (auto [p, p_closed] : {std::pair{p_low, exponent.lower_closed}, std::pair{p_high, exponent.upper_closed}}) {
+      const bool reached = (x_closed && p_closed) || (x_closed && sign(x) == 0 && p > 0);
+      corners[count++] = {wide_real_power(x, p, Rounding::Downward), wide_real_power(x, p, Rounding::Upward), reached};
     }
   }
-  return r;
+  return extent_of_corners(corners, without_value);
 }
 
-// The root of a sum, over the values where the sum is not negative.
+// The root of a sum, over the values where the sum is not negative: none
+// when every value is below 0, an upper end at 0 it only approaches too.
 Extent extent_root(const Extent& total) {
-  if (sign(total.upper) < 0) return {Wide{}, Wide{}, true};
-  return {wide_root(larger(total.lower, Wide{}), Rounding::Downward), wide_root(total.upper, Rounding::Upward),
-          total.without_value};
+  if (sign(total.upper) < 0 || (sign(total.upper) == 0 && !total.upper_closed)) return {Wide{}, Wide{}, true};
+  // A sum from below 0 up to 0 or above passes through 0.
+  const bool lower_closed = sign(total.lower) < 0 || total.lower_closed;
+  return extent_between(wide_root(larger(total.lower, Wide{}), Rounding::Downward), lower_closed,
+                        wide_root(total.upper, Rounding::Upward), total.upper_closed, total.without_value);
 }
 
 // The extent of a node from its operands' extents (and, for a power, its
@@ -490,11 +563,20 @@ Extent node_extent(std::string_view op, const std::vector<Extent>& operands,
     return op == kAddBoundsOp ? total : extent_root(total);
   }
   if (op == kMaxBoundsOp && !operands.empty()) {
+    // The largest value reaches its upper end when some operand whose upper
+    // end it is reaches it; its lower end, when each operand whose lower end
+    // it is reaches it (the others may lie below).
     Extent top = operands.front();
     for (const Extent& e : operands) {
       top = {larger(top.lower, e.lower), larger(top.upper, e.upper), top.without_value || e.without_value};
     }
-    return top;
+    top.lower_closed = true;
+    top.upper_closed = false;
+    for (const Extent& e : operands) {
+      if (compare(e.lower, top.lower) == 0) top.lower_closed = top.lower_closed && e.lower_closed;
+      if (compare(e.upper, top.upper) == 0) top.upper_closed = top.upper_closed || e.upper_closed;
+    }
+    return extent_between(top.lower, top.lower_closed, top.upper, top.upper_closed, top.without_value);
   }
   if (op == kNegateOp && operands.size() == 1) return extent_negated(operands.front());
   if (operands.size() != 2) return leaf;
@@ -770,17 +852,23 @@ std::optional<NumericRange> evaluate(const json::Value& v) { return read_numbers
 namespace {
 
 // Whether a bound that symbols help make is certainly no magnitude: every
-// value it may take is below 0, or it certainly has none.
+// value it may take is below 0 (its upper end below 0, or at 0 and never
+// reached), or it certainly has none.
 bool symbolic_non_magnitude(const Reading& r) {
-  return r.symbolic && (r.extent.without_value || sign(r.extent.upper) < 0);
+  const Extent& e = r.extent;
+  return r.symbolic && (e.without_value || sign(e.upper) < 0 || (sign(e.upper) == 0 && !e.upper_closed));
 }
 
 // Whether a bound that symbols help make certainly has no value, or has
-// only values past binary64, as 2 · max(1e308, eps) has.
+// only values past binary64, as 2 · max(1e308, eps) has, and as the largest
+// double plus 1/(1 + eps) has, whose lower end is never reached.
 bool symbolic_unenclosed(const Reading& r) {
   constexpr double kLargest = std::numeric_limits<double>::max();
-  return r.symbolic && (r.extent.without_value || compare(r.extent.lower, wide_of(kLargest)) > 0 ||
-                     compare(r.extent.upper, wide_of(-kLargest)) < 0);
+  const Extent& e = r.extent;
+  const int above = compare(e.lower, wide_of(kLargest));
+  const int below = compare(e.upper, wide_of(-kLargest));
+  return r.symbolic && (e.without_value || above > 0 || (above == 0 && !e.lower_closed) || below < 0 ||
+                        (below == 0 && !e.upper_closed));
 }
 
 bool unenclosed(const Reading& r) { return r.unenclosed || too_large(r) || symbolic_unenclosed(r); }

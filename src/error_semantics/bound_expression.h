@@ -74,9 +74,9 @@ std::optional<NumericRange> evaluate(const json::Value& v);
 // end rounded outward: Negate(eps) is (-inf, 0], MaxBounds(2, eps) is
 // [2, +inf). An end past binary64 is an infinity, or the largest double on
 // the side that keeps the range enclosing. Nothing when the bound certainly
-// has no value (a root of a sum certainly below 0, a division by a divisor
-// certainly 0, a base certainly below 0 to a power certainly no integer, 0
-// to a power certainly below 0). Numbers alone give a range holding their
+// has no value (a root of a sum certainly below 0 or only approaching 0 from
+// below, a division by a divisor certainly 0, a base certainly below 0 to a
+// power certainly no integer, 0 to a power certainly below 0). Numbers alone give a range holding their
 // value.
 std::optional<NumericRange> extent(const json::Value& v);
 
@@ -102,9 +102,10 @@ bool is_magnitude(const json::Value& v);
 // Whether a bound states no magnitude though it is a bound expression: one
 // made of numbers alone that evaluates to a negative number, or one that
 // symbols help make whose extent is certainly below 0 or certainly without a
-// value (Negate(AddBounds(1, eps)), DivideBounds(eps, 0)). A range that
-// merely reaches below 0 (Negate(eps), whose value at eps = 0 is 0) is no
-// such bound. A component's bound that is one is held unknown, and an
+// value (Negate(AddBounds(1, eps)), DivideBounds(eps, 0)). Below 0 counts an
+// upper end at 0 that no value of the symbols reaches: -1/(1 + eps) lies in
+// [-1, 0) for every eps. A range that merely reaches below 0 (Negate(eps),
+// whose value at eps = 0 is 0) is no such bound. A component's bound that is one is held unknown, and an
 // optional magnitude given alongside a bound (a Lipschitz bound, an operator
 // norm, a value range) that is one bounds nothing and counts as absent.
 bool is_negative(const json::Value& v);

@@ -463,11 +463,18 @@ constexpr ShownMember kCall[] = {{member::op}, {member::name, Holds::Name}, {mem
 constexpr ShownMember kOperands[] = {{member::op}, {member::args, Holds::List}};
 constexpr ShownMember kSelect[] = {{member::op}, {member::condition}, {member::then_branch}, {member::else_branch}};
 constexpr ShownMember kPiecewise[] = {{member::op}, {member::cases, Holds::List}, {member::otherwise}};
-constexpr ShownMember kFiniteBinder[] = {{member::op}, {member::bound_index}, {member::index_domain}, {member::body}};
+// A binder shows its index only when it names one: a "bound_index" of
+// another kind (a variable node, a number) binds nothing, and a sum over it
+// is not the sum of its notation.
+constexpr ShownMember kFiniteBinder[] = {
+    {member::op}, {member::bound_index, Holds::Name}, {member::index_domain}, {member::body}};
 // An infinite series' "convergence_status" is what is known of it, not part
 // of its terms, and is not shown.
-constexpr ShownMember kInfiniteBinder[] = {
-    {member::op}, {member::bound_index}, {member::lower}, {member::body}, {member::convergence_status}};
+constexpr ShownMember kInfiniteBinder[] = {{member::op},
+                                           {member::bound_index, Holds::Name},
+                                           {member::lower},
+                                           {member::body},
+                                           {member::convergence_status}};
 constexpr ShownMember kIntegral[] = {{member::op},    {member::variable, Holds::Name}, {member::bound_variable, Holds::Name},
                                      {member::lower}, {member::upper},                 {member::integrand}};
 constexpr ShownMember kDefiniteIntegral[] = {{member::op},    {member::variable, Holds::Name},
@@ -862,6 +869,20 @@ void render_data(Output& out, const Value& value) {
   }
 }
 
+void render_function_operation(Output& out, const Object& node, std::string_view op, std::string_view);
+
+// Whether an operation's notation takes its operands from an "args" list and
+// from nothing else: arithmetic, the infix operations, calls and the
+// evaluated functions (the named operations may take theirs from "value" or
+// other members, as an Indicator does).
+bool reads_operand_list(std::string_view op) {
+  const Form* form = form_of(op);
+  if (form == nullptr) return false;
+  if (form->render == render_function_operation) return true;
+  return std::any_of(form->members.begin(), form->members.end(),
+                     [](const ShownMember& shown) { return shown.key == ir::member::args; });
+}
+
 // An operation no notation of its own shows: its name, then its operands in
 // order and every other member that carries meaning as name=value, in
 // member-name order, all in brackets: \operatorname{Op}\left[a, b\right].
@@ -877,7 +898,12 @@ void render_operation_form(Output& out, const Object& node, std::string_view op)
   std::string_view separator;
   const Value* args = node.find(ir::member::args);
   const bool args_are_operands = args != nullptr && args->is_array();
-  if (args_are_operands) {
+  if (args == nullptr && reads_operand_list(op)) {
+    // An operation whose operands are its "args" shows a missing list apart
+    // from an empty one.
+    out += kMissing;
+    separator = kListSeparator;
+  } else if (args_are_operands) {
     // The operands are in the scope of what the node binds.
     open_scope(out, bindings);
     for (const Value& arg : args->as_array()) {
@@ -1044,7 +1070,7 @@ void render_bit_not(Output& out, const Object& node, std::string_view, std::stri
 }
 
 // \operatorname{Op}_{width}\left[operands\right]: the operands are "args"
-// when it is an array, else the single "value" when present. A node that carries more
+// when it is an array, else the single "value" when present, else missing. A node that carries more
 // (the predicate and values of an Indicator, "args" beside "value") is
 // written by name with all it carries.
 void render_named(Output& out, const Object& node, std::string_view op, std::string_view) {
@@ -1070,6 +1096,9 @@ void render_named(Output& out, const Object& node, std::string_view op, std::str
     render_joined(out, args->as_array(), kListSeparator);
   } else if (const Value* value = node.find(ir::member::value)) {
     render(out, *value);
+  } else {
+    // No operands given, apart from an empty list.
+    out += kMissing;
   }
   out += kOperandsClose;
 }
@@ -1139,13 +1168,11 @@ void render_body(Output& out, const Object& node, std::string_view body, const B
   if (variable != nullptr) out.bound.pop_back();
 }
 
-// A binder's variable as its notation shows it: the bound name, else the
-// member's other value as data, else (none) the missing placeholder.
-void put_binder_variable(Output& out, const Object& node, std::string_view member, const BoundName* variable) {
-  if (variable != nullptr) {
+// A binder's variable as its notation shows it, or the missing placeholder
+// when it names none.
+void put_binder_variable(Output& out, const std::optional<BoundName>& variable) {
+  if (variable) {
     put_bound_name(out, *variable);
-  } else if (const Value* value = node.find(member)) {
-    render_data(out, *value);
   } else {
     out += kMissing;
   }
@@ -1177,7 +1204,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
   out += symbol;
   out += "_{";
   if (domain == nullptr || is_plain_index_domain(*domain)) {
-    put_binder_variable(out, node, ir::member::bound_index, shown);
+    put_binder_variable(out, variable);
     out += "=";
     render_or_missing(out, bound(ir::member::lower));
     out += "}^{";
@@ -1191,7 +1218,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
     out += "} ";
   } else {
     out += "\\substack{";
-    put_binder_variable(out, node, ir::member::bound_index, shown);
+    put_binder_variable(out, variable);
     out += "=";
     render_or_missing(out, bound(ir::member::lower));
     if (const Object* members = domain->if_object()) {
@@ -1199,7 +1226,7 @@ void render_finite_sum(Output& out, const Object& node, std::string_view op, std
         if (member.key == ir::member::lower || ir::is_incidental_member(member.key)) continue;
         out += kRowSeparator;
         if (member.key == ir::member::upper_exclusive || member.key == ir::member::upper) {
-          put_binder_variable(out, node, ir::member::bound_index, shown);
+          put_binder_variable(out, variable);
           out += member.key == ir::member::upper ? "\\le " : "<";
           render(out, member.value);
         } else {
@@ -1226,7 +1253,7 @@ void render_infinite_series(Output& out, const Object& node, std::string_view op
   const BoundName* shown = variable ? &*variable : nullptr;
   out += symbol;
   out += "_{";
-  put_binder_variable(out, node, ir::member::bound_index, shown);
+  put_binder_variable(out, variable);
   out += "=";
   render_member(out, node, ir::member::lower, kMissing);
   out += "}^{\\infty} ";
@@ -1240,14 +1267,6 @@ std::optional<BoundName> binder_variable(const Object& node, std::string_view op
     if (const json::String* name = node.find_string(member)) return bound_name(node, op, *name);
   }
   return std::nullopt;
-}
-
-void put_binder_variable(Output& out, const std::optional<BoundName>& variable) {
-  if (variable) {
-    put_bound_name(out, *variable);
-  } else {
-    out += kMissing;
-  }
 }
 
 // Integral holds its integrand under "integrand", DefiniteIntegral (as the

@@ -16,7 +16,9 @@
 // \prod, \int_{a}^{b} f\,dt, \frac{d}{dx} f, \lim_{y\to a} f with a one-sided
 // limit's side as a^{+} or a^{-}, \infty with its sign); a sum's domain that
 // holds more than a lower and an exclusive upper bound lists its members under
-// the symbol, a missing member is "?", and a binder's variable is primed (i')
+// the symbol, a missing member is "?" (a missing list of operands too, apart
+// from an empty one), a binder shows its index only when "bound_index" is a
+// name, and a binder's variable is primed (i')
 // where a free variable of its name stands in its scope. Every other
 // operation, and these in another shape (another operand count, members they
 // do not show), is written by name with everything it carries, in brackets
