@@ -315,3 +315,20 @@ TEST(WideIntegers, LogicNodesTakeTheIntegersWritten) {
   EXPECT_EQ(quorlin::testing::at(select, "/then"), kept);
   EXPECT_EQ(quorlin::testing::at(select, "/else"), "0");
 }
+
+// A pattern and the value it is matched against are formulas, bare numbers
+// at their tops included: 2^64 + 1 does not match 2^64 in either order.
+TEST(WideIntegers, PatternsMatchOnlyTheIntegerWritten) {
+  const auto match = [](const char* pattern, const char* value) {
+    return quorlin::testing::at(
+        quorlin::testing::kernel_result("B", "LEGACY_TRANSFORMATIONS",
+                                        std::string(R"("action":"PATTERN_MATCH","pattern":)") + pattern +
+                                            R"(,"value":)" + value),
+        "/match");
+  };
+  EXPECT_EQ(match("18446744073709551617", "18446744073709551616"), "false");
+  EXPECT_EQ(match("18446744073709551616", "18446744073709551617"), "false");
+  EXPECT_EQ(match("-1000000000000000000000000000001", "-1000000000000000000000000000000"), "false");
+  EXPECT_EQ(match("18446744073709551617", "18446744073709551617"), "true");
+  EXPECT_EQ(match("18446744073709551617", R"({"op":"Constant","value":18446744073709551617})"), "true");
+}
