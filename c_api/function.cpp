@@ -52,6 +52,16 @@ QZ_Function* view_function(std::optional<function::MathematicalFunction> (api::V
   });
 }
 
+// A function record's expression is a formula: an integer beyond 64 bits in
+// it is the integer written, as in a formula's JSON; its provenance is kept
+// as given.
+void keep_expression_integer_texts(json::Value& record, const json::TextLayout& layout) {
+  // Named in the object form, and placed in the array form.
+  static constexpr std::string_view kExpression[] = {"/expression", "/3"};
+  static constexpr std::string_view kProvenance[] = {"/provenance", "/10"};
+  ir::keep_record_integer_texts(record, layout, {.formulas = kExpression, .recorded = kProvenance});
+}
+
 }  // namespace
 
 // The exports that take a context run their scratch on its memory; the
@@ -68,7 +78,7 @@ QZ_API QZ_Function* qz_function_from_json(QZ_Context* context, const char* json)
       return nullptr;
     }
     try {
-      return new QZ_Function{.function = json::read_from_text<function::MathematicalFunction>(*text)};
+      return new QZ_Function{.function = json::read_from_text<function::MathematicalFunction>(*text, &keep_expression_integer_texts)};
     } catch (const QuorlinError& error) {
       set_error(context, std::string(kInvalidJsonPrefix) + error.payload());
       return nullptr;

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "boundary.h"
-#include "ir/literal.h"
 #include "json/text.h"
 #include "kernel/dispatcher.h"
 #include "memory/context_memory.h"
@@ -22,12 +21,12 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
     // after the scope, they are gone before it ends. The caller's copy of the
     // answer is an ordinary allocation of its final size.
     memory::CallScope scope(context_memory(context));
-    // The request is read as a formula's JSON is: an integer beyond 64 bits
-    // in a Constant keeps its text, so it is the integer written and not the
-    // double nearest it, and a literal's text beside it must name it.
+    // The request's formulas are read as a formula's JSON is: an integer
+    // beyond 64 bits in them keeps its text, so it is the integer written and
+    // not the double nearest it; what the operation records stays as given.
     json::Value value;
     try {
-      value = ir::parse_keeping_integer_texts(*text);
+      value = kernel::read_request(*text);
     } catch (const QuorlinError& error) {
       set_error(context, error.kind() == QuorlinError::Kind::InvalidJson
                              ? std::string(kInvalidJsonPrefix) + error.payload()

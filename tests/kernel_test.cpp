@@ -542,10 +542,11 @@ TEST(SemanticDiff, ChangesBetweenCanonicalForms) {
             kUnsupportedOperation);
 }
 
-// An integer beyond 64 bits becomes a Constant of its text only where it
-// stands as an operand; anywhere else in a request it is data, read as the
-// number it is, and {"value": n} outside "args" stays the record written.
-TEST(KernelRequests, IntegersBeyondSixtyFourBitsOutsideOperandsStayData) {
+// An integer beyond 64 bits becomes a Constant of its text only in a
+// formula; data a request records, as a provenance environment, is kept as
+// given, a node's operands and {"value": n} in "args" included, each number
+// written as the number it was read as.
+TEST(KernelRequests, IntegersBeyondSixtyFourBitsOutsideFormulasStayData) {
   const quorlin::json::Value result = quorlin::testing::kernel_result(
       "E", "ASSEMBLE_PROVENANCE",
       R"("environment":{"stated":{"value":18446744073709551617},"listed":[18446744073709551617],)"
@@ -553,8 +554,8 @@ TEST(KernelRequests, IntegersBeyondSixtyFourBitsOutsideOperandsStayData) {
   const quorlin::json::Value* metadata = result.get("graph")->get("nodes")->as_array().at(0).get("metadata");
   ASSERT_NE(metadata, nullptr);
   EXPECT_EQ(quorlin::json::to_compact(*metadata),
-            R"({"listed":[1.8446744073709552e+19],"node":{"args":[{"value":{"literal_text":"18446744073709551617",)"
-            R"("op":"Constant","value":1.8446744073709552e+19}}],"op":"F"},"stated":{"value":1.8446744073709552e+19}})");
+            R"({"listed":[1.8446744073709552e+19],"node":{"args":[{"value":1.8446744073709552e+19}],"op":"F"},)"
+            R"("stated":{"value":1.8446744073709552e+19}})");
 }
 
 }  // namespace

@@ -32,14 +32,18 @@ json::Value render_tex_operation(const json::Value& request) {
   return single_member("tex", render::to_checked_tex(operation::required(request, "expression")));
 }
 
+// The members each operation reads as formulas.
+constexpr std::string_view kExpression[] = {"/expression"};
+constexpr std::string_view kLeftAndRight[] = {"/left", "/right"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> canonical_kernel_operations() {
   return {
-      {'B', "CANONICALIZE", canonicalize_operation},
-      {'B', "SEMANTIC_HASH", semantic_hash_operation},
-      {'B', "EQUAL", equal_operation},
-      {'B', "RENDER_TEX", render_tex_operation},
+      {'B', "CANONICALIZE", canonicalize_operation, {}, {}, kExpression},
+      {'B', "SEMANTIC_HASH", semantic_hash_operation, {}, {}, kExpression},
+      {'B', "EQUAL", equal_operation, {}, {}, kLeftAndRight},
+      {'B', "RENDER_TEX", render_tex_operation, {}, {}, kExpression},
   };
 }
 

@@ -4,9 +4,16 @@
 
 namespace quorlin::configuration {
 
+namespace {
+
+// The candidates, whose values and sources the resolution shows as given.
+constexpr std::string_view kCandidates[] = {"/parameters"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> configuration_kernel_operations() {
   return {
-      {'E', "RESOLVE_CONFIGURATION", &resolve_configuration, "configuration resolution"},
+      {'E', "RESOLVE_CONFIGURATION", &resolve_configuration, "configuration resolution", kCandidates},
   };
 }
 

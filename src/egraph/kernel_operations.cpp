@@ -4,8 +4,15 @@
 
 namespace quorlin::egraph {
 
+namespace {
+
+// The formulas the graph holds.
+constexpr std::string_view kValues[] = {"/values"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> egraph_kernel_operations() {
-  return {{'B', "EGRAPH", &egraph}};
+  return {{'B', "EGRAPH", &egraph, {}, {}, kValues}};
 }
 
 }  // namespace quorlin::egraph

@@ -1,5 +1,6 @@
 #include "ir/literal.h"
 
+#include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "json/number_order.h"
+#include "json/pointer.h"
 #include "json/text.h"
 
 namespace quorlin::ir {
@@ -150,11 +152,20 @@ std::optional<std::string_view> integer_token_of(const json::Value& number, cons
   return token;
 }
 
-// A bare operand read as a double from an integer token that it is not
+// Whether a number read as a double from an integer token is not the
+// integer the token writes: one beyond 64 bits that no double holds.
+std::optional<std::string_view> integer_beyond_double(const json::Value& number, const json::TextLayout& layout,
+                                                      std::size_t entry) {
+  const std::optional<std::string_view> token = integer_token_of(number, layout, entry);
+  if (!token || holds_exactly(*token, number.as_number().as_double_exact())) return std::nullopt;
+  return token;
+}
+
+// A bare number read as a double from an integer token that it is not
 // becomes a Constant keeping that token as its text.
 void keep_operand_text(json::Value& operand, const json::TextLayout& layout, std::size_t entry) {
-  const std::optional<std::string_view> token = integer_token_of(operand, layout, entry);
-  if (!token || holds_exactly(*token, operand.as_number().as_double_exact())) return;
+  const std::optional<std::string_view> token = integer_beyond_double(operand, layout, entry);
+  if (!token) return;
   json::Object constant;
   constant.insert_or_assign(json::String(member::literal_text), json::Value(json::String(*token)));
   constant.insert_or_assign(json::String(member::op), json::Value(json::String(op::Constant)));
@@ -162,46 +173,91 @@ void keep_operand_text(json::Value& operand, const json::TextLayout& layout, std
   operand = json::Value(std::move(constant));
 }
 
-// Where a value stands: the "args" of a node (a member of an object with an
-// "op"), an element of such "args", or anywhere else.
-enum class Place { Other, Operands, Operand };
+// Members of a node that hold a number only, never a node: a bit width and a
+// pattern variable's rank.
+bool holds_number_only(std::string_view key) { return key == member::width || key == member::required_rank; }
+
+// Where a value stands: data outside every formula; a place in a formula
+// where a node may stand (every member of a node, and of the lists and plain
+// objects inside it, but those below); a place in a formula that holds a
+// number only (what a Constant's "value" holds other than a number, and the
+// members above); or data recorded as given, which is not read at all.
+enum class Place { Data, Formula, NumberOnly, Recorded };
+
+// What reads a text: its layout, and the values of a request read as
+// formulas and those recorded as given, found in it once it is read.
+struct Reading {
+  const json::TextLayout& layout;
+  std::vector<const json::Value*> formulas;
+  std::vector<const json::Value*> recorded;
+
+  // Where a value stands that would stand at `place` but for the request's
+  // members.
+  Place place_of(const json::Value& value, Place place) const {
+    const auto named = [&value](const std::vector<const json::Value*>& values) {
+      return std::find(values.begin(), values.end(), &value) != values.end();
+    };
+    if (place == Place::Recorded || named(recorded)) return Place::Recorded;
+    return named(formulas) ? Place::Formula : place;
+  }
+};
 
 // Gives the Constant nodes of a value read with its layout the text of an
 // integer value that the double they hold is not, and refuses a Constant
 // whose "literal_text" names another number than such an integer (the double
 // nearest both would otherwise stand for the text, not for the integer
-// written); and turns an integer written bare beyond 64 bits as an operand
-// (an element of a node's "args", or n in {"value": n} standing as such an
-// element, as a bound is stated) into such a Constant. Anywhere else a bare
-// number is data and stays as read. The reader nests at most 127 levels,
-// which bounds the recursion.
-void keep_integer_texts(json::Value& value, const json::TextLayout& layout, std::size_t entry,
-                        Place place = Place::Other) {
+// written). Inside a formula (below an object with an "op"), an integer
+// written bare beyond 64 bits becomes such a Constant wherever a node may
+// stand, and is refused where a number only is read; the members that say
+// where a formula came from or how it was written are recorded as they are.
+// Outside every formula a bare number is data and stays as read. The reader
+// nests at most 127 levels, which bounds the recursion.
+void keep_integer_texts(json::Value& value, const Reading& reading, std::size_t entry, Place place) {
+  if (place == Place::Recorded) return;
+  const json::TextLayout& layout = reading.layout;
   const json::TextLayout::Entry& at = layout.entries[entry];
+  const auto place_number = [&](json::Value& number, std::size_t number_entry, Place number_place) {
+    if (number_place == Place::Formula) keep_operand_text(number, layout, number_entry);
+    if (number_place == Place::NumberOnly && integer_beyond_double(number, layout, number_entry)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
+    }
+  };
   if (value.is_array()) {
     json::Array& elements = value.as_array();
-    const bool operands = place == Place::Operands;
     for (std::size_t i = 0; i < elements.size(); ++i) {
       const std::size_t child = layout.children[at.first_child + i];
-      keep_integer_texts(elements[i], layout, child, operands ? Place::Operand : Place::Other);
-      if (operands) keep_operand_text(elements[i], layout, child);
+      const Place element_place = reading.place_of(elements[i], place);
+      keep_integer_texts(elements[i], reading, child, element_place);
+      place_number(elements[i], child, element_place);
     }
     return;
   }
   json::Object* node = value.if_object();
   if (node == nullptr) return;
-  const bool is_node = node->find(member::op) != nullptr;
-  const bool stated_operand = place == Place::Operand && !is_node && node->size() == 1;
+  const bool is_constant = operation_of(*node) == op::Constant;
+  const bool in_formula = place != Place::Data || node->find(member::op) != nullptr;
   std::optional<std::size_t> value_entry;
   std::size_t position = 0;
   for (json::Member& member : *node) {
     const std::size_t child = layout.children[at.first_child + position++];
-    if (member.key == member::value) value_entry = child;
-    const Place member_place = is_node && member.key == member::args ? Place::Operands : Place::Other;
-    keep_integer_texts(member.value, layout, child, member_place);
-    if (stated_operand && member.key == member::value) keep_operand_text(member.value, layout, child);
+    Place member_place = place == Place::NumberOnly ? Place::NumberOnly : Place::Formula;
+    if (!in_formula) {
+      member_place = Place::Data;
+    } else if (is_incidental_member(member.key)) {
+      member_place = Place::Recorded;
+    } else if (is_constant && member.key == member::value) {
+      // A Constant's number is its own; what else it holds is numbers only.
+      value_entry = child;
+      if (member.value.is_number()) continue;
+      member_place = Place::NumberOnly;
+    } else if (holds_number_only(member.key)) {
+      member_place = Place::NumberOnly;
+    }
+    member_place = reading.place_of(member.value, member_place);
+    keep_integer_texts(member.value, reading, child, member_place);
+    place_number(member.value, child, member_place);
   }
-  if (!value_entry || operation_of(*node) != op::Constant) return;
+  if (!value_entry || !is_constant) return;
   const json::Value& number = *node->find(member::value);
   const std::optional<std::string_view> found = integer_token_of(number, layout, *value_entry);
   if (!found) return;
@@ -336,14 +392,61 @@ void check_literal_texts(const json::Value& value) {
   }
 }
 
-json::Value parse_keeping_integer_texts(std::string_view text) {
-  // Most texts hold no such integer: they are read once, without a layout.
+namespace {
+
+// Keeps the integer texts of a value read with its layout whose top stands
+// at `place`: a formula's top may be a bare number, a request's members are
+// data however they are named.
+void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
+                                 const RequestMembers& members) {
+  Reading reading{layout, {}, {}};
+  {
+    const auto find_all = [&value](std::span<const std::string_view> pointers, std::vector<const json::Value*>& found) {
+      for (std::string_view pointer : pointers) {
+        if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
+      }
+    };
+    find_all(members.formulas, reading.formulas);
+    find_all(members.recorded, reading.recorded);
+  }
+  json::Object* request = place == Place::Data ? value.if_object() : nullptr;
+  if (request == nullptr) {
+    keep_integer_texts(value, reading, 0, place);
+    if (place == Place::Formula) keep_operand_text(value, layout, 0);
+    return;
+  }
+  std::size_t position = 0;
+  for (json::Member& member : *request) {
+    const std::size_t child = layout.children[layout.entries[0].first_child + position++];
+    const Place member_place = reading.place_of(member.value, place);
+    keep_integer_texts(member.value, reading, child, member_place);
+    if (member_place == Place::Formula) keep_operand_text(member.value, layout, child);
+  }
+}
+
+// Reads a text whose top stands at `place`. Most texts hold no integer
+// beyond 64 bits: they are read once, without a layout.
+json::Value read_keeping_integer_texts(std::string_view text, Place place, RequestMembersOf members_of) {
   constexpr std::size_t kShortestWideInteger = 19;
   if (!has_digit_run(text, kShortestWideInteger)) return json::parse(text);
   json::TextLayout layout;
   json::Value value = json::parse_with_layout(text, layout);
-  keep_integer_texts(value, layout, 0);
+  keep_integer_texts_from_top(value, layout, place, members_of != nullptr ? members_of(value) : RequestMembers{});
   return value;
+}
+
+}  // namespace
+
+json::Value parse_keeping_integer_texts(std::string_view text) {
+  return read_keeping_integer_texts(text, Place::Formula, nullptr);
+}
+
+json::Value parse_request_keeping_integer_texts(std::string_view text, RequestMembersOf members_of) {
+  return read_keeping_integer_texts(text, Place::Data, members_of);
+}
+
+void keep_record_integer_texts(json::Value& record, const json::TextLayout& layout, const RequestMembers& members) {
+  keep_integer_texts_from_top(record, layout, Place::Data, members);
 }
 
 }  // namespace quorlin::ir

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "json/text.h"
 #include "json/value.h"
 
 namespace quorlin::ir {
@@ -73,16 +75,47 @@ void check_literal_texts(const json::Value& value);
 inline constexpr std::string_view kInvalidLiteralText =
     "INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text whose nearest double is its value";
 
-// One JSON value read from text as json::parse reads it, except that the
-// "value" of a Constant node without "literal_text", written as an integer
-// that no 64-bit integer holds and that differs from the double it is read
-// as, keeps its text in "literal_text": the Constant is the integer written,
-// not that double. Such an integer written bare as an operand (an element of
-// the "args" of a node with an "op", or n in {"value": n} standing as such an
-// element, as a bound is stated) becomes that Constant, with its text; a bare
-// number anywhere else is data and stays as read. A Constant whose
-// "literal_text" names another number than such an integer written beside it
-// is refused with InvalidSemanticDocument kInvalidLiteralText. The reader's failures pass through unchanged.
+inline constexpr std::string_view kIntegerNotKept =
+    "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
+    "where only a number is read it would be another number";
+
+// One formula's JSON read from text as json::parse reads it, except that an
+// integer written beyond 64 bits, where no double holds it, stays the
+// integer written. The "value" of a Constant node without "literal_text"
+// keeps its text in "literal_text"; such an integer written bare anywhere a
+// node may stand in the formula (its top, every member of a node, and the
+// lists and plain objects inside one: operands, "true_value", a sum's bounds,
+// a limit's "target", {"value": n}) becomes such a Constant, with its text.
+// Where the formula holds a number only (what a Constant's "value" holds
+// other than a number, "width", "required_rank") it is refused with
+// InvalidSemanticDocument kIntegerNotKept rather than read as another
+// number. The members that say where a formula came from or how it was
+// written (ir::is_incidental_member) are kept as read. A Constant whose
+// "literal_text" names another number than such an integer written beside
+// it is refused with InvalidSemanticDocument kInvalidLiteralText. The
+// reader's failures pass through unchanged.
 json::Value parse_keeping_integer_texts(std::string_view text);
+
+// Members of a request, as JSON pointers into the request read: those an
+// operation reads as formulas, and those it records as given rather than
+// reads as formulas.
+struct RequestMembers {
+  std::span<const std::string_view> formulas;
+  std::span<const std::string_view> recorded;
+};
+using RequestMembersOf = RequestMembers (*)(const json::Value& request);
+
+// A request's JSON read as above, except that the request is no formula
+// whatever its members are named: a bare number among its data stays as
+// read, and only the nodes it holds (objects with an "op") and the members
+// `members_of` names as formulas are formulas, tops included. The members it
+// names as recorded are kept as read, nodes and all. A null `members_of`
+// names none.
+json::Value parse_request_keeping_integer_texts(std::string_view text, RequestMembersOf members_of);
+
+// The same for a record already read with its layout, as a request is read:
+// the members `members` names as formulas are read so, those it names as
+// recorded are kept as read.
+void keep_record_integer_texts(json::Value& record, const json::TextLayout& layout, const RequestMembers& members);
 
 }  // namespace quorlin::ir

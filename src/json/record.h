@@ -143,16 +143,19 @@ std::string to_text(const T& item) {
 
 // Reads a T straight from JSON text: syntax errors as the reader reports them,
 // record failures with the position of the offending value appended, and a
-// record member named twice refused with "duplicate field `{}`".
+// record member named twice refused with "duplicate field `{}`". `prepare`,
+// when given, sees the value read with its layout before it is decoded.
+using PrepareRead = void (*)(Value& value, const TextLayout& layout);
 template <class T>
-T read_from_text(std::string_view text);
+T read_from_text(std::string_view text, PrepareRead prepare = nullptr);
 
 [[noreturn]] void rethrow_with_position(const QuorlinError& error, const Decoder& decoder);
 
 template <class T>
-T read_from_text(std::string_view text) {
+T read_from_text(std::string_view text, PrepareRead prepare) {
   TextLayout layout;
   Value value = parse_with_layout(text, layout);
+  if (prepare != nullptr) prepare(value, layout);
   Decoder decoder(&layout);
   try {
     return Codec<T>::read(value, decoder);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/literal.h"
 #include "json/limits.h"
 #include "kernel/operation_table.h"
 #include "text/case_mapping.h"
@@ -42,7 +43,22 @@ const KernelOperation* find_operation(const json::Value& kernel, const json::Val
   return nullptr;
 }
 
+// The members the request's operation reads as formulas and records as
+// given; none for a request that names no operation.
+ir::RequestMembers request_members(const json::Value& request) {
+  const json::Value* kernel = request.get("kernel");
+  const json::Value* operation = request.get("operation");
+  if (kernel == nullptr || operation == nullptr) return {};
+  const KernelOperation* row = find_operation(*kernel, *operation);
+  if (row == nullptr) return {};
+  return {.formulas = row->formulas, .recorded = row->recorded};
+}
+
 }  // namespace
+
+json::Value read_request(std::string_view text) {
+  return ir::parse_request_keeping_integer_texts(text, &request_members);
+}
 
 json::Value execute_kernel(const json::Value& request) {
   // The version is checked first, so a bad version fails before anything else.

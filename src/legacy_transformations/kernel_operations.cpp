@@ -4,8 +4,18 @@
 
 namespace quorlin::legacy_transformations {
 
+namespace {
+
+// The members the actions match, rewrite and instantiate: each is a formula,
+// a bare number at its top included.
+constexpr std::string_view kFormulas[] = {
+    "/pattern", "/value", "/replacement", "/expression", "/left", "/right", "/source", "/target", "/bindings",
+};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> legacy_transformations_kernel_operations() {
-  return {{'B', "LEGACY_TRANSFORMATIONS", &legacy_transformations_operation}};
+  return {{'B', "LEGACY_TRANSFORMATIONS", &legacy_transformations_operation, {}, {}, kFormulas}};
 }
 
 }  // namespace quorlin::legacy_transformations

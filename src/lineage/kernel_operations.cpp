@@ -10,13 +10,24 @@ namespace {
 
 json::Value build_data_lineage_operation(const json::Value& request) { return build_data_lineage(request); }
 
+// What the lineage copies into its records as given.
+constexpr std::string_view kLineageRecords[] = {"/input_artifacts"};
+
+// What the provenance graph copies into its nodes' metadata as given: the
+// environment, the configuration's parameters, the input artifacts, the
+// dependencies, and the project's modules, proofs and artifacts.
+constexpr std::string_view kProvenanceRecords[] = {
+    "/environment",     "/configuration_resolution", "/input_artifacts",  "/dependencies",
+    "/project/modules", "/project/proofs",           "/project/artifacts",
+};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> lineage_kernel_operations() {
   return {
       {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas},
-      {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation, "data lineage"},
-      {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance, "provenance assembly"},
+      {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation, "data lineage", kLineageRecords},
+      {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance, "provenance assembly", kProvenanceRecords},
   };
 }
 

@@ -4,6 +4,7 @@
 // rows in its own kernel_operations.h; kernel/operation_table.h joins them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,14 @@ struct KernelOperation {
   std::string_view name;
   OperationHandler handler;
   std::string_view words = {};
+  // The request members the operation records as given rather than reads as
+  // formulas, as JSON pointers into the request: the request reader keeps
+  // them as it read them, rewriting no node and no number in them.
+  std::span<const std::string_view> recorded = {};
+  // The request members the operation reads as formulas, as JSON pointers:
+  // an integer beyond 64 bits written bare at their top is the integer
+  // written, as it is inside a node.
+  std::span<const std::string_view> formulas = {};
 };
 
 // The refusal of a request a handler cannot answer: an InvalidSemanticDocument

@@ -34,13 +34,17 @@ json::Value semantic_diff_operation(const json::Value& request) {
   return semantic_diff(left, right);
 }
 
+// The members each operation reads as formulas.
+constexpr std::string_view kExpression[] = {"/expression"};
+constexpr std::string_view kLeftAndRight[] = {"/left", "/right"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> structural_kernel_operations() {
   return {
-      {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation, "quotient normalization"},
-      {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation},
-      {'E', "SEMANTIC_DIFF", &semantic_diff_operation},
+      {'B', "QUOTIENT_NORMALIZE", &quotient_normalize_operation, "quotient normalization", {}, kExpression},
+      {'B', "STRUCTURAL_ISOMORPHISM", &structural_isomorphism_operation, {}, {}, kLeftAndRight},
+      {'E', "SEMANTIC_DIFF", &semantic_diff_operation, {}, {}, kLeftAndRight},
   };
 }
 

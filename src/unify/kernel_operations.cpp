@@ -34,14 +34,20 @@ json::Value generalize_operation(const json::Value& request) {
   return generalize_expression(expression, operation::copy_or(declarations));
 }
 
+// The members each operation reads as formulas.
+constexpr std::string_view kPatternAndCandidate[] = {"/pattern", "/candidate"};
+constexpr std::string_view kMappingAndExpression[] = {"/mapping", "/expression"};
+constexpr std::string_view kLeftAndRight[] = {"/left", "/right"};
+constexpr std::string_view kExpression[] = {"/expression"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> unify_kernel_operations() {
   return {
-      {'B', "TYPED_UNIFY", &typed_unify_operation},
-      {'B', "SUBSTITUTE", &substitute_operation},
-      {'B', "ANTI_UNIFY", &anti_unify_operation},
-      {'B', "GENERALIZE", &generalize_operation},
+      {'B', "TYPED_UNIFY", &typed_unify_operation, {}, {}, kPatternAndCandidate},
+      {'B', "SUBSTITUTE", &substitute_operation, {}, {}, kMappingAndExpression},
+      {'B', "ANTI_UNIFY", &anti_unify_operation, {}, {}, kLeftAndRight},
+      {'B', "GENERALIZE", &generalize_operation, {}, {}, kExpression},
   };
 }
 
