@@ -5,8 +5,13 @@
 set(QUORLIN_FUZZ_TARGETS json_round_trip formula_tex formula_verify kernel_request function_evaluate audit_bundle)
 
 # The C interface compiled straight in with the shared checks, so one copy of
-# the library serves both the exports and the internal checks.
+# the library serves both the exports and the internal checks. It is made
+# once: in the fuzzing build the targets and the replay of their checks link
+# the same copy.
 function(quorlin_add_fuzz_support name)
+  if(TARGET ${name})
+    return()
+  endif()
   add_library(${name} STATIC
     ${QUORLIN_C_API_SOURCES}
     ${PROJECT_SOURCE_DIR}/fuzz/checks.cpp
