@@ -394,21 +394,37 @@ void check_literal_texts(const json::Value& value) {
 
 namespace {
 
+// The values a member pointer names inside `value`: a JSON pointer whose
+// token "*" stands for each element of a list and each member of an object
+// there, so that "/providers/*/pattern" names the pattern of every provider.
+void find_each(const json::Value& value, std::string_view pointer, std::vector<const json::Value*>& found) {
+  constexpr std::string_view kEach = "/*";
+  std::size_t each = pointer.find(kEach);
+  while (each != std::string_view::npos && each + kEach.size() < pointer.size() && pointer[each + kEach.size()] != '/') {
+    each = pointer.find(kEach, each + 1);
+  }
+  if (each == std::string_view::npos) {
+    if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
+    return;
+  }
+  const json::Value* parent = json::find_pointer(value, pointer.substr(0, each));
+  if (parent == nullptr) return;
+  const std::string_view rest = pointer.substr(each + kEach.size());
+  if (const json::Array* elements = parent->if_array()) {
+    for (const json::Value& element : *elements) find_each(element, rest, found);
+  } else if (const json::Object* object = parent->if_object()) {
+    for (const json::Member& member : *object) find_each(member.value, rest, found);
+  }
+}
+
 // Keeps the integer texts of a value read with its layout whose top stands
 // at `place`: a formula's top may be a bare number, a request's members are
 // data however they are named.
 void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
                                  const RequestMembers& members) {
   Reading reading{layout, {}, {}};
-  {
-    const auto find_all = [&value](std::span<const std::string_view> pointers, std::vector<const json::Value*>& found) {
-      for (std::string_view pointer : pointers) {
-        if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
-      }
-    };
-    find_all(members.formulas, reading.formulas);
-    find_all(members.recorded, reading.recorded);
-  }
+  for (std::string_view pointer : members.formulas) find_each(value, pointer, reading.formulas);
+  for (std::string_view pointer : members.recorded) find_each(value, pointer, reading.recorded);
   json::Object* request = place == Place::Data ? value.if_object() : nullptr;
   if (request == nullptr) {
     keep_integer_texts(value, reading, 0, place);

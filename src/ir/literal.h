@@ -98,7 +98,8 @@ json::Value parse_keeping_integer_texts(std::string_view text);
 
 // Members of a request, as JSON pointers into the request read: those an
 // operation reads as formulas, and those it records as given rather than
-// reads as formulas.
+// reads as formulas. A token "*" stands for each element of a list and each
+// member of an object where it stands ("/providers/*/pattern").
 struct RequestMembers {
   std::span<const std::string_view> formulas;
   std::span<const std::string_view> recorded;

@@ -4,8 +4,15 @@
 
 namespace quorlin::legacy_interval {
 
+namespace {
+
+// The node simplified and the expression an unresolved interval names.
+constexpr std::string_view kFormulas[] = {"/node", "/expression"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> legacy_interval_kernel_operations() {
-  return {{'C', "LEGACY_INTERVAL", &legacy_interval_operation, "interval"}};
+  return {{'C', "LEGACY_INTERVAL", &legacy_interval_operation, "interval", {}, kFormulas}};
 }
 
 }  // namespace quorlin::legacy_interval
