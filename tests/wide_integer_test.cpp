@@ -367,6 +367,9 @@ TEST(WideIntegers, RequestMembersReadAsFormulasKeepTheIntegersWritten) {
       {"F", "RECONSTRUCT",
        R"("request":{"original_theory":<L>,"result_expression":{"name":"t","op":"FreeVariable"},"temporaries":[{"expression":<R>,"name":"t"}]})",
        "/status", R"("EXACT")"},
+      {"E", "DEBUG_PROJECT",
+       R"("project":{"outputs":[{"formula":{"y":<L>},"output_id":"y","residual":{"theory_expression":{"y":<R>}}}]})",
+       "/first_divergences", "[]"},
   };
   for (const Row& row : rows) {
     for (const Spelling& spelling : {kSpellings[0], kSpellings[2]}) {
