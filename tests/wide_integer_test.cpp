@@ -420,3 +420,25 @@ TEST(WideIntegers, ComponentBoundsWrittenBareAreNeverReadSmaller) {
     EXPECT_EQ(graph(bound), graph(std::string(R"({"op":"Constant","value":)") + bound + "}")) << bound;
   }
 }
+
+// The ends of the intervals INTERVAL operates on are doubles: an end written
+// as an integer no double holds is refused rather than read as another end,
+// so (2^64 + 1) - 2^64 is never enclosed in [0, 0]. An integer a double holds
+// is read as before.
+TEST(WideIntegers, IntervalEndsNoDoubleHoldsAreRefused) {
+  const std::string refusal = quorlin::testing::refused(
+      "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
+      "where only a number is read it would be another number");
+  const auto interval = [](const std::string& left, const std::string& right) {
+    return quorlin::testing::result_or_error(
+        "C", "INTERVAL",
+        R"("left":{"lower":)" + left + R"(,"upper":)" + left + R"(},"operator":"SUBTRACT","right":{"lower":)" + right +
+            R"(,"upper":)" + right + "}");
+  };
+  for (const Neighbours& pair : {kWide[0], kWide[2], kWide[4]}) {
+    EXPECT_EQ(interval(pair.one, pair.other), refusal) << pair.one;
+    EXPECT_EQ(interval(pair.other, pair.one), refusal) << pair.one;
+  }
+  EXPECT_EQ(interval("18446744073709551616", "18446744073709551616"),
+            R"({"interval":{"lower":0.0,"upper":0.0},"status":"ENCLOSED"})");
+}

@@ -185,10 +185,12 @@ bool holds_number_only(std::string_view key) { return key == member::width || ke
 enum class Place { Data, Formula, NumberOnly, Recorded };
 
 // What reads a text: its layout, and the values of a request read as
-// formulas and those recorded as given, found in it once it is read.
+// formulas, as numbers only and recorded as given, found in it once it is
+// read.
 struct Reading {
   const json::TextLayout& layout;
   std::vector<const json::Value*> formulas;
+  std::vector<const json::Value*> numbers;
   std::vector<const json::Value*> recorded;
 
   // Where a value stands that would stand at `place` but for the request's
@@ -198,6 +200,7 @@ struct Reading {
       return std::find(values.begin(), values.end(), &value) != values.end();
     };
     if (place == Place::Recorded || named(recorded)) return Place::Recorded;
+    if (named(numbers)) return Place::NumberOnly;
     return named(formulas) ? Place::Formula : place;
   }
 };
@@ -422,8 +425,9 @@ void find_each(const json::Value& value, std::string_view pointer, std::vector<c
 // data however they are named.
 void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
                                  const RequestMembers& members) {
-  Reading reading{layout, {}, {}};
+  Reading reading{layout, {}, {}, {}};
   for (std::string_view pointer : members.formulas) find_each(value, pointer, reading.formulas);
+  for (std::string_view pointer : members.numbers) find_each(value, pointer, reading.numbers);
   for (std::string_view pointer : members.recorded) find_each(value, pointer, reading.recorded);
   json::Object* request = place == Place::Data ? value.if_object() : nullptr;
   if (request == nullptr) {
@@ -437,6 +441,9 @@ void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& lay
     const Place member_place = reading.place_of(member.value, place);
     keep_integer_texts(member.value, reading, child, member_place);
     if (member_place == Place::Formula) keep_operand_text(member.value, layout, child);
+    if (member_place == Place::NumberOnly && integer_beyond_double(member.value, layout, child)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
+    }
   }
 }
 
