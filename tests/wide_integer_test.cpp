@@ -370,6 +370,7 @@ TEST(WideIntegers, RequestMembersReadAsFormulasKeepTheIntegersWritten) {
       {"E", "DEBUG_PROJECT",
        R"("project":{"outputs":[{"formula":{"y":<L>},"output_id":"y","residual":{"theory_expression":{"y":<R>}}}]})",
        "/first_divergences", "[]"},
+      {"C", "LEGACY_INTERVAL", R"("action":"META","interval":{"lower":<L>,"upper":<R>})", "/singleton", "true"},
   };
   for (const Row& row : rows) {
     for (const Spelling& spelling : {kSpellings[0], kSpellings[2]}) {
@@ -441,4 +442,15 @@ TEST(WideIntegers, IntervalEndsNoDoubleHoldsAreRefused) {
   }
   EXPECT_EQ(interval("18446744073709551616", "18446744073709551616"),
             R"({"interval":{"lower":0.0,"upper":0.0},"status":"ENCLOSED"})");
+}
+
+// An interval record's ends written bare beyond 64 bits are the integers
+// written: (2^64 + 1) - 2^64 is never verified to lie in an interval about 0.
+TEST(WideIntegers, IntervalRecordEndsAreTheIntegersWritten) {
+  const std::string difference = quorlin::testing::at(
+      quorlin::testing::kernel_result("C", "LEGACY_INTERVAL",
+                                      R"("action":"SUB","left":{"lower":18446744073709551617,"upper":18446744073709551617},)"
+                                      R"("right":{"lower":18446744073709551616,"upper":18446744073709551616})"),
+      "/status");
+  EXPECT_NE(difference, R"("INTERVAL_ARITHMETIC_VERIFIED")");
 }

@@ -6,8 +6,15 @@ namespace quorlin::legacy_interval {
 
 namespace {
 
-// The node simplified and the expression an unresolved interval names.
-constexpr std::string_view kFormulas[] = {"/node", "/expression"};
+// The node simplified, the expression an unresolved interval names, and the
+// ends of the intervals operated on, which may be symbolic: an end written
+// bare as an integer no double holds is that integer, never the double
+// nearest it.
+constexpr std::string_view kFormulas[] = {
+    "/node",         "/expression",   "/lower",         "/upper",         "/left/lower",       "/left/upper",
+    "/right/lower",  "/right/upper",  "/interval/lower", "/interval/upper", "/value/lower",     "/value/upper",
+    "/values/*/lower", "/values/*/upper",
+};
 
 }  // namespace
 
