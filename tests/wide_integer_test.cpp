@@ -454,3 +454,31 @@ TEST(WideIntegers, IntervalRecordEndsAreTheIntegersWritten) {
       "/status");
   EXPECT_NE(difference, R"("INTERVAL_ARITHMETIC_VERIFIED")");
 }
+
+// Where an operation answers with the formula it read, an integer written bare
+// beyond 64 bits is answered as the integer written, never as the double
+// nearest it.
+TEST(WideIntegers, FormulasAnsweredBackKeepTheIntegersWritten) {
+  struct Row {
+    const char* kernel;
+    const char* operation;
+    const char* members;  // "N" stands for the integer
+    const char* pointer;
+  };
+  const Row rows[] = {
+      {"B", "LEGACY_EQUALITY", R"("action":"EXTRACT","candidates":[{"cost":1,"expression":N,"expression_id":"e"}])", ""},
+      {"D", "PLAN_GENERATION", R"("expression":N)", "/requested_expression"},
+      {"C", "LEGACY_PROBABILITY", R"("action":"EXTRACT_ESTIMATOR","expression":N)", "/expression"},
+      {"C", "BUILD_ERROR_ANALYSIS",
+       R"("output":"y","theory_ir":{"outputs":[{"expression":N}]},"implementation_ir":{"outputs":[{"expression":N}]})",
+       "/error_components/0/expression"},
+  };
+  for (const Row& row : rows) {
+    for (const Neighbours& pair : {kWide[0], kWide[2]}) {
+      const std::string answer = quorlin::testing::at(
+          quorlin::testing::kernel_result(row.kernel, row.operation, with(row.members, pair.one)), row.pointer);
+      EXPECT_NE(answer.find(std::string("\"literal_text\":\"") + pair.one + "\""), std::string::npos)
+          << row.operation << ": " << answer;
+    }
+  }
+}
