@@ -472,6 +472,10 @@ TEST(WideIntegers, FormulasAnsweredBackKeepTheIntegersWritten) {
       {"C", "BUILD_ERROR_ANALYSIS",
        R"("output":"y","theory_ir":{"outputs":[{"expression":N}]},"implementation_ir":{"outputs":[{"expression":N}]})",
        "/error_components/0/expression"},
+      {"F", "ASSEMBLE_PROJECT_VERIFICATION", R"("project":{"outputs":[{"formula":N,"output_id":"y","theory":N}]})",
+       "/outputs/0/end_to_end_claim/implementation_expression"},
+      {"F", "ASSEMBLE_PROJECT_VERIFICATION", R"("project":{"outputs":[{"formula":N,"output_id":"y","theory":N}]})",
+       "/outputs/0/end_to_end_claim/theory_expression"},
   };
   for (const Row& row : rows) {
     for (const Neighbours& pair : {kWide[0], kWide[2]}) {
