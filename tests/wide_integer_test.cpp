@@ -332,3 +332,157 @@ TEST(WideIntegers, PatternsMatchOnlyTheIntegerWritten) {
   EXPECT_EQ(match("18446744073709551617", "18446744073709551617"), "true");
   EXPECT_EQ(match("18446744073709551617", R"({"op":"Constant","value":18446744073709551617})"), "true");
 }
+
+// Requests whose members are read as formulas beside the nodes they hold:
+// two different integers written bare or as stated values at a member's top,
+// or in a list of formulas there, are never one, and one integer written
+// alike on both sides still is.
+TEST(WideIntegers, RequestMembersReadAsFormulasKeepTheIntegersWritten) {
+  struct Row {
+    const char* kernel;
+    const char* operation;
+    const char* members;  // "<L>" and "<R>" stand for the two integers as written
+    const char* pointer;
+    const char* alike;  // the answer at `pointer` when both are one integer
+  };
+  const Row rows[] = {
+      {"F", "LEGACY_EXPRESSION", R"("action":"COMPARE_EXACT","left":{"outputs":<L>},"right":{"outputs":<R>})", "/match",
+       "true"},
+      {"F", "LEGACY_EXPRESSION", R"("action":"COMPARE_EXACT","left":{"outputs":[<L>]},"right":{"outputs":[<R>]})",
+       "/match", "true"},
+      {"F", "LEGACY_EXPRESSION",
+       R"("action":"COMPARE_EXACT","left":{"outputs":{"y":<L>}},"right":{"outputs":{"y":<R>}})", "/match", "true"},
+      {"D", "PROVIDER_MATCH",
+       R"("expression":<L>,"pack":{"pack_id":"p","providers":[{"pattern":<R>,"provider_id":"a","relation":"EXACT_EQUALITY"}],"schema_version":"1.0"})",
+       "/0/status", R"("EXACT_MATCH")"},
+      {"D", "PROVIDER_MATCH",
+       R"("expression":<L>,"pack":{"pack_id":"p","providers":[["q",<R>,"SAMPLED_AS"]],"schema_version":"1.0"})",
+       "/0/status", R"("RELATIONAL_MATCH")"},
+      {"D", "LEGACY_KNOWLEDGE",
+       R"("action":"APPLY_ONCE","entry":{"knowledge_id":"k","lhs":<R>,"relation_kind":"EXACT","rhs":{"name":"y","op":"FreeVariable"}},"node":<L>)",
+       "/0", R"({"name":"y","op":"FreeVariable"})"},
+      {"D", "LEGACY_SYNTHESIS", R"("action":"ROUND_TRIP","actual":<L>,"expected":<R>)", "/comparison/match", "true"},
+      {"F", "RECONSTRUCT", R"("request":{"original_theory":<L>,"reconstructed_theory":<R>})", "/status",
+       R"("EXACT")"},
+      {"F", "RECONSTRUCT",
+       R"("request":{"original_theory":<L>,"result_expression":{"name":"t","op":"FreeVariable"},"temporaries":[{"expression":<R>,"name":"t"}]})",
+       "/status", R"("EXACT")"},
+      {"E", "DEBUG_PROJECT",
+       R"("project":{"outputs":[{"formula":{"y":<L>},"output_id":"y","residual":{"theory_expression":{"y":<R>}}}]})",
+       "/first_divergences", "[]"},
+      {"C", "LEGACY_INTERVAL", R"("action":"META","interval":{"lower":<L>,"upper":<R>})", "/singleton", "true"},
+  };
+  for (const Row& row : rows) {
+    for (const Spelling& spelling : {kSpellings[0], kSpellings[2]}) {
+      for (const Neighbours& pair : {kWide[0], kWide[2]}) {
+        const std::string one = with(spelling.pattern, pair.one);
+        const std::string other = with(spelling.pattern, pair.other);
+        const auto answer = [&row](const std::string& left, const std::string& right) {
+          const std::string members =
+              quorlin::testing::replace_all(quorlin::testing::replace_all(row.members, "<L>", left), "<R>", right);
+          return quorlin::testing::at(quorlin::testing::kernel_result(row.kernel, row.operation, members),
+                                      row.pointer);
+        };
+        const std::string label = std::string(row.operation) + " " + row.members + ", " + spelling.name + ": " + one;
+        EXPECT_NE(answer(one, other), row.alike) << label;
+        EXPECT_NE(answer(other, one), row.alike) << label;
+        EXPECT_EQ(answer(one, one), row.alike) << label;
+      }
+    }
+  }
+}
+
+// A bound a component states bare beyond 64 bits is the integer written: the
+// composed bound is never the smaller double nearest it.
+TEST(WideIntegers, ComponentBoundsWrittenBareAreNeverReadSmaller) {
+  for (const char* bound : {"18446744073709551617", "1000000000000000000000000000001"}) {
+    const std::string members =
+        std::string(R"("error_operation":"SUM","components":[{"component_id":"c1","source":"LOCAL","expression":null,)"
+                    R"("metric":"ABSOLUTE","bound":{"status":"KERNEL_VERIFIED","metric":"ABSOLUTE","expression":)") +
+        bound + R"(},"proof_status":"P","origin_id":"o","semantic_cause_id":"a"}])";
+    const std::string as_constant = quorlin::testing::replace_all(
+        members, std::string(R"("expression":)") + bound, std::string(R"("expression":{"op":"Constant","value":)") + bound + "}");
+    const auto upper = [](const std::string& request) {
+      return quorlin::testing::at(quorlin::testing::kernel_result("C", "COMPOSE_ERROR_COMPONENTS", request),
+                                  "/composition/output_bound/upper_bound");
+    };
+    // 10^30 + 1 lies below the double nearest it, 2^64 + 1 above.
+    EXPECT_EQ(upper(members), upper(as_constant)) << bound;
+    EXPECT_EQ(upper(members).find("1.8446744073709552e+19"), std::string::npos) << upper(members);
+    // A component a graph attaches to a path alike.
+    const auto graph = [](const std::string& stated) {
+      return quorlin::testing::result_or_error(
+          "C", "PROPAGATE_ERROR_GRAPH",
+          R"("expression":{"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":2}],"op":"Divide"},)"
+          R"("local_components":{"/args/0":[{"component_id":"a","source":"LOCAL","expression":null,"metric":"ABSOLUTE",)"
+          R"("bound":{"status":"KERNEL_VERIFIED","metric":"ABSOLUTE","expression":)" +
+              stated + R"(},"proof_status":"P","origin_id":"o-a","semantic_cause_id":"ca"}]})");
+    };
+    EXPECT_EQ(graph(bound), graph(std::string(R"({"op":"Constant","value":)") + bound + "}")) << bound;
+  }
+}
+
+// The ends of the intervals INTERVAL operates on are doubles: an end written
+// as an integer no double holds is refused rather than read as another end,
+// so (2^64 + 1) - 2^64 is never enclosed in [0, 0]. An integer a double holds
+// is read as before.
+TEST(WideIntegers, IntervalEndsNoDoubleHoldsAreRefused) {
+  const std::string refusal = quorlin::testing::refused(
+      "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
+      "where only a number is read it would be another number");
+  const auto interval = [](const std::string& left, const std::string& right) {
+    return quorlin::testing::result_or_error(
+        "C", "INTERVAL",
+        R"("left":{"lower":)" + left + R"(,"upper":)" + left + R"(},"operator":"SUBTRACT","right":{"lower":)" + right +
+            R"(,"upper":)" + right + "}");
+  };
+  for (const Neighbours& pair : {kWide[0], kWide[2], kWide[4]}) {
+    EXPECT_EQ(interval(pair.one, pair.other), refusal) << pair.one;
+    EXPECT_EQ(interval(pair.other, pair.one), refusal) << pair.one;
+  }
+  EXPECT_EQ(interval("18446744073709551616", "18446744073709551616"),
+            R"({"interval":{"lower":0.0,"upper":0.0},"status":"ENCLOSED"})");
+}
+
+// An interval record's ends written bare beyond 64 bits are the integers
+// written: (2^64 + 1) - 2^64 is never verified to lie in an interval about 0.
+TEST(WideIntegers, IntervalRecordEndsAreTheIntegersWritten) {
+  const std::string difference = quorlin::testing::at(
+      quorlin::testing::kernel_result("C", "LEGACY_INTERVAL",
+                                      R"("action":"SUB","left":{"lower":18446744073709551617,"upper":18446744073709551617},)"
+                                      R"("right":{"lower":18446744073709551616,"upper":18446744073709551616})"),
+      "/status");
+  EXPECT_NE(difference, R"("INTERVAL_ARITHMETIC_VERIFIED")");
+}
+
+// Where an operation answers with the formula it read, an integer written bare
+// beyond 64 bits is answered as the integer written, never as the double
+// nearest it.
+TEST(WideIntegers, FormulasAnsweredBackKeepTheIntegersWritten) {
+  struct Row {
+    const char* kernel;
+    const char* operation;
+    const char* members;  // "N" stands for the integer
+    const char* pointer;
+  };
+  const Row rows[] = {
+      {"B", "LEGACY_EQUALITY", R"("action":"EXTRACT","candidates":[{"cost":1,"expression":N,"expression_id":"e"}])", ""},
+      {"D", "PLAN_GENERATION", R"("expression":N)", "/requested_expression"},
+      {"C", "LEGACY_PROBABILITY", R"("action":"EXTRACT_ESTIMATOR","expression":N)", "/expression"},
+      {"C", "BUILD_ERROR_ANALYSIS",
+       R"("output":"y","theory_ir":{"outputs":[{"expression":N}]},"implementation_ir":{"outputs":[{"expression":N}]})",
+       "/error_components/0/expression"},
+      {"F", "ASSEMBLE_PROJECT_VERIFICATION", R"("project":{"outputs":[{"formula":N,"output_id":"y","theory":N}]})",
+       "/outputs/0/end_to_end_claim/implementation_expression"},
+      {"F", "ASSEMBLE_PROJECT_VERIFICATION", R"("project":{"outputs":[{"formula":N,"output_id":"y","theory":N}]})",
+       "/outputs/0/end_to_end_claim/theory_expression"},
+  };
+  for (const Row& row : rows) {
+    for (const Neighbours& pair : {kWide[0], kWide[2]}) {
+      const std::string answer = quorlin::testing::at(
+          quorlin::testing::kernel_result(row.kernel, row.operation, with(row.members, pair.one)), row.pointer);
+      EXPECT_NE(answer.find(std::string("\"literal_text\":\"") + pair.one + "\""), std::string::npos)
+          << row.operation << ": " << answer;
+    }
+  }
+}

@@ -5,10 +5,17 @@
 
 namespace quorlin::debugger {
 
+namespace {
+
+// The formula of every output and the theory it is compared with.
+constexpr std::string_view kFormulas[] = {"/project/outputs/*/formula", "/project/outputs/*/residual/theory_expression"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> debugger_kernel_operations() {
   return {
       {'E', "SELECT_MINIMAL_REPRODUCER", &select_minimal_reproducer},
-      {'E', "DEBUG_PROJECT", &debug_project, "project debugger"},
+      {'E', "DEBUG_PROJECT", &debug_project, "project debugger", {}, kFormulas},
   };
 }
 

@@ -100,8 +100,20 @@ json::Value assemble_project_verification(const json::Value& request) {
   return project;
 }
 
+namespace {
+
+// The formula of every output and the theory it implements.
+constexpr std::string_view kFormulas[] = {
+    "/project/outputs/*/formula",
+    "/project/outputs/*/theory",
+    "/project/outputs/*/residual/theory_expression",
+};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> end_to_end_kernel_operations() {
-  return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification, "project verification"}};
+  return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification, "project verification", {},
+           kFormulas}};
 }
 
 }  // namespace quorlin::end_to_end

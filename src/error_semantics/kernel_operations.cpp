@@ -55,12 +55,31 @@ json::Value propagate_error_graph_operation(const json::Value& request) {
   return to_json(propagate_expression_graph(std::move(graph)));
 }
 
+// The bounds the components state: an integer beyond 64 bits written bare
+// there is the integer written, so it is never read as the smaller double
+// nearest it.
+constexpr std::string_view kComponentBounds[] = {
+    "/components/*/bound/expression",
+    "/components/*/bound/upper_bound",
+    "/components/*/bound/symmetric_bound",
+};
+
+// The expression a graph propagates through, and the bounds of the
+// components attached to its paths.
+constexpr std::string_view kGraphFormulas[] = {
+    "/expression",
+    "/local_components/*/*/bound/expression",
+    "/local_components/*/*/bound/upper_bound",
+    "/local_components/*/*/bound/symmetric_bound",
+};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition"},
+  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
+           kComponentBounds},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation"}};
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas}};
 }
 
 }  // namespace quorlin::error_semantics

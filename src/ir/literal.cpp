@@ -185,10 +185,12 @@ bool holds_number_only(std::string_view key) { return key == member::width || ke
 enum class Place { Data, Formula, NumberOnly, Recorded };
 
 // What reads a text: its layout, and the values of a request read as
-// formulas and those recorded as given, found in it once it is read.
+// formulas, as numbers only and recorded as given, found in it once it is
+// read.
 struct Reading {
   const json::TextLayout& layout;
   std::vector<const json::Value*> formulas;
+  std::vector<const json::Value*> numbers;
   std::vector<const json::Value*> recorded;
 
   // Where a value stands that would stand at `place` but for the request's
@@ -198,6 +200,7 @@ struct Reading {
       return std::find(values.begin(), values.end(), &value) != values.end();
     };
     if (place == Place::Recorded || named(recorded)) return Place::Recorded;
+    if (named(numbers)) return Place::NumberOnly;
     return named(formulas) ? Place::Formula : place;
   }
 };
@@ -394,21 +397,38 @@ void check_literal_texts(const json::Value& value) {
 
 namespace {
 
+// The values a member pointer names inside `value`: a JSON pointer whose
+// token "*" stands for each element of a list and each member of an object
+// there, so that "/providers/*/pattern" names the pattern of every provider.
+void find_each(const json::Value& value, std::string_view pointer, std::vector<const json::Value*>& found) {
+  constexpr std::string_view kEach = "/*";
+  std::size_t each = pointer.find(kEach);
+  while (each != std::string_view::npos && each + kEach.size() < pointer.size() && pointer[each + kEach.size()] != '/') {
+    each = pointer.find(kEach, each + 1);
+  }
+  if (each == std::string_view::npos) {
+    if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
+    return;
+  }
+  const json::Value* parent = json::find_pointer(value, pointer.substr(0, each));
+  if (parent == nullptr) return;
+  const std::string_view rest = pointer.substr(each + kEach.size());
+  if (const json::Array* elements = parent->if_array()) {
+    for (const json::Value& element : *elements) find_each(element, rest, found);
+  } else if (const json::Object* object = parent->if_object()) {
+    for (const json::Member& member : *object) find_each(member.value, rest, found);
+  }
+}
+
 // Keeps the integer texts of a value read with its layout whose top stands
 // at `place`: a formula's top may be a bare number, a request's members are
 // data however they are named.
 void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
                                  const RequestMembers& members) {
-  Reading reading{layout, {}, {}};
-  {
-    const auto find_all = [&value](std::span<const std::string_view> pointers, std::vector<const json::Value*>& found) {
-      for (std::string_view pointer : pointers) {
-        if (const json::Value* named = json::find_pointer(value, pointer)) found.push_back(named);
-      }
-    };
-    find_all(members.formulas, reading.formulas);
-    find_all(members.recorded, reading.recorded);
-  }
+  Reading reading{layout, {}, {}, {}};
+  for (std::string_view pointer : members.formulas) find_each(value, pointer, reading.formulas);
+  for (std::string_view pointer : members.numbers) find_each(value, pointer, reading.numbers);
+  for (std::string_view pointer : members.recorded) find_each(value, pointer, reading.recorded);
   json::Object* request = place == Place::Data ? value.if_object() : nullptr;
   if (request == nullptr) {
     keep_integer_texts(value, reading, 0, place);
@@ -421,6 +441,9 @@ void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& lay
     const Place member_place = reading.place_of(member.value, place);
     keep_integer_texts(member.value, reading, child, member_place);
     if (member_place == Place::Formula) keep_operand_text(member.value, layout, child);
+    if (member_place == Place::NumberOnly && integer_beyond_double(member.value, layout, child)) {
+      throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
+    }
   }
 }
 

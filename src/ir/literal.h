@@ -97,11 +97,15 @@ inline constexpr std::string_view kIntegerNotKept =
 json::Value parse_keeping_integer_texts(std::string_view text);
 
 // Members of a request, as JSON pointers into the request read: those an
-// operation reads as formulas, and those it records as given rather than
-// reads as formulas.
+// operation reads as formulas, those it reads as numbers only (an integer
+// beyond 64 bits that no double holds is refused there with
+// InvalidSemanticDocument kIntegerNotKept, as where a formula holds a number
+// only), and those it records as given rather than reads as formulas. A token "*" stands for each element of a list and each
+// member of an object where it stands ("/providers/*/pattern").
 struct RequestMembers {
   std::span<const std::string_view> formulas;
   std::span<const std::string_view> recorded;
+  std::span<const std::string_view> numbers = {};
 };
 using RequestMembersOf = RequestMembers (*)(const json::Value& request);
 

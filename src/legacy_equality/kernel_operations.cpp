@@ -4,8 +4,15 @@
 
 namespace quorlin::legacy_equality {
 
+namespace {
+
+// The expression of every candidate extracted.
+constexpr std::string_view kFormulas[] = {"/candidates/*/expression"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> legacy_equality_kernel_operations() {
-  return {{'B', "LEGACY_EQUALITY", &legacy_equality_operation}};
+  return {{'B', "LEGACY_EQUALITY", &legacy_equality_operation, {}, {}, kFormulas}};
 }
 
 }  // namespace quorlin::legacy_equality

@@ -4,8 +4,15 @@
 
 namespace quorlin::legacy_probability {
 
+namespace {
+
+// The expression an estimator is read from.
+constexpr std::string_view kFormulas[] = {"/expression"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> legacy_probability_kernel_operations() {
-  return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation, "probability"}};
+  return {{'C', "LEGACY_PROBABILITY", &legacy_probability_operation, "probability", {}, kFormulas}};
 }
 
 }  // namespace quorlin::legacy_probability

@@ -31,10 +31,14 @@ struct KernelOperation {
   // formulas, as JSON pointers into the request: the request reader keeps
   // them as it read them, rewriting no node and no number in them.
   std::span<const std::string_view> recorded = {};
-  // The request members the operation reads as formulas, as JSON pointers:
-  // an integer beyond 64 bits written bare at their top is the integer
-  // written, as it is inside a node.
+  // The request members the operation reads as formulas, as JSON pointers
+  // ("*" standing for each element or member): an integer beyond 64 bits
+  // written bare at their top is the integer written, as it is inside a node.
   std::span<const std::string_view> formulas = {};
+  // The request members the operation reads as numbers only, as JSON
+  // pointers: an integer beyond 64 bits that no double holds is refused there
+  // rather than read as another number.
+  std::span<const std::string_view> numbers = {};
 };
 
 // The refusal of a request a handler cannot answer: an InvalidSemanticDocument

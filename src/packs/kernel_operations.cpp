@@ -51,12 +51,22 @@ json::Value scientific_foundation_operation(const json::Value& request) {
   operation::refuse(kUnsupportedFoundationAction, action, QuorlinError::invalid_pack);
 }
 
+// The expression matched and the patterns it is matched against, in either
+// form of a provider (a record or a list whose second element is the pattern).
+constexpr std::string_view kMatchFormulas[] = {"/expression", "/pack/providers/*/pattern", "/pack/providers/*/1"};
+
+// The formulas a foundation pack states.
+constexpr std::string_view kFoundationFormulas[] = {
+    "/pack/definitions/*/expression", "/pack/definitions/*/expansion",  "/pack/theorems/*/lhs",
+    "/pack/theorems/*/rhs",           "/pack/realizations/*/target", "/pack/realizations/*/implementation",
+};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> packs_kernel_operations() {
   return {
-      {'D', "PROVIDER_MATCH", &provider_match_operation},
-      {'D', "SCIENTIFIC_FOUNDATIONS", &scientific_foundation_operation},
+      {'D', "PROVIDER_MATCH", &provider_match_operation, {}, {}, kMatchFormulas},
+      {'D', "SCIENTIFIC_FOUNDATIONS", &scientific_foundation_operation, {}, {}, kFoundationFormulas},
   };
 }
 

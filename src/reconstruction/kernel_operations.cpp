@@ -12,10 +12,18 @@ json::Value reconstruct_operation(const json::Value& request) {
   return to_json_value(reconstruct(operation::decode<ReconstructionRequest>(member)));
 }
 
+// The theories compared and the expressions inlined into them.
+constexpr std::string_view kFormulas[] = {
+    "/request/original_theory",
+    "/request/reconstructed_theory",
+    "/request/result_expression",
+    "/request/temporaries/*/expression",
+};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> reconstruction_kernel_operations() {
-  return {{'F', "RECONSTRUCT", &reconstruct_operation}};
+  return {{'F', "RECONSTRUCT", &reconstruct_operation, {}, {}, kFormulas}};
 }
 
 }  // namespace quorlin::reconstruction
