@@ -18,21 +18,8 @@ may be shared between threads.
 
 from ._api import Context, Formula, Function, Result, SemanticObject, Status
 from ._library import LibraryNotFoundError, load_library
-from .errors import (
-    ConstraintUnresolvedError,
-    ContextBusyError,
-    ContextClosedError,
-    InvalidArgumentError,
-    InvalidBitVectorOperationError,
-    InvalidJsonError,
-    InvalidPackError,
-    InvalidSemanticDocumentError,
-    NonExactMergeError,
-    PanicContainedError,
-    QuorlinError,
-    UnresolvedError,
-    UnsupportedNativeComponentError,
-)
+from . import errors
+from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
 
 __version__ = "0.1.0"
 
@@ -45,17 +32,5 @@ __all__ = [
     "Status",
     "load_library",
     "LibraryNotFoundError",
-    "QuorlinError",
-    "InvalidArgumentError",
-    "InvalidJsonError",
-    "UnresolvedError",
-    "PanicContainedError",
-    "UnsupportedNativeComponentError",
-    "InvalidSemanticDocumentError",
-    "ConstraintUnresolvedError",
-    "NonExactMergeError",
-    "InvalidBitVectorOperationError",
-    "InvalidPackError",
-    "ContextClosedError",
-    "ContextBusyError",
+    *errors.__all__,
 ]
