@@ -184,6 +184,16 @@ bool holds_number_only(std::string_view key) { return key == member::width || ke
 // members above); or data recorded as given, which is not read at all.
 enum class Place { Data, Formula, NumberOnly, Recorded };
 
+// A bare number standing at `place`: where a node may stand in a formula, an
+// integer beyond 64 bits that no double holds becomes a Constant keeping its
+// text; where a formula or request holds a number only, it is refused.
+void place_number(json::Value& number, const json::TextLayout& layout, std::size_t entry, Place place) {
+  if (place == Place::Formula) keep_operand_text(number, layout, entry);
+  if (place == Place::NumberOnly && integer_beyond_double(number, layout, entry)) {
+    throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
+  }
+}
+
 // What reads a text: its layout, and the values of a request read as
 // formulas, as numbers only and recorded as given, found in it once it is
 // read.
@@ -219,19 +229,13 @@ void keep_integer_texts(json::Value& value, const Reading& reading, std::size_t 
   if (place == Place::Recorded) return;
   const json::TextLayout& layout = reading.layout;
   const json::TextLayout::Entry& at = layout.entries[entry];
-  const auto place_number = [&](json::Value& number, std::size_t number_entry, Place number_place) {
-    if (number_place == Place::Formula) keep_operand_text(number, layout, number_entry);
-    if (number_place == Place::NumberOnly && integer_beyond_double(number, layout, number_entry)) {
-      throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
-    }
-  };
   if (value.is_array()) {
     json::Array& elements = value.as_array();
     for (std::size_t i = 0; i < elements.size(); ++i) {
       const std::size_t child = layout.children[at.first_child + i];
       const Place element_place = reading.place_of(elements[i], place);
       keep_integer_texts(elements[i], reading, child, element_place);
-      place_number(elements[i], child, element_place);
+      place_number(elements[i], layout, child, element_place);
     }
     return;
   }
@@ -258,7 +262,7 @@ void keep_integer_texts(json::Value& value, const Reading& reading, std::size_t 
     }
     member_place = reading.place_of(member.value, member_place);
     keep_integer_texts(member.value, reading, child, member_place);
-    place_number(member.value, child, member_place);
+    place_number(member.value, layout, child, member_place);
   }
   if (!value_entry || !is_constant) return;
   const json::Value& number = *node->find(member::value);
@@ -432,7 +436,7 @@ void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& lay
   json::Object* request = place == Place::Data ? value.if_object() : nullptr;
   if (request == nullptr) {
     keep_integer_texts(value, reading, 0, place);
-    if (place == Place::Formula) keep_operand_text(value, layout, 0);
+    place_number(value, layout, 0, place);
     return;
   }
   std::size_t position = 0;
@@ -440,10 +444,7 @@ void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& lay
     const std::size_t child = layout.children[layout.entries[0].first_child + position++];
     const Place member_place = reading.place_of(member.value, place);
     keep_integer_texts(member.value, reading, child, member_place);
-    if (member_place == Place::Formula) keep_operand_text(member.value, layout, child);
-    if (member_place == Place::NumberOnly && integer_beyond_double(member.value, layout, child)) {
-      throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
-    }
+    place_number(member.value, layout, child, member_place);
   }
 }
 
