@@ -486,6 +486,14 @@ const ContentRow kContentRows[] = {
     {"API keys", R"({"a":"sk-proj-%S%","b":"sk_live_%S%","c":"rk_live_%S%"})",
      {R"({"a":"<redacted>","b":"<redacted>","c":"<redacted>"})"}},
     {"Google key", R"({"maps":"key AIza%S% here"})", {R"({"maps":"key <redacted> here"})"}, kGoogleKeySecrets},
+    {"Oracle JDBC URLs",
+     R"({"SPRING_DATASOURCE_URL":"jdbc:oracle:thin:app/%S%@db.example.com:1521/ORCLPDB1",)"
+     R"("url":"jdbc:oracle:thin:app/%S%@//db.example.com:1521/ORCLPDB1"})",
+     {R"("SPRING_DATASOURCE_URL":"jdbc:oracle:thin:app/<redacted>@db.example.com:1521/ORCLPDB1")",
+      R"("url":"jdbc:oracle:thin:app/<redacted>@//db.example.com:1521/ORCLPDB1")"}},
+    {"vendor keys in logs",
+     R"x({"log":"Ready! Your webhook signing secret is whsec_%S% (^C to quit)","stripe":"sk_test_%S%","restricted":"rk_test_%S%"})x",
+     {R"x({"log":"Ready! Your webhook signing secret is <redacted> (^C to quit)","restricted":"<redacted>","stripe":"<redacted>"})x"}},
     {"JSON held in a string",
      R"({"VCAP_SERVICES":"{\"db\":[{\"credentials\":{\"uri\":\"postgres://app:%S%@db:5432/main\"},\"name\":\"main\"}]}"})",
      {R"({"VCAP_SERVICES":"{\"db\":[{\"credentials\":\"<redacted>\",\"name\":\"main\"}]}"})"}},
@@ -688,7 +696,14 @@ struct EverydayShape {
   const char* label;
   const char* text;
   const char* shown;
+  std::vector<std::string> secrets = {};  // kContentSecrets when empty
 };
+
+const std::vector<std::string> kSendGridSecrets = {"u8jzPde0IgxLd6GncfBAep.fJBd0Kh8oOOL8dKLzdocJ2isAjIhKtJ0RlgLKOmxgJT",
+                                                   "eKdNnFRIBXuDL7DxtpYlSX.pfKtHF4vUCsMehGAkWvj7FAc9QeWJKY40uvSwMFLZDe",
+                                                   "1f8rESQedUStPKR0CsTy4Q.wb8DwkNhFdnXsiVpzz63FfkCzJr4i0B3JrTAwR4y9oj"};
+const std::vector<std::string> kDatabricksSecrets = {"254770f58904dba41ecccc3fc1626e53", "a13043b026c48bbf33feff9243a8f506",
+                                                     "b40928b5b7a767c76fb008f86bebb273"};
 
 const EverydayShape kEverydayShapes[] = {
     // Assignments through a subscript, a call or a method, the name quoted.
@@ -751,6 +766,70 @@ const EverydayShape kEverydayShapes[] = {
     {"pgpass text", "# ~/.pgpass\ndb:5432:*:app:%S%\n", "# ~/.pgpass\ndb:5432:*:app:<redacted>\n"},
     {"Oracle connect", "sqlplus %Q%app/%S%@//db.example.com:1521/ORCL%Q%", "sqlplus %Q%app/<redacted>@//db.example.com:1521/ORCL%Q%"},
     {"Oracle connect without slashes", "sqlplus app/%S%@db:1521/ORCL", "sqlplus app/<redacted>@db:1521/ORCL"},
+    // Oracle's JDBC URLs, whose user and password follow the driver's prefix,
+    // with every connect Oracle reads.
+    {"Oracle JDBC thin URL", "url=%Q%jdbc:oracle:thin:app/%S%@db.example.com:1521/ORCLPDB1%Q%",
+     "url=%Q%jdbc:oracle:thin:app/<redacted>@db.example.com:1521/ORCLPDB1%Q%"},
+    {"Oracle JDBC thin URL with slashes", "%Q%jdbc:oracle:thin:app/%S%@//db.example.com:1521/ORCLPDB1%Q% (pool 4)",
+     "%Q%jdbc:oracle:thin:app/<redacted>@//db.example.com:1521/ORCLPDB1%Q% (pool 4)"},
+    {"Oracle JDBC OCI URL with a TNS alias", "java -Ddb=%Q%jdbc:oracle:oci:app/%S%@ORCL%Q% -jar app.jar",
+     "java -Ddb=%Q%jdbc:oracle:oci:app/<redacted>@ORCL%Q% -jar app.jar"},
+    {"Oracle JDBC URL with a SID", "JDBC:ORACLE:THIN:scott/%S%@db:1521:ORCL", "JDBC:ORACLE:THIN:scott/<redacted>@db:1521:ORCL"},
+    {"Oracle JDBC URL with a quoted password", "jdbc:oracle:thin:app/\"%S%\"@db:1521/X",
+     "jdbc:oracle:thin:app/\"<redacted>\"@db:1521/X"},
+    {"Oracle login after sqlplus", "sqlplus -s %Q%app/%S%@ORCL%Q% @deploy.sql", "sqlplus -s %Q%app/<redacted>@ORCL%Q% @deploy.sql"},
+    {"Oracle Data Pump login", "expdp app/%S% directory=dp dumpfile=x.dmp", "expdp app/<redacted> directory=dp dumpfile=x.dmp"},
+    // Vendor key formats, as whole words in free text.
+    {"Stripe test keys", "STRIPE=%Q%sk_test_%S%%Q% RESTRICTED=%Q%rk_test_%S%%Q%",
+     "STRIPE=%Q%<redacted>%Q% RESTRICTED=%Q%<redacted>%Q%"},
+    {"Stripe webhook signing secret", "Ready! Your webhook signing secret is %Q%whsec_%S%%Q% (^C to quit)",
+     "Ready! Your webhook signing secret is %Q%<redacted>%Q% (^C to quit)"},
+    {"SendGrid key", "mail via %Q%SG.%S%%Q% from ci", "mail via %Q%<redacted>%Q% from ci", kSendGridSecrets},
+    {"Databricks token", "databricks token %Q%dapi%S%%Q% for job 42", "databricks token %Q%<redacted>%Q% for job 42",
+     kDatabricksSecrets},
+    // Capability URLs: the secret in the path or the query, the host and the
+    // rest of the line shown; a webhook's URL written without its scheme.
+    {"Teams incoming webhook",
+     "curl -d @card.json %Q%https://contoso.webhook.office.com/webhookb2/0f3a9c1e-2b4d-4e6f-8a7b-9c0d1e2f3a4b@"
+     "72f988bf-86f1-41af-91ab-2d7cd011db47/IncomingWebhook/%S%/5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9/V2%S%%Q% -s",
+     "curl -d @card.json %Q%https://contoso.webhook.office.com/webhookb2/0f3a9c1e-2b4d-4e6f-8a7b-9c0d1e2f3a4b@"
+     "72f988bf-86f1-41af-91ab-2d7cd011db47/IncomingWebhook/<redacted>%Q% -s"},
+    {"Office 365 connector webhook",
+     "%Q%https://outlook.office.com/webhook/0f3a9c1e-2b4d@72f988bf-86f1/IncomingWebhook/%S%/5e6f7a8b-9c0d%Q%",
+     "%Q%https://outlook.office.com/webhook/0f3a9c1e-2b4d@72f988bf-86f1/IncomingWebhook/<redacted>%Q%"},
+    {"Mattermost webhook", "curl -X POST %Q%https://chat.example.com/hooks/%S%%Q% -d @msg.json",
+     "curl -X POST %Q%https://chat.example.com/hooks/<redacted>%Q% -d @msg.json"},
+    {"Azure Functions key", "GET %Q%https://app.azurewebsites.net/api/Report?code=%S%==&name=x%Q% 200",
+     "GET %Q%https://app.azurewebsites.net/api/Report?code=<redacted>&name=x%Q% 200"},
+    {"Firebase auth parameter", "curl %Q%https://proj.firebaseio.com/users.json?print=pretty&auth=%S%%Q%",
+     "curl %Q%https://proj.firebaseio.com/users.json?print=pretty&auth=<redacted>%Q%"},
+    {"Slack webhook without its scheme", "curl -X POST -d @msg.json %Q%hooks.slack.com/services/T0123ABCD/B0456EFGH/%S%%Q%\nexit 0",
+     "curl -X POST -d @msg.json %Q%hooks.slack.com/services/T0123ABCD/B0456EFGH/<redacted>%Q%\nexit 0"},
+    {"Discord webhook without its scheme", "post to %Q%ptb.discord.com/api/webhooks/123456789012345678/%S%%Q% now",
+     "post to %Q%ptb.discord.com/api/webhooks/123456789012345678/<redacted>%Q% now"},
+    {"Teams webhook without its scheme", "%Q%contoso.webhook.office.com/webhookb2/0f3a@72f9/IncomingWebhook/%S%%Q%",
+     "%Q%contoso.webhook.office.com/webhookb2/0f3a@72f9/IncomingWebhook/<redacted>%Q%"},
+    // SQL that sets a password, as init scripts and migrations write it.
+    {"ALTER USER WITH PASSWORD", "ALTER USER app WITH PASSWORD '%S%';\nGRANT ALL ON DATABASE main TO app;",
+     "ALTER USER app WITH PASSWORD '<redacted>';\nGRANT ALL ON DATABASE main TO app;"},
+    {"CREATE USER IDENTIFIED BY", "CREATE USER 'app'@'%' IDENTIFIED BY '%S%';", "CREATE USER 'app'@'%' IDENTIFIED BY '<redacted>';"},
+    {"CREATE ROLE over lines", "CREATE ROLE app\n  WITH LOGIN ENCRYPTED PASSWORD '%S%'\n  VALID UNTIL 'infinity';",
+     "CREATE ROLE app\n  WITH LOGIN ENCRYPTED PASSWORD '<redacted>'\n  VALID UNTIL 'infinity';"},
+    {"SET PASSWORD FOR", "SET PASSWORD FOR 'app'@'localhost' = '%S%'; FLUSH PRIVILEGES;",
+     "SET PASSWORD FOR 'app'@'localhost' = '<redacted>'; FLUSH PRIVILEGES;"},
+    {"lower-case keywords and double quotes", "alter user app identified by \"%S%\"; select 1;",
+     "alter user app identified by \"<redacted>\"; select 1;"},
+    {"escape string literal", "ALTER ROLE app PASSWORD E'%S%' VALID UNTIL 'infinity';",
+     "ALTER ROLE app PASSWORD E'<redacted>' VALID UNTIL 'infinity';"},
+    {"Oracle unquoted password", "CREATE USER app IDENTIFIED BY %S% DEFAULT TABLESPACE users;",
+     "CREATE USER app IDENTIFIED BY <redacted> DEFAULT TABLESPACE users;"},
+    {"MySQL plugin and current password",
+     "CREATE OR REPLACE USER app IDENTIFIED WITH caching_sha2_password BY '%S%';\n"
+     "ALTER USER app IDENTIFIED BY '%S%' REPLACE '%S%';",
+     "CREATE OR REPLACE USER app IDENTIFIED WITH caching_sha2_password BY '<redacted>';\n"
+     "ALTER USER app IDENTIFIED BY '<redacted>' REPLACE '<redacted>';"},
+    {"SQL in a command line", "psql -c \"ALTER USER app PASSWORD '%S%'\" && echo done",
+     "psql -c \"ALTER USER app PASSWORD '<redacted>'\" && echo done"},
 };
 
 std::string in_quoting(std::string text, const std::string& quote) {
@@ -764,22 +843,23 @@ std::string in_quoting(std::string text, const std::string& quote) {
 // same whatever the secrets, and a bundle's digest is that of its text.
 TEST(CredentialRedaction, EverydayShapesAreHiddenInEveryQuotingOnEveryRoad) {
   for (const EverydayShape& shape : kEverydayShapes) {
+    const std::vector<std::string>& secrets = shape.secrets.empty() ? kContentSecrets : shape.secrets;
     for (const std::string quote : {"\"", "'", ""}) {
       const std::string text = in_quoting(shape.text, quote);
       for (const std::string name : {"v", "API_TOKEN"}) {
         const std::string environment = "{" + json::quote(name) + ":" + json::quote(text) + "}";
         for (const Placement& road : kEnvironmentRoads) {
           const std::string label = std::string(shape.label) + " quoted [" + quote + "] under " + name + " on the " + road.label;
-          const std::string answer = content_answer(road, environment, kContentSecrets[0], kContentSecrets[1]);
+          const std::string answer = content_answer(road, environment, secrets[0], secrets[1]);
           ASSERT_FALSE(answer.empty()) << label;
-          for (const std::string& secret : {kContentSecrets[0], kContentSecrets[1]}) {
+          for (const std::string& secret : {secrets[0], secrets[1]}) {
             for (const std::string& spelling : spellings_of(secret)) {
               EXPECT_FALSE(holds(answer, spelling)) << label << ": " << spelling << "\n" << answer;
             }
           }
           const std::string shown = name == "v" ? json::quote(in_quoting(shape.shown, quote)) : R"("<redacted>")";
           EXPECT_TRUE(holds(answer, shown)) << label << ": " << shown << "\n" << answer;
-          EXPECT_EQ(content_answer(road, environment, kContentSecrets[2], kContentSecrets[1]), answer) << label;
+          EXPECT_EQ(content_answer(road, environment, secrets[2], secrets[1]), answer) << label;
           expect_sealed_as_written(road, answer, label);
         }
       }
@@ -806,6 +886,25 @@ const char* const kEverydayControls[] = {
     R"x({"argparse":"parser.add_argument(\"--api-key\", \"-k\", type=str, help=\"the key\")",)x"
     R"x("click":"click.option('--password', prompt=True, hide_input=True)","get":"os.environ.get(\"API_KEY\", None)",)x"
     R"x("putenv":"os.putenv(\"API_KEY\", api_key)","prose":"use --api-key and --token flags"})x",
+    // Near the key formats: a publishable key, prefixes without a body, and
+    // words that only begin with one.
+    R"({"stripe":"pk_live_51Hx7qPz2LmW9vKc4RtY8bNf3Jd pk_test_51Hx7qPz2LmW9vKc4RtY8bNf3Jd","short":"sk_test_123 whsec_abc dapi12ab",)"
+    R"("words":"desk_test_results SG.Ltd SG.short.key dapi_version","hex":"dapi-4f1d9c2e7b3a6f0c8d5e9a1b2c3d4e5f"})",
+    // Near the capability URLs: short or plain codes and auth words, hooks
+    // that are no token, a query code under another name, Oracle URLs
+    // without a user, and a Slack address without its webhook path.
+    R"({"urls":"https://example.com/r?code=404&auth=basic https://example.com/cb?code=en-US&state=xyz",)"
+    R"("hooks":"https://git.example.com/hooks/post-receive https://api.github.com/repos/o/r/hooks/123456789",)"
+    R"("country":"https://shop.example.com/?country_code=US&promo_code=SPRING2024SALEFORALLUSERS",)"
+    R"("oracle":"jdbc:oracle:thin:@//db.example.com:1521/ORCLPDB1 jdbc:oracle:thin:@db:1521:ORCL",)"
+    R"("sqlplus":"sqlplus / as sysdba\nsqlplus -s /nolog @run.sql\nsqlplus app",)"
+    R"("slack":"see hooks.slack.com/ and discord.com/api/webhooks/ for details"})",
+    // Near SQL that sets a password: no literal, a bound parameter, a random
+    // password, an external user, and statements that set none.
+    R"({"sql":"ALTER USER app PASSWORD NULL; CREATE USER app IDENTIFIED BY :pw; CREATE USER x IDENTIFIED EXTERNALLY;",)"
+    R"("mysql":"CREATE USER app IDENTIFIED BY RANDOM PASSWORD; ALTER ROLE app VALID UNTIL 'infinity';",)"
+    R"("grant":"GRANT SELECT ON docs TO app; CREATE TABLE users (password_hash TEXT);",)"
+    R"("prose":"Create a user, then set a password for it in the console.","bind":"ALTER USER app WITH PASSWORD $1"})",
 };
 
 TEST(CredentialRedaction, EverydayControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kEverydayControls); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_formats.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration {
@@ -38,23 +39,6 @@ constexpr std::string_view kMemberValueEnds = ",)]}";
 // The longest name a member is read with, so that the search back
 // for its opening quote costs a bounded time.
 constexpr std::size_t kLongestName = 256;
-// Query parameters that carry a request's signature, which grants what the
-// credential that made it grants (presigned and shared-access URLs).
-// The last is the longest.
-constexpr std::string_view kQuerySignatures[] = {"sig", "signature", "x-amz-signature", "x-goog-signature"};
-// netrc text: the words that open an entry ("machine", or "default" and then
-// "login"), and those after which its password stands.
-constexpr std::string_view kNetrcMachine = "machine";
-constexpr std::string_view kNetrcDefault = "default";
-constexpr std::string_view kNetrcLogin = "login";
-constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"};
-// A user with no password that is this long, of letters, digits, "-" and
-// "_", both letters and digits among them, is a token, not a person's name.
-constexpr std::size_t kShortestTokenUser = 20;
-// Passwords that stand beside a token written as a URL's user, which is then
-// the credential (https://TOKEN:x-oauth-basic@github.com/...), in ASCII lower
-// case; an empty password (https://TOKEN:@host/...) counts as one too.
-constexpr std::string_view kPlaceholderPasswords[] = {"x-oauth-basic", "x-oauth-token"};
 // What ends a segment of a URL's path besides "/", "?" and "#".
 constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
 // Words after a credential flag that continue a sentence rather than give the
@@ -62,27 +46,9 @@ constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
 constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
                                             "for",  "the",  "a",       "an",   "in",    "of",     "as",
                                             "if",   "when", "instead", "flag", "flags", "option", "options"};
-// The sources a name service switch reads a database from (nsswitch.conf:
-// "passwd: files systemd" names where accounts are looked up, no password).
-constexpr std::string_view kNameServiceSources[] = {"files", "systemd", "sss", "ldap", "nis", "nisplus", "db",
-                                                    "compat", "winbind", "dns", "mymachines", "myhostname",
-                                                    "resolve", "altfiles", "cache", "hesiod", "[notfound=return]",
-                                                    "[success=merge]", "[!unavail=return]"};
-constexpr std::string_view kNameServiceDatabase = "passwd";
-// Flags whose value is a secret though their names hold no credential's
-// word: redis-server's (a compose file's command: redis-server --requirepass
-// S).
-constexpr std::string_view kSecretValueFlags[] = {"--requirepass", "--masterauth"};
-// Flags after which NAME=VALUE,NAME=VALUE lists part their items at ","
-// (helm --set a.password=S,b=c).
-constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", "--set-literal", "--set-json"};
 // The longest run of lines a YAML name/value record is read over for its
 // value after its name.
 constexpr std::size_t kLongestYamlRecord = 32;
-// A .pgpass line host:port:database:user:password, read in a text that
-// names the file.
-constexpr std::string_view kPgpass = "pgpass";
-constexpr std::size_t kPgpassFields = 5;
 
 bool is_space(char c) { return c != '\0' && kWhitespace.find(c) != std::string_view::npos; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
@@ -95,6 +61,21 @@ bool is_token_character(char c) { return is_alphanumeric(c) || c == '-' || c == 
 bool is_word_character(char c) { return is_alphanumeric(c) || c == '_'; }
 bool is_capital_or_digit(char c) { return (c >= 'A' && c <= 'Z') || is_digit(c); }
 bool is_slack_character(char c) { return is_alphanumeric(c) || c == '-'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_base64_character(char c) { return is_token_character(c) || c == '+' || c == '/' || c == '='; }
+
+bool in_alphabet(TokenAlphabet alphabet, char c) {
+  switch (alphabet) {
+    case TokenAlphabet::CapitalsAndDigits: return is_capital_or_digit(c);
+    case TokenAlphabet::LettersAndDigits: return is_alphanumeric(c);
+    case TokenAlphabet::WordCharacters: return is_word_character(c);
+    case TokenAlphabet::TokenCharacters: return is_token_character(c);
+    case TokenAlphabet::SlackCharacters: return is_slack_character(c);
+    case TokenAlphabet::HexDigits: return is_hex_digit(c);
+    case TokenAlphabet::Base64: return is_base64_character(c);
+  }
+  return false;
+}
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 bool is_one_of(char c, std::string_view set) { return c != '\0' && set.find(c) != std::string_view::npos; }
@@ -107,37 +88,11 @@ std::size_t run_end(std::string_view text, std::size_t from, Predicate belongs) 
 }
 
 bool looks_like_token_user(std::string_view user) {
-  return user.size() >= kShortestTokenUser && std::ranges::all_of(user, is_token_character) &&
+  return user.size() >= kShortestToken && std::ranges::all_of(user, is_token_character) &&
          std::ranges::any_of(user, is_letter) && std::ranges::any_of(user, is_digit);
 }
 
 bool is_port(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_digit); }
-
-// URLs whose path holds a secret, by their host (or any host, when empty)
-// and the path that leads to it: after `path` and `shown_segments` segments,
-// the secret runs to the end of the path (`whole_rest`) or is one segment; a
-// segment `token_like` only when it looks like a token (letters and digits,
-// 20 or more), as path segments of other sites read alike.
-struct UrlPathSecret {
-  std::string_view host;
-  std::string_view path;
-  std::size_t shown_segments;
-  bool whole_rest;
-  bool token_like;
-};
-
-constexpr UrlPathSecret kUrlPathSecrets[] = {
-    // Slack incoming webhooks: /services/T.../B.../SECRET.
-    {"hooks.slack.com", "/services/", 2, true, false},
-    // Discord webhooks: /api/webhooks/ID/TOKEN.
-    {"discord.com", "/api/webhooks/", 1, true, false},
-    {"discordapp.com", "/api/webhooks/", 1, true, false},
-    // Telegram bots: /bot<id>:<token>/method, /file/bot<id>:<token>/path.
-    {"api.telegram.org", "/bot", 0, false, false},
-    {"api.telegram.org", "/file/bot", 0, false, false},
-    // conda channels behind a token: /t/<token>/channel.
-    {"", "/t/", 0, false, true},
-};
 
 // Whether `host` is `name` or a host under it.
 bool is_host(std::string_view host, std::string_view name) {
@@ -168,6 +123,33 @@ void add_url_path_spans(std::string_view stretch, std::size_t start, std::vector
     const std::size_t offset = start + authority_end;
     spans.push_back({offset + at, offset + end});
     return;
+  }
+}
+
+// The URLs of kUrlPathSecrets rows with a host written without their scheme
+// (hooks.slack.com/services/T.../B.../SECRET in a command line), read as
+// with it: the host (or a host under it) right before a "/", from where host
+// characters begin to whitespace. A URL whose secret was hidden is passed
+// over, so each character is read a bounded number of times.
+void add_schemeless_url_path_spans(std::string_view text, std::vector<Span>& spans) {
+  const auto is_host_character = [](char c) { return is_alphanumeric(c) || c == '.' || c == '-'; };
+  std::string_view previous_host;
+  for (const UrlPathSecret& shape : kUrlPathSecrets) {
+    if (shape.host.empty() || shape.host == previous_host) continue;
+    previous_host = shape.host;
+    std::size_t covered = 0;
+    std::size_t whitespace = 0;  // the first whitespace at or after the last host read
+    for (std::size_t found = text.find(shape.host); found != std::string_view::npos;
+         found = text.find(shape.host, found + 1)) {
+      const std::size_t host_end = found + shape.host.size();
+      if (found < covered || host_end >= text.size() || text[host_end] != '/') continue;
+      std::size_t start = found;
+      while (start > 0 && is_host_character(text[start - 1])) --start;
+      if (whitespace < host_end) whitespace = std::min(text.find_first_of(kWhitespace, host_end), text.size());
+      const std::size_t hidden = spans.size();
+      add_url_path_spans(text.substr(start, whitespace - start), start, spans);
+      if (spans.size() > hidden) covered = spans.back().end;
+    }
   }
 }
 
@@ -209,6 +191,7 @@ void add_url_spans(std::string_view text, std::vector<Span>& spans) {
     const std::string_view user = stretch.substr(0, user_at);
     if (looks_like_token_user(user)) spans.push_back({start, start + user_at});
   }
+  add_schemeless_url_path_spans(text, spans);
 }
 
 // Where the quoted stretch that opens at `open` closes: at the next quote of
@@ -331,17 +314,44 @@ bool is_cmdlet(std::string_view value) {
   return capitalized(verb) && capitalized(noun);
 }
 
-bool is_query_signature(std::string_view name) {
-  return name.size() <= kQuerySignatures[3].size() &&
-         std::ranges::find(kQuerySignatures, text::ascii_lowercase(name)) != std::end(kQuerySignatures);
+// The characters of a token given as a query parameter: base64's, and
+// percent escapes.
+bool is_query_token_character(char c) { return is_base64_character(c) || c == '%'; }
+
+// Whether a query parameter's value, a run of `is_query_token_character`,
+// looks like a token: kShortestToken or more characters before any "="
+// padding (written or escaped as %3D), both letters and digits among them.
+bool looks_like_query_token(std::string_view value) {
+  constexpr std::string_view kEscapedPadding = "%3d";
+  while (true) {
+    if (value.ends_with('=')) {
+      value.remove_suffix(1);
+    } else if (value.size() >= kEscapedPadding.size() &&
+               text::equal_ignoring_ascii_case(value.substr(value.size() - kEscapedPadding.size()), kEscapedPadding)) {
+      value.remove_suffix(kEscapedPadding.size());
+    } else {
+      break;
+    }
+  }
+  return value.size() >= kShortestToken && std::ranges::any_of(value, is_letter) && std::ranges::any_of(value, is_digit);
+}
+
+// The row of kQueryCredentials that names a query parameter, in any letter
+// case, if any.
+const QueryCredential* query_credential_of(std::string_view name) {
+  for (const QueryCredential& credential : kQueryCredentials) {
+    if (text::equal_ignoring_ascii_case(name, credential.name)) return &credential;
+  }
+  return nullptr;
 }
 
 // NAME=VALUE wherever it stands, NAME = VALUE as configuration files write
 // it, and NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE as
 // Makefiles do. A "=" inside a value already hidden starts no new
 // assignment, so every character is read a bounded number of times; "=="
-// compares. A query parameter that carries a signature counts as a
-// credential in a query string. An item of a comma-parted list given to a
+// compares. A query parameter of kQueryCredentials counts as a credential in
+// a query string, one that is a credential only as a token when its value
+// looks like one. An item of a comma-parted list given to a
 // flag (helm --set) ends at ","; a PowerShell variable assigned a cmdlet's
 // result ($pw = Read-Host -AsSecureString) holds no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
@@ -361,12 +371,19 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     const char stop = name == 0 ? '\0' : text[name - 1];
     const std::string_view named = text.substr(name, name_end - name);
     const bool query = stop == '?' || stop == '&';
-    if (!looks_like_credential(named) && !(query && is_query_signature(named))) continue;
+    const QueryCredential* query_credential = query ? query_credential_of(named) : nullptr;
+    const bool credential = looks_like_credential(named);
+    if (!credential && query_credential == nullptr) continue;
     const bool spaced = name_end < equals;
-    const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
-                                      is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
-                                      in_comma_list(text, name));
+    // A parameter that is a credential only as a token holds no more than
+    // its token's characters, which end before the next parameter.
+    const bool token_only = !credential && query_credential->token_only;
+    const Span value = token_only ? Span{equals + 1, run_end(text, equals + 1, is_query_token_character)}
+                                  : assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
+                                                   is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
+                                                   in_comma_list(text, name));
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
     if (value.end > value.begin) {
       spans.push_back(value);
       covered = value.end;
@@ -639,36 +656,205 @@ void add_pgpass_spans(std::string_view text, std::vector<Span>& spans) {
   }
 }
 
+// The characters of an unquoted SQL identifier, an Oracle user's among them.
+bool is_sql_identifier_character(char c) { return is_word_character(c) || c == '$' || c == '#'; }
+
 // Oracle's user/password@connect: a word user/PASSWORD@//host:port/service or
 // user/PASSWORD@host:port/service, the user letters, digits, "_", "$" or "#"
-// from the word's start, the password up to the last "@" of the word. A
-// path or a package (actions/checkout@v4, team/app@sha256:...) has no
-// "//" nor a host and port after its "@".
-bool is_oracle_user_character(char c) { return is_word_character(c) || c == '$' || c == '#'; }
+// from the word's start, the password up to the last "@" of the word, or a
+// password in double quotes (app/"p@ss"@db:1521/X). A path or a package
+// (actions/checkout@v4, team/app@sha256:...) has no "//" nor a host and port
+// after its "@". After the prefix of an Oracle JDBC URL
+// (`kOracleJdbcPrefixes`, jdbc:oracle:thin:app/PASSWORD@...) the user starts
+// there, and any connect Oracle reads follows the "@".
+
+bool follows_oracle_jdbc_prefix(std::string_view text, std::size_t at) {
+  return std::ranges::any_of(kOracleJdbcPrefixes, [&](std::string_view prefix) {
+    return at >= prefix.size() && text::equal_ignoring_ascii_case(text.substr(at - prefix.size(), prefix.size()), prefix);
+  });
+}
+
+bool is_oracle_host_and_port(std::string_view connect) {
+  if (connect.starts_with("//")) return true;
+  const std::size_t colon = connect.find(':');
+  const std::size_t path = connect.find('/');
+  return colon != std::string_view::npos && colon > 0 &&
+         is_port(connect.substr(colon + 1, path == std::string_view::npos ? path : path - colon - 1));
+}
 
 void add_oracle_spans(std::string_view text, std::vector<Span>& spans) {
+  const auto in_word = [](char c) { return !is_space(c) && !is_quote(c); };
   for (std::size_t at = 0; at < text.size();) {
-    at = run_end(text, at, [](char c) { return !is_oracle_user_character(c); });
-    const bool word_start = at == 0 || is_space(text[at - 1]) || is_quote(text[at - 1]) || text[at - 1] == '=';
-    const std::size_t slash = run_end(text, at, is_oracle_user_character);
+    at = run_end(text, at, [](char c) { return !is_sql_identifier_character(c); });
+    const bool jdbc = follows_oracle_jdbc_prefix(text, at);
+    const bool word_start =
+        jdbc || at == 0 || is_space(text[at - 1]) || is_quote(text[at - 1]) || text[at - 1] == '=';
+    const std::size_t slash = run_end(text, at, is_sql_identifier_character);
     if (!word_start || slash == at || slash >= text.size() || text[slash] != '/') {
       at = slash;
       continue;
     }
-    const std::size_t word_end = run_end(text, slash, [](char c) { return !is_space(c) && !is_quote(c); });
+    if (slash + 1 < text.size() && text[slash + 1] == '"') {
+      const std::size_t close = text.find('"', slash + 2);
+      if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '@') {
+        at = slash + 1;
+        continue;
+      }
+      at = run_end(text, close + 2, in_word);
+      const std::string_view connect = text.substr(close + 2, at - close - 2);
+      if (close > slash + 2 && (jdbc ? !connect.empty() : is_oracle_host_and_port(connect))) {
+        spans.push_back({slash + 2, close});
+      }
+      continue;
+    }
+    const std::size_t word_end = run_end(text, slash, in_word);
     const std::string_view word = text.substr(slash, word_end - slash);
     const std::size_t at_sign = word.rfind('@');
     at = word_end;
     if (at_sign == std::string_view::npos || at_sign <= 1 || word.substr(1, at_sign - 1).find('/') != std::string_view::npos) continue;
     const std::string_view connect = word.substr(at_sign + 1);
-    bool host_and_port = connect.starts_with("//");
-    if (!host_and_port) {
-      const std::size_t colon = connect.find(':');
-      const std::size_t path = connect.find('/');
-      host_and_port = colon != std::string_view::npos && colon > 0 &&
-                      is_port(connect.substr(colon + 1, path == std::string_view::npos ? path : path - colon - 1));
+    if (jdbc ? !connect.empty() : is_oracle_host_and_port(connect)) spans.push_back({slash + 1, slash + at_sign});
+  }
+}
+
+// A token of SQL text, as a statement that sets a password is read: a word
+// (letters, digits and "_", then "$" and "#" too), a quoted literal (N'S' and E'S'
+// included; `text` its contents) or one other character.
+struct SqlToken {
+  enum class Kind { Word, Literal, Symbol, End };
+  Kind kind;
+  Span text;
+  std::size_t end;  // where the next token is read from
+};
+
+// The token of SQL text at or after `at`. A literal closes at its quote past
+// doubled quotes ('it''s') and backslash escapes, or runs to the text's end.
+SqlToken sql_token(std::string_view text, std::size_t at) {
+  at = run_end(text, at, is_space);
+  if (at >= text.size()) return {SqlToken::Kind::End, {at, at}, at};
+  std::size_t open = at;
+  if (is_one_of(text[at], kSqlLiteralPrefixes) && at + 1 < text.size() && text[at + 1] == '\'') ++open;
+  if (is_quote(text[open]) || text[open] == '`') {
+    std::size_t close = closing_quote(text, open);
+    while (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == text[open]) {
+      close = closing_quote(text, close + 1);
     }
-    if (host_and_port) spans.push_back({slash + 1, slash + at_sign});
+    if (close == std::string_view::npos) return {SqlToken::Kind::Literal, {open + 1, text.size()}, text.size()};
+    return {SqlToken::Kind::Literal, {open + 1, close}, close + 1};
+  }
+  if (is_word_character(text[at])) {
+    const std::size_t end = run_end(text, at, is_sql_identifier_character);
+    return {SqlToken::Kind::Word, {at, end}, end};
+  }
+  return {SqlToken::Kind::Symbol, {at, at + 1}, at + 1};
+}
+
+// The word of letters, digits and "_" that starts at or after `at` past
+// whitespace, as [begin, end).
+Span sql_word(std::string_view text, std::size_t at) {
+  const std::size_t begin = run_end(text, at, is_space);
+  return {begin, run_end(text, begin, is_word_character)};
+}
+
+// Whether the word [verb.begin, verb.end) opens a statement of
+// kSqlPasswordStatements: the verb, "or replace" after it, then the object.
+bool opens_sql_password_statement(std::string_view text, Span verb) {
+  const std::string_view verb_word = text.substr(verb.begin, verb.end - verb.begin);
+  if (std::ranges::none_of(kSqlPasswordStatements, [&](const SqlPasswordStatement& statement) {
+        return text::equal_ignoring_ascii_case(verb_word, statement.verb);
+      })) {
+    return false;
+  }
+  Span object = sql_word(text, verb.end);
+  const auto word_of = [&](Span word) { return text.substr(word.begin, word.end - word.begin); };
+  if (text::equal_ignoring_ascii_case(word_of(object), kSqlOrReplace[0])) {
+    const Span replace = sql_word(text, object.end);
+    if (text::equal_ignoring_ascii_case(word_of(replace), kSqlOrReplace[1])) object = sql_word(text, replace.end);
+  }
+  return std::ranges::any_of(kSqlPasswordStatements, [&](const SqlPasswordStatement& statement) {
+    return text::equal_ignoring_ascii_case(verb_word, statement.verb) &&
+           (statement.object.empty() || text::equal_ignoring_ascii_case(word_of(object), statement.object));
+  });
+}
+
+// The password a statement read from `at` gives, to its ";" or the text's
+// end, where the statement ends; as kSqlPasswordStatements says where it
+// stands.
+std::size_t add_sql_statement_spans(std::string_view text, std::size_t at, std::vector<Span>& spans) {
+  // What the next token may be: after PASSWORD a literal, "=" or FOR (whose
+  // user runs to "="); after IDENTIFIED, BY or WITH and a plugin, then BY
+  // or AS; after BY the password; after "PASSWORD (", REPLACE, VALUES or AS a
+  // literal alone.
+  enum class Expect {
+    Nothing, AfterPassword, PasswordFor, PasswordFunction, AfterIdentified, Plugin, AfterPlugin, ByValue, Literal
+  };
+  Expect expect = Expect::Nothing;
+  const auto hide = [&](Span value) {
+    if (value.end > value.begin) spans.push_back(value);
+  };
+  for (SqlToken token = sql_token(text, at); token.kind != SqlToken::Kind::End; token = sql_token(text, token.end)) {
+    const std::string_view word = token.kind == SqlToken::Kind::Word
+                                      ? text.substr(token.text.begin, token.text.end - token.text.begin)
+                                      : std::string_view{};
+    const bool literal = token.kind == SqlToken::Kind::Literal;
+    const auto is = [&](std::string_view keyword) { return text::equal_ignoring_ascii_case(word, keyword); };
+    const auto symbol = [&](char c) { return token.kind == SqlToken::Kind::Symbol && text[token.text.begin] == c; };
+    if (symbol(';')) return token.text.begin;
+    const Expect was = expect;
+    expect = Expect::Nothing;
+    switch (was) {
+      case Expect::AfterPassword:
+        if (symbol('=')) expect = Expect::AfterPassword;
+        else if (is(kSqlFor)) expect = Expect::PasswordFor;
+        else if (is(kSqlPassword)) expect = Expect::PasswordFunction;
+        else if (literal) hide(token.text);
+        break;
+      case Expect::PasswordFor: expect = symbol('=') ? Expect::AfterPassword : Expect::PasswordFor; continue;
+      case Expect::PasswordFunction:
+        if (symbol('(')) expect = Expect::Literal;
+        break;
+      case Expect::AfterIdentified:
+        if (is(kSqlBy)) expect = Expect::ByValue;
+        else if (is(kSqlWith)) expect = Expect::Plugin;
+        break;
+      case Expect::Plugin:
+        if (literal || !word.empty()) expect = Expect::AfterPlugin;
+        break;
+      case Expect::AfterPlugin:
+        if (is(kSqlBy)) expect = Expect::ByValue;
+        else if (is(kSqlAs)) expect = Expect::Literal;
+        break;
+      case Expect::ByValue:
+        if (is(kSqlValues)) expect = Expect::Literal;
+        else if (is(kSqlPassword)) expect = Expect::AfterPassword;
+        else if (literal || (!word.empty() && !is(kSqlRandom))) hide(token.text);
+        break;
+      case Expect::Literal:
+        if (literal) hide(token.text);
+        break;
+      case Expect::Nothing: break;
+    }
+    if (expect != Expect::Nothing || (was != Expect::Nothing && (literal || was == Expect::ByValue))) continue;
+    if (is(kSqlPassword)) expect = Expect::AfterPassword;
+    else if (is(kSqlIdentified)) expect = Expect::AfterIdentified;
+    else if (is(kSqlReplace)) expect = Expect::Literal;
+  }
+  return text.size();
+}
+
+// SQL statements that set a password (kSqlPasswordStatements: ALTER USER app
+// WITH PASSWORD 'S', CREATE USER 'app'@'%' IDENTIFIED BY 'S', SET PASSWORD
+// FOR app = 'S'), keywords in any letter case: the literal, or Oracle's
+// unquoted password, is hidden. A statement is read from its opening words
+// to its ";", each character once.
+void add_sql_password_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (!is_letter(text[at]) || (at > 0 && is_word_character(text[at - 1]))) {
+      ++at;
+      continue;
+    }
+    const Span verb{at, run_end(text, at, is_word_character)};
+    at = opens_sql_password_statement(text, verb) ? add_sql_statement_spans(text, verb.begin, spans) + 1 : verb.end;
   }
 }
 
@@ -731,32 +917,6 @@ bool is_word(std::string_view word, const std::string_view (&words)[N]) {
   return std::ranges::find(words, word) != std::end(words);
 }
 
-// Words that say a secret follows, as commands and configuration files
-// write them: the words of the directive (one or two), then either a name
-// and its value, which is hidden when the name looks like a credential
-// (Dockerfile ENV API_TOKEN S, setx OPENAI_API_KEY "S", aws configure set
-// aws_secret_access_key S), or the secret at once (redis requirepass S), or
-// flags whose value is the secret (gh secret set NAME --body S).
-enum class DirectiveValue { NamedWord, NamedRestOfLine, Word, Flags };
-
-struct SecretDirective {
-  std::string_view first;
-  std::string_view second;  // empty for a directive of one word
-  DirectiveValue value;
-};
-
-constexpr SecretDirective kSecretDirectives[] = {
-    {"ENV", "", DirectiveValue::NamedRestOfLine},
-    {"setx", "", DirectiveValue::NamedWord},
-    {"configure", "set", DirectiveValue::NamedWord},
-    {"config", "set", DirectiveValue::NamedWord},
-    {"requirepass", "", DirectiveValue::Word},
-    {"masterauth", "", DirectiveValue::Word},
-    {"secret", "set", DirectiveValue::Flags},
-};
-// The flags of a Flags directive that take the secret.
-constexpr std::string_view kSecretBodyFlags[] = {"--body", "-b"};
-
 // The directive that `word`, after `previous`, completes, if any.
 const SecretDirective* directive_of(std::string_view previous, std::string_view word) {
   for (const SecretDirective& directive : kSecretDirectives) {
@@ -773,14 +933,28 @@ Span word_value(std::string_view text, std::size_t at, std::size_t end) {
   return is_quote(text[at]) ? quoted_value(text, at) : Span{at, end};
 }
 
+// The password of an Oracle login, the word [at, end) written
+// user/PASSWORD or user/PASSWORD@connect up to a quote, if any: the password
+// runs to the last "@" and holds no "/".
+std::optional<Span> oracle_login_password(std::string_view text, std::size_t at, std::size_t end) {
+  if (is_quote(text[at])) ++at;
+  end = run_end(text.substr(0, end), at, [](char c) { return !is_quote(c); });
+  const std::size_t slash = run_end(text.substr(0, end), at, is_sql_identifier_character);
+  if (slash == at || slash >= end || text[slash] != '/') return std::nullopt;
+  const std::string_view login = text.substr(slash + 1, end - slash - 1);
+  const std::string_view password = login.substr(0, login.rfind('@'));
+  if (password.empty() || password.find('/') != std::string_view::npos) return std::nullopt;
+  return Span{slash + 1, slash + 1 + password.size()};
+}
+
 // The word after a credential flag ("--api-key KEY", "--password 'a b'"),
 // whatever it is but a word that continues a sentence ("--token or ..."), in
 // netrc text (after a word "machine", or "default" then "login") the word
 // after "password" or "passwd" (machine host login bot password S), and the
-// secrets `kSecretDirectives` announce. A directive's reach ends with its
-// line.
+// secrets `kSecretDirectives` announce, an Oracle login the first word after
+// its command's flags. A directive's reach ends with its line.
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
-  enum class Expect { Nothing, Value, Name, NameThenLine, Line };
+  enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login };
   Expect expect = Expect::Nothing;
   bool flag_value = false;  // the value expected follows a credential flag
   bool netrc = false;
@@ -826,6 +1000,9 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       at = std::max(end, value.end);
       previous = {};
       continue;
+    } else if (expect == Expect::Login && !word.starts_with('-')) {
+      expect = Expect::Nothing;
+      if (const std::optional<Span> password = oracle_login_password(text, at, end)) spans.push_back(*password);
     }
     if (is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords)) ||
         (secret_flags && is_word(word, kSecretBodyFlags))) {
@@ -837,6 +1014,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
         case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
         case DirectiveValue::Word: expect = Expect::Value; flag_value = false; break;
         case DirectiveValue::Flags: secret_flags = true; break;
+        case DirectiveValue::OracleLogin: expect = Expect::Login; break;
       }
     }
     netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
@@ -851,8 +1029,6 @@ std::size_t private_key_block_end(std::string_view text, std::size_t at) {
   constexpr std::string_view kBegin = "-----BEGIN ";
   constexpr std::string_view kEnd = "-----END ";
   constexpr std::string_view kDashes = "-----";
-  // PEM's own labels, and OpenPGP's armoured secret key.
-  constexpr std::string_view kPrivateKeyLabels[] = {"PRIVATE KEY", "PRIVATE KEY BLOCK"};
   if (!text.substr(at).starts_with(kBegin)) return at;
   const std::size_t label_end = text.find(kDashes, at + kBegin.size());
   if (label_end == std::string_view::npos) return at;
@@ -864,49 +1040,28 @@ std::size_t private_key_block_end(std::string_view text, std::size_t at) {
   return close == std::string_view::npos ? text.size() : close + kDashes.size();
 }
 
-// A prefix of a token format and what its body must be.
-struct TokenFormat {
-  std::string_view prefix;
-  bool (*belongs)(char);
-  std::size_t shortest_body;
-  bool exact;  // the body is exactly shortest_body long, and a word ends there
-};
-
-constexpr TokenFormat kTokenFormats[] = {
-    {"AKIA", is_capital_or_digit, 16, true},
-    {"ASIA", is_capital_or_digit, 16, true},
-    {"github_pat_", is_word_character, 30, false},
-    {"ghp_", is_word_character, 30, false},
-    {"gho_", is_word_character, 30, false},
-    {"ghu_", is_word_character, 30, false},
-    {"ghs_", is_word_character, 30, false},
-    {"ghr_", is_word_character, 30, false},
-    {"glpat-", is_token_character, 20, false},
-    {"xoxa-", is_slack_character, 10, false},
-    {"xoxb-", is_slack_character, 10, false},
-    {"xoxp-", is_slack_character, 10, false},
-    {"xoxr-", is_slack_character, 10, false},
-    {"xoxs-", is_slack_character, 10, false},
-    {"sk_live_", is_token_character, 20, false},
-    {"rk_live_", is_token_character, 20, false},
-    {"sk-", is_token_character, 20, false},
-    {"AIza", is_token_character, 35, false},
-    {"hf_", is_alphanumeric, 30, false},
-    {"npm_", is_alphanumeric, 30, false},
-    {"pypi-AgEIcHlwaS5vcmc", is_token_character, 20, false},
-};
-
 // Where a JWT that begins at `at` ends: three base64url parts joined by dots,
-// the first two opening "eyJ" (the encoded "{\"").
+// the first two opening kJwtPartStart.
 std::size_t jwt_end(std::string_view text, std::size_t at) {
-  constexpr std::string_view kJsonStart = "eyJ";
-  if (!text.substr(at).starts_with(kJsonStart)) return at;
+  if (!text.substr(at).starts_with(kJwtPartStart)) return at;
   const std::size_t first = run_end(text, at, is_token_character);
   if (first >= text.size() || text[first] != '.') return at;
-  if (!text.substr(first + 1).starts_with(kJsonStart)) return at;
+  if (!text.substr(first + 1).starts_with(kJwtPartStart)) return at;
   const std::size_t second = run_end(text, first + 1, is_token_character);
   if (second >= text.size() || text[second] != '.') return at;
   return run_end(text, second + 1, is_token_character);
+}
+
+// Where the body of `format` that begins at `body` ends, or npos when none
+// does: a run of its alphabet at least `shortest` long, or with `exact`
+// exactly that long before a word's end.
+std::size_t token_body_end(std::string_view text, std::size_t body, const TokenFormat& format, std::size_t shortest) {
+  const std::size_t end = run_end(text, body, [&](char c) { return in_alphabet(format.alphabet, c); });
+  if (end - body < shortest) return std::string_view::npos;
+  if (!format.exact) return end;
+  const std::size_t exact_end = body + shortest;
+  const bool word_ends = exact_end == text.size() || !is_token_character(text[exact_end]);
+  return word_ends ? exact_end : std::string_view::npos;
 }
 
 // Where a secret of a well-known format that begins at `at` ends, or `at`.
@@ -916,12 +1071,13 @@ std::size_t format_end(std::string_view text, std::size_t at) {
   const std::string_view rest = text.substr(at);
   for (const TokenFormat& format : kTokenFormats) {
     if (!rest.starts_with(format.prefix)) continue;
-    const std::size_t body = at + format.prefix.size();
-    const std::size_t end = run_end(text, body, format.belongs);
-    if (end - body < format.shortest_body) continue;
-    if (!format.exact) return end;
-    const std::size_t exact_end = body + format.shortest_body;
-    if (exact_end == text.size() || !is_token_character(text[exact_end])) return exact_end;
+    std::size_t end = token_body_end(text, at + format.prefix.size(), format, format.shortest_body);
+    if (end != std::string_view::npos && !format.joint.empty()) {
+      end = text.substr(end).starts_with(format.joint)
+                ? token_body_end(text, end + format.joint.size(), format, format.second_body)
+                : std::string_view::npos;
+    }
+    if (end != std::string_view::npos) return end;
   }
   return at;
 }
@@ -985,6 +1141,7 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_yaml_record_spans(text, spans);
   add_pgpass_spans(text, spans);
   add_oracle_spans(text, spans);
+  add_sql_password_spans(text, spans);
   add_xml_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);

@@ -20,17 +20,20 @@ namespace quorlin::configuration {
 //   the path); a user that looks like a token (a format below, or 20 or more
 //   letters, digits, "-" and "_" holding both letters and digits) with no
 //   password, an empty one or a placeholder (TOKEN:x-oauth-basic@);
-// - the secret in a URL's path, as a table of shapes reads it: a Slack
-//   webhook's last segment (hooks.slack.com/services/T.../B.../SECRET), a
-//   Discord webhook's token (/api/webhooks/ID/TOKEN), a Telegram bot's
-//   id and token (api.telegram.org/bot<id>:<token>/), a conda channel's
-//   token (/t/<token>/ right after the host, when it looks like a token);
+// - the secret in a URL's path, as a row of `kUrlPathSecrets` reads it: a
+//   Slack webhook's last segment (hooks.slack.com/services/T.../B.../SECRET),
+//   a Discord webhook's token, a Telegram bot's id and token, a Teams
+//   webhook's secret and what follows it, a conda channel's or a Mattermost
+//   webhook's token (/t/<token>/, /hooks/<token> right after the host, when
+//   it looks like a token); a URL of a row with a host is read whether or
+//   not its scheme is written;
 // - the value of an assignment NAME=VALUE, NAME = VALUE, or as Makefiles
 //   write it NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE,
 //   whose NAME (the run before the operator after whitespace, a quote, ";",
 //   "&", "?", ",", "|", "!" or a bracket) looks like a credential, or in a
-//   query string (after "?" or "&") is a signature (sig, signature,
-//   X-Amz-Signature, X-Goog-Signature). A quoted value ends at its closing
+//   query string (after "?" or "&") is a parameter of `kQueryCredentials`
+//   (sig, signature, X-Amz-Signature, X-Goog-Signature; code and auth only
+//   where their value looks like a token). A quoted value ends at its closing
 //   quote past backslash escapes and on past quoted stretches joined to it
 //   ('ab'\''cd'); a braced one at the first "}" that is not doubled; an
 //   unquoted one at whitespace or the end of the line, and besides at ";" or
@@ -59,23 +62,24 @@ namespace quorlin::configuration {
 //   word of its own, unless it continues a sentence ("--token or the"), and
 //   in netrc text (after a word "machine", or "default" then "login") the
 //   word after "password" or "passwd";
-// - what a directive announces: Dockerfile ENV NAME VALUE (to the end of the
-//   line), setx NAME VALUE, aws configure set NAME VALUE and npm config set
-//   NAME VALUE when NAME looks like a credential; redis's requirepass and
-//   masterauth and gh secret set's --body or -b value;
+// - what a directive of `kSecretDirectives` announces: Dockerfile ENV NAME
+//   VALUE (to the end of the line), setx NAME VALUE, aws configure set NAME
+//   VALUE and npm config set NAME VALUE when NAME looks like a credential;
+//   redis's requirepass and masterauth, gh secret set's --body or -b
+//   value, and the password of the login sqlplus and its kin are given
+//   after their flags (sqlplus -s app/PASSWORD@ORCL);
 // - in a text that names .pgpass, the password of a line
 //   host:port:database:user:password; Oracle's user/password@//host:port/
-//   service and user/password@host:port/service;
+//   service and user/password@host:port/service, and after an Oracle JDBC
+//   URL's prefix (jdbc:oracle:thin:app/PASSWORD@...) with any connect;
+// - SQL that sets a password (`kSqlPasswordStatements`): the literal after
+//   PASSWORD (ALTER USER app WITH PASSWORD 'S'), the literal or Oracle's
+//   unquoted password after IDENTIFIED BY (CREATE USER 'app'@'%' IDENTIFIED
+//   BY 'S'), and the like, but no bound parameter;
 // - the well-known secret formats as whole words: a PEM private key block to
-//   its END line, AWS access key ids (AKIA or ASIA and 16 capitals or digits),
-//   GitHub tokens (ghp_, gho_, ghu_, ghs_, ghr_ or github_pat_ and 30 or
-//   more letters, digits or "_"), GitLab tokens (glpat- and 20 or more),
-//   Slack tokens (xoxa-, xoxb-, xoxp-, xoxr-, xoxs- and 10 or more), JWTs
-//   (three base64url parts, the first two opening "eyJ"), API keys (sk-,
-//   sk_live_, rk_live_ and 20 or more letters, digits, "-" or "_"), Google
-//   keys (AIza and 35), Hugging Face and npm tokens (hf_ or npm_ and 30 or
-//   more letters or digits), PyPI tokens (pypi-AgEIcHlwaS5vcmc and 20 or
-//   more) and an armoured PGP PRIVATE KEY BLOCK to its END line.
+//   its END line, JWTs (three base64url parts, the first two opening "eyJ"),
+//   and the tokens of `kTokenFormats` by their prefixes (AKIA, ghp_, sk-,
+//   whsec_, SG., dapi and the others).
 // With `whole_assignment` (an element of an array, as environments are
 // listed), a text NAME=VALUE whose NAME holds no whitespace and looks like a
 // credential hides everything after its first "=".

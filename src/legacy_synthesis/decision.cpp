@@ -76,12 +76,6 @@ constexpr std::string_view kDecisionOperation = "generation decision";
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return text::ascii_lowercase(x) == text::ascii_lowercase(y);
-         });
-}
-
 bool is_supported(std::string_view language) {
   return std::find(std::begin(kSupportedLanguages), std::end(kSupportedLanguages), language) !=
          std::end(kSupportedLanguages);
@@ -123,7 +117,7 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
   if (!is_supported(language)) found.add(kUnsupportedLanguage);
 
   if (const json::String* wanted = string_member(constraints, "language");
-      wanted && !equal_ignoring_ascii_case(*wanted, language)) {
+      wanted && !text::equal_ignoring_ascii_case(*wanted, language)) {
     found.add(kLanguageConstraint);
   }
 
@@ -149,7 +143,7 @@ std::vector<std::string> obligations(const json::Value& request, std::string_vie
 
   if (const json::Value* provider = given_member(request, "provider")) {
     if (const json::String* provider_language = string_member(*provider, "language");
-        provider_language && !equal_ignoring_ascii_case(*provider_language, language)) {
+        provider_language && !text::equal_ignoring_ascii_case(*provider_language, language)) {
       found.add(kProviderLanguage);
     }
     const json::String* domain = string_member(constraints, "numeric_domain");

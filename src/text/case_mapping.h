@@ -21,4 +21,13 @@ constexpr char ascii_lowercase(char c) { return c >= 'A' && c <= 'Z' ? static_ca
 // The text with each byte mapped so.
 std::string ascii_lowercase(std::string_view text);
 
+// Whether two texts are equal once each byte is mapped so.
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); ++at) {
+    if (ascii_lowercase(a[at]) != ascii_lowercase(b[at])) return false;
+  }
+  return true;
+}
+
 }  // namespace quorlin::text

@@ -1,0 +1,253 @@
+// The formats of secrets that the text scanner (`hide_secrets_in_text`)
+// knows, declared together as rows: token prefixes, URLs whose path or query
+// holds a secret, the directives, flags and line formats that announce one,
+// and the SQL words that set a password. A new format is one row here; the
+// scanner holds the readers the rows name, and nothing of a format itself.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorlin::configuration {
+
+// The characters a token's body is written in.
+enum class TokenAlphabet {
+  CapitalsAndDigits,  // A-Z, 0-9
+  LettersAndDigits,   // a-z, A-Z, 0-9
+  WordCharacters,     // letters, digits and "_"
+  TokenCharacters,    // letters, digits, "-" and "_" (base64url)
+  SlackCharacters,    // letters, digits and "-"
+  HexDigits,          // 0-9, a-f, A-F
+  Base64,             // letters, digits, "+", "/", "-", "_", and "=" padding
+};
+
+// A token known by its prefix: `prefix`, then a body of `alphabet` at least
+// `shortest_body` long, or with `exact` exactly that long and a word ending
+// there; an exact token may have a second part, `joint` and then exactly
+// `second_body` more of the alphabet.
+struct TokenFormat {
+  std::string_view prefix;
+  TokenAlphabet alphabet;
+  std::size_t shortest_body;
+  bool exact = false;
+  std::string_view joint = {};
+  std::size_t second_body = 0;
+};
+
+// Read as whole words, the first row that fits a text wins: a longer prefix
+// stands before a shorter one it begins with.
+inline constexpr TokenFormat kTokenFormats[] = {
+    // AWS access key ids.
+    {"AKIA", TokenAlphabet::CapitalsAndDigits, 16, true},
+    {"ASIA", TokenAlphabet::CapitalsAndDigits, 16, true},
+    // GitHub tokens.
+    {"github_pat_", TokenAlphabet::WordCharacters, 30},
+    {"ghp_", TokenAlphabet::WordCharacters, 30},
+    {"gho_", TokenAlphabet::WordCharacters, 30},
+    {"ghu_", TokenAlphabet::WordCharacters, 30},
+    {"ghs_", TokenAlphabet::WordCharacters, 30},
+    {"ghr_", TokenAlphabet::WordCharacters, 30},
+    // GitLab personal access tokens.
+    {"glpat-", TokenAlphabet::TokenCharacters, 20},
+    // Slack tokens.
+    {"xoxa-", TokenAlphabet::SlackCharacters, 10},
+    {"xoxb-", TokenAlphabet::SlackCharacters, 10},
+    {"xoxp-", TokenAlphabet::SlackCharacters, 10},
+    {"xoxr-", TokenAlphabet::SlackCharacters, 10},
+    {"xoxs-", TokenAlphabet::SlackCharacters, 10},
+    // Stripe's secret and restricted keys, live and test mode, and its
+    // webhook signing secrets (whose form Standard Webhooks share).
+    {"sk_live_", TokenAlphabet::TokenCharacters, 20},
+    {"rk_live_", TokenAlphabet::TokenCharacters, 20},
+    {"sk_test_", TokenAlphabet::TokenCharacters, 20},
+    {"rk_test_", TokenAlphabet::TokenCharacters, 20},
+    {"whsec_", TokenAlphabet::Base64, 24},
+    // OpenAI and Anthropic keys.
+    {"sk-", TokenAlphabet::TokenCharacters, 20},
+    // Google API keys.
+    {"AIza", TokenAlphabet::TokenCharacters, 35},
+    // Hugging Face and npm tokens.
+    {"hf_", TokenAlphabet::LettersAndDigits, 30},
+    {"npm_", TokenAlphabet::LettersAndDigits, 30},
+    // PyPI tokens: the base64 of a macaroon's "pypi.org" location.
+    {"pypi-AgEIcHlwaS5vcmc", TokenAlphabet::TokenCharacters, 20},
+    // SendGrid API keys: SG.<22>.<43>.
+    {"SG.", TokenAlphabet::TokenCharacters, 22, true, ".", 43},
+    // Databricks personal access tokens.
+    {"dapi", TokenAlphabet::HexDigits, 32},
+};
+
+// The labels of PEM blocks that hold a private key, read from their BEGIN
+// line to their END line: PEM's own, and OpenPGP's armoured secret key.
+inline constexpr std::string_view kPrivateKeyLabels[] = {"PRIVATE KEY", "PRIVATE KEY BLOCK"};
+
+// How each part of a JWT but the last opens: the base64url of "{\"".
+inline constexpr std::string_view kJwtPartStart = "eyJ";
+
+// URLs whose path holds a secret, by their host (or any host, when empty)
+// and the path that leads to it: after `path` and `shown_segments` segments,
+// the secret runs to the end of the path (`whole_rest`) or is one segment; a
+// segment `token_like` only when it looks like a token (`kShortestToken` or
+// more letters, digits, "-" and "_", both letters and digits among them), as
+// path segments of other sites read alike. A URL of a row with a host is
+// read whether or not its scheme is written (hooks.slack.com/services/...).
+struct UrlPathSecret {
+  std::string_view host;
+  std::string_view path;
+  std::size_t shown_segments;
+  bool whole_rest;
+  bool token_like;
+};
+
+inline constexpr UrlPathSecret kUrlPathSecrets[] = {
+    // Slack incoming webhooks: /services/T.../B.../SECRET.
+    {"hooks.slack.com", "/services/", 2, true, false},
+    // Discord webhooks: /api/webhooks/ID/TOKEN.
+    {"discord.com", "/api/webhooks/", 1, true, false},
+    {"discordapp.com", "/api/webhooks/", 1, true, false},
+    // Telegram bots: /bot<id>:<token>/method, /file/bot<id>:<token>/path.
+    {"api.telegram.org", "/bot", 0, false, false},
+    {"api.telegram.org", "/file/bot", 0, false, false},
+    // Microsoft Teams incoming webhooks and connectors:
+    // /webhookb2/<group>@<tenant>/IncomingWebhook/SECRET/<connector>/V2<signature>.
+    {"webhook.office.com", "/webhookb2/", 2, true, false},
+    {"outlook.office.com", "/webhook/", 2, true, false},
+    {"outlook.office365.com", "/webhook/", 2, true, false},
+    // conda channels behind a token: /t/<token>/channel.
+    {"", "/t/", 0, false, true},
+    // Mattermost incoming webhooks: /hooks/<id>.
+    {"", "/hooks/", 0, false, true},
+};
+
+// The shortest token a URL's user or a path segment is taken for.
+inline constexpr std::size_t kShortestToken = 20;
+
+// Passwords that stand beside a token written as a URL's user, which is then
+// the credential (https://TOKEN:x-oauth-basic@github.com/...), in ASCII lower
+// case; an empty password (https://TOKEN:@host/...) counts as one too.
+inline constexpr std::string_view kPlaceholderPasswords[] = {"x-oauth-basic", "x-oauth-token"};
+
+// Query parameters that carry a credential whatever the name rule says of
+// them, in ASCII lower case: a request's signature, which grants what the
+// credential that made it grants (presigned and shared-access URLs), and,
+// when `token_only`, a parameter whose value is a credential only when it
+// looks like a token (Azure Functions' ?code=KEY, Firebase's ?auth=TOKEN;
+// ?code=404 stays).
+struct QueryCredential {
+  std::string_view name;
+  bool token_only;
+};
+
+inline constexpr QueryCredential kQueryCredentials[] = {
+    {"sig", false},
+    {"signature", false},
+    {"x-amz-signature", false},
+    {"x-goog-signature", false},
+    {"code", true},
+    {"auth", true},
+};
+
+// Words that say a secret follows, as commands and configuration files
+// write them: the words of the directive (one or two), then either a name
+// and its value, which is hidden when the name looks like a credential
+// (Dockerfile ENV API_TOKEN S, setx OPENAI_API_KEY "S", aws configure set
+// aws_secret_access_key S), or the secret at once (redis requirepass S), or
+// flags whose value is the secret (`kSecretBodyFlags`: gh secret set NAME
+// --body S), or, past the command's flags, an Oracle login
+// user/PASSWORD[@connect] whatever its connect (sqlplus -s app/S@ORCL).
+enum class DirectiveValue { NamedWord, NamedRestOfLine, Word, Flags, OracleLogin };
+
+struct SecretDirective {
+  std::string_view first;
+  std::string_view second;  // empty for a directive of one word
+  DirectiveValue value;
+};
+
+inline constexpr SecretDirective kSecretDirectives[] = {
+    {"ENV", "", DirectiveValue::NamedRestOfLine},
+    {"setx", "", DirectiveValue::NamedWord},
+    {"configure", "set", DirectiveValue::NamedWord},
+    {"config", "set", DirectiveValue::NamedWord},
+    {"requirepass", "", DirectiveValue::Word},
+    {"masterauth", "", DirectiveValue::Word},
+    {"secret", "set", DirectiveValue::Flags},
+    {"sqlplus", "", DirectiveValue::OracleLogin},
+    {"expdp", "", DirectiveValue::OracleLogin},
+    {"impdp", "", DirectiveValue::OracleLogin},
+    {"sqlldr", "", DirectiveValue::OracleLogin},
+    {"dgmgrl", "", DirectiveValue::OracleLogin},
+};
+
+// The flags of a Flags directive that take the secret.
+inline constexpr std::string_view kSecretBodyFlags[] = {"--body", "-b"};
+
+// Flags whose value is a secret though their names hold no credential's
+// word: redis-server's (a compose file's command: redis-server --requirepass
+// S).
+inline constexpr std::string_view kSecretValueFlags[] = {"--requirepass", "--masterauth"};
+
+// Flags after which NAME=VALUE,NAME=VALUE lists part their items at ","
+// (helm --set a.password=S,b=c).
+inline constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", "--set-literal", "--set-json"};
+
+// netrc text: the words that open an entry ("machine", or "default" and then
+// "login"), and those after which its password stands.
+inline constexpr std::string_view kNetrcMachine = "machine";
+inline constexpr std::string_view kNetrcDefault = "default";
+inline constexpr std::string_view kNetrcLogin = "login";
+inline constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"};
+
+// A .pgpass line host:port:database:user:password, read in a text that
+// names the file.
+inline constexpr std::string_view kPgpass = "pgpass";
+inline constexpr std::size_t kPgpassFields = 5;
+
+// Oracle's user/password@connect is read at a word's start, and after the
+// prefix of an Oracle JDBC URL (ASCII lower case), whose connect may be any
+// of Oracle's: //host:port/service, host:port:sid, a TNS alias or a
+// descriptor.
+inline constexpr std::string_view kOracleJdbcPrefixes[] = {"jdbc:oracle:thin:", "jdbc:oracle:oci:",
+                                                           "jdbc:oracle:oci8:"};
+
+// SQL statements that set a password, by their first two words in ASCII
+// lower case (a GRANT of one word), "or replace" allowed between them, and
+// where in them the password stands: the literal after "password" (and
+// "=", and after "for USER =" in SET PASSWORD; PASSWORD('S') too), the
+// literal or word after "identified by" or "identified with PLUGIN by", a
+// hash after "identified with PLUGIN as" or "identified by values", and
+// MySQL's current password after "replace". A bound parameter (:name, ?,
+// $1, @name) is no literal and stays.
+struct SqlPasswordStatement {
+  std::string_view verb;
+  std::string_view object;  // empty for a verb alone
+};
+
+inline constexpr SqlPasswordStatement kSqlPasswordStatements[] = {
+    {"create", "user"}, {"alter", "user"}, {"create", "role"}, {"alter", "role"}, {"create", "login"},
+    {"alter", "login"}, {"set", "password"}, {"grant", ""},
+};
+
+inline constexpr std::string_view kSqlOrReplace[] = {"or", "replace"};
+inline constexpr std::string_view kSqlPassword = "password";
+inline constexpr std::string_view kSqlFor = "for";
+inline constexpr std::string_view kSqlIdentified = "identified";
+inline constexpr std::string_view kSqlWith = "with";
+inline constexpr std::string_view kSqlBy = "by";
+inline constexpr std::string_view kSqlAs = "as";
+inline constexpr std::string_view kSqlValues = "values";
+inline constexpr std::string_view kSqlReplace = "replace";
+// Words after "identified by" that are no password: MySQL's RANDOM PASSWORD.
+inline constexpr std::string_view kSqlRandom = "random";
+// Letters that mark a literal's kind when written right before its quote:
+// N'S' (SQL Server), E'S' (PostgreSQL).
+inline constexpr std::string_view kSqlLiteralPrefixes = "NnEe";
+
+// A name service switch line "passwd: files systemd" names where accounts
+// are looked up, no password: the sources a database is read from.
+inline constexpr std::string_view kNameServiceDatabase = "passwd";
+inline constexpr std::string_view kNameServiceSources[] = {
+    "files",     "systemd",  "sss",           "ldap",     "nis",    "nisplus",          "db",
+    "compat",    "winbind",  "dns",           "mymachines", "myhostname", "resolve", "altfiles",
+    "cache",     "hesiod",   "[notfound=return]", "[success=merge]", "[!unavail=return]"};
+
+}  // namespace quorlin::configuration
