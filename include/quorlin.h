@@ -187,6 +187,12 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * renaming of their free names: a name both use is the same variable on both
  * sides; names that one side alone uses are paired in the order the canonical
  * walk numbers them (a name left without a partner is a variable of its own).
+ * Whatever the status, when names of different spellings are paired the
+ * result's assumptions hold one entry naming every pair, the theory's name
+ * first, in the order of the theory's names: a - b against rate_b - rate_a
+ * gives "FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a"; otherwise the
+ * assumptions are empty. A caller who knows which names correspond writes the
+ * implementation with the theory's names.
  * QZ_STATUS_EXACT_EQUALITY needs equal canonical forms and the two sides the
  * same under that renaming, commutative operands ordered, every constant the
  * number it was written as: x + y against y + x and a - b against x - y are

@@ -10,12 +10,14 @@
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "quorlin.h"
+#include "result_harness.h"
 
 namespace quorlin::bundle {
 namespace {
 
 using testing::kernel_request;
 using testing::kernel_response;
+using testing::recomputed_digest;
 using testing::refused;
 using testing::run_kernel;
 using testing::take;
@@ -44,14 +46,6 @@ class BundleTest : public ::testing::Test {
   QZ_Result* result_ = nullptr;
   std::string result_json_;
 };
-
-// The digest a checker computes: the bundle's members but payload_hash, in
-// their sorted compact form (parsing sorts every object's keys).
-std::string recomputed_digest(const std::string& bundle_text) {
-  json::Value bundle = json::parse(bundle_text);
-  bundle.as_object().erase("payload_hash");
-  return digest::sha256_hex(json::to_compact(bundle));
-}
 
 std::string payload_hash_of(const json::Value& value) { return value.get("payload_hash")->as_string(); }
 

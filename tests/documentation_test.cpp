@@ -30,6 +30,9 @@
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names;
 //   the ```python block of "Quick start in Python" is examples/verify_pair.py.
+// - The sections "Names paired by order" of docs/c-interface.md and
+//   docs/python.md quote examples/name_pairing.c and .py alike, the first
+//   with what the built program prints.
 // - docs/status-words.md: each word an item of the glossary lists is a text
 //   the library's sources spell out, and each word an answer to a seed
 //   request of fuzz/corpus/kernel_request writes in a status member is listed
@@ -370,6 +373,31 @@ TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
   for (const std::string& word : words) {
     EXPECT_TRUE(explained.contains(word)) << "the quick start's prose does not name " << word;
   }
+}
+
+// The example of names paired by order is quoted whole, in C on the C
+// interface's page with what it prints, and in Python on the package's page
+// (the package's tests check that it prints what the C program prints).
+TEST(Documentation, NamePairingExampleIsQuotedWholeWithWhatItPrints) {
+  struct Quote {
+    const char* page;
+    const char* info;
+    const char* file;
+  };
+  for (const Quote& quote : {Quote{"docs/c-interface.md", "c", "examples/name_pairing.c"},
+                             Quote{"docs/python.md", "python", "examples/name_pairing.py"}}) {
+    const std::string section = readme_section(read_source_file(quote.page), "Names paired by order");
+    ASSERT_NE(section, "") << quote.page;
+    std::string quoted;
+    for (const std::string& line : fenced_lines(section, quote.info)) quoted += line + "\n";
+    EXPECT_EQ(quoted, read_source_file(quote.file)) << quote.page;
+  }
+  const std::string section = readme_section(read_source_file("docs/c-interface.md"), "Names paired by order");
+  const std::string printed = output_of(QUORLIN_NAME_PAIRING_PATH);
+  ASSERT_NE(printed, "");
+  std::string shown;
+  for (const std::string& line : fenced_lines(section, "text")) shown += line + "\n";
+  EXPECT_EQ(shown, printed);
 }
 
 // The glossary of status words: docs/status-words.md from its heading that

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
+#include "result_harness.h"
 
 namespace {
 
@@ -1234,4 +1235,99 @@ TEST(VerifyPair, BinderBoundsKeepTheirLiteralsAsWritten) {
             R"("op":"Constant","value":1.0}],"op":"Subtract"},{"op":"Constant","value":1.0}],"op":"Add"})");
   EXPECT_EQ(quorlin::json::to_compact(*kept.get("implementation")->get("ir")->get("index_domain")->get("upper_exclusive")),
             R"({"op":"Constant","value":5.0})");
+}
+
+// A verdict that read free names of different spellings as one variable says
+// which, whatever its status, on every road that writes the result: its JSON,
+// its assumptions, the certificate, a function view, the audit bundle the C
+// interface writes and the one AUDIT_BUNDLE builds from the result, each
+// sealed by the digest of what it holds. Pairs whose names all match, or that
+// have none, assume nothing.
+TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
+  using quorlin::testing::at;
+  const std::string a = var_ir("a");
+  const std::string x = var_ir("x");
+  const std::string rate_a = var_ir("rate_a");
+  const std::string rate_b = var_ir("rate_b");
+  const std::string two = R"({"op":"Constant","value":2})";
+  struct Row {
+    const char* why;
+    std::string theory;  // JSON IR, or TeX after "tex:"
+    std::string implementation;
+    const char* status;
+    const char* paired;  // what the entry lists after its code; "" for no entry
+  };
+  const Row rows[] = {
+      // Names that all match.
+      {"a - b against a - b", "tex:a - b", binary_ir("Subtract", a, var_ir("b")), "EXACT_EQUALITY", ""},
+      {"x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED", ""},
+      {"sqrt x against Sqrt x", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + x + "]}", "UNRESOLVED", ""},
+      // No names at all.
+      {"2 against 2", "tex:2", "tex:2", "EXACT_EQUALITY", ""},
+      {"1 against 2", "tex:1", "tex:2", "DIVERGED", ""},
+      {"1 + 2 against 3", "tex:1 + 2", "tex:3", "UNRESOLVED", ""},
+      // Names of one side that find no partner on the other.
+      {"x against x + a", "tex:x", binary_ir("Add", x, a), "DIVERGED", ""},
+      {"x + y against x", "tex:x + y", "tex:x", "DIVERGED", ""},
+      // Every name different.
+      {"a - b against rate_b - rate_a", "tex:a - b", binary_ir("Subtract", rate_b, rate_a), "EXACT_EQUALITY",
+       "a=rate_b, b=rate_a"},
+      {"a/b against y/x", "tex:\\frac{a}{b}", binary_ir("Divide", var_ir("y"), x), "EXACT_EQUALITY", "a=y, b=x"},
+      {"a - b against rate_a + rate_b", "tex:a - b", binary_ir("Add", rate_a, rate_b), "DIVERGED",
+       "a=rate_a, b=rate_b"},
+      {"x + x against 2 a", "tex:x + x", binary_ir("Multiply", two, a), "UNRESOLVED", "x=a"},
+      {"sqrt x against Sqrt t", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + var_ir("t") + "]}", "UNRESOLVED",
+       "x=t"},
+      // Some names different, listed in the order of the theory's names.
+      {"a + b against a + z", "tex:a + b", binary_ir("Add", a, var_ir("z")), "EXACT_EQUALITY", "b=z"},
+      {"b - a + c against q - a + p", "tex:b - a + c",
+       binary_ir("Add", binary_ir("Subtract", var_ir("q"), a), var_ir("p")), "EXACT_EQUALITY", "b=q, c=p"},
+      {"x + y against x x + q", "tex:x + y", binary_ir("Add", binary_ir("Multiply", x, x), var_ir("q")), "DIVERGED",
+       "y=q"},
+      {"x + y + y against 2 q + x", "tex:x + y + y", binary_ir("Add", binary_ir("Multiply", two, var_ir("q")), x),
+       "UNRESOLVED", "y=q"},
+      // A name that could read as a separator or a further pair is quoted;
+      // one beyond ASCII is not.
+      {"a - b against c=d - b, e", "tex:a - b", binary_ir("Subtract", var_ir("c=d"), var_ir("b, e")),
+       "EXACT_EQUALITY", R"(a="c=d", b="b, e")"},
+      {"a against sigma", "tex:a", var_ir("\xCF\x83"), "EXACT_EQUALITY", "a=\xCF\x83"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string paired = row.paired;
+    const std::string entry = "FREE_NAMES_PAIRED_BY_ORDER: " + paired;
+    const std::string assumptions = paired.empty() ? "[]" : "[" + quorlin::json::quote(entry) + "]";
+    Context context(qz_context_create());
+    Formula theory(read_formula(context.get(), row.theory));
+    Formula implementation(read_formula(context.get(), row.implementation));
+    ASSERT_TRUE(theory && implementation) << last_error(context.get());
+    Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+    ASSERT_TRUE(result);
+
+    const std::string text = take(qz_result_to_json(result.get()));
+    EXPECT_EQ(status_in(text), row.status);
+    EXPECT_NE(text.find(R"("assumptions":)" + assumptions + R"(,"diagnostics":)"), std::string::npos) << text;
+    EXPECT_EQ(take(qz_result_assumptions_json(result.get())), assumptions);
+
+    const std::string certificate = take(qz_result_to_tex(result.get()));
+    if (paired.empty()) {
+      EXPECT_EQ(certificate.find("Assumptions"), std::string::npos) << certificate;
+    } else {
+      const std::string listed = "\\subsection*{Assumptions}\n\\begin{itemize}\n\\item " +
+                                 quorlin::testing::replace_all(entry, "_", "\\_") + "\n\\end{itemize}\n";
+      EXPECT_NE(certificate.find(listed), std::string::npos) << certificate;
+    }
+    quorlin::testing::Function view(qz_result_implementation_function(result.get()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(at(quorlin::json::parse(take(qz_function_to_json(view.get()))), "/assumptions"), assumptions);
+
+    const std::string exported =
+        take(qz_result_to_audit_bundle_json(context.get(), result.get(), nullptr, nullptr, nullptr));
+    const quorlin::json::Value bundle = quorlin::json::parse(exported);
+    EXPECT_EQ(at(bundle, "/result/assumptions"), assumptions);
+    EXPECT_EQ(at(bundle, "/payload_hash"), quorlin::json::quote(quorlin::testing::recomputed_digest(exported)));
+    const quorlin::json::Value sealed = quorlin::testing::kernel_result("F", "AUDIT_BUNDLE", R"("result":)" + text);
+    EXPECT_EQ(at(sealed, "/result/assumptions"), assumptions);
+    EXPECT_EQ(at(sealed, "/payload_hash"), at(bundle, "/payload_hash"));
+  }
 }

@@ -314,7 +314,8 @@ TEST(FunctionRecord, ResultSidesBecomeFunctionsWithTheResultsMetadata) {
   EXPECT_EQ(record_member(implementation_function.get(), "variables"), R"(["a","b"])");
   EXPECT_EQ(record_member(implementation_function.get(), "evidence"),
             R"([{"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}])");
-  EXPECT_EQ(record_member(implementation_function.get(), "assumptions"), "[]");
+  // The verdict read x as b and y as a, and the function carries that.
+  EXPECT_EQ(record_member(implementation_function.get(), "assumptions"), R"(["FREE_NAMES_PAIRED_BY_ORDER: x=b, y=a"])");
   EXPECT_EQ(record_member(implementation_function.get(), "provenance"), "null");
   qz_result_free(result);
 

@@ -34,6 +34,15 @@ inline std::string id(std::string_view prefix, std::string_view hashed_text) {
   return std::string(prefix) + ":" + digest::sha256_hex(hashed_text).substr(0, 16);
 }
 
+// The digest a checker computes of an audit bundle's text: its members but
+// payload_hash, in their sorted compact form (parsing sorts every object's
+// keys).
+inline std::string recomputed_digest(const std::string& bundle_text) {
+  json::Value bundle = json::parse(bundle_text);
+  bundle.as_object().erase("payload_hash");
+  return digest::sha256_hex(json::to_compact(bundle));
+}
+
 // `text` with every `from` replaced by `to`.
 inline std::string replace_all(std::string text, std::string_view from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {

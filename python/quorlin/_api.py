@@ -8,12 +8,13 @@ collected. Strings the library returns are copied and freed at once.
 
 from __future__ import annotations
 
+import collections.abc
 import ctypes
 import enum
 import json
 import threading
 from contextlib import contextmanager
-from typing import Any, Callable, Dict, Iterator, List, Optional, Union
+from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Union
 
 from . import _library
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, error_for
@@ -85,6 +86,26 @@ def _take_string(address: Optional[int]) -> Optional[str]:
         return ctypes.string_at(address).decode("utf-8", "surrogateescape")
     finally:
         lib.qz_string_free(address)
+
+
+#: How the assumption naming the free names a verification paired across
+#: spellings begins ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a").
+_PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
+
+
+def _renamed(value: Any, rename: Mapping[str, str]) -> Any:
+    """A copy of the JSON value with every free name that ``rename`` maps (the
+    "name" of a FreeVariable or IndexedValue node) replaced by its image, all
+    at once, so that names may be swapped."""
+    if isinstance(value, dict):
+        copy = {key: _renamed(member, rename) for key, member in value.items()}
+        name = value.get("name")
+        if value.get("op") in ("FreeVariable", "IndexedValue") and isinstance(name, str) and name in rename:
+            copy["name"] = rename[name]
+        return copy
+    if isinstance(value, (list, tuple)):
+        return [_renamed(element, rename) for element in value]
+    return value
 
 
 def _last_error(lib: ctypes.CDLL, context: Optional[int]) -> Optional[str]:
@@ -277,13 +298,48 @@ class Context:
                 lib.qz_formula_free(temporary)
             self._guard.release()
 
-    def verify_pair(self, theory: FormulaInput, implementation: FormulaInput) -> "Result":
+    def _with_names(self, implementation: FormulaInput, rename: Mapping[str, str]) -> Dict[str, Any]:
+        """The implementation as IR, or as a document keeping its version,
+        with its free names renamed by ``rename``."""
+        if not isinstance(rename, collections.abc.Mapping) or not all(
+                isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
+            raise TypeError("rename must map names of the implementation to names of the theory, each a str")
+        if isinstance(implementation, dict):
+            return _renamed(implementation, rename)
+        if isinstance(implementation, Formula):
+            side = json.loads(implementation.to_json())
+        elif isinstance(implementation, (str, bytes, bytearray, memoryview)):
+            formula = self.formula_from_tex(implementation)
+            try:
+                side = json.loads(formula.to_json())
+            finally:
+                formula.close()
+        else:
+            raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(implementation).__name__}")
+        return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR",
+                "payload": _renamed(side["ir"], rename)}
+
+    def verify_pair(self, theory: FormulaInput, implementation: FormulaInput,
+                    rename: Optional[Mapping[str, str]] = None) -> "Result":
         """Compares a theory with an implementation and returns the Result.
 
         Each side is a :class:`Formula`, TeX text or an IR dict. The status is
         EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
         in the evidence) or UNRESOLVED (nothing claimed).
+
+        Free names that only one side uses are paired in order of first
+        appearance, and the result's assumptions then name every pair, the
+        theory's name first ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b,
+        b=rate_a"). ``rename`` states the pairing instead: it maps names of
+        the implementation to names of the theory, and the implementation's
+        free names (of FreeVariable and IndexedValue nodes) are renamed by it,
+        all at once, before the two are compared.
         """
+        if rename is not None:
+            try:
+                implementation = self._with_names(implementation, rename)
+            except RecursionError:
+                raise ValueError("the implementation nests too deeply to be renamed") from None
         lib = self._lib
         made: List[int] = []
         handle = self._acquire()
@@ -648,7 +704,10 @@ class Result(_Owned):
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Result closed>"
-        return f"<quorlin.Result {self.status.name}>"
+        words = [self.status.name]
+        # The names the verdict read as one variable, when there are any.
+        words += [f"({a})" for a in self.assumptions if isinstance(a, str) and a.startswith(_PAIRED_BY_ORDER)]
+        return f"<quorlin.Result {' '.join(words)}>"
 
 
 class Function(_Owned):

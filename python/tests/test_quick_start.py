@@ -1,4 +1,4 @@
-"""The Python quick start prints what the C quick start prints."""
+"""The Python examples print what their C twins print."""
 
 import os
 import subprocess
@@ -7,13 +7,27 @@ import sys
 from conftest import SOURCE_DIR, program
 
 
-def test_the_python_quick_start_prints_what_the_c_quick_start_prints():
-    from_c = subprocess.run([str(program("QUORLIN_VERIFY_PAIR", "verify_pair"))], capture_output=True, check=True)
+def printed_by_both(variable: str, name: str):
+    """What the C program the build made and examples/NAME.py print."""
+    from_c = subprocess.run([str(program(variable, name))], capture_output=True, check=True)
     environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
-    from_python = subprocess.run([sys.executable, str(SOURCE_DIR / "examples" / "verify_pair.py")],
+    from_python = subprocess.run([sys.executable, str(SOURCE_DIR / "examples" / f"{name}.py")],
                                  capture_output=True, env=environment)
     assert from_python.returncode == 0, from_python.stderr.decode()
-    assert from_python.stdout == from_c.stdout
+    return from_c.stdout, from_python.stdout
+
+
+def test_the_python_quick_start_prints_what_the_c_quick_start_prints():
+    from_c, from_python = printed_by_both("QUORLIN_VERIFY_PAIR", "verify_pair")
+    assert from_python == from_c
     # Two statuses, their evidence and a kernel response.
-    assert from_c.stdout.count(b"\n") == 5
-    assert from_c.stdout.startswith(b"status 1\n")
+    assert from_c.count(b"\n") == 5
+    assert from_c.startswith(b"status 1\n")
+
+
+def test_the_name_pairing_example_prints_what_its_c_twin_prints():
+    from_c, from_python = printed_by_both("QUORLIN_NAME_PAIRING", "name_pairing")
+    assert from_python == from_c
+    # The pairing the first verdict rests on, then the stated pairing's witness.
+    assert from_c.splitlines()[:2] == [b"status 1", b'["FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a"]']
+    assert from_c.splitlines()[3:5] == [b"status 2", b"[]"]

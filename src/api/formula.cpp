@@ -136,33 +136,82 @@ bool holds(const std::vector<std::string_view>& sorted, std::string_view name) {
   return std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
+// A name of the theory and the differently spelled name of the
+// implementation that the joint renaming reads as one variable.
+struct NamePair {
+  std::string_view theory;
+  std::string_view implementation;
+};
+
+// The joint renaming of a pair's free names, and the names it pairs across
+// spellings in the order of the theory's names. The pairs view the name
+// lists the renaming was made from.
+struct JointRenaming {
+  canonical::FreeNameTable names;
+  std::vector<NamePair> paired;
+};
+
 // The new names the free names of a pair take when its two sides are read
 // together: a name both sides use takes one new name on both; names that one
 // side alone uses are paired in the order the canonical walk numbers them,
 // each pair sharing a new name; a name left without a partner is a variable
 // of its own. A name both sides use is one variable, so a formula in x and y
 // is not the same formula in y and x.
-canonical::FreeNameTable joint_renaming(const std::vector<std::string>& theory_names,
-                                        const std::vector<std::string>& implementation_names) {
-  canonical::FreeNameTable renaming;
+JointRenaming joint_renaming(const std::vector<std::string>& theory_names,
+                             const std::vector<std::string>& implementation_names) {
+  JointRenaming joint;
+  canonical::FreeNameTable& renaming = joint.names;
   for (std::size_t n = 0; n < theory_names.size(); ++n) renaming.emplace(theory_names[n], joint_name(n));
   std::vector<const std::string*> implementation_only;
   for (const std::string& name : implementation_names) {
     if (!renaming.contains(name)) implementation_only.push_back(&name);
   }
   // Most pairs name no variable on one side alone.
-  if (implementation_only.empty()) return renaming;
+  if (implementation_only.empty()) return joint;
   const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
   std::size_t partners = 0;
   for (std::size_t n = 0; n < theory_names.size() && partners < implementation_only.size(); ++n) {
-    if (!holds(in_implementation, theory_names[n])) renaming.emplace(*implementation_only[partners++], joint_name(n));
+    if (holds(in_implementation, theory_names[n])) continue;
+    const std::string& partner = *implementation_only[partners++];
+    renaming.emplace(partner, joint_name(n));
+    joint.paired.push_back({theory_names[n], partner});
   }
   // Names of the implementation alone that no name of the theory took.
   std::size_t taken = theory_names.size();
   for (const std::string* name : implementation_only) {
     if (!renaming.contains(*name)) renaming.emplace(*name, joint_name(taken++));
   }
-  return renaming;
+  return joint;
+}
+
+// A name as the pairing assumption writes it: as spelled when it is plain
+// (ASCII letters and digits, "_" and ".", and characters beyond ASCII), else
+// as a JSON string, so that no name reads as a separator or a further pair.
+void append_name(std::string& text, std::string_view name) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+           (byte >= 'A' && byte <= 'Z') || c == '_' || c == '.';
+  };
+  if (!name.empty() && std::all_of(name.begin(), name.end(), plain)) {
+    text += name;
+  } else {
+    json::write_string(text, name);
+  }
+}
+
+// The assumption a verdict rests on when names of different spellings were
+// read as one variable: the rule and every pair, the theory's name first.
+std::string pairing_assumption(const std::vector<NamePair>& paired) {
+  std::string text(kAssumptionFreeNamesPairedByOrder);
+  text += ": ";
+  for (std::size_t n = 0; n < paired.size(); ++n) {
+    if (n > 0) text += ", ";
+    append_name(text, paired[n].theory);
+    text += '=';
+    append_name(text, paired[n].implementation);
+  }
+  return text;
 }
 
 // Whether the renaming gives every name of a side the name its own canonical
@@ -279,13 +328,18 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
       !theory_side.facts.exact_values_may_differ && !implementation_side.facts.exact_values_may_differ;
   bool equal = same_form && names_in_one_order;
   std::optional<json::Value> witness;
+  // Sides settled by their canonical texts meet the same names in the same
+  // order, so they pair none.
+  std::optional<std::string> pairing;
   if (!equal) {
-    const canonical::FreeNameTable renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
-                                                             implementation_side.facts.free_names_in_walk_order);
-    equal = same_form && same_as_written(theory_side, implementation_side, renaming);
+    const JointRenaming renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
+                                                  implementation_side.facts.free_names_in_walk_order);
+    equal = same_form && same_as_written(theory_side, implementation_side, renaming.names);
     // Forms that differ may still denote one value (x + x and 2 x): the pair
     // is called unequal only at a point where the two provably differ.
-    if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming);
+    if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming.names);
+    // Whatever the verdict, it read the paired names as one variable.
+    if (!renaming.paired.empty()) pairing = pairing_assumption(renaming.paired);
   }
 
   VerificationResult result;
@@ -307,6 +361,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   result.implementation = side_of(implementation, std::move(implementation_hash));
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
+  if (pairing) result.assumptions.push_back(std::move(*pairing));
   result.evidence.push_back(comparison_evidence());
   if (witness) result.evidence.push_back(std::move(*witness));
   // The TeX shown is always the implementation's.

@@ -87,6 +87,9 @@ inline constexpr std::string_view kDiagnosticNoWitness =
     "canonical forms differ and no point evaluated told the formulas apart";
 inline constexpr std::string_view kDiagnosticNoWitnessAsWritten =
     "canonical forms agree, the formulas differ as written, and no point evaluated told them apart";
+// The code of the assumption naming the free names a verification paired
+// across spellings: "FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a".
+inline constexpr std::string_view kAssumptionFreeNamesPairedByOrder = "FREE_NAMES_PAIRED_BY_ORDER";
 
 // A formula is one semantic document; its payload is the formula's IR.
 class Formula {
@@ -127,7 +130,13 @@ class Formula {
   // comparison record ({"implementation_value", "kind":
   // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when none does,
   // status and relation are "UNRESOLVED" with kDiagnosticNoWitness, or
-  // kDiagnosticNoWitnessAsWritten when the canonical forms agree. The two
+  // kDiagnosticNoWitnessAsWritten when the canonical forms agree. Whatever
+  // the status, when the renaming pairs names of different spellings the
+  // assumptions hold one entry, kAssumptionFreeNamesPairedByOrder followed by
+  // ": " and every pair as theory=implementation, in the order of the
+  // theory's names, separated by ", " (a name that is empty or holds a
+  // character other than an ASCII letter or digit, "_", "." or one beyond
+  // ASCII is written as a JSON string); otherwise they are empty. The two
   // hashes are those of the canonical forms, so an exact equality carries
   // two equal hashes while equal hashes need not be an exact equality.
   static VerificationResult verify_against(const Formula& theory, const Formula& implementation);

@@ -1,0 +1,87 @@
+"""Names paired by order: the assumption a verdict carries wherever it read
+names of different spellings as one variable, the repr that shows it, and the
+renaming with which a caller states the pairing instead."""
+
+import copy
+import json
+
+import pytest
+import quorlin
+
+CODE = "FREE_NAMES_PAIRED_BY_ORDER: "
+
+
+def var(name):
+    return {"op": "FreeVariable", "name": name}
+
+
+def node(op, *args):
+    return {"op": op, "args": list(args)}
+
+
+RATES = node("Subtract", var("rate_b"), var("rate_a"))
+
+# Theory, implementation, status, and what the entry lists after its code
+# ("" when there is none).
+ROWS = [
+    ("a - b", "a - b", "EXACT_EQUALITY", ""),
+    ("x - y", "y - x", "DIVERGED", ""),
+    (r"\sqrt{x}", node("Sqrt", var("x")), "UNRESOLVED", ""),
+    ("1 + 2", "3", "UNRESOLVED", ""),
+    ("x", node("Add", var("x"), var("a")), "DIVERGED", ""),
+    ("a - b", RATES, "EXACT_EQUALITY", "a=rate_b, b=rate_a"),
+    (r"\frac{a}{b}", node("Divide", var("y"), var("x")), "EXACT_EQUALITY", "a=y, b=x"),
+    ("a - b", node("Add", var("rate_a"), var("rate_b")), "DIVERGED", "a=rate_a, b=rate_b"),
+    (r"\sqrt{x}", node("Sqrt", var("t")), "UNRESOLVED", "x=t"),
+    ("a + b", node("Add", var("a"), var("z")), "EXACT_EQUALITY", "b=z"),
+    ("x + y", node("Add", node("Multiply", var("x"), var("x")), var("q")), "DIVERGED", "y=q"),
+]
+
+
+@pytest.mark.parametrize("theory, implementation, status, paired", ROWS)
+def test_every_road_names_the_pairs_exactly_where_names_were_paired(ctx, theory, implementation, status, paired):
+    result = ctx.verify_pair(theory, implementation)
+    expected = [CODE + paired] if paired else []
+    assert result.status.name == status
+    assert result.assumptions == result.json["assumptions"] == expected
+    assert result.assumptions_json() == json.dumps(expected, separators=(",", ":"))
+    assert ("\\subsection*{Assumptions}" in result.tex) == bool(paired)
+    assert result.theory_function().inspect()["assumptions"] == expected
+    bundle = result.audit_bundle()
+    sealed = ctx.kernel({"kernel": "F", "operation": "AUDIT_BUNDLE", "result": result.json})["result"]
+    assert bundle["result"]["assumptions"] == sealed["result"]["assumptions"] == expected
+    assert bundle["payload_hash"] == sealed["payload_hash"]
+    assert repr(result) == (f"<quorlin.Result {status} ({CODE}{paired})>" if paired else f"<quorlin.Result {status}>")
+
+
+def test_a_stated_pairing_compares_the_pair_as_meant(ctx):
+    meant = {"rate_a": "a", "rate_b": "b"}
+    written = copy.deepcopy(RATES)
+    stated = ctx.verify_pair("a - b", RATES, rename=meant)
+    assert RATES == written  # the caller's IR is left as it was
+    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == []
+    assert stated.implementation.ir == node("Subtract", var("b"), var("a"))
+    assert stated.evidence[1]["point"] == {"a": 1.25, "b": 1.5625}
+    # A Formula is renamed as its IR would be, keeping its version.
+    formula = quorlin.Formula.from_ir(RATES, ctx)
+    assert ctx.verify_pair("a - b", formula, rename=meant).to_json() == stated.to_json()
+    # Names are renamed all at once, so two may be swapped; TeX keeps its
+    # version "1.0".
+    swapped = ctx.verify_pair("a - b", "a - b", rename={"a": "b", "b": "a"})
+    assert swapped.status is quorlin.Status.DIVERGED
+    assert swapped.implementation.ir == node("Subtract", var("b"), var("a"))
+    assert swapped.json["implementation"]["schema_version"] == "1.0"
+    # A name the mapping leaves out keeps its spelling and is paired by order.
+    partly = ctx.verify_pair("a - b", RATES, rename={"rate_a": "a"})
+    assert partly.status is quorlin.Status.DIVERGED and partly.assumptions == [CODE + "b=rate_b"]
+    # Indexed values are free names too.
+    renamed = ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", r"\sum_{i=0}^{n} w_{i}", rename={"w": "x"})
+    assert renamed.status is quorlin.Status.EXACT_EQUALITY and renamed.assumptions == []
+    assert ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", r"\sum_{i=0}^{n} w_{i}").assumptions == [CODE + "x=w"]
+
+
+@pytest.mark.parametrize("rename", [["rate_a", "a"], {"rate_a": 1}, {1: "a"}, "rate_a=a"])
+def test_a_renaming_maps_names_to_names(ctx, rename):
+    with pytest.raises(TypeError):
+        ctx.verify_pair("a - b", RATES, rename=rename)
+
