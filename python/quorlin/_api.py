@@ -14,7 +14,7 @@ import enum
 import json
 import threading
 from contextlib import contextmanager
-from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Union
+from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Type, TypeVar, Union
 
 from . import _library
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, error_for
@@ -37,6 +37,17 @@ class Status(enum.IntEnum):
     DIVERGED = 2
     #: Nothing is claimed.
     UNRESOLVED = 3
+
+    # The name, as print() and str() show it, on every Python version (an
+    # IntEnum shows its number from 3.11 on); a number's format ("d", "x",
+    # ...) gives the code.
+    def __str__(self) -> str:
+        return self.name
+
+    def __format__(self, spec: str) -> str:
+        if spec and spec[-1] in "bcdeEfFgGnoxX%":
+            return format(self.value, spec)
+        return format(self.name, spec)
 
 
 def _encode(text: Union[str, bytes], what: str) -> bytes:
@@ -119,18 +130,49 @@ def _check(result: Optional[int], lib: ctypes.CDLL, context: Optional[int]) -> i
     return result
 
 
+_T = TypeVar("_T", bound="_Owned")
+
+
 class _Owned:
     """An object owning one library handle, freed once by ``close()`` or
-    when the object is collected."""
+    when the object is collected.
+
+    The handle has exactly one owner: objects are made only by ``_own``,
+    from a handle the library has just returned, never from a number a
+    caller passes. They never change, so a copy or deep copy is the object
+    itself; a pickle would carry an address that means nothing elsewhere,
+    so pickling is refused with what to keep instead."""
 
     _free_name = ""
+    #: How a caller makes one, named when a handle is passed to the class.
+    _made_by = ""
+    #: What to keep in place of a pickle.
+    _keep = ""
     _handle: Optional[int] = None
+    _free: Callable[[int], None]
 
-    def __init__(self, handle: int) -> None:
-        self._handle = handle
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        raise TypeError(f"quorlin.{type(self).__name__} is not made by calling the class: {self._made_by}")
+
+    @classmethod
+    def _own(cls: Type[_T], handle: int) -> _T:
+        """The owner of a handle the library has just returned."""
+        owner = cls.__new__(cls)
         # Kept so that freeing at interpreter exit does not depend on module
         # globals that may already be gone.
-        self._free: Callable[[int], None] = getattr(_library.library(), self._free_name)
+        owner._free = getattr(_library.library(), cls._free_name)
+        owner._handle = handle
+        return owner
+
+    def __copy__(self: _T) -> _T:
+        return self
+
+    def __deepcopy__(self: _T, memo: Dict[int, Any]) -> _T:
+        return self
+
+    def __reduce_ex__(self, protocol: Any) -> Any:
+        raise TypeError(f"a quorlin.{type(self).__name__} cannot be pickled: it is a handle into this process's "
+                        f"library; {self._keep}")
 
     def close(self) -> None:
         """Frees the handle now; later uses raise ValueError. Taking the
@@ -242,6 +284,19 @@ class Context:
                 self._lib.qz_context_free(handle)
             except Exception:
                 pass
+
+    # A copy would hold the same handle under a guard of its own, and a
+    # pickle an address that means nothing elsewhere: make a new Context.
+    def __copy__(self) -> "Context":
+        raise TypeError("a quorlin.Context cannot be copied: it belongs to one thread at a time; "
+                        "make a new Context() instead")
+
+    def __deepcopy__(self, memo: Dict[int, Any]) -> "Context":
+        return self.__copy__()
+
+    def __reduce_ex__(self, protocol: Any) -> Any:
+        raise TypeError("a quorlin.Context cannot be pickled: it keeps only working memory and the last error; "
+                        "make a new Context() where it is needed")
 
     @property
     def closed(self) -> bool:
@@ -414,10 +469,8 @@ class SemanticObject(_Owned):
     """One side of a result: its IR, semantic hash and schema version."""
 
     _free_name = "qz_semantic_object_free"
-
-    @classmethod
-    def _own(cls, handle: int) -> "SemanticObject":
-        return cls(handle)
+    _made_by = "a result gives its sides as Result.theory and Result.implementation"
+    _keep = "keep its ir (Formula.from_ir reads it back) or its to_json() text"
 
     def to_json(self) -> str:
         """{"schema_version","ir","semantic_hash"} as compact JSON text."""
@@ -467,13 +520,11 @@ class Formula(_Owned):
     read by several threads at once."""
 
     _free_name = "qz_formula_free"
+    _made_by = "use Formula.from_tex() or Formula.from_ir()"
+    _keep = "keep formula.ir, its expression IR, and read it back with Formula.from_ir()"
 
     #: The formula as a semantic object, made when first asked for.
     _side: Optional[SemanticObject] = None
-
-    @classmethod
-    def _own(cls, handle: int) -> "Formula":
-        return cls(handle)
 
     @classmethod
     def from_tex(cls, tex: Union[str, bytes], ctx: Optional[Context] = None) -> "Formula":
@@ -546,10 +597,8 @@ class Result(_Owned):
     at once. Its parts are read from the library when asked for."""
 
     _free_name = "qz_result_free"
-
-    @classmethod
-    def _own(cls, handle: int) -> "Result":
-        return cls(handle)
+    _made_by = "a Context's verify_pair(), verify(), audit_ir() and audit_project_ir() make one"
+    _keep = "keep result.to_json(), the whole result as JSON text"
 
     def _text(self, name: str) -> str:
         text = _take_string(getattr(_library.library(), name)(self._live))
@@ -689,13 +738,16 @@ class Result(_Owned):
         return json.loads(self.audit_bundle_json(source_context, environment, artifact_lineage, ctx))
 
     def _repr_latex_(self) -> str:
+        """One formula in math mode: both sides and the status, or the
+        result's TeX and the status, or the status alone. The status is
+        upright text with its underscore escaped, valid LaTeX and MathJax."""
         theory, implementation = self.theory, self.implementation
-        status = self.status.name
+        status = r"\mathrm{" + self.status.name.replace("_", r"\_") + "}"
         try:
             if theory is not None and implementation is not None:
-                return f"${theory.to_tex()}$ against ${implementation.to_tex()}$: {status}"
+                return rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}$"
             tex = self.json.get("tex")
-            return f"${tex}$: {status}" if isinstance(tex, str) and tex else status
+            return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
         finally:
             for side in (theory, implementation):
                 if side is not None:
@@ -716,10 +768,8 @@ class Function(_Owned):
     several threads at once."""
 
     _free_name = "qz_function_free"
-
-    @classmethod
-    def _own(cls, handle: int) -> "Function":
-        return cls(handle)
+    _made_by = "use Function.from_ir() or Function.from_json(); a Result's theory_function() and the like give one"
+    _keep = "keep function.to_json(), its record, and read it back with Function.from_json()"
 
     @classmethod
     def from_ir(cls, ir: JsonInput, metadata: Any = None, ctx: Optional[Context] = None) -> "Function":

@@ -70,3 +70,23 @@ def test_functions_evaluate_inspect_and_substitute(ctx):
     assert repr(function) == f"<quorlin.Function {function.to_tex()!r}>"
     with pytest.raises(quorlin.UnresolvedError):
         function.evaluate(x=1)
+
+
+def test_a_status_prints_as_its_name_and_formats_as_its_code(ctx, capsys):
+    status = ctx.verify_pair(r"\frac{a+b}{2}", r"\frac{b-a}{2}").status
+    print(status)
+    assert capsys.readouterr().out == "DIVERGED\n"
+    assert str(status) == f"{status}" == "%s" % status == "DIVERGED"
+    assert f"{status:d}" == "%d" % status == "2" and f"{status:03d}" == "002"
+    assert f"{status:>10}|" == "  DIVERGED|" and repr(status) == "<Status.DIVERGED: 2>"
+    assert [str(each) for each in quorlin.Status] == ["EXACT_EQUALITY", "DIVERGED", "UNRESOLVED"]
+    assert json.dumps({"status": status}) == '{"status": 2}'
+
+
+def test_a_results_notebook_latex_is_one_formula_holding_its_status(ctx):
+    pair = ctx.verify_pair("x + y", "y + x")._repr_latex_()
+    assert pair == r"$x+y \text{ against } y+x \text{: } \mathrm{EXACT\_EQUALITY}$"
+    lone = ctx.verify("x + 1")._repr_latex_()
+    assert lone == r"$x+1.0 \text{: } \mathrm{UNRESOLVED}$"
+    slip = ctx.verify_pair(r"\frac{a+b}{2}", r"\frac{b-a}{2}")._repr_latex_()
+    assert slip.endswith(r" \text{: } \mathrm{DIVERGED}$") and slip.count("$") == 2

@@ -91,7 +91,8 @@ def test_a_with_block_closes_its_context_and_what_it_made_stays_valid():
     tex = formula.to_tex()
     assert tex.startswith("x+1")
     assert repr(result) == "<quorlin.Result EXACT_EQUALITY>"
-    assert result._repr_latex_() == f"${tex}$ against ${result.implementation.to_tex()}$: EXACT_EQUALITY"
+    implementation = result.implementation.to_tex()
+    assert result._repr_latex_() == rf"${tex} \text{{ against }} {implementation} \text{{: }} \mathrm{{EXACT\_EQUALITY}}$"
     assert formula._repr_latex_() == f"${tex}$"
     assert repr(formula) == f"<quorlin.Formula {tex!r}>"
     formula.close()
