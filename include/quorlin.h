@@ -28,6 +28,13 @@
  * qz_context_create returns NULL, and qz_context_last_error returns NULL when
  * its copy cannot be allocated.
  *
+ * SHA-256 comes from OpenSSL's libcrypto, which reads its configuration file
+ * (OPENSSL_CONF, else the system's) at its first use in the process. A
+ * configuration whose providers offer no SHA-256 is no internal failure: every
+ * call that needs a digest fails, qz_kernel_execute_json and
+ * qz_result_to_audit_bundle_json storing "unsupported native component:
+ * SHA-256 (not available from OpenSSL's configuration)".
+ *
  * Memory. Every export that takes a context runs its working memory on
  * memory the context keeps between calls, up to 128 MiB, so a large call
  * repeated on one context does not take fresh memory from the system each

@@ -301,8 +301,8 @@ std::string kernel_answer(const char* request) {
   return out;
 }
 
-// Answers whose enclosures overflow or underflow in a narrowed exponent
-// range, with part of what each answers in MPFR's default range.
+// Answers whose enclosures or bounds overflow or underflow in a narrowed
+// exponent range, with part of what each answers in MPFR's default range.
 struct RangeCase {
   std::string (*call)();
   const char* expected_part;
@@ -320,6 +320,19 @@ const RangeCase kRangeCases[] = {
      R"("lower":2.688117141816135e+43,"lower_closed":true,"numeric_domain":"MATHEMATICAL_RANGE",)"
      R"("proof_status":"INTERVAL_PROPAGATION_SYMBOLIC","provenance":{"input_intervals":[],"rule":"exp_monotone"},)"
      R"("status":"INTERVAL_ARITHMETIC_VERIFIED","upper":2.688117141816136e+43,")"},
+    // Sums of error bounds above 2^11 and below 2^-20.
+    {[] {
+       return kernel_answer(R"({"kernel":"C","operation":"COMPOSE_ABSOLUTE_ERRORS","parts":[)"
+                            R"({"absolute_bound":5000,"assumptions":[],"provenance":[],"status":"EXACT_EQUALITY"},)"
+                            R"({"absolute_bound":1,"assumptions":[],"provenance":[],"status":"EXACT_EQUALITY"}]})");
+     },
+     R"("result":{"absolute_bound":5001.0,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
+    {[] {
+       return kernel_answer(R"({"kernel":"C","operation":"COMPOSE_ABSOLUTE_ERRORS","parts":[)"
+                            R"({"absolute_bound":1e-300,"assumptions":[],"provenance":[],"status":"EXACT_EQUALITY"},)"
+                            R"({"absolute_bound":1e-300,"assumptions":[],"provenance":[],"status":"EXACT_EQUALITY"}]})");
+     },
+     R"("result":{"absolute_bound":2e-300,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"})"},
 };
 
 TEST(CAbi, AnswersIgnoreTheHostsMpfrExponentRangeAndKeepItsFlags) {
@@ -331,6 +344,7 @@ TEST(CAbi, AnswersIgnoreTheHostsMpfrExponentRangeAndKeepItsFlags) {
   const HostSettings settings[] = {
       {mpfr_get_emin(), mpfr_get_emax(), 0},
       {-100, 100, MPFR_FLAGS_ERANGE | MPFR_FLAGS_DIVBY0},
+      {-20, 11, MPFR_FLAGS_INEXACT},
   };
   for (const RangeCase& c : kRangeCases) {
     const std::string expected = c.call();

@@ -22,10 +22,12 @@
 //   formula is a C string literal ("\\" for a backslash), with the
 //   expectations above and C string literals for OTHER and TEXT
 //   (`reads as "..."`, `refused: "..."`).
-// - Kernel requests: every line that starts with {"kernel", outside a ```text
-//   block of quoted output, is a request, and the line after it says
+// - Kernel requests: every line outside a ```text block of quoted output
+//   that starts with {"kernel", or is one JSON object with a "kernel" member
+//   in any place, is a request, and the line after it says
 //   `// answers RESULT` (the response's "result" is the JSON value RESULT) or
-//   `// refused: TEXT` (the last error is TEXT).
+//   `// refused: TEXT` (the last error is TEXT); no such line follows
+//   anything else.
 // - README.md, the quick start: the ```c block of the section "Quick start in C"
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names;
@@ -251,6 +253,19 @@ TEST(Documentation, HeaderTexExamplesReadAsTheTextSays) {
   for (const TexExample& example : examples) check_tex_example(example);
 }
 
+// Whether a line is a kernel request: it starts with {"kernel", or it is one
+// JSON object with a "kernel" member wherever it stands among the others.
+bool is_kernel_request(const std::string& line) {
+  if (line.starts_with("{\"kernel\"")) return true;
+  if (!line.starts_with("{")) return false;
+  try {
+    const json::Value value = json::parse(line);
+    return value.is_object() && value.get("kernel") != nullptr;
+  } catch (const quorlin::QuorlinError&) {
+    return false;
+  }
+}
+
 // Checks every request `page` quotes; returns how many it quotes.
 std::size_t check_kernel_requests(const std::string& page) {
   const std::vector<std::string> lines = lines_of(read_source_file(page));
@@ -259,7 +274,14 @@ std::size_t check_kernel_requests(const std::string& page) {
   bool quoted_output = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].starts_with("```")) quoted_output = lines[i] == "```text";
-    if (quoted_output || !lines[i].starts_with("{\"kernel\"")) continue;
+    if (quoted_output) continue;
+    // An answer shown under anything but a request would never be checked.
+    if (lines[i].starts_with("// answers ") || lines[i].starts_with("// refused: ")) {
+      if (i == 0 || !is_kernel_request(lines[i - 1])) {
+        ADD_FAILURE() << page << ": an answer without its request: " << lines[i];
+      }
+    }
+    if (!is_kernel_request(lines[i])) continue;
     ++requests;
     SCOPED_TRACE(page + ": " + lines[i]);
     if (i + 1 >= lines.size()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -190,13 +191,30 @@ TEST(KernelTable, DocumentedTableGivesEveryOperationItsLetterAndRequestFile) {
 
 // README.md lists every operation under its letter, linked to its entry on
 // the page: "| letter | [NAME](docs/kernel-operations.md#name) | what it does |",
-// and the page has the entry, a heading "### NAME".
+// and the page has the entry, a heading "### NAME". What it does is said in
+// one wording: the README's and the page's tables say the same, and the
+// entry opens with it ("What it does. Served under ...").
 TEST(KernelTable, ReadmeTableLinksEveryOperationToItsEntry) {
-  static const std::regex row(R"(\| ([A-Z]) \| \[([A-Z][A-Z0-9_]*)\]\(docs/kernel-operations\.md#([a-z0-9_]+)\) \| [^|]+ \|)");
+  static const std::regex row(R"(\| ([A-Z]) \| \[([A-Z][A-Z0-9_]*)\]\(docs/kernel-operations\.md#([a-z0-9_]+)\) \| ([^|]+) \|)");
   const std::string page = read_source_file("docs/kernel-operations.md");
   std::set<std::string> table_rows;
   for (const auto& entry : quorlin::kernel::operation_table()) {
     table_rows.insert(std::string(1, entry.kernel) + " " + std::string(entry.name));
+  }
+  std::map<std::string, std::string> summaries;
+  for (const OperationRow& documented : operation_rows(operations_section())) {
+    summaries[documented.name] = documented.what;
+    SCOPED_TRACE(documented.name);
+    const std::string heading = "\n### " + documented.name + "\n\n";
+    const std::size_t entry = page.find(heading);
+    if (entry == std::string::npos) continue;
+    // The entry's first paragraph, its lines joined.
+    const std::size_t start = entry + heading.size();
+    std::string opening = page.substr(start, page.find("\n\n", start) - start);
+    std::replace(opening.begin(), opening.end(), '\n', ' ');
+    std::string what = documented.what;
+    what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+    EXPECT_TRUE(opening.starts_with(what + ". Served under \"" + documented.kernel + "\"")) << opening;
   }
   std::set<std::string> readme_rows;
   std::istringstream lines(read_source_file("README.md"));
@@ -207,6 +225,7 @@ TEST(KernelTable, ReadmeTableLinksEveryOperationToItsEntry) {
     std::transform(anchor.begin(), anchor.end(), anchor.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(match[3].str(), anchor) << line;
     EXPECT_NE(page.find("\n### " + match[2].str() + "\n"), std::string::npos) << "no entry for " << match[2].str();
+    EXPECT_EQ(match[4].str(), summaries[match[2].str()]) << "the README words " << match[2].str() << " otherwise";
     readme_rows.insert(match[1].str() + " " + match[2].str());
   }
   EXPECT_EQ(readme_rows, table_rows);

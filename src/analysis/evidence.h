@@ -1,6 +1,7 @@
 // How far a numeric claim is backed: verification statuses, error evidence (an
-// absolute error bound with its status, assumptions and provenance), closed
-// intervals of doubles, and the composition of absolute error bounds.
+// absolute error bound with its status, assumptions and provenance) and closed
+// intervals of doubles. Error evidence is composed in
+// error_semantics/absolute_errors.h.
 #pragma once
 
 #include <optional>
@@ -49,20 +50,6 @@ struct Interval {
 
 // {"lower", "upper"}.
 json::Value to_json(const Interval& interval);
-
-// One bound for the sum of the parts' errors. Never claims more than its
-// weakest part:
-// - any UNRESOLVED part: UNRESOLVED, no bound, no assumptions or provenance;
-// - any part without a usable bound (none given, a negative one, or a
-//   BOUND_NOT_AVAILABLE part): BOUND_NOT_AVAILABLE, no bound;
-// - otherwise the bounds summed in part order from -0.0, each addition
-//   rounded up; a sum that overflows is no bound. The status is the weakest of
-//   the parts' (OUTSIDE_CERTIFIED_BOUND, then EMPIRICALLY_WITHIN_TOLERANCE,
-//   then CERTIFIED_INTERVAL_OVERLAP), else CERTIFIED_WITHIN_ERROR_BOUND, which
-//   exact parts count as.
-// Outside the UNRESOLVED case the assumptions and provenance are the parts'
-// lists concatenated in part order, kept as they are.
-ErrorEvidence compose_absolute_errors(const std::vector<ErrorEvidence>& parts);
 
 }  // namespace quorlin::analysis
 

@@ -43,8 +43,9 @@ json::Value comparison_evidence() {
 constexpr std::string_view kWitnessKind = "POINT_EVALUATION_WITNESS";
 
 // The work all point evaluations of one verification may do together (values
-// read and operations applied), a fraction of a second at most: a formula of
-// tens of thousands of nodes is tried at a point or two.
+// read and operations applied), a fraction of a second at most. A point costs
+// one unit for each node of the two sides, so sides of more than 2^16 nodes
+// together are tried at no point at all.
 constexpr std::size_t kPointEvaluationAllowance = std::size_t{1} << 16;
 
 // The points tried when the canonical forms differ, in order. At each, the

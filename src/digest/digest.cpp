@@ -6,23 +6,43 @@
 #include <memory>
 #include <stdexcept>
 
+#include "error/error.h"
 #include "json/text.h"
 
 namespace quorlin::digest {
 
 namespace {
 
-// Only an allocation failure inside libcrypto gets here: an internal failure.
-// The thread's error queue is emptied so that nothing of it outlives the call.
+constexpr std::string_view kSha256Unavailable = "SHA-256 (not available from OpenSSL's configuration)";
+
+// Once SHA-256 is fetched, only an allocation failure inside libcrypto gets
+// here: an internal failure. The thread's error queue is emptied so that
+// nothing of it outlives the call.
 [[noreturn]] void digest_failed() {
   ERR_clear_error();
   throw std::runtime_error("SHA-256 digest failed");
 }
 
+// Whether the thread's queued libcrypto errors include running out of memory.
+bool out_of_memory_queued() {
+  for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
+    if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) return true;
+  }
+  return false;
+}
+
+// libcrypto reads its configuration file (OPENSSL_CONF, else its default one)
+// at its first use in the process, and takes its algorithms from the
+// providers that file loads: one that loads none offering SHA-256 (the null
+// provider alone, or FIPS algorithms asked for where no FIPS provider is
+// installed) leaves nothing to fetch.
+// That is the host's setting, not a fault of the call, and is refused with
+// its own text; memory running out stays an internal failure.
 const EVP_MD* fetch_sha256() {
   const EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  if (!algorithm) digest_failed();
-  return algorithm;
+  if (algorithm) return algorithm;
+  if (out_of_memory_queued()) digest_failed();
+  throw QuorlinError::unsupported_native_component(kSha256Unavailable);
 }
 
 // libcrypto's SHA-256 implementation, looked up once per process. EVP_sha256()

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "error_semantics/absolute_errors.h"
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
 #include "error_semantics/error_bound.h"
@@ -31,6 +32,14 @@ json::Value evaluate_error_budget_operation(const json::Value& request) {
   // A word that is no total status, in another case or spelling, proves nothing.
   return evaluate_error_budget(known_bound,
                                json::parse_enum<TotalErrorBoundStatus>(total_status.as_string().view()), tolerance);
+}
+
+// "parts": a list of error evidence; one part that does not read fails the
+// whole request.
+json::Value compose_absolute_errors_operation(const json::Value& request) {
+  std::vector<analysis::ErrorEvidence> parts =
+      operation::decode<std::vector<analysis::ErrorEvidence>>(operation::required(request, "parts"));
+  return analysis::to_json(compose_absolute_errors(parts));
 }
 
 // The whole request is read as a CompositionRequest; the result is the
@@ -76,7 +85,8 @@ constexpr std::string_view kGraphFormulas[] = {
 }  // namespace
 
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
+  return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation},
+          {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
            kComponentBounds},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
           {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas}};

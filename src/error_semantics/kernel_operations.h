@@ -7,6 +7,7 @@
 
 namespace quorlin::error_semantics {
 
+// COMPOSE_ABSOLUTE_ERRORS (kernel "C"): one bound for the request's "parts".
 // COMPOSE_ERROR_COMPONENTS (kernel "C"): composes the request's error
 // components by its operation.
 // EVALUATE_ERROR_BUDGET (kernel "C"): checks "known_bound" against

@@ -1,6 +1,5 @@
 #include "kernel/operation_table.h"
 
-#include "analysis/kernel_operations.h"
 #include "approximation/kernel_operations.h"
 #include "bitvector/kernel_operations.h"
 #include "bundle/kernel_operations.h"
@@ -50,7 +49,6 @@ std::vector<KernelOperation> module_operations() {
   auto add = [&rows](const std::vector<KernelOperation>& more) {
     rows.insert(rows.end(), more.begin(), more.end());
   };
-  add(analysis::analysis_kernel_operations());
   add(canonical::canonical_kernel_operations());
   add(relation::relation_kernel_operations());
   add(constraints::constraints_kernel_operations());
