@@ -18,6 +18,13 @@
 //     refused: TEXT           it returns NULL and the last error is TEXT, or
 //                             "invalid semantic document: " and TEXT.
 //   A line without an expectation fails, so every example says what it does.
+// - Refused TeX: every row of a table headed
+//   "| Written in a paper | Refused with | Write instead | The formula (IR) |"
+//   holds, each as the first code span of its cell, a formula that
+//   qz_formula_from_tex refuses, the last error it leaves (byte for byte), the
+//   spelling that reads instead and the JSON IR that spelling reads as. A row
+//   whose spelling cell starts with "not expressible" has no spelling; its IR,
+//   unless the cell is "—", reads from JSON as itself.
 // - include/quorlin.h, TeX: a comment line ` *   "TEX"   EXPECTATION` whose
 //   formula is a C string literal ("\\" for a backslash), with the
 //   expectations above and C string literals for OTHER and TEXT
@@ -264,6 +271,112 @@ bool is_kernel_request(const std::string& line) {
   } catch (const quorlin::QuorlinError&) {
     return false;
   }
+}
+
+// A row of a table of refused TeX: a formula as papers write it, the last
+// error the reader leaves for it, the spelling that reads instead (none when
+// TeX cannot write the formula) and the IR of the formula meant (none when no
+// IR holds it).
+struct RefusedTexRow {
+  std::string origin;  // where it stands, for messages
+  std::string written;
+  std::string refusal;
+  bool expressible = true;
+  std::string instead;
+  std::string ir;
+};
+
+constexpr std::string_view kRefusedTexHeader =
+    "| Written in a paper | Refused with | Write instead | The formula (IR) |";
+
+// The cells of a Markdown table row, trimmed; a bar inside a code span
+// belongs to its cell.
+std::vector<std::string> table_cells(std::string_view row) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool in_code = false;
+  for (std::size_t i = row.starts_with("|") ? 1 : 0; i < row.size(); ++i) {
+    if (row[i] == '`') in_code = !in_code;
+    if (row[i] == '|' && !in_code) {
+      cells.emplace_back(trim(cell));
+      cell.clear();
+    } else {
+      cell += row[i];
+    }
+  }
+  if (!trim(cell).empty()) cells.emplace_back(trim(cell));
+  return cells;
+}
+
+// The inside of a cell's first code span; empty when it has none.
+std::string first_code_span(std::string_view cell) {
+  const std::size_t open = cell.find('`');
+  if (open == std::string_view::npos) return "";
+  const std::size_t close = cell.find('`', open + 1);
+  if (close == std::string_view::npos) return "";
+  return std::string(cell.substr(open + 1, close - open - 1));
+}
+
+// The rows of every table of refused TeX on `page`: from its header and the
+// delimiter row under it to the first line that is no table row.
+std::vector<RefusedTexRow> refused_tex_rows(const std::string& page) {
+  std::vector<RefusedTexRow> rows;
+  const std::vector<std::string> lines = lines_of(read_source_file(page));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != kRefusedTexHeader) continue;
+    for (i += 2; i < lines.size() && lines[i].starts_with("|"); ++i) {
+      const std::vector<std::string> cells = table_cells(lines[i]);
+      RefusedTexRow row;
+      row.origin = page + ": " + (cells.empty() ? lines[i] : cells[0]);
+      EXPECT_EQ(cells.size(), 4u) << row.origin;
+      if (cells.size() != 4) continue;
+      row.written = first_code_span(cells[0]);
+      row.refusal = first_code_span(cells[1]);
+      row.expressible = !cells[2].starts_with("not expressible");
+      if (row.expressible) row.instead = first_code_span(cells[2]);
+      row.ir = first_code_span(cells[3]);
+      EXPECT_TRUE(!row.ir.empty() || cells[3] == "—") << row.origin << ": an IR in a code span, or \"—\"";
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+// Checks a row both ways: what the paper writes is refused with the row's
+// text, and what the row writes instead reads as the row's IR (or, where TeX
+// cannot write the formula, the row's IR reads from JSON as itself).
+void check_refused_tex_row(const RefusedTexRow& row) {
+  SCOPED_TRACE(row.origin);
+  ASSERT_NE(row.written, "") << "no refused formula";
+  ASSERT_NE(row.refusal, "") << "no refusal text";
+  {
+    Context context(qz_context_create());
+    const Formula refused(qz_formula_from_tex(context.get(), row.written.c_str()));
+    EXPECT_EQ(refused, nullptr) << "read, though the row says it is refused";
+    if (refused == nullptr) EXPECT_EQ(last_error(context.get()), row.refusal);
+  }
+  if (row.expressible) {
+    ASSERT_NE(row.instead, "") << "no spelling to write instead, nor \"not expressible\"";
+    ASSERT_NE(row.ir, "") << "no IR for the spelling to read as";
+    check_tex_example({row.origin + ", written instead", row.instead, "is " + row.ir});
+  } else if (!row.ir.empty()) {
+    Context context(qz_context_create());
+    const Formula meant(qz_formula_from_json(context.get(), row.ir.c_str()));
+    ASSERT_NE(meant, nullptr) << last_error(context.get());
+    EXPECT_EQ(ir_of(context.get(), meant.get()), compact(row.ir));
+  }
+}
+
+TEST(Documentation, RefusedTexRowsHoldBothWays) {
+  std::size_t rows = 0;
+  for (const std::string& page : documentation_pages()) {
+    for (const RefusedTexRow& row : refused_tex_rows(page)) {
+      ++rows;
+      check_refused_tex_row(row);
+    }
+  }
+  // The TeX page alone has more rows; fewer means the table was lost.
+  EXPECT_GE(rows, 20u);
 }
 
 // Checks every request `page` quotes; returns how many it quotes.
