@@ -810,6 +810,25 @@ const char* const kEverydayControls[] = {
 
 TEST(CredentialRedaction, EverydayControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kEverydayControls); }
 
+// A one-line YAML flow mapping of 8,000 credentials in an environment's
+// string: every value is hidden, every name and the punctuation between
+// them shown. Every road shares the one redaction walk the tests above
+// follow down each road, so this large text takes one road; its time is
+// measured in bench/.
+TEST(CredentialRedaction, OneLineFlowMappingHidesEveryValue) {
+  std::string mapping = "{ ";
+  std::string shown = "{ ";
+  for (int index = 0; index < 8000; ++index) {
+    const std::string name = (index == 0 ? "" : ", ") + std::string("TOKEN_") + std::to_string(index) + ": ";
+    mapping += name + "v" + std::to_string(index) + "q";
+    shown += name + "<redacted>";
+  }
+  mapping += " }";
+  shown += " }";
+  const std::string environment = R"({"DEPLOY_ENV":)" + json::quote(mapping) + "}";
+  EXPECT_TRUE(holds(content_answer(kEnvironmentRoads[0], environment, "", ""), json::quote(shown)));
+}
+
 // A JSON text held in a string that repeats a member at every level, around
 // a large array, with a password beside the array at the bottom: every road
 // answers, the password hidden, however many levels the repeats nest.

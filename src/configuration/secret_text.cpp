@@ -403,9 +403,12 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
 // start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
 // the quote that opened the header, and in a YAML flow mapping to "," or
 // "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
-// lists its sources holds no password.
+// lists its sources holds no password. The end of a line is found once, not
+// once per name on it, and a flow mapping's "," or "}" only within the
+// line, so a one-line mapping of many credentials is read in one pass.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::size_t line_end = 0;  // the first line end at or after the last value read
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
     if (colon < covered) continue;
     std::size_t name = colon;
@@ -415,9 +418,9 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
-    std::size_t end = is_quote(opener) ? text.find_first_of(std::string{opener, '\n', '\r'}, value)
-                                       : text.find_first_of(kLineEnds, value);
-    if (end == std::string_view::npos) end = text.size();
+    if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
+    std::size_t end = line_end;
+    if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
     std::size_t begin = value;
     if (in_flow_mapping(text, name)) {
       if (value < text.size() && is_quote(text[value])) {
@@ -425,7 +428,10 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
         begin = quoted.begin;
         end = std::min(end, quoted.end);
       } else {
-        end = std::min(end, text.find_first_of(",}", value));
+        // A plain value ends before the blanks before its "," or "}", both
+        // looked for within the line alone.
+        end = std::min(end, text.substr(0, end).find_first_of(",}", value));
+        while (end > value && is_blank(text[end - 1])) --end;
       }
     }
     if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
@@ -542,10 +548,13 @@ bool names_expression(std::string_view argument) {
 // "API_TOKEN", "S", "User")), read as a member's value, unless the first
 // argument is a flag or the second an expression (`names_expression`). The
 // name is read at
-// most kLongestName characters from its quote, so each "[" or "(" costs a
-// bounded time.
+// most kLongestName characters from its quote, and a "[" or "(" inside a
+// value already hidden opens no other, so each costs a bounded time beside
+// the values it hides.
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
   for (std::size_t at = text.find_first_of("(["); at != std::string_view::npos; at = text.find_first_of("([", at + 1)) {
+    if (at < covered) continue;
     const std::size_t open = run_end(text, at + 1, is_blank);
     if (open >= text.size() || !is_quote(text[open])) continue;
     const std::size_t length = text.substr(open + 1, kLongestName).find(text[open]);
@@ -565,11 +574,16 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       // "--api-key", "-k", type=str)) and assigns nothing.
       if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
       value = member_value(text, run_end(text, after + 1, is_blank));
-      // An unquoted keyword argument (type=str) is no value given the name.
+      // An unquoted keyword argument (type=str) is no value given the name;
+      // a list or an object is, whatever it holds.
       const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
-      if (!quoted && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
+      const bool bracketed = value.end > value.begin && (text[value.begin] == '{' || text[value.begin] == '[');
+      if (!quoted && !bracketed && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
     }
-    if (value.end > value.begin) spans.push_back(value);
+    if (value.end > value.begin) {
+      spans.push_back(value);
+      covered = value.end;
+    }
   }
 }
 
@@ -827,10 +841,11 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       previous = {};
       continue;
     }
-    if (is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords)) ||
+    const bool credential_flag = is_credential_flag(word);
+    if (credential_flag || (netrc && is_word(word, kNetrcPasswordWords)) ||
         (secret_flags && is_word(word, kSecretBodyFlags))) {
       expect = Expect::Value;
-      flag_value = is_credential_flag(word);
+      flag_value = credential_flag;
     } else if (const SecretDirective* directive = directive_of(previous, word)) {
       switch (directive->value) {
         case DirectiveValue::NamedWord: expect = Expect::Name; break;
