@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_references.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration {
@@ -61,7 +62,8 @@ constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
 // flag its value: "Set the token with --token or the TOKEN variable."
 constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
                                             "for",  "the",  "a",       "an",   "in",    "of",     "as",
-                                            "if",   "when", "instead", "flag", "flags", "option", "options"};
+                                            "if",   "when", "instead", "flag", "flags", "option", "options",
+                                            "directive", "directives", "setting", "settings"};
 // The sources a name service switch reads a database from (nsswitch.conf:
 // "passwd: files systemd" names where accounts are looked up, no password).
 constexpr std::string_view kNameServiceSources[] = {"files", "systemd", "sss", "ldap", "nis", "nisplus", "db",
@@ -331,6 +333,49 @@ bool is_cmdlet(std::string_view value) {
   return capitalized(verb) && capitalized(noun);
 }
 
+// A value a reading has read whole: hidden unless it holds no secret, and
+// passed over either way, so that no reading of the same kind starts inside
+// it and each character is read a bounded number of times.
+void pass_over(std::vector<Span>& spans, std::size_t& covered, Span value, bool holds_secret) {
+  if (holds_secret && value.end > value.begin) spans.push_back(value);
+  covered = std::max(covered, value.end);
+}
+
+// Where the assignment whose name starts at `name` stands, by what comes
+// before it past blanks: the character, or the word when that is a letter's.
+std::string_view lead_before(std::string_view text, std::size_t name) {
+  std::size_t end = name;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end == 0) return {};
+  if (!is_letter(text[end - 1])) return text.substr(end - 1, 1);
+  std::size_t begin = end;
+  while (begin > 0 && is_letter(text[begin - 1])) --begin;
+  return text.substr(begin, end - begin);
+}
+
+// Whether the assignment whose name starts at `name` is a keyword argument,
+// where its value can only be code: right after a call's "(" (OpenAI(api_key=
+// ...) or after ", " in its list (a comma list a flag is given joins its
+// items without a blank).
+bool is_keyword_argument(std::string_view text, std::size_t name) {
+  if (name >= 2 && text[name - 1] == '(' && is_word_character(text[name - 2])) return true;
+  return name >= 2 && is_blank(text[name - 1]) && lead_before(text, name) == ",";
+}
+
+// Whether an assignment's value holds no secret though its name is a
+// credential's: a reference to where the secret lives (`is_reference`), and
+// written unquoted, the variable that holds it or, in an SQL statement, a
+// bind parameter (SET password = :new_hash).
+bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value) {
+  if (is_reference(text, value.begin, value.end)) return true;
+  if (value.end <= value.begin || value.begin == 0 || is_quote(text[value.begin - 1]) || text[value.begin - 1] == '{') {
+    return false;
+  }
+  const std::string_view written = text.substr(value.begin, value.end - value.begin);
+  return names_own_variable(named, written, is_keyword_argument(text, name)) ||
+         (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
+}
+
 bool is_query_signature(std::string_view name) {
   return name.size() <= kQuerySignatures[3].size() &&
          std::ranges::find(kQuerySignatures, text::ascii_lowercase(name)) != std::end(kQuerySignatures);
@@ -343,7 +388,8 @@ bool is_query_signature(std::string_view name) {
 // compares. A query parameter that carries a signature counts as a
 // credential in a query string. An item of a comma-parted list given to a
 // flag (helm --set) ends at ","; a PowerShell variable assigned a cmdlet's
-// result ($pw = Read-Host -AsSecureString) holds no secret written out.
+// result ($pw = Read-Host -AsSecureString), and a value that is no secret
+// (`assigns_no_secret`), hold no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
@@ -363,14 +409,17 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     const bool query = stop == '?' || stop == '&';
     if (!looks_like_credential(named) && !(query && is_query_signature(named))) continue;
     const bool spaced = name_end < equals;
-    const Span value = assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
-                                      is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
-                                      in_comma_list(text, name));
-    if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
-    if (value.end > value.begin) {
-      spans.push_back(value);
-      covered = value.end;
+    const std::size_t value_start = spaced ? run_end(text, equals + 1, is_blank) : equals + 1;
+    Span value = assigned_value(text, value_start, is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
+                                in_comma_list(text, name));
+    // A keyword argument's unquoted value ends with the argument: the comma
+    // stays with the list (connect(user=app, password=S, port=5432)).
+    if (value.begin == value_start && value_start < text.size() && text[value_start] != '{' &&
+        is_keyword_argument(text, name)) {
+      value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
     }
+    if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    pass_over(spans, covered, value, !assigns_no_secret(text, name, named, value));
   }
 }
 
@@ -398,14 +447,30 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
   return any;
 }
 
+// Whether the value [begin, end) of a header or a member holds no secret
+// though its name is a credential's, quoted or not: a reference to where the
+// secret lives (`is_reference`) or a word that says whether one is asked for
+// (`is_requirement_word`).
+bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end) {
+  if (end <= begin) return false;
+  while (end > begin && is_space(text[end - 1])) --end;
+  if (end - begin >= 2 && is_quote(text[begin]) && text[end - 1] == text[begin]) {
+    ++begin;
+    --end;
+  }
+  return is_reference(text, begin, end) || is_requirement_word(text.substr(begin, end - begin));
+}
+
 // "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
 // texts write it, their name (letters, digits, "-", "_" and ".") after the
 // start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
 // the quote that opened the header, and in a YAML flow mapping to "," or
 // "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
-// lists its sources holds no password. The end of a line is found once, not
-// once per name on it, and a flow mapping's "," or "}" only within the
-// line, so a one-line mapping of many credentials is read in one pass.
+// lists its sources holds no password, nor does a value `holds_no_secret`
+// clears (Authorization: required, password: ${DB_PASSWORD}). The end of a
+// line is found once, not once per name on it, and a flow mapping's "," or
+// "}" only within the line, so a one-line mapping of many credentials is
+// read in one pass.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   std::size_t line_end = 0;  // the first line end at or after the last value read
@@ -435,10 +500,7 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
-    if (end > begin) {
-      spans.push_back({begin, end});
-      covered = end;
-    }
+    pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end));
   }
 }
 
@@ -520,12 +582,10 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
       }
       continue;
     }
-    // A credential's value is hidden and passed over whole.
+    // A credential's value is hidden and passed over whole, unless it holds
+    // no secret ("api_key": os.environ["API_KEY"]).
     const Span value = member_value(text, value_start);
-    if (value.end > value.begin) {
-      spans.push_back(value);
-      covered = value.end;
-    }
+    pass_over(spans, covered, value, !holds_no_secret(text, value.begin, value.end));
   }
 }
 
@@ -580,10 +640,7 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       const bool bracketed = value.end > value.begin && (text[value.begin] == '{' || text[value.begin] == '[');
       if (!quoted && !bracketed && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
     }
-    if (value.end > value.begin) {
-      spans.push_back(value);
-      covered = value.end;
-    }
+    pass_over(spans, covered, value, !is_reference(text, value.begin, value.end));
   }
 }
 
@@ -788,15 +845,18 @@ Span word_value(std::string_view text, std::size_t at, std::size_t end) {
 }
 
 // The word after a credential flag ("--api-key KEY", "--password 'a b'"),
-// whatever it is but a word that continues a sentence ("--token or ..."), in
-// netrc text (after a word "machine", or "default" then "login") the word
-// after "password" or "passwd" (machine host login bot password S), and the
-// secrets `kSecretDirectives` announce. A directive's reach ends with its
-// line.
+// whatever it is but a word that continues a sentence ("--token or ...",
+// "Set requirepass in redis.conf") or a variable the shell expands in its
+// place ("--api-key $OPENAI_API_KEY"), in netrc text (after a word
+// "machine", or "default" then "login") the word after "password" or
+// "passwd" (machine host login bot password S), and the secrets
+// `kSecretDirectives` announce; a reference (`is_reference`) is none. A
+// directive's reach ends with its line.
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   enum class Expect { Nothing, Value, Name, NameThenLine, Line };
   Expect expect = Expect::Nothing;
-  bool flag_value = false;  // the value expected follows a credential flag
+  bool flag_value = false;      // the value expected follows a credential flag
+  bool directive_word = false;  // or a directive that takes a word (requirepass)
   bool netrc = false;
   bool secret_flags = false;
   std::string_view previous;
@@ -810,9 +870,11 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
     const std::string_view word = text.substr(at, end - at);
     if (expect == Expect::Value) {
       expect = Expect::Nothing;
-      if (!(flag_value && is_word(word, kProseWords))) {
+      if (!((flag_value || directive_word) && is_word(word, kProseWords))) {
         const Span value = word_value(text, at, end);
-        spans.push_back(value);
+        const std::string_view written = text.substr(value.begin, value.end - value.begin);
+        const bool expanded = flag_value && (is_shell_variable(written) || names_own_variable(previous, written, false));
+        if (!expanded && !is_reference(text, value.begin, value.end)) spans.push_back(value);
         end = std::max(end, value.end);
         previous = {};
         at = end;
@@ -827,7 +889,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       }
       if (name.find('=') == std::string_view::npos && looks_like_credential(name)) {
         expect = line ? Expect::Line : Expect::Value;
-        flag_value = false;
+        flag_value = directive_word = false;
         previous = word;
         at = end;
         continue;
@@ -836,7 +898,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       expect = Expect::Nothing;
       const Span value = is_quote(text[at]) ? quoted_value(text, at)
                                             : Span{at, std::min(text.find_first_of(kLineEnds, at), text.size())};
-      spans.push_back(value);
+      if (!holds_no_secret(text, value.begin, value.end)) spans.push_back(value);
       at = std::max(end, value.end);
       previous = {};
       continue;
@@ -846,11 +908,16 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
         (secret_flags && is_word(word, kSecretBodyFlags))) {
       expect = Expect::Value;
       flag_value = credential_flag;
+      directive_word = false;
     } else if (const SecretDirective* directive = directive_of(previous, word)) {
       switch (directive->value) {
         case DirectiveValue::NamedWord: expect = Expect::Name; break;
         case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
-        case DirectiveValue::Word: expect = Expect::Value; flag_value = false; break;
+        case DirectiveValue::Word:
+          expect = Expect::Value;
+          flag_value = false;
+          directive_word = true;
+          break;
         case DirectiveValue::Flags: secret_flags = true; break;
       }
     }
@@ -988,7 +1055,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
     if (equals != std::string_view::npos && name.find_first_of(kWhitespace) == std::string_view::npos &&
-        looks_like_credential(name)) {
+        name.find('(') == std::string_view::npos && looks_like_credential(name) &&
+        !is_reference(text, equals + 1, text.size()) && !names_own_variable(name, text.substr(equals + 1), false)) {
       spans.push_back({equals + 1, text.size()});
     }
   }
