@@ -118,6 +118,8 @@ const std::vector<std::string> kRepeatedShapes = {
     "db.example.com:5432:main:app:hunter2Zq81x ~/.pgpass\n",
     "app/hunter2Zq81x@//db.example.com:1521/ORCL\n",
     "gh secret set PROD_DB --body hunter2Zq81x\n",
+    "os.putenv(\"API_KEY\", [\n",
+    "ENV[\"API_KEY\"] = {\n",
 };
 
 void BM_RedactRepeatedShape(benchmark::State& state) {
@@ -136,6 +138,26 @@ void BM_RedactRepeatedShape(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, request, "<redacted>");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+
+// A one-line YAML flow mapping of N credentials, { TOKEN_0: v0, TOKEN_1: v1,
+// ... }, as an environment's string (about 19 bytes a member): every value
+// is hidden, each read to its "," in one pass over the line, so the time
+// grows with N. Rows: members.
+void BM_RedactFlowMapping(benchmark::State& state) {
+  const auto members = static_cast<int>(state.range(0));
+  std::string mapping = "{ ";
+  for (int index = 0; index < members; ++index) {
+    mapping += (index == 0 ? "" : ", ") + std::string("TOKEN_") + std::to_string(index) + ": v" + std::to_string(index);
+  }
+  mapping += " }";
+  const std::string request =
+      R"({"kernel":"E","operation":"ASSEMBLE_PROVENANCE","environment":{"DEPLOY_ENV":")" + mapping + R"("}})";
+  const std::string last = "TOKEN_" + std::to_string(members - 1) + ": <redacted> }";
+  quorlin::bench::time_kernel_request(state, request, last);
+  state.SetItemsProcessed(state.iterations() * members);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
+}
+BENCHMARK(BM_RedactFlowMapping)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -73,6 +73,11 @@ const char* const kCredentialNames[] = {
     "ACTIONS_ID_TOKEN_REQUEST_TOKEN", "id_token", "ID_TOKEN", "VAULT_ID_TOKEN", "SIGSTORE_ID_TOKEN",
     "FIREBASE_ID_TOKEN", "EMBEDDING_API_TOKEN", "EMBEDDING_SERVICE_TOKEN", "ID_TOKEN_1", "EMBEDDING_TOKEN",
     "gpg_key", "SECRET_KEY_ID",
+    // Beside the words a tokenizer, a model's usage and references write:
+    // a cache of tokens, a bot's token, a plural of tokens that no usage
+    // counts, and a reference or a scheme's name given a text.
+    "token_cache", "SLACK_BOT_TOKEN", "TELEGRAM_BOT_TOKEN", "refresh_tokens", "secret_ref",
+    "secretKeyRef", "ApiKeyAuth",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -97,6 +102,12 @@ const char* const kOtherNames[] = {
     // tokens and the programs that keep credentials.
     "s3_key",         "object_key",    "order_key",    "pgp_key_id",    "gpg_key_ids",
     "token_budget",   "token_bucket_rate", "credsStore", "credHelpers",  "credential_helper",
+    // The tokens a language model's usage counts, a tokenizer's entries and
+    // settings, and names that end where something is kept or in a format.
+    "prompt_tokens",  "completion_tokens", "input_tokens", "output_tokens", "cached_tokens",
+    "reasoning_tokens", "eot_token",   "im_start_token", "im_end_token", "image_token",
+    "image_token_index", "token_dropout", "token_healing", "token_cache_dir", "token_log_level",
+    "token_pattern",  "password_hash_file", "bearerFormat",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -304,6 +315,11 @@ const EnvironmentShape kEnvironmentShapes[] = {
      {R"({"current":"<redacted>","history":[{"at":"<redacted>","was":"<redacted>"}],"name":"db","sensitive":true})"}},
     {"number of a marked record", R"({"variables":[{"name":"pin","sensitive":true,"current":SECRET},{"name":"port","value":5432}]})",
      {R"({"current":"<redacted>","name":"pin","sensitive":true})", R"({"name":"port","value":5432})"},
+     true},
+    // A count beside a model's usage, under a credential's name, and a
+    // numeric password.
+    {"number under a credential's name", R"({"usage":{"api_token":SECRET,"prompt_tokens":12},"db":{"password":SECRET,"port":5432}})",
+     {R"({"api_token":"<redacted>","prompt_tokens":12})", R"({"password":"<redacted>","port":5432})"},
      true},
 };
 
@@ -590,6 +606,36 @@ const ContentRow kContentRows[] = {
      R"({"ACTIONS_ID_TOKEN_REQUEST_TOKEN":"%S%","id_token":"%S%","VAULT_ID_TOKEN":"%S%","EMBEDDING_API_TOKEN":"%S%",)"
      R"("EMBEDDING_SERVICE_TOKEN":"%S%","ID_TOKEN_1":"%S%","env":["ID_TOKEN=%S%"],"pad_token_id":0})",
      {R"("ACTIONS_ID_TOKEN_REQUEST_TOKEN":"<redacted>")", R"("env":["ID_TOKEN=<redacted>"])", R"("pad_token_id":0)"}},
+    // Beside values that hold no secret under a credential's name, the same
+    // names holding one: a literal key in the same call, a password in a
+    // configuration line or a statement, a bearer token, a default of a
+    // placeholder, a value beside a reference.
+    {"literal keys beside variables",
+     R"x({"client":"OpenAI(api_key=\"%S%\", base_url=base_url)","bare":"connect(user=app, password=%S%, port=5432)",)x"
+     R"x("kwargs":"OpenAI(base_url=base_url, api_key=api_key)\nOpenAI(api_key='%S%')"})x",
+     {R"x("OpenAI(api_key=\"<redacted>\", base_url=base_url)")x", R"x("connect(user=app, password=<redacted>, port=5432)")x",
+      R"x("OpenAI(base_url=base_url, api_key=api_key)\nOpenAI(api_key='<redacted>')")x"}},
+    {"prose beside a directive", R"({"redis":"Set requirepass in redis.conf, then:\nrequirepass %S%\nport 6379"})",
+     {R"("Set requirepass in redis.conf, then:\nrequirepass <redacted>\nport 6379")"}},
+    {"requirement beside a header", R"({"docs":"Authorization: required\nAuthorization: Bearer %S%"})",
+     {R"("Authorization: required\nAuthorization: <redacted>")"}},
+    {"SQL literal beside a bind parameter",
+     R"({"sql":"UPDATE users SET password = '%S%' WHERE id = :id","set":"ALTER ROLE app SET password = %S%"})",
+     {R"("UPDATE users SET password = '<redacted>' WHERE id = :id")", R"("ALTER ROLE app SET password = <redacted>")"}},
+    {"placeholder with a default",
+     R"x({"compose":"POSTGRES_PASSWORD: ${POSTGRES_PASSWORD:-%S%}","jinja":"password: \"{{ db_password | default('%S%') }}\"",)x"
+     R"x("flag":"--api-key %S% --base-url $BASE_URL"})x",
+     {R"("POSTGRES_PASSWORD: <redacted>")", R"("--api-key <redacted> --base-url $BASE_URL")"}},
+    {"inline value beside a reference",
+     R"({"env":[{"name":"DB_PASSWORD","value":"%S%"},{"name":"API_TOKEN","valueFrom":{"secretKeyRef":{"name":"api","key":"token"}}},)"
+     R"({"name":"GH_TOKEN","valueFrom":"%S%"},{"name":"X","valueFrom":{"secretKeyRef":{"name":"x","value":"%S%"}}}]})",
+     {R"({"name":"DB_PASSWORD","value":"<redacted>"})", R"({"name":"API_TOKEN","valueFrom":{"secretKeyRef":{"key":"token","name":"api"}}})",
+      R"({"name":"GH_TOKEN","valueFrom":"<redacted>"})"}},
+    {"scheme holding a key", R"({"ApiKeyAuth":{"type":"apiKey","in":"header","name":"X-API-Key","value":"%S%"}})",
+     {R"({"ApiKeyAuth":"<redacted>"})"}},
+    {"package source holding a token",
+     R"({"dependencies":{"jsonwebtoken":"^9.0.0","private-lib":"git+https://x-access-token:%S%@github.com/org/lib.git"}})",
+     {R"({"dependencies":{"jsonwebtoken":"^9.0.0","private-lib":"git+https://x-access-token:<redacted>@github.com/org/lib.git"}})"}},
 };
 
 // What is plainly no secret, each shown byte for byte on every road.
@@ -908,6 +954,62 @@ const char* const kEverydayControls[] = {
 };
 
 TEST(CredentialRedaction, EverydayControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kEverydayControls); }
+
+// Ordinary data that reads near a credential, each shown byte for byte on
+// every road: a language model's usage counts, a tokenizer's entries and
+// settings, a package manifest, security schemes, references to where a
+// secret lives, and code, prose, headers and statements that name a
+// credential without holding it.
+const char* const kOrdinaryData[] = {
+    R"({"usage":{"prompt_tokens":1532,"completion_tokens":212,"total_tokens":1744,)"
+    R"("prompt_tokens_details":{"cached_tokens":0},"completion_tokens_details":{"reasoning_tokens":64}}})",
+    R"({"eot_token":"<|eot_id|>","im_start_token":"<|im_start|>","im_end_token":"<|im_end|>","image_token":"<image>",)"
+    R"("image_token_index":32000,"token_dropout":true,"token_healing":true,"token_cache_dir":"/tmp/tokenizers",)"
+    R"("token_log_level":"INFO","token_pattern":"(?u)\\b\\w\\w+\\b"})",
+    R"({"package":{"dependencies":{"jsonwebtoken":"^9.0.0","cookie-parser":"~1.4.6"},)"
+    R"("devDependencies":{"@octokit/auth-token":"^4.0.0","passport-http-bearer":"^1.0.1"}}})",
+    R"({"securitySchemes":{"ApiKeyAuth":{"type":"apiKey","in":"header","name":"X-API-Key"},)"
+    R"("BearerAuth":{"type":"http","scheme":"bearer","bearerFormat":"JWT"},"api_key":{"type":"apiKey","name":"api_key","in":"query"},)"
+    R"("OAuth2":{"type":"oauth2","flows":{"password":{"tokenUrl":"https://auth.example.com/token","scopes":{"read":"Read"}}}}}})",
+    R"({"env":[{"name":"DB_PASSWORD","valueFrom":{"secretKeyRef":{"name":"db-secret","key":"password"}}},)"
+    R"({"name":"API_TOKEN","valueFrom":"arn:aws:secretsmanager:eu-west-1:123456789012:secret:api-token-AbCdEf"}],)"
+    R"("envFrom":[{"secretRef":{"name":"app-secrets"}}]})",
+    R"x({"py":"token = os.environ.get(\"HF_TOKEN\")","client":"OpenAI(api_key=api_key, base_url=base_url)",)x"
+    R"("redis":"Set requirepass in redis.conf to enable authentication.","docs":"Authorization: required",)"
+    R"("sql":"UPDATE users SET password = :new_hash WHERE id = :id"})",
+    // The same in the other places they are written: placeholders of compose
+    // files, CI workflows and Helm charts, a program's read of the
+    // environment, a notebook's lines, a variable the shell expands, bind
+    // parameters, a model's usage in a server-sent event.
+    R"x({"compose":"POSTGRES_PASSWORD: ${POSTGRES_PASSWORD}","workflow":"password: ${{ secrets.DOCKER_PASSWORD }}",)x"
+    R"x("js":"const client = new OpenAI({ apiKey: process.env.OPENAI_API_KEY, baseURL })","argv":"curl --token $GITHUB_TOKEN https://x",)x"
+    R"x("cell":["import os\n","token = os.environ.get(\"HF_TOKEN\")\n","login(token=token)\n"],)x"
+    R"x("dict":"{'api_key': os.environ['OPENAI_API_KEY'], 'model': 'small'}","helm":"password: {{ .Values.db.password }}",)x"
+    R"x("query":"SELECT id FROM users WHERE password = ? AND token = %(token)s",)x"
+    R"x("sse":"data: {\"usage\": {\"prompt_tokens\": 9, \"completion_tokens\": 12}}","POSTGRES_PASSWORD":"${POSTGRES_PASSWORD}",)x"
+    R"x("list":["DB_PASSWORD=${DB_PASSWORD}"]})x",
+};
+
+TEST(CredentialRedaction, OrdinaryDataStaysByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kOrdinaryData); }
+
+// A one-line YAML flow mapping of 8,000 credentials in an environment's
+// string: every value is hidden, every name and the punctuation between
+// them shown. Every road shares the one redaction walk the tests above
+// follow down each road, so this large text takes one road; its time is
+// measured in bench/.
+TEST(CredentialRedaction, OneLineFlowMappingHidesEveryValue) {
+  std::string mapping = "{ ";
+  std::string shown = "{ ";
+  for (int index = 0; index < 8000; ++index) {
+    const std::string name = (index == 0 ? "" : ", ") + std::string("TOKEN_") + std::to_string(index) + ": ";
+    mapping += name + "v" + std::to_string(index) + "q";
+    shown += name + "<redacted>";
+  }
+  mapping += " }";
+  shown += " }";
+  const std::string environment = R"({"DEPLOY_ENV":)" + json::quote(mapping) + "}";
+  EXPECT_TRUE(holds(content_answer(kEnvironmentRoads[0], environment, "", ""), json::quote(shown)));
+}
 
 // A JSON text held in a string that repeats a member at every level, around
 // a large array, with a password beside the array at the bottom: every road

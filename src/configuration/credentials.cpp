@@ -81,18 +81,29 @@ constexpr std::string_view kWordsAroundParts[] = {"secretar", "secretion", "secr
 // A word is a credential when it, or its singular, is one of these: as
 // endings they would catch "bypass", "compass" or "compat".
 constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat", "pw"};
-// A plural "tokens" after one of these counts or limits words of a text.
-constexpr std::string_view kTokenCounts[] = {"max", "min", "num", "n", "number", "count", "total", "limit"};
+// A plural "tokens" after one of these counts or limits words of a text, or
+// counts those of one part of a language model's exchange, as its API
+// reports usage (prompt_tokens, completion_tokens, cached_tokens).
+constexpr std::string_view kTokenCounts[] = {"max",   "min",    "num",        "n",        "number",
+                                             "count", "total",  "limit",      "prompt",   "completion",
+                                             "input", "output", "cached",     "reasoning", "prediction",
+                                             "audio", "image",  "generated"};
 // A tokenizer's vocabulary as its names write it: an entry's word right
-// before a token (eos_token, pad_token_id, special_tokens), or a word right
-// after it that types, numbers or embeds tokens (token_type_ids,
-// token_embedding_dim), names a vocabulary entry, not an access token; id_token
-// and VAULT_ID_TOKEN hold one.
-constexpr std::string_view kVocabularyEntries[] = {"bos", "eos", "pad", "unk", "mask", "sep", "cls", "special"};
-constexpr std::string_view kVocabularyAttributes[] = {"type", "id", "ids", "embedding"};
-// Words that, right after a token, measure a budget of tokens rather than
-// hold one: token_budget, token_bucket_rate.
-constexpr std::string_view kTokenMeasures[] = {"budget", "bucket", "usage"};
+// before a token (eos_token, pad_token_id, special_tokens, eot_token,
+// im_start_token, image_token), or a word right after it that types,
+// numbers or embeds tokens (token_type_ids, token_embedding_dim,
+// image_token_index), names a vocabulary entry, not an access token;
+// id_token, VAULT_ID_TOKEN and SLACK_BOT_TOKEN hold one.
+constexpr std::string_view kVocabularyEntries[] = {"bos", "eos",   "pad",   "unk", "mask", "sep", "cls",
+                                                   "special", "eot", "eom", "eod", "start", "end", "image",
+                                                   "video", "audio", "boi", "eoi"};
+constexpr std::string_view kVocabularyAttributes[] = {"type", "id", "ids", "embedding", "index", "indices"};
+// Words that, right after a token, measure a budget of tokens or set how a
+// text is cut into them rather than hold one: token_budget,
+// token_bucket_rate, token_dropout, token_healing, token_pattern,
+// token_log_level.
+constexpr std::string_view kTokenSettings[] = {"budget", "bucket", "usage", "dropout", "healing",
+                                               "pattern", "log",   "logging"};
 // Words that, right after a credential, make the name a switch, the public
 // half of a key pair or the program that keeps credentials: webhook_enabled,
 // password_required, id_rsa_pub, credsStore, credHelpers.
@@ -113,8 +124,15 @@ constexpr std::string_view kPlainKeyKinds[] = {
 // (secret_level) describe it too.
 constexpr std::string_view kDescriptors[] = {"count",  "length", "len",     "size",   "limit", "min",
                                              "max",    "ttl",    "timeout", "expiry", "type",  "algorithm",
-                                             "alg",    "file",   "path",    "mount",  "dir",   "directory",
-                                             "level"};
+                                             "alg",    "format", "file",    "path",   "mount", "dir",
+                                             "directory", "level"};
+// Descriptors that locate: a name that ends in one names where something is
+// kept, whatever credential stands before it (token_cache_dir,
+// password_hash_file), and its value is a location.
+constexpr std::string_view kLocations[] = {"file", "path", "mount", "dir", "directory"};
+// Words that, last in a name, say that its value points to where a secret
+// lives (secretKeyRef, passwordSecretRef).
+constexpr std::string_view kReferences[] = {"ref", "reference"};
 // A name that ends in an address names where something is fetched or sent
 // (ACTIONS_ID_TOKEN_REQUEST_URL, token_url), and an address is no secret
 // unless it holds one, which its text shows; but a database's address or a
@@ -300,11 +318,12 @@ bool is_token_word(std::string_view word) {
   return word.ends_with(kToken) || singular(word).ends_with(kToken);
 }
 
-// Whether the token at `at` is a vocabulary entry of a tokenizer or a budget
-// of tokens, by the word right before or after it.
+// Whether the token at `at` is a vocabulary entry of a tokenizer, a budget of
+// tokens or a setting of how a text is cut into them, by the word right
+// before or after it.
 bool names_vocabulary_or_budget(const std::vector<std::string>& words, std::size_t at) {
   return (at > 0 && is_one_of(words[at - 1], kVocabularyEntries)) || followed_by(words, at, kVocabularyAttributes) ||
-         followed_by(words, at, kTokenMeasures);
+         followed_by(words, at, kTokenSettings);
 }
 
 // Whether the name ends in an address that is no credential of itself: no
@@ -335,7 +354,9 @@ bool looks_like_credential(std::string_view name) {
     --last_held;
   }
   if (last_held == 0) return false;
-  if (names_plain_address(words)) return false;
+  if (names_plain_address(words) || is_one_of(singular(words.back()), kLocations) || is_one_of(words.back(), kLocations)) {
+    return false;
+  }
   const std::size_t last = last_held - 1;
   const bool described = last + 1 < words.size();
   bool counted = false;
@@ -347,6 +368,11 @@ bool looks_like_credential(std::string_view name) {
     if (pair || !is_token_word(words[at]) || !names_vocabulary_or_budget(words, at)) return true;
   }
   return false;
+}
+
+bool names_reference(std::string_view name) {
+  const std::vector<std::string> words = words_of(name);
+  return !words.empty() && (is_one_of(words.back(), kReferences) || is_one_of(singular(words.back()), kReferences));
 }
 
 bool names_credential_switch(std::string_view name) {

@@ -37,7 +37,9 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 //   "passphrase", "passcode", "pwd", "token", "credential", "authorization",
 //   "jwt", "cookie", "bearer" or "otp" (a plural "tokens" only after another
 //   word, none of which counts them: "max", "min", "num", "n", "number",
-//   "count", "total" or "limit");
+//   "count", "total" or "limit", or the part of a language model's exchange
+//   its usage counts them in, "prompt", "completion", "input", "output",
+//   "cached", "reasoning", "prediction", "audio", "image" or "generated");
 // - it, or its singular, is "pass", "dsn", "cred", "pat" or "pw" (whole
 //   words, so bypass, compass and compat are not).
 // Two adjacent words are a credential when the second (or its singular) is
@@ -67,19 +69,26 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // - a key pair followed at once by "id" or "ids", which names the key
 //   (pgp_key_id), unless it is an access key (AWS_ACCESS_KEY_ID);
 // - one followed only by "count", "length", "len", "size", "limit", "min",
-//   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "file",
-//   "path", "mount", "dir", "directory" or "level" (or their plurals), which
-//   describe the credential rather than hold it;
+//   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "format",
+//   "file", "path", "mount", "dir", "directory" or "level" (or their
+//   plurals), which describe the credential rather than hold it;
+// - a name that ends in "file", "path", "mount", "dir" or "directory" (or
+//   their plurals), which names where something is kept, whatever stands
+//   before it (token_cache_dir, password_hash_file);
 // - a name that ends in "url", "uri" or "endpoint", unless a database's or
 //   connection's address (DATABASE_URL) or a webhook's: an address is no
 //   secret unless it holds one, which its text shows
 //   (ACTIONS_ID_TOKEN_REQUEST_URL, token_url);
 // - "pass" followed by "k" or "at", a score (pass_k, pass_at_1);
 // - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
-//   "unk", "mask", "sep", "cls" or "special", or right before "type", "id",
-//   "ids" or "embedding" (eos_token, pad_token_id, special_tokens,
-//   token_type_ids), or right before "budget", "bucket" or "usage", which
-//   measure tokens (token_budget); id_token and EMBEDDING_API_TOKEN are
+//   "unk", "mask", "sep", "cls", "special", "eot", "eom", "eod", "start",
+//   "end", "image", "video", "audio", "boi" or "eoi", or right before
+//   "type", "id", "ids", "embedding", "index" or "indices" (eos_token,
+//   pad_token_id, special_tokens, token_type_ids, eot_token, im_start_token,
+//   image_token_index), or right before "budget", "bucket", "usage",
+//   "dropout", "healing", "pattern", "log" or "logging", which measure
+//   tokens or set how a text is cut into them (token_budget, token_dropout,
+//   token_log_level); id_token, SLACK_BOT_TOKEN and EMBEDDING_API_TOKEN are
 //   credentials.
 // So DB_PASSWORD_OLD, API_KEY_1, PRIVATE_KEY_PEM, privatekey,
 // encryptionkey, dburl, XApiKey, AWSSecretKey, DB_PASS, connection_string,
@@ -89,9 +98,13 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // tokenizer_name, passage, bypass, monkey, sort_key, public_key,
 // homepage_url, token_count, PASSWORD_FILE, jwt_algorithm,
 // password_min_length, secretary, eos_token, webhook_enabled, id_rsa_pub,
-// token_counts_path, secret_mount_path, secret_level, pass_k and
-// ACTIONS_ID_TOKEN_REQUEST_URL do not.
+// token_counts_path, secret_mount_path, secret_level, pass_k,
+// prompt_tokens, token_cache_dir and ACTIONS_ID_TOKEN_REQUEST_URL do not.
 bool looks_like_credential(std::string_view name);
+
+// Whether a name's last word is "ref" or "reference" (or their plurals): a
+// member so named points to where a secret lives (secretKeyRef, secretRef).
+bool names_reference(std::string_view name);
 
 // Whether a flag's name, read by its words, says it takes no value: its first
 // word is "no", "ask" or "with", or "stdin" or "prompt" stands in it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configuration/credentials.h"
+#include "configuration/secret_references.h"
 #include "configuration/secret_text.h"
 #include "error/error.h"
 #include "json/layout_value.h"
@@ -31,12 +32,149 @@ constexpr std::string_view kSourceLocation = "source_location";
 constexpr std::string_view kRegistryLogins = "auths";
 constexpr std::string_view kRegistryLogin = "auth";
 constexpr std::string_view kBlank = " \t\n\r";
+// Objects whose members name packages and give their versions or sources
+// (package.json), in ASCII lower case: a package named like a credential
+// (jsonwebtoken, passport-http-bearer) is none when what it is given reads
+// as a version range (it opens with a digit or a range's operator and holds
+// only what ranges write) or a package's source (a URL, or a path or a
+// registry alias after its protocol).
+constexpr std::string_view kDependencyMaps[] = {"dependencies", "devdependencies", "peerdependencies",
+                                                "optionaldependencies"};
+constexpr std::string_view kVersionRangeStarts = "0123456789^~<>=*";
+constexpr std::string_view kVersionRangeCharacters = ".-+*^~<>=| xX";
+constexpr std::string_view kPackageSources[] = {"file:", "link:", "npm:", "github:", "git+", "git:", "workspace:",
+                                                "http:", "https:"};
+// An OpenAPI or Swagger security scheme declares how a credential is sent
+// ({"type": "apiKey", "in": "header", "name": "X-API-Key"}) and holds none:
+// its "type" is one of these, and its members are the fields the
+// specifications give a scheme, each a text but "flows" (OAuth flows by
+// their names, each of a flow's fields) and "scopes" (scope names and their
+// descriptions).
+constexpr std::string_view kSecuritySchemeTypes[] = {"apiKey", "http", "oauth2", "openIdConnect", "mutualTLS", "basic"};
+constexpr std::string_view kSecuritySchemeFields[] = {"type", "description", "name", "in", "scheme", "bearerFormat",
+                                                      "openIdConnectUrl", "flow", "authorizationUrl", "tokenUrl",
+                                                      "refreshUrl"};
+constexpr std::string_view kSecuritySchemeType = "type";
+constexpr std::string_view kOAuthFlowsField = "flows";
+constexpr std::string_view kOAuthFlows[] = {"implicit", "password", "clientCredentials", "authorizationCode"};
+constexpr std::string_view kOAuthFlowFields[] = {"authorizationUrl", "tokenUrl", "refreshUrl"};
+constexpr std::string_view kOAuthScopesField = "scopes";
+// Where Kubernetes and ECS say an environment variable's value comes from,
+// in ASCII lower case: Kubernetes as an object of references
+// ({"secretKeyRef": {"name": "db", "key": "password"}}), ECS as the ARN of
+// a secret or a parameter.
+constexpr std::string_view kValueSource = "valuefrom";
+constexpr std::string_view kArnPrefix = "arn:";
 
 bool is_shown_member(std::string_view key) {
   return std::ranges::find(kShownMembers, key) != std::end(kShownMembers) || is_sensitive_mark(key);
 }
 bool is_named(std::string_view key, std::string_view name) {
   return key.size() == name.size() && text::ascii_lowercase(key) == name;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view key, const std::string_view (&names)[N]) {
+  return std::ranges::find(names, key) != std::end(names);
+}
+
+bool is_dependency_map(std::string_view key) {
+  return std::ranges::any_of(kDependencyMaps, [&](std::string_view name) { return is_named(key, name); });
+}
+
+// Whether `value` is what a package manifest gives a package: a version
+// range or a package's source.
+bool is_package_specifier(const json::Value& value) {
+  const json::String* text = value.if_string();
+  if (text == nullptr || text->empty()) return false;
+  const std::string_view specifier = *text;
+  if (std::ranges::any_of(kPackageSources, [&](std::string_view source) { return specifier.starts_with(source); })) {
+    return true;
+  }
+  return kVersionRangeStarts.find(specifier.front()) != std::string_view::npos &&
+         std::ranges::all_of(specifier, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  kVersionRangeCharacters.find(c) != std::string_view::npos;
+         });
+}
+
+// Whether every member of `value`, an object, is named in `names` and holds
+// a text.
+template <std::size_t N>
+bool is_text_fields(const json::Value& value, const std::string_view (&names)[N]) {
+  const json::Object* members = value.if_object();
+  return members != nullptr && std::ranges::all_of(*members, [&](const json::Member& member) {
+           return is_one_of(member.key, names) && member.value.is_string();
+         });
+}
+
+// Whether `value` maps names to texts (OAuth scopes and their descriptions).
+bool is_text_map(const json::Value& value) {
+  const json::Object* members = value.if_object();
+  return members != nullptr &&
+         std::ranges::all_of(*members, [](const json::Member& member) { return member.value.is_string(); });
+}
+
+// Whether `value` is one OAuth flow of a security scheme: its URLs and scopes.
+bool is_oauth_flow(const json::Value& value) {
+  const json::Object* members = value.if_object();
+  return members != nullptr && std::ranges::all_of(*members, [](const json::Member& member) {
+           return member.key == kOAuthScopesField ? is_text_map(member.value)
+                                                  : is_one_of(member.key, kOAuthFlowFields) && member.value.is_string();
+         });
+}
+
+// Whether `value` is an OpenAPI or Swagger security scheme.
+bool is_security_scheme(const json::Value& value) {
+  const json::Object* members = value.if_object();
+  if (members == nullptr) return false;
+  const json::String* type = nullptr;
+  for (const json::Member& member : *members) {
+    const std::string_view key = member.key;
+    if (key == kSecuritySchemeType) type = member.value.if_string();
+    bool field = is_one_of(key, kSecuritySchemeFields) && member.value.is_string();
+    if (key == kOAuthScopesField) field = is_text_map(member.value);
+    if (key == kOAuthFlowsField) {
+      const json::Object* flows = member.value.if_object();
+      field = flows != nullptr && std::ranges::all_of(*flows, [](const json::Member& flow) {
+                return is_one_of(flow.key, kOAuthFlows) && is_oauth_flow(flow.value);
+              });
+    }
+    if (!field) return false;
+  }
+  return type != nullptr && is_one_of(std::string_view(*type), kSecuritySchemeTypes);
+}
+
+// Whether `value` says where a secret is found, by names and keys, and
+// holds no value of it: an object without a value member.
+bool points_to_secret(const json::Value& value) {
+  const json::Object* members = value.if_object();
+  return members != nullptr && std::ranges::none_of(*members, [](const json::Member& member) {
+           return is_value_member(member.key);
+         });
+}
+
+// Whether a member points to where a secret lives rather than holding it: a
+// name that ends in a reference word whose value points to the secret
+// (secretKeyRef, secretRef), or "valueFrom" whose value is an object of
+// such references or an ARN.
+bool is_reference_member(const json::Member& member) {
+  if (!is_named(member.key, kValueSource)) return points_to_secret(member.value) && names_reference(member.key);
+  if (const json::String* arn = member.value.if_string()) return std::string_view(*arn).starts_with(kArnPrefix);
+  const json::Object* references = member.value.if_object();
+  return references != nullptr && !references->empty() &&
+         std::ranges::all_of(*references, [](const json::Member& reference) {
+           return points_to_secret(reference.value) && names_reference(reference.key);
+         });
+}
+
+// Whether a credential's member holds no secret: a string that is a
+// reference to where it lives or a word that says whether one is asked for
+// ({"POSTGRES_PASSWORD": "${POSTGRES_PASSWORD}"}, {"Authorization":
+// "required"}).
+bool holds_no_secret(const json::Value& value) {
+  const json::String* text = value.if_string();
+  return text != nullptr && (is_reference(*text) || is_requirement_word(*text));
 }
 
 // Whether `items` is a [name, value] pair whose name looks like a credential:
@@ -56,8 +194,12 @@ bool is_credential_pair(const json::Array& items) {
 // Where a value stands: under a sensitive record (every string and number
 // hidden), as an element of an array (a NAME=VALUE string is read whole), as
 // a configuration element whose parameter is sensitive, under a docker
-// config's "auths"; and how many levels of arrays and objects stand above
-// it, counting those of JSON texts held in strings above it.
+// config's "auths"; within a declaration of how a credential is sent (a
+// security scheme), where names are no credentials and records no
+// sensitive ones; as a map of packages, where a package given a version or
+// a source is no credential whatever its name; as what a reference points
+// to, whose name members name no secret; and how many levels of arrays and objects stand above it,
+// counting those of JSON texts held in strings above it.
 // A value read from a JSON text that repeats a member also carries where it
 // stood in that text (`layout` and its `entry`), so that the members the
 // reading dropped are found and judged too.
@@ -66,6 +208,9 @@ struct Place {
   bool array_element = false;
   bool sensitive_parameter = false;
   bool registry_logins = false;
+  bool declaration = false;
+  bool package_names = false;
+  bool reference = false;
   std::size_t depth = 0;
   const json::TextLayout* layout = nullptr;
   std::size_t entry = 0;
@@ -184,7 +329,10 @@ std::optional<std::string> redacted_string(Walk& walk, std::string_view text, Pl
     if (place.depth + json::nesting_depth(held->value) > json::kMaxDepth) return std::string(kRedacted);
     const std::size_t hidden_before = walk.hidden;
     json::Value redacted = redact(walk, std::move(held->value),
-                                  {.registry_logins = place.registry_logins, .depth = place.depth, .layout = held->layout.get()});
+                                  {.registry_logins = place.registry_logins,
+                                   .declaration = place.declaration,
+                                   .depth = place.depth,
+                                   .layout = held->layout.get()});
     if (walk.hidden == hidden_before) return std::nullopt;
     return json::to_compact(redacted);
   }
@@ -211,24 +359,42 @@ void redact_array(Walk& walk, json::Array& items, Place place, const std::vector
 }
 
 // A member of an object, `sensitive_record` telling whether the object is a
-// sensitive record, `inside` and `shown` the places of a member under it and
-// of one shown as it stands.
+// sensitive record, `names_judged` whether its member names may name
+// credentials, `inside` and `shown` the places of a member under it and of
+// one shown as it stands. A reference is shown as walked even in a
+// sensitive record: like "source", it says where the value comes from.
 void redact_member(Walk& walk, const json::Object& members, json::Member& member, bool sensitive_record,
-                   const Place& inside, const Place& shown) {
+                   bool names_judged, const Place& inside, const Place& shown) {
   const bool plain = !member.value.is_array() && !member.value.is_object();
   const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
   if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
     member.value = redact(walk, std::move(member.value), shown);
   } else if (member.value.is_null()) {
     return;
-  } else if (looks_like_credential(member.key) || (inside.hidden && is_value_member(member.key)) ||
+  } else if (is_reference_member(member)) {
+    Place reference = shown;
+    reference.declaration = inside.declaration;
+    reference.reference = true;
+    member.value = redact(walk, std::move(member.value), reference);
+  } else if ((names_judged && looks_like_credential(member.key) && !is_security_scheme(member.value) &&
+              !holds_no_secret(member.value) && !(inside.package_names && is_package_specifier(member.value))) ||
+             (inside.hidden && is_value_member(member.key)) ||
              (inside.registry_logins && is_named(member.key, kRegistryLogin))) {
     member.value = walk.hide();
   } else {
     Place member_place = inside;
     member_place.registry_logins = inside.registry_logins || is_named(member.key, kRegistryLogins);
+    member_place.package_names = member.value.is_object() && is_dependency_map(member.key);
     member.value = redact(walk, std::move(member.value), member_place);
   }
+}
+
+// Whether `member` of `record`, standing at `place`, makes the record
+// sensitive (`marks_sensitive`): within a declaration or where a reference
+// points, a name member names where a credential lives or how it is sent,
+// and only the "sensitive" mark counts.
+bool makes_sensitive(const json::Object& record, const json::Member& member, const Place& place) {
+  return (!(place.declaration || place.reference) || is_sensitive_mark(member.key)) && marks_sensitive(record, member);
 }
 
 // The members of a JSON text's object that its reading dropped, a repeated
@@ -265,13 +431,18 @@ std::vector<DroppedMember> dropped_members(const json::Object& members, const Pl
 void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Place place) {
   std::vector<DroppedMember> dropped = dropped_members(members, place);
   sensitive_record = sensitive_record || std::ranges::any_of(dropped, [&](const DroppedMember& repeat) {
-                       return marks_sensitive(members, repeat.member);
+                       return makes_sensitive(members, repeat.member, place);
                      });
-  const Place inside{.hidden = place.hidden || sensitive_record, .registry_logins = place.registry_logins};
-  const Place shown{.registry_logins = place.registry_logins};
+  const bool names_judged = !place.declaration;
+  const Place inside{.hidden = place.hidden || sensitive_record,
+                     .registry_logins = place.registry_logins,
+                     .declaration = place.declaration,
+                     .package_names = place.package_names};
+  const Place shown{.registry_logins = place.registry_logins, .declaration = place.declaration};
   std::size_t index = 0;
   for (json::Member& member : members) {
-    redact_member(walk, members, member, sensitive_record, place.child(inside, index), place.child(shown, index));
+    redact_member(walk, members, member, sensitive_record, names_judged, place.child(inside, index),
+                  place.child(shown, index));
     ++index;
   }
   for (DroppedMember& repeat : dropped) {
@@ -280,7 +451,7 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
     repeat_inside.depth = repeat_shown.depth = place.depth + 1;
     repeat_inside.layout = repeat_shown.layout = place.layout;
     repeat_inside.entry = repeat_shown.entry = repeat.entry;
-    redact_member(walk, members, repeat.member, sensitive_record, repeat_inside, repeat_shown);
+    redact_member(walk, members, repeat.member, sensitive_record, names_judged, repeat_inside, repeat_shown);
   }
 }
 
@@ -300,7 +471,12 @@ json::Value redact(Walk& walk, json::Value value, Place place) {
       redact_array(walk, value.as_array(), place);
       return value;
     case json::Kind::Object: {
-      const bool sensitive_record = place.sensitive_parameter || is_sensitive(value);
+      place.declaration = place.declaration || is_security_scheme(value);
+      const json::Object& members = value.as_object();
+      const bool sensitive_record =
+          place.sensitive_parameter || std::ranges::any_of(members, [&](const json::Member& member) {
+            return makes_sensitive(members, member, place);
+          });
       redact_object(walk, value.as_object(), sensitive_record, place);
       return value;
     }

@@ -14,7 +14,17 @@ namespace quorlin::configuration {
 // shapes an environment is captured in, at any depth:
 // - an object member whose name looks like a credential
 //   (`looks_like_credential`), or a member "auth" under an "auths" object (a
-//   docker config), when not null;
+//   docker config), when not null, unless its value holds no secret: a
+//   string that is a reference (`is_reference`) or says whether a
+//   credential is asked for (`is_requirement_word`), an OpenAPI security
+//   scheme (which declares how a credential is sent, its names and records
+//   read as no credentials), or, in a package manifest's dependencies, a
+//   version range or a package's source;
+// - a member that points to where a secret lives (a name ending in "Ref" or
+//   "Reference" given an object with no value member, or Kubernetes' and
+//   ECS's "valueFrom" given an object of such members or an ARN) is shown
+//   even in a sensitive record, the name members of the object it gives
+//   naming no credential;
 // - a sensitive record (`is_sensitive`: Name/Value, key/value and
 //   variable/value records, or any object marked sensitive): every string
 //   and number under it, and every non-null "value" or "resolved_value"

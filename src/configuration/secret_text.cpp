@@ -6,6 +6,7 @@
 
 #include "configuration/credentials.h"
 #include "configuration/secret_formats.h"
+#include "configuration/secret_references.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration {
@@ -45,7 +46,8 @@ constexpr std::string_view kPathSegmentEnds = "/?#\"'<>()[]{},;`|";
 // flag its value: "Set the token with --token or the TOKEN variable."
 constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
                                             "for",  "the",  "a",       "an",   "in",    "of",     "as",
-                                            "if",   "when", "instead", "flag", "flags", "option", "options"};
+                                            "if",   "when", "instead", "flag", "flags", "option", "options",
+                                            "directive", "directives", "setting", "settings"};
 // The longest run of lines a YAML name/value record is read over for its
 // value after its name.
 constexpr std::size_t kLongestYamlRecord = 32;
@@ -345,6 +347,49 @@ const QueryCredential* query_credential_of(std::string_view name) {
   return nullptr;
 }
 
+// A value a reading has read whole: hidden unless it holds no secret, and
+// passed over either way, so that no reading of the same kind starts inside
+// it and each character is read a bounded number of times.
+void pass_over(std::vector<Span>& spans, std::size_t& covered, Span value, bool holds_secret) {
+  if (holds_secret && value.end > value.begin) spans.push_back(value);
+  covered = std::max(covered, value.end);
+}
+
+// Where the assignment whose name starts at `name` stands, by what comes
+// before it past blanks: the character, or the word when that is a letter's.
+std::string_view lead_before(std::string_view text, std::size_t name) {
+  std::size_t end = name;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end == 0) return {};
+  if (!is_letter(text[end - 1])) return text.substr(end - 1, 1);
+  std::size_t begin = end;
+  while (begin > 0 && is_letter(text[begin - 1])) --begin;
+  return text.substr(begin, end - begin);
+}
+
+// Whether the assignment whose name starts at `name` is a keyword argument,
+// where its value can only be code: right after a call's "(" (OpenAI(api_key=
+// ...) or after ", " in its list (a comma list a flag is given joins its
+// items without a blank).
+bool is_keyword_argument(std::string_view text, std::size_t name) {
+  if (name >= 2 && text[name - 1] == '(' && is_word_character(text[name - 2])) return true;
+  return name >= 2 && is_blank(text[name - 1]) && lead_before(text, name) == ",";
+}
+
+// Whether an assignment's value holds no secret though its name is a
+// credential's: a reference to where the secret lives (`is_reference`), and
+// written unquoted, the variable that holds it or, in an SQL statement, a
+// bind parameter (SET password = :new_hash).
+bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value) {
+  if (is_reference(text, value.begin, value.end)) return true;
+  if (value.end <= value.begin || value.begin == 0 || is_quote(text[value.begin - 1]) || text[value.begin - 1] == '{') {
+    return false;
+  }
+  const std::string_view written = text.substr(value.begin, value.end - value.begin);
+  return names_own_variable(named, written, is_keyword_argument(text, name)) ||
+         (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
+}
+
 // NAME=VALUE wherever it stands, NAME = VALUE as configuration files write
 // it, and NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE as
 // Makefiles do. A "=" inside a value already hidden starts no new
@@ -353,7 +398,8 @@ const QueryCredential* query_credential_of(std::string_view name) {
 // a query string, one that is a credential only as a token when its value
 // looks like one. An item of a comma-parted list given to a
 // flag (helm --set) ends at ","; a PowerShell variable assigned a cmdlet's
-// result ($pw = Read-Host -AsSecureString) holds no secret written out.
+// result ($pw = Read-Host -AsSecureString), and a value that is no secret
+// (`assigns_no_secret`), hold no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
@@ -378,16 +424,19 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     // A parameter that is a credential only as a token holds no more than
     // its token's characters, which end before the next parameter.
     const bool token_only = !credential && query_credential->token_only;
-    const Span value = token_only ? Span{equals + 1, run_end(text, equals + 1, is_query_token_character)}
-                                  : assigned_value(text, spaced ? run_end(text, equals + 1, is_blank) : equals + 1,
-                                                   is_one_of(stop, kConnectionStops), is_quote(stop) ? stop : '\0',
-                                                   in_comma_list(text, name));
+    const std::size_t value_start = spaced ? run_end(text, equals + 1, is_blank) : equals + 1;
+    Span value = token_only ? Span{equals + 1, run_end(text, equals + 1, is_query_token_character)}
+                            : assigned_value(text, value_start, is_one_of(stop, kConnectionStops),
+                                             is_quote(stop) ? stop : '\0', in_comma_list(text, name));
+    // A keyword argument's unquoted value ends with the argument: the comma
+    // stays with the list (connect(user=app, password=S, port=5432)).
+    if (!token_only && value.begin == value_start && value_start < text.size() && text[value_start] != '{' &&
+        is_keyword_argument(text, name)) {
+      value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
+    }
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
     if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
-    if (value.end > value.begin) {
-      spans.push_back(value);
-      covered = value.end;
-    }
+    pass_over(spans, covered, value, !assigns_no_secret(text, name, named, value));
   }
 }
 
@@ -415,14 +464,33 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
   return any;
 }
 
+// Whether the value [begin, end) of a header or a member holds no secret
+// though its name is a credential's, quoted or not: a reference to where the
+// secret lives (`is_reference`) or a word that says whether one is asked for
+// (`is_requirement_word`).
+bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end) {
+  if (end <= begin) return false;
+  while (end > begin && is_space(text[end - 1])) --end;
+  if (end - begin >= 2 && is_quote(text[begin]) && text[end - 1] == text[begin]) {
+    ++begin;
+    --end;
+  }
+  return is_reference(text, begin, end) || is_requirement_word(text.substr(begin, end - begin));
+}
+
 // "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
 // texts write it, their name (letters, digits, "-", "_" and ".") after the
 // start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
 // the quote that opened the header, and in a YAML flow mapping to "," or
 // "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
-// lists its sources holds no password.
+// lists its sources holds no password, nor does a value `holds_no_secret`
+// clears (Authorization: required, password: ${DB_PASSWORD}). The end of a
+// line is found once, not once per name on it, and a flow mapping's "," or
+// "}" only within the line, so a one-line mapping of many credentials is
+// read in one pass.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::size_t line_end = 0;  // the first line end at or after the last value read
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
     if (colon < covered) continue;
     std::size_t name = colon;
@@ -432,9 +500,9 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
-    std::size_t end = is_quote(opener) ? text.find_first_of(std::string{opener, '\n', '\r'}, value)
-                                       : text.find_first_of(kLineEnds, value);
-    if (end == std::string_view::npos) end = text.size();
+    if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
+    std::size_t end = line_end;
+    if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
     std::size_t begin = value;
     if (in_flow_mapping(text, name)) {
       if (value < text.size() && is_quote(text[value])) {
@@ -442,14 +510,14 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
         begin = quoted.begin;
         end = std::min(end, quoted.end);
       } else {
-        end = std::min(end, text.find_first_of(",}", value));
+        // A plain value ends before the blanks before its "," or "}", both
+        // looked for within the line alone.
+        end = std::min(end, text.substr(0, end).find_first_of(",}", value));
+        while (end > value && is_blank(text[end - 1])) --end;
       }
     }
     if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
-    if (end > begin) {
-      spans.push_back({begin, end});
-      covered = end;
-    }
+    pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end));
   }
 }
 
@@ -531,12 +599,10 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
       }
       continue;
     }
-    // A credential's value is hidden and passed over whole.
+    // A credential's value is hidden and passed over whole, unless it holds
+    // no secret ("api_key": os.environ["API_KEY"]).
     const Span value = member_value(text, value_start);
-    if (value.end > value.begin) {
-      spans.push_back(value);
-      covered = value.end;
-    }
+    pass_over(spans, covered, value, !holds_no_secret(text, value.begin, value.end));
   }
 }
 
@@ -559,10 +625,13 @@ bool names_expression(std::string_view argument) {
 // "API_TOKEN", "S", "User")), read as a member's value, unless the first
 // argument is a flag or the second an expression (`names_expression`). The
 // name is read at
-// most kLongestName characters from its quote, so each "[" or "(" costs a
-// bounded time.
+// most kLongestName characters from its quote, and a "[" or "(" inside a
+// value already hidden opens no other, so each costs a bounded time beside
+// the values it hides.
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
   for (std::size_t at = text.find_first_of("(["); at != std::string_view::npos; at = text.find_first_of("([", at + 1)) {
+    if (at < covered) continue;
     const std::size_t open = run_end(text, at + 1, is_blank);
     if (open >= text.size() || !is_quote(text[open])) continue;
     const std::size_t length = text.substr(open + 1, kLongestName).find(text[open]);
@@ -582,11 +651,13 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       // "--api-key", "-k", type=str)) and assigns nothing.
       if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
       value = member_value(text, run_end(text, after + 1, is_blank));
-      // An unquoted keyword argument (type=str) is no value given the name.
+      // An unquoted keyword argument (type=str) is no value given the name;
+      // a list or an object is, whatever it holds.
       const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
-      if (!quoted && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
+      const bool bracketed = value.end > value.begin && (text[value.begin] == '{' || text[value.begin] == '[');
+      if (!quoted && !bracketed && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
     }
-    if (value.end > value.begin) spans.push_back(value);
+    pass_over(spans, covered, value, !is_reference(text, value.begin, value.end));
   }
 }
 
@@ -948,15 +1019,19 @@ std::optional<Span> oracle_login_password(std::string_view text, std::size_t at,
 }
 
 // The word after a credential flag ("--api-key KEY", "--password 'a b'"),
-// whatever it is but a word that continues a sentence ("--token or ..."), in
-// netrc text (after a word "machine", or "default" then "login") the word
-// after "password" or "passwd" (machine host login bot password S), and the
-// secrets `kSecretDirectives` announce, an Oracle login the first word after
-// its command's flags. A directive's reach ends with its line.
+// whatever it is but a word that continues a sentence ("--token or ...",
+// "Set requirepass in redis.conf") or a variable the shell expands in its
+// place ("--api-key $OPENAI_API_KEY"), in netrc text (after a word
+// "machine", or "default" then "login") the word after "password" or
+// "passwd" (machine host login bot password S), the secrets
+// `kSecretDirectives` announce, and an Oracle login the first word after its
+// command's flags; a reference (`is_reference`) is none. A directive's reach
+// ends with its line.
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login };
   Expect expect = Expect::Nothing;
-  bool flag_value = false;  // the value expected follows a credential flag
+  bool flag_value = false;      // the value expected follows a credential flag
+  bool directive_word = false;  // or a directive that takes a word (requirepass)
   bool netrc = false;
   bool secret_flags = false;
   std::string_view previous;
@@ -970,9 +1045,11 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
     const std::string_view word = text.substr(at, end - at);
     if (expect == Expect::Value) {
       expect = Expect::Nothing;
-      if (!(flag_value && is_word(word, kProseWords))) {
+      if (!((flag_value || directive_word) && is_word(word, kProseWords))) {
         const Span value = word_value(text, at, end);
-        spans.push_back(value);
+        const std::string_view written = text.substr(value.begin, value.end - value.begin);
+        const bool expanded = flag_value && (is_shell_variable(written) || names_own_variable(previous, written, false));
+        if (!expanded && !is_reference(text, value.begin, value.end)) spans.push_back(value);
         end = std::max(end, value.end);
         previous = {};
         at = end;
@@ -987,7 +1064,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       }
       if (name.find('=') == std::string_view::npos && looks_like_credential(name)) {
         expect = line ? Expect::Line : Expect::Value;
-        flag_value = false;
+        flag_value = directive_word = false;
         previous = word;
         at = end;
         continue;
@@ -996,7 +1073,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       expect = Expect::Nothing;
       const Span value = is_quote(text[at]) ? quoted_value(text, at)
                                             : Span{at, std::min(text.find_first_of(kLineEnds, at), text.size())};
-      spans.push_back(value);
+      if (!holds_no_secret(text, value.begin, value.end)) spans.push_back(value);
       at = std::max(end, value.end);
       previous = {};
       continue;
@@ -1004,15 +1081,21 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       expect = Expect::Nothing;
       if (const std::optional<Span> password = oracle_login_password(text, at, end)) spans.push_back(*password);
     }
-    if (is_credential_flag(word) || (netrc && is_word(word, kNetrcPasswordWords)) ||
+    const bool credential_flag = is_credential_flag(word);
+    if (credential_flag || (netrc && is_word(word, kNetrcPasswordWords)) ||
         (secret_flags && is_word(word, kSecretBodyFlags))) {
       expect = Expect::Value;
-      flag_value = is_credential_flag(word);
+      flag_value = credential_flag;
+      directive_word = false;
     } else if (const SecretDirective* directive = directive_of(previous, word)) {
       switch (directive->value) {
         case DirectiveValue::NamedWord: expect = Expect::Name; break;
         case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
-        case DirectiveValue::Word: expect = Expect::Value; flag_value = false; break;
+        case DirectiveValue::Word:
+          expect = Expect::Value;
+          flag_value = false;
+          directive_word = true;
+          break;
         case DirectiveValue::Flags: secret_flags = true; break;
         case DirectiveValue::OracleLogin: expect = Expect::Login; break;
       }
@@ -1129,7 +1212,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
     if (equals != std::string_view::npos && name.find_first_of(kWhitespace) == std::string_view::npos &&
-        looks_like_credential(name)) {
+        name.find('(') == std::string_view::npos && looks_like_credential(name) &&
+        !is_reference(text, equals + 1, text.size()) && !names_own_variable(name, text.substr(equals + 1), false)) {
       spans.push_back({equals + 1, text.size()});
     }
   }

@@ -80,9 +80,22 @@ namespace quorlin::configuration {
 //   its END line, JWTs (three base64url parts, the first two opening "eyJ"),
 //   and the tokens of `kTokenFormats` by their prefixes (AKIA, ghp_, sk-,
 //   whsec_, SG., dapi and the others).
+// A value under a credential's name that holds no secret is shown: a
+// reference to where the secret lives (`is_reference`: ${DB_PASSWORD},
+// os.environ.get("HF_TOKEN")), a word that says whether one is asked for
+// (`is_requirement_word`: Authorization: required), and written unquoted,
+// a keyword argument passing the variable of its own name
+// (`names_own_variable`: OpenAI(api_key=api_key, ...)), a bind parameter of
+// an SQL statement (`is_bind_parameter`: SET password = :new_hash), and
+// after a credential flag a variable the shell expands ($OPENAI_API_KEY);
+// nor is a word that continues a sentence after a flag or a directive
+// ("Set requirepass in redis.conf") a value.
 // With `whole_assignment` (an element of an array, as environments are
-// listed), a text NAME=VALUE whose NAME holds no whitespace and looks like a
-// credential hides everything after its first "=".
+// listed), a text NAME=VALUE whose NAME holds no whitespace and no "(" (a
+// call's keyword argument) and looks like a credential hides everything
+// after its first "=", unless that is a reference (`is_reference`:
+// DB_PASSWORD=${DB_PASSWORD}) or the variable of its name
+// (DB_PASSWORD=$DB_PASSWORD).
 std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whole_assignment);
 
 // Whether `text` is a flag naming a credential, whose value follows it as the

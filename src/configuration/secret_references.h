@@ -1,0 +1,62 @@
+// Values written where a secret would stand that hold none: a placeholder a
+// shell, a compose file or a template fills in, a program's read of the
+// environment, a bind parameter of an SQL statement, the variable a
+// credential is passed in, and the words that say whether a credential is
+// asked for. Under a credential's name such a value tells nothing the secret
+// does, so it is shown as written; each form is declared as a row of a table
+// here, and a value is one only when it is the form whole.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorlin::configuration {
+
+// The end of the reference that begins at `at` of `text`, or `at` when none
+// does. A reference is, as a row of its table reads it:
+// - a placeholder of a name or a path of names: ${NAME} and ${var.name}
+//   (shells, compose files, Spring, Terraform), ${{ secrets.NAME }} (CI
+//   workflows), {{ vault_password }} and {{ .Values.db.password }} (Jinja,
+//   Helm); one that gives a default (${NAME:-x}, ${NAME:x}) or a filter
+//   ({{ x | default('y') }}) is none, as the default may be the secret;
+// - a read of the environment by a quoted name (os.environ.get("NAME"),
+//   os.getenv("NAME"), os.environ["NAME"], process.env["NAME"],
+//   ENV["NAME"], ENV.fetch("NAME"), System.getenv("NAME"), getenv("NAME"),
+//   Deno.env.get("NAME"), os.Getenv("NAME"), env::var("NAME"),
+//   Environment.GetEnvironmentVariable("NAME")) or by a bare one
+//   (process.env.NAME, import.meta.env.NAME, $env:NAME).
+std::size_t reference_end(std::string_view text, std::size_t at);
+
+// Whether the value [begin, end) of `text` is a reference whole: one begins
+// at `begin` and reaches `end`, or ends before it where only the brackets,
+// "," or ";" that close what the value stands in follow
+// (OpenAI(api_key=os.environ.get("KEY")), {"key": os.environ["KEY"]}).
+bool is_reference(std::string_view text, std::size_t begin, std::size_t end);
+bool is_reference(std::string_view value);
+
+// Whether `value` is the variable that holds the credential named `name`,
+// by the same name (the last of a dotted name's parts) in any letter case,
+// "-" and "_" aside: $NAME or ${NAME},
+// and with `bare`, where the value can only be code (an argument list), the
+// name alone or a member of that name (api_key=api_key, args.api_key).
+bool names_own_variable(std::string_view name, std::string_view value, bool bare);
+
+// Whether `value` is an environment variable a shell expands: "$" and a name
+// of capitals, digits and "_" ($OPENAI_API_KEY), as a command's argument is.
+bool is_shell_variable(std::string_view value);
+
+// Whether `value` is a bind parameter of an SQL statement: :name, :1,
+// @name, ?, $1, %s or %(name)s.
+bool is_bind_parameter(std::string_view value);
+
+// Whether the word before an assignment says that it stands in an SQL
+// statement, where "=" sets or compares a column: SET, WHERE, AND, OR (any
+// letter case), or the "," between a SET's columns.
+bool leads_sql_assignment(std::string_view word);
+
+// Whether a header's or a member's value says whether a credential is asked
+// for rather than giving one: "required" or "optional", in any letter case
+// (Authorization: required).
+bool is_requirement_word(std::string_view value);
+
+}  // namespace quorlin::configuration
