@@ -46,12 +46,6 @@ json::Value compose_absolute_errors_operation(const json::Value& request) {
 // CompositionResult as a JSON value.
 json::Value compose_error_components_operation(const json::Value& request) {
   CompositionRequest composition = operation::decode<CompositionRequest>(request);
-  // The record reader takes an integer to the nearest double; a lower bound
-  // on the denominator is read downward instead, never above its value.
-  const json::Value* d = request.get("denominator_lower_bound");
-  if (composition.denominator_lower_bound && d && d->is_number()) {
-    if (std::optional<NumericRange> range = numeric_range(*d)) composition.denominator_lower_bound = range->lower;
-  }
   return to_json(compose_error_components(std::move(composition)));
 }
 
