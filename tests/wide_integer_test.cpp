@@ -1,12 +1,18 @@
 // Integers beyond 64 bits wherever a formula holds a number, on every road
-// that reads formulas, and in the data a request records as given.
+// that reads formulas, and in the data a request records as given; integers
+// no double holds as interval ends, bounds, labels and reproducer values.
 #include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "exact_rational.h"
 #include "harness.h"
+#include "json/pointer.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "quorlin.h"
@@ -93,6 +99,14 @@ constexpr Neighbours kWide[] = {
     {"-18446744073709551617", "-18446744073709551616"},
     {"-1000000000000000000000000000001", "-1000000000000000000000000000000"},
 };
+
+// The refusal of an integer beyond 64 bits that no double holds, standing at
+// `pointer` in the request.
+std::string integer_not_kept(const std::string& pointer) {
+  return quorlin::testing::refused("INTEGER_NOT_KEPT: the integer at " + pointer +
+                                   " is beyond 64 bits and no double holds it; it may stand in a formula only where a "
+                                   "node may, and where only a number is read it would be another number");
+}
 
 std::string kernel_member(std::string_view operation, const std::string& members, std::string_view pointer) {
   return quorlin::testing::at(quorlin::testing::kernel_result("B", operation, members), pointer);
@@ -205,19 +219,21 @@ TEST(WideIntegers, IntegersWithinSixtyFourBitsKeepTheirCanonicalForm) {
 // Where a formula reads a number only, an integer no double holds is refused
 // rather than read as another number; one a double holds is read as before.
 TEST(WideIntegers, PlacesThatHoldANumberOnlyRefuseIntegersNoDoubleHolds) {
-  const std::string refusal = quorlin::testing::refused(
-      "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
-      "where only a number is read it would be another number");
-  const std::string places[] = {
-      R"({"op":"Constant","value":[1,N]})",
-      R"({"op":"Constant","value":{"re":N,"im":0}})",
-      R"({"args":[1,2],"bit_representation":{"width":N},"op":"BitAnd"})",
-      R"({"name":"a","op":"PatternVariable","required_rank":N})",
+  struct Place {
+    const char* formula;
+    const char* pointer;  // where N stands in an EQUAL request's "left"
   };
-  for (const std::string& place : places) {
+  const Place places[] = {
+      {R"({"op":"Constant","value":[1,N]})", "/left/value/1"},
+      {R"({"op":"Constant","value":{"re":N,"im":0}})", "/left/value/re"},
+      {R"({"args":[1,2],"bit_representation":{"width":N},"op":"BitAnd"})", "/left/bit_representation/width"},
+      {R"({"name":"a","op":"PatternVariable","required_rank":N})", "/left/required_rank"},
+  };
+  for (const auto& [place, pointer] : places) {
     for (const char* n : {"18446744073709551617", "-1000000000000000000000000000001"}) {
       const std::string formula = with(place, n);
-      EXPECT_EQ(quorlin::testing::result_or_error("B", "EQUAL", R"("left":)" + formula + R"(,"right":0)"), refusal)
+      EXPECT_EQ(quorlin::testing::result_or_error("B", "EQUAL", R"("left":)" + formula + R"(,"right":0)"),
+                integer_not_kept(pointer))
           << formula;
       // The formula export names the status only.
       Context context(qz_context_create());
@@ -423,22 +439,22 @@ TEST(WideIntegers, ComponentBoundsWrittenBareAreNeverReadSmaller) {
 }
 
 // The ends of the intervals INTERVAL operates on are doubles: an end written
-// as an integer no double holds is refused rather than read as another end,
-// so (2^64 + 1) - 2^64 is never enclosed in [0, 0]. An integer a double holds
-// is read as before.
+// as an integer beyond 64 bits that no double holds is refused rather than
+// read as another end, so (2^64 + 1) - 2^64 is never enclosed in [0, 0]. An
+// integer a double holds is read as before.
 TEST(WideIntegers, IntervalEndsNoDoubleHoldsAreRefused) {
-  const std::string refusal = quorlin::testing::refused(
-      "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
-      "where only a number is read it would be another number");
   const auto interval = [](const std::string& left, const std::string& right) {
     return quorlin::testing::result_or_error(
         "C", "INTERVAL",
         R"("left":{"lower":)" + left + R"(,"upper":)" + left + R"(},"operator":"SUBTRACT","right":{"lower":)" + right +
             R"(,"upper":)" + right + "}");
   };
-  for (const Neighbours& pair : {kWide[0], kWide[2], kWide[4]}) {
-    EXPECT_EQ(interval(pair.one, pair.other), refusal) << pair.one;
-    EXPECT_EQ(interval(pair.other, pair.one), refusal) << pair.one;
+  // 2^64 is a double; 10^30 and -10^30 are not.
+  EXPECT_EQ(interval(kWide[0].one, kWide[0].other), integer_not_kept("/left/lower"));
+  EXPECT_EQ(interval(kWide[0].other, kWide[0].one), integer_not_kept("/right/lower"));
+  for (const Neighbours& pair : {kWide[2], kWide[4]}) {
+    EXPECT_EQ(interval(pair.one, pair.other), integer_not_kept("/left/lower")) << pair.one;
+    EXPECT_EQ(interval(pair.other, pair.one), integer_not_kept("/left/lower")) << pair.one;
   }
   EXPECT_EQ(interval("18446744073709551616", "18446744073709551616"),
             R"({"interval":{"lower":0.0,"upper":0.0},"status":"ENCLOSED"})");
@@ -484,5 +500,384 @@ TEST(WideIntegers, FormulasAnsweredBackKeepTheIntegersWritten) {
       EXPECT_NE(answer.find(std::string("\"literal_text\":\"") + pair.one + "\""), std::string::npos)
           << row.operation << ": " << answer;
     }
+  }
+}
+
+namespace {
+
+using quorlin::testing::Rational;
+
+// An interval end or a bound as written, and the number it is read as: an
+// integer the integer written, a decimal its nearest double (as documented).
+struct Written {
+  const char* text;
+  bool beyond_64_bits = false;
+};
+
+Rational exact_value(const Written& written) {
+  const std::string text = written.text;
+  if (text.find('.') != std::string::npos) return quorlin::testing::exact(std::stod(text));
+  return Rational(boost::multiprecision::cpp_int(text));
+}
+
+// Integers no double holds beside their neighbours, within 64 bits and
+// beyond, and a decimal.
+constexpr Written kEnds[] = {
+    {"9007199254740993"},                // 2^53 + 1
+    {"9007199254740992"},                // 2^53
+    {"-9007199254740993"},               // -(2^53 + 1)
+    {"9223372036854775807"},             // 2^63 - 1
+    {"9223372036854775806"},             // 2^63 - 2
+    {"18446744073709551615"},            // 2^64 - 1
+    {"18446744073709551614"},            // 2^64 - 2
+    {"18446744073709551617", true},      // 2^64 + 1
+    {"0.1"},
+};
+
+// A JSON number of a kernel answer, exactly; fails the test on anything else.
+Rational exact_answer(const std::string& number) {
+  const quorlin::json::Value value = quorlin::json::parse(number);
+  EXPECT_TRUE(value.is_number()) << number;
+  return value.is_number() ? quorlin::testing::exact(value.as_number()) : Rational(0);
+}
+
+Rational apply(std::string_view op, const Rational& a, const Rational& b) {
+  if (op == "ADD") return a + b;
+  if (op == "SUBTRACT") return a - b;
+  if (op == "MULTIPLY") return a * b;
+  return a / b;
+}
+
+}  // namespace
+
+// Every end of the table against every other, under every operator: the
+// answer encloses the exact result of the numbers written, or, for an end
+// beyond 64 bits that no double holds, the request is refused naming it. An
+// integer end no double holds is read outward, so (2^53 + 1) - 2^53 is never
+// [0, 0].
+TEST(WideIntegers, IntervalEnclosuresHoldTheExactResultOfTheEndsWritten) {
+  for (const char* op : {"ADD", "SUBTRACT", "MULTIPLY", "DIVIDE"}) {
+    for (const Written& a : kEnds) {
+      for (const Written& b : kEnds) {
+        const std::string members = std::string(R"("left":{"lower":)") + a.text + R"(,"upper":)" + a.text +
+                                    R"(},"operator":")" + op + R"(","right":{"lower":)" + b.text + R"(,"upper":)" +
+                                    b.text + "}";
+        const std::string answer = quorlin::testing::result_or_error("C", "INTERVAL", members);
+        if (a.beyond_64_bits || b.beyond_64_bits) {
+          EXPECT_EQ(answer, integer_not_kept(a.beyond_64_bits ? "/left/lower" : "/right/lower")) << members;
+          continue;
+        }
+        const quorlin::json::Value result = quorlin::json::parse(answer);
+        ASSERT_EQ(quorlin::testing::at(result, "/status"), R"("ENCLOSED")") << members << ": " << answer;
+        const Rational exact = apply(op, exact_value(a), exact_value(b));
+        EXPECT_LE(exact_answer(quorlin::testing::at(result, "/interval/lower")), exact) << members << ": " << answer;
+        EXPECT_GE(exact_answer(quorlin::testing::at(result, "/interval/upper")), exact) << members << ": " << answer;
+      }
+    }
+  }
+  // The report's rows: each difference holds 1.
+  const std::pair<const char*, const char*> rows[] = {{"9007199254740993", "9007199254740992"},
+                                                      {"9223372036854775807", "9223372036854775806"},
+                                                      {"18446744073709551615", "18446744073709551614"}};
+  for (const auto& [one, other] : rows) {
+    const quorlin::json::Value result = quorlin::testing::kernel_result(
+        "C", "INTERVAL",
+        std::string(R"("left":[)") + one + "," + one + R"(],"operator":"SUBTRACT","right":[)" + other + "," + other +
+            "]");
+    EXPECT_LE(exact_answer(quorlin::testing::at(result, "/interval/lower")), 1) << one;
+    EXPECT_GE(exact_answer(quorlin::testing::at(result, "/interval/upper")), 1) << one;
+  }
+  // An integer a double holds is read as that double, as it would be
+  // written with a fraction.
+  for (const char* op : {"ADD", "SUBTRACT", "MULTIPLY", "DIVIDE"}) {
+    const auto answer = [op](const char* left) {
+      return quorlin::testing::result_or_error(
+          "C", "INTERVAL", std::string(R"("left":)") + left + R"(,"operator":")" + op + R"(","right":[0.1,3])");
+    };
+    EXPECT_EQ(answer("[9007199254740992,18446744073709551616]"),
+              answer("[9007199254740992.0,18446744073709551616.0]"))
+        << op;
+  }
+  // An end written another way than as a number is no end.
+  for (const char* end : {R"({"value":9007199254740993})", R"("9007199254740993")",
+                          R"({"op":"Constant","value":9007199254740993})", R"({"op":"Constant","value":18446744073709551617})"}) {
+    const std::string answer = quorlin::testing::result_or_error(
+        "C", "INTERVAL", std::string(R"("left":{"lower":)") + end + R"(,"upper":1},"operator":"ADD","right":[0,0])");
+    EXPECT_EQ(answer.find("invalid JSON: invalid type: "), 0u) << end << ": " << answer;
+  }
+}
+
+// A part's bound no double holds is read upward, so the composed bound is
+// never below the exact sum of the bounds written; one beyond 64 bits is
+// refused, in either form of the part.
+TEST(WideIntegers, ComposedAbsoluteBoundsAreNeverBelowTheBoundsWritten) {
+  for (const Written& a : kEnds) {
+    for (const Written& b : kEnds) {
+      if (a.text[0] == '-' || b.text[0] == '-') continue;
+      const std::string members =
+          std::string(R"("parts":[{"absolute_bound":)") + a.text +
+          R"(,"assumptions":[],"provenance":[],"status":"CERTIFIED_WITHIN_ERROR_BOUND"},["EXACT_EQUALITY",)" + b.text +
+          ",[],[]]]";
+      const std::string answer = quorlin::testing::result_or_error("C", "COMPOSE_ABSOLUTE_ERRORS", members);
+      if (a.beyond_64_bits || b.beyond_64_bits) {
+        EXPECT_EQ(answer, integer_not_kept(a.beyond_64_bits ? "/parts/0/absolute_bound" : "/parts/1/1")) << members;
+        continue;
+      }
+      const std::string bound = quorlin::testing::at(quorlin::json::parse(answer), "/absolute_bound");
+      EXPECT_GE(exact_answer(bound), exact_value(a) + exact_value(b)) << members << ": " << answer;
+    }
+  }
+}
+
+// The legacy interval records read their ends outward and compare them
+// exactly: every arithmetic answer with number ends holds the exact result,
+// and an end above the other by one is in the wrong order.
+TEST(WideIntegers, IntervalRecordArithmeticHoldsTheExactResult) {
+  const std::pair<const char*, const char*> actions[] = {{"ADD", "ADD"}, {"SUB", "SUBTRACT"}, {"MUL", "MULTIPLY"}, {"DIV", "DIVIDE"}};
+  std::size_t checked = 0;
+  for (const auto& [action, op] : actions) {
+    for (const Written& a : kEnds) {
+      for (const Written& b : kEnds) {
+        if (a.beyond_64_bits || b.beyond_64_bits) continue;
+        const std::string members = std::string(R"("action":")") + action + R"(","left":{"lower":)" + a.text +
+                                    R"(,"upper":)" + a.text + R"(},"right":{"lower":)" + b.text + R"(,"upper":)" +
+                                    b.text + "}";
+        const quorlin::json::Value result = quorlin::testing::kernel_result("C", "LEGACY_INTERVAL", members);
+        const Rational exact = apply(op, exact_value(a), exact_value(b));
+        const quorlin::json::Value* lower = quorlin::json::find_pointer(result, "/lower");
+        const quorlin::json::Value* upper = quorlin::json::find_pointer(result, "/upper");
+        ASSERT_TRUE(lower && upper) << members;
+        if (lower->is_number()) {
+          EXPECT_LE(quorlin::testing::exact(lower->as_number()), exact) << members;
+          ++checked;
+        }
+        if (upper->is_number()) {
+          EXPECT_GE(quorlin::testing::exact(upper->as_number()), exact) << members;
+          ++checked;
+        }
+      }
+    }
+  }
+  // Every end the table gives is a number.
+  EXPECT_EQ(checked, 2 * std::size(actions) * (std::size(kEnds) - 1) * (std::size(kEnds) - 1));
+  const auto order = [](const char* lower, const char* upper) {
+    return quorlin::testing::at(
+        quorlin::testing::kernel_result(
+            "C", "LEGACY_INTERVAL",
+            std::string(R"("action":"META","interval":{"lower":)") + lower + R"(,"upper":)" + upper + "}"),
+        "/invalid_order");
+  };
+  EXPECT_EQ(order("9007199254740993", "9007199254740992"), "true");
+  EXPECT_EQ(order("9223372036854775807", "9223372036854775806"), "true");
+  EXPECT_EQ(order("9007199254740992", "9007199254740993"), "false");
+}
+
+namespace {
+
+// Two different integers side by side, within 64 bits (told apart as
+// written) and beyond (refused where they are compared as data, unless a
+// double holds the integer, as 2^64).
+struct Pair {
+  const char* one;
+  const char* other;
+  bool beyond_64_bits;
+  bool double_holds_other = false;
+};
+constexpr Pair kPairs[] = {
+    {"9007199254740993", "9007199254740992", false},
+    {"9223372036854775807", "9223372036854775806", false},
+    {"18446744073709551615", "18446744073709551614", false},
+    {"18446744073709551617", "18446744073709551616", true, true},
+    {"1000000000000000000000000000001", "1000000000000000000000000000000", true},
+    {"-18446744073709551617", "-18446744073709551616", true, true},
+};
+
+std::string labeled_operand(const std::string& label) {
+  return R"({"container_kind":"LABELED_ARRAY","provider":"xarray","value_ir":{"name":"a","op":"FreeVariable"},)"
+         R"("dimensions":[{"name":"x","length":1}],"coordinates":{"x":[)" +
+         label + "]}}";
+}
+
+std::string binary(const char* alignment, const std::string& left, const std::string& right) {
+  return quorlin::testing::result_or_error(
+      "C", "LABELED_DATA",
+      std::string(R"("action":"BINARY","alignment":")") + alignment + R"(","left":)" + left + R"(,"right":)" + right +
+          R"(,"missing_policy":"PROPAGATE","value_operation":{"name":"v","op":"FreeVariable"})");
+}
+
+}  // namespace
+
+// Two different integers are never aligned as one label under any
+// alignment: within 64 bits they are told apart, beyond they are refused,
+// whichever side holds the wider one; the same integer on both sides within
+// 64 bits is one label. A label written as a Constant node keeps the integer
+// written, so it is told apart too.
+TEST(WideIntegers, LabelsOfDifferentIntegersAreNeverAlignedAsOne) {
+  for (const Pair& pair : kPairs) {
+    for (const char* alignment : {"EXACT_LABELS", "INNER", "OUTER", "LEFT", "RIGHT"}) {
+      for (const auto& [left, right] : {std::pair(pair.one, pair.other), std::pair(pair.other, pair.one)}) {
+        const std::string label = std::string(alignment) + ": " + left + " against " + right;
+        const std::string answer = binary(alignment, labeled_operand(left), labeled_operand(right));
+        if (pair.beyond_64_bits) {
+          // The first label read that no double holds is named.
+          const bool left_held = left == pair.other && pair.double_holds_other;
+          EXPECT_EQ(answer, integer_not_kept(left_held ? "/right/coordinates/x/0" : "/left/coordinates/x/0")) << label;
+          continue;
+        }
+        if (std::string_view(alignment) == "EXACT_LABELS") {
+          EXPECT_EQ(answer, R"({"code":"EXACT_LABEL_MISMATCH","dimension":"x","status":"UNRESOLVED"})") << label;
+          continue;
+        }
+        EXPECT_EQ(answer.find(R"("left_present":true,"output_label":)" + std::string(left) + R"(,"right_present":true)"),
+                  std::string::npos)
+            << label << ": " << answer;
+        EXPECT_EQ(answer.find(R"("left_present":true,"output_label":)" + std::string(right) + R"(,"right_present":true)"),
+                  std::string::npos)
+            << label << ": " << answer;
+      }
+    }
+    if (!pair.beyond_64_bits) {
+      const std::string same = binary("EXACT_LABELS", labeled_operand(pair.one), labeled_operand(pair.one));
+      EXPECT_NE(same.find(R"("left_present":true,"output_label":)" + std::string(pair.one) + R"(,"right_present":true)"),
+                std::string::npos)
+          << same;
+    }
+  }
+  // The report's row, in the operand's array form too.
+  const std::string array_form =
+      R"(["LABELED_ARRAY","xarray",{"name":"a","op":"FreeVariable"},[{"name":"x","length":1}],{"x":[18446744073709551617]},null])";
+  EXPECT_EQ(binary("EXACT_LABELS", array_form, labeled_operand("18446744073709551616")),
+            integer_not_kept("/left/4/x/0"));
+  const std::string constant = R"({"op":"Constant","value":N})";
+  EXPECT_EQ(binary("EXACT_LABELS", labeled_operand(with(constant, "18446744073709551617")),
+                   labeled_operand(with(constant, "18446744073709551616"))),
+            R"({"code":"EXACT_LABEL_MISMATCH","dimension":"x","status":"UNRESOLVED"})");
+  EXPECT_NE(binary("EXACT_LABELS", labeled_operand(with(constant, "18446744073709551617")),
+                   labeled_operand(with(constant, "18446744073709551617")))
+                .find(R"("status":"FULL_RECONSTRUCTION")"),
+            std::string::npos);
+}
+
+// A reproducer's identifier tells two different numbers apart: a finding,
+// its swap and the findings without a divergence on either number have four
+// identifiers within 64 bits; beyond, the number is refused. Constants keep
+// the integer written, so they are told apart too.
+TEST(WideIntegers, ReproducersOfDifferentIntegersHaveDifferentIdentifiers) {
+  const auto reproducer = [](const std::string& expected, const std::string& actual) {
+    return quorlin::testing::result_or_error(
+        "E", "SELECT_MINIMAL_REPRODUCER",
+        R"("finding":{"actual":)" + actual + R"(,"expected":)" + expected + R"(,"type":"CONSTANT_MISMATCH"})");
+  };
+  const auto identifier = [&reproducer](const std::string& expected, const std::string& actual) {
+    return quorlin::testing::at(quorlin::json::parse(reproducer(expected, actual)), "/reproducer_id");
+  };
+  const std::string constant = R"({"op":"Constant","value":N})";
+  for (const Pair& pair : kPairs) {
+    if (pair.beyond_64_bits) {
+      // The finding's members are read in key order: "actual" first.
+      EXPECT_EQ(reproducer(pair.one, pair.other),
+                integer_not_kept(pair.double_holds_other ? "/finding/expected" : "/finding/actual"))
+          << pair.one;
+      EXPECT_EQ(reproducer(pair.other, pair.one), integer_not_kept("/finding/actual")) << pair.one;
+      EXPECT_EQ(reproducer(pair.one, pair.one), integer_not_kept("/finding/actual")) << pair.one;
+      EXPECT_EQ(quorlin::testing::result_or_error(
+                    "E", "SELECT_MINIMAL_REPRODUCER",
+                    std::string(R"("finding":{"actual":1,"expected":2,"type":)") + pair.one + "}"),
+                integer_not_kept("/finding/type"))
+          << pair.one;
+    }
+    const std::vector<std::pair<std::string, std::string>> spellings =
+        pair.beyond_64_bits ? std::vector<std::pair<std::string, std::string>>{{with(constant, pair.one),
+                                                                                with(constant, pair.other)}}
+                            : std::vector<std::pair<std::string, std::string>>{{pair.one, pair.other},
+                                                                               {with(constant, pair.one),
+                                                                                with(constant, pair.other)}};
+    for (const auto& [one, other] : spellings) {
+      const std::string ids[] = {identifier(one, other), identifier(other, one), identifier(one, one),
+                                 identifier(other, other)};
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(ids[i].find("reproducer:"), std::string::npos) << one << ": " << ids[i];
+        for (std::size_t j = i + 1; j < 4; ++j) EXPECT_NE(ids[i], ids[j]) << one << " against " << other;
+      }
+    }
+  }
+}
+
+// Other operations that compare data by value refuse an integer they would
+// take for another: a dataset schema's members and the origins a set
+// operation compares.
+TEST(WideIntegers, DataComparedByValueRefusesIntegersNoDoubleHolds) {
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "E", "COMPARE_DATASET_SCHEMAS",
+                R"("before":{"fields":[{"name":"a","shape":[18446744073709551617]}]},)"
+                R"("after":{"fields":[{"name":"a","shape":[18446744073709551616]}]})"),
+            integer_not_kept("/before/fields/0/shape/0"));
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "E", "COMPARE_DATASET_SCHEMAS",
+                R"("before":{"fields":[{"name":"a","shape":[9007199254740993]}]},)"
+                R"("after":{"fields":[{"name":"a","shape":[9007199254740992]}]})"),
+            R"([{"after":[9007199254740992],"before":[9007199254740993],"field":"a","kind":"SHAPE_CHANGED"}])");
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "E", "ORIGIN_SET",
+                R"("left":[{"begin_line":18446744073709551616,"file":"a.py"}],"set_operation":"INTERSECTION",)"
+                R"("right":[{"begin_line":18446744073709551617,"file":"a.py"}])"),
+            integer_not_kept("/right/0/begin_line"));
+}
+
+// The refusal names the member holding the integer as a JSON pointer into
+// the request, its member names escaped.
+TEST(WideIntegers, IntegerNotKeptNamesWhereTheIntegerStands) {
+  struct Row {
+    const char* kernel;
+    const char* operation;
+    const char* members;
+    const char* pointer;
+  };
+  const Row rows[] = {
+      {"B", "CANONICALIZE", R"("expression":{"op":"Constant","value":[1,18446744073709551617]})", "/expression/value/1"},
+      {"C", "INTERVAL", R"("left":[1,2],"operator":"ADD","right":[3,-18446744073709551617])", "/right/1"},
+      {"C", "LABELED_DATA",
+       R"("action":"BINARY","alignment":"INNER","left":{"container_kind":"LABELED_ARRAY","provider":"p","value_ir":null,)"
+       R"("dimensions":[{"name":"a/b~c","length":2}],"coordinates":{"a/b~c":["s",[18446744073709551617]]}},"right":null)",
+       "/left/coordinates/a~1b~0c/1/0"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(quorlin::testing::result_or_error(row.kernel, row.operation, row.members), integer_not_kept(row.pointer))
+        << row.members;
+  }
+}
+
+// A lower bound on a quotient's denominator that no double holds is read
+// downward on both roads that compose a quotient's error, so the error
+// analysis folds the same bound as the composition itself, never one taken
+// from a larger denominator.
+TEST(WideIntegers, DenominatorLowerBoundsAreReadDownwardOnEveryRoad) {
+  const std::string bound = R"({"status":"KERNEL_VERIFIED","metric":"ABSOLUTE","expression":1})";
+  for (const char* d : {"9007199254740995", "9007199254740993"}) {
+    const std::string context = std::string(R"("denominator_lower_bound":)") + d +
+                                R"(,"value_bounds":{"x_abs":1,"y_abs":9007199254740999})";
+    const std::string composed = quorlin::testing::at(
+        quorlin::testing::kernel_result(
+            "C", "COMPOSE_ERROR_COMPONENTS",
+            R"("error_operation":"QUOTIENT_PROPAGATION",)" + context +
+                R"(,"components":[{"component_id":"c1","source":"LOCAL","expression":null,"metric":"ABSOLUTE","bound":)" +
+                bound +
+                R"(,"proof_status":"P","origin_id":"o","semantic_cause_id":"a"},{"component_id":"c2","source":"LOCAL",)"
+                R"("expression":null,"metric":"ABSOLUTE","bound":)" +
+                bound + R"(,"proof_status":"P","origin_id":"o2","semantic_cause_id":"b"}])"),
+        "/composition/output_bound/expression");
+    const auto proof = [](const char* id) {
+      return std::string(R"({"theorem_id":")") + id +
+             R"(","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":1},"evidence":{"lean_theorem_name":"T"}})";
+    };
+    const std::string analysed = quorlin::testing::at(
+        quorlin::testing::kernel_result("C", "BUILD_ERROR_ANALYSIS",
+                                        R"("output":"u","implementation_ir":null,"approximation_proofs":[)" +
+                                            proof("t") + "," + proof("s") +
+                                            R"(],"propagation_context":{"operation":"QUOTIENT_PROPAGATION",)" +
+                                            context + "}"),
+        "/error_composition/output_bound/expression");
+    EXPECT_NE(composed.find("DivideBounds"), std::string::npos) << composed;
+    EXPECT_EQ(analysed, composed) << d;
   }
 }

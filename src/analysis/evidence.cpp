@@ -31,7 +31,7 @@ EnumSchema<VerificationStatus> Codec<VerificationStatus>::describe() {
 RecordSchema<ErrorEvidence> Codec<ErrorEvidence>::describe() {
   return {"ErrorEvidence", {
       required("status", &ErrorEvidence::status),
-      optional("absolute_bound", &ErrorEvidence::absolute_bound),
+      rounded("absolute_bound", Presence::Optional, &ErrorEvidence::absolute_bound, Rounding::Up),
       required("assumptions", &ErrorEvidence::assumptions),
       required("provenance", &ErrorEvidence::provenance),
   }};
@@ -39,8 +39,8 @@ RecordSchema<ErrorEvidence> Codec<ErrorEvidence>::describe() {
 
 RecordSchema<Interval> Codec<Interval>::describe() {
   return {"Interval", {
-      required("lower", &Interval::lower),
-      required("upper", &Interval::upper),
+      rounded("lower", Presence::Required, &Interval::lower, Rounding::Down),
+      rounded("upper", Presence::Required, &Interval::upper, Rounding::Up),
   }};
 }
 

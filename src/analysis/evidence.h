@@ -29,7 +29,8 @@ enum class VerificationStatus {
 json::Value to_json(VerificationStatus status);
 
 // An absolute error bound and how it is backed. A bound read from an integer
-// that has no exact double is rounded up, so it still bounds.
+// that has no exact double is rounded up, so it still bounds (the kernel
+// refuses one beyond 64 bits that no double holds).
 struct ErrorEvidence {
   VerificationStatus status = VerificationStatus::ExactEquality;
   std::optional<double> absolute_bound;
@@ -42,7 +43,9 @@ json::Value to_json(const ErrorEvidence& evidence);
 
 // A closed range of doubles. Nothing relates the ends: lower above upper is
 // kept as it is. Ends read from integers that have no exact double are rounded
-// outward (lower down, upper up), so the range still holds the stated one.
+// outward (lower down, upper up), so the range still holds the stated one
+// (an integer beyond 64 bits that no double holds reaches no record as
+// written: the kernel refuses it where an end is read).
 struct Interval {
   double lower = 0;
   double upper = 0;

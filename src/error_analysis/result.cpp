@@ -10,6 +10,7 @@
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/composition.h"
 #include "error_semantics/error_budget.h"
+#include "json/number_order.h"
 #include "json/record.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
@@ -73,7 +74,8 @@ CompositionRequest first_request(const AnalysisState& state, const json::Object*
     request.value_bounds = v->as_object();
   }
   if (const json::Value* v = member_of_kind(context, "denominator_lower_bound", json::Kind::Number)) {
-    request.denominator_lower_bound = v->as_number().to_double();
+    // Read downward, as the composition request's reader reads it.
+    request.denominator_lower_bound = json::to_double_rounded(v->as_number(), json::Rounding::Down);
   }
   if (context) {
     request.exponent = json::signed_64(context->find("exponent"));

@@ -27,7 +27,9 @@ RecordSchema<CompositionRequest> Codec<CompositionRequest>::describe() {
       optional_omittable("coefficients", &CompositionRequest::coefficients),
       optional_omittable("output_metric", &CompositionRequest::output_metric),
       defaulted("value_bounds", &CompositionRequest::value_bounds),
-      optional_omittable("denominator_lower_bound", &CompositionRequest::denominator_lower_bound),
+      // A lower bound on the denominator is read downward, never above its value.
+      rounded("denominator_lower_bound", Presence::OptionalOmittable, &CompositionRequest::denominator_lower_bound,
+              Rounding::Down),
       optional_omittable("exponent", &CompositionRequest::exponent),
       optional_omittable("dimension", &CompositionRequest::dimension),
       optional_omittable("operator_norm", &CompositionRequest::operator_norm),

@@ -46,12 +46,6 @@ json::Value compose_absolute_errors_operation(const json::Value& request) {
 // CompositionResult as a JSON value.
 json::Value compose_error_components_operation(const json::Value& request) {
   CompositionRequest composition = operation::decode<CompositionRequest>(request);
-  // The record reader takes an integer to the nearest double; a lower bound
-  // on the denominator is read downward instead, never above its value.
-  const json::Value* d = request.get("denominator_lower_bound");
-  if (composition.denominator_lower_bound && d && d->is_number()) {
-    if (std::optional<NumericRange> range = numeric_range(*d)) composition.denominator_lower_bound = range->lower;
-  }
   return to_json(compose_error_components(std::move(composition)));
 }
 
@@ -82,10 +76,15 @@ constexpr std::string_view kGraphFormulas[] = {
     "/local_components/*/*/bound/symmetric_bound",
 };
 
+// Each part's bound, written by name or in the record's array form (its
+// second member): read as a number only, it is never taken for a smaller
+// one.
+constexpr std::string_view kAbsoluteBounds[] = {"/parts/*/absolute_bound", "/parts/*/1"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
-  return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation},
+  return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation, {}, {}, {}, kAbsoluteBounds},
           {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
            kComponentBounds},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},

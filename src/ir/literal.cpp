@@ -181,26 +181,19 @@ bool holds_number_only(std::string_view key) { return key == member::width || ke
 // where a node may stand (every member of a node, and of the lists and plain
 // objects inside it, but those below); a place in a formula that holds a
 // number only (what a Constant's "value" holds other than a number, and the
-// members above); or data recorded as given, which is not read at all.
-enum class Place { Data, Formula, NumberOnly, Recorded };
+// members above); data a request compares or identifies by value, whose
+// nodes are formulas; or data recorded as given, which is not read at all.
+enum class Place { Data, Formula, NumberOnly, Compared, Recorded };
 
-// A bare number standing at `place`: where a node may stand in a formula, an
-// integer beyond 64 bits that no double holds becomes a Constant keeping its
-// text; where a formula or request holds a number only, it is refused.
-void place_number(json::Value& number, const json::TextLayout& layout, std::size_t entry, Place place) {
-  if (place == Place::Formula) keep_operand_text(number, layout, entry);
-  if (place == Place::NumberOnly && integer_beyond_double(number, layout, entry)) {
-    throw QuorlinError::invalid_semantic_document(std::string(kIntegerNotKept));
-  }
-}
-
-// What reads a text: its layout, and the values of a request read as
-// formulas, as numbers only and recorded as given, found in it once it is
-// read.
+// What reads a text: the value read, its layout, and the values of a request
+// read as formulas, as numbers only, compared by value and recorded as
+// given, found in it once it is read.
 struct Reading {
+  const json::Value& top;
   const json::TextLayout& layout;
   std::vector<const json::Value*> formulas;
   std::vector<const json::Value*> numbers;
+  std::vector<const json::Value*> compared;
   std::vector<const json::Value*> recorded;
 
   // Where a value stands that would stand at `place` but for the request's
@@ -211,9 +204,21 @@ struct Reading {
     };
     if (place == Place::Recorded || named(recorded)) return Place::Recorded;
     if (named(numbers)) return Place::NumberOnly;
+    if (named(compared)) return Place::Compared;
     return named(formulas) ? Place::Formula : place;
   }
 };
+
+// A bare number standing at `place`: where a node may stand in a formula, an
+// integer beyond 64 bits that no double holds becomes a Constant keeping its
+// text; where a formula or request holds a number only, or a request
+// compares it by value, it is refused, naming where it stands.
+void place_number(json::Value& number, const Reading& reading, std::size_t entry, Place place) {
+  if (place == Place::Formula) keep_operand_text(number, reading.layout, entry);
+  if ((place == Place::NumberOnly || place == Place::Compared) && integer_beyond_double(number, reading.layout, entry)) {
+    throw QuorlinError::invalid_semantic_document(integer_not_kept(json::pointer_to(reading.top, number).value_or("")));
+  }
+}
 
 // Gives the Constant nodes of a value read with its layout the text of an
 // integer value that the double they hold is not, and refuses a Constant
@@ -235,21 +240,22 @@ void keep_integer_texts(json::Value& value, const Reading& reading, std::size_t 
       const std::size_t child = layout.children[at.first_child + i];
       const Place element_place = reading.place_of(elements[i], place);
       keep_integer_texts(elements[i], reading, child, element_place);
-      place_number(elements[i], layout, child, element_place);
+      place_number(elements[i], reading, child, element_place);
     }
     return;
   }
   json::Object* node = value.if_object();
   if (node == nullptr) return;
   const bool is_constant = operation_of(*node) == op::Constant;
-  const bool in_formula = place != Place::Data || node->find(member::op) != nullptr;
+  const bool in_data = place == Place::Data || place == Place::Compared;
+  const bool in_formula = !in_data || node->find(member::op) != nullptr;
   std::optional<std::size_t> value_entry;
   std::size_t position = 0;
   for (json::Member& member : *node) {
     const std::size_t child = layout.children[at.first_child + position++];
     Place member_place = place == Place::NumberOnly ? Place::NumberOnly : Place::Formula;
     if (!in_formula) {
-      member_place = Place::Data;
+      member_place = place;
     } else if (is_incidental_member(member.key)) {
       member_place = Place::Recorded;
     } else if (is_constant && member.key == member::value) {
@@ -262,7 +268,7 @@ void keep_integer_texts(json::Value& value, const Reading& reading, std::size_t 
     }
     member_place = reading.place_of(member.value, member_place);
     keep_integer_texts(member.value, reading, child, member_place);
-    place_number(member.value, layout, child, member_place);
+    place_number(member.value, reading, child, member_place);
   }
   if (!value_entry || !is_constant) return;
   const json::Value& number = *node->find(member::value);
@@ -355,6 +361,12 @@ std::optional<WrittenInteger> written_integer_beyond_value(const json::Object& c
   return WrittenInteger{cpp_rational(exact) > held ? 1 : -1, odd};
 }
 
+std::string integer_not_kept(std::string_view at) {
+  return "INTEGER_NOT_KEPT: the integer at " + std::string(at) +
+         " is beyond 64 bits and no double holds it; it may stand in a formula only where a node may, and where only "
+         "a number is read it would be another number";
+}
+
 bool integer_texts_differ(const json::Object& first, const json::Object& second) {
   const bool first_constant = operation_of(first) == op::Constant;
   const bool second_constant = operation_of(second) == op::Constant;
@@ -429,14 +441,15 @@ void find_each(const json::Value& value, std::string_view pointer, std::vector<c
 // data however they are named.
 void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& layout, Place place,
                                  const RequestMembers& members) {
-  Reading reading{layout, {}, {}, {}};
+  Reading reading{value, layout, {}, {}, {}, {}};
   for (std::string_view pointer : members.formulas) find_each(value, pointer, reading.formulas);
   for (std::string_view pointer : members.numbers) find_each(value, pointer, reading.numbers);
+  for (std::string_view pointer : members.compared) find_each(value, pointer, reading.compared);
   for (std::string_view pointer : members.recorded) find_each(value, pointer, reading.recorded);
   json::Object* request = place == Place::Data ? value.if_object() : nullptr;
   if (request == nullptr) {
     keep_integer_texts(value, reading, 0, place);
-    place_number(value, layout, 0, place);
+    place_number(value, reading, 0, place);
     return;
   }
   std::size_t position = 0;
@@ -444,7 +457,7 @@ void keep_integer_texts_from_top(json::Value& value, const json::TextLayout& lay
     const std::size_t child = layout.children[layout.entries[0].first_child + position++];
     const Place member_place = reading.place_of(member.value, place);
     keep_integer_texts(member.value, reading, child, member_place);
-    place_number(member.value, layout, child, member_place);
+    place_number(member.value, reading, child, member_place);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "json/text.h"
@@ -75,9 +76,10 @@ void check_literal_texts(const json::Value& value);
 inline constexpr std::string_view kInvalidLiteralText =
     "INVALID_LITERAL_TEXT: a Constant's literal_text must be a number text whose nearest double is its value";
 
-inline constexpr std::string_view kIntegerNotKept =
-    "INTEGER_NOT_KEPT: an integer beyond 64 bits that no double holds may stand in a formula only where a node may; "
-    "where only a number is read it would be another number";
+// The refusal of an integer beyond 64 bits that no double holds where it
+// would be read as another number, naming where it stands by the JSON
+// pointer `at` into the formula or request read.
+std::string integer_not_kept(std::string_view at);
 
 // One formula's JSON read from text as json::parse reads it, except that an
 // integer written beyond 64 bits, where no double holds it, stays the
@@ -88,7 +90,7 @@ inline constexpr std::string_view kIntegerNotKept =
 // a limit's "target", {"value": n}) becomes such a Constant, with its text.
 // Where the formula holds a number only (what a Constant's "value" holds
 // other than a number, "width", "required_rank") it is refused with
-// InvalidSemanticDocument kIntegerNotKept rather than read as another
+// InvalidSemanticDocument integer_not_kept rather than read as another
 // number. The members that say where a formula came from or how it was
 // written (ir::is_incidental_member) are kept as read. A Constant whose
 // "literal_text" names another number than such an integer written beside
@@ -99,13 +101,17 @@ json::Value parse_keeping_integer_texts(std::string_view text);
 // Members of a request, as JSON pointers into the request read: those an
 // operation reads as formulas, those it reads as numbers only (an integer
 // beyond 64 bits that no double holds is refused there with
-// InvalidSemanticDocument kIntegerNotKept, as where a formula holds a number
-// only), and those it records as given rather than reads as formulas. A token "*" stands for each element of a list and each
-// member of an object where it stands ("/providers/*/pattern").
+// InvalidSemanticDocument integer_not_kept, as where a formula holds a number
+// only), those it compares or identifies by value as data (such an integer
+// written bare is refused there alike, while the nodes among them are
+// formulas), and those it records as given rather than reads as formulas. A
+// token "*" stands for each element of a list and each member of an object
+// where it stands ("/providers/*/pattern").
 struct RequestMembers {
   std::span<const std::string_view> formulas;
   std::span<const std::string_view> recorded;
   std::span<const std::string_view> numbers = {};
+  std::span<const std::string_view> compared = {};
 };
 using RequestMembersOf = RequestMembers (*)(const json::Value& request);
 

@@ -48,6 +48,14 @@ int compare_numbers(const Number& a, const Number& b) {
   return sign_of_difference(a.as_unsigned(), b.as_unsigned());
 }
 
+double to_double_rounded(const Number& n, Rounding rounding) {
+  const double nearest = n.to_double();
+  const int side = compare_numbers(Number::from_double(nearest), n);
+  if (rounding == Rounding::Down && side > 0) return std::nextafter(nearest, -INFINITY);
+  if (rounding == Rounding::Up && side < 0) return std::nextafter(nearest, INFINITY);
+  return nearest;
+}
+
 Number magnitude(const Number& n) {
   switch (n.kind()) {
     case NumberKind::Unsigned: return n;

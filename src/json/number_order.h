@@ -12,6 +12,16 @@ namespace quorlin::json {
 // every number the reader makes is.
 int compare_numbers(const Number& a, const Number& b);
 
+// Which way a number that no double holds is taken to a double.
+enum class Rounding { Down, Up };
+
+// The number as a double rounded toward `rounding`: the largest double not
+// above it (Down) or the smallest not below it (Up). A double, and an integer
+// a double holds, is itself; an integer no double holds (some beyond 2^53 in
+// magnitude) is the double next to it on that side, so a lower end or a
+// bound read so still holds the number written.
+double to_double_rounded(const Number& n, Rounding rounding);
+
 // The absolute value, exactly: a negative integer's magnitude as a
 // non-negative integer (2^63 included), a double's without its sign.
 Number magnitude(const Number& n);

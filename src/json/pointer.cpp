@@ -45,7 +45,49 @@ std::optional<std::size_t> array_index(std::string_view token, std::size_t size)
   return index;
 }
 
+// Appends the reference token of a member name, escaped.
+void append_token(std::string& pointer, std::string_view name) {
+  pointer += '/';
+  for (const char c : name) {
+    if (c == '~') {
+      pointer += "~0";
+    } else if (c == '/') {
+      pointer += "~1";
+    } else {
+      pointer += c;
+    }
+  }
+}
+
+// Whether `target` lies inside `value`, extending `pointer` down to it when
+// it does. The reader nests at most 127 levels, which bounds the recursion.
+bool descend_to(const Value& value, const Value& target, std::string& pointer) {
+  if (&value == &target) return true;
+  const std::size_t length = pointer.size();
+  if (const Array* elements = value.if_array()) {
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      pointer += '/';
+      pointer += std::to_string(i);
+      if (descend_to((*elements)[i], target, pointer)) return true;
+      pointer.resize(length);
+    }
+  } else if (const Object* object = value.if_object()) {
+    for (const Member& member : *object) {
+      append_token(pointer, member.key);
+      if (descend_to(member.value, target, pointer)) return true;
+      pointer.resize(length);
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> pointer_to(const Value& document, const Value& target) {
+  std::string pointer;
+  if (!descend_to(document, target, pointer)) return std::nullopt;
+  return pointer;
+}
 
 const Value* find_pointer(const Value& document, std::string_view pointer) {
   if (pointer.empty()) return &document;

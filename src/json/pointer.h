@@ -2,6 +2,8 @@
 // into a value, "~1" standing for "/" and "~0" for "~" inside a token.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "json/value.h"
@@ -16,5 +18,10 @@ namespace quorlin::json {
 // or a decimal index without leading zeros below its length ("-", the
 // position past the end, names no value); a scalar cannot be entered.
 const Value* find_pointer(const Value& document, std::string_view pointer);
+
+// The pointer that names `target`, a value held inside `document` (found by
+// its address, not by equality), with "~" and "/" in member names escaped;
+// nothing when `document` does not hold it. The document itself is "".
+std::optional<std::string> pointer_to(const Value& document, const Value& target);
 
 }  // namespace quorlin::json

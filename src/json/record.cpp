@@ -156,6 +156,11 @@ double Codec<double>::read(const Value& value, Decoder& decoder) {
   decoder.fail(invalid_type_message(value, "f64"));
 }
 
+double read_rounded(const Value& value, Decoder& decoder, Rounding rounding) {
+  if (const Number* number = value.if_number()) return to_double_rounded(*number, rounding);
+  return Codec<double>::read(value, decoder);
+}
+
 Object Codec<Object>::read(const Value& value, Decoder& decoder) {
   if (const Object* object = value.if_object()) return *object;
   decoder.fail(invalid_type_message(value, "a map"));

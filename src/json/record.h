@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "json/number_order.h"
 #include "json/text.h"
 #include "json/value.h"
 
@@ -377,6 +378,22 @@ FieldSpec<T> optional_omittable(std::string_view name, std::optional<M> T::*memb
 template <class T, class M>
 FieldSpec<T> defaulted(std::string_view name, M T::*member) {
   return member_field(name, Presence::Defaulted, member);
+}
+
+// A double read from any JSON number rounded toward `rounding`
+// (to_double_rounded), so an integer no double holds is never read past it:
+// a lower end down, an upper end or a bound up. Anything else fails as
+// Codec<double> does.
+double read_rounded(const Value& value, Decoder& decoder, Rounding rounding);
+
+// A double member, or an optional one (absent or null: none), read so.
+template <class T, class M>
+FieldSpec<T> rounded(std::string_view name, Presence presence, M T::*member, Rounding rounding) {
+  FieldSpec<T> spec = member_field(name, presence, member);
+  spec.read = [member, rounding](T& record, const Value& value, Decoder& decoder) {
+    record.*member = read_rounded(value, decoder, rounding);
+  };
+  return spec;
 }
 
 template <class T>

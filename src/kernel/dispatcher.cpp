@@ -51,7 +51,7 @@ ir::RequestMembers request_members(const json::Value& request) {
   if (kernel == nullptr || operation == nullptr) return {};
   const KernelOperation* row = find_operation(*kernel, *operation);
   if (row == nullptr) return {};
-  return {.formulas = row->formulas, .recorded = row->recorded, .numbers = row->numbers};
+  return {.formulas = row->formulas, .recorded = row->recorded, .numbers = row->numbers, .compared = row->compared};
 }
 
 }  // namespace

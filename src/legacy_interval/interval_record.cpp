@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "json/number_order.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_interval {
@@ -24,28 +25,6 @@ constexpr std::string_view kTheoremRules[] = {
 };
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// -1, 0 or 1 as the nearest double `rounded` lies below, on or above the
-// integer it was converted from.
-template <class Integer>
-int rounding_direction(double rounded, Integer integer) {
-  // 2^64 is the one nearest double outside the integer types; it lies above
-  // every non-negative integer that rounds to it.
-  if (rounded >= 0x1p64) return 1;
-  const auto back = static_cast<Integer>(rounded);
-  return back < integer ? -1 : (back > integer ? 1 : 0);
-}
-
-// The integer's nearest double, moved one step outward when it lies inward of
-// the integer: the next double outward then lies beyond the integer.
-template <class Integer>
-double integer_outward(Integer integer, Side side) {
-  const double rounded = static_cast<double>(integer);
-  const int direction = rounding_direction(rounded, integer);
-  if (side == Side::Lower && direction > 0) return std::nextafter(rounded, -kInfinity);
-  if (side == Side::Upper && direction < 0) return std::nextafter(rounded, kInfinity);
-  return rounded;
-}
 
 }  // namespace
 
@@ -74,12 +53,7 @@ std::optional<std::int64_t> integer_endpoint(const json::Value& endpoint) { retu
 std::optional<double> outward_double(const json::Value& endpoint, Side side) {
   const json::Number* number = endpoint.if_number();
   if (!number) return std::nullopt;
-  switch (number->kind()) {
-    case json::NumberKind::Double: return number->as_double_exact();
-    case json::NumberKind::Unsigned: return integer_outward(number->as_unsigned(), side);
-    case json::NumberKind::Negative: return integer_outward(number->as_negative(), side);
-  }
-  return std::nullopt;
+  return json::to_double_rounded(*number, side == Side::Lower ? json::Rounding::Down : json::Rounding::Up);
 }
 
 double step_outward(double value, Side side) {

@@ -98,7 +98,7 @@ json::Value meta_action(const json::Value& request) {
                          closed_flag(interval, "upper_closed") && equal_ends(interval);
   const json::Number* lower = member_or_null(interval, "lower").if_number();
   const json::Number* upper = member_or_null(interval, "upper").if_number();
-  const bool invalid_order = lower && upper && lower->to_double() > upper->to_double();
+  const bool invalid_order = lower && upper && json::compare_numbers(*lower, *upper) > 0;
   return json::Object{{"invalid_order", json::Value(invalid_order)},
                       {"resolved", json::Value(is_resolved)},
                       {"singleton", json::Value(singleton)}};

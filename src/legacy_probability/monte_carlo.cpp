@@ -3,7 +3,6 @@
 #include <charconv>
 #include <iterator>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "error/error.h"
 #include "interval/directed_rounding.h"
 #include "interval/elementary.h"
+#include "json/number_order.h"
 #include "operation/kernel_operation.h"
 
 namespace quorlin::legacy_probability {
@@ -67,29 +67,8 @@ struct Reading {
 };
 
 Reading reading(const json::Number& number) {
-  const double nearest = number.to_double();
-  int side = 0;  // the sign of nearest - exact
-  if (number.kind() == json::NumberKind::Unsigned) {
-    // 2^64 itself, the nearest double of the largest integers, lies above
-    // every unsigned integer.
-    constexpr double kTwoTo64 = 18446744073709551616.0;
-    const std::uint64_t exact = number.as_unsigned();
-    if (nearest >= kTwoTo64) {
-      side = 1;
-    } else {
-      const std::uint64_t back = static_cast<std::uint64_t>(nearest);
-      side = (back > exact) - (back < exact);
-    }
-  } else if (number.kind() == json::NumberKind::Negative) {
-    // Every negative integer's nearest double lies in [-2^63, 0), where the
-    // conversion back is exact.
-    const std::int64_t exact = number.as_negative();
-    const std::int64_t back = static_cast<std::int64_t>(nearest);
-    side = (back > exact) - (back < exact);
-  }
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  return {nearest, side > 0 ? std::nextafter(nearest, -kInfinity) : nearest,
-          side < 0 ? std::nextafter(nearest, kInfinity) : nearest};
+  return {number.to_double(), json::to_double_rounded(number, json::Rounding::Down),
+          json::to_double_rounded(number, json::Rounding::Up)};
 }
 
 // The expression every Monte Carlo answer names as its estimator.

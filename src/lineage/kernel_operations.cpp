@@ -21,11 +21,14 @@ constexpr std::string_view kProvenanceRecords[] = {
     "/project/modules", "/project/proofs",           "/project/artifacts",
 };
 
+// The two schemas, whose members are compared as JSON values.
+constexpr std::string_view kSchemas[] = {"/before", "/after"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> lineage_kernel_operations() {
   return {
-      {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas},
+      {'E', "COMPARE_DATASET_SCHEMAS", &compare_dataset_schemas, {}, {}, {}, {}, kSchemas},
       {'E', "BUILD_DATA_LINEAGE", &build_data_lineage_operation, "data lineage", kLineageRecords},
       {'E', "ASSEMBLE_PROVENANCE", &assemble_provenance, "provenance assembly", kProvenanceRecords},
   };

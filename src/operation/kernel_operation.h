@@ -39,6 +39,11 @@ struct KernelOperation {
   // pointers: an integer beyond 64 bits that no double holds is refused there
   // rather than read as another number.
   std::span<const std::string_view> numbers = {};
+  // The request members the operation compares or identifies by value as
+  // data (labels it aligns, values it digests), as JSON pointers: such an
+  // integer written bare there is refused alike, rather than taken for
+  // another number; the nodes among them are formulas.
+  std::span<const std::string_view> compared = {};
 };
 
 // The refusal of a request a handler cannot answer: an InvalidSemanticDocument

@@ -4,9 +4,16 @@
 
 namespace quorlin::origins {
 
+namespace {
+
+// The origins the set operations compare by their texts.
+constexpr std::string_view kOrigins[] = {"/left", "/right"};
+
+}  // namespace
+
 std::vector<operation::KernelOperation> origins_kernel_operations() {
   return {
-      {'E', "ORIGIN_SET", &origin_set_operation},
+      {'E', "ORIGIN_SET", &origin_set_operation, {}, {}, {}, {}, kOrigins},
   };
 }
 
