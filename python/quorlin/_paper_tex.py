@@ -338,7 +338,10 @@ _BINDER_GROUP = "invalid semantic document: TeX binder group required"
 _BINDER = "unsupported native component: binder TeX parser"
 _OVERLOADED = "invalid semantic document: AMBIGUOUS_NOTATION: overloaded notation"
 
-_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\))\s*(\\pi(?![A-Za-z])|[^\W\d_]|\()", _juxtaposed)
+# Two operands side by side: a number, \\pi or a closing parenthesis, then
+# an operand; or a closing brace right before an opening parenthesis.
+_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\\left\s*\(|\())\s*"
+                          r"(\\pi(?![A-Za-z])|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
 _binder_bounds = _pattern(r"\\(sum|prod|int)_(\{[^{}]*\}|[^\s{])\^(\{[^{}]*\}|[^\s{])",
                           lambda m: _binder_braced(m) if not (m.group(2).startswith("{")
                                                               and m.group(3).startswith("{")) else False)
@@ -425,15 +428,23 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            _pattern(r"([^\W_]|\))\s*\\,\s*([^\W_]|\()", _juxtaposed)),
     TexRow("x_0", "invalid semantic document: AMBIGUOUS_NOTATION: undeclared subscript role",
            ": a subscript reads only as the index of a sum or product, in its body",
-           "\\mathrm{x\\_0}", ", a variable named x_0", '{"name":"x_0","op":"FreeVariable"}', False,
+           "\\mathrm{x\\_0}", ", one variable of that name", '{"name":"x_0","op":"FreeVariable"}', False,
            _pattern(r"(?<![A-Za-z\\])([A-Za-z])_(?:\{([A-Za-z0-9]+)\}|([A-Za-z0-9]))", _subscript)),
+    TexRow("\\sum_{i} x_i", "invalid semantic document: finite sum requires an explicit lower bound",
+           ", naming no bound: a sum or product states the first and last value of its index",
+           "\\sum_{i=1}^{n} x_i", ", with the bounds meant",
+           '{"body":{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"},"bound_index":"i",'
+           '"index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":{"args":[{"name":"n",'
+           '"op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}', False,
+           _pattern(r"\\(sum|prod)_(?:\{\s*([A-Za-z])\s*\}|([A-Za-z]))(?!\s*=)",
+                    lambda m: f"\\{m.group(1)}_{{{m.group(2) or m.group(3)}=1}}^{{n}}")),
     TexRow("\\int_0^1 t^2\\,dt", _BINDER_GROUP, ", naming no bound: a binder's bounds are braced",
            "\\int_{0}^{1} t^2\\,dt", "",
            '{"body":{"args":[{"name":"t","op":"BoundVariable"},{"op":"Constant","value":2.0}],"op":"Power"},'
            '"bound_variable":"t","lower":{"op":"Constant","value":0.0},"op":"DefiniteIntegral",'
            '"upper":{"op":"Constant","value":1.0}}', False, _binder_bounds),
     TexRow("\\sum_{i=1}^n x_i", _BINDER_GROUP, ", naming no bound: a binder's bounds are braced",
-           "\\sum_{i=1}^{n} x_i", ", whose IR holds the bound as the exclusive n + 1",
+           "\\sum_{i=1}^{n} x_i", ", whose IR holds the upper bound plus 1, exclusive",
            '{"body":{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"},"bound_index":"i",'
            '"index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":{"args":[{"name":"n",'
            '"op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}', False,
@@ -472,18 +483,18 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            None, ": its IR would nest deeper than the 123 levels any formula may, in JSON too; a sum of grouped parts "
            "reads, another formula of the same real value", None, False, _whole),
     TexRow("f'(x)", _OVERLOADED, ", naming no character: `'`, a prime that may be a derivative or another name",
-           "\\frac{d}{dx} f(x)", ", the derivative of the call f(x)",
+           "\\frac{d}{dx} f(x)", ", the derivative of the call",
            '{"body":{"args":[{"name":"x","op":"BoundVariable"}],"name":"f","op":"FunctionCall"},"bound_variable":"x",'
            '"op":"Derivative","order":1}', False,
            _pattern(r"([A-Za-z])'\s*\(\s*([A-Za-z])\s*\)",
                     lambda m: f"\\frac{{d}}{{d{m.group(2)}}} {m.group(1)}({m.group(2)})")),
     TexRow("\\hat{x}", _UNRESOLVED, ", naming no command: `\\hat` (`\\tilde`, `\\vec`, `\\dot` alike)",
-           "\\mathrm{x\\_hat}", ", a variable named x_hat",
+           "\\mathrm{x\\_hat}", ", one variable of that name",
            '{"name":"x_hat","op":"FreeVariable"}', False,
            _pattern(r"\\(hat|widehat|tilde|widetilde|vec|dot|ddot|check|breve)\s*\{\s*([A-Za-z])\s*\}", _accent)),
     TexRow("\\bar{x}", "invalid semantic document: AMBIGUOUS_NOTATION: bar role",
            ", naming no command: `\\bar` (`\\overline` alike), which may be a mean, a conjugate or a name",
-           "\\mathrm{x\\_bar}", ", a variable named x_bar",
+           "\\mathrm{x\\_bar}", ", one variable of that name",
            '{"name":"x_bar","op":"FreeVariable"}', False,
            _pattern(r"\\(bar|overline)\s*\{\s*([A-Za-z])\s*\}", _accent)),
     TexRow("x^\\top", _UNRESOLVED, ", naming no command: `\\top`",
@@ -494,7 +505,7 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            '{"args":[{"name":"x","op":"FreeVariable"}],"name":"abs","op":"FunctionCall"}', False,
            _pattern(r"\|([^|]*)\|", lambda m: "\\abs{" + m.group(1).strip() + "}")),
     TexRow("n!", _TOKEN, ", naming no character: `!`",
-           "\\prod_{k=1}^{n} k", ", for a whole number n (the empty product, 0!, is 1)",
+           "\\prod_{k=1}^{n} k", ", for a whole number (the empty product, 0!, is 1)",
            '{"body":{"name":"k","op":"BoundVariable"},"bound_index":"k","index_domain":{"lower":{"op":"Constant",'
            '"value":1.0},"upper_exclusive":{"args":[{"name":"n","op":"FreeVariable"},{"op":"Constant","value":1.0}],'
            '"op":"Add"}},"op":"FiniteProduct"}', False,
@@ -515,7 +526,7 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            _pattern(r"\\(?:log|ln|exp|sqrt|sin|cos|tan|sinh|cosh|tanh)\s*(?:\\left\s*\(\s*|\(\s*|\{\s*)?"
                     r"\\(?:sum|prod)(?![A-Za-z])")),
     TexRow("\\mathrm{fp}(x)", _TRAILING, ", naming no token: `(x)`, as a name in `\\mathrm` is never a call",
-           "\\operatorname{fp}(x)", ", a call of fp",
+           "\\operatorname{fp}(x)", ", a call of that name",
            '{"args":[{"name":"x","op":"FreeVariable"}],"name":"fp","op":"FunctionCall"}', False,
            _pattern(r"\\mathrm\{([A-Za-z][A-Za-z0-9]*)\}\s*\(", lambda m: f"\\operatorname{{{m.group(1)}}}(")),
 )
@@ -534,8 +545,9 @@ def hint_for(tex: str, refusal: str) -> Optional[str]:
     """The hint for TeX the library refused with the last error ``refusal``:
     what in ``tex`` was refused and what to write instead, with the page's
     anchor. None when no row of the table refuses with that text a form the
-    text holds. Of the forms found, the one that starts first is named, as
-    the reader, which reads from left to right, stopped there."""
+    text holds. Of the forms found, the one that stands first is named: the
+    reader reads from left to right, so it is most often the one it stopped
+    at."""
     scan = _Scan(tex)
     best: Optional[Tuple[int, TexRow, Found]] = None
     for row in TEX_ROWS:
