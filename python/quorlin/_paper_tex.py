@@ -15,7 +15,7 @@ from __future__ import annotations
 
 import re
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, List, Optional, Sequence, Tuple
+from typing import Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
 
 __all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
 
@@ -50,8 +50,7 @@ _OPAQUE = frozenset({"mathrm", "operatorname", "text", "mathtt", "textrm", "math
 
 # -- reading the text ---------------------------------------------------------
 
-@dataclass(frozen=True)
-class _Command:
+class _Command(NamedTuple):
     start: int  # the backslash
     end: int  # just after the name
     name: str
@@ -67,51 +66,39 @@ class _Scan:
     def __init__(self, text: str) -> None:
         self.text = text
         self.commands: List[_Command] = []
-        self._at: Dict[int, int] = {}  # a command's start to its index
-        self._quiet = bytearray(len(text) + 1)  # 1 where a character is no notation
-        i, n = 0, len(text)
-        while i < n:
-            c = text[i]
-            if c == "%":
-                end = text.find("\n", i)
-                end = n if end < 0 else end
-                self._hush(i, end)
-                i = end
-            elif c == "\\":
-                j = i + 1
-                while j < n and text[j].isascii() and text[j].isalpha():
-                    j += 1
-                if j == i + 1:  # an escape: the next character is taken as it is
-                    self._hush(i, min(j + 1, n))
-                    i = min(j + 1, n)
-                    continue
-                self._at[i] = len(self.commands)
-                self.commands.append(_Command(i, j, text[i + 1:j]))
-                self._hush(i, j)
-                i = j
-                if self.commands[-1].name in _OPAQUE and i < n and text[i] == "{":
-                    end = _group_end(text, i)
-                    self._hush(i, end)
-                    i = end
-            else:
-                i += 1
+        self._spans: List[Tuple[int, int]] = []  # comments, escapes, names and name groups
+        self._mask: Optional[bytearray] = None  # 1 where a character is no notation, made when asked for
+        commands, spans = self.commands, self._spans
+        skip = 0  # the end of the last name group, whose commands are none
+        for token in _LEXEME.finditer(text):
+            start, end = token.span()
+            spans.append((start, end))
+            name = token.group(1)
+            if name is None or start < skip:  # a comment, an escaped character, or inside a name
+                continue
+            commands.append(_Command(start, end, name))
+            if name in _OPAQUE and text.startswith("{", end):
+                skip = _group_end(text, end)
+                spans.append((end, skip))
+        self._at: Dict[int, int] = {command.start: index for index, command in enumerate(commands)}
         # Each \\left's \\right, by the commands' indices: TeX pairs them
         # whatever their delimiters.
         self.right_of: Dict[int, int] = {}
         open_lefts: List[int] = []
-        for index, command in enumerate(self.commands):
+        for index, command in enumerate(commands):
             if command.name == "left":
                 open_lefts.append(index)
             elif command.name == "right" and open_lefts:
                 self.right_of[open_lefts.pop()] = index
 
-    def _hush(self, start: int, end: int) -> None:
-        self._quiet[start:end] = b"\x01" * (end - start)
-
     def plain(self, position: int) -> bool:
         """Whether the character at ``position`` is notation: outside any
         command name, comment or name group."""
-        return not self._quiet[position]
+        if self._mask is None:
+            self._mask = bytearray(len(self.text) + 1)
+            for start, end in self._spans:
+                self._mask[start:end] = b"\x01" * (end - start)
+        return not self._mask[position]
 
     def matches(self, pattern: "re.Pattern[str]") -> Iterator["re.Match[str]"]:
         """The matches of ``pattern`` that start at a plain character or at a
@@ -128,6 +115,11 @@ class _Scan:
         while position < len(self.text) and self.text[position].isspace():
             position += 1
         return position
+
+
+# A comment, or a command (its name the longest run of ASCII letters), or a
+# backslash escaping the character after it.
+_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)|[\s\S]?)")
 
 
 def _group_end(text: str, start: int) -> int:
