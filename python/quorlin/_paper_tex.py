@@ -166,7 +166,8 @@ Found = Tuple[int, str, Optional[str]]
 Form = Callable[[_Scan], Optional[Found]]
 
 
-def _commands_named(names: Sequence[str], instead: Callable[[str], str]) -> Form:
+def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
+    """The form of the commands of these names."""
     def find(scan: _Scan) -> Optional[Found]:
         for command in scan.commands:
             if command.name in names:
@@ -175,14 +176,18 @@ def _commands_named(names: Sequence[str], instead: Callable[[str], str]) -> Form
     return find
 
 
-def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], Optional[str]]] = None) -> Form:
+def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] = None) -> Form:
+    """The form of the first match of ``regex`` that starts in notation.
+    ``instead`` gives, for a match, what to write instead: a text, None for
+    the row's own spelling, or False when the match is not the row's form
+    after all (an exponent that is a number, for one)."""
     compiled = re.compile(regex)
 
     def find(scan: _Scan) -> Optional[Found]:
         for match in scan.matches(compiled):
             advice = instead(match) if instead else None
             if advice is not False:
-                return match.start(), match.group(0), advice
+                return match.start(), match.group(0), advice if isinstance(advice, str) else None
         return None
     return find
 
@@ -456,7 +461,7 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            None, ": `\\operatorname{max}(a,b)` reads as a call named max, which the evaluator does not compute, while "
            "it computes the IR's Maximum",
            '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Maximum"}', False,
-           _commands_named(["max", "min"], lambda name: "")),
+           _commands_named(["max", "min"], lambda name: None)),
     TexRow("x^{n}", _SUPERSCRIPT, ", naming no superscript: an exponent is a non-negative number",
            None, "",
            '{"args":[{"name":"x","op":"FreeVariable"},{"name":"n","op":"FreeVariable"}],"op":"Power"}', False,
