@@ -301,3 +301,8 @@ def test_fifteen_paper_formulas_how_many_paper_tex_makes_readable():
     # can decide: side-by-side operands, subscripts, sums inside a formula,
     # primes, accents and equations.
     assert (read_as_written, read_after) == (0, 1)
+
+
+def test_the_docstring_examples_hold():
+    import doctest
+    assert doctest.testmod(_paper_tex).failed == 0
