@@ -173,6 +173,8 @@ REWRITES = [
     (r"\exp \left( \sin\left(x\right) \right )", r"\exp ( \sin(x) )",
      [(r"\left( \sin\left(x\right) \right )", r"( \sin\left(x\right) )"), (r"\left(x\right)", "(x)")]),
     (r"\cos\theta", r"\cos θ", [(r"\theta", " θ")]),
+    (r"\ln\left(1+x\right) - \cos\theta", r"\log(1+x) - \cos θ",
+     [(r"\ln", r"\log"), (r"\left(1+x\right)", "(1+x)"), (r"\theta", " θ")]),
     (r"\frac{x - \mu}{\sqrt{\sigma^2 + \epsilon}}", r"\frac{x - μ}{\sqrt{σ^2 + ϵ}}",
      [(r"\mu", "μ"), (r"\sigma", "σ"), (r"\epsilon", "ϵ")]),
 ]
@@ -306,3 +308,18 @@ def test_fifteen_paper_formulas_how_many_paper_tex_makes_readable():
 def test_the_docstring_examples_hold():
     import doctest
     assert doctest.testmod(_paper_tex).failed == 0
+
+
+def test_paper_tex_of_its_own_answer_rewrites_nothing_on_random_texts():
+    import random
+    pieces = [r"\mu", r"\Sigma", r"\ln", r"\dfrac", r"\left(", r"\right)", r"\left[", r"\right]", r"\exp", r"\sin",
+              r"\theta", r"\mathrm{", r"\operatorname{", r"\\", r"\%", "%", "\n", r"\lnot", r"\mul", r"\pi", "x", " ",
+              "{", "}", "(", ")", "2", "\\"]
+    generator = random.Random(110)
+    for _ in range(3000):
+        text = "".join(generator.choice(pieces) for _ in range(generator.randrange(1, 14)))
+        tex, rewrites = quorlin.paper_tex(text)
+        assert quorlin.paper_tex(tex) == (tex, []), text
+        assert (tex == text) == (rewrites == []), text
+        # Each rewrite names a span of the text as written.
+        assert all(written in text for written, _ in rewrites), text
