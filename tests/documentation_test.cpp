@@ -19,8 +19,8 @@
 //                             "invalid semantic document: " and TEXT.
 //   A line without an expectation fails, so every example says what it does.
 // - Refused TeX: every row of a table headed
-//   "| Written in a paper | Refused with | Write instead | The formula (IR) |"
-//   holds, each as the first code span of its cell, a formula that
+//   "| Written in a paper | Refused with | Write instead | The formula (IR) | `paper_tex` |"
+//   holds, each as the first code span of its cell (a bar written "\|"), a formula that
 //   qz_formula_from_tex refuses, the last error it leaves (byte for byte), the
 //   spelling that reads instead and the JSON IR that spelling reads as. A row
 //   whose spelling cell starts with "not expressible" has no spelling; its IR,
@@ -287,17 +287,20 @@ struct RefusedTexRow {
 };
 
 constexpr std::string_view kRefusedTexHeader =
-    "| Written in a paper | Refused with | Write instead | The formula (IR) |";
+    "| Written in a paper | Refused with | Write instead | The formula (IR) | `paper_tex` |";
 
-// The cells of a Markdown table row, trimmed; a bar inside a code span
-// belongs to its cell.
+// The cells of a Markdown table row, trimmed; a bar escaped as "\|" belongs
+// to its cell, as a bar, and so does a bar inside a code span.
 std::vector<std::string> table_cells(std::string_view row) {
   std::vector<std::string> cells;
   std::string cell;
   bool in_code = false;
   for (std::size_t i = row.starts_with("|") ? 1 : 0; i < row.size(); ++i) {
     if (row[i] == '`') in_code = !in_code;
-    if (row[i] == '|' && !in_code) {
+    if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
+      cell += '|';
+      ++i;
+    } else if (row[i] == '|' && !in_code) {
       cells.emplace_back(trim(cell));
       cell.clear();
     } else {
@@ -328,13 +331,14 @@ std::vector<RefusedTexRow> refused_tex_rows(const std::string& page) {
       const std::vector<std::string> cells = table_cells(lines[i]);
       RefusedTexRow row;
       row.origin = page + ": " + (cells.empty() ? lines[i] : cells[0]);
-      EXPECT_EQ(cells.size(), 4u) << row.origin;
-      if (cells.size() != 4) continue;
+      EXPECT_EQ(cells.size(), 5u) << row.origin;
+      if (cells.size() != 5) continue;
       row.written = first_code_span(cells[0]);
       row.refusal = first_code_span(cells[1]);
       row.expressible = !cells[2].starts_with("not expressible");
       if (row.expressible) row.instead = first_code_span(cells[2]);
       row.ir = first_code_span(cells[3]);
+      EXPECT_TRUE(cells[4] == "rewrites" || cells[4] == "leaves") << row.origin << ": paper_tex \"rewrites\" or \"leaves\"";
       EXPECT_TRUE(!row.ir.empty() || cells[3] == "—") << row.origin << ": an IR in a code span, or \"—\"";
       rows.push_back(std::move(row));
     }

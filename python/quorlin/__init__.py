@@ -14,10 +14,15 @@ of the checkout this package sits in, then the system's loader.
 
 A context belongs to one thread at a time; formulas, results and functions
 may be shared between threads.
+
+TeX as papers write it: :func:`paper_tex` rewrites the notation whose
+meaning is not in doubt (``\\mu`` to ``μ``, ``\\ln`` to ``\\log``, ...), and
+a refusal of TeX carries a ``hint`` naming what to write instead.
 """
 
 from ._api import Context, Formula, Function, Result, SemanticObject, Status
 from ._library import LibraryNotFoundError, load_library
+from ._paper_tex import paper_tex
 from . import errors
 from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
 
@@ -31,6 +36,7 @@ __all__ = [
     "SemanticObject",
     "Status",
     "load_library",
+    "paper_tex",
     "LibraryNotFoundError",
     *errors.__all__,
 ]

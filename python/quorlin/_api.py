@@ -17,6 +17,7 @@ from contextlib import contextmanager
 from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Type, TypeVar, Union
 
 from . import _library
+from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, error_for
 
 __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function"]
@@ -119,6 +120,43 @@ def _renamed(value: Any, rename: Mapping[str, str]) -> Any:
     return value
 
 
+def _free_names(value: Any, names: set) -> set:
+    """Adds to ``names`` the free names of the JSON value, those ``_renamed``
+    renames (the "name" of each FreeVariable and IndexedValue node)."""
+    if isinstance(value, dict):
+        name = value.get("name")
+        if value.get("op") in ("FreeVariable", "IndexedValue") and isinstance(name, str):
+            names.add(name)
+        for member in value.values():
+            _free_names(member, names)
+    elif isinstance(value, (list, tuple)):
+        for element in value:
+            _free_names(element, names)
+    return names
+
+
+def _pairs(assumption: str) -> List[Any]:
+    """The (theory, implementation) names a pairing assumption lists after
+    its code: each plain, or a JSON string where it is not."""
+    text, pairs, decoder = assumption[len(_PAIRED_BY_ORDER):], [], json.JSONDecoder()
+
+    def name(at: int) -> Any:
+        if text.startswith('"', at):
+            return decoder.raw_decode(text, at)
+        end = at
+        while end < len(text) and text[end] not in "=,":
+            end += 1
+        return text[at:end], end
+
+    at = 0
+    while at < len(text):
+        theory, at = name(at)
+        implementation, at = name(at + 1)  # after the "="
+        pairs.append((theory, implementation))
+        at += 2  # after the ", "
+    return pairs
+
+
 def _last_error(lib: ctypes.CDLL, context: Optional[int]) -> Optional[str]:
     return _take_string(lib.qz_context_last_error(context)) if context else None
 
@@ -127,6 +165,14 @@ def _check(result: Optional[int], lib: ctypes.CDLL, context: Optional[int]) -> i
     """``result`` when not NULL; else raises the context's last error."""
     if result is None:
         raise error_for(_last_error(lib, context))
+    return result
+
+
+def _check_tex(result: Optional[int], lib: ctypes.CDLL, context: Optional[int], tex: Union[str, bytes]) -> int:
+    """``_check`` for a formula read from ``tex``: the error raised carries
+    the hint of docs/tex.md's table for the form it refused."""
+    if result is None:
+        raise with_hint(error_for(_last_error(lib, context)), tex)
     return result
 
 
@@ -315,17 +361,19 @@ class Context:
             return value._live
         if isinstance(value, (str, bytes, bytearray, memoryview)):
             formula = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
+            made.append(_check_tex(formula, self._lib, handle, value))
         elif isinstance(value, dict):
             formula = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
+            made.append(_check(formula, self._lib, handle))
         else:
             raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(value).__name__}")
-        made.append(_check(formula, self._lib, handle))
         return formula
 
     def formula_from_tex(self, tex: Union[str, bytes]) -> "Formula":
         """A formula read from TeX on this context (see Formula.from_tex)."""
         with self._use() as handle:
-            return Formula._own(_check(self._lib.qz_formula_from_tex(handle, _encode(tex, "tex")), self._lib, handle))
+            formula = self._lib.qz_formula_from_tex(handle, _encode(tex, "tex"))
+            return Formula._own(_check_tex(formula, self._lib, handle, tex))
 
     def formula_from_ir(self, ir: JsonInput) -> "Formula":
         """A formula read from IR on this context (see Formula.from_ir)."""
@@ -360,19 +408,29 @@ class Context:
                 isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
             raise TypeError("rename must map names of the implementation to names of the theory, each a str")
         if isinstance(implementation, dict):
-            return _renamed(implementation, rename)
-        if isinstance(implementation, Formula):
+            ir = implementation
+        elif isinstance(implementation, Formula):
             side = json.loads(implementation.to_json())
+            ir = side["ir"]
         elif isinstance(implementation, (str, bytes, bytearray, memoryview)):
             formula = self.formula_from_tex(implementation)
             try:
                 side = json.loads(formula.to_json())
             finally:
                 formula.close()
+            ir = side["ir"]
         else:
             raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(implementation).__name__}")
-        return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR",
-                "payload": _renamed(side["ir"], rename)}
+        # A key that names no free name would rename nothing, silently: a
+        # mapping written for another implementation is refused instead.
+        names = _free_names(ir, set())
+        unknown = [old for old in rename if old not in names]
+        if unknown:
+            raise ValueError(f"rename maps {', '.join(map(repr, unknown))}, which the implementation does not hold "
+                             "as a free name (no FreeVariable or IndexedValue of that name)")
+        if ir is implementation:
+            return _renamed(implementation, rename)
+        return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR", "payload": _renamed(ir, rename)}
 
     def verify_pair(self, theory: FormulaInput, implementation: FormulaInput,
                     rename: Optional[Mapping[str, str]] = None) -> "Result":
@@ -745,13 +803,33 @@ class Result(_Owned):
         status = r"\mathrm{" + self.status.name.replace("_", r"\_") + "}"
         try:
             if theory is not None and implementation is not None:
-                return rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}$"
+                return (rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}"
+                        rf"{self._pairs_latex()}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
         finally:
             for side in (theory, implementation):
                 if side is not None:
                     side.close()
+
+    def _pairs_latex(self) -> str:
+        """The names the verdict read as one variable, each pair as the
+        theory's name and the implementation's, in the renderer's spelling
+        of names; empty when the names matched."""
+        pairs = [pair for a in self.assumptions if isinstance(a, str) and a.startswith(_PAIRED_BY_ORDER)
+                 for pair in _pairs(a)]
+        if not pairs:
+            return ""
+
+        def spelled(name: str) -> str:
+            variable = Formula.from_ir({"op": "FreeVariable", "name": name})
+            try:
+                return variable.to_tex()
+            finally:
+                variable.close()
+        shown = r",\ ".join(rf"{spelled(theory)} \leftrightarrow {spelled(implementation)}"
+                            for theory, implementation in pairs)
+        return rf" \text{{, names paired by order: }} {shown}"
 
     def __repr__(self) -> str:
         if self._handle is None:

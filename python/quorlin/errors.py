@@ -32,10 +32,16 @@ class QuorlinError(Exception):
 
     ``text`` is the library's last-error text as it stored it; ``detail`` is
     what follows the kind's prefix (the whole text when it has none).
+    ``hint``, on a refusal of TeX, names the form refused and what to write
+    instead (docs/tex.md#what-to-write-instead), and is then also the last
+    line of ``str(error)``; it is None when the table has no row for it and
+    on every other call.
     """
 
     #: The prefix of the texts of this kind ("" for texts matched whole).
     prefix: str = ""
+    #: What to write instead of the TeX refused; None when none is known.
+    hint: Optional[str] = None
 
     def __init__(self, text: str) -> None:
         super().__init__(text)

@@ -58,7 +58,8 @@ def test_each_failure_raises_its_kind_with_the_library_text(ctx, name, call, kin
     assert isinstance(error, quorlin.QuorlinError)
     if text is not None:
         assert error.text == text
-    assert str(error) == error.text
+    # A refusal of TeX adds its hint, when it has one, on a line of its own.
+    assert str(error) == (error.text if error.hint is None else f"{error.text}\n{error.hint}")
     assert error.text.startswith(kind.prefix)
     # The context still works after a refusal.
     assert ctx.verify_pair("x + y", "y + x").status is quorlin.Status.EXACT_EQUALITY

@@ -85,3 +85,51 @@ def test_a_renaming_maps_names_to_names(ctx, rename):
     with pytest.raises(TypeError):
         ctx.verify_pair("a - b", RATES, rename=rename)
 
+
+
+@pytest.mark.parametrize("implementation", [RATES, "\\mathrm{rate\\_b} - \\mathrm{rate\\_a}", "RATES as a Formula"])
+def test_a_renaming_that_names_no_free_name_is_refused(ctx, implementation):
+    if implementation == "RATES as a Formula":
+        implementation = quorlin.Formula.from_ir(RATES, ctx)
+    # rate_c is no name of this implementation: the mapping was written for
+    # another one, and would rename nothing here.
+    with pytest.raises(ValueError, match="'rate_c'") as refused:
+        ctx.verify_pair("a - b", implementation, rename={"rate_c": "a", "rate_b": "b"})
+    assert "'rate_b'" not in str(refused.value)
+    with pytest.raises(ValueError, match="'a', 'b'"):
+        ctx.verify_pair("a - b", implementation, rename={"a": "rate_a", "b": "rate_b"})
+    # Every key a free name: read as before.
+    stated = ctx.verify_pair("a - b", implementation, rename={"rate_a": "a", "rate_b": "b"})
+    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == []
+
+
+def test_a_renaming_may_name_indexed_values_but_not_bound_indices(ctx):
+    sums = r"\sum_{i=0}^{n} w_{i}"
+    assert ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", sums, rename={"w": "x", "n": "n"}).status.name == "EXACT_EQUALITY"
+    with pytest.raises(ValueError, match="'i'"):
+        ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", sums, rename={"i": "j"})
+
+
+# The notebook's math: both sides, the status, and each pair the verdict
+# rests on, theory's name first, names spelled as the renderer spells them.
+LATEX = [
+    ("a - b", RATES, r"$a-b \text{ against } \mathrm{rate\_b}-\mathrm{rate\_a} \text{: } \mathrm{EXACT\_EQUALITY}"
+                     r" \text{, names paired by order: } a \leftrightarrow \mathrm{rate\_b},\ "
+                     r"b \leftrightarrow \mathrm{rate\_a}$"),
+    ("a + b", node("Add", var("a"), var("z")),
+     r"$a+b \text{ against } a+z \text{: } \mathrm{EXACT\_EQUALITY} \text{, names paired by order: } b \leftrightarrow z$"),
+    ("a + b", node("Add", var("a"), var('x, y="z')),
+     r'$a+b \text{ against } a+\mathrm{x,\ y="z} \text{: } \mathrm{EXACT\_EQUALITY}'
+     r' \text{, names paired by order: } b \leftrightarrow \mathrm{x,\ y="z}$'),
+    ("a - b", "a - b", r"$a-b \text{ against } a-b \text{: } \mathrm{EXACT\_EQUALITY}$"),
+    ("x - y", "y - x", r"$x-y \text{ against } y-x \text{: } \mathrm{DIVERGED}$"),
+]
+
+
+@pytest.mark.parametrize("theory, implementation, latex", LATEX)
+def test_the_notebook_math_names_every_pair(ctx, theory, implementation, latex):
+    result = ctx.verify_pair(theory, implementation)
+    assert result._repr_latex_() == latex
+    assert latex.count("$") == 2  # one formula in math mode
+    # Names matched: the math shows no pairing, as the result carries none.
+    assert (r"\leftrightarrow" in latex) == bool(result.assumptions)

@@ -1,0 +1,651 @@
+"""TeX as papers write it: what the reader refuses, what to write instead,
+and a rewrite of the notation whose meaning is not in doubt.
+
+One table, :data:`TEX_ROWS`, holds each form papers write that the reader
+refuses: the form, the library's refusal, what to write instead, the IR that
+spelling reads as, and whether :func:`paper_tex` rewrites it. The hints on
+refused TeX, the rewrites of :func:`paper_tex` and the table "What to write
+instead" of docs/tex.md all come from it (the package's tests check the page
+against :func:`markdown_table`, row for row).
+
+Nothing here calls the library: it reads no formula.
+"""
+
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass
+from typing import Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
+
+__all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
+
+#: Where the page's table stands.
+ANCHOR = "docs/tex.md#what-to-write-instead"
+
+#: The header of the table on the page, as the documentation test finds it.
+TABLE_HEADER = "| Written in a paper | Refused with | Write instead | The formula (IR) | `paper_tex` |"
+
+# The commands of the Greek letters, each to its letter as unicode-math sets
+# it, so that two commands a paper tells apart stay two names (\epsilon is ϵ
+# and \varepsilon ε, \phi is ϕ and \varphi φ). \pi is the constant π and is
+# left alone.
+GREEK: Dict[str, str] = {
+    "alpha": "α", "beta": "β", "gamma": "γ", "delta": "δ", "epsilon": "ϵ", "varepsilon": "ε",
+    "zeta": "ζ", "eta": "η", "theta": "θ", "vartheta": "ϑ", "iota": "ι", "kappa": "κ",
+    "varkappa": "ϰ", "lambda": "λ", "mu": "μ", "nu": "ν", "xi": "ξ", "varpi": "ϖ", "rho": "ρ",
+    "varrho": "ϱ", "sigma": "σ", "varsigma": "ς", "tau": "τ", "upsilon": "υ", "phi": "ϕ",
+    "varphi": "φ", "chi": "χ", "psi": "ψ", "omega": "ω",
+    "Gamma": "Γ", "Delta": "Δ", "Theta": "Θ", "Lambda": "Λ", "Xi": "Ξ", "Pi": "Π", "Sigma": "Σ",
+    "Upsilon": "Υ", "Phi": "Φ", "Psi": "Ψ", "Omega": "Ω",
+}
+
+# The function commands the reader reads, with \ln, which paper_tex writes as
+# \log: after one of them, \left( ... \right) is the call's parentheses.
+FUNCTIONS = frozenset({"sin", "cos", "tan", "exp", "log", "sinh", "cosh", "tanh", "ln"})
+
+# Commands whose braced group holds a name or text, not notation: left as
+# written, commands inside included.
+_OPAQUE = frozenset({"mathrm", "operatorname", "text", "mathtt", "textrm", "mathit"})
+
+
+# -- reading the text ---------------------------------------------------------
+
+class _Command(NamedTuple):
+    start: int  # the backslash
+    end: int  # just after the name
+    name: str
+
+
+class _Scan:
+    """The commands of a TeX text, read left to right as TeX reads them (a
+    command's name is the longest run of ASCII letters after its backslash;
+    a backslash before any other character escapes that character), and the
+    characters that are no notation: command names, comments, and the groups
+    of names after \\mathrm and its kind."""
+
+    def __init__(self, text: str) -> None:
+        self.text = text
+        self.commands: List[_Command] = []
+        self._spans: List[Tuple[int, int]] = []  # comments, escapes, names and name groups
+        self._mask: Optional[bytearray] = None  # 1 where a character is no notation, made when asked for
+        commands, spans = self.commands, self._spans
+        skip = 0  # the end of the last name group, whose commands are none
+        for token in _LEXEME.finditer(text):
+            start, end = token.span()
+            spans.append((start, end))
+            name = token.group(1)
+            if name is None or start < skip:  # a comment, an escaped character, or inside a name
+                continue
+            commands.append(_Command(start, end, name))
+            if name in _OPAQUE and text.startswith("{", end):
+                skip = _group_end(text, end)
+                spans.append((end, skip))
+        self._at: Dict[int, int] = {command.start: index for index, command in enumerate(commands)}
+        # Each \\left's \\right, by the commands' indices: TeX pairs them
+        # whatever their delimiters.
+        self.right_of: Dict[int, int] = {}
+        open_lefts: List[int] = []
+        for index, command in enumerate(commands):
+            if command.name == "left":
+                open_lefts.append(index)
+            elif command.name == "right" and open_lefts:
+                self.right_of[open_lefts.pop()] = index
+
+    def plain(self, position: int) -> bool:
+        """Whether the character at ``position`` is notation: outside any
+        command name, comment or name group."""
+        if self._mask is None:
+            self._mask = bytearray(len(self.text) + 1)
+            for start, end in self._spans:
+                self._mask[start:end] = b"\x01" * (end - start)
+        return not self._mask[position]
+
+    def matches(self, pattern: "re.Pattern[str]") -> Iterator["re.Match[str]"]:
+        """The matches of ``pattern`` that start at a plain character or at a
+        command's backslash."""
+        for match in pattern.finditer(self.text):
+            if self.plain(match.start()) or match.start() in self._at:
+                yield match
+
+    def command_at(self, position: int) -> Optional[_Command]:
+        index = self._at.get(position)
+        return None if index is None else self.commands[index]
+
+    def after_space(self, position: int) -> int:
+        while position < len(self.text) and self.text[position].isspace():
+            position += 1
+        return position
+
+
+# A comment, or a command (its name the longest run of ASCII letters), or a
+# backslash escaping the character after it.
+_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)|[\s\S]?)")
+
+
+def _group_end(text: str, start: int) -> int:
+    """The index after the brace closing the group opened at ``start`` (the
+    end of the text when it is not closed)."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i + 1
+    return len(text)
+
+
+def _parenthesized_call(scan: _Scan, function: _Command) -> Optional[Tuple[int, int, int, int]]:
+    """For a function command followed by \\left( ... \\right), the spans of
+    "\\left" (up to its parenthesis) and of "\\right" (up to its parenthesis):
+    (left start, left parenthesis, right start, right parenthesis). None
+    when the parentheses do not follow or do not pair."""
+    text = scan.text
+    left = scan.command_at(scan.after_space(function.end))
+    if left is None or left.name != "left":
+        return None
+    opening = scan.after_space(left.end)
+    if opening >= len(text) or text[opening] != "(":
+        return None
+    right_index = scan.right_of.get(scan._at[left.start])
+    if right_index is None:
+        return None
+    right = scan.commands[right_index]
+    closing = scan.after_space(right.end)
+    if closing < len(text) and text[closing] == ")":
+        return left.start, opening, right.start, closing
+    return None
+
+
+# -- the forms of the table ---------------------------------------------------
+
+#: A form found in a text: where it starts, as written, and what to write
+#: instead of it (None when the row's own spelling is the advice).
+Found = Tuple[int, str, Optional[str]]
+Form = Callable[[_Scan], Optional[Found]]
+
+
+def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
+    """The form of the commands of these names."""
+    def find(scan: _Scan) -> Optional[Found]:
+        for command in scan.commands:
+            if command.name in names:
+                return command.start, "\\" + command.name, instead(command.name)
+        return None
+    return find
+
+
+def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] = None) -> Form:
+    """The form of the first match of ``regex`` that starts in notation.
+    ``instead`` gives, for a match, what to write instead: a text, None for
+    the row's own spelling, or False when the match is not the row's form
+    after all (an exponent that is a number, for one)."""
+    compiled = re.compile(regex)
+
+    def find(scan: _Scan) -> Optional[Found]:
+        for match in scan.matches(compiled):
+            advice = instead(match) if instead else None
+            if advice is not False:
+                return match.start(), match.group(0), advice if isinstance(advice, str) else None
+        return None
+    return find
+
+
+def _greek(scan: _Scan) -> Optional[Found]:
+    for command in scan.commands:
+        if command.name in GREEK:
+            return command.start, "\\" + command.name, GREEK[command.name]
+    return None
+
+
+def _function_parentheses(scan: _Scan) -> Optional[Found]:
+    for command in scan.commands:
+        if command.name in FUNCTIONS:
+            spans = _parenthesized_call(scan, command)
+            if spans is not None:
+                name = "log" if command.name == "ln" else command.name
+                return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
+    return None
+
+
+_EXPONENT = re.compile(r"\^(\{[^{}]*\}|\S)")
+
+
+def _function_power(scan: _Scan) -> Optional[Found]:
+    for command in scan.commands:
+        if command.name in FUNCTIONS:
+            caret = scan.after_space(command.end)
+            if scan.text.startswith("^", caret):
+                exponent = _EXPONENT.match(scan.text, caret)
+                written = scan.text[command.start:caret] + (exponent.group(0) if exponent else "^")
+                power = exponent.group(1) if exponent else "2"
+                return command.start, written, f"\\{command.name}(…)^{power}"
+    return None
+
+
+def _function_command_argument(scan: _Scan) -> Optional[Found]:
+    for command in scan.commands:
+        if command.name in FUNCTIONS:
+            argument = scan.command_at(command.end)
+            if argument is not None and argument.name in GREEK:
+                name = "log" if command.name == "ln" else command.name
+                return command.start, scan.text[command.start:argument.end], f"\\{name} {GREEK[argument.name]}"
+    return None
+
+
+_NUMBER = r"(?:\d+(?:\.\d*)?|\.\d+)"
+
+
+def _not_a_number(match: "re.Match[str]") -> object:
+    exponent = match.group(1)
+    body = exponent[1:-1] if exponent.startswith("{") else exponent
+    if re.fullmatch(_NUMBER, body.strip()):
+        return False
+    return f"\\exp({body})"
+
+
+def _juxtaposed(match: "re.Match[str]") -> str:
+    return f"{match.group(1)}·{match.group(2)}"
+
+
+def _binder_braced(match: "re.Match[str]") -> str:
+    def braced(bound: str) -> str:
+        return bound if bound.startswith("{") else "{" + bound + "}"
+    return f"\\{match.group(1)}_{braced(match.group(2))}^{braced(match.group(3))}"
+
+
+def _subscript(match: "re.Match[str]") -> str:
+    return "\\mathrm{" + match.group(1) + "\\_" + (match.group(2) or match.group(3)) + "}"
+
+
+def _accent(match: "re.Match[str]") -> str:
+    return "\\mathrm{" + match.group(2) + "\\_" + match.group(1) + "}"
+
+
+def _right_hand_side(scan: _Scan) -> Optional[Found]:
+    # An "=" inside a binder's lower bound (\\sum_{i=1}) is no equation.
+    bound = bytearray(len(scan.text))
+    for m in re.finditer(r"_\{[^{}]*\}", scan.text):
+        bound[m.start():m.end()] = b"\x01" * (m.end() - m.start())
+    for match in scan.matches(re.compile("=")):
+        if not bound[match.start()]:
+            end = scan.text.find("=", match.end())
+            right = scan.text[match.end():None if end < 0 else end].strip()
+            return match.start(), "=", right or None
+    return None
+
+
+def _binder_not_first(scan: _Scan) -> Optional[Found]:
+    for command in scan.commands:
+        if command.name in ("sum", "prod", "int", "lim") and command.start > scan.after_space(0):
+            return command.start, "\\" + command.name, None
+    return None
+
+
+def _whole(scan: _Scan) -> Optional[Found]:
+    return (0, scan.text.strip(), None) if scan.text.strip() else None
+
+
+# -- the table ----------------------------------------------------------------
+
+@dataclass(frozen=True)
+class TexRow:
+    """One row of the table "What to write instead" of docs/tex.md.
+
+    ``written`` is the form as papers write it, ``refusal`` the library's
+    last error for it, byte for byte, with ``refusal_note`` saying what it
+    does not name; ``instead`` is the spelling that reads (None when TeX
+    cannot write the formula), with ``instead_note``; ``ir`` is the IR the
+    spelling reads as (or, with no spelling, the IR of the formula meant;
+    None when no IR holds it); ``rewrite`` tells whether :func:`paper_tex`
+    rewrites the form. ``form`` finds the row's form in a refused text, for
+    its hint.
+    """
+
+    written: str
+    refusal: str
+    refusal_note: str
+    instead: Optional[str]
+    instead_note: str
+    ir: Optional[str]
+    rewrite: bool
+    form: Form
+
+    def cells(self) -> Tuple[str, str, str, str, str]:
+        """The row's five cells on the page."""
+        instead = ("not expressible" if self.instead is None else f"`{self.instead}`") + self.instead_note
+        return (_code(self.written), _code(self.refusal) + self.refusal_note, instead,
+                "—" if self.ir is None else _code(self.ir), "rewrites" if self.rewrite else "leaves")
+
+
+def _code(text: str) -> str:
+    # A bar inside a table cell is written \| (GitHub ends the cell at a bare one).
+    return "`" + text.replace("|", "\\|") + "`"
+
+
+_DOT = "invalid semantic document: AMBIGUOUS_NOTATION: dot may denote scalar, inner, cross, tensor, or generic multiplication"
+_SUPERSCRIPT = ("invalid semantic document: AMBIGUOUS_NOTATION: superscript may be power, inverse, transpose, or "
+                "label")
+_UNRESOLVED = "invalid semantic document: UNRESOLVED_TEX_COMMAND"
+_APPLICATION = "invalid semantic document: AMBIGUOUS_NOTATION: function application"
+_TRAILING = "invalid semantic document: AMBIGUOUS_FORMULA_PARSE: trailing tokens"
+_TOKEN = "invalid semantic document: unsupported TeX token"
+_BINDER_GROUP = "invalid semantic document: TeX binder group required"
+_BINDER = "unsupported native component: binder TeX parser"
+_OVERLOADED = "invalid semantic document: AMBIGUOUS_NOTATION: overloaded notation"
+
+# Two operands side by side: a number, \\pi or a closing parenthesis, then
+# an operand; or a closing brace right before an opening parenthesis.
+_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\\left\s*\(|\())\s*"
+                          r"(\\pi(?![A-Za-z])|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
+_binder_bounds = _pattern(r"\\(sum|prod|int)_(\{[^{}]*\}|[^\s{])\^(\{[^{}]*\}|[^\s{])",
+                          lambda m: _binder_braced(m) if not (m.group(2).startswith("{")
+                                                              and m.group(3).startswith("{")) else False)
+
+TEX_ROWS: Tuple[TexRow, ...] = (
+    TexRow("\\mu", _UNRESOLVED, ", naming no command: `\\mu`",
+           "μ", ": every Greek letter but `\\pi` is written as the letter itself, a variable of that name",
+           '{"name":"μ","op":"FreeVariable"}', True, _greek),
+    TexRow("\\frac{x-\\mu}{\\sigma}", _UNRESOLVED, ", naming no command: the first one, `\\mu`",
+           "\\frac{x-μ}{σ}", "",
+           '{"args":[{"args":[{"name":"x","op":"FreeVariable"},{"name":"μ","op":"FreeVariable"}],"op":"Subtract"},'
+           '{"name":"σ","op":"FreeVariable"}],"op":"Divide"}', True, _greek),
+    TexRow("\\alpha", _UNRESOLVED, ", naming no command: `\\alpha`",
+           "α", "", '{"name":"α","op":"FreeVariable"}', True, _greek),
+    TexRow("\\ln x", _UNRESOLVED, ", naming no command: `\\ln`",
+           "\\log x", ": `\\log` is the natural logarithm",
+           '{"args":[{"name":"x","op":"FreeVariable"}],"name":"log","op":"FunctionCall"}', True,
+           _commands_named(["ln"], lambda name: "\\log")),
+    TexRow("\\dfrac{a}{b}", _UNRESOLVED, ", naming no command: `\\dfrac` (`\\tfrac` alike)",
+           "\\frac{a}{b}", "",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Divide"}', True,
+           _commands_named(["dfrac", "tfrac"], lambda name: "\\frac")),
+    TexRow("a \\cdot b", _DOT, ", naming neither `\\cdot` nor `\\times`",
+           "a·b", ", with the middle dot U+00B7, the one multiplication sign",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Multiply"}', False,
+           _commands_named(["cdot"], lambda name: "·")),
+    TexRow("a \\times b", _DOT, ", naming neither `\\cdot` nor `\\times`",
+           "a·b", "",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Multiply"}', False,
+           _commands_named(["times"], lambda name: "·")),
+    TexRow("1.5 \\times 10^{-3}", _DOT, ", naming no command: `\\times`",
+           "1.5e-3", ", one number", '{"literal_text":"1.5e-3","op":"Constant","value":0.0015}', False,
+           _pattern(r"(" + _NUMBER + r")\s*\\times\s*10\^(?:\{\s*([-+]?\d+)\s*\}|(\d))",
+                    lambda m: f"{m.group(1)}e{m.group(2) or m.group(3)}")),
+    TexRow("a * b", "invalid semantic document: AMBIGUOUS_NOTATION: star role",
+           ", naming no character: `*`, which may be a product, a convolution or a conjugate",
+           "a·b", ", where the star is a product",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Multiply"}', False,
+           _pattern(r"\*", lambda m: "·")),
+    TexRow("\\exp\\left(-x\\right)", _APPLICATION,
+           ", naming no function: after `\\exp` comes `(`, `{` or an unbraced letter or number, not `\\left(`",
+           "\\exp(-x)", "",
+           '{"args":[{"args":[{"name":"x","op":"FreeVariable"}],"op":"Negate"}],"name":"exp","op":"FunctionCall"}',
+           True, _function_parentheses),
+    TexRow("\\cos\\theta", _APPLICATION,
+           ", naming no function: after `\\cos` comes a command, not a letter",
+           "\\cos θ", "",
+           '{"args":[{"name":"θ","op":"FreeVariable"}],"name":"cos","op":"FunctionCall"}', True,
+           _function_command_argument),
+    TexRow("\\sin^2 x", _APPLICATION, ", naming no function: `\\sin` takes no superscript",
+           "\\sin(x)^2", "",
+           '{"args":[{"args":[{"name":"x","op":"FreeVariable"}],"name":"sin","op":"FunctionCall"},'
+           '{"op":"Constant","value":2.0}],"op":"Power"}', False, _function_power),
+    TexRow("e^{-x^2/2}", _SUPERSCRIPT,
+           ", naming no superscript: an exponent is a non-negative number, and `e` is a variable",
+           "\\exp(-x^2/2)", "",
+           '{"args":[{"args":[{"args":[{"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":2.0}],'
+           '"op":"Power"}],"op":"Negate"},{"op":"Constant","value":2.0}],"op":"Divide"}],"name":"exp",'
+           '"op":"FunctionCall"}', False,
+           _pattern(r"(?<![A-Za-z\\])e\^(\{[^{}]*\}|[A-Za-z])", _not_a_number)),
+    TexRow("\\sqrt{2\\pi}", "invalid semantic document: unclosed function call",
+           ", naming neither the call nor its cause: 2 and `\\pi` side by side",
+           "\\sqrt{2·\\pi}", "",
+           '{"args":[{"args":[{"op":"Constant","value":2.0},{"op":"Constant","value":"pi"}],"op":"Multiply"}],'
+           '"name":"sqrt","op":"FunctionCall"}', False, _juxtaposition),
+    TexRow("2\\pi r", _TRAILING, ", naming no token: `\\pi` after 2, as operands side by side are no product",
+           "2·\\pi·r", "",
+           '{"args":[{"args":[{"op":"Constant","value":2.0},{"op":"Constant","value":"pi"}],"op":"Multiply"},'
+           '{"name":"r","op":"FreeVariable"}],"op":"Multiply"}', False, _juxtaposition),
+    TexRow("\\frac12", "invalid semantic document: TeX group required",
+           ", naming no command: `\\frac` takes two braced groups",
+           "\\frac{1}{2}", "",
+           '{"args":[{"op":"Constant","value":1.0},{"op":"Constant","value":2.0}],"op":"Divide"}', False,
+           _pattern(r"\\frac(?![A-Za-z])\s*([^\s{}\\])\s*([^\s{}\\])",
+                    lambda m: f"\\frac{{{m.group(1)}}}{{{m.group(2)}}}")),
+    TexRow("\\left[a+b\\right]·c", _TOKEN, ", naming no character: `[`",
+           "\\left(a+b\\right)·c", "",
+           '{"args":[{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},'
+           '{"name":"c","op":"FreeVariable"}],"op":"Multiply"}', False,
+           _pattern(r"[\[\]]", lambda m: "(" if m.group(0) == "[" else ")")),
+    TexRow("a\\,b", _TRAILING, ", naming no token: `b`, as `\\,` is a space and operands side by side are no product",
+           "a·b", "",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Multiply"}', False,
+           _pattern(r"([^\W_]|\))\s*\\,\s*([^\W_]|\()", _juxtaposed)),
+    TexRow("x_0", "invalid semantic document: AMBIGUOUS_NOTATION: undeclared subscript role",
+           ": a subscript reads only as the index of a sum or product, in its body",
+           "\\mathrm{x\\_0}", ", one variable of that name", '{"name":"x_0","op":"FreeVariable"}', False,
+           _pattern(r"(?<![A-Za-z\\])([A-Za-z])_(?:\{([A-Za-z0-9]+)\}|([A-Za-z0-9]))", _subscript)),
+    TexRow("\\sum_{i} x_i", "invalid semantic document: finite sum requires an explicit lower bound",
+           ", naming no bound: a sum or product states the first and last value of its index",
+           "\\sum_{i=1}^{n} x_i", ", with the bounds meant",
+           '{"body":{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"},"bound_index":"i",'
+           '"index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":{"args":[{"name":"n",'
+           '"op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}', False,
+           _pattern(r"\\(sum|prod)_(?:\{\s*([A-Za-z])\s*\}|([A-Za-z]))(?!\s*=)",
+                    lambda m: f"\\{m.group(1)}_{{{m.group(2) or m.group(3)}=1}}^{{n}}")),
+    TexRow("\\int_0^1 t^2\\,dt", _BINDER_GROUP, ", naming no bound: a binder's bounds are braced",
+           "\\int_{0}^{1} t^2\\,dt", "",
+           '{"body":{"args":[{"name":"t","op":"BoundVariable"},{"op":"Constant","value":2.0}],"op":"Power"},'
+           '"bound_variable":"t","lower":{"op":"Constant","value":0.0},"op":"DefiniteIntegral",'
+           '"upper":{"op":"Constant","value":1.0}}', False, _binder_bounds),
+    TexRow("\\sum_{i=1}^n x_i", _BINDER_GROUP, ", naming no bound: a binder's bounds are braced",
+           "\\sum_{i=1}^{n} x_i", ", whose IR holds the upper bound plus 1, exclusive",
+           '{"body":{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"},"bound_index":"i",'
+           '"index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":{"args":[{"name":"n",'
+           '"op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}', False,
+           _binder_bounds),
+    TexRow("\\frac{\\mathrm{d}}{\\mathrm{d}x} x^2", "invalid semantic document: unclosed parenthesis",
+           ", naming no command: a derivative is written `\\frac{d}{dx}` (`\\mathrm{d}x` reads only as an "
+           "integral's differential)",
+           "\\frac{d}{dx} x^2", "",
+           '{"body":{"args":[{"name":"x","op":"BoundVariable"},{"op":"Constant","value":2.0}],"op":"Power"},'
+           '"bound_variable":"x","op":"Derivative","order":1}', False,
+           _pattern(r"\\frac\{\\mathrm\{d\}\}\{\\mathrm\{d\}\s*([A-Za-z])\}", lambda m: f"\\frac{{d}}{{d{m.group(1)}}}")),
+    TexRow("f(x) = x^2", _TOKEN, ", naming no character: `=`",
+           "x^2", ", the right-hand side: a formula is one expression, verified against its implementation",
+           '{"args":[{"name":"x","op":"FreeVariable"},{"op":"Constant","value":2.0}],"op":"Power"}', False,
+           _right_hand_side),
+    TexRow("\\max(a,b)", _UNRESOLVED, ", naming no command: `\\max` (`\\min` alike)",
+           None, ": `\\operatorname{max}(a,b)` reads as a call named max, which the evaluator does not compute, while "
+           "it computes the IR's Maximum",
+           '{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Maximum"}', False,
+           _commands_named(["max", "min"], lambda name: None)),
+    TexRow("x^{n}", _SUPERSCRIPT, ", naming no superscript: an exponent is a non-negative number",
+           None, "",
+           '{"args":[{"name":"x","op":"FreeVariable"},{"name":"n","op":"FreeVariable"}],"op":"Power"}', False,
+           _pattern(r"\^\s*(\{[^{}]*\}|\\[A-Za-z]+|[^\s{\d])",
+                    lambda m: False if re.fullmatch(r"\{\s*" + _NUMBER + r"\s*\}", m.group(1)) else None)),
+    TexRow("\\frac{1}{n}\\sum_{i=1}^{n} x_i", _BINDER,
+           ": a sum stands only first, and its body runs to the end of the formula",
+           None, ": `\\sum_{i=1}^{n} \\frac{x_i}{n}` reads, the sum of the quotients, another formula",
+           '{"args":[{"args":[{"op":"Constant","value":1.0},{"name":"n","op":"FreeVariable"}],"op":"Divide"},'
+           '{"body":{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"},"bound_index":"i",'
+           '"index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":{"args":[{"name":"n",'
+           '"op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}],"op":"Multiply"}',
+           False, _binder_not_first),
+    TexRow("+".join(str(n) for n in range(1, 64)), "invalid semantic document: TeX nesting too deep",
+           ": a flat sum of more than 62 terms",
+           None, ": its IR would nest deeper than the 123 levels any formula may, in JSON too; a sum of grouped parts "
+           "reads, another formula of the same real value", None, False, _whole),
+    TexRow("f'(x)", _OVERLOADED, ", naming no character: `'`, a prime that may be a derivative or another name",
+           "\\frac{d}{dx} f(x)", ", the derivative of the call",
+           '{"body":{"args":[{"name":"x","op":"BoundVariable"}],"name":"f","op":"FunctionCall"},"bound_variable":"x",'
+           '"op":"Derivative","order":1}', False,
+           _pattern(r"([A-Za-z])'\s*\(\s*([A-Za-z])\s*\)",
+                    lambda m: f"\\frac{{d}}{{d{m.group(2)}}} {m.group(1)}({m.group(2)})")),
+    TexRow("\\hat{x}", _UNRESOLVED, ", naming no command: `\\hat` (`\\tilde`, `\\vec`, `\\dot` alike)",
+           "\\mathrm{x\\_hat}", ", one variable of that name",
+           '{"name":"x_hat","op":"FreeVariable"}', False,
+           _pattern(r"\\(hat|widehat|tilde|widetilde|vec|dot|ddot|check|breve)\s*\{\s*([A-Za-z])\s*\}", _accent)),
+    TexRow("\\bar{x}", "invalid semantic document: AMBIGUOUS_NOTATION: bar role",
+           ", naming no command: `\\bar` (`\\overline` alike), which may be a mean, a conjugate or a name",
+           "\\mathrm{x\\_bar}", ", one variable of that name",
+           '{"name":"x_bar","op":"FreeVariable"}', False,
+           _pattern(r"\\(bar|overline)\s*\{\s*([A-Za-z])\s*\}", _accent)),
+    TexRow("x^\\top", _UNRESOLVED, ", naming no command: `\\top`",
+           None, ": the reader reads scalars, and a scalar's transpose is itself; no IR holds a transpose", None,
+           False, _pattern(r"\^\s*(?:\\top|\{\s*\\top\s*\}|\\intercal|\{\s*\\intercal\s*\})(?![A-Za-z])")),
+    TexRow("|x|", _OVERLOADED, ", naming no character: the vertical bar, which may be an absolute value, a norm or a determinant",
+           "\\abs{x}", ", the absolute value",
+           '{"args":[{"name":"x","op":"FreeVariable"}],"name":"abs","op":"FunctionCall"}', False,
+           _pattern(r"\|([^|]*)\|", lambda m: "\\abs{" + m.group(1).strip() + "}")),
+    TexRow("n!", _TOKEN, ", naming no character: `!`",
+           "\\prod_{k=1}^{n} k", ", for a whole number (the empty product, 0!, is 1)",
+           '{"body":{"name":"k","op":"BoundVariable"},"bound_index":"k","index_domain":{"lower":{"op":"Constant",'
+           '"value":1.0},"upper_exclusive":{"args":[{"name":"n","op":"FreeVariable"},{"op":"Constant","value":1.0}],'
+           '"op":"Add"}},"op":"FiniteProduct"}', False,
+           _pattern(r"([A-Za-z])\s*!", lambda m: f"\\prod_{{k=1}}^{{{m.group(1)}}} k")),
+    TexRow("-\\sum_{i=1}^{n} x_i", _BINDER, ": a sum stands only first, and a leading minus comes before it",
+           "\\sum_{i=1}^{n} (-x_i)", ", the sum of the negations",
+           '{"body":{"args":[{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"}],'
+           '"op":"Negate"},"bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1.0},"upper_exclusive":'
+           '{"args":[{"name":"n","op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},"op":"FiniteSum"}',
+           False, _pattern(r"^\s*-\s*\\(sum|prod)(?![A-Za-z])")),
+    TexRow("\\log\\sum_{i} e^{x_i}", _BINDER, ": a sum stands only first, not as a call's argument",
+           None, ": a sum reads only at the start of a formula or of a binder's bound or body; the IR is that of "
+           "the sum over i from 1 to n",
+           '{"args":[{"body":{"args":[{"indices":[{"name":"i","op":"BoundVariable"}],"name":"x","op":"IndexedValue"}],'
+           '"name":"exp","op":"FunctionCall"},"bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1.0},'
+           '"upper_exclusive":{"args":[{"name":"n","op":"FreeVariable"},{"op":"Constant","value":1.0}],"op":"Add"}},'
+           '"op":"FiniteSum"}],"name":"log","op":"FunctionCall"}', False,
+           _pattern(r"\\(?:log|ln|exp|sqrt|sin|cos|tan|sinh|cosh|tanh)\s*(?:\\left\s*\(\s*|\(\s*|\{\s*)?"
+                    r"\\(?:sum|prod)(?![A-Za-z])")),
+    TexRow("\\mathrm{fp}(x)", _TRAILING, ", naming no token: `(x)`, as a name in `\\mathrm` is never a call",
+           "\\operatorname{fp}(x)", ", a call of that name",
+           '{"args":[{"name":"x","op":"FreeVariable"}],"name":"fp","op":"FunctionCall"}', False,
+           _pattern(r"\\mathrm\{([A-Za-z][A-Za-z0-9]*)\}\s*\(", lambda m: f"\\operatorname{{{m.group(1)}}}(")),
+)
+
+
+def markdown_table() -> str:
+    """The table "What to write instead" of docs/tex.md, as the page holds it."""
+    lines = [TABLE_HEADER, "|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(row.cells()) + " |" for row in TEX_ROWS]
+    return "\n".join(lines) + "\n"
+
+
+# -- hints --------------------------------------------------------------------
+
+def hint_for(tex: str, refusal: str) -> Optional[str]:
+    """The hint for TeX the library refused with the last error ``refusal``:
+    what in ``tex`` was refused and what to write instead, with the page's
+    anchor. None when no row of the table refuses with that text a form the
+    text holds. Of the forms found, the one that stands first is named: the
+    reader reads from left to right, so it is most often the one it stopped
+    at."""
+    scan = _Scan(tex)
+    best: Optional[Tuple[int, TexRow, Found]] = None
+    for row in TEX_ROWS:
+        if row.refusal != refusal:
+            continue
+        found = row.form(scan)
+        if found is not None and (best is None or found[0] < best[0]):
+            best = (found[0], row, found)
+    if best is None:
+        return None
+    _, row, (_, written, instead) = best
+    if len(written) > 40:
+        written = written[:39] + "…"
+    if row.instead is None:
+        text = f"`{written}` is refused, and the TeX the reader reads cannot write it{row.instead_note}"
+        if row.ir is not None:
+            text += "; its IR, which the table gives, reads with Formula.from_ir"
+    elif instead is None:
+        text = f"`{written}` is refused: write it as `{row.instead}` is written for `{row.written}`{row.instead_note}"
+    else:
+        text = f"`{written}` is refused: write `{instead}` instead{row.instead_note}"
+    if row.rewrite:
+        text += "; quorlin.paper_tex rewrites it"
+    return f"{text}. See {ANCHOR}"
+
+
+# -- the rewrite --------------------------------------------------------------
+
+def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
+    """Rewrites the TeX notation whose meaning is not in doubt, as the table
+    of docs/tex.md#what-to-write-instead writes it, and returns the new TeX
+    with the list of ``(written, rewritten)`` pairs, one per rewrite, in the
+    order they stand in the text.
+
+    Rewritten: the commands of the Greek letters but ``\\pi``, upper case
+    too, to the letters themselves (``\\mu`` to ``μ``; ``\\epsilon`` is ``ϵ``
+    and ``\\varepsilon`` ``ε``, as unicode-math sets them); ``\\ln`` to
+    ``\\log``; ``\\dfrac`` and ``\\tfrac`` to ``\\frac``; and ``\\left(`` ...
+    ``\\right)`` after a function command (``\\exp``, ``\\sin``, ...) to plain
+    parentheses. Everything else is left as written, what the reader refuses
+    as ambiguous included (``\\cdot``, ``\\times``, operands side by side,
+    ``e^{...}``, subscripts), so it is still refused, with its hint. Comments
+    and the names in ``\\mathrm{...}`` and ``\\operatorname{...}`` are left
+    alone, so TeX that reads comes back unchanged, with no rewrite; a second
+    pass rewrites nothing. No formula is read and no library is needed.
+
+    >>> paper_tex(r"\\frac{x-\\mu}{\\sigma}")
+    ('\\\\frac{x-μ}{σ}', [('\\\\mu', 'μ'), ('\\\\sigma', 'σ')])
+    >>> paper_tex(r"\\ln\\left(1+x\\right) \\cdot 2")
+    ('\\\\log(1+x) \\\\cdot 2', [('\\\\ln', '\\\\log'), ('\\\\left(1+x\\\\right)', '(1+x)')])
+    """
+    if not isinstance(text, str):
+        raise TypeError(f"paper_tex reads TeX as a str, not {type(text).__name__}")
+    scan = _Scan(text)
+    edits: List[Tuple[int, int, str]] = []  # spans of the text and what replaces each
+    rewrites: List[Tuple[int, str, str]] = []
+    previous: Optional[_Command] = None
+    for command in scan.commands:
+        letter = GREEK.get(command.name)
+        if letter is not None:
+            # Right after another command's name a letter would lengthen that
+            # name (in TeX engines that read Unicode letters), so a space
+            # keeps the two apart: \sin\theta is \sin θ.
+            joined = previous is not None and previous.end == command.start and previous.name not in GREEK
+            replacement = (" " if joined else "") + letter
+            edits.append((command.start, command.end, replacement))
+            rewrites.append((command.start, "\\" + command.name, replacement))
+        elif command.name in ("ln", "dfrac", "tfrac"):
+            replacement = "\\log" if command.name == "ln" else "\\frac"
+            edits.append((command.start, command.end, replacement))
+            rewrites.append((command.start, "\\" + command.name, replacement))
+        if command.name in FUNCTIONS:
+            spans = _parenthesized_call(scan, command)
+            if spans is not None:
+                left, opening, right, closing = spans
+                edits += [(left, opening, ""), (right, closing, "")]
+                rewrites.append((left, text[left:closing + 1], text[opening:right] + ")"))
+        previous = command
+    edits.sort()
+    out: List[str] = []
+    at = 0
+    for start, end, replacement in edits:
+        out.append(text[at:start])
+        out.append(replacement)
+        at = end
+    out.append(text[at:])
+    return "".join(out), [(written, rewritten) for _, written, rewritten in sorted(rewrites, key=lambda r: r[0])]
+
+
+def with_hint(error: BaseException, tex: object) -> BaseException:
+    """``error``, refused for reading ``tex``, with its hint: ``hint`` is set
+    (None when no row applies) and, when there is one, appended to the
+    message on a line of its own, after the library's text."""
+    text = getattr(error, "text", None)
+    if isinstance(tex, (bytes, bytearray, memoryview)):
+        try:
+            tex = bytes(tex).decode("utf-8")
+        except UnicodeDecodeError:
+            tex = None
+    hint = hint_for(tex, text) if isinstance(tex, str) and isinstance(text, str) else None
+    error.hint = hint  # type: ignore[attr-defined]
+    if hint is not None:
+        error.args = (f"{text}\n{hint}",)
+    return error
