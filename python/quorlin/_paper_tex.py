@@ -584,7 +584,8 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     and ``\\varepsilon`` ``ε``, as unicode-math sets them); ``\\ln`` to
     ``\\log``; ``\\dfrac`` and ``\\tfrac`` to ``\\frac``; and ``\\left(`` ...
     ``\\right)`` after a function command (``\\exp``, ``\\sin``, ...) to plain
-    parentheses. Everything else is left as written, what the reader refuses
+    parentheses, its ``\\left(`` and its ``\\right)`` each listed as a
+    rewrite. Everything else is left as written, what the reader refuses
     as ambiguous included (``\\cdot``, ``\\times``, operands side by side,
     ``e^{...}``, subscripts), so it is still refused, with its hint. Comments
     and the names in ``\\mathrm{...}`` and ``\\operatorname{...}`` are left
@@ -594,7 +595,7 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     >>> paper_tex(r"\\frac{x-\\mu}{\\sigma}")
     ('\\\\frac{x-μ}{σ}', [('\\\\mu', 'μ'), ('\\\\sigma', 'σ')])
     >>> paper_tex(r"\\ln\\left(1+x\\right) \\cdot 2")
-    ('\\\\log(1+x) \\\\cdot 2', [('\\\\ln', '\\\\log'), ('\\\\left(1+x\\\\right)', '(1+x)')])
+    ('\\\\log(1+x) \\\\cdot 2', [('\\\\ln', '\\\\log'), ('\\\\left(', '('), ('\\\\right)', ')')])
     """
     if not isinstance(text, str):
         raise TypeError(f"paper_tex reads TeX as a str, not {type(text).__name__}")
@@ -621,7 +622,11 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
             if spans is not None:
                 left, opening, right, closing = spans
                 edits += [(left, opening, ""), (right, closing, "")]
-                rewrites.append((left, text[left:closing + 1], text[opening:right] + ")"))
+                # Each half is listed as it stands, not the span between them:
+                # listing the span would make nested calls cost the square of
+                # the text's length.
+                rewrites.append((left, text[left:opening + 1], "("))
+                rewrites.append((right, text[right:closing + 1], ")"))
         previous = command
     edits.sort()
     out: List[str] = []
