@@ -13,12 +13,19 @@ constexpr std::string_view kFormulas[] = {
     "/theory_ir/expression",
     "/implementation_ir/outputs/*/expression",
     "/implementation_ir/expression",
+    // The nominal magnitudes a product or quotient multiplies by, read upward.
+    "/propagation_context/value_bounds/*",
 };
+
+// The quotient's lower bound on its denominator, read downward as a number
+// only: an integer no double holds beyond 64 bits is refused there rather
+// than read as the double nearest it, which may lie above it.
+constexpr std::string_view kNumbers[] = {"/propagation_context/denominator_lower_bound"};
 
 }  // namespace
 
 std::vector<operation::KernelOperation> error_analysis_kernel_operations() {
-  return {{'C', "BUILD_ERROR_ANALYSIS", &build_error_analysis, "error analysis", {}, kFormulas}};
+  return {{'C', "BUILD_ERROR_ANALYSIS", &build_error_analysis, "error analysis", {}, kFormulas, kNumbers}};
 }
 
 }  // namespace quorlin::error_analysis

@@ -65,6 +65,8 @@ constexpr std::string_view kComponentBounds[] = {
     "/components/*/bound/expression",
     "/components/*/bound/upper_bound",
     "/components/*/bound/symmetric_bound",
+    // The nominal magnitudes a product or quotient multiplies by, read upward.
+    "/value_bounds/*",
 };
 
 // The expression a graph propagates through, and the bounds of the
@@ -74,6 +76,7 @@ constexpr std::string_view kGraphFormulas[] = {
     "/local_components/*/*/bound/expression",
     "/local_components/*/*/bound/upper_bound",
     "/local_components/*/*/bound/symmetric_bound",
+    "/contracts/*/value_bounds/*",
 };
 
 // Each part's bound, written by name or in the record's array form (its
@@ -81,14 +84,24 @@ constexpr std::string_view kGraphFormulas[] = {
 // one.
 constexpr std::string_view kAbsoluteBounds[] = {"/parts/*/absolute_bound", "/parts/*/1"};
 
+// A quotient's lower bound on its denominator, read downward as a number
+// only: an integer no double holds beyond 64 bits is refused there rather
+// than read as the double nearest it, which may lie above it.
+constexpr std::string_view kDenominatorBound[] = {"/denominator_lower_bound"};
+constexpr std::string_view kContractDenominatorBounds[] = {"/contracts/*/denominator_lower_bound"};
+
+// A budget's tolerance, read downward as a number only, alike.
+constexpr std::string_view kTolerance[] = {"/absolute_tolerance"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation, {}, {}, {}, kAbsoluteBounds},
           {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
-           kComponentBounds},
-          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas}};
+           kComponentBounds, kDenominatorBound},
+          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation, {}, {}, {}, kTolerance},
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas,
+           kContractDenominatorBounds}};
 }
 
 }  // namespace quorlin::error_semantics
