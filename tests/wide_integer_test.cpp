@@ -1035,3 +1035,45 @@ TEST(WideIntegers, NominalMagnitudesBeyond64BitsAreReadUpward) {
   EXPECT_EQ(product_bound("18446744073709551617"), R"({"op":"Constant","value":1.8446744073709556e+19})");
   EXPECT_EQ(product_bound("18446744073709551616"), R"({"op":"Constant","value":1.8446744073709552e+19})");
 }
+
+// The other factors a composed bound multiplies by: a linear map's norm and
+// a function's Lipschitz bound are kept as the integer written (the bound of
+// an error of 1 is that integer), and a coefficient, read exactly as a
+// number, refuses it; a coefficient written as a Constant is rounded up.
+TEST(WideIntegers, FactorsOfComposedBoundsBeyond64BitsAreNeverSmaller) {
+  const auto component = [](const char* metric) {
+    return std::string(R"({"component_id":"a","source":"LOCAL","expression":null,"metric":")") + metric +
+           R"(","bound":{"status":"KERNEL_VERIFIED","metric":")" + metric +
+           R"(","expression":1},"proof_status":"P","origin_id":"o","semantic_cause_id":"a"})";
+  };
+  const std::string wide = "18446744073709551617";
+  const std::string kept = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const std::string above = R"({"op":"Constant","value":1.8446744073709556e+19})";
+  struct Row {
+    std::string members;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":)" + wide +
+           R"(,"components":[)" + component("L1") + "]",
+       kept},
+      {R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" +
+           wide + R"(,"domain":null,"proof_status":"P"},"components":[)" + component("ABSOLUTE") + "]",
+       kept},
+      {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[{"op":"Constant","value":)" + wide +
+           R"(}],"components":[)" + component("ABSOLUTE") + "]",
+       above},
+      {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[)" + wide + R"(],"components":[)" +
+           component("ABSOLUTE") + "]",
+       integer_not_kept("/coefficients/0")},
+  };
+  for (const Row& row : rows) {
+    const quorlin::testing::KernelOutcome outcome = quorlin::testing::run_kernel(
+        quorlin::testing::kernel_request("C", "COMPOSE_ERROR_COMPONENTS", row.members).c_str());
+    const std::string got =
+        outcome.response.empty()
+            ? outcome.error
+            : quorlin::testing::at(*quorlin::json::parse(outcome.response).get("result"), "/known_bound/expression");
+    EXPECT_EQ(got, row.expected) << row.members;
+  }
+}

@@ -13,14 +13,19 @@ constexpr std::string_view kFormulas[] = {
     "/theory_ir/expression",
     "/implementation_ir/outputs/*/expression",
     "/implementation_ir/expression",
-    // The nominal magnitudes a product or quotient multiplies by, read upward.
+    // The nominal magnitudes a product or quotient multiplies by, a linear
+    // map's norm and a function's Lipschitz bound, read upward.
     "/propagation_context/value_bounds/*",
+    "/propagation_context/operator_norm",
+    "/propagation_context/function_sensitivity/lipschitz_bound",
 };
 
-// The quotient's lower bound on its denominator, read downward as a number
-// only: an integer no double holds beyond 64 bits is refused there rather
-// than read as the double nearest it, which may lie above it.
-constexpr std::string_view kNumbers[] = {"/propagation_context/denominator_lower_bound"};
+// Read as numbers only: the quotient's lower bound on its denominator (read
+// downward) and the components' coefficients (each exactly). An integer no
+// double holds beyond 64 bits is refused there rather than read as the
+// double nearest it, which may lie on the wrong side.
+constexpr std::string_view kNumbers[] = {"/propagation_context/denominator_lower_bound",
+                                         "/propagation_context/component_coefficients/*"};
 
 }  // namespace
 

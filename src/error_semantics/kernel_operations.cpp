@@ -65,8 +65,11 @@ constexpr std::string_view kComponentBounds[] = {
     "/components/*/bound/expression",
     "/components/*/bound/upper_bound",
     "/components/*/bound/symmetric_bound",
-    // The nominal magnitudes a product or quotient multiplies by, read upward.
+    // The nominal magnitudes a product or quotient multiplies by, a linear
+    // map's norm and a function's Lipschitz bound, read upward.
     "/value_bounds/*",
+    "/operator_norm",
+    "/sensitivity/lipschitz_bound",
 };
 
 // The expression a graph propagates through, and the bounds of the
@@ -77,6 +80,7 @@ constexpr std::string_view kGraphFormulas[] = {
     "/local_components/*/*/bound/upper_bound",
     "/local_components/*/*/bound/symmetric_bound",
     "/contracts/*/value_bounds/*",
+    "/contracts/*/function_sensitivity/lipschitz_bound",
 };
 
 // Each part's bound, written by name or in the record's array form (its
@@ -84,10 +88,11 @@ constexpr std::string_view kGraphFormulas[] = {
 // one.
 constexpr std::string_view kAbsoluteBounds[] = {"/parts/*/absolute_bound", "/parts/*/1"};
 
-// A quotient's lower bound on its denominator, read downward as a number
-// only: an integer no double holds beyond 64 bits is refused there rather
-// than read as the double nearest it, which may lie above it.
-constexpr std::string_view kDenominatorBound[] = {"/denominator_lower_bound"};
+// Read as numbers only: a quotient's lower bound on its denominator (read
+// downward) and the coefficients (each exactly, as a double and an integer
+// remainder). An integer no double holds beyond 64 bits is refused there
+// rather than read as the double nearest it, which may lie on the wrong side.
+constexpr std::string_view kCompositionNumbers[] = {"/denominator_lower_bound", "/coefficients/*"};
 constexpr std::string_view kContractDenominatorBounds[] = {"/contracts/*/denominator_lower_bound"};
 
 // A budget's tolerance, read downward as a number only, alike.
@@ -98,7 +103,7 @@ constexpr std::string_view kTolerance[] = {"/absolute_tolerance"};
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation, {}, {}, {}, kAbsoluteBounds},
           {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
-           kComponentBounds, kDenominatorBound},
+           kComponentBounds, kCompositionNumbers},
           {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation, {}, {}, {}, kTolerance},
           {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas,
            kContractDenominatorBounds}};
