@@ -1077,3 +1077,30 @@ TEST(WideIntegers, FactorsOfComposedBoundsBeyond64BitsAreNeverSmaller) {
     EXPECT_EQ(got, row.expected) << row.members;
   }
 }
+
+// A budget's known bound beyond 64 bits is the integer written, compared with
+// the tolerance exactly: 2^64 + 1 exceeds a tolerance of 2^64, the double
+// nearest it, and lies within the next double up.
+TEST(WideIntegers, BudgetsCompareKnownBoundsBeyond64BitsAsWritten) {
+  struct Row {
+    const char* known;
+    const char* tolerance;
+    const char* status;
+  };
+  const Row rows[] = {
+      {R"("exact_value":18446744073709551617)", "18446744073709551616", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {R"("expression":18446744073709551617)", "18446744073709551616", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {R"("expression":18446744073709551617)", "18446744073709555712", "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {R"("expression":18446744073709551616)", "18446744073709551616", "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {R"("expression":9007199254740993)", "9007199254740992", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+  };
+  for (const Row& row : rows) {
+    const std::string members = std::string(R"("known_bound":{"status":"KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE",)") +
+                                row.known + R"(},"absolute_tolerance":)" + row.tolerance +
+                                R"(,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")";
+    EXPECT_EQ(quorlin::testing::at(quorlin::testing::kernel_result("C", "EVALUATE_ERROR_BUDGET", members),
+                                   "/known_bound_status"),
+              std::string("\"") + row.status + "\"")
+        << members;
+  }
+}

@@ -72,8 +72,9 @@ constexpr std::string_view kComponentBounds[] = {
     "/sensitivity/lipschitz_bound",
 };
 
-// The expression a graph propagates through, and the bounds of the
-// components attached to its paths.
+// The expression a graph propagates through, the bounds of the components
+// attached to its paths, and the magnitudes and Lipschitz bounds its
+// contracts multiply by, read upward.
 constexpr std::string_view kGraphFormulas[] = {
     "/expression",
     "/local_components/*/*/bound/expression",
@@ -93,7 +94,18 @@ constexpr std::string_view kAbsoluteBounds[] = {"/parts/*/absolute_bound", "/par
 // remainder). An integer no double holds beyond 64 bits is refused there
 // rather than read as the double nearest it, which may lie on the wrong side.
 constexpr std::string_view kCompositionNumbers[] = {"/denominator_lower_bound", "/coefficients/*"};
+// The lower bound of each of a graph's Divide contracts, alike.
 constexpr std::string_view kContractDenominatorBounds[] = {"/contracts/*/denominator_lower_bound"};
+
+// A budget's known bound, compared with its tolerance: an integer beyond 64
+// bits written bare there is the integer written, never the smaller double
+// nearest it, which the tolerance might hold.
+constexpr std::string_view kKnownBound[] = {
+    "/known_bound/expression",
+    "/known_bound/upper_bound",
+    "/known_bound/symmetric_bound",
+    "/known_bound/exact_value",
+};
 
 // A budget's tolerance, read downward as a number only, alike.
 constexpr std::string_view kTolerance[] = {"/absolute_tolerance"};
@@ -104,7 +116,7 @@ std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation, {}, {}, {}, kAbsoluteBounds},
           {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
            kComponentBounds, kCompositionNumbers},
-          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation, {}, {}, {}, kTolerance},
+          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation, {}, {}, kKnownBound, kTolerance},
           {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas,
            kContractDenominatorBounds}};
 }
