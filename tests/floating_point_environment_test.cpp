@@ -4,6 +4,8 @@
 // byte, and has its own environment back after every call.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cfenv>
 #include <functional>
 #include <string>
@@ -238,7 +240,8 @@ TEST(FloatingPointEnvironment, TrapsTheCallerEnabledDoNotFireInside) {
         const bool same = got == expected && fegetexcept() == enabled &&
                           std::fetestexcept(FE_ALL_EXCEPT) == 0;
         fedisableexcept(FE_ALL_EXCEPT);
-        std::exit(same && !::testing::Test::HasFailure() ? 0 : 1);
+        // _exit: no exit handler (a sanitizer's leak check among them) runs in the child.
+        _exit(same && !::testing::Test::HasFailure() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
