@@ -968,7 +968,9 @@ TEST(WideIntegers, DenominatorLowerBoundsBeyond64BitsAreRefusedOnEveryRoad) {
 }
 
 // The other members read as numbers only, to a double rounded one way,
-// refuse an integer beyond 64 bits alike.
+// refuse an integer beyond 64 bits alike: the tolerances of a budget and of
+// an error analysis's specification, and a Monte Carlo estimate's support and
+// samples.
 TEST(WideIntegers, ToleranceAndMonteCarloNumbersBeyond64BitsAreRefused) {
   const char* wide = "18446744073709551617";
   EXPECT_EQ(quorlin::testing::result_or_error(
@@ -977,6 +979,11 @@ TEST(WideIntegers, ToleranceAndMonteCarloNumbersBeyond64BitsAreRefused) {
                 R"("total_status":"TOTAL_ERROR_BOUND_VERIFIED","absolute_tolerance":)" +
                     std::string(wide)),
             integer_not_kept("/absolute_tolerance"));
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "C", "BUILD_ERROR_ANALYSIS",
+                R"("output":"u","implementation_ir":null,"specification":{"metric":"ABSOLUTE","absolute_tolerance":)" +
+                    std::string(wide) + "}"),
+            integer_not_kept("/specification/absolute_tolerance"));
   EXPECT_EQ(quorlin::testing::result_or_error("C", "LEGACY_PROBABILITY",
                                               R"("action":"MONTE_CARLO","support":[0,)" + std::string(wide) +
                                                   R"(],"samples":[1,2])"),

@@ -20,12 +20,14 @@ constexpr std::string_view kFormulas[] = {
     "/propagation_context/function_sensitivity/lipschitz_bound",
 };
 
-// Read as numbers only: the quotient's lower bound on its denominator (read
-// downward) and the components' coefficients (each exactly). An integer no
-// double holds beyond 64 bits is refused there rather than read as the
-// double nearest it, which may lie on the wrong side.
+// Read as numbers only: the quotient's lower bound on its denominator and
+// the specification's absolute tolerance (both read downward) and the
+// components' coefficients (each exactly). An integer no double holds beyond
+// 64 bits is refused there rather than read as the double nearest it, which
+// may lie on the wrong side.
 constexpr std::string_view kNumbers[] = {"/propagation_context/denominator_lower_bound",
-                                         "/propagation_context/component_coefficients/*"};
+                                         "/propagation_context/component_coefficients/*",
+                                         "/specification/absolute_tolerance"};
 
 }  // namespace
 
