@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "interval/elementary.h"
+#include "interval/floating_point_environment.h"
 #include "memory/context_memory.h"
 #include "quorlin.h"
 
@@ -59,9 +60,23 @@ bool is_valid_handle(const Handle* handle) noexcept {
   return found == Handle::kind;
 }
 
+// What every export that does more than read a stored text or status holds
+// for its whole run, only the outermost on a thread acting: the default
+// floating-point environment, the caller's own given back on every exit
+// (interval::FloatingPointScope), and MPFR's caches for the calling thread
+// freed before the export returns (interval::MpfrCallScope). The exports
+// outside it (qz_abi_version, qz_result_status, qz_context_last_error,
+// qz_string_free) compute nothing: they return a constant, a stored status
+// or a copy of a stored text, or free one.
+struct ExportScope {
+  interval::FloatingPointScope environment;
+  interval::MpfrCallScope mpfr;
+};
+
 // The free functions: a NULL handle, or one of another kind, is ignored.
 template <class Handle>
 void release(Handle* handle) noexcept {
+  ExportScope scope;
   if (is_valid_handle(handle)) delete handle;
 }
 
@@ -136,11 +151,11 @@ std::optional<std::string_view> argument_text(const char* text) noexcept;
 // inside `work`, which stores their texts itself; anything else thrown (a
 // broken invariant, memory running out) is an internal failure: it stores
 // "PANIC_CONTAINED" in the context and the export returns NULL. Both guards
-// free what MPFR cached for the calling thread during the call before the
-// export returns (interval::MpfrCallScope).
+// hold an ExportScope: `work` runs in the default floating-point environment,
+// and the caller's comes back however it ends.
 template <class Result, class Work>
 Result guarded_reporting(QZ_Context* context, Work&& work) noexcept {
-  interval::MpfrCallScope mpfr;
+  ExportScope scope;
   try {
     return work();
   } catch (...) {
@@ -154,7 +169,7 @@ Result guarded_reporting(QZ_Context* context, Work&& work) noexcept {
 // Result{} (NULL) and nothing is stored anywhere.
 template <class Result, class Work>
 Result guarded_silent(Work&& work) noexcept {
-  interval::MpfrCallScope mpfr;
+  ExportScope scope;
   try {
     return work();
   } catch (...) {

@@ -1,6 +1,7 @@
 // The guard and string plumbing that every export shares.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,38 @@ TEST(Guard, InternalFailuresBecomePanicContained) {
 
   EXPECT_EQ(guarded_reporting<char*>(nullptr, []() -> char* { throw 1; }), nullptr);
   EXPECT_EQ(guarded_silent<int>([]() -> int { throw 1; }), 0);
+}
+
+// The guards run their work in the default floating-point environment and
+// give the caller's back however the work ends, a contained failure
+// included; a guard entered inside another does nothing, so the outer one's
+// environment is not saved and restored again.
+TEST(Guard, OnlyTheOutermostGuardOwnsTheFloatingPointEnvironment) {
+  // Made first: making a context's memory raises flags of its own.
+  QZ_Context context;
+  std::fesetround(FE_DOWNWARD);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const int inside = guarded_silent<int>([] {
+    const int outer = std::fegetround();
+    // Changed inside the call, as the library's own code never does: the
+    // inner guard neither resets it nor puts it back.
+    std::fesetround(FE_UPWARD);
+    const int inner = guarded_silent<int>([] { return std::fegetround(); });
+    return outer == FE_TONEAREST && inner == FE_UPWARD && std::fegetround() == FE_UPWARD ? 1 : 0;
+  });
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+  guarded_reporting<char*>(&context, []() -> char* {
+    volatile double tiny = 1e-300;
+    volatile double underflowed = tiny * tiny;
+    (void)underflowed;
+    throw std::logic_error("broken invariant");
+  });
+  EXPECT_EQ(last_error(context), "PANIC_CONTAINED");
+  EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+  // The flags the work raised are not the caller's.
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  std::fesetenv(FE_DFL_ENV);
 }
 
 TEST(StringResult, NulBytesBecomeEscapes) {

@@ -881,3 +881,233 @@ TEST(WideIntegers, DenominatorLowerBoundsAreReadDownwardOnEveryRoad) {
     EXPECT_EQ(analysed, composed) << d;
   }
 }
+
+namespace {
+
+// A quotient's lower bound on its denominator d against the denominator's
+// error e_y (the numerator's error 0, |x| <= 1), on the three roads that read
+// d: the composition itself, the error analysis's propagation context and the
+// graph's Divide contract. Each road answers its status word, or the refusal.
+struct QuotientRoads {
+  std::string composed;
+  std::string analysed;
+  std::string propagated;
+};
+
+std::string road_status(const std::string& operation, const std::string& members, std::string_view status_at) {
+  const quorlin::testing::KernelOutcome outcome =
+      quorlin::testing::run_kernel(quorlin::testing::kernel_request("C", operation, members).c_str());
+  if (outcome.response.empty()) return outcome.error;
+  return quorlin::testing::at(*quorlin::json::parse(outcome.response).get("result"), status_at);
+}
+
+QuotientRoads quotient_roads(const std::string& d, const std::string& e_y) {
+  const auto bound = [](const std::string& expression) {
+    return R"({"status":"KERNEL_VERIFIED","metric":"ABSOLUTE","expression":)" + expression + "}";
+  };
+  const auto component = [&](const std::string& id, const std::string& expression) {
+    return R"({"component_id":")" + id + R"(","source":"LOCAL","expression":null,"metric":"ABSOLUTE","bound":)" +
+           bound(expression) + R"(,"proof_status":"P","origin_id":"o)" + id + R"(","semantic_cause_id":")" + id + "\"}";
+  };
+  const std::string context =
+      R"("denominator_lower_bound":)" + d + R"(,"value_bounds":{"x_abs":1,"y_abs":)" + d + "}";
+  const auto proof = [](const char* id, const std::string& error) {
+    return std::string(R"({"theorem_id":")") + id +
+           R"(","proof_status":"KERNEL_VERIFIED_ERROR_BOUND","error_bound":{"bound":)" + error +
+           R"(},"evidence":{"lean_theorem_name":"T"}})";
+  };
+  const std::string x = R"({"op":"FreeVariable","name":"x"})";
+  const std::string y = R"({"op":"FreeVariable","name":"y"})";
+  return {
+      road_status("COMPOSE_ERROR_COMPONENTS",
+                  R"("error_operation":"QUOTIENT_PROPAGATION","kernel_checked":true,)" + context +
+                      R"(,"components":[)" + component("a", "0") + "," + component("b", e_y) + "]",
+                  "/total_status"),
+      road_status("BUILD_ERROR_ANALYSIS",
+                  R"("output":"u","implementation_ir":null,"approximation_proofs":[)" + proof("t", "0") + "," +
+                      proof("s", e_y) + R"(],"propagation_context":{"operation":"QUOTIENT_PROPAGATION",)" + context +
+                      "}",
+                  "/total_status"),
+      road_status("PROPAGATE_ERROR_GRAPH",
+                  R"("kernel_checked":true,"expression":{"op":"Divide","args":[)" + x + "," + y +
+                      R"(]},"local_components":{"/args/0":[)" + component("a", "0") + R"(],"/args/1":[)" +
+                      component("b", e_y) + R"(]},"contracts":{"/":{)" + context + "}}",
+                  "/output_composition/total_status"),
+  };
+}
+
+}  // namespace
+
+// d beyond 64 bits (2^64 + 2049, which no double holds: the nearest is
+// 2^64 + 4096, above it) is refused on every road rather than read as a
+// larger bound; within 64 bits it is read downward (2^63 + 1 as 2^63, which
+// e_y = 2^63 reaches: the composition refuses, the graph leaves the bound
+// unresolved), and a decimal d is the double it is read as.
+TEST(WideIntegers, DenominatorLowerBoundsBeyond64BitsAreRefusedOnEveryRoad) {
+  struct Row {
+    const char* d;
+    const char* e_y;
+    QuotientRoads expected;
+  };
+  const std::string crossing = quorlin::testing::refused("DENOMINATOR_MAY_CROSS_ZERO");
+  const std::string unresolved = R"("TOTAL_ERROR_BOUND_UNRESOLVED")";
+  const std::string verified = R"("TOTAL_ERROR_BOUND_VERIFIED")";
+  const Row rows[] = {
+      {"18446744073709553665", "18446744073709551616",
+       {integer_not_kept("/denominator_lower_bound"), integer_not_kept("/propagation_context/denominator_lower_bound"),
+        integer_not_kept("/contracts/~1/denominator_lower_bound")}},
+      {"9223372036854775809", "9223372036854775808", {crossing, crossing, unresolved}},
+      {"0.5", "0.49999999999999994", {verified, verified, verified}},
+  };
+  for (const Row& row : rows) {
+    const QuotientRoads got = quotient_roads(row.d, row.e_y);
+    EXPECT_EQ(got.composed, row.expected.composed) << row.d;
+    EXPECT_EQ(got.analysed, row.expected.analysed) << row.d;
+    EXPECT_EQ(got.propagated, row.expected.propagated) << row.d;
+  }
+}
+
+// The other members read as numbers only, to a double rounded one way,
+// refuse an integer beyond 64 bits alike: the tolerances of a budget and of
+// an error analysis's specification, and a Monte Carlo estimate's support and
+// samples.
+TEST(WideIntegers, ToleranceAndMonteCarloNumbersBeyond64BitsAreRefused) {
+  const char* wide = "18446744073709551617";
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "C", "EVALUATE_ERROR_BUDGET",
+                R"("known_bound":{"status":"KERNEL_VERIFIED","metric":"ABSOLUTE","expression":1},)"
+                R"("total_status":"TOTAL_ERROR_BOUND_VERIFIED","absolute_tolerance":)" +
+                    std::string(wide)),
+            integer_not_kept("/absolute_tolerance"));
+  EXPECT_EQ(quorlin::testing::result_or_error(
+                "C", "BUILD_ERROR_ANALYSIS",
+                R"("output":"u","implementation_ir":null,"specification":{"metric":"ABSOLUTE","absolute_tolerance":)" +
+                    std::string(wide) + "}"),
+            integer_not_kept("/specification/absolute_tolerance"));
+  EXPECT_EQ(quorlin::testing::result_or_error("C", "LEGACY_PROBABILITY",
+                                              R"("action":"MONTE_CARLO","support":[0,)" + std::string(wide) +
+                                                  R"(],"samples":[1,2])"),
+            integer_not_kept("/support/1"));
+  EXPECT_EQ(quorlin::testing::result_or_error("C", "LEGACY_PROBABILITY",
+                                              R"("action":"MONTE_CARLO","support":[0,1],"samples":[1,)" +
+                                                  std::string(wide) + "]"),
+            integer_not_kept("/samples/1"));
+}
+
+// LABELED_DATA copies a selection's selector and an interpolation's new
+// coordinates as written: an integer beyond 64 bits is that integer, kept
+// with its digits, never the double nearest it.
+TEST(WideIntegers, LabeledDataCopiesIntegersBeyond64BitsAsWritten) {
+  const std::string input =
+      R"("input":{"container_kind":"LABELED_ARRAY","provider":"xarray","value_ir":{"op":"FreeVariable","name":"a"},)"
+      R"("dimensions":[{"name":"x","length":1}],"coordinates":{"x":[18446744073709551617]}})";
+  const std::string wide =
+      R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const std::string selected = quorlin::testing::result_or_error(
+      "C", "LABELED_DATA",
+      R"("action":"SELECTION","selection_kind":"LABEL","dimension":"x","selector":18446744073709551617,)" + input);
+  EXPECT_NE(selected.find(R"("selection_semantics":{"kind":"LABEL","selector":)" + wide + "}"), std::string::npos)
+      << selected;
+  EXPECT_NE(selected.find(R"("selector":)" + wide + "}}"), std::string::npos) << selected;
+  // Beside it, 2^64, which a double holds, is another selector.
+  const std::string other = quorlin::testing::result_or_error(
+      "C", "LABELED_DATA",
+      R"("action":"SELECTION","selection_kind":"LABEL","dimension":"x","selector":18446744073709551616,)" + input);
+  EXPECT_NE(other.find(R"("selector":1.8446744073709552e+19})"), std::string::npos) << other;
+  EXPECT_NE(other, selected);
+  const std::string interpolated = quorlin::testing::result_or_error(
+      "C", "LABELED_DATA",
+      R"("action":"INTERPOLATION","method":"LINEAR","new_coordinates":{"x":[1,18446744073709551617]},)" + input);
+  EXPECT_NE(interpolated.find(R"("coordinates":{"x":[1,)" + wide + "]}"), std::string::npos) << interpolated;
+}
+
+// The nominal magnitudes a product or quotient multiplies by are read
+// upward: |y| <= 2^64 + 1 is never taken for 2^64, the double nearest it.
+TEST(WideIntegers, NominalMagnitudesBeyond64BitsAreReadUpward) {
+  const auto product_bound = [](const std::string& y_abs) {
+    const auto component = [](const char* id, const char* expression) {
+      return std::string(R"({"component_id":")") + id +
+             R"(","source":"LOCAL","expression":null,"metric":"ABSOLUTE","bound":{"status":"KERNEL_VERIFIED",)"
+             R"("metric":"ABSOLUTE","expression":)" + expression + R"(},"proof_status":"P","origin_id":"o)" + id +
+             R"(","semantic_cause_id":")" + id + "\"}";
+    };
+    return quorlin::testing::at(
+        quorlin::testing::kernel_result("C", "COMPOSE_ERROR_COMPONENTS",
+                                        R"("error_operation":"PRODUCT_PROPAGATION","value_bounds":{"x_abs":1,"y_abs":)" +
+                                            y_abs + R"(},"components":[)" + component("a", "1") + "," +
+                                            component("b", "0") + "]"),
+        "/composition/output_bound/expression");
+  };
+  // |y| e_x + |x| e_y + e_x e_y with e_x = 1, e_y = 0: |y| itself, rounded up.
+  EXPECT_EQ(product_bound("18446744073709551617"), R"({"op":"Constant","value":1.8446744073709556e+19})");
+  EXPECT_EQ(product_bound("18446744073709551616"), R"({"op":"Constant","value":1.8446744073709552e+19})");
+}
+
+// The other factors a composed bound multiplies by: a linear map's norm and
+// a function's Lipschitz bound are kept as the integer written (the bound of
+// an error of 1 is that integer), and a coefficient, read exactly as a
+// number, refuses it; a coefficient written as a Constant is rounded up.
+TEST(WideIntegers, FactorsOfComposedBoundsBeyond64BitsAreNeverSmaller) {
+  const auto component = [](const char* metric) {
+    return std::string(R"({"component_id":"a","source":"LOCAL","expression":null,"metric":")") + metric +
+           R"(","bound":{"status":"KERNEL_VERIFIED","metric":")" + metric +
+           R"(","expression":1},"proof_status":"P","origin_id":"o","semantic_cause_id":"a"})";
+  };
+  const std::string wide = "18446744073709551617";
+  const std::string kept = R"({"literal_text":"18446744073709551617","op":"Constant","value":1.8446744073709552e+19})";
+  const std::string above = R"({"op":"Constant","value":1.8446744073709556e+19})";
+  struct Row {
+    std::string members;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {R"("error_operation":"LINEAR_MAP_PROPAGATION","output_metric":"L1","operator_norm":)" + wide +
+           R"(,"components":[)" + component("L1") + "]",
+       kept},
+      {R"("error_operation":"FUNCTION_PROPAGATION","sensitivity":{"function":"f","metric":"ABSOLUTE","lipschitz_bound":)" +
+           wide + R"(,"domain":null,"proof_status":"P"},"components":[)" + component("ABSOLUTE") + "]",
+       kept},
+      {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[{"op":"Constant","value":)" + wide +
+           R"(}],"components":[)" + component("ABSOLUTE") + "]",
+       above},
+      {R"("error_operation":"SCALAR_MULTIPLICATION","coefficients":[)" + wide + R"(],"components":[)" +
+           component("ABSOLUTE") + "]",
+       integer_not_kept("/coefficients/0")},
+  };
+  for (const Row& row : rows) {
+    const quorlin::testing::KernelOutcome outcome = quorlin::testing::run_kernel(
+        quorlin::testing::kernel_request("C", "COMPOSE_ERROR_COMPONENTS", row.members).c_str());
+    const std::string got =
+        outcome.response.empty()
+            ? outcome.error
+            : quorlin::testing::at(*quorlin::json::parse(outcome.response).get("result"), "/known_bound/expression");
+    EXPECT_EQ(got, row.expected) << row.members;
+  }
+}
+
+// A budget's known bound beyond 64 bits is the integer written, compared with
+// the tolerance exactly: 2^64 + 1 exceeds a tolerance of 2^64, the double
+// nearest it, and lies within the next double up.
+TEST(WideIntegers, BudgetsCompareKnownBoundsBeyond64BitsAsWritten) {
+  struct Row {
+    const char* known;
+    const char* tolerance;
+    const char* status;
+  };
+  const Row rows[] = {
+      {R"("exact_value":18446744073709551617)", "18446744073709551616", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {R"("expression":18446744073709551617)", "18446744073709551616", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+      {R"("expression":18446744073709551617)", "18446744073709555712", "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {R"("expression":18446744073709551616)", "18446744073709551616", "KNOWN_BOUND_WITHIN_TOLERANCE"},
+      {R"("expression":9007199254740993)", "9007199254740992", "KNOWN_BOUND_EXCEEDS_TOLERANCE"},
+  };
+  for (const Row& row : rows) {
+    const std::string members = std::string(R"("known_bound":{"status":"KERNEL_VERIFIED_BOUND","metric":"ABSOLUTE",)") +
+                                row.known + R"(},"absolute_tolerance":)" + row.tolerance +
+                                R"(,"total_status":"TOTAL_ERROR_BOUND_VERIFIED")";
+    EXPECT_EQ(quorlin::testing::at(quorlin::testing::kernel_result("C", "EVALUATE_ERROR_BUDGET", members),
+                                   "/known_bound_status"),
+              std::string("\"") + row.status + "\"")
+        << members;
+  }
+}

@@ -65,15 +65,23 @@ constexpr std::string_view kComponentBounds[] = {
     "/components/*/bound/expression",
     "/components/*/bound/upper_bound",
     "/components/*/bound/symmetric_bound",
+    // The nominal magnitudes a product or quotient multiplies by, a linear
+    // map's norm and a function's Lipschitz bound, read upward.
+    "/value_bounds/*",
+    "/operator_norm",
+    "/sensitivity/lipschitz_bound",
 };
 
-// The expression a graph propagates through, and the bounds of the
-// components attached to its paths.
+// The expression a graph propagates through, the bounds of the components
+// attached to its paths, and the magnitudes and Lipschitz bounds its
+// contracts multiply by, read upward.
 constexpr std::string_view kGraphFormulas[] = {
     "/expression",
     "/local_components/*/*/bound/expression",
     "/local_components/*/*/bound/upper_bound",
     "/local_components/*/*/bound/symmetric_bound",
+    "/contracts/*/value_bounds/*",
+    "/contracts/*/function_sensitivity/lipschitz_bound",
 };
 
 // Each part's bound, written by name or in the record's array form (its
@@ -81,14 +89,36 @@ constexpr std::string_view kGraphFormulas[] = {
 // one.
 constexpr std::string_view kAbsoluteBounds[] = {"/parts/*/absolute_bound", "/parts/*/1"};
 
+// Read as numbers only: a quotient's lower bound on its denominator (read
+// downward) and the coefficients (each exactly, as a double and an integer
+// remainder). An integer no double holds beyond 64 bits is refused there
+// rather than read as the double nearest it, which may lie on the wrong side.
+constexpr std::string_view kCompositionNumbers[] = {"/denominator_lower_bound", "/coefficients/*"};
+// The lower bound of each of a graph's Divide contracts, alike.
+constexpr std::string_view kContractDenominatorBounds[] = {"/contracts/*/denominator_lower_bound"};
+
+// A budget's known bound, compared with its tolerance: an integer beyond 64
+// bits written bare there is the integer written, never the smaller double
+// nearest it, which the tolerance might hold.
+constexpr std::string_view kKnownBound[] = {
+    "/known_bound/expression",
+    "/known_bound/upper_bound",
+    "/known_bound/symmetric_bound",
+    "/known_bound/exact_value",
+};
+
+// A budget's tolerance, read downward as a number only, alike.
+constexpr std::string_view kTolerance[] = {"/absolute_tolerance"};
+
 }  // namespace
 
 std::vector<operation::KernelOperation> error_semantics_kernel_operations() {
   return {{'C', "COMPOSE_ABSOLUTE_ERRORS", &compose_absolute_errors_operation, {}, {}, {}, kAbsoluteBounds},
           {'C', "COMPOSE_ERROR_COMPONENTS", &compose_error_components_operation, "error composition", {},
-           kComponentBounds},
-          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation},
-          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas}};
+           kComponentBounds, kCompositionNumbers},
+          {'C', "EVALUATE_ERROR_BUDGET", &evaluate_error_budget_operation, {}, {}, kKnownBound, kTolerance},
+          {'C', "PROPAGATE_ERROR_GRAPH", &propagate_error_graph_operation, "error-graph propagation", {}, kGraphFormulas,
+           kContractDenominatorBounds}};
 }
 
 }  // namespace quorlin::error_semantics
