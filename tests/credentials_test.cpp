@@ -1094,8 +1094,8 @@ const std::vector<std::string> kAtlassianSecrets = {
 // tokens in free text under ordinary names (an Atlassian token's checksum
 // hidden with it).
 const ContentRow kStructuredCredentialRows[] = {
-    {"http_auth member", R"({"es":{"http_auth":["elastic","%S%"],"hosts":["https://es:9200"]}})",
-     {R"({"es":{"hosts":["https://es:9200"],"http_auth":"<redacted>"}})"}},
+    {"http_auth member", R"({"es":{"http_auth":["elastic","%S%"],"hosts":["https://es:9200"]},"yaml":"es:\n  http_auth: elastic:%S%\n"})",
+     {R"("es":{"hosts":["https://es:9200"],"http_auth":"<redacted>"})", R"("yaml":"es:\n  http_auth: <redacted>\n")"}},
     {"encryption mapping",
      R"({"active_record_encryption":{"primary_key":"%S%","deterministic_key":"%S%","key_derivation_salt":"%S%"},"primary_key":"id"})",
      {R"({"active_record_encryption":{"deterministic_key":"<redacted>","key_derivation_salt":"<redacted>","primary_key":"<redacted>"},"primary_key":"id"})"}},
