@@ -1042,6 +1042,12 @@ const EverydayShape kCodeShapes[] = {
     {"aiohttp BasicAuth keywords", "aiohttp.BasicAuth(login=%Q%jane%Q%, password=%Q%%S%%Q%)",
      "aiohttp.BasicAuth(login=%Q%<redacted>%Q%, password=%Q%<redacted>%Q%)"},
     {"HTTPProxyAuth", "HTTPProxyAuth(%Q%proxy%Q%, %Q%%S%%Q%)", "HTTPProxyAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"Go SetBasicAuth", "req.SetBasicAuth(%Q%jane%Q%, %Q%%S%%Q%)\nresp, err := client.Do(req)",
+     "req.SetBasicAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)\nresp, err := client.Do(req)"},
+    {"Java and .NET credentials",
+     "new UsernamePasswordCredentials(%Q%jane%Q%, %Q%%S%%Q%); new NetworkCredential(%Q%jane%Q%, %Q%%S%%Q%, %Q%CORP%Q%);",
+     "new UsernamePasswordCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%); "
+     "new NetworkCredential(%Q%<redacted>%Q%, %Q%<redacted>%Q%, %Q%<redacted>%Q%);"},
     {"Rails encryption keys in YAML",
      "production:\n  active_record_encryption:\n    primary_key: %Q%%S%%Q%\n    deterministic_key: %Q%%S%%Q%\n"
      "    key_derivation_salt: %Q%%S%%Q%\n  region: eu-west-1\n",

@@ -209,11 +209,14 @@ inline constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", 
 // basic_auth=(...), httpAuth), whose literals are hidden when its password
 // is a literal; and the constructors of such a pair, by the name before
 // their "(" alone or after a dot (HTTPBasicAuth("user", "S"),
-// httpx.BasicAuth(...), aiohttp.BasicAuth(...)), every literal of whose
-// arguments is hidden.
+// httpx.BasicAuth(...), aiohttp.BasicAuth(...)) and of the calls that take
+// one in other languages (Go's req.SetBasicAuth("user", "S"), Apache
+// HttpClient's UsernamePasswordCredentials, .NET's NetworkCredential), every
+// literal of whose arguments is hidden.
 inline constexpr std::string_view kAuthPairNames[] = {"auth", "httpauth", "basicauth", "proxyauth", "digestauth"};
-inline constexpr std::string_view kAuthConstructors[] = {"HTTPBasicAuth", "HTTPDigestAuth", "HTTPProxyAuth", "BasicAuth",
-                                                         "DigestAuth",    "ProxyAuth"};
+inline constexpr std::string_view kAuthConstructors[] = {
+    "HTTPBasicAuth", "HTTPDigestAuth", "HTTPProxyAuth",  "BasicAuth", "DigestAuth", "ProxyAuth", "SetBasicAuth",
+    "UsernamePasswordCredentials", "NetworkCredential"};
 // The longest stretch of code a pair or a constructor's arguments is read
 // over to its ")", so that an unclosed one costs a bounded time.
 inline constexpr std::size_t kLongestArguments = 512;
