@@ -1042,6 +1042,8 @@ const EverydayShape kCodeShapes[] = {
     {"aiohttp BasicAuth keywords", "aiohttp.BasicAuth(login=%Q%jane%Q%, password=%Q%%S%%Q%)",
      "aiohttp.BasicAuth(login=%Q%<redacted>%Q%, password=%Q%<redacted>%Q%)"},
     {"HTTPProxyAuth", "HTTPProxyAuth(%Q%proxy%Q%, %Q%%S%%Q%)", "HTTPProxyAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"credential given a tuple", "client = Client(credentials=(%Q%svc%Q%, %Q%%S%%Q%), retries=3)",
+     "client = Client(credentials=(<redacted>), retries=3)"},
     {"Go SetBasicAuth", "req.SetBasicAuth(%Q%jane%Q%, %Q%%S%%Q%)\nresp, err := client.Do(req)",
      "req.SetBasicAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)\nresp, err := client.Do(req)"},
     {"Java and .NET credentials",

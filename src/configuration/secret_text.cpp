@@ -416,6 +416,44 @@ bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view
          (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
 }
 
+// The arguments of the call whose "(" is at `open`, each [begin, end)
+// without its blanks, parted at the "," outside brackets and quotes, read to
+// the ")" within kLongestArguments, where `close` is set; nothing when the
+// call does not close there.
+std::optional<std::vector<Span>> call_arguments(std::string_view text, std::size_t open, std::size_t* close = nullptr) {
+  const std::size_t limit = std::min(text.size(), open + kLongestArguments);
+  std::vector<Span> arguments;
+  std::size_t depth = 0;
+  std::size_t begin = open + 1;
+  const auto add = [&](std::size_t end) {
+    std::size_t first = run_end(text.substr(0, end), begin, is_space);
+    while (end > first && is_space(text[end - 1])) --end;
+    if (end > first) arguments.push_back({first, end});
+  };
+  for (std::size_t at = open + 1; at < limit; ++at) {
+    const char c = text[at];
+    if (is_quote(c)) {
+      at = closing_quote(text.substr(0, limit), at);
+      if (at == std::string_view::npos) return std::nullopt;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth > 0) {
+        --depth;
+        continue;
+      }
+      if (c != ')') return std::nullopt;
+      add(at);
+      if (close != nullptr) *close = at;
+      return arguments;
+    } else if (c == ',' && depth == 0) {
+      add(at);
+      begin = at + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether a name, alone or the last of dotted parts, is one an HTTP client
 // is given its credential pair under (`kAuthPairNames`: auth, session.auth,
 // basic_auth, httpAuth), compared by its letters and digits.
@@ -527,7 +565,14 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
     // A pair given to an HTTP client's credential name is read as a pair
     // (`add_auth_pair_spans`); a package a manifest's table names is none.
-    if (value_start < text.size() && text[value_start] == '(' && is_auth_pair_name(named)) continue;
+    if (value_start < text.size() && text[value_start] == '(') {
+      if (is_auth_pair_name(named)) continue;
+      // Any other credential given a parenthesised value (a tuple, an
+      // expression) is hidden within its brackets, a "," inside them
+      // ending nothing: credentials=(<redacted>).
+      std::size_t close = 0;
+      if (credential && call_arguments(text, value_start, &close)) value = {value_start + 1, close};
+    }
     if (credential && declares_package(text, name, value_start, tables)) {
       covered = std::max(covered, value.end);
       continue;
@@ -1307,43 +1352,6 @@ std::optional<Span> literal_argument(std::string_view text, std::size_t begin, s
   const auto contents = string_literal(text.substr(0, end), begin, after);
   if (!contents || after != end) return std::nullopt;
   return Span{contents->first, contents->second};
-}
-
-// The arguments of the call whose "(" is at `open`, each [begin, end)
-// without its blanks, parted at the "," outside brackets and quotes, read to
-// the ")" within kLongestArguments; nothing when the call does not close
-// there.
-std::optional<std::vector<Span>> call_arguments(std::string_view text, std::size_t open) {
-  const std::size_t limit = std::min(text.size(), open + kLongestArguments);
-  std::vector<Span> arguments;
-  std::size_t depth = 0;
-  std::size_t begin = open + 1;
-  const auto add = [&](std::size_t end) {
-    std::size_t first = run_end(text.substr(0, end), begin, is_space);
-    while (end > first && is_space(text[end - 1])) --end;
-    if (end > first) arguments.push_back({first, end});
-  };
-  for (std::size_t at = open + 1; at < limit; ++at) {
-    const char c = text[at];
-    if (is_quote(c)) {
-      at = closing_quote(text.substr(0, limit), at);
-      if (at == std::string_view::npos) return std::nullopt;
-    } else if (c == '(' || c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ')' || c == ']' || c == '}') {
-      if (depth > 0) {
-        --depth;
-        continue;
-      }
-      if (c != ')') return std::nullopt;
-      add(at);
-      return arguments;
-    } else if (c == ',' && depth == 0) {
-      add(at);
-      begin = at + 1;
-    }
-  }
-  return std::nullopt;
 }
 
 // Whether the "(" at `open` follows "=" given to an HTTP client's credential
