@@ -120,6 +120,15 @@ const std::vector<std::string> kRepeatedShapes = {
     "gh secret set PROD_DB --body hunter2Zq81x\n",
     "os.putenv(\"API_KEY\", [\n",
     "ENV[\"API_KEY\"] = {\n",
+    "r = requests.get(url, auth=(\"jane\", \"hunter2Zq81x\"), timeout=10)\n",
+    "env[DB_PASSWORD] = hunter2Zq81x\n",
+    "api_key = os.getenv(\"OPENAI_API_KEY\") or \"hunter2Zq81x\"\n",
+    "  active_record_encryption:\n    primary_key: hunter2Zq81x\n",
+    // Reads and pairs that do not close: each is read over a bounded
+    // stretch, whatever follows it.
+    "x = os.getenv(\"API_KEY\", os.getenv(\"API_KEY\", \n",
+    "k = process.env.JWT_SECRET || \"hunter2Zq81x\n",
+    "s.auth = (\"jane\", (\"x\", password=hunter2Zq81x\n",
 };
 
 void BM_RedactRepeatedShape(benchmark::State& state) {
@@ -138,7 +147,7 @@ void BM_RedactRepeatedShape(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, request, "<redacted>");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 20)->Unit(benchmark::kMillisecond);
 
 // A one-line YAML flow mapping of N credentials, { TOKEN_0: v0, TOKEN_1: v1,
 // ... }, as an environment's string (about 19 bytes a member): every value

@@ -78,6 +78,10 @@ const char* const kCredentialNames[] = {
     // counts, and a reference or a scheme's name given a text.
     "token_cache", "SLACK_BOT_TOKEN", "TELEGRAM_BOT_TOKEN", "refresh_tokens", "secret_ref",
     "secretKeyRef", "ApiKeyAuth",
+    // An HTTP client's credential pair, and an encryption's primary key and
+    // salt where the name holds "encryption".
+    "http_auth", "httpAuth", "ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY", "ACTIVE_RECORD_ENCRYPTION_KEY_DERIVATION_SALT",
+    "encryption_salt", "encryptionPrimaryKey",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -108,6 +112,10 @@ const char* const kOtherNames[] = {
     "reasoning_tokens", "eot_token",   "im_start_token", "im_end_token", "image_token",
     "image_token_index", "token_dropout", "token_healing", "token_cache_dir", "token_log_level",
     "token_pattern",  "password_hash_file", "bearerFormat",
+    // A model's thinking budget, and a primary key's id, ARN and a salt's
+    // rounds, which name or count key material without holding it.
+    "budget_tokens",  "thinking_budget_tokens", "primary_key_id", "primaryKeyId", "primary_key_arn",
+    "encryption_primary_key_id", "salt_rounds", "encryption_salt_length", "auth",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -697,8 +705,9 @@ std::string content_answer(const Placement& road, const std::string& environment
 // Every row on every road: the secrets appear nowhere, in clear or encoded,
 // what is no secret stays as given, the answer is the same whatever the
 // secrets, and a bundle's digest is that of the text it writes.
-TEST(CredentialRedaction, SecretsInsideStringsAreHiddenOnEveryRoad) {
-  for (const ContentRow& row : kContentRows) {
+template <std::size_t N>
+void expect_rows_hidden_on_every_road(const ContentRow (&rows)[N]) {
+  for (const ContentRow& row : rows) {
     const std::vector<std::string>& secrets = row.secrets.empty() ? kContentSecrets : row.secrets;
     for (const Placement& road : kEnvironmentRoads) {
       const std::string label = std::string(row.label) + " on the " + road.label;
@@ -716,6 +725,8 @@ TEST(CredentialRedaction, SecretsInsideStringsAreHiddenOnEveryRoad) {
     }
   }
 }
+
+TEST(CredentialRedaction, SecretsInsideStringsAreHiddenOnEveryRoad) { expect_rows_hidden_on_every_road(kContentRows); }
 
 // Each environment, plainly no secret, is shown byte for byte on every road.
 template <std::size_t N>
@@ -887,10 +898,11 @@ std::string in_quoting(std::string text, const std::string& quote) {
 // on every road: the secrets appear nowhere, in clear or encoded, the text
 // around them stays as written under the ordinary name, the answer is the
 // same whatever the secrets, and a bundle's digest is that of its text.
-TEST(CredentialRedaction, EverydayShapesAreHiddenInEveryQuotingOnEveryRoad) {
-  for (const EverydayShape& shape : kEverydayShapes) {
+template <std::size_t N>
+void expect_shapes_hidden_in_every_quoting(const EverydayShape (&shapes)[N], const std::vector<std::string>& quotes) {
+  for (const EverydayShape& shape : shapes) {
     const std::vector<std::string>& secrets = shape.secrets.empty() ? kContentSecrets : shape.secrets;
-    for (const std::string quote : {"\"", "'", ""}) {
+    for (const std::string& quote : quotes) {
       const std::string text = in_quoting(shape.text, quote);
       for (const std::string name : {"v", "API_TOKEN"}) {
         const std::string environment = "{" + json::quote(name) + ":" + json::quote(text) + "}";
@@ -911,6 +923,10 @@ TEST(CredentialRedaction, EverydayShapesAreHiddenInEveryQuotingOnEveryRoad) {
       }
     }
   }
+}
+
+TEST(CredentialRedaction, EverydayShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kEverydayShapes, {"\"", "'", ""});
 }
 
 // What is no secret, though it reads near one of the shapes above, shown byte
@@ -991,6 +1007,159 @@ const char* const kOrdinaryData[] = {
 };
 
 TEST(CredentialRedaction, OrdinaryDataStaysByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kOrdinaryData); }
+
+// Credentials written in code, each in double and in single quotes: an HTTP
+// client's pair given to auth, http_auth, basic_auth or proxy_auth and the
+// literals of its constructors, every literal of the pair hidden and the rest
+// of the call shown; an encryption's primary key and salt under a mapping
+// named for encryption and in names that hold it; a php-fpm pool's quoted
+// environment lines; what a reference named like a credential holds beside
+// where its secret is kept; and literals given in place of a read of the
+// environment, after ??, ||, or and ?:, in a Ruby block and as default
+// arguments, the read shown.
+const EverydayShape kCodeShapes[] = {
+    {"Elasticsearch basic_auth pair", "es = Elasticsearch(h, basic_auth=(%Q%elastic%Q%, %Q%%S%%Q%), verify_certs=False)",
+     "es = Elasticsearch(h, basic_auth=(%Q%<redacted>%Q%, %Q%<redacted>%Q%), verify_certs=False)"},
+    {"requests auth pair", "r = requests.get(url, auth=(%Q%jane%Q%, %Q%%S%%Q%), timeout=10)",
+     "r = requests.get(url, auth=(%Q%<redacted>%Q%, %Q%<redacted>%Q%), timeout=10)"},
+    {"http_auth pair", "Elasticsearch(hosts, http_auth=(%Q%elastic%Q%, %Q%%S%%Q%))",
+     "Elasticsearch(hosts, http_auth=(%Q%<redacted>%Q%, %Q%<redacted>%Q%))"},
+    {"proxy_auth pair over lines", "session.get(url,\n    proxy_auth=(\n        %Q%proxy%Q%,\n        %Q%%S%%Q%,\n    ),\n)",
+     "session.get(url,\n    proxy_auth=(\n        %Q%<redacted>%Q%,\n        %Q%<redacted>%Q%,\n    ),\n)"},
+    {"session auth attribute", "session.auth = (%Q%svc%Q%, %Q%%S%%Q%)\nsession.verify = True",
+     "session.auth = (%Q%<redacted>%Q%, %Q%<redacted>%Q%)\nsession.verify = True"},
+    {"auth constant", "AUTH = (%Q%jane%Q%, %Q%%S%%Q%)", "AUTH = (%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"auth in dict()", "kwargs = dict(auth=(%Q%jane%Q%, %Q%%S%%Q%), timeout=5)",
+     "kwargs = dict(auth=(%Q%<redacted>%Q%, %Q%<redacted>%Q%), timeout=5)"},
+    {"API key as the user", "requests.get(url, auth=(%Q%%S%%Q%, %Q%%Q%))", "requests.get(url, auth=(%Q%<redacted>%Q%, %Q%%Q%))"},
+    {"auth pair as a dict member", "opts = {%Q%auth%Q%: (%Q%jane%Q%, %Q%%S%%Q%), %Q%timeout%Q%: 10}",
+     "opts = {%Q%auth%Q%: (%Q%<redacted>%Q%, %Q%<redacted>%Q%), %Q%timeout%Q%: 10}"},
+    {"HTTPBasicAuth", "requests.get(url, auth=HTTPBasicAuth(%Q%jane%Q%, %Q%%S%%Q%))",
+     "requests.get(url, auth=HTTPBasicAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%))"},
+    {"httpx BasicAuth", "httpx.Client(auth=httpx.BasicAuth(%Q%jane%Q%, %Q%%S%%Q%))",
+     "httpx.Client(auth=httpx.BasicAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%))"},
+    {"HTTPDigestAuth", "HTTPDigestAuth(%Q%jane%Q%, %Q%%S%%Q%)", "HTTPDigestAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"aiohttp BasicAuth keywords", "aiohttp.BasicAuth(login=%Q%jane%Q%, password=%Q%%S%%Q%)",
+     "aiohttp.BasicAuth(login=%Q%<redacted>%Q%, password=%Q%<redacted>%Q%)"},
+    {"HTTPProxyAuth", "HTTPProxyAuth(%Q%proxy%Q%, %Q%%S%%Q%)", "HTTPProxyAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"credential given a tuple", "client = Client(credentials=(%Q%svc%Q%, %Q%%S%%Q%), retries=3)",
+     "client = Client(credentials=(<redacted>), retries=3)"},
+    {"Go SetBasicAuth", "req.SetBasicAuth(%Q%jane%Q%, %Q%%S%%Q%)\nresp, err := client.Do(req)",
+     "req.SetBasicAuth(%Q%<redacted>%Q%, %Q%<redacted>%Q%)\nresp, err := client.Do(req)"},
+    {"Java and .NET credentials",
+     "new UsernamePasswordCredentials(%Q%jane%Q%, %Q%%S%%Q%); new NetworkCredential(%Q%jane%Q%, %Q%%S%%Q%, %Q%CORP%Q%);",
+     "new UsernamePasswordCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%); "
+     "new NetworkCredential(%Q%<redacted>%Q%, %Q%<redacted>%Q%, %Q%<redacted>%Q%);"},
+    {"Rails encryption keys in YAML",
+     "production:\n  active_record_encryption:\n    primary_key: %Q%%S%%Q%\n    deterministic_key: %Q%%S%%Q%\n"
+     "    key_derivation_salt: %Q%%S%%Q%\n  region: eu-west-1\n",
+     "production:\n  active_record_encryption:\n    primary_key: <redacted>\n    deterministic_key: <redacted>\n"
+     "    key_derivation_salt: <redacted>\n  region: eu-west-1\n"},
+    {"Rails encryption initializer",
+     "config.active_record_encryption.primary_key = %Q%%S%%Q%\nconfig.active_record_encryption.key_derivation_salt = %Q%%S%%Q%",
+     "config.active_record_encryption.primary_key = %Q%<redacted>%Q%\nconfig.active_record_encryption.key_derivation_salt = %Q%<redacted>%Q%"},
+    {"encryption key environment", "ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY=%Q%%S%%Q%\nENCRYPTION_SALT: %Q%%S%%Q%",
+     "ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY=%Q%<redacted>%Q%\nENCRYPTION_SALT: <redacted>"},
+    {"php-fpm quoted pool lines", "[www]\nenv[DB_PASSWORD] = %Q%%S%%Q%\nenv[APP_ENV] = production",
+     "[www]\nenv[DB_PASSWORD] = %Q%<redacted>%Q%\nenv[APP_ENV] = production"},
+    {"reference holding values in YAML", "passwordRef:\n  name: db\n  current: %Q%%S%%Q%\n  previous: %Q%%S%%Q%\nport: 5432",
+     "passwordRef:\n  name: db\n  current: <redacted>\n  previous: <redacted>\nport: 5432"},
+    {"nullish fallback", "const apiKey = process.env.OPENAI_API_KEY ?? %Q%%S%%Q%;",
+     "const apiKey = process.env.OPENAI_API_KEY ?? %Q%<redacted>%Q%;"},
+    {"or fallback of a secret read", "jwt.sign(payload, process.env.JWT_SECRET || %Q%%S%%Q%)",
+     "jwt.sign(payload, process.env.JWT_SECRET || %Q%<redacted>%Q%)"},
+    {"Python or fallback", "api_key = os.getenv(%Q%OPENAI_API_KEY%Q%) or %Q%%S%%Q%",
+     "api_key = os.getenv(%Q%OPENAI_API_KEY%Q%) or %Q%<redacted>%Q%"},
+    {"PHP elvis fallback", "define(%Q%DB_PASSWORD%Q%, getenv(%Q%DB_PASSWORD%Q%) ?: %Q%%S%%Q%);",
+     "define(%Q%DB_PASSWORD%Q%, getenv(%Q%DB_PASSWORD%Q%) ?: %Q%<redacted>%Q%);"},
+    {"keyword default", "SECRET_KEY = os.getenv(%Q%SECRET_KEY%Q%, default=%Q%%S%%Q%)",
+     "SECRET_KEY = os.getenv(%Q%SECRET_KEY%Q%, default=%Q%<redacted>%Q%)"},
+    {"default of a nested read", "os.environ.setdefault(%Q%API_KEY%Q%, os.environ.get(%Q%OTHER_API_KEY%Q%, %Q%%S%%Q%))",
+     "os.environ.setdefault(%Q%API_KEY%Q%, os.environ.get(%Q%OTHER_API_KEY%Q%, %Q%<redacted>%Q%))"},
+    {"Ruby fetch block", "password = ENV.fetch(%Q%DB_PASSWORD%Q%) { %Q%%S%%Q% }",
+     "password = ENV.fetch(%Q%DB_PASSWORD%Q%) { %Q%<redacted>%Q% }"},
+    {"fallback in an object member", "const client = new OpenAI({ apiKey: process.env.OPENAI_API_KEY || %Q%%S%%Q%, baseURL })",
+     "const client = new OpenAI({ apiKey: process.env.OPENAI_API_KEY || %Q%<redacted>%Q%, baseURL })"},
+    {"default under an assigned credential", "token = os.environ.get(%Q%HF_HOME%Q%, %Q%%S%%Q%)",
+     "token = os.environ.get(%Q%HF_HOME%Q%, %Q%<redacted>%Q%)"},
+    {"chain of reads", "const key = process.env.API_KEY || process.env.OPENAI_KEY || %Q%%S%%Q%;",
+     "const key = process.env.API_KEY || process.env.OPENAI_KEY || %Q%<redacted>%Q%;"},
+};
+
+TEST(CredentialRedaction, CodeCredentialsAndFallbacksAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kCodeShapes, {"\"", "'"});
+}
+
+const std::vector<std::string> kAtlassianSecrets = {
+    "xFfGF0Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1A_Wq3Er5Ty7Ui9Op1As3Df5Gh7Jk9Lz2Xc4Vb-Mn8Bv6Cx4Za2Sd0Fg8Hj6Kl4Qw2Er0Ty8Ui6OpLk",
+    "Wq3Er5Ty7Ui9Op1As3Df5Gh7Jk9Lz2Xc4Vb_Mn8Bv6Cx4Za2Sd0Fg8Hj6Kl4Qw2Er0Ty8Ui6OpLk-Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1AxFfGF0",
+    "Mn8Bv6Cx4Za2Sd0Fg8Hj6Kl4Qw2Er0Ty8Ui6OpLk-xFfGF0Hx7qPz2LmW9vKc4RtY8bNf3JdS6gTe1A_Wq3Er5Ty7Ui9Op1As3Df5Gh7Jk9Lz2Xc4Vb"};
+
+// The same credentials given as JSON members and in the texts that carry no
+// quoting of their own, on every road: a client's pair under http_auth, an
+// encryption's keys under its mapping and in the environment, a php-fpm
+// pool's lines, references holding values, and Shopify's and Atlassian's
+// tokens in free text under ordinary names (an Atlassian token's checksum
+// hidden with it).
+const ContentRow kStructuredCredentialRows[] = {
+    {"http_auth member", R"({"es":{"http_auth":["elastic","%S%"],"hosts":["https://es:9200"]},"yaml":"es:\n  http_auth: elastic:%S%\n"})",
+     {R"("es":{"hosts":["https://es:9200"],"http_auth":"<redacted>"})", R"("yaml":"es:\n  http_auth: <redacted>\n")"}},
+    {"encryption mapping",
+     R"({"active_record_encryption":{"primary_key":"%S%","deterministic_key":"%S%","key_derivation_salt":"%S%"},"primary_key":"id"})",
+     {R"({"active_record_encryption":{"deterministic_key":"<redacted>","key_derivation_salt":"<redacted>","primary_key":"<redacted>"},"primary_key":"id"})"}},
+    {"encryption keys in the environment",
+     R"({"ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY":"%S%","env":["ACTIVE_RECORD_ENCRYPTION_KEY_DERIVATION_SALT=%S%"],)"
+     R"("vars":[{"name":"ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY","value":"%S%"}]})",
+     {R"("ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY":"<redacted>")", R"(["ACTIVE_RECORD_ENCRYPTION_KEY_DERIVATION_SALT=<redacted>"])",
+      R"({"name":"ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY","value":"<redacted>"})"}},
+    {"php-fpm pool lines", R"({"pool":"[www]\nenv[DB_PASSWORD] = %S%\nenv[SECRET_KEY] = %S%\nenv[APP_ENV] = production\n"})",
+     {R"("[www]\nenv[DB_PASSWORD] = <redacted>\nenv[SECRET_KEY] = <redacted>\nenv[APP_ENV] = production\n")"}},
+    {"references holding values",
+     R"({"passwordRef":{"current":"%S%","previous":"%S%"},"secret.ref":{"primary":"%S%"},"secretRef":{"name":"x","data":"%S%"}})",
+     {R"("passwordRef":{"current":"<redacted>","previous":"<redacted>"})", R"("secret.ref":{"primary":"<redacted>"})",
+      R"("secretRef":{"data":"<redacted>","name":"x"})"}},
+    {"Shopify tokens", R"({"note":"token shpat_%S% for the store","other":"shpca_%S% shppa_%S% shpss_%S%"})",
+     {R"({"note":"token <redacted> for the store","other":"<redacted> <redacted> <redacted>"})"}, kDatabricksSecrets},
+    {"Atlassian tokens", R"({"note":"JIRA_API=ATATT3%S%=0A1B2C3D and more","bare":"ATATT3%S%"})",
+     {R"({"bare":"<redacted>","note":"JIRA_API=<redacted> and more"})"}, kAtlassianSecrets},
+};
+
+TEST(CredentialRedaction, StructuredCredentialsAreHiddenOnEveryRoad) {
+  expect_rows_hidden_on_every_road(kStructuredCredentialRows);
+}
+
+// Beside the shapes above, what holds no secret stays byte for byte on every
+// road: auth as a JSON member, pairs of variables, a password read from the
+// environment and auth=None; a database's primary key, key ids, ARNs and a
+// salt's rounds, under encryption too; code that assigns a subscript and
+// php-fpm lines of other names; references that hold only where their
+// secret is kept; the token prefixes as words; fallbacks of names that are
+// no credentials; and requirement lines, Cargo's and Pipfile's packages and
+// a model's thinking budget.
+const char* const kCodeControls[] = {
+    R"({"auth":["basic","oauth2"],"scheme":{"auth":{"type":"oauth2"}}})",
+    R"x({"py":"requests.get(url, auth=(user, password), timeout=10)\nrequests.get(url, auth=(\"jane\", os.environ[\"JIRA_TOKEN\"]))\nrequests.get(url, auth=None)",)x"
+    R"x("basic":"Elasticsearch(h, basic_auth=(user, password))\nHTTPBasicAuth(user, password)"})x",
+    R"({"primary_key":"id","sql":"id INT NOT NULL, primary_key INT","kms":{"encryption":{"primary_key_id":"k1",)"
+    R"("primaryKeyId":"k2","primary_key_arn":"arn:aws:kms:eu-west-1:1:key/x","salt_rounds":12}},"bcrypt":{"salt_rounds":10}})",
+    R"({"yaml":"encryption:\n  primary_key_id: k1\n  salt_rounds: 12\ndatabase:\n  primary_key: id\n"})",
+    R"({"py":"os.environ[key] = value\nself.sessions[token] = session\ncache[api_key] = client",)"
+    R"("pool":"env[APP_ENV] = production\nphp_admin_value[memory_limit] = 256M\nenv[DB_PASSWORD] = $DB_PASSWORD"})",
+    R"({"secretKeyRef":{"name":"db-secret","key":"password","optional":false},)"
+    R"("externalSecretRef":{"kind":"ClusterSecretStore","apiVersion":"v1","path":"secret/db","property":"password",)"
+    R"("version":"2","namespace":"ops","field":"f"},"configMapRef":{"name":"app","data":"x"}})",
+    R"({"doc":"Shopify admin tokens start with shpat_ and Atlassian API tokens with ATATT3; shpat_1234 is too short"})",
+    R"x({"py":"os.getenv(\"JWT_ALGORITHM\", \"HS256\")\nos.getenv(\"MAX_TOKENS\", \"1024\")\nregion = os.getenv(\"AWS_REGION\") or \"us-east-1\"",)x"
+    R"x("url":"os.getenv(\"API_URL\", \"https://api.example.com\")","js":"const port = process.env.PORT || \"8080\";",)x"
+    R"x("none":"token = os.environ.get(\"HF_TOKEN\", None)"})x",
+    R"({"req":["PyJWT==2.8.0\nnumpy==1.26.4\nrequests==2.32.0"],"pins":["PyJWT>=2.8","django-otp~=1.2","PyJWT==2.8.0"],)"
+    R"("text":"PyJWT==2.8.0\ndjango-otp~=1.2\n"})",
+    R"({"cargo":"[package]\nname = \"app\"\n\n[dependencies]\njsonwebtoken = \"9\"\npasswords = { version = \"3.1\", features = [\"crypto\"] }\n",)"
+    R"("pipfile":"[packages]\npyjwt = \"*\"\n\n[dev-packages]\noauth-token = \">=1.0\"\n"})",
+    R"({"thinking":{"type":"enabled","budget_tokens":2048},"usage":{"budget_tokens":1024}})",
+};
+
+TEST(CredentialRedaction, CodeControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kCodeControls); }
 
 // A one-line YAML flow mapping of 8,000 credentials in an environment's
 // string: every value is hidden, every name and the punctuation between

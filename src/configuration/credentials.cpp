@@ -81,13 +81,14 @@ constexpr std::string_view kWordsAroundParts[] = {"secretar", "secretion", "secr
 // A word is a credential when it, or its singular, is one of these: as
 // endings they would catch "bypass", "compass" or "compat".
 constexpr std::string_view kSecretWords[] = {"pass", "dsn", "cred", "pat", "pw"};
-// A plural "tokens" after one of these counts or limits words of a text, or
+// A plural "tokens" after one of these counts, limits or budgets words of a
+// text (budget_tokens, a model's thinking budget), or
 // counts those of one part of a language model's exchange, as its API
 // reports usage (prompt_tokens, completion_tokens, cached_tokens).
 constexpr std::string_view kTokenCounts[] = {"max",   "min",    "num",        "n",        "number",
-                                             "count", "total",  "limit",      "prompt",   "completion",
-                                             "input", "output", "cached",     "reasoning", "prediction",
-                                             "audio", "image",  "generated"};
+                                             "count", "total",  "limit",      "budget",   "prompt",
+                                             "completion", "input", "output", "cached", "reasoning",
+                                             "prediction", "audio", "image", "generated"};
 // A tokenizer's vocabulary as its names write it: an entry's word right
 // before a token (eos_token, pad_token_id, special_tokens, eot_token,
 // im_start_token, image_token), or a word right after it that types,
@@ -133,6 +134,13 @@ constexpr std::string_view kLocations[] = {"file", "path", "mount", "dir", "dire
 // Words that, last in a name, say that its value points to where a secret
 // lives (secretKeyRef, passwordSecretRef).
 constexpr std::string_view kReferences[] = {"ref", "reference"};
+// The members of a reference that say where a secret is kept, in ASCII lower
+// case: a Kubernetes secret's or config map's name, key and namespace, an
+// external store's kind, API version, path, property, field and version, and
+// whether the secret may be missing.
+constexpr std::string_view kLocationMembers[] = {"name",       "key",      "namespace", "optional", "kind",
+                                                 "apiversion", "property", "version",   "path",     "field"};
+constexpr std::string_view kLongestLocationMember = "apiversion";
 // A name that ends in an address names where something is fetched or sent
 // (ACTIONS_ID_TOKEN_REQUEST_URL, token_url), and an address is no secret
 // unless it holds one, which its text shows; but a database's address or a
@@ -157,10 +165,11 @@ constexpr std::string_view kAddresses[] = {"url", "uri"};
 constexpr std::string_view kConnections[] = {"connection", "conn"};
 constexpr std::string_view kStrings[] = {"string", "str"};
 // Where an authorization is written out: auth_header, auth_string,
-// basic_auth, proxy_auth, digest_auth.
+// basic_auth, proxy_auth, digest_auth, http_auth (an HTTP client's user and
+// password).
 constexpr std::string_view kAuth[] = {"auth"};
 constexpr std::string_view kAuthCarriers[] = {"header", "string", "basic", "proxy", "digest", "config"};
-constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest", "registry"};
+constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest", "registry", "http"};
 // A JAAS configuration (KAFKA_SASL_JAAS_CONFIG) writes out a login's password.
 constexpr std::string_view kJaas[] = {"jaas"};
 constexpr std::string_view kConfigs[] = {"config"};
@@ -174,6 +183,12 @@ constexpr std::string_view kKeyFileKinds[] = {"rsa", "dsa", "ecdsa", "ed"};
 constexpr std::string_view kNameMember = "name";
 constexpr std::string_view kNameMembers[] = {kNameMember, "key", "variable"};
 constexpr std::string_view kKeyMember = "key";
+// An encryption's key material: a primary key, whose "primary" names a
+// database's key elsewhere, and a salt are secrets where encryption names
+// them (active_record_encryption.primary_key, key_derivation_salt).
+constexpr std::string_view kEncryption = "encryption";
+constexpr std::string_view kPrimary = "primary";
+constexpr std::string_view kSalt = "salt";
 constexpr std::string_view kLongestNameMember = "variable";
 // Members, in ASCII lower case, that hold a sensitive record's value.
 constexpr std::string_view kValueMembers[] = {"value", "resolved_value"};
@@ -341,23 +356,49 @@ bool names_pass_score(const std::vector<std::string>& words, std::size_t at) {
   return words[at] == kPass && followed_by(words, at, kPassScores);
 }
 
+// The index of the last word that is no descriptor, or none when every word
+// is one.
+std::optional<std::size_t> last_held_word(const std::vector<std::string>& words) {
+  std::size_t last_held = words.size();
+  while (last_held > 0 && (is_one_of(words[last_held - 1], kDescriptors) ||
+                           is_one_of(singular(words[last_held - 1]), kDescriptors))) {
+    --last_held;
+  }
+  if (last_held == 0) return std::nullopt;
+  return last_held - 1;
+}
+
+// Whether the words end in an encryption's key material, a primary key or a
+// salt, with nothing after it: primary_key, key_derivation_salt, but not
+// primary_key_id, primary_key_arn, salt_rounds or salt_length.
+bool ends_in_key_material(const std::vector<std::string>& words) {
+  if (words.empty()) return false;
+  const std::string_view last = singular(words.back());
+  return last == kSalt || (last == kKeys[0] && words.size() >= 2 && words[words.size() - 2] == kPrimary);
+}
+
+bool names_encryption_words(const std::vector<std::string>& words) {
+  return std::ranges::any_of(words, [](const std::string& word) { return word.find(kEncryption) != std::string::npos; });
+}
+
 }  // namespace
+
+bool names_encryption(std::string_view name) { return names_encryption_words(words_of(name)); }
+
+bool names_key_material(std::string_view name) { return ends_in_key_material(words_of(name)); }
 
 bool looks_like_credential(std::string_view name) {
   const std::vector<std::string> words = words_of(name);
   // A credential followed by descriptors alone, to the end of the name, is
   // described rather than held: only a credential at or after the last word
   // that is no descriptor counts, and none can stand after it.
-  std::size_t last_held = words.size();
-  while (last_held > 0 && (is_one_of(words[last_held - 1], kDescriptors) ||
-                           is_one_of(singular(words[last_held - 1]), kDescriptors))) {
-    --last_held;
-  }
-  if (last_held == 0) return false;
+  const std::optional<std::size_t> last_held = last_held_word(words);
+  if (!last_held) return false;
   if (names_plain_address(words) || is_one_of(singular(words.back()), kLocations) || is_one_of(words.back(), kLocations)) {
     return false;
   }
-  const std::size_t last = last_held - 1;
+  if (ends_in_key_material(words) && names_encryption_words(words)) return true;
+  const std::size_t last = *last_held;
   const bool described = last + 1 < words.size();
   bool counted = false;
   for (std::size_t at = 0; at <= last; ++at) {
@@ -373,6 +414,10 @@ bool looks_like_credential(std::string_view name) {
 bool names_reference(std::string_view name) {
   const std::vector<std::string> words = words_of(name);
   return !words.empty() && (is_one_of(words.back(), kReferences) || is_one_of(singular(words.back()), kReferences));
+}
+
+bool names_secret_location(std::string_view key) {
+  return key.size() <= kLongestLocationMember.size() && is_one_of(text::ascii_lowercase(key), kLocationMembers);
 }
 
 bool names_credential_switch(std::string_view name) {

@@ -37,7 +37,7 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 //   "passphrase", "passcode", "pwd", "token", "credential", "authorization",
 //   "jwt", "cookie", "bearer" or "otp" (a plural "tokens" only after another
 //   word, none of which counts them: "max", "min", "num", "n", "number",
-//   "count", "total" or "limit", or the part of a language model's exchange
+//   "count", "total", "limit" or "budget", or the part of a language model's exchange
 //   its usage counts them in, "prompt", "completion", "input", "output",
 //   "cached", "reasoning", "prediction", "audio", "image" or "generated");
 // - it, or its singular, is "pass", "dsn", "cred", "pat" or "pw" (whole
@@ -52,7 +52,7 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 //   "odbc", "connection", "conn"), since its address carries its password;
 // - "string" or "str" after "connection" or "conn";
 // - "header", "string", "basic", "proxy", "digest" or "config" after "auth",
-//   or "auth" after "basic", "proxy", "digest" or "registry", where an
+//   or "auth" after "basic", "proxy", "digest", "registry" or "http", where an
 //   authorization is written; "config" after "jaas", a login's password;
 // - "rsa", "dsa", "ecdsa" or "ed" after "id": a private key file (id_rsa,
 //   id_ed25519).
@@ -60,7 +60,9 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // a credential too (OPENAI_KEY, Ocp-Apim-Subscription-Key, LICENSE_KEY),
 // unless that word names a kind of key that is no secret ("public",
 // "primary", "foreign", "sort", "partition", "cache", "object", "order", "s3"
-// and the like).
+// and the like); but a name that holds "encryption" and ends in a primary key
+// or a salt (`names_key_material`) is an encryption's key material
+// (ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY, ENCRYPTION_SALT).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, except
 // - one followed at once by a switch, public or keeper word ("enabled",
@@ -102,9 +104,26 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // prompt_tokens, token_cache_dir and ACTIONS_ID_TOKEN_REQUEST_URL do not.
 bool looks_like_credential(std::string_view name);
 
+// Whether a name holds "encryption" in one of its words (read as
+// `looks_like_credential` reads them): active_record_encryption,
+// ENCRYPTION_SALT.
+bool names_encryption(std::string_view name);
+
+// Whether a name ends in an encryption's key material, "primary" and "key"
+// or "salt" (or their plurals), nothing after them: primary_key,
+// key_derivation_salt, but not primary_key_id or salt_rounds. Where the name
+// itself, or the name of the member it stands under, holds "encryption",
+// it is a secret; elsewhere a primary key is a database's.
+bool names_key_material(std::string_view name);
+
 // Whether a name's last word is "ref" or "reference" (or their plurals): a
 // member so named points to where a secret lives (secretKeyRef, secretRef).
 bool names_reference(std::string_view name);
+
+// Whether a member of a reference names where its secret is kept rather
+// than holding it: "name", "key", "namespace", "optional", "kind",
+// "apiVersion", "property", "version", "path" or "field", in any letter case.
+bool names_secret_location(std::string_view key);
 
 // Whether a flag's name, read by its words, says it takes no value: its first
 // word is "no", "ask" or "with", or "stdin" or "prompt" stands in it

@@ -24,7 +24,9 @@ enum class TokenAlphabet {
 // A token known by its prefix: `prefix`, then a body of `alphabet` at least
 // `shortest_body` long, or with `exact` exactly that long and a word ending
 // there; an exact token may have a second part, `joint` and then exactly
-// `second_body` more of the alphabet.
+// `second_body` more of the alphabet. A token may end in a checksum where
+// it is issued with one: `tail_joint` and exactly `tail_length` hexadecimal
+// digits, hidden with the token when they follow it.
 struct TokenFormat {
   std::string_view prefix;
   TokenAlphabet alphabet;
@@ -32,6 +34,8 @@ struct TokenFormat {
   bool exact = false;
   std::string_view joint = {};
   std::size_t second_body = 0;
+  std::string_view tail_joint = {};
+  std::size_t tail_length = 0;
 };
 
 // Read as whole words, the first row that fits a text wins: a longer prefix
@@ -75,6 +79,15 @@ inline constexpr TokenFormat kTokenFormats[] = {
     {"SG.", TokenAlphabet::TokenCharacters, 22, true, ".", 43},
     // Databricks personal access tokens.
     {"dapi", TokenAlphabet::HexDigits, 32},
+    // Shopify access tokens: admin API, custom app, partner and shared
+    // secrets, each 32 hexadecimal digits.
+    {"shpat_", TokenAlphabet::HexDigits, 32, true},
+    {"shpca_", TokenAlphabet::HexDigits, 32, true},
+    {"shppa_", TokenAlphabet::HexDigits, 32, true},
+    {"shpss_", TokenAlphabet::HexDigits, 32, true},
+    // Atlassian API tokens, issued with "=" and a checksum of 8 hexadecimal
+    // digits after their body.
+    {"ATATT3", TokenAlphabet::TokenCharacters, 100, false, {}, 0, "=", 8},
 };
 
 // The labels of PEM blocks that hold a private key, read from their BEGIN
@@ -189,6 +202,44 @@ inline constexpr std::string_view kSecretValueFlags[] = {"--requirepass", "--mas
 // Flags after which NAME=VALUE,NAME=VALUE lists part their items at ","
 // (helm --set a.password=S,b=c).
 inline constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", "--set-literal", "--set-json"};
+
+// An HTTP client's credential pair in code: a parenthesised pair given with
+// "=" to one of these names, alone or after a dot, compared by their letters
+// and digits in ASCII lower case (auth=("user", "S"), session.auth = (...),
+// basic_auth=(...), httpAuth), whose literals are hidden when its password
+// is a literal; and the constructors of such a pair, by the name before
+// their "(" alone or after a dot (HTTPBasicAuth("user", "S"),
+// httpx.BasicAuth(...), aiohttp.BasicAuth(...)) and of the calls that take
+// one in other languages (Go's req.SetBasicAuth("user", "S"), Apache
+// HttpClient's UsernamePasswordCredentials, .NET's NetworkCredential), every
+// literal of whose arguments is hidden.
+inline constexpr std::string_view kAuthPairNames[] = {"auth", "httpauth", "basicauth", "proxyauth", "digestauth"};
+inline constexpr std::string_view kAuthConstructors[] = {
+    "HTTPBasicAuth", "HTTPDigestAuth", "HTTPProxyAuth",  "BasicAuth", "DigestAuth", "ProxyAuth", "SetBasicAuth",
+    "UsernamePasswordCredentials", "NetworkCredential"};
+// The longest stretch of code a pair or a constructor's arguments is read
+// over to its ")", so that an unclosed one costs a bounded time.
+inline constexpr std::size_t kLongestArguments = 512;
+
+// A php-fpm pool's environment line, env[NAME] = VALUE at a line's start,
+// read as NAME=VALUE.
+inline constexpr std::string_view kPoolEnvironment = "env[";
+
+// The tables of a TOML manifest whose lines name packages and give their
+// versions (Cargo's [dependencies], [dev-dependencies],
+// [build-dependencies], [workspace.dependencies] and
+// [target.….dependencies], Poetry's [tool.poetry.dependencies], Pipfile's
+// [packages] and [dev-packages]), by the last dotted part of the table's
+// name in ASCII lower case: there a package named like a credential
+// (jsonwebtoken = "9") given a version or an inline table is none.
+inline constexpr std::string_view kPackageTables[] = {"dependencies", "dev-dependencies", "build-dependencies",
+                                                      "packages", "dev-packages"};
+
+// What gives a literal in place of what a read of the environment finds:
+// the operators of a fallback (JavaScript's ?? and ||, Python's or, PHP's
+// ?:), besides a default argument of the read's call, positional or
+// keyword, and a Ruby block ENV.fetch("NAME") { "S" }.
+inline constexpr std::string_view kFallbackOperators[] = {"??", "||", "?:", "or"};
 
 // netrc text: the words that open an entry ("machine", or "default" and then
 // "login"), and those after which its password stands.

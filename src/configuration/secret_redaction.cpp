@@ -35,13 +35,10 @@ constexpr std::string_view kBlank = " \t\n\r";
 // Objects whose members name packages and give their versions or sources
 // (package.json), in ASCII lower case: a package named like a credential
 // (jsonwebtoken, passport-http-bearer) is none when what it is given reads
-// as a version range (it opens with a digit or a range's operator and holds
-// only what ranges write) or a package's source (a URL, or a path or a
-// registry alias after its protocol).
+// as a version range (`is_version_range`) or a package's source (a URL, or
+// a path or a registry alias after its protocol).
 constexpr std::string_view kDependencyMaps[] = {"dependencies", "devdependencies", "peerdependencies",
                                                 "optionaldependencies"};
-constexpr std::string_view kVersionRangeStarts = "0123456789^~<>=*";
-constexpr std::string_view kVersionRangeCharacters = ".-+*^~<>=| xX";
 constexpr std::string_view kPackageSources[] = {"file:", "link:", "npm:", "github:", "git+", "git:", "workspace:",
                                                 "http:", "https:"};
 // An OpenAPI or Swagger security scheme declares how a credential is sent
@@ -91,11 +88,7 @@ bool is_package_specifier(const json::Value& value) {
   if (std::ranges::any_of(kPackageSources, [&](std::string_view source) { return specifier.starts_with(source); })) {
     return true;
   }
-  return kVersionRangeStarts.find(specifier.front()) != std::string_view::npos &&
-         std::ranges::all_of(specifier, [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                  kVersionRangeCharacters.find(c) != std::string_view::npos;
-         });
+  return is_version_range(specifier);
 }
 
 // Whether every member of `value`, an object, is named in `names` and holds
@@ -198,7 +191,10 @@ bool is_credential_pair(const json::Array& items) {
 // security scheme), where names are no credentials and records no
 // sensitive ones; as a map of packages, where a package given a version or
 // a source is no credential whatever its name; as what a reference points
-// to, whose name members name no secret; and how many levels of arrays and objects stand above it,
+// to, whose name members name no secret, and as the members of a reference
+// named like a credential (`guarded_reference`), where only those that say
+// where the secret is kept are shown; as the members of an object named for
+// an encryption, whose primary key and salt are secrets; and how many levels of arrays and objects stand above it,
 // counting those of JSON texts held in strings above it.
 // A value read from a JSON text that repeats a member also carries where it
 // stood in that text (`layout` and its `entry`), so that the members the
@@ -211,6 +207,8 @@ struct Place {
   bool declaration = false;
   bool package_names = false;
   bool reference = false;
+  bool guarded_reference = false;
+  bool encryption_members = false;
   std::size_t depth = 0;
   const json::TextLayout* layout = nullptr;
   std::size_t entry = 0;
@@ -367,7 +365,12 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
                    bool names_judged, const Place& inside, const Place& shown) {
   const bool plain = !member.value.is_array() && !member.value.is_object();
   const bool shown_member = is_shown_member(member.key) && (plain || member.key == kSourceLocation);
-  if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
+  // A reference named like a credential shows where its secret is kept
+  // (`names_secret_location`); anything else it holds is a value, hidden as
+  // under the credential's name ({"passwordRef": {"current": S}}).
+  if (inside.guarded_reference && !names_secret_location(member.key)) {
+    if (!member.value.is_null() && !member.value.is_bool()) member.value = walk.hide();
+  } else if (shown_member || (plain && sensitive_record && names_record(members, member.key))) {
     member.value = redact(walk, std::move(member.value), shown);
   } else if (member.value.is_null()) {
     return;
@@ -375,9 +378,13 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
     Place reference = shown;
     reference.declaration = inside.declaration;
     reference.reference = true;
+    reference.guarded_reference = member.value.is_object() && !is_named(member.key, kValueSource) &&
+                                  names_judged && looks_like_credential(member.key);
     member.value = redact(walk, std::move(member.value), reference);
-  } else if ((names_judged && looks_like_credential(member.key) && !is_security_scheme(member.value) &&
-              !holds_no_secret(member.value) && !(inside.package_names && is_package_specifier(member.value))) ||
+  } else if ((names_judged &&
+              (looks_like_credential(member.key) || (inside.encryption_members && names_key_material(member.key))) &&
+              !is_security_scheme(member.value) && !holds_no_secret(member.value) &&
+              !(inside.package_names && is_package_specifier(member.value))) ||
              (inside.hidden && is_value_member(member.key)) ||
              (inside.registry_logins && is_named(member.key, kRegistryLogin))) {
     member.value = walk.hide();
@@ -385,6 +392,7 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
     Place member_place = inside;
     member_place.registry_logins = inside.registry_logins || is_named(member.key, kRegistryLogins);
     member_place.package_names = member.value.is_object() && is_dependency_map(member.key);
+    member_place.encryption_members = member.value.is_object() && names_encryption(member.key);
     member.value = redact(walk, std::move(member.value), member_place);
   }
 }
@@ -437,7 +445,9 @@ void redact_object(Walk& walk, json::Object& members, bool sensitive_record, Pla
   const Place inside{.hidden = place.hidden || sensitive_record,
                      .registry_logins = place.registry_logins,
                      .declaration = place.declaration,
-                     .package_names = place.package_names};
+                     .package_names = place.package_names,
+                     .guarded_reference = place.guarded_reference,
+                     .encryption_members = place.encryption_members};
   const Place shown{.registry_logins = place.registry_logins, .declaration = place.declaration};
   std::size_t index = 0;
   for (json::Member& member : members) {

@@ -24,7 +24,13 @@ namespace quorlin::configuration {
 //   "Reference" given an object with no value member, or Kubernetes' and
 //   ECS's "valueFrom" given an object of such members or an ARN) is shown
 //   even in a sensitive record, the name members of the object it gives
-//   naming no credential;
+//   naming no credential; where the reference's own name looks like a
+//   credential, only its members that say where the secret is kept
+//   (`names_secret_location`) are shown, any other value but null and a
+//   boolean hidden ({"passwordRef": {"current": "<redacted>"}});
+// - a member of an object named for an encryption (`names_encryption`) that
+//   is its key material (`names_key_material`: primary_key,
+//   key_derivation_salt), as under a credential's name;
 // - a sensitive record (`is_sensitive`: Name/Value, key/value and
 //   variable/value records, or any object marked sensitive): every string
 //   and number under it, and every non-null "value" or "resolved_value"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "configuration/secret_formats.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration {
@@ -49,6 +50,25 @@ constexpr ReferenceForm kReferenceForms[] = {
     {"$env:", Inside::Name, ""},
 };
 
+// Whether a form reads the environment (by a quoted or a bare name) rather
+// than stands for a value a template fills in.
+bool reads_environment(const ReferenceForm& form) {
+  return form.inside == Inside::QuotedName || form.inside == Inside::Name;
+}
+
+// The longest stretch a read of the environment and what it is given in its
+// place are read over, and how deep reads given as fallbacks or defaults of
+// reads nest.
+constexpr std::size_t kLongestRead = 1024;
+constexpr std::size_t kDeepestRead = 8;
+// The letters a string literal may be prefixed with (r"", b'', f"", rb"").
+constexpr std::string_view kLiteralPrefixes = "rRbBuUfF";
+constexpr std::size_t kLongestLiteralPrefix = 2;
+
+// Version ranges as package manifests write them.
+constexpr std::string_view kVersionRangeStarts = "0123456789^~<>=*";
+constexpr std::string_view kVersionRangeCharacters = ".-+*^~<>=|, xX";
+
 // What may follow a reference within the value it is: the brackets, "," or
 // ";" that close the call, list or statement the value stands in.
 constexpr std::string_view kClosers = ",;)]}";
@@ -66,6 +86,7 @@ bool is_variable_character(char c) { return is_name_character(c) || c == '.' || 
 bool is_capital_name_character(char c) { return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_'; }
 bool is_quote(char c) { return c == '"' || c == '\''; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\r'; }
 
 template <typename Predicate>
 std::size_t run_end(std::string_view text, std::size_t from, Predicate belongs) {
@@ -135,7 +156,189 @@ bool is_lowercase_one_of(std::string_view word, const std::string_view (&words)[
   return std::ranges::find(words, lower) != std::end(words);
 }
 
+// A read of the environment and what follows it, read from its form's
+// opening within `limit`. Every step moves forward: a literal that does not
+// close, or a read in an argument that does not read, ends the reading
+// rather than being read again as something else, so one reading costs at
+// most `limit` characters.
+class ReadParser {
+ public:
+  ReadParser(std::string_view text, std::size_t at) : text_(text), limit_(std::min(text.size(), at + kLongestRead)) {}
+
+  std::optional<EnvironmentRead> read(std::size_t at, std::size_t depth) {
+    if (depth > kDeepestRead || at >= limit_) return std::nullopt;
+    const std::string_view rest = text_.substr(at, limit_ - at);
+    for (const ReferenceForm& form : kReferenceForms) {
+      if (!reads_environment(form) || !rest.starts_with(form.open)) continue;
+      const std::size_t inside = at + form.open.size();
+      const std::size_t end = inside_end(text_.substr(0, limit_), inside, form.inside);
+      if (end == inside) continue;
+      EnvironmentRead read;
+      read.name = form.inside == Inside::QuotedName ? text_.substr(inside + 1, end - inside - 2)
+                                                    : text_.substr(inside, end - inside);
+      std::size_t after = end;
+      if (!form.close.empty()) {
+        if (text_.substr(end, limit_ - end).starts_with(form.close)) {
+          after = end + form.close.size();
+        } else {
+          const std::size_t comma = spaces_end(end);
+          if (form.close != ")" || comma >= limit_ || text_[comma] != ',') continue;
+          const std::optional<std::size_t> closed = arguments(comma + 1, read, depth);
+          if (!closed) return std::nullopt;
+          after = *closed;
+        }
+      }
+      read.end = fallbacks(after, read, depth);
+      return read;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::size_t spaces_end(std::size_t at) const { return run_end(text_.substr(0, limit_), at, is_space); }
+
+  std::optional<std::pair<std::size_t, std::size_t>> literal(std::size_t at, std::size_t& after) const {
+    return string_literal(text_.substr(0, limit_), at, after);
+  }
+
+  // The read's default arguments after its name's ",", to its ")": where the
+  // call ends, or nothing when it does not close as read.
+  std::optional<std::size_t> arguments(std::size_t at, EnvironmentRead& read, std::size_t depth) {
+    while (true) {
+      at = spaces_end(at);
+      if (at >= limit_) return std::nullopt;
+      if (text_[at] == ')') return at + 1;
+      // A keyword argument's value follows its "=" (default="S").
+      const std::size_t keyword = name_end(text_.substr(0, limit_), at);
+      if (keyword > at) {
+        const std::size_t equals = run_end(text_.substr(0, limit_), keyword, is_blank);
+        if (equals + 1 < limit_ && text_[equals] == '=' && text_[equals + 1] != '=') at = spaces_end(equals + 1);
+      }
+      std::size_t after = at;
+      if (const auto contents = literal(at, after)) {
+        read.literals.push_back(*contents);
+        at = after;
+      } else if (opens_read(at)) {
+        std::optional<EnvironmentRead> inner = this->read(at, depth + 1);
+        if (!inner) return std::nullopt;
+        read.literals.insert(read.literals.end(), inner->literals.begin(), inner->literals.end());
+        at = inner->end;
+      } else {
+        const std::optional<std::size_t> end = expression_end(at);
+        if (!end) return std::nullopt;
+        at = *end;
+      }
+      at = spaces_end(at);
+      if (at >= limit_) return std::nullopt;
+      if (text_[at] == ')') return at + 1;
+      if (text_[at] != ',') return std::nullopt;
+      ++at;
+    }
+  }
+
+  // Where an argument that is neither a literal nor a read ends: at the ","
+  // or ")" outside its brackets and quotes.
+  std::optional<std::size_t> expression_end(std::size_t at) const {
+    std::size_t depth = 0;
+    for (; at < limit_; ++at) {
+      const char c = text_[at];
+      if (is_quote(c)) {
+        std::size_t after = at;
+        if (!literal(at, after)) return std::nullopt;
+        at = after - 1;
+      } else if (c == '(' || c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth == 0) return c == ')' ? std::optional<std::size_t>(at) : std::nullopt;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        return at;
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool opens_read(std::size_t at) const {
+    const std::string_view rest = text_.substr(at, limit_ - at);
+    return std::ranges::any_of(kReferenceForms, [&](const ReferenceForm& form) {
+      return reads_environment(form) && rest.starts_with(form.open);
+    });
+  }
+
+  // The fallbacks after a read that ends at `at`: literals, or reads with
+  // their own, after a fallback operator or in a Ruby block; where they end.
+  std::size_t fallbacks(std::size_t at, EnvironmentRead& read, std::size_t depth) {
+    while (true) {
+      const std::size_t next = spaces_end(at);
+      if (next >= limit_) return at;
+      std::size_t after = next;
+      if (text_[next] == '{') {
+        const auto contents = literal(spaces_end(next + 1), after);
+        const std::size_t close = contents ? spaces_end(after) : limit_;
+        if (close >= limit_ || text_[close] != '}') return at;
+        read.literals.push_back(*contents);
+        at = close + 1;
+        continue;
+      }
+      const std::string_view rest = text_.substr(next, limit_ - next);
+      const auto op = std::ranges::find_if(kFallbackOperators, [&](std::string_view candidate) {
+        if (!rest.starts_with(candidate)) return false;
+        // A word operator stands apart: "or" after a blank, not "origin".
+        return is_letter(candidate.front()) ? next > at && (rest.size() == candidate.size() ||
+                                                             !is_name_character(rest[candidate.size()]))
+                                            : true;
+      });
+      if (op == std::end(kFallbackOperators)) return at;
+      const std::size_t value = spaces_end(next + op->size());
+      if (const auto contents = literal(value, after)) {
+        read.literals.push_back(*contents);
+        at = after;
+      } else if (opens_read(value)) {
+        std::optional<EnvironmentRead> inner = this->read(value, depth + 1);
+        if (!inner) return at;
+        read.literals.insert(read.literals.end(), inner->literals.begin(), inner->literals.end());
+        at = inner->end;
+      } else {
+        return at;
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t limit_;
+};
+
 }  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> string_literal(std::string_view text, std::size_t at,
+                                                                  std::size_t& after) {
+  std::size_t open = at;
+  while (open < text.size() && open - at < kLongestLiteralPrefix &&
+         kLiteralPrefixes.find(text[open]) != std::string_view::npos) {
+    ++open;
+  }
+  if (open >= text.size() || !(is_quote(text[open]) || text[open] == '`')) return std::nullopt;
+  for (std::size_t c = open + 1; c < text.size(); ++c) {
+    if (text[c] == '\\') {
+      ++c;
+    } else if (text[c] == text[open]) {
+      after = c + 1;
+      return std::pair{open + 1, c};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<EnvironmentRead> environment_read(std::string_view text, std::size_t at) {
+  return ReadParser(text, at).read(at, 0);
+}
+
+bool is_version_range(std::string_view value) {
+  return !value.empty() && kVersionRangeStarts.find(value.front()) != std::string_view::npos &&
+         std::ranges::all_of(value, [](char c) {
+           return is_letter(c) || is_digit(c) || kVersionRangeCharacters.find(c) != std::string_view::npos;
+         });
+}
 
 std::size_t reference_end(std::string_view text, std::size_t at) {
   const std::string_view rest = text.substr(std::min(at, text.size()));

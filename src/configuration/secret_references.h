@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorlin::configuration {
 
@@ -33,6 +36,37 @@ std::size_t reference_end(std::string_view text, std::size_t at);
 // (OpenAI(api_key=os.environ.get("KEY")), {"key": os.environ["KEY"]}).
 bool is_reference(std::string_view text, std::size_t begin, std::size_t end);
 bool is_reference(std::string_view value);
+
+// A read of the environment by a quoted or a bare name (a form of
+// `reference_end`) with what a program gives in place of what it finds:
+// literals after a fallback operator (process.env.NAME ?? "S",
+// os.getenv("NAME") or "S", getenv('NAME') ?: 'S', ENV["NAME"] || "S"), in
+// a Ruby block (ENV.fetch("NAME") { "S" }) or as a default argument of the
+// read's call, positional or keyword (os.getenv("NAME", "S"),
+// os.getenv("NAME", default="S")), at any depth, a fallback or a default
+// being another read with its own. `literals` holds the contents of each
+// literal, between its quotes; `end` is where the read and what follows it
+// end. A read's call is read to its ")" within a bounded stretch, so an
+// unclosed one costs a bounded time.
+struct EnvironmentRead {
+  std::string_view name;
+  std::size_t end = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> literals;
+};
+std::optional<EnvironmentRead> environment_read(std::string_view text, std::size_t at);
+
+// The string literal that opens at `at` of `text`: a quoted string (", ' or
+// `), maybe after a prefix of one or two of r, b, u and f (b"", rb''), read
+// to its closing quote past backslash escapes. Its contents, as [begin, end),
+// with `after` set past the closing quote; nothing when none opens there or
+// it does not close.
+std::optional<std::pair<std::size_t, std::size_t>> string_literal(std::string_view text, std::size_t at,
+                                                                  std::size_t& after);
+
+// Whether `value` reads as a version range a package manifest gives a
+// package ("^9.0.0", "~1.4.6", ">=1, <2", "9", "*"): it opens with a digit or
+// a range's operator and holds only what ranges write.
+bool is_version_range(std::string_view value);
 
 // Whether `value` is the variable that holds the credential named `name`,
 // by the same name (the last of a dotted name's parts) in any letter case,

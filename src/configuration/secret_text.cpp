@@ -48,6 +48,9 @@ constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "
                                             "for",  "the",  "a",       "an",   "in",    "of",     "as",
                                             "if",   "when", "instead", "flag", "flags", "option", "options",
                                             "directive", "directives", "setting", "settings"};
+// What ends a name before "=" where the "=" compares: <=, >=, !=, and the
+// compatible release ~= of a requirement line.
+constexpr std::string_view kComparisonEnds = "<>!~";
 // The longest run of lines a YAML name/value record is read over for its
 // value after its name.
 constexpr std::size_t kLongestYamlRecord = 32;
@@ -355,6 +358,28 @@ void pass_over(std::vector<Span>& spans, std::size_t& covered, Span value, bool 
   covered = std::max(covered, value.end);
 }
 
+// Whether the value [begin, end), under a credential's name, holds no secret
+// as a reference: a placeholder or a read of the environment whole
+// (`is_reference`), or a read given fallbacks or default arguments
+// (`environment_read`) that reaches `end` or ends before it where only
+// closers follow. The read stays shown and the literals given in its place
+// are hidden (api_key = os.getenv("OPENAI_API_KEY") or "<redacted>").
+bool is_reference_value(std::string_view text, std::size_t begin, std::size_t end, std::vector<Span>& spans) {
+  if (begin < text.size()) {
+    if (const std::optional<EnvironmentRead> read = environment_read(text, begin)) {
+      const bool whole = read->end >= end ||
+                         text.substr(read->end, end - read->end).find_first_not_of(",;)]}") == std::string_view::npos;
+      if (whole) {
+        for (const auto& [literal_begin, literal_end] : read->literals) {
+          if (literal_end > literal_begin) spans.push_back({literal_begin, literal_end});
+        }
+        return true;
+      }
+    }
+  }
+  return is_reference(text, begin, end);
+}
+
 // Where the assignment whose name starts at `name` stands, by what comes
 // before it past blanks: the character, or the word when that is a letter's.
 std::string_view lead_before(std::string_view text, std::size_t name) {
@@ -380,14 +405,114 @@ bool is_keyword_argument(std::string_view text, std::size_t name) {
 // credential's: a reference to where the secret lives (`is_reference`), and
 // written unquoted, the variable that holds it or, in an SQL statement, a
 // bind parameter (SET password = :new_hash).
-bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value) {
-  if (is_reference(text, value.begin, value.end)) return true;
+bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value,
+                       std::vector<Span>& spans) {
+  if (is_reference_value(text, value.begin, value.end, spans)) return true;
   if (value.end <= value.begin || value.begin == 0 || is_quote(text[value.begin - 1]) || text[value.begin - 1] == '{') {
     return false;
   }
   const std::string_view written = text.substr(value.begin, value.end - value.begin);
   return names_own_variable(named, written, is_keyword_argument(text, name)) ||
          (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
+}
+
+// The arguments of the call whose "(" is at `open`, each [begin, end)
+// without its blanks, parted at the "," outside brackets and quotes, read to
+// the ")" within kLongestArguments, where `close` is set; nothing when the
+// call does not close there.
+std::optional<std::vector<Span>> call_arguments(std::string_view text, std::size_t open, std::size_t* close = nullptr) {
+  const std::size_t limit = std::min(text.size(), open + kLongestArguments);
+  std::vector<Span> arguments;
+  std::size_t depth = 0;
+  std::size_t begin = open + 1;
+  const auto add = [&](std::size_t end) {
+    std::size_t first = run_end(text.substr(0, end), begin, is_space);
+    while (end > first && is_space(text[end - 1])) --end;
+    if (end > first) arguments.push_back({first, end});
+  };
+  for (std::size_t at = open + 1; at < limit; ++at) {
+    const char c = text[at];
+    if (is_quote(c)) {
+      at = closing_quote(text.substr(0, limit), at);
+      if (at == std::string_view::npos) return std::nullopt;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth > 0) {
+        --depth;
+        continue;
+      }
+      if (c != ')') return std::nullopt;
+      add(at);
+      if (close != nullptr) *close = at;
+      return arguments;
+    } else if (c == ',' && depth == 0) {
+      add(at);
+      begin = at + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a name, alone or the last of dotted parts, is one an HTTP client
+// is given its credential pair under (`kAuthPairNames`: auth, session.auth,
+// basic_auth, httpAuth), compared by its letters and digits.
+bool is_auth_pair_name(std::string_view name) {
+  const std::string_view last = name.substr(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+  std::string plain;
+  for (const char c : last) {
+    if (is_alphanumeric(c)) plain += text::ascii_lowercase(c);
+  }
+  return std::ranges::find(kAuthPairNames, plain) != std::end(kAuthPairNames);
+}
+
+// A TOML table's header line, where it starts, and whether its lines name
+// packages (`kPackageTables`).
+struct PackageTable {
+  std::size_t start;
+  bool packages;
+};
+
+// The table headers of a TOML text, [name] on a line of its own, in order.
+std::vector<PackageTable> package_tables(std::string_view text) {
+  std::vector<PackageTable> tables;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    std::string_view header = text.substr(line, end - line);
+    while (!header.empty() && is_blank(header.front())) header.remove_prefix(1);
+    while (!header.empty() && is_blank(header.back())) header.remove_suffix(1);
+    if (header.size() > 2 && header.front() == '[' && header.back() == ']' && header[1] != '[') {
+      std::string_view name = header.substr(1, header.size() - 2);
+      name = name.substr(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+      std::string last;
+      for (const char c : name) {
+        if (!is_blank(c) && !is_quote(c)) last += text::ascii_lowercase(c);
+      }
+      tables.push_back({line, std::ranges::find(kPackageTables, last) != std::end(kPackageTables)});
+    }
+    line = run_end(text, end, is_line_end);
+  }
+  return tables;
+}
+
+// Whether the assignment whose name starts at `name` and whose value starts
+// at `value` names a package in a manifest's table of packages
+// (jsonwebtoken = "9", pyjwt = {version = "^2.8", extras = ["crypto"]}): the
+// name opens its line, the table that holds the line names packages, and the
+// value is a quoted version range or an inline table. The table headers are
+// read once, when first asked for.
+bool declares_package(std::string_view text, std::size_t name, std::size_t value,
+                      std::optional<std::vector<PackageTable>>& tables) {
+  std::size_t line = name;
+  while (line > 0 && is_blank(text[line - 1])) --line;
+  if ((line > 0 && !is_line_end(text[line - 1])) || value >= text.size()) return false;
+  if (!tables) tables = package_tables(text);
+  const auto after = std::ranges::upper_bound(*tables, name, {}, &PackageTable::start);
+  if (after == tables->begin() || !std::prev(after)->packages) return false;
+  if (text[value] == '{') return true;
+  if (!is_quote(text[value])) return false;
+  const std::size_t close = closing_quote(text, value);
+  return close != std::string_view::npos && is_version_range(text.substr(value + 1, close - value - 1));
 }
 
 // NAME=VALUE wherever it stands, NAME = VALUE as configuration files write
@@ -402,8 +527,11 @@ bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view
 // (`assigns_no_secret`), hold no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::optional<std::vector<PackageTable>> tables;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
     if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '=')) continue;
+    // A requirement's compatible release (PyJWT~=2.8) compares.
+    if (equals > 0 && text[equals - 1] == '~') continue;
     std::size_t operator_start = equals;
     if (operator_start > 0 && is_one_of(text[operator_start - 1], "?:+")) --operator_start;
     if (operator_start > 0 && operator_start < equals && text[operator_start] == ':' && text[operator_start - 1] == ':') {
@@ -435,8 +563,22 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
       value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
     }
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    // A pair given to an HTTP client's credential name is read as a pair
+    // (`add_auth_pair_spans`); a package a manifest's table names is none.
+    if (value_start < text.size() && text[value_start] == '(') {
+      if (is_auth_pair_name(named)) continue;
+      // Any other credential given a parenthesised value (a tuple, an
+      // expression) is hidden within its brackets, a "," inside them
+      // ending nothing: credentials=(<redacted>).
+      std::size_t close = 0;
+      if (credential && call_arguments(text, value_start, &close)) value = {value_start + 1, close};
+    }
+    if (credential && declares_package(text, name, value_start, tables)) {
+      covered = std::max(covered, value.end);
+      continue;
+    }
     if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
-    pass_over(spans, covered, value, !assigns_no_secret(text, name, named, value));
+    pass_over(spans, covered, value, !assigns_no_secret(text, name, named, value, spans));
   }
 }
 
@@ -468,14 +610,14 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
 // though its name is a credential's, quoted or not: a reference to where the
 // secret lives (`is_reference`) or a word that says whether one is asked for
 // (`is_requirement_word`).
-bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end) {
+bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end, std::vector<Span>& spans) {
   if (end <= begin) return false;
   while (end > begin && is_space(text[end - 1])) --end;
   if (end - begin >= 2 && is_quote(text[begin]) && text[end - 1] == text[begin]) {
     ++begin;
     --end;
   }
-  return is_reference(text, begin, end) || is_requirement_word(text.substr(begin, end - begin));
+  return is_reference_value(text, begin, end, spans) || is_requirement_word(text.substr(begin, end - begin));
 }
 
 // "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
@@ -517,7 +659,7 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
-    pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end));
+    pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end, spans));
   }
 }
 
@@ -533,16 +675,16 @@ Span member_value(std::string_view text, std::size_t from) {
     const std::size_t close = closing_quote(text, from);
     return {from + 1, close == std::string_view::npos ? text.size() : close};
   }
-  if (first == '{' || first == '[') {
+  if (first == '{' || first == '[' || first == '(') {
     std::size_t depth = 0;
     for (std::size_t at = from; at < text.size(); ++at) {
       const char c = text[at];
       if (is_quote(c)) {
         at = closing_quote(text, at);
         if (at == std::string_view::npos) break;
-      } else if (c == '{' || c == '[') {
+      } else if (c == '{' || c == '[' || c == '(') {
         ++depth;
-      } else if ((c == '}' || c == ']') && --depth == 0) {
+      } else if ((c == '}' || c == ']' || c == ')') && --depth == 0) {
         return {from, at + 1};
       }
     }
@@ -556,6 +698,16 @@ Span member_value(std::string_view text, std::size_t from) {
   const std::string_view word = text.substr(from, end - from);
   if (word == "null" || word == "None") return {from, from};
   return {from, end};
+}
+
+// The quoted name whose closing quote is at `close`, read back at most
+// kLongestName characters to its opening quote, as [begin, end) of its
+// contents; nothing when no opening quote stands there.
+std::optional<Span> quoted_name_before(std::string_view text, std::size_t close) {
+  const std::size_t window = close > kLongestName ? close - kLongestName : 0;
+  const std::size_t found = text.substr(window, close - window).rfind(text[close]);
+  if (found == std::string_view::npos) return std::nullopt;
+  return Span{window + found + 1, close};
 }
 
 // "NAME": VALUE and 'NAME': VALUE members wherever they stand, in texts that
@@ -576,11 +728,9 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
     while (close > 0 && is_blank(text[close - 1]) && colon - close < kLongestName) --close;
     if (close < 2 || !is_quote(text[close - 1])) continue;
     --close;
-    const std::size_t window = close > kLongestName ? close - kLongestName : 0;
-    const std::size_t found = text.substr(window, close - window).rfind(text[close]);
-    if (found == std::string_view::npos) continue;
-    const std::size_t open = window + found;
-    const std::string_view name = text.substr(open + 1, close - open - 1);
+    const std::optional<Span> quoted = quoted_name_before(text, close);
+    if (!quoted) continue;
+    const std::string_view name = text.substr(quoted->begin, quoted->end - quoted->begin);
     if (name.empty() || name.find_first_of(kLineEnds) != std::string_view::npos) continue;
     named_record = named_record && colon < record_end;
     const std::size_t value_start = run_end(text, colon + 1, is_blank);
@@ -602,7 +752,7 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
     // A credential's value is hidden and passed over whole, unless it holds
     // no secret ("api_key": os.environ["API_KEY"]).
     const Span value = member_value(text, value_start);
-    pass_over(spans, covered, value, !holds_no_secret(text, value.begin, value.end));
+    pass_over(spans, covered, value, !holds_no_secret(text, value.begin, value.end, spans));
   }
 }
 
@@ -657,7 +807,7 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       const bool bracketed = value.end > value.begin && (text[value.begin] == '{' || text[value.begin] == '[');
       if (!quoted && !bracketed && names_expression(text.substr(value.begin, value.end - value.begin))) continue;
     }
-    pass_over(spans, covered, value, !is_reference(text, value.begin, value.end));
+    pass_over(spans, covered, value, !is_reference_value(text, value.begin, value.end, spans));
   }
 }
 
@@ -1049,7 +1199,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
         const Span value = word_value(text, at, end);
         const std::string_view written = text.substr(value.begin, value.end - value.begin);
         const bool expanded = flag_value && (is_shell_variable(written) || names_own_variable(previous, written, false));
-        if (!expanded && !is_reference(text, value.begin, value.end)) spans.push_back(value);
+        if (!expanded && !is_reference_value(text, value.begin, value.end, spans)) spans.push_back(value);
         end = std::max(end, value.end);
         previous = {};
         at = end;
@@ -1073,7 +1223,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       expect = Expect::Nothing;
       const Span value = is_quote(text[at]) ? quoted_value(text, at)
                                             : Span{at, std::min(text.find_first_of(kLineEnds, at), text.size())};
-      if (!holds_no_secret(text, value.begin, value.end)) spans.push_back(value);
+      if (!holds_no_secret(text, value.begin, value.end, spans)) spans.push_back(value);
       at = std::max(end, value.end);
       previous = {};
       continue;
@@ -1160,7 +1310,15 @@ std::size_t format_end(std::string_view text, std::size_t at) {
                 ? token_body_end(text, end + format.joint.size(), format, format.second_body)
                 : std::string_view::npos;
     }
-    if (end != std::string_view::npos) return end;
+    if (end == std::string_view::npos) continue;
+    if (format.tail_length > 0 && text.substr(end).starts_with(format.tail_joint)) {
+      const std::size_t tail = end + format.tail_joint.size();
+      const std::size_t tail_end = run_end(text, tail, is_hex_digit);
+      if (tail_end - tail == format.tail_length && (tail_end == text.size() || !is_token_character(text[tail_end]))) {
+        end = tail_end;
+      }
+    }
+    return end;
   }
   return at;
 }
@@ -1178,6 +1336,223 @@ void add_format_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     ++at;
+  }
+}
+
+// The literal an argument [begin, end) of a call is whole, maybe as a
+// keyword's value (login="u"), as its contents: a quoted string, maybe after
+// a string prefix (b"", r'').
+std::optional<Span> literal_argument(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t keyword = run_end(text.substr(0, end), begin, is_word_character);
+  if (keyword > begin && !is_digit(text[begin])) {
+    const std::size_t equals = run_end(text.substr(0, end), keyword, is_blank);
+    if (equals < end && text[equals] == '=') begin = run_end(text.substr(0, end), equals + 1, is_blank);
+  }
+  std::size_t after = begin;
+  const auto contents = string_literal(text.substr(0, end), begin, after);
+  if (!contents || after != end) return std::nullopt;
+  return Span{contents->first, contents->second};
+}
+
+// Whether the "(" at `open` follows "=" given to an HTTP client's credential
+// name (`is_auth_pair_name`: auth=(...), session.auth = (...), AUTH = (...)),
+// or ":" after it as a member of a Python dict ({"auth": (...)}).
+bool given_to_auth_pair(std::string_view text, std::size_t open) {
+  std::size_t at = open;
+  while (at > 0 && is_blank(text[at - 1])) --at;
+  if (at < 2 || (text[at - 1] != '=' && text[at - 1] != ':') || is_one_of(text[at - 2], "=!<>")) return false;
+  const bool member = text[--at] == ':';
+  while (at > 0 && is_blank(text[at - 1])) --at;
+  if (member) {
+    if (at == 0 || !is_quote(text[at - 1])) return false;
+    const std::optional<Span> name = quoted_name_before(text, at - 1);
+    return name && is_auth_pair_name(text.substr(name->begin, name->end - name->begin));
+  }
+  std::size_t name = at;
+  while (name > 0 && at - name < kLongestName && (is_word_character(text[name - 1]) || text[name - 1] == '.')) --name;
+  return name < at && (name == 0 || !is_word_character(text[name - 1])) && is_auth_pair_name(text.substr(name, at - name));
+}
+
+// Whether the "(" at `open` calls a constructor of an HTTP client's
+// credential pair (`kAuthConstructors`), alone or after a dot.
+bool calls_auth_constructor(std::string_view text, std::size_t open) {
+  std::size_t name = open;
+  while (name > 0 && open - name < kLongestName && is_word_character(text[name - 1])) --name;
+  const std::string_view called = text.substr(name, open - name);
+  return std::ranges::find(kAuthConstructors, called) != std::end(kAuthConstructors);
+}
+
+// An HTTP client's credential pair in code: a parenthesised pair given with
+// "=" to auth, http_auth, basic_auth or proxy_auth (requests.get(url,
+// auth=("jane", "S")), session.auth = ("svc", "S")) hides every literal of
+// the pair when its password is a literal (the user of an API-key pair is
+// the key); a pair of variables or one whose password is read from the
+// environment shows. The literals given to a pair's constructor
+// (HTTPBasicAuth("jane", "S"), httpx.BasicAuth(...)) are hidden, as
+// arguments or keywords' values. An empty literal holds nothing and stays.
+void add_auth_pair_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
+  for (std::size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+    if (open < covered) continue;
+    const bool constructor = calls_auth_constructor(text, open);
+    if (!constructor && !given_to_auth_pair(text, open)) continue;
+    const std::optional<std::vector<Span>> arguments = call_arguments(text, open);
+    if (!arguments || arguments->empty()) continue;
+    if (!constructor && (arguments->size() != 2 || !literal_argument(text, arguments->back().begin, arguments->back().end))) {
+      continue;
+    }
+    for (const Span& argument : *arguments) {
+      const std::optional<Span> literal = literal_argument(text, argument.begin, argument.end);
+      if (literal && literal->end > literal->begin) spans.push_back(*literal);
+    }
+    covered = arguments->back().end;
+  }
+}
+
+// php-fpm pool lines env[NAME] = VALUE, the name unquoted, at a line's
+// start, read as NAME=VALUE: a credential's value to the end of the line or
+// its closing quote is hidden, unless it is the variable of its name
+// ($DB_PASSWORD, which php-fpm fills in) or a reference.
+void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t start = run_end(within, line, is_blank);
+    line = run_end(text, line_end, is_line_end);
+    if (!within.substr(start).starts_with(kPoolEnvironment)) continue;
+    const std::size_t name = start + kPoolEnvironment.size();
+    const std::size_t close = run_end(within, name, [](char c) { return c != ']' && c != '[' && !is_space(c) && !is_quote(c); });
+    if (close == name || close >= line_end || text[close] != ']') continue;
+    const std::size_t equals = run_end(within, close + 1, is_blank);
+    if (equals >= line_end || text[equals] != '=') continue;
+    const std::size_t value_start = run_end(within, equals + 1, is_blank);
+    std::size_t value_end = line_end;
+    while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
+    const Span value = value_start < line_end && is_quote(text[value_start]) ? quoted_value(within, value_start)
+                                                                             : Span{value_start, value_end};
+    const std::string_view named = text.substr(name, close - name);
+    if (value.end <= value.begin || !looks_like_credential(named) ||
+        names_own_variable(named, text.substr(value.begin, value.end - value.begin), false) ||
+        is_reference_value(text, value.begin, value.end, spans)) {
+      continue;
+    }
+    spans.push_back(value);
+  }
+}
+
+// What a YAML line's key is given by the line it stands under: an
+// encryption's primary key or salt under a mapping named for encryption
+// (active_record_encryption: / primary_key: S, key_derivation_salt: S), and
+// what a reference named like a credential holds beside where its secret is
+// kept (passwordRef: / current: S). Lines are read once, each mapping's key
+// kept while the lines under it are more indented.
+void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
+  struct Parent {
+    std::size_t indent;
+    std::string_view name;
+  };
+  std::vector<Parent> parents;
+  const auto is_key_character = [](char c) { return is_token_character(c) || c == '.'; };
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t line_start = line;
+    line = run_end(text, line_end, is_line_end);
+    std::size_t key = run_end(within, line_start, is_blank);
+    if (key >= line_end || text[key] == '#') continue;
+    if (text[key] == '-' && key + 1 < line_end && is_blank(text[key + 1])) key = run_end(within, key + 1, is_blank);
+    const std::size_t indent = key - line_start;
+    while (!parents.empty() && parents.back().indent >= indent) parents.pop_back();
+    std::string_view name;
+    std::size_t colon = key;
+    if (key < line_end && is_quote(text[key])) {
+      const std::size_t close = closing_quote(within, key);
+      if (close == std::string_view::npos) continue;
+      name = text.substr(key + 1, close - key - 1);
+      colon = close + 1;
+    } else {
+      colon = run_end(within, key, is_key_character);
+      name = text.substr(key, colon - key);
+    }
+    if (name.empty() || colon >= line_end || text[colon] != ':' || (colon + 1 < line_end && !is_blank(text[colon + 1]))) {
+      continue;
+    }
+    const std::size_t value_start = run_end(within, colon + 1, is_blank);
+    if (value_start >= line_end || text[value_start] == '#') {
+      parents.push_back({indent, name});
+      continue;
+    }
+    if (parents.empty()) continue;
+    const std::string_view parent = parents.back().name;
+    const bool key_material = names_encryption(parent) && names_key_material(name);
+    const bool held_by_reference =
+        names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
+    if (!key_material && !held_by_reference) continue;
+    std::size_t value_end = line_end;
+    while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
+    // As a header line's, the value runs to the end of the line, quotes and all.
+    if (!holds_no_secret(text, value_start, value_end, spans)) spans.push_back({value_start, value_end});
+  }
+}
+
+// The name an expression at `at` is assigned or given to: the name before an
+// "=" that assigns (or ":="), a ":" or PHP's "=>", quoted or not; or the
+// quoted first argument of the call whose second argument it is
+// (define('DB_PASSWORD', getenv(...))). Empty when none; read back at most
+// kLongestName characters.
+std::string_view receiving_name(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end == 0) return {};
+  const char mark = text[end - 1];
+  std::size_t before = end - 1;
+  if (mark == '=') {
+    if (before > 0 && is_one_of(text[before - 1], "=!<>")) return {};
+    if (before > 0 && text[before - 1] == ':') --before;
+  } else if (mark == '>' && before > 0 && text[before - 1] == '=') {
+    --before;
+  } else if (mark != ':' && mark != ',') {
+    return {};
+  }
+  while (before > 0 && is_blank(text[before - 1])) --before;
+  if (before == 0) return {};
+  if (is_quote(text[before - 1])) {
+    const std::optional<Span> name = quoted_name_before(text, before - 1);
+    if (!name) return {};
+    if (mark == ',') {
+      std::size_t call = name->begin - 1;
+      while (call > 0 && is_blank(text[call - 1])) --call;
+      if (call == 0 || text[call - 1] != '(') return {};
+    }
+    return text.substr(name->begin, name->end - name->begin);
+  }
+  if (mark == ',') return {};
+  std::size_t name = before;
+  while (name > 0 && before - name < kLongestName && (is_word_character(text[name - 1]) || is_one_of(text[name - 1], ".$-"))) {
+    --name;
+  }
+  return text.substr(name, before - name);
+}
+
+// Reads of the environment wherever they stand, with the literals a program
+// gives in their place (`environment_read`: process.env.JWT_SECRET || "S",
+// os.getenv("NAME", default="S")): those are hidden where the name read, or
+// the name the read is assigned or given to (`receiving_name`), looks like a
+// credential, and the read itself stays shown; fallbacks of other names
+// (os.getenv("AWS_REGION") or "us-east-1") stay. A read starts a word, and
+// one read, its fallbacks included, is passed over whole.
+void add_fallback_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && (is_word_character(text[at - 1]) || is_one_of(text[at - 1], ".:$"))) continue;
+    const std::optional<EnvironmentRead> read = environment_read(text, at);
+    if (!read) continue;
+    if (!read->literals.empty() &&
+        (looks_like_credential(read->name) || looks_like_credential(receiving_name(text, at)))) {
+      for (const auto& [begin, end] : read->literals) {
+        if (end > begin) spans.push_back({begin, end});
+      }
+    }
+    at = std::max(at, read->end - 1);
   }
 }
 
@@ -1211,9 +1586,15 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   if (whole_assignment) {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    if (equals != std::string_view::npos && name.find_first_of(kWhitespace) == std::string_view::npos &&
+    // A requirement line compares a version (PyJWT==2.8.0, PyJWT>=2.8,
+    // PyJWT~=2.8) and assigns nothing.
+    const bool compares = equals != std::string_view::npos &&
+                          ((equals + 1 < text.size() && text[equals + 1] == '=') ||
+                           (!name.empty() && is_one_of(name.back(), kComparisonEnds)));
+    if (equals != std::string_view::npos && !compares && name.find_first_of(kWhitespace) == std::string_view::npos &&
         name.find('(') == std::string_view::npos && looks_like_credential(name) &&
-        !is_reference(text, equals + 1, text.size()) && !names_own_variable(name, text.substr(equals + 1), false)) {
+        !is_reference_value(text, equals + 1, text.size(), spans) &&
+        !names_own_variable(name, text.substr(equals + 1), false)) {
       spans.push_back({equals + 1, text.size()});
     }
   }
@@ -1229,6 +1610,10 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_xml_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);
+  add_auth_pair_spans(text, spans);
+  add_pool_environment_spans(text, spans);
+  add_yaml_parent_spans(text, spans);
+  add_fallback_spans(text, spans);
   if (spans.empty()) return std::nullopt;
   return with_spans_hidden(text, std::move(spans));
 }

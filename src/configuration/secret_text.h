@@ -72,6 +72,20 @@ namespace quorlin::configuration {
 //   host:port:database:user:password; Oracle's user/password@//host:port/
 //   service and user/password@host:port/service, and after an Oracle JDBC
 //   URL's prefix (jdbc:oracle:thin:app/PASSWORD@...) with any connect;
+// - an HTTP client's credential pair in code: every literal of a
+//   parenthesised pair given with "=" to auth, http_auth, basic_auth or
+//   proxy_auth (`kAuthPairNames`) whose password is a literal
+//   (requests.get(url, auth=("jane", "S"))), and every literal given to a
+//   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"));
+// - php-fpm pool lines env[NAME] = VALUE, read as NAME=VALUE;
+// - under a YAML mapping named for encryption, its primary key and salt
+//   (active_record_encryption: / primary_key: S), and under a reference
+//   named like a credential, what it holds beside where its secret is kept
+//   (passwordRef: / current: S);
+// - the literals a program gives in place of a read of the environment
+//   (`environment_read`: process.env.JWT_SECRET || "S", os.getenv("NAME",
+//   default="S")) where the name read, or the name the read is assigned or
+//   given to, looks like a credential; the read stays shown;
 // - SQL that sets a password (`kSqlPasswordStatements`): the literal after
 //   PASSWORD (ALTER USER app WITH PASSWORD 'S'), the literal or Oracle's
 //   unquoted password after IDENTIFIED BY (CREATE USER 'app'@'%' IDENTIFIED
@@ -90,12 +104,17 @@ namespace quorlin::configuration {
 // after a credential flag a variable the shell expands ($OPENAI_API_KEY);
 // nor is a word that continues a sentence after a flag or a directive
 // ("Set requirepass in redis.conf") a value.
+// A line of a TOML manifest's table of packages (`kPackageTables`) that gives
+// a package a version range or an inline table names no credential
+// (jsonwebtoken = "9"), and a requirement line compares (PyJWT==2.8.0,
+// PyJWT~=2.8).
 // With `whole_assignment` (an element of an array, as environments are
 // listed), a text NAME=VALUE whose NAME holds no whitespace and no "(" (a
 // call's keyword argument) and looks like a credential hides everything
-// after its first "=", unless that is a reference (`is_reference`:
-// DB_PASSWORD=${DB_PASSWORD}) or the variable of its name
-// (DB_PASSWORD=$DB_PASSWORD).
+// after its first "=" that does not compare (==, >=, <=, !=, ~=), unless that
+// is a reference (`is_reference`: DB_PASSWORD=${DB_PASSWORD}; or a read
+// given fallbacks, whose literals alone are hidden) or the variable of its
+// name (DB_PASSWORD=$DB_PASSWORD).
 std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whole_assignment);
 
 // Whether `text` is a flag naming a credential, whose value follows it as the
