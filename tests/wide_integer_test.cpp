@@ -1111,3 +1111,72 @@ TEST(WideIntegers, BudgetsCompareKnownBoundsBeyond64BitsAsWritten) {
         << members;
   }
 }
+
+// A project's claims test each output's tolerance on every error the output
+// states, exactly: a bound written bare beyond 64 bits is the integer
+// written (2^64 + 1 exceeds a tolerance of 2^64, the double nearest it, and
+// lies within the next double up), and a tolerance, an observed result or
+// an end of the enclosure it is compared with, read as numbers only, refuses
+// an integer no double holds (2^64 + 2049, whose nearest double 2^64 + 4096
+// lies above it). Integers within 64 bits and integers a double holds answer
+// as before.
+TEST(WideIntegers, ProjectClaimsTestTolerancesOnBoundsBeyond64BitsAsWritten) {
+  struct Row {
+    std::string members;  // spliced into the verified output "u"
+    std::string tolerance;
+    std::string observed;  // the observed result of "u", when given
+    std::string expected;  // the claim's tolerance status, or the refusal
+  };
+  const std::string proven = R"("TOTAL_TOLERANCE_PROVEN")";
+  const std::string not_proven = R"("TOTAL_TOLERANCE_NOT_PROVEN")";
+  const std::string two_to_64 = "18446744073709551616";
+  const std::string next_double = "18446744073709555712";  // 2^64 + 4096
+  const std::string wide = "18446744073709551617";
+  const std::string total = R"("total_bound":{"exact_value":1},)";
+  const std::string enclosure = R"("true_value_enclosure":{"lower":0,"upper":)";
+  const Row rows[] = {
+      {R"("total_bound":{"exact_value":)" + next_double + "}", "18446744073709553665", "",
+       integer_not_kept("/error_specifications/u/absolute_tolerance")},
+      {R"("total_bound":{"exact_value":)" + next_double + "}", wide, "",
+       integer_not_kept("/error_specifications/u/absolute_tolerance")},
+      {R"("total_bound":{"exact_value":)" + next_double + "}", next_double, "", proven},
+      {R"("total_bound":{"exact_value":)" + wide + "}", two_to_64, "", not_proven},
+      {R"("total_bound":{"exact_value":)" + wide + "}", next_double, "", proven},
+      {R"("total_bound":{"exact_value":{"op":"Constant","value":)" + wide + "}}", two_to_64, "", not_proven},
+      {R"("total_bound":{"symmetric_bound":{"value":)" + wide + "}}", two_to_64, "", not_proven},
+      {R"("error_bound":)" + wide + R"(,"total_bound":{"exact_value":1})", two_to_64, "", not_proven},
+      {total + R"("known_bound":)" + wide, two_to_64, "", not_proven},
+      {total + R"("known_bound":{"upper_bound":)" + wide + "}", two_to_64, "", not_proven},
+      {total + R"("error_components":[{"component_id":"c","source":"CAST_ERROR",)"
+               R"("bound":{"status":"KERNEL_VERIFIED_BOUND","exact_value":)" +
+           wide + "}}]",
+       two_to_64, "", not_proven},
+      {total + R"("error_interval":{"interval":{"lower":-)" + wide + R"(,"upper":1}})", two_to_64, "", not_proven},
+      {total + enclosure + wide + "}", "2", "", integer_not_kept("/project/outputs/0/true_value_enclosure/upper")},
+      {total + enclosure + two_to_64 + "}", "2", wide, integer_not_kept("/observed_results/u")},
+      // Within 64 bits, and integers a double holds.
+      {total + enclosure + two_to_64 + "}", "2", "18446744073709551615", proven},
+      {R"("total_bound":{"exact_value":)" + two_to_64 + "}", two_to_64, "", proven},
+      {R"("total_bound":{"exact_value":18446744073709551615})", "18446744073709551615", "", proven},
+      {R"("total_bound":{"exact_value":9007199254740993})", "9007199254740992", "", not_proven},
+      {R"("total_bound":{"exact_value":9007199254740993})", "9007199254740993", "", proven},
+  };
+  for (const Row& row : rows) {
+    const std::string output =
+        R"({"name":"u","output_id":"o1","lean_status":"LEAN_KERNEL_VERIFIED","status":"FULLY_VERIFIED",)"
+        R"("theory":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":2}]},)"
+        R"("formula":{"op":"Add","args":[{"op":"Constant","value":2},{"op":"FreeVariable","name":"n"}]},)"
+        R"("range_status":"TOTAL_TRUE_VALUE_ENCLOSURE_VERIFIED",)" +
+        row.members + "}";
+    const std::string members = R"("project":{"outputs":[)" + output +
+                                R"(]},"error_specifications":{"u":{"absolute_tolerance":)" + row.tolerance + "}}" +
+                                (row.observed.empty() ? "" : R"(,"observed_results":{"u":)" + row.observed + "}");
+    const quorlin::testing::KernelOutcome outcome = quorlin::testing::run_kernel(
+        quorlin::testing::kernel_request("F", "ASSEMBLE_PROJECT_VERIFICATION", members).c_str());
+    const std::string got =
+        outcome.response.empty() ? outcome.error
+                                 : quorlin::testing::at(*quorlin::json::parse(outcome.response).get("result"),
+                                                        "/end_to_end_claims/0/tolerance_status");
+    EXPECT_EQ(got, row.expected) << members;
+  }
+}

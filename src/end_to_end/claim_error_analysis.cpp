@@ -9,6 +9,7 @@
 #include "error_semantics/bound_expression.h"
 #include "error_semantics/error_bound.h"
 #include "error_semantics/error_component.h"
+#include "ir/literal.h"
 #include "json/number_order.h"
 #include "json/pointer.h"
 #include "operation/kernel_operation.h"
@@ -144,9 +145,13 @@ json::Number StatedError::magnitude() const {
 std::optional<StatedError> stated_error(const json::Value& member) {
   const json::Value* stated = error_semantics::stated_expression(member);
   if (!stated) return std::nullopt;
-  // A number, or a "Constant" node's number, keeps its exact value.
+  // A number, or a "Constant" node's number, keeps its exact value; a
+  // Constant standing for an integer beyond 64 bits that its number is not
+  // is read as the range about that number which holds the integer.
   const json::Number* number = stated->if_number();
-  if (!number && error_semantics::constant_value(*stated)) number = &stated->get("value")->as_number();
+  if (!number && error_semantics::constant_value(*stated) && !ir::integer_text_beyond_value(stated->as_object())) {
+    number = &stated->get("value")->as_number();
+  }
   if (number) return StatedError{*number, *number};
   const error_semantics::ExactReading reading = error_semantics::read_exact_value(*stated);
   if (!reading.range || !std::isfinite(reading.range->lower) || !std::isfinite(reading.range->upper)) {

@@ -102,18 +102,40 @@ json::Value assemble_project_verification(const json::Value& request) {
 
 namespace {
 
-// The formula of every output and the theory it implements.
+// The formula of every output and the theory it implements, and every
+// member in which an output states an error, which its tolerance is tested
+// on: its error, total and known bounds, the bound of each error component
+// and the ends of its error interval. An integer beyond 64 bits written bare
+// there is the integer written, never the smaller double nearest it, which
+// the tolerance might hold.
 constexpr std::string_view kFormulas[] = {
     "/project/outputs/*/formula",
     "/project/outputs/*/theory",
     "/project/outputs/*/residual/theory_expression",
+    "/project/outputs/*/error_bound",
+    "/project/outputs/*/total_bound",
+    "/project/outputs/*/known_bound",
+    "/project/outputs/*/error_components/*/bound",
+    "/project/outputs/*/error_interval/interval/lower",
+    "/project/outputs/*/error_interval/interval/upper",
+};
+
+// Read as numbers only and compared exactly: each output's tolerance, the
+// observed results and the ends of the true-value enclosures they are
+// compared with. An integer no double holds beyond 64 bits is refused there
+// rather than read as the double nearest it, which may lie on the wrong side.
+constexpr std::string_view kNumbers[] = {
+    "/error_specifications/*/absolute_tolerance",
+    "/observed_results/*",
+    "/project/outputs/*/true_value_enclosure/lower",
+    "/project/outputs/*/true_value_enclosure/upper",
 };
 
 }  // namespace
 
 std::vector<operation::KernelOperation> end_to_end_kernel_operations() {
   return {{'F', "ASSEMBLE_PROJECT_VERIFICATION", &assemble_project_verification, "project verification", {},
-           kFormulas}};
+           kFormulas, kNumbers}};
 }
 
 }  // namespace quorlin::end_to_end
