@@ -1429,7 +1429,7 @@ const std::unordered_map<std::string_view, Form>& forms() {
 
 // Built while the library is loaded, as every process-wide table is (see
 // json::RecordCodec): a child of a fork never finds it half built.
-[[maybe_unused]] const bool kFormsBuiltAtLoad = (forms(), true);
+[[maybe_unused]] const bool kTableBuiltAtLoad = (forms(), true);
 
 const Form* form_of(std::string_view op) {
   const auto& table = forms();
