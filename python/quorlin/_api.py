@@ -298,11 +298,13 @@ class Context:
     def _leave(self) -> None:
         """Ends a call begun by ``_acquire``: the outermost call of a context
         closed meanwhile frees its handle, then the guard is released."""
-        self._calls -= 1
-        if self._calls == 0 and self._closing is not None:
-            handle, self._closing = self._closing, None
-            self._lib.qz_context_free(handle)
-        self._guard.release()
+        try:
+            self._calls -= 1
+            if self._calls == 0 and self._closing is not None:
+                handle, self._closing = self._closing, None
+                self._lib.qz_context_free(handle)
+        finally:
+            self._guard.release()
 
     @contextmanager
     def _use(self) -> Iterator[int]:
