@@ -29,7 +29,8 @@
  * its copy cannot be allocated.
  *
  * SHA-256 comes from OpenSSL's libcrypto, which reads its configuration file
- * (OPENSSL_CONF, else the system's) at its first use in the process. A
+ * (OPENSSL_CONF, else the system's) at its first use in the process: when
+ * this library is loaded, unless the host used libcrypto before. A
  * configuration whose providers offer no SHA-256 is no internal failure: every
  * call that needs a digest fails, qz_kernel_execute_json and
  * qz_result_to_audit_bundle_json storing "unsupported native component:
@@ -43,14 +44,28 @@
  * valid after later calls on it and after qz_context_free, and are released
  * by their own free functions as usual.
  *
- * Threads. The library starts no threads and takes no locks. A context
- * belongs to one thread at a time: a failing call writes its last-error text,
- * and every call on a context takes its working memory from it, so two
- * threads sharing one context corrupt it. Formula, result, function and
- * semantic-object handles are never changed after creation (no export writes
- * to them, and they cache nothing), so one such handle may be read by several
- * threads at once, each with its own context; only freeing it must wait until
- * no other thread uses it.
+ * Threads. The library starts no threads and takes no locks. Between calls
+ * it keeps only tables that never change, built when the library is loaded
+ * (never on first use), and each context's last-error text and reusable
+ * memory. A context belongs to one thread at a time: a failing call writes
+ * its last-error text, and every call on a context takes its working memory
+ * from it, so two threads in calls on one context at once corrupt it. A
+ * context may be handed to another thread as any object without a lock of
+ * its own may: through a point where the two threads synchronize (a mutex, a
+ * join, a queue). Formula, result, function and semantic-object handles are
+ * never changed after creation (no export writes to them, and they cache
+ * nothing), so one such handle may be read by several threads at once, each
+ * with its own context. Any handle and any returned string may be freed on
+ * another thread than the one that made it, once every use of it has
+ * returned and the freeing thread has synchronized with the threads that
+ * used it.
+ *
+ * Fork. A process may fork whatever its other threads are doing in the
+ * library, and the child may call it at once: no call builds a table, so
+ * none is left half built. The child holds copies of the parent's handles
+ * and strings and may use them all, except a context another thread was
+ * inside a call on, and a handle or string another thread was freeing, at the
+ * moment of the fork: in the child that call never returns.
  */
 #ifndef QUORLIN_H
 #define QUORLIN_H

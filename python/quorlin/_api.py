@@ -177,6 +177,7 @@ def _check_tex(result: Optional[int], lib: ctypes.CDLL, context: Optional[int], 
 
 
 _T = TypeVar("_T", bound="_Owned")
+_R = TypeVar("_R")
 
 
 class _Owned:
@@ -187,15 +188,28 @@ class _Owned:
     from a handle the library has just returned, never from a number a
     caller passes. They never change, so a copy or deep copy is the object
     itself; a pickle would carry an address that means nothing elsewhere,
-    so pickling is refused with what to keep instead."""
+    so pickling is refused with what to keep instead.
+
+    Every use of the handle is counted (``_pin`` and ``_unpin``), so a close
+    never frees it under a use: one on another thread, or one on the same
+    thread that code run inside the use closes it from (a mapping's
+    ``items()``, a finalizer, a gc callback, a signal handler). Such a close
+    marks the object closed at once, so that later uses raise, and the last
+    use to end frees the handle."""
 
     _free_name = ""
     #: How a caller makes one, named when a handle is passed to the class.
     _made_by = ""
     #: What to keep in place of a pickle.
     _keep = ""
+    #: The handle; None once closed.
     _handle: Optional[int] = None
+    #: A closed object's handle, freed when the uses under way end.
+    _closing: Optional[int] = None
+    #: How many uses of the handle are under way.
+    _uses = 0
     _free: Callable[[int], None]
+    _lock: threading.Lock
 
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         raise TypeError(f"quorlin.{type(self).__name__} is not made by calling the class: {self._made_by}")
@@ -207,6 +221,7 @@ class _Owned:
         # Kept so that freeing at interpreter exit does not depend on module
         # globals that may already be gone.
         owner._free = getattr(_library.library(), cls._free_name)
+        owner._lock = threading.Lock()
         owner._handle = handle
         return owner
 
@@ -220,26 +235,59 @@ class _Owned:
         raise TypeError(f"a quorlin.{type(self).__name__} cannot be pickled: it is a handle into this process's "
                         f"library; {self._keep}")
 
-    def close(self) -> None:
-        """Frees the handle now; later uses raise ValueError. Taking the
-        handle out of the instance's dict is one step under the interpreter
-        lock, so two threads closing at once free it once."""
-        handle = self.__dict__.pop("_handle", None)
+    def _pin(self) -> int:
+        """Starts a use of the handle and returns it; the caller ends the
+        use with ``_unpin()``. A closed object raises ValueError."""
+        with self._lock:
+            handle = self._handle
+            if handle is None:
+                raise ValueError(f"this {type(self).__name__} is closed")
+            self._uses += 1
+        return handle
+
+    def _unpin(self) -> None:
+        """Ends a use; the last use of a closed object frees its handle."""
+        handle = None
+        with self._lock:
+            self._uses -= 1
+            if self._uses == 0:
+                handle, self._closing = self._closing, None
         if handle is not None:
-            self._free(handle)
+            self._release(handle)
+
+    def _read(self, call: Callable[[int], _R]) -> _R:
+        """``call(handle)`` under a use of the handle."""
+        handle = self._pin()
+        try:
+            return call(handle)
+        finally:
+            self._unpin()
+
+    def _release(self, handle: int) -> None:
+        """Frees the handle: once, when it is closed and no use is under way."""
+        self._free(handle)
+
+    def close(self) -> None:
+        """Frees the handle; later uses raise ValueError. A close while the
+        handle is in use (a read on another thread, or the call that code
+        running on this thread closes it from) marks the object closed now
+        and leaves the free to the last use, when it ends. Closing twice, or
+        from two threads at once, frees it once."""
+        with self._lock:
+            handle, self._handle = self._handle, None
+            if handle is not None and self._uses:
+                self._closing, handle = handle, None
+        if handle is not None:
+            self._release(handle)
 
     def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:
-            pass
-
-    @property
-    def _live(self) -> int:
-        handle = self._handle
-        if handle is None:
-            raise ValueError(f"this {type(self).__name__} is closed")
-        return handle
+        # An object whose making failed (the class called directly) has no
+        # lock and nothing to free.
+        if "_lock" in self.__dict__:
+            try:
+                self.close()
+            except Exception:
+                pass
 
 
 class Context:
@@ -265,6 +313,13 @@ class Context:
         self._handle: Optional[int] = handle
         # Held through each call; its owner is the thread inside a call.
         self._guard = threading.RLock()
+        # How many calls the thread holding the guard is inside: code run
+        # inside a call (a mapping's items(), a finalizer, a gc callback, a
+        # signal handler) may make calls of its own, or close the context.
+        self._calls = 0
+        # The handle of a context closed inside a call, freed when the
+        # outermost call returns.
+        self._closing: Optional[int] = None
         # The thread inside this context's ``with`` block, and how deep.
         self._owner: Optional[int] = None
         self._depth = 0
@@ -283,7 +338,19 @@ class Context:
             if handle is None:
                 raise ContextClosedError("this Context is closed")
             raise ContextBusyError("this Context is entered by another thread; give each thread its own Context")
+        self._calls += 1
         return handle
+
+    def _leave(self) -> None:
+        """Ends a call begun by ``_acquire``: the outermost call of a context
+        closed meanwhile frees its handle, then the guard is released."""
+        try:
+            self._calls -= 1
+            if self._calls == 0 and self._closing is not None:
+                handle, self._closing = self._closing, None
+                self._lib.qz_context_free(handle)
+        finally:
+            self._guard.release()
 
     @contextmanager
     def _use(self) -> Iterator[int]:
@@ -292,7 +359,7 @@ class Context:
         try:
             yield handle
         finally:
-            self._guard.release()
+            self._leave()
 
     def __enter__(self) -> "Context":
         with self._use():
@@ -310,7 +377,13 @@ class Context:
 
     def close(self) -> None:
         """Frees the context and the memory it keeps. What its calls returned
-        stays valid. Closing twice does nothing."""
+        stays valid. Closing twice does nothing.
+
+        Closed from inside a call on this thread (by a mapping's items(), a
+        finalizer, a gc callback or a signal handler), the context refuses
+        later calls at once and is freed when that call returns; the call
+        itself answers. Closed while another thread is inside a call or the
+        ``with`` block, it raises ContextBusyError and stays open."""
         if not self._guard.acquire(blocking=False):
             raise ContextBusyError("this Context is in use by another thread and cannot be closed now")
         try:
@@ -319,11 +392,15 @@ class Context:
                 raise ContextBusyError("this Context is entered by another thread and cannot be closed now")
             handle, self._handle = self._handle, None
             if handle is not None:
-                self._lib.qz_context_free(handle)
+                if self._calls:
+                    self._closing = handle
+                else:
+                    self._lib.qz_context_free(handle)
         finally:
             self._guard.release()
 
     def __del__(self) -> None:
+        # Collected only when no call is under way, so nothing is in use.
         handle, self._handle = getattr(self, "_handle", None), None
         if handle is not None:
             try:
@@ -354,11 +431,16 @@ class Context:
 
     # -- formulas and verification ----------------------------------------
 
-    def _formula(self, handle: int, value: FormulaInput, made: List[int]) -> int:
+    def _formula(self, handle: int, value: FormulaInput, made: List[int], used: List["Formula"]) -> int:
         """The handle of a formula argument, reading TeX or IR into a new
-        formula whose handle is added to ``made`` for the caller to free."""
+        formula whose handle is added to ``made`` for the caller to free. A
+        Formula's handle is in use until the call ends (``_end_call``), so
+        closing it meanwhile (from a mapping's items(), say) cannot free it
+        under the call."""
         if isinstance(value, Formula):
-            return value._live
+            formula = value._pin()
+            used.append(value)
+            return formula
         if isinstance(value, (str, bytes, bytearray, memoryview)):
             formula = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
             made.append(_check_tex(formula, self._lib, handle, value))
@@ -392,14 +474,24 @@ class Context:
             return self.verify_pair(theory, implementation)
         lib = self._lib
         made: List[int] = []
+        used: List[Formula] = []
         handle = self._acquire()
         try:
-            formula = self._formula(handle, theory, made)
+            formula = self._formula(handle, theory, made, used)
             return Result._own(_check(lib.qz_verify(handle, formula), lib, None))
         finally:
+            self._end_call(made, used)
+
+    def _end_call(self, made: List[int], used: List["Formula"]) -> None:
+        """Ends a call on formulas: frees the formulas read for it, ends the
+        uses of the Formula arguments and releases the context."""
+        try:
             for temporary in made:
-                lib.qz_formula_free(temporary)
-            self._guard.release()
+                self._lib.qz_formula_free(temporary)
+            for formula in used:
+                formula._unpin()
+        finally:
+            self._leave()
 
     def _with_names(self, implementation: FormulaInput, rename: Mapping[str, str]) -> Dict[str, Any]:
         """The implementation as IR, or as a document keeping its version,
@@ -455,15 +547,14 @@ class Context:
                 raise ValueError("the implementation nests too deeply to be renamed") from None
         lib = self._lib
         made: List[int] = []
+        used: List[Formula] = []
         handle = self._acquire()
         try:
-            left = self._formula(handle, theory, made)
-            right = self._formula(handle, implementation, made)
+            left = self._formula(handle, theory, made, used)
+            right = self._formula(handle, implementation, made, used)
             return Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
         finally:
-            for temporary in made:
-                lib.qz_formula_free(temporary)
-            self._guard.release()
+            self._end_call(made, used)
 
     def audit_ir(self, ir: JsonInput) -> "Result":
         """Reads IR and returns an unresolved result carrying its TeX: an
@@ -532,7 +623,7 @@ class SemanticObject(_Owned):
 
     def to_json(self) -> str:
         """{"schema_version","ir","semantic_hash"} as compact JSON text."""
-        text = _take_string(_library.library().qz_semantic_object_to_json(self._live))
+        text = _take_string(self._read(_library.library().qz_semantic_object_to_json))
         if text is None:
             raise error_for(None)
         return text
@@ -540,7 +631,7 @@ class SemanticObject(_Owned):
     def to_tex(self) -> str:
         """The TeX rendering of the IR. Not safe to typeset when the IR comes
         from an untrusted source: names are copied unescaped."""
-        text = _take_string(_library.library().qz_semantic_object_to_tex(self._live))
+        text = _take_string(self._read(_library.library().qz_semantic_object_to_tex))
         if text is None:
             raise error_for(None)
         return text
@@ -599,47 +690,51 @@ class Formula(_Owned):
         for this call."""
         return _with_context(ctx, lambda c: c.formula_from_ir(ir))
 
-    def _semantic(self) -> SemanticObject:
-        """The formula as a semantic object: the side of its comparison with
-        itself, computed once."""
-        side = self._side
-        if side is None:
-            lib = _library.library()
-            handle = self._live
-            result = Result._own(_check(lib.qz_verify_pair(None, handle, handle), lib, None))
-            try:
-                side = result.theory
-            finally:
-                result.close()
+    def _semantic(self, read: Callable[[SemanticObject], _R]) -> _R:
+        """``read`` of the formula as a semantic object: the side of its
+        comparison with itself, computed once. The formula's handle is in use
+        throughout, so a close meanwhile leaves the side to the free."""
+        handle = self._pin()
+        try:
+            side = self._side
             if side is None:
-                raise error_for(None)
-            self._side = side
-        return side
+                lib = _library.library()
+                result = Result._own(_check(lib.qz_verify_pair(None, handle, handle), lib, None))
+                try:
+                    side = result.theory
+                finally:
+                    result.close()
+                if side is None:
+                    raise error_for(None)
+                self._side = side
+            return read(side)
+        finally:
+            self._unpin()
 
     def to_json(self) -> str:
         """{"schema_version","ir","semantic_hash"} as compact JSON text."""
-        return self._semantic().to_json()
+        return self._semantic(SemanticObject.to_json)
 
     def to_tex(self) -> str:
         """The library's TeX rendering of the formula (raw: not safe to
         typeset when the IR comes from an untrusted source)."""
-        return self._semantic().to_tex()
+        return self._semantic(SemanticObject.to_tex)
 
     @property
     def ir(self) -> Any:
         """The formula's expression IR."""
-        return self._semantic().ir
+        return self._semantic(lambda side: side.ir)
 
     @property
     def semantic_hash(self) -> str:
         """The SHA-256 of the canonical form, in hexadecimal."""
-        return self._semantic().semantic_hash
+        return self._semantic(lambda side: side.semantic_hash)
 
-    def close(self) -> None:
+    def _release(self, handle: int) -> None:
+        super()._release(handle)
         side = self.__dict__.pop("_side", None)
         if side is not None:
             side.close()
-        super().close()
 
     def _repr_latex_(self) -> str:
         return f"${self.to_tex()}$"
@@ -659,7 +754,7 @@ class Result(_Owned):
     _keep = "keep result.to_json(), the whole result as JSON text"
 
     def _text(self, name: str) -> str:
-        text = _take_string(getattr(_library.library(), name)(self._live))
+        text = _take_string(self._read(getattr(_library.library(), name)))
         if text is None:
             raise error_for(None)
         return text
@@ -673,7 +768,7 @@ class Result(_Owned):
     @property
     def status(self) -> Status:
         """EXACT_EQUALITY, DIVERGED or UNRESOLVED."""
-        return Status(_library.library().qz_result_status(self._live))
+        return Status(self._read(_library.library().qz_result_status))
 
     def to_json(self) -> str:
         """The whole result as the library writes it: compact JSON, members
@@ -738,7 +833,7 @@ class Result(_Owned):
         return self._json_part("qz_result_range_json")
 
     def _side(self, name: str) -> Optional[SemanticObject]:
-        handle = getattr(_library.library(), name)(self._live)
+        handle = self._read(getattr(_library.library(), name))
         return None if handle is None else SemanticObject._own(handle)
 
     @property
@@ -752,7 +847,7 @@ class Result(_Owned):
         return self._side("qz_result_implementation")
 
     def _function(self, name: str) -> Optional["Function"]:
-        handle = getattr(_library.library(), name)(self._live)
+        handle = self._read(getattr(_library.library(), name))
         return None if handle is None else Function._own(handle)
 
     def theory_function(self) -> Optional["Function"]:
@@ -784,11 +879,12 @@ class Result(_Owned):
         Each section is a JSON value or JSON text; None gives the empty
         object. The bundle ends with its payload_hash.
         """
-        handle = self._live
-        sections = [_optional_json(source_context, "source_context"), _optional_json(environment, "environment"),
-                    _optional_json(artifact_lineage, "artifact_lineage")]
-        return _with_context(ctx, lambda c: c._text_call(
-            lambda h: c._lib.qz_result_to_audit_bundle_json(h, handle, *sections)))
+        def seal(handle: int) -> str:
+            sections = [_optional_json(source_context, "source_context"), _optional_json(environment, "environment"),
+                        _optional_json(artifact_lineage, "artifact_lineage")]
+            return _with_context(ctx, lambda c: c._text_call(
+                lambda h: c._lib.qz_result_to_audit_bundle_json(h, handle, *sections)))
+        return self._read(seal)
 
     def audit_bundle(self, source_context: Any = None, environment: Any = None,
                      artifact_lineage: Any = None, ctx: Optional[Context] = None) -> Dict[str, Any]:
@@ -869,10 +965,11 @@ class Function(_Owned):
         """The value, as the library's JSON text, with ``bindings`` (name to
         value) added to the parameters. A failed evaluation raises
         UnresolvedError."""
-        handle = self._live
-        data = _json_argument(bindings, "bindings")
-        return _with_context(ctx, lambda c: c._text_call(
-            lambda h: c._lib.qz_function_evaluate_json(h, handle, data)))
+        def evaluate(handle: int) -> str:
+            data = _json_argument(bindings, "bindings")
+            return _with_context(ctx, lambda c: c._text_call(
+                lambda h: c._lib.qz_function_evaluate_json(h, handle, data)))
+        return self._read(evaluate)
 
     def evaluate(self, bindings: Optional[JsonInput] = None, ctx: Optional[Context] = None, **values: Any) -> Any:
         """The value with ``bindings`` (a dict or JSON text) and keyword
@@ -886,14 +983,15 @@ class Function(_Owned):
     def substitute(self, bindings: JsonInput, ctx: Optional[Context] = None) -> "Function":
         """A new function with the bound names replaced in the expression and
         added to the parameters; this one is unchanged."""
-        handle = self._live
-        data = _json_argument(bindings, "bindings")
-        return _with_context(ctx, lambda c: c._function_call(
-            lambda h: c._lib.qz_function_substitute_json(h, handle, data)))
+        def substitute(handle: int) -> "Function":
+            data = _json_argument(bindings, "bindings")
+            return _with_context(ctx, lambda c: c._function_call(
+                lambda h: c._lib.qz_function_substitute_json(h, handle, data)))
+        return self._read(substitute)
 
     def inspect_json(self) -> str:
         """The summary as the library's JSON text."""
-        text = _take_string(_library.library().qz_function_inspect_json(self._live))
+        text = _take_string(self._read(_library.library().qz_function_inspect_json))
         if text is None:
             raise QuorlinError("the function's expression cannot be hashed")
         return text
@@ -906,7 +1004,7 @@ class Function(_Owned):
 
     def to_json(self) -> str:
         """The function's record as compact JSON text."""
-        text = _take_string(_library.library().qz_function_to_json(self._live))
+        text = _take_string(self._read(_library.library().qz_function_to_json))
         if not text:
             raise error_for(None)
         return text
@@ -919,7 +1017,7 @@ class Function(_Owned):
     def to_tex(self) -> str:
         """The TeX rendering of the expression (raw: not safe to typeset
         when the IR comes from an untrusted source)."""
-        text = _take_string(_library.library().qz_function_to_tex(self._live))
+        text = _take_string(self._read(_library.library().qz_function_to_tex))
         if text is None:
             raise error_for(None)
         return text

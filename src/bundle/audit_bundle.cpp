@@ -235,13 +235,14 @@ json::Value per_output(const json::Array& outputs, const OutputSource& source) {
   return entries;
 }
 
+const json::Array kNoOutputs;
+
 }  // namespace
 
 json::Value project_audit_bundle(const json::Value& request) {
   const json::Value* project = member_of(&request, project_field::project);
   if (!project) throw QuorlinError::invalid_semantic_document(std::string(kProjectRequired));
 
-  static const json::Array kNoOutputs;
   const json::Value* outputs_member = member_of(project, project_field::outputs);
   const json::Array& outputs =
       outputs_member && outputs_member->is_array() ? outputs_member->as_array() : kNoOutputs;

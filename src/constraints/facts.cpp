@@ -44,6 +44,10 @@ const std::array<std::vector<AlgebraicStructure>, 10>& carried_structures() {
   return table;
 }
 
+// Built while the library is loaded, as every process-wide table is (see
+// json::RecordCodec): a child of a fork never finds it half built.
+[[maybe_unused]] const bool kTableBuiltAtLoad = (carried_structures(), true);
+
 }  // namespace
 
 std::string_view truth_status_name(TruthStatus status) {

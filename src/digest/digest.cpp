@@ -32,32 +32,53 @@ bool out_of_memory_queued() {
 }
 
 // libcrypto reads its configuration file (OPENSSL_CONF, else its default one)
-// at its first use in the process, and takes its algorithms from the
+// at its first use in the process (this library's load, unless the host used
+// libcrypto before), and takes its algorithms from the
 // providers that file loads: one that loads none offering SHA-256 (the null
 // provider alone, or FIPS algorithms asked for where no FIPS provider is
 // installed) leaves nothing to fetch.
 // That is the host's setting, not a fault of the call, and is refused with
 // its own text; memory running out stays an internal failure.
-const EVP_MD* fetch_sha256() {
-  const EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+EVP_MD* fetch_sha256() {
+  EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   if (algorithm) return algorithm;
   if (out_of_memory_queued()) digest_failed();
   throw QuorlinError::unsupported_native_component(kSha256Unavailable);
 }
 
-// libcrypto's SHA-256 implementation, looked up once per process. EVP_sha256()
-// only names the algorithm: every digest made with it searches the provider's
-// method store again under a lock, which costs more than hashing a short text.
-// The fetched object is immutable, so holding it changes nothing any caller can
-// observe: every digest is the same bytes either way, and the pointer is
-// written once, thread-safely, before anyone reads it. A failed fetch throws
-// and leaves the pointer unset, so the next digest tries again. It is never
-// freed: a host may shut libcrypto down before static destructors run, and
-// freeing it then would touch released memory.
-const EVP_MD* sha256_algorithm() {
-  static const EVP_MD* const algorithm = fetch_sha256();
+// libcrypto's SHA-256 implementation, fetched while the library is loaded.
+// EVP_sha256() only names the algorithm: every digest made with it searches
+// the provider's method store again under a lock, which costs more than
+// hashing a short text. Fetched at load rather than at the first digest, so
+// that a process forking while one of its threads makes its first digest
+// leaves the child no fetch half done under a lock that thread held. The
+// fetched object is immutable, so holding it changes nothing any caller can
+// observe: every digest is the same bytes either way. It is never freed: a
+// host may shut libcrypto down before static destructors run, and freeing it
+// then would touch released memory. None when the fetch failed (a
+// configuration without SHA-256, memory running out): each digest then
+// fetches its own, and fails as that fetch does.
+const EVP_MD* const kSha256 = [] {
+  EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (!algorithm) ERR_clear_error();
   return algorithm;
-}
+}();
+
+// The algorithm one digest uses: the one fetched at load or, without it, one
+// fetched for this digest and released with the holder. A digest state keeps
+// its own reference to the algorithm it was started with.
+class Sha256Algorithm {
+ public:
+  Sha256Algorithm() : fetched_(kSha256 ? nullptr : fetch_sha256()) {}
+  ~Sha256Algorithm() { EVP_MD_free(fetched_); }
+  Sha256Algorithm(const Sha256Algorithm&) = delete;
+  Sha256Algorithm& operator=(const Sha256Algorithm&) = delete;
+
+  const EVP_MD* get() const { return kSha256 ? kSha256 : fetched_; }
+
+ private:
+  EVP_MD* fetched_;
+};
 
 // Written in place at its final size: appending digit by digit costs a
 // capacity check for each.
@@ -76,7 +97,8 @@ std::string to_hex(const unsigned char* digest, unsigned int length) {
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256_algorithm(), nullptr) != 1) {
+  const Sha256Algorithm algorithm;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, algorithm.get(), nullptr) != 1) {
     digest_failed();
   }
   return to_hex(digest, length);
@@ -86,9 +108,10 @@ namespace {
 
 // A fresh SHA-256 state that has digested `bytes`; the caller frees it.
 EVP_MD_CTX* new_sha256_state(std::string_view bytes) {
+  const Sha256Algorithm algorithm;
   EVP_MD_CTX* state = EVP_MD_CTX_new();
   if (!state) digest_failed();
-  if (EVP_DigestInit_ex(state, sha256_algorithm(), nullptr) != 1 ||
+  if (EVP_DigestInit_ex(state, algorithm.get(), nullptr) != 1 ||
       EVP_DigestUpdate(state, bytes.data(), bytes.size()) != 1) {
     EVP_MD_CTX_free(state);
     digest_failed();

@@ -48,10 +48,11 @@ bool source_is(const json::Value& component, std::optional<ErrorSource> wanted) 
   return wanted ? *source == *wanted : error_semantics::is_known(*source);
 }
 
+const json::Array kNoComponents;
+
 const json::Array& components_of(const json::Value& output) {
-  static const json::Array kNone;
   const json::Value* components = output.get("error_components");
-  return components && components->is_array() ? components->as_array() : kNone;
+  return components && components->is_array() ? components->as_array() : kNoComponents;
 }
 
 bool non_empty_array(const json::Value* value) { return value && value->is_array() && !value->as_array().empty(); }

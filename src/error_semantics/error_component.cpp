@@ -10,11 +10,14 @@ json::Value to_json(const ErrorComponent& component) { return json::Codec<ErrorC
 
 json::Value bound_expression(const ErrorComponent& component) { return bound_expression_ref(component); }
 
+namespace {
+const json::Value kNoExpression;
+}  // namespace
+
 const json::Value& bound_expression_ref(const ErrorComponent& component) {
-  static const json::Value kNone;
   if (component.bound.symbolic_expression) return *component.bound.symbolic_expression;
   if (component.bound.expression) return *component.bound.expression;
-  return kNone;
+  return kNoExpression;
 }
 
 }  // namespace quorlin::error_semantics

@@ -47,11 +47,10 @@ constexpr std::size_t kMaxNodeBoundDepth = json::kMaxDepth - 8;
 
 std::string word(std::string_view w) { return std::string(w); }
 
+const std::string kRootName = "/";
+
 // A node's path as it is named: "/" for the root, whose own path is empty.
-const std::string& node_name(const std::string& path) {
-  static const std::string root("/");
-  return path.empty() ? root : path;
-}
+const std::string& node_name(const std::string& path) { return path.empty() ? kRootName : path; }
 
 template <class T, class Project>
 std::vector<T> each(const std::vector<ErrorComponent>& components, Project project) {

@@ -37,12 +37,17 @@ const std::vector<Implication>& implication_table() {
   return table;
 }
 
+// Built while the library is loaded, as every process-wide table is (see
+// json::RecordCodec): a child of a fork never finds it half built.
+[[maybe_unused]] const bool kTableBuiltAtLoad = (implication_table(), true);
+
+const std::vector<AlgebraicStructure> kImpliesNone;
+
 const std::vector<AlgebraicStructure>& directly_implied(AlgebraicStructure structure) {
-  static const std::vector<AlgebraicStructure> none;
   for (const Implication& row : implication_table()) {
     if (row.structure == structure) return row.implies;
   }
-  return none;
+  return kImpliesNone;
 }
 
 // The JSON reader's message for a token that cannot start the value expected.

@@ -508,10 +508,21 @@ class RecordSchema {
 };
 
 // The codec of a record T whose Codec<T> provides `describe()`, the record's
-// table, built once.
+// table, built once, while the library is loaded.
+//
+// Every process-wide table of the library is built at load, never on first
+// use: a table built on first use is built under a guard, and a process that
+// forks while one of its threads holds that guard leaves the child a guard no
+// thread will ever release, so the child's first call waits forever. Naming
+// `built_at_load` in schema() instantiates it for every record whose codec is
+// used, and its initializer, run at load, builds the table; schema()'s own
+// static keeps the building order safe, whichever file's load-time code comes
+// first. Other tables are touched at load the same way, by a constant beside
+// them.
 template <class T>
 struct RecordCodec {
   static const RecordSchema<T>& schema() {
+    static_cast<void>(&built_at_load);
     static const RecordSchema<T> schema = Codec<T>::describe();
     return schema;
   }
@@ -519,6 +530,9 @@ struct RecordCodec {
   static void write(std::string& out, const T& record) { Codec<T>::schema().write(out, record); }
   static Value to_value(const T& record) { return Codec<T>::schema().to_value(record); }
   static Value to_value(T&& record) { return Codec<T>::schema().to_value(std::move(record)); }
+
+ private:
+  inline static const bool built_at_load = (schema(), true);
 };
 
 // ---------------------------------------------------------------------------
@@ -588,16 +602,21 @@ class EnumSchema {
 };
 
 // The codec of an enumeration E whose Codec<E> provides `describe()`, the
-// enumeration's rows, built once.
+// enumeration's rows, built once, while the library is loaded (as a record's
+// table is: see RecordCodec).
 template <class E>
 struct EnumCodec {
   static const EnumSchema<E>& schema() {
+    static_cast<void>(&built_at_load);
     static const EnumSchema<E> schema = Codec<E>::describe();
     return schema;
   }
   static E read(const Value& value, Decoder& decoder) { return Codec<E>::schema().read(value, decoder); }
   static void write(std::string& out, E value) { write_string(out, Codec<E>::schema().name(value)); }
   static Value to_value(E value) { return Value(Codec<E>::schema().name(value)); }
+
+ private:
+  inline static const bool built_at_load = (schema(), true);
 };
 
 // The JSON word of an enumeration's value, e.g. "END_TO_END_FAILED".

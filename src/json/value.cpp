@@ -140,10 +140,11 @@ Object Object::from_unsorted(Members members, std::vector<std::size_t>* position
 
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
-const Value& SharedValue::null_value() noexcept {
-  static const Value null;
-  return null;
-}
+namespace {
+const Value kNull;
+}  // namespace
+
+const Value& SharedValue::null_value() noexcept { return kNull; }
 
 const Value* Value::get(std::string_view key) const {
   const Object* object = if_object();

@@ -97,4 +97,10 @@ const std::vector<KernelOperation>& operation_table() {
   return table;
 }
 
+namespace {
+// Built while the library is loaded, as every process-wide table is (see
+// json::RecordCodec): a child of a fork never finds it half built.
+[[maybe_unused]] const bool kTableBuiltAtLoad = (operation_table(), true);
+}  // namespace
+
 }  // namespace quorlin::kernel

@@ -86,9 +86,10 @@ json::Value union_validate(const json::Value& request) {
   return merged_answer(all_held, std::move(assertions));
 }
 
+const json::Array kNoFacts;
+
 json::Value fact_knows(const json::Value& request) {
   // The request's list is read in place: nothing is asserted, so no copy.
-  static const json::Array kNoFacts;
   const json::Value* facts = request.get("facts");
   const bool known =
       knows(facts && facts->is_array() ? facts->as_array() : kNoFacts, string_member_or(request, "statement"),

@@ -36,11 +36,12 @@ constexpr std::string_view kConditionLists[] = {"preconditions", "domain_constra
 
 constexpr std::string_view kGlobalSubject = "global";
 
+const json::Array kNoElements;
+
 const json::Array& elements_of(const json::Value& request, std::string_view name) {
-  static const json::Array kNone;
   const json::Value* member = request.get(name);
   const json::Array* array = member ? member->if_array() : nullptr;
-  return array ? *array : kNone;
+  return array ? *array : kNoElements;
 }
 
 TextSet text_set(const json::Value& value, std::string_view name) {

@@ -42,6 +42,7 @@ Rule rule_named(std::string_view id) {
 }
 
 const json::Array kNoOperands;
+const json::Value kNullOperand;
 
 const json::Array& args_of(const json::Value& node) {
   const json::Value* args = node.get("args");
@@ -281,8 +282,7 @@ class RewriteWalk {
     if ((cosine_args == nullptr) != (sine_args == nullptr)) return true;
     if (cosine_args && !(*cosine_args == *sine_args)) return true;
     const json::Array& cosine_operands = args_of(*cosine);
-    static const json::Value null_argument;
-    const json::Value& argument = cosine_operands.empty() ? null_argument : cosine_operands.front();
+    const json::Value& argument = cosine_operands.empty() ? kNullOperand : cosine_operands.front();
     std::size_t result = 2 * node_overhead(ir::op::Multiply) + 5 + units(*unit) + units(argument);
     return offer(here, result, [&] {
       json::Object call;
@@ -325,8 +325,7 @@ class RewriteWalk {
     const json::Array& operands = args_of(here);
     if (operands.empty() || !is_call_of(operands.front(), "log")) return true;
     const json::Array& inner = args_of(operands.front());
-    static const json::Value null_argument;
-    const json::Value& argument = inner.empty() ? null_argument : inner.front();
+    const json::Value& argument = inner.empty() ? kNullOperand : inner.front();
     return offer(here, units(argument), [&] { return argument; });
   }
 
@@ -359,14 +358,13 @@ class RewriteWalk {
     const json::Value& a = operands[0];
     const json::Value& b = operands[1];
     if (string_member_or(a, "op") != ir::op::Divide || string_member_or(b, "op") != ir::op::Divide) return true;
-    static const json::Value null_part;
     auto denominator = [](const json::Value& v) -> const json::Value& {
       const json::Array& parts = args_of(v);
-      return parts.size() >= 2 ? parts[1] : null_part;
+      return parts.size() >= 2 ? parts[1] : kNullOperand;
     };
     auto numerator = [](const json::Value& v) -> const json::Value& {
       const json::Array& parts = args_of(v);
-      return parts.empty() ? null_part : parts[0];
+      return parts.empty() ? kNullOperand : parts[0];
     };
     if (!(denominator(a) == denominator(b))) return true;
     std::size_t result = node_overhead(ir::op::Divide) + node_overhead(ir::op::Add) + units(numerator(a)) +

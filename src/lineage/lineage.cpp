@@ -258,6 +258,8 @@ class LineageBuilder {
   json::Array transformations_;
 };
 
+const std::vector<const json::Value*> kNoArtifacts;
+
 }  // namespace
 
 ArtifactIndex::ArtifactIndex(const json::Value* artifacts) {
@@ -273,9 +275,8 @@ ArtifactIndex::ArtifactIndex(const json::Value* artifacts) {
 }
 
 const std::vector<const json::Value*>& ArtifactIndex::carrying(std::string_view name) const {
-  static const std::vector<const json::Value*> kNone;
   auto found = by_name_.find(name);
-  return found == by_name_.end() ? kNone : found->second;
+  return found == by_name_.end() ? kNoArtifacts : found->second;
 }
 
 json::Array output_origins(const json::Value& output, json::ResultBudget& budget) {

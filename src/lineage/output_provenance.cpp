@@ -246,6 +246,8 @@ class OutputNodes {
   std::string mathematics_;
 };
 
+const std::vector<const json::Value*> kNoProofs;
+
 }  // namespace
 
 // Recursion is bounded by the depth policy of json::kMaxDepth levels.
@@ -283,9 +285,8 @@ ProjectRecords::ProjectRecords(const json::Value* project)
 }
 
 const std::vector<const json::Value*>& ProjectRecords::proofs_of(std::string_view output_id) const {
-  static const std::vector<const json::Value*> kNone;
   auto found = proofs_.find(output_id);
-  return found == proofs_.end() ? kNone : found->second;
+  return found == proofs_.end() ? kNoProofs : found->second;
 }
 
 void add_output_provenance(ProvenanceGraph& graph, const json::Value& output, const ProjectRecords& project,

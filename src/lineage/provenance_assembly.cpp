@@ -65,10 +65,9 @@ const json::Array* array_member(const json::Value* value, std::string_view membe
 }
 
 // The project-level nodes carry no origins.
-const SharedOrigins& no_origins() {
-  static const SharedOrigins kNone;
-  return kNone;
-}
+const SharedOrigins kNoOrigins;
+
+const SharedOrigins& no_origins() { return kNoOrigins; }
 
 class Assembly {
  public:

@@ -305,10 +305,11 @@ void render(Output& out, const Value& value);
 
 constexpr std::size_t kAnyOperandCount = static_cast<std::size_t>(-1);
 
+const Array kEmptyArray;
+
 const Array& operands(const Object& node) {
-  static const Array none;
   const Value* args = node.find(ir::member::args);
-  return args && args->is_array() ? args->as_array() : none;
+  return args && args->is_array() ? args->as_array() : kEmptyArray;
 }
 
 // (member m, default d): the TeX of the member when present, else d.
@@ -1122,9 +1123,8 @@ constexpr ShownMember kCaseRow[] = {{ir::member::expression}, {ir::member::predi
 // expression and a predicate, either of which may be missing) as a cases
 // block; one with another row is written by name with all it carries.
 void render_piecewise(Output& out, const Object& node, std::string_view op, std::string_view) {
-  static const Array kNoRows;
   const Value* cases = node.find(ir::member::cases);
-  const Array& rows = cases ? cases->as_array() : kNoRows;
+  const Array& rows = cases ? cases->as_array() : kEmptyArray;
   const bool rows_shown = std::all_of(rows.begin(), rows.end(), [](const Value& row) {
     return row.is_object() && notation_shows_members(row.as_object(), kCaseRow);
   });
@@ -1426,6 +1426,10 @@ const std::unordered_map<std::string_view, Form>& forms() {
   };
   return table;
 }
+
+// Built while the library is loaded, as every process-wide table is (see
+// json::RecordCodec): a child of a fork never finds it half built.
+[[maybe_unused]] const bool kTableBuiltAtLoad = (forms(), true);
 
 const Form* form_of(std::string_view op) {
   const auto& table = forms();

@@ -56,10 +56,9 @@ std::string numbered(std::string_view prefix, std::size_t number) {
   return std::string(prefix) + std::to_string(number);
 }
 
-const json::Value& null_value() {
-  static const json::Value null;
-  return null;
-}
+const json::Value kNull;
+
+const json::Value& null_value() { return kNull; }
 
 class AntiUnifier {
  public:

@@ -2,11 +2,15 @@
 // refused with a text naming that, as the host's setting it is (never as an
 // internal failure), and every call that hashes nothing answers as usual.
 //
-// libcrypto reads its configuration once, at its first use in the process, so
-// this program points OPENSSL_CONF at such a configuration before anything
-// runs and is a program of its own.
+// libcrypto reads its configuration once, at its first use in the process,
+// which is the library's load, so this program runs with OPENSSL_CONF pointing
+// at such a configuration and is a program of its own.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -94,7 +98,23 @@ TEST(OpensslConfiguration, FormulaExportsThatHashFailAndTheOthersAnswer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("OPENSSL_CONF", QUORLIN_OPENSSL_WITHOUT_SHA256, 1);
+  // libcrypto reads its configuration while the library is loaded, before
+  // main runs. ctest sets the variable; run any other way, the program sets
+  // it and runs itself again.
+  const char* configuration = std::getenv("OPENSSL_CONF");
+  char named[PATH_MAX];
+  char wanted[PATH_MAX];
+  if (!configuration || !realpath(configuration, named) || !realpath(QUORLIN_OPENSSL_WITHOUT_SHA256, wanted) ||
+      std::string(named) != wanted) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+    setenv("OPENSSL_CONF", QUORLIN_OPENSSL_WITHOUT_SHA256, 1);
+    execv(self, argv);
+    std::perror("running the program again");
+    return 1;
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
