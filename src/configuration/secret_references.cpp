@@ -166,9 +166,9 @@ bool is_lowercase_one_of(std::string_view word, const std::string_view (&words)[
 
 // A read of the environment and what follows it, read from its form's
 // opening within `limit`. Every step moves forward: a literal that does not
-// close ends the reading, and a read in an argument that does not read is
-// read once more as an expression, which reads no read, so one reading
-// costs at most `limit` characters once per level of reads.
+// close, or a read in an argument that does not read, ends the reading
+// rather than being read again as something else, so one reading costs at
+// most `limit` characters.
 class ReadParser {
  public:
   ReadParser(std::string_view text, std::size_t at) : text_(text), limit_(std::min(text.size(), at + kLongestRead)) {}
@@ -230,12 +230,12 @@ class ReadParser {
       if (const auto contents = literal(at, after)) {
         read.literals.push_back(*contents);
         at = after;
-      } else if (std::optional<EnvironmentRead> inner = opens_read(at) ? this->read(at, depth + 1) : std::nullopt) {
+      } else if (opens_read(at)) {
+        std::optional<EnvironmentRead> inner = this->read(at, depth + 1);
+        if (!inner) return std::nullopt;
         read.literals.insert(read.literals.end(), inner->literals.begin(), inner->literals.end());
         at = inner->end;
       } else {
-        // Any other expression, a call that reads no name by the forms
-        // above among them (env('NAME') alone), read once to its end.
         const std::optional<std::size_t> end = expression_end(at);
         if (!end) return std::nullopt;
         at = *end;
@@ -270,10 +270,13 @@ class ReadParser {
     return std::nullopt;
   }
 
+  // Whether a read opens at `at`; a form read only with a default
+  // (env('NAME', 'S')) is no read within another's arguments, where a call
+  // of that name alone (env('NAME')) is an expression like any other.
   bool opens_read(std::size_t at) const {
     const std::string_view rest = text_.substr(at, limit_ - at);
     return std::ranges::any_of(kReferenceForms, [&](const ReferenceForm& form) {
-      return reads_environment(form) && rest.starts_with(form.open);
+      return reads_environment(form) && !form.only_with_default && rest.starts_with(form.open);
     });
   }
 
