@@ -129,6 +129,13 @@ const std::vector<std::string> kRepeatedShapes = {
     "x = os.getenv(\"API_KEY\", os.getenv(\"API_KEY\", \n",
     "k = process.env.JWT_SECRET || \"hunter2Zq81x\n",
     "s.auth = (\"jane\", (\"x\", password=hunter2Zq81x\n",
+    // Defaults of reads by a variable's name and by env(), PHP's
+    // superglobals, and an encryption's keys in a flow mapping, closed and
+    // not.
+    "password = os.getenv(name, \"hunter2Zq81x\")\n",
+    "$pw = $_ENV['DB_PASSWORD'] ?? env('DB_PASSWORD', 'hunter2Zq81x');\n",
+    "active_record_encryption: { primary_key: hunter2Zq81x, key_derivation_salt: hunter2Zq81y }\n",
+    "encryption: { primary_key: { salt: [\n",
 };
 
 void BM_RedactRepeatedShape(benchmark::State& state) {
@@ -147,7 +154,7 @@ void BM_RedactRepeatedShape(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, request, "<redacted>");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 24)->Unit(benchmark::kMillisecond);
 
 // A one-line YAML flow mapping of N credentials, { TOKEN_0: v0, TOKEN_1: v1,
 // ... }, as an environment's string (about 19 bytes a member): every value

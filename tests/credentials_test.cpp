@@ -1016,7 +1016,9 @@ TEST(CredentialRedaction, OrdinaryDataStaysByteForByteOnEveryRoad) { expect_show
 // environment lines; what a reference named like a credential holds beside
 // where its secret is kept; and literals given in place of a read of the
 // environment, after ??, ||, or and ?:, in a Ruby block and as default
-// arguments, the read shown.
+// arguments, the read shown, a read of a name a variable holds, Laravel's
+// env() and PHP's superglobals among them; and an encryption's keys in a flow
+// mapping, in YAML and in code.
 const EverydayShape kCodeShapes[] = {
     {"Elasticsearch basic_auth pair", "es = Elasticsearch(h, basic_auth=(%Q%elastic%Q%, %Q%%S%%Q%), verify_certs=False)",
      "es = Elasticsearch(h, basic_auth=(%Q%<redacted>%Q%, %Q%<redacted>%Q%), verify_certs=False)"},
@@ -1084,6 +1086,22 @@ const EverydayShape kCodeShapes[] = {
      "token = os.environ.get(%Q%HF_HOME%Q%, %Q%<redacted>%Q%)"},
     {"chain of reads", "const key = process.env.API_KEY || process.env.OPENAI_KEY || %Q%%S%%Q%;",
      "const key = process.env.API_KEY || process.env.OPENAI_KEY || %Q%<redacted>%Q%;"},
+    {"defaults of reads by a variable",
+     "password = os.environ.get(name, %Q%%S%%Q%)\napi_key = os.getenv(var, default=%Q%%S%%Q%)",
+     "password = os.environ.get(name, %Q%<redacted>%Q%)\napi_key = os.getenv(var, default=%Q%<redacted>%Q%)"},
+    {"keyword given a read by a variable", "client = OpenAI(api_key=os.getenv(cfg.key_var, %Q%%S%%Q%), timeout=5)",
+     "client = OpenAI(api_key=os.getenv(cfg.key_var, %Q%<redacted>%Q%), timeout=5)"},
+    {"Laravel env defaults", "'password' => env(%Q%DB_PASSWORD%Q%, %Q%%S%%Q%),\n$key = env(%Q%API_KEY%Q%, default: %Q%%S%%Q%);",
+     "'password' => env(%Q%DB_PASSWORD%Q%, %Q%<redacted>%Q%),\n$key = env(%Q%API_KEY%Q%, default: %Q%<redacted>%Q%);"},
+    {"PHP superglobal fallbacks", "$pw = $_ENV[%Q%DB_PASSWORD%Q%] ?? %Q%%S%%Q%;\n$key = $_SERVER[%Q%API_KEY%Q%] ?: %Q%%S%%Q%;",
+     "$pw = $_ENV[%Q%DB_PASSWORD%Q%] ?? %Q%<redacted>%Q%;\n$key = $_SERVER[%Q%API_KEY%Q%] ?: %Q%<redacted>%Q%;"},
+    {"Rails encryption flow mapping",
+     "production: { active_record_encryption: { primary_key: %Q%%S%%Q%, key_derivation_salt: %Q%%S%%Q% }, region: eu }",
+     "production: { active_record_encryption: { primary_key: %Q%<redacted>%Q%, key_derivation_salt: %Q%<redacted>%Q% }, region: eu }"},
+    {"encryption mapping in one-line code",
+     "config = {%Q%active_record_encryption%Q%: {%Q%primary_key%Q%: %Q%%S%%Q%, %Q%key_derivation_salt%Q%: %Q%%S%%Q%}, %Q%primary_key%Q%: %Q%id%Q%}",
+     "config = {%Q%active_record_encryption%Q%: {%Q%primary_key%Q%: %Q%<redacted>%Q%, %Q%key_derivation_salt%Q%: %Q%<redacted>%Q%}, "
+     "%Q%primary_key%Q%: %Q%id%Q%}"},
 };
 
 TEST(CredentialRedaction, CodeCredentialsAndFallbacksAreHiddenInEveryQuotingOnEveryRoad) {
@@ -1112,6 +1130,11 @@ const ContentRow kStructuredCredentialRows[] = {
      R"("vars":[{"name":"ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY","value":"%S%"}]})",
      {R"("ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY":"<redacted>")", R"(["ACTIVE_RECORD_ENCRYPTION_KEY_DERIVATION_SALT=<redacted>"])",
       R"({"name":"ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY","value":"<redacted>"})"}},
+    {"encryption flow mappings",
+     R"({"yaml":"active_record_encryption: { primary_key: %S%, key_derivation_salt: %S% }\ndatabase: { primary_key: id }\n",)"
+     R"("text":"{\"active_record_encryption\": {\"primary_key\": \"%S%\", \"deterministic_key\": \"%S%\",},}"})",
+     {R"("active_record_encryption: { primary_key: <redacted>, key_derivation_salt: <redacted> }\ndatabase: { primary_key: id }\n")",
+      R"("{\"active_record_encryption\": {\"primary_key\": \"<redacted>\", \"deterministic_key\": \"<redacted>\",},}")"}},
     {"php-fpm pool lines", R"({"pool":"[www]\nenv[DB_PASSWORD] = %S%\nenv[SECRET_KEY] = %S%\nenv[APP_ENV] = production\n"})",
      {R"("[www]\nenv[DB_PASSWORD] = <redacted>\nenv[SECRET_KEY] = <redacted>\nenv[APP_ENV] = production\n")"}},
     {"references holding values",
@@ -1134,8 +1157,10 @@ TEST(CredentialRedaction, StructuredCredentialsAreHiddenOnEveryRoad) {
 // salt's rounds, under encryption too; code that assigns a subscript and
 // php-fpm lines of other names; references that hold only where their
 // secret is kept; the token prefixes as words; fallbacks of names that are
-// no credentials; and requirement lines, Cargo's and Pipfile's packages and
-// a model's thinking budget.
+// no credentials, read by a variable's name, by env() or from $_ENV, and an
+// env() call without a default or in another language; a database's primary
+// key and an encryption's key ids in flow mappings; and requirement lines,
+// Cargo's and Pipfile's packages and a model's thinking budget.
 const char* const kCodeControls[] = {
     R"({"auth":["basic","oauth2"],"scheme":{"auth":{"type":"oauth2"}}})",
     R"x({"py":"requests.get(url, auth=(user, password), timeout=10)\nrequests.get(url, auth=(\"jane\", os.environ[\"JIRA_TOKEN\"]))\nrequests.get(url, auth=None)",)x"
@@ -1152,6 +1177,11 @@ const char* const kCodeControls[] = {
     R"x({"py":"os.getenv(\"JWT_ALGORITHM\", \"HS256\")\nos.getenv(\"MAX_TOKENS\", \"1024\")\nregion = os.getenv(\"AWS_REGION\") or \"us-east-1\"",)x"
     R"x("url":"os.getenv(\"API_URL\", \"https://api.example.com\")","js":"const port = process.env.PORT || \"8080\";",)x"
     R"x("none":"token = os.environ.get(\"HF_TOKEN\", None)"})x",
+    R"x({"py":"region = os.getenv(name, \"us-east-1\")\nlevel = os.environ.get(var, default=\"INFO\")",)x"
+    R"x("php":"'env' => env('APP_ENV', 'production'),\n'password' => env('DB_PASSWORD'),\n$mode = $_ENV['APP_ENV'] ?? 'production';",)x"
+    R"x("rust":"let mode = env(\"production\", \"debug\"); let home = env!(\"HOME\");"})x",
+    R"({"yaml":"database: { primary_key: id }\nencryption: { primary_key_id: k1, salt_rounds: 12 }\n",)"
+    R"("js":"const db = {encryption: {primary_key_id: 'k1'}, users: {primary_key: 'id'}};"})",
     R"({"req":["PyJWT==2.8.0\nnumpy==1.26.4\nrequests==2.32.0"],"pins":["PyJWT>=2.8","django-otp~=1.2","PyJWT==2.8.0"],)"
     R"("text":"PyJWT==2.8.0\ndjango-otp~=1.2\n"})",
     R"({"cargo":"[package]\nname = \"app\"\n\n[dependencies]\njsonwebtoken = \"9\"\npasswords = { version = \"3.1\", features = [\"crypto\"] }\n",)"

@@ -22,6 +22,11 @@ struct ReferenceForm {
   std::string_view open;
   Inside inside;
   std::string_view close;  // empty where the name ends the reference
+  // Whether the form reads the environment only where a literal default
+  // follows its quoted name (Laravel's env('NAME', 'default')): a call of
+  // that name alone may mean something else in other code, so it is no
+  // reference.
+  bool only_with_default = false;
 };
 
 // The forms of a reference, each read whole from where it opens.
@@ -44,6 +49,9 @@ constexpr ReferenceForm kReferenceForms[] = {
     {"env::var(", Inside::QuotedName, ")"},
     {"std::env::var(", Inside::QuotedName, ")"},
     {"Environment.GetEnvironmentVariable(", Inside::QuotedName, ")"},
+    {"$_ENV[", Inside::QuotedName, "]"},
+    {"$_SERVER[", Inside::QuotedName, "]"},
+    {"env(", Inside::QuotedName, ")", true},
     // Reads of the environment by a bare name.
     {"process.env.", Inside::Name, ""},
     {"import.meta.env.", Inside::Name, ""},
@@ -171,18 +179,27 @@ class ReadParser {
     for (const ReferenceForm& form : kReferenceForms) {
       if (!reads_environment(form) || !rest.starts_with(form.open)) continue;
       const std::size_t inside = at + form.open.size();
-      const std::size_t end = inside_end(text_.substr(0, limit_), inside, form.inside);
-      if (end == inside) continue;
+      std::size_t end = inside_end(text_.substr(0, limit_), inside, form.inside);
       EnvironmentRead read;
-      read.name = form.inside == Inside::QuotedName ? text_.substr(inside + 1, end - inside - 2)
-                                                    : text_.substr(inside, end - inside);
+      // A call may read a name a variable holds (os.getenv(name, "S")):
+      // the name read is then unknown, and the call a read only where
+      // default arguments follow it.
+      const bool by_variable = end == inside && form.inside == Inside::QuotedName && form.close == ")" &&
+                               !form.only_with_default;
+      if (by_variable) end = dotted_name_end(text_.substr(0, limit_), inside);
+      if (end == inside) continue;
+      if (!by_variable) {
+        read.name = form.inside == Inside::QuotedName ? text_.substr(inside + 1, end - inside - 2)
+                                                      : text_.substr(inside, end - inside);
+      }
       std::size_t after = end;
       if (!form.close.empty()) {
-        if (text_.substr(end, limit_ - end).starts_with(form.close)) {
+        if (!by_variable && !form.only_with_default && text_.substr(end, limit_ - end).starts_with(form.close)) {
           after = end + form.close.size();
         } else {
           const std::size_t comma = spaces_end(end);
           if (form.close != ")" || comma >= limit_ || text_[comma] != ',') continue;
+          if (form.only_with_default && !literal(spaces_end(comma + 1), after)) continue;
           const std::optional<std::size_t> closed = arguments(comma + 1, read, depth);
           if (!closed) return std::nullopt;
           after = *closed;
@@ -208,12 +225,7 @@ class ReadParser {
       at = spaces_end(at);
       if (at >= limit_) return std::nullopt;
       if (text_[at] == ')') return at + 1;
-      // A keyword argument's value follows its "=" (default="S").
-      const std::size_t keyword = name_end(text_.substr(0, limit_), at);
-      if (keyword > at) {
-        const std::size_t equals = run_end(text_.substr(0, limit_), keyword, is_blank);
-        if (equals + 1 < limit_ && text_[equals] == '=' && text_[equals + 1] != '=') at = spaces_end(equals + 1);
-      }
+      at = argument_value_start(text_.substr(0, limit_), at);
       std::size_t after = at;
       if (const auto contents = literal(at, after)) {
         read.literals.push_back(*contents);
@@ -258,10 +270,13 @@ class ReadParser {
     return std::nullopt;
   }
 
+  // Whether a read opens at `at`; a form read only with a default
+  // (env('NAME', 'S')) is no read within another's arguments, where a call
+  // of that name alone (env('NAME')) is an expression like any other.
   bool opens_read(std::size_t at) const {
     const std::string_view rest = text_.substr(at, limit_ - at);
     return std::ranges::any_of(kReferenceForms, [&](const ReferenceForm& form) {
-      return reads_environment(form) && rest.starts_with(form.open);
+      return reads_environment(form) && !form.only_with_default && rest.starts_with(form.open);
     });
   }
 
@@ -329,6 +344,14 @@ std::optional<std::pair<std::size_t, std::size_t>> string_literal(std::string_vi
   return std::nullopt;
 }
 
+std::size_t argument_value_start(std::string_view text, std::size_t at) {
+  const std::size_t keyword = name_end(text, at);
+  if (keyword == at) return at;
+  const std::size_t mark = run_end(text, keyword, is_blank);
+  if (mark + 1 >= text.size() || !(text[mark] == '=' || text[mark] == ':') || text[mark + 1] == text[mark]) return at;
+  return run_end(text, mark + 1, is_space);
+}
+
 std::optional<EnvironmentRead> environment_read(std::string_view text, std::size_t at) {
   return ReadParser(text, at).read(at, 0);
 }
@@ -343,7 +366,7 @@ bool is_version_range(std::string_view value) {
 std::size_t reference_end(std::string_view text, std::size_t at) {
   const std::string_view rest = text.substr(std::min(at, text.size()));
   for (const ReferenceForm& form : kReferenceForms) {
-    if (!rest.starts_with(form.open)) continue;
+    if (form.only_with_default || !rest.starts_with(form.open)) continue;
     const std::size_t inside = at + form.open.size();
     const std::size_t end = inside_end(text, inside, form.inside);
     if (end == inside) continue;

@@ -26,8 +26,9 @@ namespace quorlin::configuration {
 //   os.getenv("NAME"), os.environ["NAME"], process.env["NAME"],
 //   ENV["NAME"], ENV.fetch("NAME"), System.getenv("NAME"), getenv("NAME"),
 //   Deno.env.get("NAME"), os.Getenv("NAME"), env::var("NAME"),
-//   Environment.GetEnvironmentVariable("NAME")) or by a bare one
-//   (process.env.NAME, import.meta.env.NAME, $env:NAME).
+//   Environment.GetEnvironmentVariable("NAME"), PHP's $_ENV["NAME"] and
+//   $_SERVER["NAME"]) or by a bare one (process.env.NAME,
+//   import.meta.env.NAME, $env:NAME).
 std::size_t reference_end(std::string_view text, std::size_t at);
 
 // Whether the value [begin, end) of `text` is a reference whole: one begins
@@ -44,7 +45,9 @@ bool is_reference(std::string_view value);
 // a Ruby block (ENV.fetch("NAME") { "S" }) or as a default argument of the
 // read's call, positional or keyword (os.getenv("NAME", "S"),
 // os.getenv("NAME", default="S")), at any depth, a fallback or a default
-// being another read with its own. `literals` holds the contents of each
+// being another read with its own. A call may read a name a variable holds
+// where default arguments follow it (os.getenv(name, "S")), its `name` then
+// empty; Laravel's env("NAME", "S") is a read only with a literal default. `literals` holds the contents of each
 // literal, between its quotes; `end` is where the read and what follows it
 // end. A read's call is read to its ")" within a bounded stretch, so an
 // unclosed one costs a bounded time.
@@ -54,6 +57,11 @@ struct EnvironmentRead {
   std::vector<std::pair<std::size_t, std::size_t>> literals;
 };
 std::optional<EnvironmentRead> environment_read(std::string_view text, std::size_t at);
+
+// Where the value of a call's argument that begins at `at` of `text` begins:
+// past a keyword's name and its "=" or ":" (default="S", PHP's default: 'S'),
+// or `at` when it names none ("==" and "::" name none).
+std::size_t argument_value_start(std::string_view text, std::size_t at);
 
 // The string literal that opens at `at` of `text`: a quoted string (", ' or
 // `), maybe after a prefix of one or two of r, b, u and f (b"", rb''), read

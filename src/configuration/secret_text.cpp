@@ -800,7 +800,7 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       // A flag as the first argument declares an option (add_argument(
       // "--api-key", "-k", type=str)) and assigns nothing.
       if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
-      value = member_value(text, run_end(text, after + 1, is_blank));
+      value = member_value(text, argument_value_start(text, run_end(text, after + 1, is_blank)));
       // An unquoted keyword argument (type=str) is no value given the name;
       // a list or an object is, whatever it holds.
       const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
@@ -1440,6 +1440,15 @@ void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans)
   }
 }
 
+// Whether the value of `name` is hidden for the mapping it stands in, named
+// `parent`: an encryption's primary key or salt under a mapping named for
+// encryption, and what a reference named like a credential holds beside
+// where its secret is kept.
+bool hidden_under(std::string_view parent, std::string_view name) {
+  if (names_encryption(parent) && names_key_material(name)) return true;
+  return names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
+}
+
 // What a YAML line's key is given by the line it stands under: an
 // encryption's primary key or salt under a mapping named for encryption
 // (active_record_encryption: / primary_key: S, key_derivation_salt: S), and
@@ -1482,16 +1491,102 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
       parents.push_back({indent, name});
       continue;
     }
-    if (parents.empty()) continue;
-    const std::string_view parent = parents.back().name;
-    const bool key_material = names_encryption(parent) && names_key_material(name);
-    const bool held_by_reference =
-        names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
-    if (!key_material && !held_by_reference) continue;
+    if (parents.empty() || !hidden_under(parents.back().name, name)) continue;
     std::size_t value_end = line_end;
     while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
     // As a header line's, the value runs to the end of the line, quotes and all.
     if (!holds_no_secret(text, value_start, value_end, spans)) spans.push_back({value_start, value_end});
+  }
+}
+
+// The name, quoted or not, that ends at `end` of `text` past blanks, read
+// back at most kLongestName characters, as [begin, end); empty at `end`
+// when none.
+Span name_before(std::string_view text, std::size_t end) {
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end > 0 && is_quote(text[end - 1])) {
+    const std::optional<Span> quoted = quoted_name_before(text, end - 1);
+    return quoted ? *quoted : Span{end, end};
+  }
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && (is_token_character(text[begin - 1]) || text[begin - 1] == '.')) {
+    --begin;
+  }
+  return {begin, end};
+}
+
+// Whether the member name that starts at `name` (after its quote, if
+// quoted) opens a member of a flow mapping: "{" or "," before it, past
+// whitespace and line ends.
+bool opens_flow_member(std::string_view text, std::size_t name) {
+  std::size_t before = name > 0 && is_quote(text[name - 1]) ? name - 1 : name;
+  const std::size_t start = before;
+  while (before > 0 && start - before < kLongestName && is_space(text[before - 1])) --before;
+  return before > 0 && (text[before - 1] == '{' || text[before - 1] == ',');
+}
+
+// The same for flow mappings, one line or several ({ primary_key: S,
+// key_derivation_salt: S } under active_record_encryption:, and
+// {"active_record_encryption": {"primary_key": "S"}} in a text that does not
+// read as JSON): a mapping's key is the name before the ":" before its "{",
+// and a member's value, quoted, bracketed or plain to its "," or "}", is
+// hidden when `hidden_under` says so of that key, unless it holds no
+// secret. The text is read once: each bracket opens or closes one entry
+// of a stack, and a quoted string, or a value read, is passed over.
+void add_flow_parent_spans(std::string_view text, std::vector<Span>& spans) {
+  // The key of each "{" open (empty for a "[", which holds no members).
+  std::vector<std::string_view> opens;
+  bool quotes_close = true;  // false once a quote has not closed
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (is_quote(c) && quotes_close && (at == 0 || text[at - 1] != '\\')) {
+      const std::size_t close = closing_quote(text, at);
+      // A string passed over whole, a member's name too: its ":" is read next.
+      if (close == std::string_view::npos) {
+        quotes_close = false;
+      } else {
+        at = close;
+      }
+    } else if (c == '{') {
+      std::size_t colon = at;
+      while (colon > 0 && at - colon < kLongestName && is_space(text[colon - 1])) --colon;
+      const Span key = colon > 0 && text[colon - 1] == ':' ? name_before(text, colon - 1) : Span{at, at};
+      opens.push_back(text.substr(key.begin, key.end - key.begin));
+    } else if (c == '[') {
+      opens.emplace_back();
+    } else if (c == '}' || c == ']') {
+      if (!opens.empty()) opens.pop_back();
+    } else if (c == ':' && !opens.empty() && !opens.back().empty()) {
+      const Span name = name_before(text, at);
+      if (name.end <= name.begin || !opens_flow_member(text, name.begin)) continue;
+      if (!hidden_under(opens.back(), text.substr(name.begin, name.end - name.begin))) continue;
+      const std::size_t value = run_end(text, at + 1, is_blank);
+      if (value >= text.size()) break;
+      Span hidden{value, value};
+      if (is_quote(text[value])) {
+        hidden = quoted_value(text, value);
+      } else if (text[value] == '{' || text[value] == '[') {
+        hidden = member_value(text, value);
+      } else {
+        // A plain value ends at a "," or a closing bracket outside the
+        // brackets it opens (${PRIMARY_KEY}), or at the end of its line.
+        std::size_t depth = 0;
+        for (hidden.end = value; hidden.end < text.size() && !is_line_end(text[hidden.end]); ++hidden.end) {
+          const char v = text[hidden.end];
+          if (v == '{' || v == '[') {
+            ++depth;
+          } else if (v == '}' || v == ']' || v == ',') {
+            if (depth == 0) break;
+            if (v != ',') --depth;
+          }
+        }
+        while (hidden.end > value && is_blank(text[hidden.end - 1])) --hidden.end;
+      }
+      if (!holds_no_secret(text, hidden.begin, hidden.end, spans) && hidden.end > hidden.begin) spans.push_back(hidden);
+      at = std::max(at, hidden.end);
+      if (at > value && at < text.size() && is_quote(text[at])) continue;  // the closing quote is passed over next
+      --at;
+    }
   }
 }
 
@@ -1613,6 +1708,7 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_auth_pair_spans(text, spans);
   add_pool_environment_spans(text, spans);
   add_yaml_parent_spans(text, spans);
+  add_flow_parent_spans(text, spans);
   add_fallback_spans(text, spans);
   if (spans.empty()) return std::nullopt;
   return with_spans_hidden(text, std::move(spans));

@@ -79,13 +79,15 @@ namespace quorlin::configuration {
 //   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"));
 // - php-fpm pool lines env[NAME] = VALUE, read as NAME=VALUE;
 // - under a YAML mapping named for encryption, its primary key and salt
-//   (active_record_encryption: / primary_key: S), and under a reference
-//   named like a credential, what it holds beside where its secret is kept
-//   (passwordRef: / current: S);
+//   (active_record_encryption: / primary_key: S, and in a flow mapping,
+//   active_record_encryption: { primary_key: S }, in YAML or in code), and
+//   under a reference named like a credential, what it holds beside where
+//   its secret is kept (passwordRef: / current: S);
 // - the literals a program gives in place of a read of the environment
 //   (`environment_read`: process.env.JWT_SECRET || "S", os.getenv("NAME",
-//   default="S")) where the name read, or the name the read is assigned or
-//   given to, looks like a credential; the read stays shown;
+//   default="S"), os.getenv(name, "S"), env('NAME', 'S'),
+//   $_ENV['NAME'] ?? 'S') where the name read, or the name the read is
+//   assigned or given to, looks like a credential; the read stays shown;
 // - SQL that sets a password (`kSqlPasswordStatements`): the literal after
 //   PASSWORD (ALTER USER app WITH PASSWORD 'S'), the literal or Oracle's
 //   unquoted password after IDENTIFIED BY (CREATE USER 'app'@'%' IDENTIFIED
