@@ -1135,6 +1135,9 @@ const ContentRow kStructuredCredentialRows[] = {
      R"("text":"{\"active_record_encryption\": {\"primary_key\": \"%S%\", \"deterministic_key\": \"%S%\",},}"})",
      {R"("active_record_encryption: { primary_key: <redacted>, key_derivation_salt: <redacted> }\ndatabase: { primary_key: id }\n")",
       R"("{\"active_record_encryption\": {\"primary_key\": \"<redacted>\", \"deterministic_key\": \"<redacted>\",},}")"}},
+    {"YAML lists under credential names",
+     R"({"yaml":"basic_auth:\n  - %S%\n  - %S%\napi_keys:\n- %S%\ndb:\n  password:\n    - '%S%'\n  host: h\n"})",
+     {R"("basic_auth:\n  - <redacted>\n  - <redacted>\napi_keys:\n- <redacted>\ndb:\n  password:\n    - <redacted>\n  host: h\n")"}},
     {"php-fpm pool lines", R"({"pool":"[www]\nenv[DB_PASSWORD] = %S%\nenv[SECRET_KEY] = %S%\nenv[APP_ENV] = production\n"})",
      {R"("[www]\nenv[DB_PASSWORD] = <redacted>\nenv[SECRET_KEY] = <redacted>\nenv[APP_ENV] = production\n")"}},
     {"references holding values",
@@ -1187,6 +1190,8 @@ const char* const kCodeControls[] = {
     R"({"cargo":"[package]\nname = \"app\"\n\n[dependencies]\njsonwebtoken = \"9\"\npasswords = { version = \"3.1\", features = [\"crypto\"] }\n",)"
     R"("pipfile":"[packages]\npyjwt = \"*\"\n\n[dev-packages]\noauth-token = \">=1.0\"\n"})",
     R"({"thinking":{"type":"enabled","budget_tokens":2048},"usage":{"budget_tokens":1024}})",
+    R"({"yaml":"auth:\n  - basic\n  - oauth2\ntokens:\n  - prompt\n  - completion\nsteps:\n  - run: make\n  - password\n",)"
+    R"("refs":"passwords:\n  - ${DB_PASSWORD}\n  - name: db\n    key: password\n"})",
 };
 
 TEST(CredentialRedaction, CodeControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kCodeControls); }
