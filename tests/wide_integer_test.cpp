@@ -968,8 +968,8 @@ TEST(WideIntegers, DenominatorLowerBoundsBeyond64BitsAreRefusedOnEveryRoad) {
 }
 
 // The other members read as numbers only, to a double rounded one way,
-// refuse an integer beyond 64 bits alike: the tolerances of a budget and of
-// an error analysis's specification, and a Monte Carlo estimate's support and
+// refuse an integer beyond 64 bits alike: the tolerances a budget and an
+// error analysis are held to, and a Monte Carlo estimate's support and
 // samples.
 TEST(WideIntegers, ToleranceAndMonteCarloNumbersBeyond64BitsAreRefused) {
   const char* wide = "18446744073709551617";

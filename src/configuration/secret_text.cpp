@@ -1449,20 +1449,6 @@ bool hidden_under(std::string_view parent, std::string_view name) {
   return names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
 }
 
-// Whether a YAML line's content from `key` is a mapping's key ("name:" or
-// "name: value", the name quoted or not) rather than a plain scalar.
-bool starts_mapping(std::string_view line, std::size_t key) {
-  std::size_t colon = key;
-  if (colon < line.size() && is_quote(line[colon])) {
-    const std::size_t close = closing_quote(line, colon);
-    if (close == std::string_view::npos) return false;
-    colon = close + 1;
-  } else {
-    colon = run_end(line, colon, [](char c) { return is_token_character(c) || c == '.'; });
-  }
-  return colon > key && colon < line.size() && line[colon] == ':' && (colon + 1 == line.size() || is_blank(line[colon + 1]));
-}
-
 // What a YAML line's key is given by the line it stands under: an
 // encryption's primary key or salt under a mapping named for encryption
 // (active_record_encryption: / primary_key: S, key_derivation_salt: S), and
@@ -1487,26 +1473,24 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
     if (item) key = run_end(within, key + 1, is_blank);
     const std::size_t indent = key - line_start;
     while (!parents.empty() && parents.back().indent >= indent) parents.pop_back();
-    if (item && !parents.empty() && looks_like_credential(parents.back().name) && !starts_mapping(within, key)) {
-      // An item of a list given to a credential name (basic_auth: / - user /
-      // - S) is hidden as the name's value on one line would be.
-      std::size_t value_end = line_end;
-      while (value_end > key && is_blank(text[value_end - 1])) --value_end;
-      if (value_end > key && !holds_no_secret(text, key, value_end, spans)) spans.push_back({key, value_end});
-      continue;
-    }
     std::string_view name;
     std::size_t colon = key;
     if (key < line_end && is_quote(text[key])) {
       const std::size_t close = closing_quote(within, key);
-      if (close == std::string_view::npos) continue;
-      name = text.substr(key + 1, close - key - 1);
-      colon = close + 1;
+      colon = close == std::string_view::npos ? line_end : close + 1;
+      if (close != std::string_view::npos) name = text.substr(key + 1, close - key - 1);
     } else {
       colon = run_end(within, key, is_key_character);
       name = text.substr(key, colon - key);
     }
     if (name.empty() || colon >= line_end || text[colon] != ':' || (colon + 1 < line_end && !is_blank(text[colon + 1]))) {
+      // A plain item of a list given to a credential name (basic_auth: /
+      // - user / - S) is hidden as the name's value on one line would be.
+      if (item && !parents.empty() && looks_like_credential(parents.back().name)) {
+        std::size_t value_end = line_end;
+        while (value_end > key && is_blank(text[value_end - 1])) --value_end;
+        if (value_end > key && !holds_no_secret(text, key, value_end, spans)) spans.push_back({key, value_end});
+      }
       continue;
     }
     const std::size_t value_start = run_end(within, colon + 1, is_blank);

@@ -21,7 +21,7 @@ constexpr std::string_view kFormulas[] = {
 };
 
 // Read as numbers only: the quotient's lower bound on its denominator and
-// the specification's absolute tolerance (both read downward) and the
+// the absolute tolerance the analysis is held to (both read downward) and the
 // components' coefficients (each exactly). An integer no double holds beyond
 // 64 bits is refused there rather than read as the double nearest it, which
 // may lie on the wrong side.
