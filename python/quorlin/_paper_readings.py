@@ -26,11 +26,14 @@ from __future__ import annotations
 import json
 import re
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Set, Tuple, Union
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Set,
+                    Tuple, Union)
 
-from ._api import Context, Formula, _with_context
 from ._paper_tex import hint_for, paper_tex
 from .errors import PaperTexRefused, QuorlinError
+
+if TYPE_CHECKING:  # the formula objects, which take PaperFormula in turn
+    from ._api import Context, Formula
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
            "markdown_table"]
@@ -112,7 +115,7 @@ READINGS: Tuple[Reading, ...] = (
             "brackets group, as parentheses", "—", r"`\{…\}`, intervals (`[0, 1)`)"),
     Reading("BARS_ABS", r"`|x - y|`, `\left|x\right|`", r"`\abs{x - y}`",
             "bars are the absolute value (of a scalar)", "—",
-            r"`\|x\|`, a bar right after an operand (`|a|b|c|` pairs two ways)"),
+            r"a norm (`\lVert x\rVert`), a bar right after an operand (`|a|b|c|` pairs two ways)"),
     Reading("FUNC_POWER", r"`\sin^2 x`, `\log^{2}(n)`", r"`\sin(x)^{2}`",
             "a power on a function's name raises its value", "—",
             r"`\sin^{-1}`, `\sin^{n}` (inverse or symbolic)"),
@@ -148,14 +151,9 @@ COMMON_READINGS: Tuple[str, ...] = tuple(r.name for r in READINGS if r.common an
 def markdown_table() -> str:
     """The table of readings of docs/tex.md, as the page holds it."""
     lines = [TABLE_HEADER, "|---|---|---|---|---|---|"]
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") if "`" not in cell else _bars(cell) for cell in row.cells())
-              + " |" for row in READINGS]
-    return "\n".join(lines) + "\n"
-
-
-def _bars(cell: str) -> str:
     # GitHub ends a table cell at a bare bar, also inside a code span.
-    return cell.replace("|", "\\|")
+    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in row.cells()) + " |" for row in READINGS]
+    return "\n".join(lines) + "\n"
 
 
 # -- what a reading recorded --------------------------------------------------
@@ -203,7 +201,7 @@ class PaperFormula:
 
     __slots__ = ("tex", "formula", "strict_tex", "rewrites", "readings")
 
-    def __init__(self, tex: str, formula: Formula, strict_tex: Optional[str], rewrites: List[Tuple[str, str]],
+    def __init__(self, tex: str, formula: "Formula", strict_tex: Optional[str], rewrites: List[Tuple[str, str]],
                  readings: Tuple[ReadingEntry, ...]) -> None:
         self.tex = tex
         self.formula = formula
@@ -1886,11 +1884,11 @@ def _substitute(value: Any, parts: Mapping[str, Any]) -> Any:
 class _Library:
     """The library's reader, for the texts of one read_paper call."""
 
-    def __init__(self, ctx: Context) -> None:
+    def __init__(self, ctx: "Context") -> None:
         self.ctx = ctx
         self.schema_version: Optional[str] = None
 
-    def formula(self, tex: str) -> Formula:
+    def formula(self, tex: str) -> "Formula":
         try:
             return self.ctx.formula_from_tex(tex)
         except QuorlinError as error:
@@ -1984,7 +1982,7 @@ def _names_of(value: Union[str, Iterable[str], None], what: str) -> List[str]:
 
 def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = (),
                functions: Union[str, Iterable[str]] = (), names: Optional[Mapping[str, str]] = None,
-               ctx: Optional[Context] = None) -> PaperFormula:
+               ctx: Optional["Context"] = None) -> PaperFormula:
     """Reads TeX as a paper writes it under the readings named, and only
     those: :func:`~quorlin.paper_tex`, then each place a named reading
     applies to (docs/tex.md#readings-of-paper-tex), then the library's
@@ -2031,11 +2029,12 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
         raise TypeError("names must map names the formula reads with to names wanted, each a str")
     read_tex, rewrites = paper_tex(tex)
     spans = _Spans(tex, read_tex, rewrites)
+    from ._api import _with_context
     return _with_context(ctx, lambda c: _read(tex, read_tex, rewrites, spans, set(named), set(stated), names, c))
 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
-          functions: Set[str], names: Mapping[str, str], ctx: Context) -> PaperFormula:
+          functions: Set[str], names: Mapping[str, str], ctx: "Context") -> PaperFormula:
     reader = _Reader(read_tex, readings, functions, names)
     library = _Library(ctx)
     try:
@@ -2069,7 +2068,7 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
     return PaperFormula(tex, formula, strict, rewrites, tuple(entries))
 
 
-def _library_text(ctx: Context, tex: str) -> Optional[QuorlinError]:
+def _library_text(ctx: "Context", tex: str) -> Optional[QuorlinError]:
     try:
         ctx.formula_from_tex(tex).close()
     except QuorlinError as error:
