@@ -102,7 +102,7 @@ READINGS: Tuple[Reading, ...] = (
             r"a lower bound without an upper one (`\sum_{i=0}`)", common=False),
     Reading("PRIME_NAME", r"`f'(x)`, `y'`", r"`\operatorname{fprime}(x)`, the name `yprime`",
             "fprime is a function of its own: its relation to f is not checked",
-            "the name with `prime` for each prime", r"`f'^{2}`, a prime on what is no name", common=False),
+            "the name with `prime` for each prime", r"a prime on what is no name (`(a+b)'`)", common=False),
     Reading("ACCENT_NAME", r"`\hat{m}`, `\bar{x}`, `\tilde{y}`, `\hat{m}_t`",
             "one name each", "the accent names a quantity, it computes nothing (no mean, no estimate)",
             r"`m_hat`, `x_bar`, `y_tilde` (the accent's command), `m_hat_t` with `SUBSCRIPT_NAME`",
@@ -280,13 +280,19 @@ class _Refused(Exception):
 def _tokens(text: str) -> List[_Tok]:
     out: List[_Tok] = []
     position, size = 0, len(text)
+    sized: Optional[int] = None  # where a \left, \right or size command before a delimiter starts
     while position < size:
         match = _TOKEN.match(text, position)
         assert match is not None
         kind, start, end = match.lastgroup, match.start(), match.end()
         position = end
         if kind in ("comment", "space"):
+            if kind == "space" and text.startswith(("\\left", "\\right", "\\big", "\\Big"), start) and sized is None:
+                sized = start
             continue
+        # The span starts at a \left, \right or size command before it.
+        span_start = start if sized is None else sized
+        sized = None
         if kind == "group":
             depth, close = 1, end
             while close < size and depth:
@@ -297,22 +303,22 @@ def _tokens(text: str) -> List[_Tok]:
                 close += 1
             if depth:
                 raise _Refused(start, size, "an unclosed group")
-            out.append(_Tok("group", text[start:close], start, close, match.group("gname"), text[end:close - 1]))
+            out.append(_Tok("group", text[start:close], span_start, close, match.group("gname"), text[end:close - 1]))
             position = close
         elif kind == "cmd":
             name = text[start + 1:end]
             if name in _DELIMITERS:
-                out.append(_Tok("op", _DELIMITERS[name], start, end))
+                out.append(_Tok("op", _DELIMITERS[name], span_start, end))
             else:
-                out.append(_Tok("cmd", text[start:end], start, end, name))
+                out.append(_Tok("cmd", text[start:end], span_start, end, name))
         elif kind == "csym":
-            raise _Refused(start, end, f"`{text[start:end]}`, a symbol no reading reads")
+            raise _Refused(span_start, end, f"`{text[start:end]}`, a symbol no reading reads")
         elif kind == "num":
-            out.append(_Tok("num", text[start:end], start, end))
+            out.append(_Tok("num", text[start:end], span_start, end))
         else:
             char = text[start]
             letter = char.isalpha() and (char.isascii() or ord(char) >= 170)
-            out.append(_Tok("let" if letter else "op", char, start, end))
+            out.append(_Tok("let" if letter else "op", char, span_start, end))
     return out
 
 
@@ -585,6 +591,8 @@ class _Parser:
         minus: List[_Tok] = []
         while self.op(self.peek(), "-"):
             minus.append(self.take())
+            if len(minus) + self.depth > _MAX_DEPTH:
+                raise self.fail(minus[-1], _NESTING)
         node = self.postfix()
         for token in reversed(minus):
             node = _node(_Neg, token.start, node.end, operand=node)
@@ -1431,6 +1439,10 @@ class _Reader:
         name = self.head_name(head)
         options: List[str] = []
         primed = isinstance(head, _Postfix) and head.primes > 0
+        if isinstance(head, _Postfix) and head.sub is not None and (
+                _base_key(head.base) in self.indexed or
+                any(t.kind == "let" and t.text in self.scope for t in head.sub.tokens)):
+            name = None  # an indexed value, which no function is
         if primed:
             options.append("PRIME_NAME")
         elif name is not None:
@@ -1615,6 +1627,12 @@ class _Reader:
     def indexed_value(self, key: str, sub: _Script, node: _Node, reading: Optional[str]) -> None:
         if sub.exprs is None:
             raise sub.error or _Refused(sub.start, sub.end, "a subscript that is no index")
+        for leaf in _walk(sub.exprs):
+            if isinstance(leaf, _Chain) and any(
+                    op[0] == "juxt" and isinstance(left, _Let) and isinstance(right, _Let)
+                    for op, left, right in zip(leaf.ops, leaf.factors, leaf.factors[1:])):
+                raise _Refused(node.start, node.end, "letters side by side in an index, which may be two indices or "
+                                                     "their product: write the indices apart, as w_{i,j}")
         final = self.names.get(key, key)
         self.produced.add(key)
         texts = [self.apart(lambda item=item: self.write(item)) for item in sub.exprs]
@@ -2017,6 +2035,8 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
         tex = bytes(tex).decode("utf-8")
     if not isinstance(tex, str):
         raise TypeError(f"read_paper reads TeX as a str, not {type(tex).__name__}")
+    if "\0" in tex:
+        raise ValueError("tex holds a NUL character, which a C string cannot carry")
     named = _names_of(readings, "readings")
     unknown = [name for name in named if name not in _BY_NAME]
     if unknown:
