@@ -240,18 +240,22 @@ class PaperFormula:
 # -- reading the text: tokens -------------------------------------------------
 
 _SPACE = "\t\n\x0b\x0c\r \x85\xa0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000"
-# Commands that set space, sizes or styles and mean nothing: \left and
-# \right too, since each delimiter pairs by its own character.
-_SILENT = r"quad|qquad|displaystyle|textstyle|left|right|limits|nolimits|[bB]igg?[lrm]?"
+# Commands that set space or styles and mean nothing.
+_SILENT = r"quad|qquad|displaystyle|textstyle|limits|nolimits"
 _NAME_GROUPS = "mathrm|operatorname|text|textrm|mathit|mathtt|mathcal|mathbf|boldsymbol|mathbb|mathsf"
 _TOKEN = re.compile(
     r"(?P<comment>%[^\n]*)"
-    rf"|(?P<space>[{_SPACE}]+|~|\\[,;:!> ]|\\(?:{_SILENT})(?![A-Za-z]))"
+    rf"|(?P<space>(?:[{_SPACE}]|~|\\[,;:!> ]|\\(?:{_SILENT})(?![A-Za-z]))+)"
+    # The sizes of a delimiter, \left and \right too: each delimiter pairs
+    # by its own character.
+    r"|(?P<sized>\\(?:left|right|[bB]igg?[lrm]?)(?![A-Za-z]))"
     rf"|(?P<group>\\(?P<gname>{_NAME_GROUPS})[{_SPACE}]*\{{)"
     r"|(?P<cmd>\\[A-Za-z]+)"
     r"|(?P<csym>\\[\s\S]?)"
     r"|(?P<num>(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"
     r"|(?P<char>[\s\S])")
+
+_BRACES = re.compile("[{}]")
 
 # Delimiters written as commands, as the characters they set.
 _DELIMITERS = {"lvert": "|", "rvert": "|", "vert": "|", "lbrack": "[", "rbrack": "]"}
@@ -277,7 +281,13 @@ class _Refused(Exception):
         self.start, self.end, self.reason = start, end, reason
 
 
+#: How many tokens a formula read may hold: far more than any paper's formula,
+#: few enough that reading one takes well under a second.
+MAX_TOKENS = 10000
+
+
 def _tokens(text: str) -> List[_Tok]:
+    """The tokens of a text; more than :data:`MAX_TOKENS` are refused."""
     out: List[_Tok] = []
     position, size = 0, len(text)
     sized: Optional[int] = None  # where a \left, \right or size command before a delimiter starts
@@ -287,20 +297,22 @@ def _tokens(text: str) -> List[_Tok]:
         kind, start, end = match.lastgroup, match.start(), match.end()
         position = end
         if kind in ("comment", "space"):
-            if kind == "space" and text.startswith(("\\left", "\\right", "\\big", "\\Big"), start) and sized is None:
-                sized = start
             continue
+        if kind == "sized":
+            sized = start if sized is None else sized
+            continue
+        if len(out) == MAX_TOKENS:
+            raise _Refused(start, size, f"a formula of more than {MAX_TOKENS} tokens, more than read_paper reads")
         # The span starts at a \left, \right or size command before it.
         span_start = start if sized is None else sized
         sized = None
         if kind == "group":
             depth, close = 1, end
-            while close < size and depth:
-                if text[close] == "{":
-                    depth += 1
-                elif text[close] == "}":
-                    depth -= 1
-                close += 1
+            for brace in _BRACES.finditer(text, end):
+                depth += 1 if brace.group() == "{" else -1
+                if not depth:
+                    close = brace.end()
+                    break
             if depth:
                 raise _Refused(start, size, "an unclosed group")
             out.append(_Tok("group", text[start:close], span_start, close, match.group("gname"), text[end:close - 1]))
@@ -1064,46 +1076,36 @@ _NAME_ESCAPES = {"\\": "\\backslash ", "{": "\\lbrace ", "}": "\\rbrace ", "#": 
 _NAME_COMMANDS = {"backslash": "\\", "lbrace": "{", "rbrace": "}"}
 
 
+# A \mathrm group the reader reads as a name: escapes and characters that
+# need none.
+_NAME_GROUP = re.compile(r"(?:\\char *(?:94|126)(?![0-9])|\\(?:backslash|lbrace|rbrace)(?![A-Za-z])|\\[ #$%&_]"
+                         r"|[^\\{}#$%&_^~\x00-\x1f\x7f-\x9f])*")
+
+
 def _name_in(content: str) -> Optional[str]:
-    """The name a \\mathrm group spells, as the library's reader reads it;
-    None for a group it refuses."""
-    out: List[str] = []
-    i = 0
-    while i < len(content):
-        char = content[i]
-        if char in " \t":
-            i += 1
-        elif char == "\\":
-            match = re.match(r"\\([A-Za-z]+)|\\([ #$%&_])", content[i:])
-            if match is None:
-                return None
-            if match.group(2):
-                out.append(match.group(2))
-            elif match.group(1) in _NAME_COMMANDS:
-                out.append(_NAME_COMMANDS[match.group(1)])
-            elif match.group(1) == "char":
-                code = re.match(r"\\char\s*(\d+)", content[i:])
-                if code is None or code.group(1) not in ("94", "126"):
-                    return None
-                out.append("^" if code.group(1) == "94" else "~")
-                i += code.end()
-                continue
-            else:
-                return None
-            i += match.end()
-        elif char in "{}#$%&_^~" or ord(char) < 0x20 or 0x7F <= ord(char) <= 0x9F:
-            return None
-        else:
-            out.append(char)
-            i += 1
-    return "".join(out) or None
+    """The name a \\mathrm group spells, as the library's reader reads it:
+    plain spaces dropped, each escape the character it sets; None for a
+    group it refuses."""
+    if _NAME_GROUP.fullmatch(content) is None:
+        return None
+    # A control character stands in for the escaped space meanwhile: none
+    # is left in a group that matched.
+    name = content.replace("\\ ", "\x01").replace(" ", "").replace("\t", "")
+    name = re.sub(r"\\char(94|126)", lambda m: "^" if m.group(1) == "94" else "~", name)
+    for escape, char in (("\\#", "#"), ("\\$", "$"), ("\\%", "%"), ("\\&", "&"), ("\\_", "_"),
+                         ("\\lbrace", "{"), ("\\rbrace", "}"), ("\\backslash", "\\"), ("\x01", " ")):
+        name = name.replace(escape, char)
+    return name or None
+
+
+_ESCAPED = str.maketrans(_NAME_ESCAPES)
 
 
 def _spelled(name: str) -> str:
     """The TeX the library's reader reads as the free name ``name``."""
     if len(name) == 1 and name.isalpha() and (name.isascii() or ord(name) >= 170):
         return name
-    return "\\mathrm{" + "".join(_NAME_ESCAPES.get(char, char) for char in name) + "}"
+    return "\\mathrm{" + name.translate(_ESCAPED) + "}"
 
 
 # -- deciding the readings ----------------------------------------------------
@@ -1165,7 +1167,7 @@ class _Reader:
         self.entries: List[Tuple[str, int, int, str]] = []
         self.produced: Set[str] = set()
         self.text = _Text()
-        self.region = 0
+        self.region_started = False  # whether the current region holds anything yet
         self.native: List[str] = []  # binders read with the current text, innermost last
         self.scope: List[str] = []  # every binder around, innermost last
         self.displays: Dict[str, str] = {}
@@ -1249,28 +1251,30 @@ class _Reader:
 
     def put(self, text: str) -> None:
         self.text.parts.append(text)
+        if not self.region_started and text.strip():
+            self.region_started = True
 
     def started(self) -> bool:
-        return any(part.strip() for part in self.text.parts[self.region:])
+        return self.region_started
 
     def in_region(self, write: Callable[[], None]) -> None:
         """``write()`` as the start of a text of its own for the reader (a
         binder's bound or body)."""
-        saved, self.region = self.region, len(self.text.parts)
+        saved, self.region_started = self.region_started, False
         try:
             write()
         finally:
-            self.region = saved
+            self.region_started = saved or self.region_started
 
     def apart(self, write: Callable[[], None]) -> _Text:
         """What ``write()`` writes, as a text the library reads on its own."""
-        saved = (self.text, self.region, self.native)
-        self.text, self.region, self.native = _Text(), 0, []
+        saved = (self.text, self.region_started, self.native)
+        self.text, self.region_started, self.native = _Text(), False, []
         try:
             write()
             return self.text
         finally:
-            self.text, self.region, self.native = saved
+            self.text, self.region_started, self.native = saved
 
     def hole(self, part: Tuple[Any, ...], display: str) -> None:
         """A free variable standing for a part read on its own."""
@@ -1776,12 +1780,13 @@ class _Reader:
     def shown(self, tex: str) -> str:
         """A text with the free variables that stand for parts shown as
         those parts."""
+        marker = re.escape(self.marker)
+        pattern = re.compile(r"\\mathrm\{(" + marker + r"\d+" + marker + r")\}")
         while self.marker in tex:
-            before = tex
-            for name, display in self.displays.items():
-                tex = tex.replace(_spelled(name), display)
-            if tex == before:
+            shown = pattern.sub(lambda match: self.displays.get(match.group(1), match.group(0)), tex)
+            if shown == tex:
                 break
+            tex = shown
         return tex
 
 
@@ -2047,6 +2052,12 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
         names = {}
     if not isinstance(names, Mapping) or not all(isinstance(k, str) and isinstance(v, str) for k, v in names.items()):
         raise TypeError("names must map names the formula reads with to names wanted, each a str")
+    try:
+        _tokens(tex)
+    except _Refused as refused:
+        # Too long to read: refused before any other work.
+        if refused.reason.startswith("a formula of more than"):
+            raise PaperTexRefused("PAPER_TEX_REFUSED: " + refused.reason) from None
     read_tex, rewrites = paper_tex(tex)
     spans = _Spans(tex, read_tex, rewrites)
     from ._api import _with_context

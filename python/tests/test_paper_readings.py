@@ -563,5 +563,12 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
     assert "nesting too deep" in str(error)
     assert refused("|" * 3000).needs == ()
     assert refused("-" * 100000 + "x").needs == ()
-    wide = "+".join(["x"] * 50000)
-    assert refused(wide).text == "invalid semantic document: TeX nesting too deep"
+    # The library's reader refuses what nests deeper than any formula may.
+    assert refused("+".join(["x"] * 4000)).text == "invalid semantic document: TeX nesting too deep"
+    # Beyond read_paper's bound, refused before any other work.
+    for text in ("+".join(["x"] * 50000), "x" * 1000000, "\\alpha " * 150000):
+        error = refused(text)
+        assert error.text == f"PAPER_TEX_REFUSED: a formula of more than {_paper_readings.MAX_TOKENS} tokens, more " \
+                             "than read_paper reads" and error.needs == ()
+    # What is one token however long reads.
+    assert read("\\mathrm{" + "a" * 500000 + "}").formula.ir == {"name": "a" * 500000, "op": "FreeVariable"}
