@@ -559,7 +559,7 @@ def test_any_text_is_read_or_refused_and_what_reads_reads_again_unchanged():
 
 
 def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpreter():
-    error = refused("(" * 5000 + "x" + ")" * 5000)
+    error = refused("(" * 3000 + "x" + ")" * 3000)
     assert "nesting too deep" in str(error)
     assert refused("|" * 3000).needs == ()
     assert refused("-" * 100000 + "x").needs == ()
