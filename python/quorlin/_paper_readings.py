@@ -672,23 +672,22 @@ class _Parser:
         """A parenthesis read as a call's arguments: its group (the one
         expression inside, or None) and the list of arguments."""
         opening = self.take()
-        with self.nested():
-            saved_bars, self.bars = self.bars, 0
-            self.where.append("the parentheses")
-            try:
-                args: List[_Node] = []
-                if not self.op(self.peek(), ")"):
+        saved_bars, self.bars = self.bars, 0
+        self.where.append("the parentheses")
+        try:
+            args: List[_Node] = []
+            if not self.op(self.peek(), ")"):
+                args.append(self.expression())
+                while self.op(self.peek(), ","):
+                    self.pos += 1
                     args.append(self.expression())
-                    while self.op(self.peek(), ","):
-                        self.pos += 1
-                        args.append(self.expression())
-                closing = self.peek()
-                if not self.op(closing, ")"):
-                    raise self.fail(closing, "an unclosed parenthesis")
-                self.pos += 1
-            finally:
-                self.bars = saved_bars
-                self.where.pop()
+            closing = self.peek()
+            if not self.op(closing, ")"):
+                raise self.fail(closing, "an unclosed parenthesis")
+            self.pos += 1
+        finally:
+            self.bars = saved_bars
+            self.where.pop()
         inner = args[0] if len(args) == 1 else None
         group = _node(_Group, opening.start, closing.end, kind="paren", inner=inner)
         return group, args
@@ -734,18 +733,17 @@ class _Parser:
 
     def group(self, closing: str, kind: str, where: str) -> _Node:
         opening = self.take()
-        with self.nested():
-            saved_bars, self.bars = self.bars, 0
-            self.where.append(where)
-            try:
-                inner = self.expression()
-                token = self.peek()
-                if not self.op(token, closing):
-                    raise self.fail(token, "an unclosed parenthesis" if kind != "brace" else "an unclosed brace")
-                self.pos += 1
-            finally:
-                self.bars = saved_bars
-                self.where.pop()
+        saved_bars, self.bars = self.bars, 0
+        self.where.append(where)
+        try:
+            inner = self.expression()
+            token = self.peek()
+            if not self.op(token, closing):
+                raise self.fail(token, "an unclosed parenthesis" if kind != "brace" else "an unclosed brace")
+            self.pos += 1
+        finally:
+            self.bars = saved_bars
+            self.where.pop()
         return _node(_Group, opening.start, token.end, kind=kind, inner=inner)
 
     def braced_or_token(self, where: str) -> _Node:
@@ -784,18 +782,17 @@ class _Parser:
             return self.group("}", "brace", "the braces")
         if text == "|":
             opening = self.take()
-            with self.nested():
-                self.bars += 1
-                self.where.append("the bars")
-                try:
-                    inner = self.expression()
-                    closing = self.peek()
-                    if not self.op(closing, "|"):
-                        raise self.fail(closing, "an unclosed bar")
-                    self.pos += 1
-                finally:
-                    self.bars -= 1
-                    self.where.pop()
+            self.bars += 1
+            self.where.append("the bars")
+            try:
+                inner = self.expression()
+                closing = self.peek()
+                if not self.op(closing, "|"):
+                    raise self.fail(closing, "an unclosed bar")
+                self.pos += 1
+            finally:
+                self.bars -= 1
+                self.where.pop()
             return _node(_Abs, opening.start, closing.end, inner=inner)
         raise self.fail(token, f"`{text}` where an operand should stand")
 
@@ -887,7 +884,8 @@ class _Parser:
         elif self.op(nxt, "["):
             arg, kind = self.group("]", "bracket", "the brackets"), "bracket"
         else:
-            arg = self.postfix()
+            with self.nested():
+                arg = self.postfix()
             plain = (isinstance(arg, _Let) or (isinstance(arg, _Num) and arg.text.isdigit()))
             kind = "run" if plain else "factor"
         return _node(_Func, token.start, arg.end, name=token.name, power=power, arg=arg, arg_kind=kind)
@@ -2092,8 +2090,11 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
         else:
             strict = None
             value = library.ir(text)
-            formula = ctx.formula_from_ir({"schema_version": library.schema_version, "kind": "MATHEMATICAL_IR",
-                                           "payload": value})
+            try:
+                formula = ctx.formula_from_ir({"schema_version": library.schema_version, "kind": "MATHEMATICAL_IR",
+                                               "payload": value})
+            except QuorlinError as error:
+                raise _LibraryRefused(reader.shown(text.tex()), error) from None
     except _LibraryRefused as refused:
         raise _library_refusal(refused) from None
     return PaperFormula(tex, formula, strict, rewrites, tuple(entries))

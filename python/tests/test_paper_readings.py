@@ -562,6 +562,13 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
     error = refused("(" * 3000 + "x" + ")" * 3000)
     assert "nesting too deep" in str(error)
     assert refused("|" * 3000).needs == ()
+    assert "nesting too deep" in str(refused("\\sin " * 3000 + "x", "FUNC_ARG_FACTOR"))
+    assert "nesting too deep" in str(refused("x^{" * 2000 + "2" + "}" * 2000))
+    assert "nesting too deep" in str(refused("\\frac{1}{" * 1500 + "2" + "}" * 1500))
+    # As deep as read_paper reads, composed parts included.
+    deep = read("(" * 90 + "\\sum_{i=1}^{n} x_i" + ")" * 90)
+    assert deep.formula.ir["op"] == "FiniteSum"
+    assert read("(" * 95 + "x" + ")" * 95).formula.ir == {"name": "x", "op": "FreeVariable"}
     assert refused("-" * 100000 + "x").needs == ()
     # The library's reader refuses what nests deeper than any formula may.
     assert refused("+".join(["x"] * 4000)).text == "invalid semantic document: TeX nesting too deep"
