@@ -42,8 +42,9 @@ TEST(CAbi, ExportsOnlyQzFunctions) {
     EXPECT_EQ(name.rfind("qz_", 0), 0u) << "unexpected export " << name;
   }
   // The whole interface: contexts, strings, formulas, verification, results,
-  // semantic objects, functions, certificates, audit bundles and the kernel.
-  EXPECT_EQ(names.size(), 41u);
+  // semantic objects, functions, certificates, audit bundles and the kernel,
+  // and the library's own addition, results with a caller's parts.
+  EXPECT_EQ(names.size(), 42u);
 }
 
 TEST(CAbi, AbiVersionIsOne) {

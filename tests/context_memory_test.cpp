@@ -414,6 +414,17 @@ std::vector<ExportCall> export_calls() {
        })},
       {"audit bundle", bundle(large_tex, large_tex, R"({"repository":"r","commit":"c"})")},
       {"audit bundle refused section", bundle("x+1", "x+2", "[1,")},
+      {"result with caller parts", [](QZ_Context* context) {
+         testing::Formula formula(qz_formula_from_tex(context, large_tex.c_str()));
+         testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+         return result_text(context, qz_result_with_caller_parts(context, result.get(),
+                                                                 R"({"assumptions":["n > 0"],"unresolved_reason":"r"})"));
+       }},
+      {"result with caller parts refused", [](QZ_Context* context) {
+         testing::Formula formula(qz_formula_from_tex(context, "x"));
+         testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+         return result_text(context, qz_result_with_caller_parts(context, result.get(), R"({"assumptions":[3]})"));
+       }},
   };
 }
 
