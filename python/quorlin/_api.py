@@ -569,7 +569,8 @@ class Context:
         pair as the implementation's name and the theory's, in the mapping's
         order (a name mapped to itself renames nothing and is left out).
 
-        >>> ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
+        >>> with quorlin.Context() as ctx:
+        ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
         ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
         """
         renaming = None

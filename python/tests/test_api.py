@@ -1,5 +1,6 @@
 """The parts of results and functions read as the C interface gives them."""
 
+import doctest
 import json
 
 import pytest
@@ -157,3 +158,7 @@ def test_a_result_shows_its_assumptions_in_its_repr(ctx):
     # A long assumption is cut, so the repr stays a line.
     long = ctx._with_caller_parts(renamed, assumptions=["READING " + "x" * 500])
     assert repr(long).endswith(" (READING " + "x" * 89 + "...)>")
+
+
+def test_the_examples_in_the_docstrings_run():
+    assert doctest.testmod(quorlin._api, extraglobs={"quorlin": quorlin}).failed == 0
