@@ -1062,14 +1062,24 @@ class Function(_Owned):
         value) added to the parameters. A failed evaluation raises
         UnresolvedError; when free names were left without a value, its
         ``missing_names`` lists each and its ``hint`` names them."""
+        # The bindings are written while the handle is in use, so that code
+        # they run (a mapping's items()) cannot free it under the call.
+        sent: List[bytes] = []
+
         def evaluate(handle: int) -> str:
-            data = _json_argument(bindings, "bindings")
+            sent.append(_json_argument(bindings, "bindings"))
             return _with_context(ctx, lambda c: c._text_call(
-                lambda h: c._lib.qz_function_evaluate_json(h, handle, data)))
+                lambda h: c._lib.qz_function_evaluate_json(h, handle, sent[0])))
         try:
             return self._read(evaluate)
         except UnresolvedError as error:
-            missing = self._missing_names(bindings)
+            # The library read the bindings sent as one JSON object to get
+            # here. A function closed meanwhile has no record left to name
+            # the names from; the library's error stands alone.
+            try:
+                missing = self._missing_names(json.loads(sent[0]))
+            except ValueError:
+                missing = ()
             if missing:
                 error.missing_names = missing
                 plural = "s" if len(missing) > 1 else ""
@@ -1078,17 +1088,14 @@ class Function(_Owned):
                 error.args = (f"{error.text}\n{error.hint}",)
             raise
 
-    def _missing_names(self, bindings: JsonInput) -> Tuple[str, ...]:
+    def _missing_names(self, bindings: Dict[str, Any]) -> Tuple[str, ...]:
         """The function's variables that neither its parameters nor
         ``bindings`` give a value, in the record's order: the library asks a
         value of each before it evaluates anything."""
         record = self.json
-        given = json.loads(bindings) if isinstance(bindings, (str, bytes, bytearray)) else bindings
-        if not isinstance(given, dict):
-            return ()
         parameters = record.get("parameters") or {}
         return tuple(name for name in record.get("variables") or ()
-                     if name not in parameters and name not in given)
+                     if name not in parameters and name not in bindings)
 
     def evaluate(self, bindings: Optional[JsonInput] = None, ctx: Optional[Context] = None, **values: Any) -> Any:
         """The value with ``bindings`` (a dict or JSON text) and keyword
