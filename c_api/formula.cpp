@@ -1,4 +1,5 @@
 // Formula, verification, result and semantic-object exports.
+#include "api/caller_parts.h"
 #include "boundary.h"
 #include "handles.h"
 #include "json/text.h"
@@ -174,6 +175,33 @@ QZ_API char* qz_result_to_tex(const QZ_Result* result) {
 }
 
 QZ_API void qz_result_free(QZ_Result* result) { release(result); }
+
+QZ_API QZ_Result* qz_result_with_caller_parts(QZ_Context* context, const QZ_Result* result, const char* parts_json) {
+  return guarded_reporting<QZ_Result*>(context, [&]() -> QZ_Result* {
+    memory::CallScope scope(context_memory(context), memory::Binding::scratch);
+    std::optional<std::string_view> text = argument_text(parts_json);
+    if (!is_valid_handle(result) || !text) {
+      set_error(context, kStatusInvalidArgument);
+      return nullptr;
+    }
+    try {
+      api::VerificationResult with_parts =
+          api::with_caller_parts(result->result, api::read_caller_parts(*text));
+      // A reason to leave the verdict unresolved lowers the status with it.
+      QZ_Status status = with_parts.status == result->result.status ? result->status : QZ_STATUS_UNRESOLVED;
+      return new QZ_Result{.result = std::move(with_parts), .status = status};
+    } catch (const QuorlinError& error) {
+      // Parts that are no JSON object are reported by the status name alone;
+      // a refused member by its own text.
+      if (error.kind() == QuorlinError::Kind::InvalidJson) {
+        set_error(context, kStatusInvalidJson);
+      } else {
+        set_error(context, error.display());
+      }
+      return nullptr;
+    }
+  });
+}
 
 // The semantic-object text falls back to "" when writing fails; its TeX has
 // no fallback and gives NULL.

@@ -23,15 +23,26 @@ static const char* const kTheoryNames =
     "{\"op\":\"FreeVariable\",\"name\":\"b\"},"
     "{\"op\":\"FreeVariable\",\"name\":\"a\"}]}";
 
-/* Verifies the implementation against the theory, prints "status N", the
- * assumptions and the evidence, and returns the status;
- * QZ_STATUS_INVALID_ARGUMENT when the implementation could not be read. */
+/* The renaming the verdict then rests on, added to the result so that its
+ * JSON, certificate and audit bundle say so. */
+static const char* const kRenamed =
+    "{\"assumptions\":[\"NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b\"]}";
+
+/* Verifies the implementation against the theory, adds the caller's parts
+ * (NULL for none), prints "status N", the assumptions and the evidence, and
+ * returns the status; QZ_STATUS_INVALID_ARGUMENT when the implementation or
+ * the parts could not be read. */
 static QZ_Status verify(QZ_Context* context, const QZ_Formula* theory,
-                        const char* implementation_json) {
+                        const char* implementation_json, const char* parts) {
   QZ_Formula* implementation =
       qz_formula_from_json(context, implementation_json);
   if (!implementation) return QZ_STATUS_INVALID_ARGUMENT;
   QZ_Result* result = qz_verify_pair(context, theory, implementation);
+  if (parts) {
+    QZ_Result* verified = result;
+    result = qz_result_with_caller_parts(context, verified, parts);
+    qz_result_free(verified);
+  }
   QZ_Status status = qz_result_status(result);
   char* assumptions = qz_result_assumptions_json(result);
   char* evidence = qz_result_evidence_json(result);
@@ -51,8 +62,8 @@ int main(void) {
     qz_context_free(context);
     return 1;
   }
-  QZ_Status paired = verify(context, theory, kCodeNames); /* EXACT_EQUALITY */
-  QZ_Status stated = verify(context, theory, kTheoryNames); /* DIVERGED */
+  QZ_Status paired = verify(context, theory, kCodeNames, NULL); /* EXACT_EQUALITY */
+  QZ_Status stated = verify(context, theory, kTheoryNames, kRenamed); /* DIVERGED */
   qz_formula_free(theory);
   qz_context_free(context);
   return paired == QZ_STATUS_EXACT_EQUALITY && stated == QZ_STATUS_DIVERGED

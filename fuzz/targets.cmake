@@ -2,7 +2,8 @@
 # (fuzz/CMakeLists.txt) and the replay of their checks in the test build
 # (tests/fuzz_replay).
 
-set(QUORLIN_FUZZ_TARGETS json_round_trip formula_tex formula_verify kernel_request function_evaluate audit_bundle)
+set(QUORLIN_FUZZ_TARGETS json_round_trip formula_tex formula_verify kernel_request function_evaluate audit_bundle
+  caller_parts)
 
 # The C interface compiled straight in with the shared checks, so one copy of
 # the library serves both the exports and the internal checks. It is made

@@ -121,14 +121,15 @@ typedef int32_t QZ_Status;
  *     "QZ_STATUS_INVALID_ARGUMENT": qz_formula_from_json, qz_formula_from_tex,
  *       qz_audit_ir_json, qz_audit_project_ir_json, qz_function_from_ir_json,
  *       qz_function_evaluate_json, qz_result_to_audit_bundle_json (a section
- *       not UTF-8) and qz_kernel_execute_json;
+ *       not UTF-8), qz_result_with_caller_parts (parts NULL or not UTF-8, or
+ *       a NULL result) and qz_kernel_execute_json;
  *     "INVALID_ARGUMENT": qz_function_from_json, qz_function_substitute_json,
  *       and a NULL handle given to qz_function_evaluate_json,
  *       qz_function_substitute_json or qz_result_to_audit_bundle_json;
  *   a text that is not JSON:
  *     "QZ_STATUS_INVALID_JSON": qz_formula_from_json, qz_audit_ir_json,
- *       qz_audit_project_ir_json, qz_function_from_ir_json and
- *       qz_function_evaluate_json;
+ *       qz_audit_project_ir_json, qz_function_from_ir_json,
+ *       qz_function_evaluate_json and qz_result_with_caller_parts;
  *     "INVALID_JSON: " followed by the reader's message with its position:
  *       qz_function_from_json, qz_result_to_audit_bundle_json and
  *       qz_kernel_execute_json;
@@ -419,6 +420,36 @@ QZ_API QZ_Function* qz_result_range_upper_function(const QZ_Result* result);
 QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result* result,
                                             const char* source_context, const char* environment,
                                             const char* artifact_lineage);
+
+/* ---- Caller parts --------------------------------------------------------- */
+
+/* This library's own addition to the interface's exports: what a caller
+ * adds to a result after the comparison, so that every writer of the result
+ * shows it (qz_result_to_json, the member readers, qz_result_to_tex's
+ * certificate, the function views and qz_result_to_audit_bundle_json).
+ * Returns a NEW result: a copy of `result` with the parts of `parts_json`, a
+ * JSON object whose members are all optional:
+ *   "assumptions"        a list of strings, appended after the result's own
+ *                        assumptions in the order given;
+ *   "reconstruction"     a reconstruction record, as the kernel's
+ *                        RECONSTRUCT answers it, set as the result's
+ *                        "reconstruction" member;
+ *   "unresolved_reason"  a string: status and relation become "UNRESOLVED"
+ *                        (qz_result_status 3) and the text is appended to
+ *                        the diagnostics.
+ * Nothing the result holds is removed, and its status is only ever lowered;
+ * null stands for an absent member. The given result is unchanged. On
+ * failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (result NULL,
+ * or parts NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (parts not one JSON
+ * object), "invalid semantic document: caller parts: " followed by what was
+ * refused (a member of another name, e.g. "unknown field `assumption`"; a
+ * member of the wrong type, in the reader's words with its position, e.g.
+ * "invalid type: integer `3`, expected a string at line 1 column 17" for
+ * {"assumptions":[3]}; a member named twice; a reconstruction nesting
+ * deeper than 124 levels; "the result already carries a reconstruction") or
+ * "PANIC_CONTAINED". Release with qz_result_free. */
+QZ_API QZ_Result* qz_result_with_caller_parts(QZ_Context* context, const QZ_Result* result,
+                                              const char* parts_json);
 
 /* ---- Kernel requests ----------------------------------------------------- */
 

@@ -11,10 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness.h"
 #include "quorlin.h"
 
 namespace {
@@ -42,8 +45,23 @@ TEST(CAbi, ExportsOnlyQzFunctions) {
     EXPECT_EQ(name.rfind("qz_", 0), 0u) << "unexpected export " << name;
   }
   // The whole interface: contexts, strings, formulas, verification, results,
-  // semantic objects, functions, certificates, audit bundles and the kernel.
-  EXPECT_EQ(names.size(), 41u);
+  // semantic objects, functions, certificates, audit bundles and the kernel,
+  // and the library's own addition, results with a caller's parts.
+  EXPECT_EQ(names.size(), 42u);
+}
+
+// Every function the header declares is exported, and nothing else is.
+TEST(CAbi, ExportsAreTheHeadersFunctions) {
+  const std::string header = quorlin::testing::read_source_file("include/quorlin.h");
+  const std::regex declaration(R"(QZ_API[^;(]*[ *](qz_[a-z0-9_]+)\()");
+  std::set<std::string> declared;
+  for (auto match = std::sregex_iterator(header.begin(), header.end(), declaration); match != std::sregex_iterator();
+       ++match) {
+    declared.insert((*match)[1]);
+  }
+  const std::vector<std::string> exported = exported_symbols();
+  EXPECT_EQ(std::set<std::string>(exported.begin(), exported.end()), declared);
+  EXPECT_TRUE(declared.contains("qz_result_with_caller_parts"));
 }
 
 TEST(CAbi, AbiVersionIsOne) {

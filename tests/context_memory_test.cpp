@@ -414,6 +414,17 @@ std::vector<ExportCall> export_calls() {
        })},
       {"audit bundle", bundle(large_tex, large_tex, R"({"repository":"r","commit":"c"})")},
       {"audit bundle refused section", bundle("x+1", "x+2", "[1,")},
+      {"result with caller parts", [](QZ_Context* context) {
+         testing::Formula formula(qz_formula_from_tex(context, large_tex.c_str()));
+         testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+         return result_text(context, qz_result_with_caller_parts(context, result.get(),
+                                                                 R"({"assumptions":["n > 0"],"unresolved_reason":"r"})"));
+       }},
+      {"result with caller parts refused", [](QZ_Context* context) {
+         testing::Formula formula(qz_formula_from_tex(context, "x"));
+         testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+         return result_text(context, qz_result_with_caller_parts(context, result.get(), R"({"assumptions":[3]})"));
+       }},
   };
 }
 
@@ -447,11 +458,15 @@ TEST(ContextMemory, ObjectsMadeOnAContextStayIntactAfterLaterCallsAndAfterTheCon
   testing::Formula implementation(qz_formula_from_json(context, ir.c_str()));
   testing::Result result(qz_verify_pair(context, theory.get(), implementation.get()));
   testing::Result audit(qz_audit_ir_json(context, ir.c_str()));
+  // Parts read on the context's memory, carried by a result that outlives it.
+  const std::string parts = R"({"assumptions":["n > 0"],"reconstruction":{"schema_version":"1.0","status":"EXACT",)"
+                            R"("original_theory":)" + ir + "}}";
+  testing::Result with_parts(qz_result_with_caller_parts(context, result.get(), parts.c_str()));
   testing::Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
   testing::Function substituted(qz_function_substitute_json(context, function.get(), R"({"v2":{"op":"Constant","value":2}})"));
   char* bundle = qz_result_to_audit_bundle_json(context, result.get(), nullptr, nullptr, nullptr);
   char* value = qz_function_evaluate_json(context, substituted.get(), R"({"v0":1,"v1":2,"v3":3,"v4":4,"v5":5,"v6":6})");
-  ASSERT_TRUE(theory && implementation && result && audit && function && substituted && bundle && value);
+  ASSERT_TRUE(theory && implementation && result && audit && with_parts && function && substituted && bundle && value);
   const std::string bundle_text = bundle;
   const std::string value_text = value;
 
@@ -462,6 +477,7 @@ TEST(ContextMemory, ObjectsMadeOnAContextStayIntactAfterLaterCallsAndAfterTheCon
     texts.push_back(take(qz_result_to_json(pair.get())));
     texts.push_back(take(qz_result_to_json(result.get())));
     texts.push_back(take(qz_result_to_json(audit.get())));
+    texts.push_back(take(qz_result_to_json(with_parts.get())));
     texts.push_back(take(qz_function_to_json(function.get())));
     texts.push_back(take(qz_function_to_json(substituted.get())));
     texts.push_back(bundle);
@@ -469,8 +485,8 @@ TEST(ContextMemory, ObjectsMadeOnAContextStayIntactAfterLaterCallsAndAfterTheCon
     return texts;
   };
   const std::vector<std::string> before = readings();
-  EXPECT_EQ(before[5], bundle_text);
-  EXPECT_EQ(before[6], value_text);
+  EXPECT_EQ(before[6], bundle_text);
+  EXPECT_EQ(before[7], value_text);
   for (int round = 0; round < 3; ++round) {
     for (const ExportCall& entry : export_calls()) entry.call(context);
     answer(context, semantic_hash_request(3000));

@@ -212,6 +212,11 @@ const std::vector<MisuseCase>& misuse_cases() {
          return text_answer(c, qz_result_to_audit_bundle_json(c, as<QZ_Result>(w), nullptr, nullptr, nullptr));
        },
        "NULL, stored INVALID_ARGUMENT"},
+      {"qz_result_with_caller_parts", Kind::result,
+       [](void* w, QZ_Context* c) {
+         return handle_answer(c, qz_result_with_caller_parts(c, as<QZ_Result>(w), "{}"), qz_result_free);
+       },
+       "NULL, stored QZ_STATUS_INVALID_ARGUMENT"},
       {"qz_result_free", Kind::result,
        [](void* w, QZ_Context*) { return qz_result_free(as<QZ_Result>(w)), std::string("none"); }, "none"},
       {"qz_semantic_object_to_json", Kind::semantic_object,

@@ -14,12 +14,12 @@ import enum
 import json
 import threading
 from contextlib import contextmanager
-from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Type, TypeVar, Union
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _library
 from ._paper_readings import PaperFormula
 from ._paper_tex import with_hint
-from .errors import ContextBusyError, ContextClosedError, QuorlinError, error_for
+from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
 __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function"]
 
@@ -109,6 +109,31 @@ _PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
 #: How the assumption of a paper reading's entry begins ("READING
 #: IMPLICIT_PRODUCT: 2\pi r read as 2·\pi·r").
 _READING = "READING "
+
+
+#: How the assumption naming the names a caller renamed with verify_pair's
+#: ``rename`` begins ("NAMES_RENAMED_BY_CALLER: p=a, q=b").
+_RENAMED_BY_CALLER = "NAMES_RENAMED_BY_CALLER: "
+
+# The characters a name may hold to be written plain in an assumption; any
+# other name (empty, or holding another ASCII character) is written as a JSON
+# string, as the library writes the names it pairs by order.
+_PLAIN_NAME = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.")
+
+
+def _spelled(name: str) -> str:
+    """A name as an assumption lists it: plain, or a JSON string."""
+    if name and all(character in _PLAIN_NAME or ord(character) > 0x7F for character in name):
+        return name
+    return json.dumps(name, ensure_ascii=False)
+
+
+def _renaming_assumption(rename: Mapping[str, str]) -> Optional[str]:
+    """The assumption a verdict on names renamed by ``rename`` rests on: each
+    pair as the implementation's name = the theory's, in the mapping's order;
+    None when it renames nothing (no key, or each mapped to itself)."""
+    pairs = [f"{_spelled(old)}={_spelled(new)}" for old, new in rename.items() if old != new]
+    return _RENAMED_BY_CALLER + ", ".join(pairs) if pairs else None
 
 
 def _renamed(value: Any, rename: Mapping[str, str]) -> Any:
@@ -490,12 +515,12 @@ class Context:
             result = Result._own(_check(lib.qz_verify(handle, formula), lib, None))
         finally:
             self._end_call(made, used)
-        return self._with_readings(result, _reading_assumptions(theory))
+        return self._with_assumptions(result, _reading_assumptions(theory))
 
-    def _with_readings(self, result: "Result", assumptions: List[str]) -> "Result":
-        """``result`` with the assumptions the paper readings of its sides
-        rest on, after its own: a new result on every road the library
-        writes it (JSON, certificate, audit bundle, function views)."""
+    def _with_assumptions(self, result: "Result", assumptions: List[str]) -> "Result":
+        """``result`` with assumptions a front end adds after its own (the
+        caller's renaming, the paper readings of its sides): a new result,
+        ``result`` closed; ``result`` itself when there are none."""
         if not assumptions:
             return result
         try:
@@ -561,14 +586,24 @@ class Context:
         b=rate_a"). ``rename`` states the pairing instead: it maps names of
         the implementation to names of the theory, and the implementation's
         free names (of FreeVariable and IndexedValue nodes) are renamed by it,
-        all at once, before the two are compared.
+        all at once, before the two are compared. The verdict then rests on
+        that renaming, and the result's assumptions say so after the
+        library's own: "NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b", each
+        pair as the implementation's name and the theory's, in the mapping's
+        order (a name mapped to itself renames nothing and is left out).
+
+        >>> with quorlin.Context() as ctx:
+        ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
+        ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
         """
         readings = _reading_assumptions(theory, implementation)
+        renaming = None
         if rename is not None:
             try:
                 implementation = self._with_names(implementation, rename)
             except RecursionError:
                 raise ValueError("the implementation nests too deeply to be renamed") from None
+            renaming = _renaming_assumption(rename)
         lib = self._lib
         made: List[int] = []
         used: List[Formula] = []
@@ -579,7 +614,44 @@ class Context:
             result = Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
         finally:
             self._end_call(made, used)
-        return self._with_readings(result, readings)
+        # The verdict rests on the caller's renaming and on the paper
+        # readings of its sides: the library adds them to the result's
+        # assumptions, so every road it writes the result on (its JSON, the
+        # certificate, the function views, the bundle) says so.
+        return self._with_assumptions(result, ([] if renaming is None else [renaming]) + readings)
+
+    def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
+                           reconstruction: Any = None, unresolved_reason: Optional[str] = None) -> "Result":
+        """A new Result: ``result`` with what a front end of this package
+        adds to it (qz_result_with_caller_parts), so that the library writes
+        the additions on every road, the certificate and the audit bundle
+        included. ``assumptions`` are appended after the result's own;
+        ``reconstruction`` (a reconstruction record as the kernel's
+        RECONSTRUCT answers it, a dict or JSON text) becomes its
+        reconstruction; ``unresolved_reason`` makes it UNRESOLVED and joins
+        its diagnostics. ``result`` is left open and unchanged; the caller
+        closes it."""
+        if not isinstance(result, Result):
+            raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
+        texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
+        if texts is None or not all(isinstance(text, str) for text in texts):
+            raise TypeError("assumptions must be an iterable of str (a list or tuple of texts)")
+        if unresolved_reason is not None and not isinstance(unresolved_reason, str):
+            raise TypeError(f"unresolved_reason must be a str or None, not {type(unresolved_reason).__name__}")
+        parts: Dict[str, Any] = {"assumptions": texts}
+        if reconstruction is not None:
+            if isinstance(reconstruction, (str, bytes, bytearray)):
+                reconstruction = json.loads(reconstruction)
+            parts["reconstruction"] = reconstruction
+        if unresolved_reason is not None:
+            parts["unresolved_reason"] = unresolved_reason
+        data = _json_argument(parts, "caller parts")
+
+        def add(handle: int) -> "Result":
+            with self._use() as context:
+                made = self._lib.qz_result_with_caller_parts(context, handle, data)
+                return Result._own(_check(made, self._lib, context))
+        return result._read(add)
 
     def audit_ir(self, ir: JsonInput) -> "Result":
         """Reads IR and returns an unresolved result carrying its TeX: an
@@ -691,8 +763,13 @@ class SemanticObject(_Owned):
         return f"<quorlin.SemanticObject {_short(self.to_tex())}>"
 
 
+def _clipped(text: Any, limit: int = 100) -> str:
+    text = str(text)
+    return text if len(text) <= limit else text[: limit - 3] + "..."
+
+
 def _short(text: str, limit: int = 60) -> str:
-    return repr(text if len(text) <= limit else text[: limit - 3] + "...")
+    return repr(_clipped(text, limit))
 
 
 class Formula(_Owned):
@@ -760,6 +837,20 @@ class Formula(_Owned):
     def semantic_hash(self) -> str:
         """The SHA-256 of the canonical form, in hexadecimal."""
         return self._semantic(lambda side: side.semantic_hash)
+
+    @property
+    def free_names(self) -> Tuple[str, ...]:
+        """The formula's free names, sorted: the "name" of each FreeVariable
+        and IndexedValue node, the names a caller gives values to and that
+        ``verify_pair``'s ``rename`` may map. A sum's or an integral's bound
+        variable is not free; an indexed value's name is.
+
+        >>> quorlin.Formula.from_tex(r"\\sum_{i=0}^{n} x_{i} + y").free_names
+        ('n', 'x', 'y')
+        """
+        # The library holds no formula deeper than 123 levels, well within
+        # Python's recursion limit.
+        return tuple(sorted(_free_names(self.ir, set())))
 
     def _release(self, handle: int) -> None:
         super()._release(handle)
@@ -974,11 +1065,9 @@ class Result(_Owned):
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Result closed>"
-        words = [self.status.name]
-        # The names the verdict read as one variable, and the paper readings
-        # it rests on, when there are any.
-        words += [f"({a})" for a in self.assumptions
-                  if isinstance(a, str) and a.startswith((_PAIRED_BY_ORDER, _READING))]
+        # The status and every assumption the verdict rests on: the names it
+        # read as one variable, and what the caller assumed before it.
+        words = [self.status.name] + [f"({_clipped(a)})" for a in self.assumptions]
         return f"<quorlin.Result {' '.join(words)}>"
 
 
@@ -1010,12 +1099,42 @@ class Function(_Owned):
     def evaluate_json(self, bindings: JsonInput, ctx: Optional[Context] = None) -> str:
         """The value, as the library's JSON text, with ``bindings`` (name to
         value) added to the parameters. A failed evaluation raises
-        UnresolvedError."""
+        UnresolvedError; when free names were left without a value, its
+        ``missing_names`` lists each and its ``hint`` names them."""
+        # The bindings are written while the handle is in use, so that code
+        # they run (a mapping's items()) cannot free it under the call.
+        sent: List[bytes] = []
+
         def evaluate(handle: int) -> str:
-            data = _json_argument(bindings, "bindings")
+            sent.append(_json_argument(bindings, "bindings"))
             return _with_context(ctx, lambda c: c._text_call(
-                lambda h: c._lib.qz_function_evaluate_json(h, handle, data)))
-        return self._read(evaluate)
+                lambda h: c._lib.qz_function_evaluate_json(h, handle, sent[0])))
+        try:
+            return self._read(evaluate)
+        except UnresolvedError as error:
+            # The library read the bindings sent as one JSON object to get
+            # here. A function closed meanwhile has no record left to name
+            # the names from; the library's error stands alone.
+            try:
+                missing = self._missing_names(json.loads(sent[0]))
+            except ValueError:
+                missing = ()
+            if missing:
+                error.missing_names = missing
+                plural = "s" if len(missing) > 1 else ""
+                error.hint = (f"no value given for the free name{plural} {', '.join(map(_spelled, missing))}: "
+                              f"give {'each' if plural else 'it'} a value in the bindings")
+                error.args = (f"{error.text}\n{error.hint}",)
+            raise
+
+    def _missing_names(self, bindings: Dict[str, Any]) -> Tuple[str, ...]:
+        """The function's variables that neither its parameters nor
+        ``bindings`` give a value, in the record's order: the library asks a
+        value of each before it evaluates anything."""
+        record = self.json
+        parameters = record.get("parameters") or {}
+        return tuple(name for name in record.get("variables") or ()
+                     if name not in parameters and name not in bindings)
 
     def evaluate(self, bindings: Optional[JsonInput] = None, ctx: Optional[Context] = None, **values: Any) -> Any:
         """The value with ``bindings`` (a dict or JSON text) and keyword

@@ -69,6 +69,7 @@ _DECLARATIONS: Tuple[Tuple[str, object, List[object]], ...] = (
     ("qz_result_range_lower_function", _handle, [_handle]),
     ("qz_result_range_upper_function", _handle, [_handle]),
     ("qz_result_to_audit_bundle_json", _string, [_handle, _handle, _text, _text, _text]),
+    ("qz_result_with_caller_parts", _handle, [_handle, _handle, _text]),
     ("qz_kernel_execute_json", _string, [_handle, _text]),
 )
 

@@ -34,7 +34,8 @@ class QuorlinError(Exception):
     ``text`` is the library's last-error text as it stored it; ``detail`` is
     what follows the kind's prefix (the whole text when it has none).
     ``hint``, on a refusal of TeX, names the form refused and what to write
-    instead (docs/tex.md#what-to-write-instead), and is then also the last
+    instead (docs/tex.md#what-to-write-instead); on an evaluation that left
+    free names without a value, it names each. It is then also the last
     line of ``str(error)``; it is None when the table has no row for it and
     on every other call.
     """
@@ -63,7 +64,14 @@ class InvalidJsonError(QuorlinError):
 
 class UnresolvedError(QuorlinError):
     """A function's evaluation failed ("QZ_STATUS_UNRESOLVED"): a missing
-    value, a domain error, an unsupported node or a budget reached."""
+    value, a domain error, an unsupported node or a budget reached.
+
+    ``missing_names`` lists the free names left without a value, in the
+    function's order, when that was the failure (the library asks a value of
+    each before it evaluates anything); ``hint`` then names them, and is the
+    last line of ``str(error)``. It is empty for every other failure."""
+
+    missing_names: Tuple[str, ...] = ()
 
 
 class PanicContainedError(QuorlinError):

@@ -1,5 +1,6 @@
 """The parts of results and functions read as the C interface gives them."""
 
+import doctest
 import json
 
 import pytest
@@ -7,6 +8,7 @@ import quorlin
 
 X = {"op": "FreeVariable", "name": "x"}
 Y = {"op": "FreeVariable", "name": "y"}
+Z = {"op": "FreeVariable", "name": "z"}
 
 
 def test_a_result_gives_every_part_the_c_result_exposes(ctx):
@@ -90,3 +92,73 @@ def test_a_results_notebook_latex_is_one_formula_holding_its_status(ctx):
     assert lone == r"$x+1.0 \text{: } \mathrm{UNRESOLVED}$"
     slip = ctx.verify_pair(r"\frac{a+b}{2}", r"\frac{b-a}{2}")._repr_latex_()
     assert slip.endswith(r" \text{: } \mathrm{DIVERGED}$") and slip.count("$") == 2
+
+
+# A formula and its free names: sorted, a bound variable left out, an indexed
+# value's name kept (the names verify_pair's rename may map).
+FREE_NAMES = [
+    ("x + y", ("x", "y")),
+    ("y·x + x", ("x", "y")),
+    (r"\frac{\mathrm{rate\_b}}{a}", ("a", "rate_b")),
+    ("2 + 3", ()),
+    (r"\sum_{i=0}^{n} x_{i}", ("n", "x")),
+    (r"\int_{0}^{T} t^2 \, dt", ("T",)),
+    (r"σ·\sqrt{τ} + \pi", ("σ", "τ")),
+    ({"op": "Add", "args": [{"op": "IndexedValue", "name": "w", "indices": [X]}, Y]}, ("w", "x", "y")),
+]
+
+
+@pytest.mark.parametrize("formula, names", FREE_NAMES)
+def test_a_formula_lists_its_free_names(ctx, formula, names):
+    read = (quorlin.Formula.from_ir if isinstance(formula, dict) else quorlin.Formula.from_tex)(formula, ctx)
+    assert read.free_names == names
+    assert isinstance(read.free_names, tuple)
+    # Without indexed values they are the variables of the formula's function.
+    if "IndexedValue" not in json.dumps(read.ir):
+        assert list(names) == quorlin.Function.from_ir(read.ir, ctx=ctx).inspect()["variables"]
+
+
+def test_an_evaluation_without_a_value_names_each_missing_name(ctx):
+    product = quorlin.Function.from_ir({"op": "Multiply", "args": [X, {"op": "Add", "args": [Y, Z]}]}, ctx=ctx)
+    cases = [({"x": 1}, ("y", "z")), ({"x": 1, "z": 2}, ("y",)), ({}, ("x", "y", "z"))]
+    for bindings, missing in cases:
+        with pytest.raises(quorlin.UnresolvedError) as raised:
+            product.evaluate(bindings, ctx=ctx)
+        error = raised.value
+        # The library's text stays; the names follow on a line of their own.
+        assert error.text == "QZ_STATUS_UNRESOLVED" and error.missing_names == missing
+        plural = "s" if len(missing) > 1 else ""
+        assert error.hint == (f"no value given for the free name{plural} {', '.join(missing)}: "
+                              f"give {'each' if plural else 'it'} a value in the bindings")
+        assert str(error) == f"{error.text}\n{error.hint}"
+    # Keywords and JSON text count as bindings, and a parameter as a value.
+    with pytest.raises(quorlin.UnresolvedError) as raised:
+        product.evaluate(y=1)
+    assert raised.value.missing_names == ("x", "z")
+    with pytest.raises(quorlin.UnresolvedError) as raised:
+        product.evaluate_json('{"z": 1}')
+    assert raised.value.missing_names == ("x", "y")
+    with pytest.raises(quorlin.UnresolvedError) as raised:
+        product.substitute({"z": 2}, ctx).evaluate(x=1)
+    assert raised.value.missing_names == ("y",)
+    assert product.evaluate(x=2, y=1, z=2) == 6.0
+    # Every value given: a failure of another kind names nothing.
+    reciprocal = quorlin.Function.from_ir({"op": "Divide", "args": [{"op": "Constant", "value": 1}, X]}, ctx=ctx)
+    with pytest.raises(quorlin.UnresolvedError) as raised:
+        reciprocal.evaluate(x=0)
+    assert raised.value.missing_names == () and raised.value.hint is None
+    assert str(raised.value) == "QZ_STATUS_UNRESOLVED"
+
+
+def test_a_result_shows_its_assumptions_in_its_repr(ctx):
+    assert repr(ctx.verify_pair("x - y", "y - x")) == "<quorlin.Result DIVERGED>"
+    renamed = ctx.verify_pair("a - b", "p - q", rename={"p": "a"})
+    assert repr(renamed) == ("<quorlin.Result EXACT_EQUALITY (FREE_NAMES_PAIRED_BY_ORDER: b=q) "
+                             "(NAMES_RENAMED_BY_CALLER: p=a)>")
+    # A long assumption is cut, so the repr stays a line.
+    long = ctx._with_caller_parts(renamed, assumptions=["READING " + "x" * 500])
+    assert repr(long).endswith(" (READING " + "x" * 89 + "...)>")
+
+
+def test_the_examples_in_the_docstrings_run():
+    assert doctest.testmod(quorlin._api, extraglobs={"quorlin": quorlin}).failed == 0

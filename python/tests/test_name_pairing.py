@@ -9,6 +9,7 @@ import pytest
 import quorlin
 
 CODE = "FREE_NAMES_PAIRED_BY_ORDER: "
+RENAMED = "NAMES_RENAMED_BY_CALLER: "
 
 
 def var(name):
@@ -59,7 +60,8 @@ def test_a_stated_pairing_compares_the_pair_as_meant(ctx):
     written = copy.deepcopy(RATES)
     stated = ctx.verify_pair("a - b", RATES, rename=meant)
     assert RATES == written  # the caller's IR is left as it was
-    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == []
+    # The verdict rests on the caller's renaming, and says so.
+    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == [RENAMED + "rate_a=a, rate_b=b"]
     assert stated.implementation.ir == node("Subtract", var("b"), var("a"))
     assert stated.evidence[1]["point"] == {"a": 1.25, "b": 1.5625}
     # A Formula is renamed as its IR would be, keeping its version.
@@ -71,13 +73,64 @@ def test_a_stated_pairing_compares_the_pair_as_meant(ctx):
     assert swapped.status is quorlin.Status.DIVERGED
     assert swapped.implementation.ir == node("Subtract", var("b"), var("a"))
     assert swapped.json["implementation"]["schema_version"] == "1.0"
-    # A name the mapping leaves out keeps its spelling and is paired by order.
+    assert swapped.assumptions == [RENAMED + "a=b, b=a"]
+    # A name the mapping leaves out keeps its spelling and is paired by order;
+    # the library's pairing comes first.
     partly = ctx.verify_pair("a - b", RATES, rename={"rate_a": "a"})
-    assert partly.status is quorlin.Status.DIVERGED and partly.assumptions == [CODE + "b=rate_b"]
+    assert partly.status is quorlin.Status.DIVERGED
+    assert partly.assumptions == [CODE + "b=rate_b", RENAMED + "rate_a=a"]
     # Indexed values are free names too.
     renamed = ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", r"\sum_{i=0}^{n} w_{i}", rename={"w": "x"})
-    assert renamed.status is quorlin.Status.EXACT_EQUALITY and renamed.assumptions == []
+    assert renamed.status is quorlin.Status.EXACT_EQUALITY and renamed.assumptions == [RENAMED + "w=x"]
     assert ctx.verify_pair(r"\sum_{i=0}^{n} x_{i}", r"\sum_{i=0}^{n} w_{i}").assumptions == [CODE + "x=w"]
+
+
+# The mapping, and the entry the result carries after the library's own
+# (None for none): the pairs in the mapping's order, the implementation's name
+# first, a name mapped to itself left out, a name that is not plain written as
+# a JSON string, as the library writes the names it pairs.
+RENAMINGS = [
+    ({"p": "a", "q": "b"}, RENAMED + "p=a, q=b"),
+    ({"q": "b", "p": "a"}, RENAMED + "q=b, p=a"),
+    ({"p": "a", "q": "q"}, RENAMED + "p=a"),
+    ({"p": "p", "q": "q"}, None),
+    ({}, None),
+]
+
+
+@pytest.mark.parametrize("rename, entry", RENAMINGS)
+def test_every_road_names_what_the_caller_renamed(ctx, rename, entry):
+    result = ctx.verify_pair("a - b", "p - q", rename=rename)
+    # The same pair written with the renamed names, the version kept.
+    side = result.implementation.json
+    plain = ctx.verify_pair("a - b", {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR",
+                                      "payload": side["ir"]})
+    if entry is None:
+        # Nothing renamed: the very result a call without the mapping gives.
+        assert result.to_json() == plain.to_json() == ctx.verify_pair("a - b", "p - q").to_json()
+        return
+    expected = plain.assumptions + [entry]
+    assert result.assumptions == result.json["assumptions"] == expected
+    assert result.assumptions_json() == json.dumps(expected, separators=(",", ":"), ensure_ascii=False)
+    assert "\\item " + entry.replace("_", "\\_") + "\n" in result.tex
+    assert result.theory_function().inspect()["assumptions"] == expected
+    assert result.implementation_function().inspect()["assumptions"] == expected
+    assert result.audit_bundle()["result"]["assumptions"] == expected
+    assert repr(result) == f"<quorlin.Result {result.status.name} " + " ".join(f"({a})" for a in expected) + ">"
+    # Only the assumptions differ from the result of the renamed pair.
+    assert {key: value for key, value in result.json.items() if key != "assumptions"} == \
+        {key: value for key, value in plain.json.items() if key != "assumptions"}
+
+
+def test_a_renamed_name_that_is_not_plain_is_written_as_a_json_string(ctx):
+    odd = 'x, y="z'
+    result = ctx.verify_pair("a + b", node("Add", var("a"), var(odd)), rename={odd: "b"})
+    assert result.assumptions == [RENAMED + '"x, y=\\"z"=b']
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+
+
+def test_without_a_mapping_the_result_is_as_before(ctx):
+    assert ctx.verify_pair("a - b", RATES, rename=None).to_json() == ctx.verify_pair("a - b", RATES).to_json()
 
 
 @pytest.mark.parametrize("rename", [["rate_a", "a"], {"rate_a": 1}, {1: "a"}, "rate_a=a"])
@@ -100,7 +153,7 @@ def test_a_renaming_that_names_no_free_name_is_refused(ctx, implementation):
         ctx.verify_pair("a - b", implementation, rename={"a": "rate_a", "b": "rate_b"})
     # Every key a free name: read as before.
     stated = ctx.verify_pair("a - b", implementation, rename={"rate_a": "a", "rate_b": "b"})
-    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == []
+    assert stated.status is quorlin.Status.DIVERGED and stated.assumptions == [RENAMED + "rate_a=a, rate_b=b"]
 
 
 def test_a_renaming_may_name_indexed_values_but_not_bound_indices(ctx):

@@ -28,6 +28,6 @@ def test_the_python_quick_start_prints_what_the_c_quick_start_prints():
 def test_the_name_pairing_example_prints_what_its_c_twin_prints():
     from_c, from_python = printed_by_both("QUORLIN_NAME_PAIRING", "name_pairing")
     assert from_python == from_c
-    # The pairing the first verdict rests on, then the stated pairing's witness.
+    # The pairing the first verdict rests on, then the renaming the second rests on.
     assert from_c.splitlines()[:2] == [b"status 1", b'["FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a"]']
-    assert from_c.splitlines()[3:5] == [b"status 2", b"[]"]
+    assert from_c.splitlines()[3:5] == [b"status 2", b'["NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b"]']

@@ -140,6 +140,13 @@ TEST_F(AllocationFailure, ExportsWithAContextReportPanicContained) {
        [&](QZ_Context* c) { return qz_function_evaluate_json(c, function, R"({"x":1,"y":[2,3]})"); }},
       {"qz_result_to_audit_bundle_json",
        [&](QZ_Context* c) { return qz_result_to_audit_bundle_json(c, result, R"({"file":"a.c"})", nullptr, "[1]"); }},
+      {"qz_result_with_caller_parts",
+       [&](QZ_Context* c) {
+         return made(qz_result_with_caller_parts(
+                         c, result, R"({"assumptions":["n > 0"],"unresolved_reason":"r","reconstruction":)"
+                                    R"({"schema_version":"1.0","status":"EXACT","original_theory":{"op":"Constant","value":1}}})"),
+                     qz_result_free);
+       }},
       {"qz_kernel_execute_json",
        [](QZ_Context* c) {
          return qz_kernel_execute_json(c, R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH",)"

@@ -98,6 +98,15 @@ std::vector<std::string> builtin_inputs() {
       inputs.push_back(ir + "\n" + section + "\n" + section + "\n" + section);
     }
   }
+  // A caller's parts whose reconstruction stands where a result's side does,
+  // one level over its theory: the deepest a result carries and one more,
+  // with names and texts the certificate must escape.
+  for (int levels : {kFormulaDepth - 1, kFormulaDepth, kFormulaDepth + 1}) {
+    inputs.push_back(R"({"assumptions":["x_1 & \\input{y} ^^5c"],"unresolved_reason":"}\\end{verbatim}",)"
+                     R"("reconstruction":{"schema_version":"1.0","status":"EXACT","original_theory":)" +
+                     ir_of_depth(levels) + R"(,"relation_chain":[{"kind":"EXACT_EQUALITY","error_evidence":)" +
+                     nested_arrays(levels - 2, "1") + "}]}}");
+  }
   // Kernel requests whose answers copy a member a few levels deeper, with the
   // member on either side of the depth its response can carry.
   for (int levels = kReaderDepth - 6; levels < kReaderDepth; ++levels) {

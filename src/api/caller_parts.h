@@ -1,0 +1,66 @@
+// What a caller adds to a verification result after the fact: assumptions it
+// made before the comparison (names it renamed, readings of a paper's
+// notation, decisions taken reading code), the reconstruction record of the
+// implementation, and a reason the verdict must not stand. The library
+// writes the result on every road (its JSON, the certificate, the function
+// views, the audit bundle); a result carrying the parts is written there
+// like any other, so the additions reach each road without a writer of
+// their own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/formula.h"
+#include "json/record.h"
+#include "reconstruction/records.h"
+
+namespace quorlin::api {
+
+// The parts, as the caller writes them: a JSON object whose members are all
+// optional.
+struct CallerParts {
+  // Appended after the result's own assumptions, in the given order.
+  std::vector<std::string> assumptions;
+  // Set as the result's reconstruction; refused when it already has one.
+  std::optional<reconstruction::ReconstructionResult> reconstruction;
+  // Makes the status and relation "UNRESOLVED" and is appended to the
+  // diagnostics.
+  std::optional<std::string> unresolved_reason;
+};
+
+// The deepest reconstruction record a result may carry. The record stands
+// where a side of the result does, so the deepest text written around it is
+// the kernel's AUDIT_BUNDLE response (envelope, bundle, result), three
+// levels above it; a side's semantic object is one level over a formula's IR.
+inline constexpr std::size_t kMaxReconstructionDepth = json::kMaxFormulaDepth + 1;
+
+// Reads the parts from JSON text. Text that is not one JSON value, or a value
+// that is not an object, fails with InvalidJson (the reader's message). A
+// member of another name than the three, a member of the wrong type or one
+// named twice, and a reconstruction nesting deeper than
+// kMaxReconstructionDepth levels fail with InvalidSemanticDocument
+// "caller parts: " and what was wrong: a member left out or misspelled would
+// otherwise drop what the caller meant the result to say.
+CallerParts read_caller_parts(std::string_view text);
+
+// A copy of `result` with the parts added: assumptions appended, the
+// reconstruction set (InvalidSemanticDocument "caller parts: the result
+// already carries a reconstruction" when it has one), and, for an unresolved
+// reason, status and relation "UNRESOLVED" with the reason appended to the
+// diagnostics. Nothing the result holds is removed, and a status is only
+// ever lowered: the evidence, a witness included, stays as it was.
+VerificationResult with_caller_parts(const VerificationResult& result, CallerParts parts);
+
+}  // namespace quorlin::api
+
+namespace quorlin::json {
+
+template <>
+struct Codec<api::CallerParts> : RecordCodec<api::CallerParts> {
+  static RecordSchema<api::CallerParts> describe();
+};
+
+}  // namespace quorlin::json
