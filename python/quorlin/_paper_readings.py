@@ -219,6 +219,13 @@ class PaperFormula:
         """The formula's expression IR."""
         return self.formula.ir
 
+    @property
+    def free_names(self) -> Tuple[str, ...]:
+        """The formula's free names, sorted, as :attr:`Formula.free_names`
+        gives them: the names ``names=`` renamed, a SUM_RANGE bound's among
+        them."""
+        return self.formula.free_names
+
     def close(self) -> None:
         """Frees the formula."""
         self.formula.close()

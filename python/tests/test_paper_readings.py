@@ -301,6 +301,7 @@ def test_names_renames_the_names_read_and_refuses_a_key_the_formula_does_not_hol
     assert paper.formula.ir["args"][1]["index_domain"]["upper_exclusive"]["args"][0] == {"name": "m",
                                                                                           "op": "FreeVariable"}
     assert ("SUM_RANGE", r"\sum_i", "\\sum_{i=1}^{m}") in entries(paper)
+    assert paper.free_names == ("m", "n", "x")
     theta = read(r"\theta_t - \eta g_t", *ALL, names={"θ_t": "theta", "η": "lr"})
     assert theta.strict_tex == "\\mathrm{theta} - \\mathrm{lr}·\\mathrm{g\\_t}"
     assert ("SUBSCRIPT_NAME", r"\theta_t", "the name theta") in entries(theta)
@@ -483,8 +484,7 @@ def test_formulas_as_papers_write_them_are_verified_against_hand_written_impleme
     assert result.status == quorlin.Status.EXACT_EQUALITY
     assert result.assumptions[-len(paper.assumptions):] == paper.assumptions
     # The same readings, another implementation: the verdict still names them.
-    wrong = ctx.verify_pair(paper, code(implementation.replace("-", "+", 1) if "-" in implementation
-                                        else implementation + "+1"))
+    wrong = ctx.verify_pair(paper, code(f"2*({implementation})"))
     assert wrong.status != quorlin.Status.EXACT_EQUALITY
     assert wrong.assumptions[-len(paper.assumptions):] == paper.assumptions
 
@@ -507,7 +507,7 @@ def test_the_entries_are_assumptions_on_every_road_the_result_is_written(ctx):
     assert r"\text{, read with: } \mathrm{IMPLICIT\_PRODUCT},\ \mathrm{SUBSCRIPT\_NAME}" in result._repr_latex_()
     assert "IMPLICIT" in result.tex and "READING" in result.tex
     bundle = result.audit_bundle()
-    assert texts[0] in json.dumps(bundle, ensure_ascii=False)
+    assert bundle["result"]["assumptions"][-2:] == texts
     function = result.theory_function()
     assert texts[0] in function.inspect()["assumptions"]
     # verify alone, and with rename=: the readings after the renamed names.
@@ -579,3 +579,8 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
                              "than read_paper reads" and error.needs == ()
     # What is one token however long reads.
     assert read("\\mathrm{" + "a" * 500000 + "}").formula.ir == {"name": "a" * 500000, "op": "FreeVariable"}
+
+
+def test_the_docstring_examples_run():
+    import doctest
+    assert doctest.testmod(_paper_readings, extraglobs={"quorlin": quorlin}).failed == 0
