@@ -23,6 +23,7 @@ part's IR. Nothing here evaluates anything.
 
 from __future__ import annotations
 
+import itertools
 import json
 import re
 from dataclasses import dataclass
@@ -650,7 +651,7 @@ class _Parser:
         end = self.end_of()
         if fact and sup is not None:
             raise _Refused(base.start, end, "a factorial of a power")
-        name_like = isinstance(base, (_Let, _Name, _Accent))
+        name_like = isinstance(base, (_Let, _Name, _Accent, _Label))
         token = self.peek()
         if name_like and sup is None and not fact and self.op(token, "("):
             head = base if sub is None and not primes else _node(
@@ -1138,8 +1139,13 @@ class _Text:
         return "".join(self.parts)
 
 
-def _function_operator(node: _Node) -> bool:
-    return isinstance(node, _Func)
+def _marker(text: str) -> str:
+    """A character the text does not hold, to write the names of the free
+    variables that stand for parts read on their own."""
+    for candidate in itertools.chain("⟦", map(chr, range(0xE000, 0xF900))):
+        if candidate not in text:
+            return candidate
+    raise _Refused(0, len(text), "a text holding every character read_paper could mark its parts with")
 
 
 def _open_argument(node: _Node) -> bool:
@@ -1176,7 +1182,7 @@ class _Reader:
         self.native: List[str] = []  # binders read with the current text, innermost last
         self.scope: List[str] = []  # every binder around, innermost last
         self.displays: Dict[str, str] = {}
-        self.marker = next(m for m in ("⟦", "\ue000", "\ue001", "\ue002") if m not in text)
+        self.marker = ""  # set before anything is written: a character the text does not hold
         self.bare_e = False
         self.indexed: Set[str] = set()
         self.taken: Set[str] = set()
@@ -1248,9 +1254,10 @@ class _Reader:
             if candidate not in self.taken:
                 self.range_name = candidate
                 break
-        for name in sorted(self.functions & self.variables):
-            raise _Refused(0, len(self.source), f"`{name}` is stated a function in functions= and also stands as a "
-                                                f"variable")
+        clash = sorted(self.functions & self.variables)
+        if clash:
+            raise _Refused(0, len(self.source), f"`{clash[0]}` is stated a function in functions= and also stands as "
+                                                f"a variable")
 
     # -- writing
 
@@ -1700,7 +1707,7 @@ class _Reader:
             raise _Refused(*span, "a factor side by side after `/`, which papers read as (a/b)·c or as a/(b·c)")
         if isinstance(_leftmost(factor), _Num):
             raise _Refused(*span, "a number side by side after a factor")
-        if _open_argument(previous) and not _function_operator(factor):
+        if _open_argument(previous) and not isinstance(factor, _Func):
             raise _Refused(*span, "a factor side by side after a function's argument written without parentheses, "
                                   "which convention reads as part of the argument")
         last = previous
@@ -2074,6 +2081,7 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
     reader = _Reader(read_tex, readings, functions, names)
     library = _Library(ctx)
     try:
+        reader.marker = _marker(read_tex)
         tree = _Parser(_tokens(read_tex)).formula()
         reader.survey(tree)
         reader.write(tree)
@@ -2127,7 +2135,8 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: _Reader, library: _
     lines = []
     needs: List[str] = []
     if refused is not None:
-        lines.append(f"`{written(refused.start, refused.end)}` is refused: {refused.reason}")
+        place = written(refused.start, refused.end)
+        lines.append(f"`{place}` is refused: {refused.reason}" if place else f"refused: {refused.reason}")
     else:
         for need in reader.needs:
             lines.append(f"`{written(need.start, need.end)}` needs {' or '.join(need.options)}: {need.what}")
@@ -2136,7 +2145,7 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: _Reader, library: _
                     needs.append(option)
         order = {reading.name: index for index, reading in enumerate(READINGS)}
         needs.sort(key=lambda option: (order.get(option, len(order)), 0))
-    error = _library_text(library.ctx, read_tex) if read_tex.strip() else None
+    error = _library_text(library.ctx, read_tex)
     if error is not None:
         text, hint = error.text, hint_for(read_tex, error.text)
     else:
