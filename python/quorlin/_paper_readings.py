@@ -27,8 +27,8 @@ import itertools
 import json
 import re
 from dataclasses import dataclass
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Set,
-                    Tuple, Union)
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
+                    Sequence, Set, Tuple, Union)
 
 from ._paper_tex import hint_for, paper_tex
 from .errors import PaperTexRefused, QuorlinError
@@ -159,31 +159,22 @@ def markdown_table() -> str:
 
 # -- what a reading recorded --------------------------------------------------
 
-class ReadingEntry(tuple):
+class ReadingEntry(NamedTuple):
     """One place a reading applied: ``reading`` (its name), ``start`` and
     ``end`` (the span in the written text), ``written`` (the text there) and
     ``became`` (what it was read as). ``text`` is the assumption it becomes
     on a verification's result."""
 
-    __slots__ = ()
-
-    def __new__(cls, reading: str, start: int, end: int, written: str, became: str) -> "ReadingEntry":
-        return tuple.__new__(cls, (reading, start, end, written, became))
-
-    reading = property(lambda self: self[0])
-    start = property(lambda self: self[1])
-    end = property(lambda self: self[2])
-    written = property(lambda self: self[3])
-    became = property(lambda self: self[4])
+    reading: str
+    start: int
+    end: int
+    written: str
+    became: str
 
     @property
     def text(self) -> str:
         """``READING NAME: written read as became``."""
         return f"READING {self.reading}: {self.written} read as {self.became}"
-
-    def __repr__(self) -> str:
-        return (f"ReadingEntry(reading={self.reading!r}, start={self.start}, end={self.end}, "
-                f"written={self.written!r}, became={self.became!r})")
 
 
 class PaperFormula:
