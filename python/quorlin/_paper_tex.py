@@ -13,6 +13,8 @@ Nothing here calls the library: it reads no formula.
 
 from __future__ import annotations
 
+import bisect
+import itertools
 import re
 from dataclasses import dataclass
 from typing import Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
@@ -43,6 +45,11 @@ GREEK: Dict[str, str] = {
 # \log: after one of them, \left( ... \right) is the call's parentheses.
 FUNCTIONS = frozenset({"sin", "cos", "tan", "exp", "log", "sinh", "cosh", "tanh", "ln"})
 
+# The commands paper_tex renames, and the commands it rewrites as they are
+# written, backslash included.
+_RENAMED: Dict[str, str] = {"ln": "\\log", "dfrac": "\\frac", "tfrac": "\\frac"}
+_COMMAND_TEXT: Dict[str, str] = {name: "\\" + name for name in [*GREEK, *_RENAMED]}
+
 # Commands whose braced group holds a name or text, not notation: left as
 # written, commands inside included.
 _OPAQUE = frozenset({"mathrm", "operatorname", "text", "mathtt", "textrm", "mathit"})
@@ -61,60 +68,139 @@ class _Scan:
     command's name is the longest run of ASCII letters after its backslash;
     a backslash before any other character escapes that character), and the
     characters that are no notation: command names, comments, and the groups
-    of names after \\mathrm and its kind."""
+    of names after \\mathrm and its kind.
+
+    The text is read only as far as a question needs: a hint whose form
+    stands near the start of a long text costs no more than that start."""
 
     def __init__(self, text: str) -> None:
         self.text = text
-        self.commands: List[_Command] = []
-        self._spans: List[Tuple[int, int]] = []  # comments, escapes, names and name groups
-        self._mask: Optional[bytearray] = None  # 1 where a character is no notation, made when asked for
-        commands, spans = self.commands, self._spans
-        skip = 0  # the end of the last name group, whose commands are none
-        for token in _LEXEME.finditer(text):
-            start, end = token.span()
-            spans.append((start, end))
-            name = token.group(1)
-            if name is None or start < skip:  # a comment, an escaped character, or inside a name
-                continue
-            commands.append(_Command(start, end, name))
-            if name in _OPAQUE and text.startswith("{", end):
-                skip = _group_end(text, end)
-                spans.append((end, skip))
-        self._at: Dict[int, int] = {command.start: index for index, command in enumerate(commands)}
+        # The commands read so far, in order: their backslashes, the ends of
+        # their names and their names.
+        self.starts: List[int] = []
+        self.ends: List[int] = []
+        self.names: List[str] = []
+        # The text read so far that is no notation, as disjoint spans in order.
+        self._span_starts: List[int] = []
+        self._span_ends: List[int] = []
+        self._lexemes = _LEXEME.finditer(text)
+        self._read_to = -1  # where the last lexeme read starts; past the text at its end
+        self._skip = 0  # the end of the last name group, whose commands are none
         # Each \\left's \\right, by the commands' indices: TeX pairs them
         # whatever their delimiters.
-        self.right_of: Dict[int, int] = {}
-        open_lefts: List[int] = []
-        for index, command in enumerate(commands):
-            if command.name == "left":
-                open_lefts.append(index)
-            elif command.name == "right" and open_lefts:
-                self.right_of[open_lefts.pop()] = index
+        self._open_lefts: List[int] = []
+        self._right_of: Dict[int, int] = {}
+
+    def _read(self, count: int = 64) -> bool:
+        """Reads up to ``count`` more lexemes; False when none was left."""
+        text, starts, ends, names = self.text, self.starts, self.ends, self.names
+        span_starts, span_ends = self._span_starts, self._span_ends
+        read = 0
+        start = self._read_to
+        for token in itertools.islice(self._lexemes, count):
+            read += 1
+            start, end = token.span()
+            if start < self._skip:
+                # Inside a name group, whose span is the last one; a comment
+                # in it may run past its end.
+                if end > span_ends[-1]:
+                    span_ends[-1] = end
+                continue
+            span_starts.append(start)
+            span_ends.append(end)
+            name = token.group(1)
+            if name is None:  # a comment or an escaped character
+                continue
+            if name == "left":
+                self._open_lefts.append(len(names))
+            elif name == "right" and self._open_lefts:
+                self._right_of[self._open_lefts.pop()] = len(names)
+            starts.append(start)
+            ends.append(end)
+            names.append(name)
+            if name in _OPAQUE and text.startswith("{", end):
+                self._skip = span_ends[-1] = _group_end(text, end)
+        self._read_to = start if read == count else len(text) + 1
+        return read > 0
+
+    def read_all(self) -> None:
+        while self._read(4096):
+            pass
+
+    def _read_past(self, position: int) -> None:
+        """Reads every lexeme that starts at ``position`` or before it."""
+        while self._read_to <= position and self._read():
+            pass
+
+    def command(self, index: int) -> _Command:
+        return _Command(self.starts[index], self.ends[index], self.names[index])
+
+    def commands(self, before: Optional[int] = None) -> Iterator[_Command]:
+        """The commands in order, those that start before ``before`` when
+        it is given."""
+        index = 0
+        while True:
+            while index >= len(self.names):
+                if not self._read():
+                    return
+            if before is not None and self.starts[index] >= before:
+                return
+            yield self.command(index)
+            index += 1
 
     def plain(self, position: int) -> bool:
         """Whether the character at ``position`` is notation: outside any
         command name, comment or name group."""
-        if self._mask is None:
-            self._mask = bytearray(len(self.text) + 1)
-            for start, end in self._spans:
-                self._mask[start:end] = b"\x01" * (end - start)
-        return not self._mask[position]
+        self._read_past(position)
+        index = bisect.bisect_right(self._span_starts, position) - 1
+        return index < 0 or position >= self._span_ends[index]
 
-    def matches(self, pattern: "re.Pattern[str]") -> Iterator["re.Match[str]"]:
+    def matches(self, pattern: "re.Pattern[str]", before: Optional[int] = None) -> Iterator["re.Match[str]"]:
         """The matches of ``pattern`` that start at a plain character or at a
-        command's backslash."""
-        for match in pattern.finditer(self.text):
-            if self.plain(match.start()) or match.start() in self._at:
+        command's backslash, before ``before`` when it is given. Then the
+        search stops a bounded way past ``before`` rather than at the end of
+        the text."""
+        end = len(self.text) if before is None else min(len(self.text), before + _REACH)
+        for match in pattern.finditer(self.text, 0, end):
+            if before is not None and match.start() >= before:
+                return
+            if self.plain(match.start()) or self.command_at(match.start()) is not None:
                 yield match
 
+    def _index_before(self, position: int) -> int:
+        """The index of the last command starting before ``position``, -1
+        when none does."""
+        self._read_past(position)
+        return bisect.bisect_left(self.starts, position) - 1
+
     def command_at(self, position: int) -> Optional[_Command]:
-        index = self._at.get(position)
-        return None if index is None else self.commands[index]
+        index = self._index_before(position + 1)
+        return self.command(index) if index >= 0 and self.starts[index] == position else None
+
+    def command_ending_at(self, position: int) -> Optional[_Command]:
+        """The command whose name ends just before ``position``."""
+        index = self._index_before(position)
+        return self.command(index) if index >= 0 and self.ends[index] == position else None
+
+    def right_of(self, left: _Command) -> Optional[_Command]:
+        """The \\right paired with the \\left ``left``, None when the text
+        closes none."""
+        index = self._index_before(left.start + 1)
+        while index not in self._right_of and self._read():
+            pass
+        right = self._right_of.get(index)
+        return None if right is None else self.command(right)
 
     def after_space(self, position: int) -> int:
         while position < len(self.text) and self.text[position].isspace():
             position += 1
         return position
+
+
+# How far past the first form found the patterns of the other rows still
+# search: far enough for any form written across it, so that a form that
+# starts first is not missed, and short beside a long text.
+_REACH = 4096
 
 
 # A comment, or a command (its name the longest run of ASCII letters), or a
@@ -148,10 +234,9 @@ def _parenthesized_call(scan: _Scan, function: _Command) -> Optional[Tuple[int, 
     opening = scan.after_space(left.end)
     if opening >= len(text) or text[opening] != "(":
         return None
-    right_index = scan.right_of.get(scan._at[left.start])
-    if right_index is None:
+    right = scan.right_of(left)
+    if right is None:
         return None
-    right = scan.commands[right_index]
     closing = scan.after_space(right.end)
     if closing < len(text) and text[closing] == ")":
         return left.start, opening, right.start, closing
@@ -161,15 +246,17 @@ def _parenthesized_call(scan: _Scan, function: _Command) -> Optional[Tuple[int, 
 # -- the forms of the table ---------------------------------------------------
 
 #: A form found in a text: where it starts, as written, and what to write
-#: instead of it (None when the row's own spelling is the advice).
+#: instead of it (None when the row's own spelling is the advice). A form is
+#: asked for the first one in a text, and may be told to look only before a
+#: position, where a form of another row already stands.
 Found = Tuple[int, str, Optional[str]]
-Form = Callable[[_Scan], Optional[Found]]
+Form = Callable[..., Optional[Found]]
 
 
 def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
     """The form of the commands of these names."""
-    def find(scan: _Scan) -> Optional[Found]:
-        for command in scan.commands:
+    def find(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+        for command in scan.commands(before):
             if command.name in names:
                 return command.start, "\\" + command.name, instead(command.name)
         return None
@@ -183,8 +270,8 @@ def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] 
     after all (an exponent that is a number, for one)."""
     compiled = re.compile(regex)
 
-    def find(scan: _Scan) -> Optional[Found]:
-        for match in scan.matches(compiled):
+    def find(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+        for match in scan.matches(compiled, before):
             advice = instead(match) if instead else None
             if advice is not False:
                 return match.start(), match.group(0), advice if isinstance(advice, str) else None
@@ -192,15 +279,15 @@ def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] 
     return find
 
 
-def _greek(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
+def _greek(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for command in scan.commands(before):
         if command.name in GREEK:
             return command.start, "\\" + command.name, GREEK[command.name]
     return None
 
 
-def _function_parentheses(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
+def _function_parentheses(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for command in scan.commands(before):
         if command.name in FUNCTIONS:
             spans = _parenthesized_call(scan, command)
             if spans is not None:
@@ -212,8 +299,8 @@ def _function_parentheses(scan: _Scan) -> Optional[Found]:
 _EXPONENT = re.compile(r"\^(\{[^{}]*\}|\S)")
 
 
-def _function_power(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
+def _function_power(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for command in scan.commands(before):
         if command.name in FUNCTIONS:
             caret = scan.after_space(command.end)
             if scan.text.startswith("^", caret):
@@ -224,8 +311,8 @@ def _function_power(scan: _Scan) -> Optional[Found]:
     return None
 
 
-def _function_command_argument(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
+def _function_command_argument(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for command in scan.commands(before):
         if command.name in FUNCTIONS:
             argument = scan.command_at(command.end)
             if argument is not None and argument.name in GREEK:
@@ -263,28 +350,87 @@ def _accent(match: "re.Match[str]") -> str:
     return "\\mathrm{" + match.group(2) + "\\_" + match.group(1) + "}"
 
 
-def _right_hand_side(scan: _Scan) -> Optional[Found]:
-    # An "=" inside a binder's lower bound (\\sum_{i=1}) is no equation.
-    bound = bytearray(len(scan.text))
-    for m in re.finditer(r"_\{[^{}]*\}", scan.text):
-        bound[m.start():m.end()] = b"\x01" * (m.end() - m.start())
-    for match in scan.matches(re.compile("=")):
-        if not bound[match.start()]:
+_EQUALS = re.compile("=")
+_LOWER_BOUND = re.compile(r"_\{[^{}]*\}")
+
+
+def _right_hand_side(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    # An "=" inside a binder's lower bound (\\sum_{i=1}) is no equation. The
+    # bounds are read along with the signs, each as far as the sign.
+    bounds = _LOWER_BOUND.finditer(scan.text, 0, len(scan.text) if before is None else before + _REACH)
+    bound = next(bounds, None)
+    for match in scan.matches(_EQUALS, before):
+        while bound is not None and bound.end() <= match.start():
+            bound = next(bounds, None)
+        if bound is None or match.start() < bound.start():
             end = scan.text.find("=", match.end())
             right = scan.text[match.end():None if end < 0 else end].strip()
             return match.start(), "=", right or None
     return None
 
 
-def _binder_not_first(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
+def _binder_not_first(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for command in scan.commands(before):
         if command.name in ("sum", "prod", "int", "lim") and command.start > scan.after_space(0):
             return command.start, "\\" + command.name, None
     return None
 
 
-def _whole(scan: _Scan) -> Optional[Found]:
+def _whole(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
     return (0, scan.text.strip(), None) if scan.text.strip() else None
+
+
+# The commands whose normalized text would run on from a letter before them.
+_OPERAND_COMMANDS = frozenset({"sin", "cos", "tan", "log", "exp", "abs", "sqrt", "sinh", "cosh", "tanh", "frac",
+                               "operatorname", "pi"})
+_OPERAND_COMMAND = r"\\(?:" + "|".join(sorted(_OPERAND_COMMANDS)) + r")(?![A-Za-z])"
+# A space, or the thin space \, or the control space "\ ", which read as one.
+_SPACE_BEFORE = re.compile(r"(?:\s|\\[, ])*\Z")
+
+
+def _letter_before_function(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    """A one-letter name (or \\pi) right before a command written as an
+    operand, spaces aside: σ\\sqrt{T}, k \\frac{q}{r}, a\\sin x."""
+    text = scan.text
+    for command in scan.commands(before):
+        if command.name not in _OPERAND_COMMANDS:
+            continue
+        space = _SPACE_BEFORE.search(text, max(0, command.start - 64), command.start)
+        last = space.start() if space else command.start
+        previous = scan.command_ending_at(last)
+        if previous is not None:
+            if previous.name == "pi":
+                return previous.start, text[previous.start:command.end], f"\\pi·\\{command.name}"
+            continue
+        letter = last - 1
+        if (letter >= 0 and text[letter].isalpha() and scan.plain(letter)
+                and not (letter > 0 and text[letter - 1].isalnum() and scan.plain(letter - 1))):
+            return letter, text[letter:command.end], f"{text[letter]}·\\{command.name}"
+    return None
+
+
+# A one-letter name, with what follows it when that opens a call: a
+# parenthesis, or \left( .
+_ONE_LETTER = re.compile(r"(?<![^\W_])([^\W\d_])(?![^\W_])(\s*(?:\(|\\left\s*\())?")
+
+
+def _called_variable(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    """A call of a one-letter name the formula also uses as a variable:
+    p(1-p), \\frac{n(n+1)}{2}. A name declared by a binder only (the x of
+    dx) is known from the text holding it elsewhere."""
+    calls: List["re.Match[str]"] = []
+    variables = set()
+    for match in scan.matches(_ONE_LETTER):
+        if match.group(2):
+            calls.append(match)
+        else:
+            variables.add(match.group(1))
+    called = [call for call in calls if call.group(1) in variables]
+    called = called or [call for call in calls if scan.text.count(call.group(1)) > 1]
+    if not called or (before is not None and called[0].start() >= before):
+        return None
+    call = called[0]
+    return call.start(), call.group(0), call.group(1) + "·" + call.group(2).lstrip()
 
 
 # -- the table ----------------------------------------------------------------
@@ -335,10 +481,15 @@ _BINDER_GROUP = "invalid semantic document: TeX binder group required"
 _BINDER = "unsupported native component: binder TeX parser"
 _OVERLOADED = "invalid semantic document: AMBIGUOUS_NOTATION: overloaded notation"
 
+_JUXTAPOSED = "invalid semantic document: AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol"
+_CALLED_VARIABLE = ("invalid semantic document: AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or "
+                    "a product")
+
 # Two operands side by side: a number, \\pi or a closing parenthesis, then
-# an operand; or a closing brace right before an opening parenthesis.
-_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\\left\s*\(|\())\s*"
-                          r"(\\pi(?![A-Za-z])|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
+# an operand (a function command among them); or a closing brace before an
+# opening parenthesis or a function command.
+_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\s*(?:\\left\s*\(|\(|" + _OPERAND_COMMAND + r")))\s*"
+                          r"(" + _OPERAND_COMMAND + r"|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
 _binder_bounds = _pattern(r"\\(sum|prod|int)_(\{[^{}]*\}|[^\s{])\^(\{[^{}]*\}|[^\s{])",
                           lambda m: _binder_braced(m) if not (m.group(2).startswith("{")
                                                               and m.group(3).startswith("{")) else False)
@@ -408,6 +559,35 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            "2·\\pi·r", "",
            '{"args":[{"args":[{"op":"Constant","value":2.0},{"op":"Constant","value":"pi"}],"op":"Multiply"},'
            '{"name":"r","op":"FreeVariable"}],"op":"Multiply"}', False, _juxtaposition),
+    TexRow("\\frac{(a+b)c}{2}", "invalid semantic document: unclosed parenthesis",
+           ", naming neither the parenthesis nor its cause: `(a+b)` and c side by side",
+           "\\frac{(a+b)·c}{2}", "",
+           '{"args":[{"args":[{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},'
+           '{"name":"c","op":"FreeVariable"}],"op":"Multiply"},{"op":"Constant","value":2.0}],"op":"Divide"}', False,
+           _juxtaposition),
+    TexRow("σ\\sqrt{T}", _JUXTAPOSED,
+           ", naming no command: `\\sqrt` right after the letter σ, with a space between or not (`\\exp`, `\\sin`, "
+           "`\\log`, `\\operatorname{…}` and `\\pi` alike), as operands side by side are no product",
+           "σ·\\sqrt{T}", "",
+           '{"args":[{"name":"σ","op":"FreeVariable"},{"args":[{"name":"T","op":"FreeVariable"}],"name":"sqrt",'
+           '"op":"FunctionCall"}],"op":"Multiply"}', False, _letter_before_function),
+    TexRow("k\\frac{q}{r^2}", _JUXTAPOSED,
+           ", naming no command: `\\frac` right after the letter k, which would otherwise read as a call of k",
+           "k·\\frac{q}{r^2}", "",
+           '{"args":[{"name":"k","op":"FreeVariable"},{"args":[{"name":"q","op":"FreeVariable"},{"args":[{"name":"r",'
+           '"op":"FreeVariable"},{"op":"Constant","value":2.0}],"op":"Power"}],"op":"Divide"}],"op":"Multiply"}', False,
+           _letter_before_function),
+    TexRow("p(1-p)", _CALLED_VARIABLE,
+           ", naming no name: `p`, which the formula both calls and uses as a variable",
+           "p·(1-p)", ", the product (a name the formula also uses as a variable is never called)",
+           '{"args":[{"name":"p","op":"FreeVariable"},{"args":[{"op":"Constant","value":1.0},{"name":"p",'
+           '"op":"FreeVariable"}],"op":"Subtract"}],"op":"Multiply"}', False, _called_variable),
+    TexRow("2\\exp(x)", "invalid semantic document: invalid numeric literal",
+           ", naming no literal: `2e`, as the `e` of `\\exp` runs on into the number (`\\operatorname{erf}` alike)",
+           "2·\\exp(x)", "",
+           '{"args":[{"op":"Constant","value":2.0},{"args":[{"name":"x","op":"FreeVariable"}],"name":"exp",'
+           '"op":"FunctionCall"}],"op":"Multiply"}', False,
+           _pattern(r"(\d\.?)\\(exp(?![A-Za-z])|operatorname(?=\{[eE]))", lambda m: f"{m.group(1)}·\\{m.group(2)}")),
     TexRow("\\frac12", "invalid semantic document: TeX group required",
            ", naming no command: `\\frac` takes two braced groups",
            "\\frac{1}{2}", "",
@@ -550,7 +730,7 @@ def hint_for(tex: str, refusal: str) -> Optional[str]:
     for row in TEX_ROWS:
         if row.refusal != refusal:
             continue
-        found = row.form(scan)
+        found = row.form(scan, None if best is None else best[0])
         if found is not None and (best is None or found[0] < best[0]):
             best = (found[0], row, found)
     if best is None:
@@ -600,35 +780,38 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     if not isinstance(text, str):
         raise TypeError(f"paper_tex reads TeX as a str, not {type(text).__name__}")
     scan = _Scan(text)
-    edits: List[Tuple[int, int, str]] = []  # spans of the text and what replaces each
-    rewrites: List[Tuple[int, str, str]] = []
-    previous: Optional[_Command] = None
-    for command in scan.commands:
-        letter = GREEK.get(command.name)
-        if letter is not None:
+    scan.read_all()
+    edits: List[Tuple[int, int, str]] = []  # spans of the text and what replaces each, in order
+    rewrites: List[Tuple[str, str]] = []
+    # The \\left and \\right of a call's parentheses ahead: where each
+    # one's parenthesis stands.
+    parentheses: Dict[int, int] = {}
+    previous_end, previous_greek = -1, False
+    for start, end, name in zip(scan.starts, scan.ends, scan.names):
+        letter = GREEK.get(name)
+        replacement = letter if letter is not None else _RENAMED.get(name)
+        if replacement is not None:
             # Right after another command's name a letter would lengthen that
             # name (in TeX engines that read Unicode letters), so a space
             # keeps the two apart: \sin\theta is \sin θ.
-            joined = previous is not None and previous.end == command.start and previous.name not in GREEK
-            replacement = (" " if joined else "") + letter
-            edits.append((command.start, command.end, replacement))
-            rewrites.append((command.start, "\\" + command.name, replacement))
-        elif command.name in ("ln", "dfrac", "tfrac"):
-            replacement = "\\log" if command.name == "ln" else "\\frac"
-            edits.append((command.start, command.end, replacement))
-            rewrites.append((command.start, "\\" + command.name, replacement))
-        if command.name in FUNCTIONS:
-            spans = _parenthesized_call(scan, command)
+            if letter is not None and previous_end == start and not previous_greek:
+                replacement = " " + letter
+            edits.append((start, end, replacement))
+            rewrites.append((_COMMAND_TEXT[name], replacement))
+        elif start in parentheses:
+            # Each half is listed as it stands, not the span between them:
+            # listing the span would make nested calls cost the square of the
+            # text's length.
+            parenthesis = parentheses.pop(start)
+            edits.append((start, parenthesis, ""))
+            rewrites.append((text[start:parenthesis + 1], text[parenthesis]))
+        if name in FUNCTIONS:
+            spans = _parenthesized_call(scan, _Command(start, end, name))
             if spans is not None:
                 left, opening, right, closing = spans
-                edits += [(left, opening, ""), (right, closing, "")]
-                # Each half is listed as it stands, not the span between them:
-                # listing the span would make nested calls cost the square of
-                # the text's length.
-                rewrites.append((left, text[left:opening + 1], "("))
-                rewrites.append((right, text[right:closing + 1], ")"))
-        previous = command
-    edits.sort()
+                parentheses[left] = opening
+                parentheses[right] = closing
+        previous_end, previous_greek = end, letter is not None
     out: List[str] = []
     at = 0
     for start, end, replacement in edits:
@@ -636,7 +819,7 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
         out.append(replacement)
         at = end
     out.append(text[at:])
-    return "".join(out), [(written, rewritten) for _, written, rewritten in sorted(rewrites, key=lambda r: r[0])]
+    return "".join(out), rewrites
 
 
 def with_hint(error: BaseException, tex: object) -> BaseException:
