@@ -45,14 +45,18 @@ GREEK: Dict[str, str] = {
 # \log: after one of them, \left( ... \right) is the call's parentheses.
 FUNCTIONS = frozenset({"sin", "cos", "tan", "exp", "log", "sinh", "cosh", "tanh", "ln"})
 
-# The commands paper_tex renames, and the commands it rewrites as they are
-# written, backslash included.
-_RENAMED: Dict[str, str] = {"ln": "\\log", "dfrac": "\\frac", "tfrac": "\\frac"}
-_COMMAND_TEXT: Dict[str, str] = {name: "\\" + name for name in [*GREEK, *_RENAMED]}
+# Each command paper_tex rewrites: as written, what replaces it, and whether
+# that is a letter.
+_REWRITES: Dict[str, Tuple[str, str, bool]] = {
+    **{name: ("\\" + name, letter, True) for name, letter in GREEK.items()},
+    **{name: ("\\" + name, command, False) for name, command in
+       (("ln", "\\log"), ("dfrac", "\\frac"), ("tfrac", "\\frac"))},
+}
 
 # Commands whose braced group holds a name or text, not notation: left as
 # written, commands inside included.
 _OPAQUE = frozenset({"mathrm", "operatorname", "text", "mathtt", "textrm", "mathit"})
+_PAIRED_OR_OPAQUE = _OPAQUE | {"left", "right"}
 
 
 # -- reading the text ---------------------------------------------------------
@@ -61,6 +65,7 @@ class _Command(NamedTuple):
     start: int  # the backslash
     end: int  # just after the name
     name: str
+    index: int  # among the text's commands
 
 
 class _Scan:
@@ -93,33 +98,38 @@ class _Scan:
 
     def _read(self, count: int = 64) -> bool:
         """Reads up to ``count`` more lexemes; False when none was left."""
-        text, starts, ends, names = self.text, self.starts, self.ends, self.names
-        span_starts, span_ends = self._span_starts, self._span_ends
-        read = 0
-        start = self._read_to
-        for token in itertools.islice(self._lexemes, count):
-            read += 1
+        text, names = self.text, self.names
+        span_ends = self._span_ends
+        # The loop runs once a lexeme: its lists' appends are bound once.
+        add_span_start, add_span_end = self._span_starts.append, span_ends.append
+        add_start, add_end, add_name = self.starts.append, self.ends.append, names.append
+        skip = self._skip
+        read, start = 0, self._read_to
+        for read, token in enumerate(itertools.islice(self._lexemes, count), 1):
             start, end = token.span()
-            if start < self._skip:
+            if start < skip:
                 # Inside a name group, whose span is the last one; a comment
                 # in it may run past its end.
                 if end > span_ends[-1]:
                     span_ends[-1] = end
                 continue
-            span_starts.append(start)
-            span_ends.append(end)
+            add_span_start(start)
+            add_span_end(end)
             name = token.group(1)
             if name is None:  # a comment or an escaped character
                 continue
-            if name == "left":
-                self._open_lefts.append(len(names))
-            elif name == "right" and self._open_lefts:
-                self._right_of[self._open_lefts.pop()] = len(names)
-            starts.append(start)
-            ends.append(end)
-            names.append(name)
-            if name in _OPAQUE and text.startswith("{", end):
-                self._skip = span_ends[-1] = _group_end(text, end)
+            if name in _PAIRED_OR_OPAQUE:
+                if name == "left":
+                    self._open_lefts.append(len(names))
+                elif name == "right":
+                    if self._open_lefts:
+                        self._right_of[self._open_lefts.pop()] = len(names)
+                elif text.startswith("{", start + 1 + len(name)):
+                    skip = span_ends[-1] = _group_end(text, start + 1 + len(name))
+            add_start(start)
+            add_end(start + 1 + len(name))
+            add_name(name)
+        self._skip = skip
         self._read_to = start if read == count else len(text) + 1
         return read > 0
 
@@ -133,7 +143,14 @@ class _Scan:
             pass
 
     def command(self, index: int) -> _Command:
-        return _Command(self.starts[index], self.ends[index], self.names[index])
+        return _Command(self.starts[index], self.ends[index], self.names[index], index)
+
+    def has(self, index: int) -> bool:
+        """Whether the text has a command of that index."""
+        while index >= len(self.names):
+            if not self._read():
+                return False
+        return True
 
     def commands(self, before: Optional[int] = None) -> Iterator[_Command]:
         """The commands in order, those that start before ``before`` when
@@ -182,19 +199,18 @@ class _Scan:
         index = self._index_before(position)
         return self.command(index) if index >= 0 and self.ends[index] == position else None
 
-    def right_of(self, left: _Command) -> Optional[_Command]:
-        """The \\right paired with the \\left ``left``, None when the text
-        closes none."""
-        index = self._index_before(left.start + 1)
-        while index not in self._right_of and self._read():
+    def right_of(self, left: int) -> Optional[int]:
+        """The index of the \\right paired with the \\left of index
+        ``left``, None when the text closes none."""
+        while left not in self._right_of and self._read():
             pass
-        right = self._right_of.get(index)
-        return None if right is None else self.command(right)
+        return self._right_of.get(left)
 
     def after_space(self, position: int) -> int:
-        while position < len(self.text) and self.text[position].isspace():
-            position += 1
-        return position
+        return _SPACES.match(self.text, position).end()
+
+
+_SPACES = re.compile(r"\s*")
 
 
 # How far past the first form found the patterns of the other rows still
@@ -204,8 +220,10 @@ _REACH = 4096
 
 
 # A comment, or a command (its name the longest run of ASCII letters), or a
-# backslash escaping the character after it.
-_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)|[\s\S]?)")
+# backslash escaping the character after it. A command takes with it the
+# spaces after it when a parenthesis follows them, which go with a \\left or
+# \\right that paper_tex drops.
+_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)(?:\s*(?=[()]))?|[\s\S]?)")
 
 
 def _group_end(text: str, start: int) -> int:
@@ -222,24 +240,25 @@ def _group_end(text: str, start: int) -> int:
     return len(text)
 
 
-def _parenthesized_call(scan: _Scan, function: _Command) -> Optional[Tuple[int, int, int, int]]:
-    """For a function command followed by \\left( ... \\right), the spans of
-    "\\left" (up to its parenthesis) and of "\\right" (up to its parenthesis):
-    (left start, left parenthesis, right start, right parenthesis). None
-    when the parentheses do not follow or do not pair."""
+def _parenthesized_call(scan: _Scan, function: int) -> Optional[Tuple[int, int, int, int]]:
+    """For the function command of index ``function`` followed by \\left(
+    ... \\right), the spans of "\\left" (up to its parenthesis) and of
+    "\\right" (up to its parenthesis): (left start, left parenthesis, right
+    start, right parenthesis). None when the parentheses do not follow or do
+    not pair."""
     text = scan.text
-    left = scan.command_at(scan.after_space(function.end))
-    if left is None or left.name != "left":
+    left = function + 1
+    if not scan.has(left) or scan.names[left] != "left" or scan.starts[left] != scan.after_space(scan.ends[function]):
         return None
-    opening = scan.after_space(left.end)
+    opening = scan.after_space(scan.ends[left])
     if opening >= len(text) or text[opening] != "(":
         return None
     right = scan.right_of(left)
     if right is None:
         return None
-    closing = scan.after_space(right.end)
+    closing = scan.after_space(scan.ends[right])
     if closing < len(text) and text[closing] == ")":
-        return left.start, opening, right.start, closing
+        return scan.starts[left], opening, scan.starts[right], closing
     return None
 
 
@@ -289,7 +308,7 @@ def _greek(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
 def _function_parentheses(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
     for command in scan.commands(before):
         if command.name in FUNCTIONS:
-            spans = _parenthesized_call(scan, command)
+            spans = _parenthesized_call(scan, command.index)
             if spans is not None:
                 name = "log" if command.name == "ln" else command.name
                 return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
@@ -409,28 +428,49 @@ def _letter_before_function(scan: _Scan, before: Optional[int] = None) -> Option
     return None
 
 
-# A one-letter name, with what follows it when that opens a call: a
-# parenthesis, or \left( .
-_ONE_LETTER = re.compile(r"(?<![^\W_])([^\W\d_])(?![^\W_])(\s*(?:\(|\\left\s*\())?")
+# What opens a call after a name: a parenthesis, or \left( .
+_CALL_OPENING = re.compile(r"\(|\\left\s*\(")
+
+
+def _one_letter_calls(scan: _Scan, before: Optional[int]) -> Iterator[Tuple[int, str]]:
+    """Where each one-letter name before a call's opening stands, in order,
+    and the text from the name to the opening's parenthesis."""
+    text = scan.text
+    for opening in scan.matches(_CALL_OPENING, before):
+        # The spaces before the opening, looked at a bounded way back.
+        reach = max(0, opening.start() - 64)
+        name = reach + len(text[reach:opening.start()].rstrip()) - 1
+        if (name >= 0 and text[name].isalpha() and scan.plain(name)
+                and not (name > 0 and (text[name - 1].isalnum() or text[name - 1] == "\\"))):
+            yield name, text[name:opening.end()]
+
+
+def _used_as_variable(text: str, letter: str) -> bool:
+    """Whether ``letter`` stands in ``text`` as a one-letter name that opens
+    no call."""
+    pattern = (re.escape(letter) + r"(?<![^\W_]" + re.escape(letter) + r")(?<!\\" + re.escape(letter) + r")"
+               r"(?![^\W_])(?!\s*(?:\(|\\left\s*\())")
+    return re.search(pattern, text) is not None
 
 
 def _called_variable(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
     """A call of a one-letter name the formula also uses as a variable:
     p(1-p), \\frac{n(n+1)}{2}. A name declared by a binder only (the x of
-    dx) is known from the text holding it elsewhere."""
-    calls: List["re.Match[str]"] = []
-    variables = set()
-    for match in scan.matches(_ONE_LETTER):
-        if match.group(2):
-            calls.append(match)
-        else:
-            variables.add(match.group(1))
-    called = [call for call in calls if call.group(1) in variables]
-    called = called or [call for call in calls if scan.text.count(call.group(1)) > 1]
-    if not called or (before is not None and called[0].start() >= before):
-        return None
-    call = called[0]
-    return call.start(), call.group(0), call.group(1) + "·" + call.group(2).lstrip()
+    dx) is known from the text holding it elsewhere. The letters are read as
+    letters: one met only in a comment or a name counts too."""
+    calls = list(itertools.islice(_one_letter_calls(scan, before), _MOST_CALLS))
+    for start, written in calls:
+        if _used_as_variable(scan.text, written[0]):
+            return start, written, written[0] + "·" + written[1:].lstrip()
+    for start, written in calls:
+        if scan.text.count(written[0]) > 1:
+            return start, written, written[0] + "·" + written[1:].lstrip()
+    return None
+
+
+# How many calls of one-letter names a hint looks at, each asking the text
+# for the name once.
+_MOST_CALLS = 64
 
 
 # -- the table ----------------------------------------------------------------
@@ -779,47 +819,78 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     """
     if not isinstance(text, str):
         raise TypeError(f"paper_tex reads TeX as a str, not {type(text).__name__}")
-    scan = _Scan(text)
-    scan.read_all()
-    edits: List[Tuple[int, int, str]] = []  # spans of the text and what replaces each, in order
-    rewrites: List[Tuple[str, str]] = []
-    # The \\left and \\right of a call's parentheses ahead: where each
-    # one's parenthesis stands.
-    parentheses: Dict[int, int] = {}
-    previous_end, previous_greek = -1, False
-    for start, end, name in zip(scan.starts, scan.ends, scan.names):
-        letter = GREEK.get(name)
-        replacement = letter if letter is not None else _RENAMED.get(name)
-        if replacement is not None:
+    # A \\left( right after a function command is dropped, with its
+    # parenthesis kept, when its \\right is followed by ")". Until that \\right
+    # is read, the \\left stands in the text as a mark that holds its place,
+    # and in the rewrites as None.
+    mark = _mark_absent_from(text) if "\\left" in text else ""
+    pending: List[Tuple[int, int, int]] = []  # per mark: where its \\left and its "(" stand, its place in the rewrites
+    dropped: List[bool] = []  # per mark: whether its \\left is dropped
+    lefts: List[Optional[int]] = []  # the open \\lefts, a mark's number or None
+    rewrites: List[Optional[Tuple[str, str]]] = []
+    skip = 0  # the end of the last name group, whose commands are none
+    previous_end, previous_letter = -1, False
+    function_end = -1  # the end of the last command, when it is a function command
+
+    # Each lexeme as it is rewritten; the text runs through the regular
+    # expression's own loop, a lexeme at a time, read as _Scan reads it.
+    def rewritten(lexeme: "re.Match[str]") -> str:
+        nonlocal skip, previous_end, previous_letter, function_end
+        start, name = lexeme.start(), lexeme.group(1)
+        if name is None or start < skip:  # a comment, an escaped character, or inside a name
+            return lexeme.group(0)
+        end = start + 1 + len(name)
+        rewrite = _REWRITES.get(name)
+        if rewrite is not None:
+            written, replacement, letter = rewrite
             # Right after another command's name a letter would lengthen that
             # name (in TeX engines that read Unicode letters), so a space
             # keeps the two apart: \sin\theta is \sin θ.
-            if letter is not None and previous_end == start and not previous_greek:
-                replacement = " " + letter
-            edits.append((start, end, replacement))
-            rewrites.append((_COMMAND_TEXT[name], replacement))
-        elif start in parentheses:
-            # Each half is listed as it stands, not the span between them:
-            # listing the span would make nested calls cost the square of the
-            # text's length.
-            parenthesis = parentheses.pop(start)
-            edits.append((start, parenthesis, ""))
-            rewrites.append((text[start:parenthesis + 1], text[parenthesis]))
-        if name in FUNCTIONS:
-            spans = _parenthesized_call(scan, _Command(start, end, name))
-            if spans is not None:
-                left, opening, right, closing = spans
-                parentheses[left] = opening
-                parentheses[right] = closing
-        previous_end, previous_greek = end, letter is not None
-    out: List[str] = []
-    at = 0
-    for start, end, replacement in edits:
-        out.append(text[at:start])
-        out.append(replacement)
-        at = end
-    out.append(text[at:])
-    return "".join(out), rewrites
+            if letter and previous_end == start and not previous_letter:
+                replacement = " " + replacement
+            previous_end, previous_letter = end, letter
+            function_end = end if name in FUNCTIONS else -1  # \\ln is one
+            rewrites.append((written, replacement))
+            return replacement + text[end:lexeme.end()]
+        after_function = function_end >= 0 and _SPACES.match(text, function_end).end() == start
+        previous_end, previous_letter = end, False
+        function_end = end if name in FUNCTIONS else -1
+        if name == "left":
+            if after_function and text.startswith("(", lexeme.end()):
+                lefts.append(len(pending))
+                pending.append((start, lexeme.end(), len(rewrites)))
+                dropped.append(False)
+                rewrites.append(None)
+                return f"{mark}{len(pending) - 1}{mark}"
+            lefts.append(None)
+        elif name == "right" and lefts:
+            left = lefts.pop()
+            if left is not None and text.startswith(")", lexeme.end()):
+                dropped[left] = True
+                # Each half is listed as it stands, not the span between
+                # them: listing the span would make nested calls cost the
+                # square of the text's length.
+                left_start, opening, place = pending[left]
+                rewrites[place] = (text[left_start:opening + 1], "(")
+                rewrites.append((text[start:lexeme.end() + 1], ")"))
+                return ""
+        elif name in _OPAQUE and text.startswith("{", end):
+            skip = _group_end(text, end)
+        return lexeme.group(0)
+
+    out = _LEXEME.sub(rewritten, text)
+    if pending:
+        def left_as_read(number: "re.Match[str]") -> str:
+            left_start, opening, _ = pending[int(number.group(1))]
+            return "" if dropped[int(number.group(1))] else text[left_start:opening]
+        out = re.sub(f"{mark}(\\d+){mark}", left_as_read, out)
+    return out, [rewrite for rewrite in rewrites if rewrite is not None]
+
+
+def _mark_absent_from(text: str) -> str:
+    """A character the text does not hold, to mark places in it."""
+    held = set(text)
+    return next(chr(code) for code in itertools.count(0xE000) if chr(code) not in held)
 
 
 def with_hint(error: BaseException, tex: object) -> BaseException:

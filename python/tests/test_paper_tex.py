@@ -386,6 +386,29 @@ def test_the_docstring_examples_hold():
     assert doctest.testmod(_paper_tex).failed == 0
 
 
+def test_paper_tex_drops_the_parentheses_the_hint_names_on_random_texts():
+    # paper_tex reads a text in one pass and the hint as far as it needs:
+    # both take the same \left( ... \right) for a call's parentheses.
+    import random
+    pieces = [r"\left(", r"\right)", r"\left[", r"\right]", r"\left (", r"\right )", r"\exp", r"\ln", r"\sin",
+              r"\mu", r"\mathrm{", r"\\", "%", "\n", "x", " ", "{", "}", "(", ")"]
+    generator = random.Random(114)
+    for _ in range(3000):
+        text = "".join(generator.choice(pieces) for _ in range(generator.randrange(1, 16)))
+        scan = _paper_tex._Scan(text)
+        named = []
+        for command in scan.commands():
+            if command.name not in _paper_tex.FUNCTIONS:
+                continue
+            spans = _paper_tex._parenthesized_call(scan, command.index)
+            if spans is not None:
+                left, opening, right, closing = spans
+                named += [(left, text[left:opening + 1]), (right, text[right:closing + 1])]
+        _, rewrites = quorlin.paper_tex(text)
+        assert [written for _, written in sorted(named)] == [
+            written for written, rewritten in rewrites if rewritten in "()"], text
+
+
 def test_paper_tex_of_its_own_answer_rewrites_nothing_on_random_texts():
     import random
     pieces = [r"\mu", r"\Sigma", r"\ln", r"\dfrac", r"\left(", r"\right)", r"\left[", r"\right]", r"\exp", r"\sin",

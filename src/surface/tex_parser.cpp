@@ -274,26 +274,24 @@ class Parser {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Adds the names the IR value uses as variables: free, bound, or declared by
-// a binder.
-void collect_variables(const json::Value& value, std::set<std::string_view, std::less<>>& variables) {
+// Whether the IR value uses one of `names` as a variable: free, bound, or
+// declared by a binder.
+bool uses_as_variable(const json::Value& value, const std::set<std::string, std::less<>>& names) {
   if (value.is_array()) {
-    for (const json::Value& element : value.as_array()) collect_variables(element, variables);
-    return;
+    return std::ranges::any_of(value.as_array(), [&](const json::Value& element) { return uses_as_variable(element, names); });
   }
-  if (!value.is_object()) return;
+  if (!value.is_object()) return false;
   const json::Object& node = value.as_object();
   const std::string_view op = ir::operation_of(node);
   if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) {
-    if (const json::Value* name = node.find(ir::member::name); name != nullptr && name->is_string()) {
-      variables.insert(name->as_string());
-    }
+    const json::Value* name = node.find(ir::member::name);
+    if (name != nullptr && name->is_string() && names.contains(name->as_string())) return true;
   }
   for (const std::string_view binder_member : {ir::member::bound_index, ir::member::bound_variable}) {
     const json::Value* symbol = node.find(binder_member);
-    if (symbol != nullptr && symbol->is_string()) variables.insert(symbol->as_string());
+    if (symbol != nullptr && symbol->is_string() && names.contains(symbol->as_string())) return true;
   }
-  for (const json::Member& member : node) collect_variables(member.value, variables);
+  return std::ranges::any_of(node, [&](const json::Member& member) { return uses_as_variable(member.value, names); });
 }
 
 // A plain name followed by a parenthesis reads as a call, but where the same
@@ -304,12 +302,7 @@ void collect_variables(const json::Value& value, std::set<std::string_view, std:
 // does a call a command writes (\sin(x), \operatorname{f}(f)), which is a
 // call whatever else the name stands for.
 void refuse_called_variables(const json::Value& formula, const ParseState& state) {
-  if (state.plain_calls().empty()) return;
-  std::set<std::string_view, std::less<>> variables;
-  collect_variables(formula, variables);
-  for (const std::string& name : state.plain_calls()) {
-    if (variables.contains(name)) refuse(kCalledVariable);
-  }
+  if (!state.plain_calls().empty() && uses_as_variable(formula, state.plain_calls())) refuse(kCalledVariable);
 }
 
 }  // namespace
