@@ -376,6 +376,11 @@ TEST(TexReading, ALetterBeforeAFunctionCommandIsNoCall) {
       {"\\sin x \\cos y", kJuxtaposition},
       {"e^x\\sin y", kJuxtaposition},
       {"a\\ \\sqrt{x}", kJuxtaposition},
+      // A letter or digit right after a name a command writes runs on too.
+      {"\\pi2(x)", kJuxtaposition},
+      {"\\pi\xCE\xB8", kJuxtaposition},
+      {"\\operatorname{f}x(y)", kJuxtaposition},
+      {"\\operatorname{f}2(x)", kJuxtaposition},
       {"1 + a\\sqrt{x}", kJuxtaposition},
       {"f(a\\sin x)", kJuxtaposition},
       {"\\frac{a\\sqrt{x}}{2}", kJuxtaposition},
@@ -400,6 +405,8 @@ TEST(TexReading, ALetterBeforeAFunctionCommandIsNoCall) {
       {"\xCF\x83\xC2\xB7\\sqrt{T}", op("Multiply", sigma, call("sqrt", var("T")))},
       {"\\operatorname{erf}(x)", call("erf", x)},
       {"\\operatorname{erf}\\frac{1}{2}", call("erf", op("Divide", num("1.0"), two))},
+      {"\\operatorname{f}{x}", call("f", x)},
+      {"\\operatorname{f} (x)", call("f", x)},
       {"\\cos \xCE\xB8", call("cos", theta)},
       {"(a+b)\xC2\xB7\\sqrt{x}", op("Multiply", op("Add", a, b), call("sqrt", x))},
       {"\\sum_{i=1}^{n} \\sqrt{i}", R"({"body":)" + call("sqrt", R"({"name":"i","op":"BoundVariable"})") +
@@ -462,9 +469,9 @@ TEST(TexReading, ANameCalledAndUsedAsAVariableIsRefused) {
 // σsqrt, renders as it always has; the reader refuses that TeX rather than
 // reading another formula.
 TEST(TexReading, ACallNamedByNoTeXRendersAsBefore) {
-  const std::string rendered =
-      result_or_error("B", "RENDER_TEX",
-                      R"("expression":{"op":"FunctionCall","name":"\u03c3sqrt","args":[{"op":"FreeVariable","name":"T"}]})");
+  const std::string call_named_by_no_tex =
+      R"({"op":"FunctionCall","name":"\u03c3sqrt","args":[{"name":"T","op":"FreeVariable"}]})";
+  const std::string rendered = result_or_error("B", "RENDER_TEX", R"("expression":)" + call_named_by_no_tex);
   EXPECT_EQ(rendered, "{\"tex\":\"\\\\operatorname{\xCF\x83sqrt}(T)\"}");
   EXPECT_EQ(parsed_ir("\\operatorname{\xCF\x83sqrt}(T)"), refused("invalid operator name"));
 }

@@ -133,10 +133,6 @@ class _Scan:
         self._read_to = start if read == count else len(text) + 1
         return read > 0
 
-    def read_all(self) -> None:
-        while self._read(4096):
-            pass
-
     def _read_past(self, position: int) -> None:
         """Reads every lexeme that starts at ``position`` or before it."""
         while self._read_to <= position and self._read():
@@ -824,7 +820,8 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     # is read, the \\left stands in the text as a mark that holds its place,
     # and in the rewrites as None.
     mark = _mark_absent_from(text) if "\\left" in text else ""
-    pending: List[Tuple[int, int, int]] = []  # per mark: where its \\left and its "(" stand, its place in the rewrites
+    # Per mark: where its \\left and its "(" stand, and its place in the rewrites.
+    pending: List[Tuple[int, int, int]] = []
     dropped: List[bool] = []  # per mark: whether its \\left is dropped
     lefts: List[Optional[int]] = []  # the open \\lefts, a mark's number or None
     rewrites: List[Optional[Tuple[str, str]]] = []

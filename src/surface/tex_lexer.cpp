@@ -94,7 +94,9 @@ bool is_identifier_character(char32_t c) {
          (c >= 178 && is_unicode_numeric(c));
 }
 
-bool is_number_character(char c) { return is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E'; }
+bool is_number_character(char c) {
+  return is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E';
+}
 
 // The end of `text` once the whitespace at its end is left out.
 std::size_t end_before_whitespace(std::string_view text, std::size_t end) {
@@ -450,6 +452,15 @@ class Normalizer {
     if (ends_in_identifier(out_, end)) refuse(kJuxtaposition);
   }
 
+  // Refuses a name a command has written when the text right after the
+  // command would run on into it: \pi2(x) would be a call named pi2 and
+  // \operatorname{f}x(y) one named fx.
+  void refuse_name_running_on(std::size_t position) const {
+    if (position < text_.size() && is_identifier_character(decode_character(text_, position).value)) {
+      refuse(kJuxtaposition);
+    }
+  }
+
   // Handles the command named `name` whose backslash is at `backslash` and
   // whose name ends at `position`; returns where the walk continues.
   std::size_t command(std::size_t backslash, std::string_view name, std::size_t position) {
@@ -461,6 +472,7 @@ class Normalizer {
     }
     if (name == "pi") {
       refuse_operand_before(backslash, name);
+      refuse_name_running_on(position);
       out_ += "pi";
       return position;
     }
@@ -507,6 +519,7 @@ class Normalizer {
       command_names_.push_back(out_.size());
       out_.append(operator_name);
       operator_name_end_ = out_.size();
+      refuse_name_running_on(position);
       // \operatorname{sin}{x}^2 is set as \sin{x}^2 is.
       const std::size_t argument = skip_whitespace(text_, position);
       if (is_operator_name(operator_name) && argument < text_.size() && text_[argument] == '{') {

@@ -28,7 +28,8 @@ constexpr std::string_view kExpressionRequired = "expression required";
 constexpr std::string_view kInvalidPrefixOperator = "invalid prefix operator";
 constexpr std::string_view kUnclosedFunctionCall = "unclosed function call";
 constexpr std::string_view kNestingTooDeep = "TeX nesting too deep";
-constexpr std::string_view kCalledVariable = "AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or a product";
+constexpr std::string_view kCalledVariable =
+    "AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or a product";
 
 // The operand of a prefix minus is parsed with a power between the
 // multiplicative operators' and the power's: a power binds inside the
@@ -278,7 +279,8 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // declared by a binder.
 bool uses_as_variable(const json::Value& value, const std::set<std::string, std::less<>>& names) {
   if (value.is_array()) {
-    return std::ranges::any_of(value.as_array(), [&](const json::Value& element) { return uses_as_variable(element, names); });
+    return std::ranges::any_of(value.as_array(),
+                               [&](const json::Value& element) { return uses_as_variable(element, names); });
   }
   if (!value.is_object()) return false;
   const json::Object& node = value.as_object();
