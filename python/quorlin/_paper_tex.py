@@ -615,7 +615,7 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            _letter_before_function),
     TexRow("p(1-p)", _CALLED_VARIABLE,
            ", naming no name: `p`, which the formula both calls and uses as a variable",
-           "p·(1-p)", ", the product (a name the formula also uses as a variable is never called)",
+           "p·(1-p)", ", the product; `\\operatorname{p}(1-p)` is the call",
            '{"args":[{"name":"p","op":"FreeVariable"},{"args":[{"op":"Constant","value":1.0},{"name":"p",'
            '"op":"FreeVariable"}],"op":"Subtract"}],"op":"Multiply"}', False, _called_variable),
     TexRow("2\\exp(x)", "invalid semantic document: invalid numeric literal",

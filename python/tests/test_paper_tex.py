@@ -183,6 +183,8 @@ LED_TO_READING = [
     (r"k\frac{q}{r^2}", r"k·\frac{q}{r^2}"),
     (r"\sigma(x)\left(1 - \sigma(x)\right)", r"σ(x)·\left(1 - σ(x)\right)"),
     (r"x(1-x)", r"x·(1-x)"),
+    (r"\sin\theta\cos\phi", r"\sin θ·\cos ϕ"),
+    (r"r\cos\theta", r"r·\cos θ"),
 ]
 
 
