@@ -17,7 +17,7 @@ import bisect
 import itertools
 import re
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple
 
 __all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
 
@@ -148,19 +148,6 @@ class _Scan:
                 return False
         return True
 
-    def commands(self, before: Optional[int] = None) -> Iterator[_Command]:
-        """The commands in order, those that start before ``before`` when
-        it is given."""
-        index = 0
-        while True:
-            while index >= len(self.names):
-                if not self._read():
-                    return
-            if before is not None and self.starts[index] >= before:
-                return
-            yield self.command(index)
-            index += 1
-
     def plain(self, position: int) -> bool:
         """Whether the character at ``position`` is notation: outside any
         command name, comment or name group."""
@@ -189,11 +176,6 @@ class _Scan:
     def command_at(self, position: int) -> Optional[_Command]:
         index = self._index_before(position + 1)
         return self.command(index) if index >= 0 and self.starts[index] == position else None
-
-    def command_ending_at(self, position: int) -> Optional[_Command]:
-        """The command whose name ends just before ``position``."""
-        index = self._index_before(position)
-        return self.command(index) if index >= 0 and self.ends[index] == position else None
 
     def right_of(self, left: int) -> Optional[int]:
         """The index of the \\right paired with the \\left of index
@@ -268,21 +250,18 @@ Found = Tuple[int, str, Optional[str]]
 Form = Callable[..., Optional[Found]]
 
 
-def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
-    """The form of the commands of these names."""
-    def find(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-        for command in scan.commands(before):
-            if command.name in names:
-                return command.start, "\\" + command.name, instead(command.name)
-        return None
-    return find
+def _command_pattern(names: Iterable[str], group: str = "(") -> str:
+    """The regular expression of the commands of these names, the name a
+    group of its own (``group="(?:"`` leaves it none)."""
+    return r"\\" + group + "|".join(sorted(names)) + r")(?![A-Za-z])"
 
 
 def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] = None) -> Form:
-    """The form of the first match of ``regex`` that starts in notation.
-    ``instead`` gives, for a match, what to write instead: a text, None for
-    the row's own spelling, or False when the match is not the row's form
-    after all (an exponent that is a number, for one)."""
+    """The form of the first match of ``regex`` that starts in notation or
+    at a command's backslash. ``instead`` gives, for a match, what to write
+    instead: a text, None for the row's own spelling, or False when the
+    match is not the row's form after all (an exponent that is a number,
+    for one)."""
     compiled = re.compile(regex)
 
     def find(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
@@ -294,46 +273,38 @@ def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] 
     return find
 
 
-def _greek(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-    for command in scan.commands(before):
-        if command.name in GREEK:
-            return command.start, "\\" + command.name, GREEK[command.name]
-    return None
+def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
+    """The form of the commands of these names."""
+    return _pattern(_command_pattern(names), lambda match: instead(match.group(1)))
+
+
+_greek = _pattern(_command_pattern(GREEK), lambda match: GREEK[match.group(1)])
+
+_FUNCTION_BEFORE_LEFT = re.compile(_command_pattern(FUNCTIONS) + r"(?=\s*\\left\s*\()")
 
 
 def _function_parentheses(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-    for command in scan.commands(before):
-        if command.name in FUNCTIONS:
-            spans = _parenthesized_call(scan, command.index)
-            if spans is not None:
-                name = "log" if command.name == "ln" else command.name
-                return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
+    for match in scan.matches(_FUNCTION_BEFORE_LEFT, before):
+        command = scan.command_at(match.start())
+        spans = _parenthesized_call(scan, command.index)
+        if spans is not None:
+            name = "log" if command.name == "ln" else command.name
+            return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
     return None
 
 
-_EXPONENT = re.compile(r"\^(\{[^{}]*\}|\S)")
+# A function command, the spaces after it, and its superscript.
+_function_power = _pattern(_command_pattern(FUNCTIONS) + r"\s*\^(\{[^{}]*\}|\S)?",
+                           lambda match: f"\\{match.group(1)}(…)^{match.group(2) or '2'}")
 
 
-def _function_power(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-    for command in scan.commands(before):
-        if command.name in FUNCTIONS:
-            caret = scan.after_space(command.end)
-            if scan.text.startswith("^", caret):
-                exponent = _EXPONENT.match(scan.text, caret)
-                written = scan.text[command.start:caret] + (exponent.group(0) if exponent else "^")
-                power = exponent.group(1) if exponent else "2"
-                return command.start, written, f"\\{command.name}(…)^{power}"
-    return None
+def _greek_argument(match: "re.Match[str]") -> str:
+    name = "log" if match.group(1) == "ln" else match.group(1)
+    return f"\\{name} {GREEK[match.group(2)]}"
 
 
-def _function_command_argument(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-    for command in scan.commands(before):
-        if command.name in FUNCTIONS:
-            argument = scan.command_at(command.end)
-            if argument is not None and argument.name in GREEK:
-                name = "log" if command.name == "ln" else command.name
-                return command.start, scan.text[command.start:argument.end], f"\\{name} {GREEK[argument.name]}"
-    return None
+# A function command and, right after its name, a Greek letter's command.
+_function_command_argument = _pattern(_command_pattern(FUNCTIONS) + _command_pattern(GREEK), _greek_argument)
 
 
 _NUMBER = r"(?:\d+(?:\.\d*)?|\.\d+)"
@@ -384,11 +355,9 @@ def _right_hand_side(scan: _Scan, before: Optional[int] = None) -> Optional[Foun
     return None
 
 
-def _binder_not_first(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
-    for command in scan.commands(before):
-        if command.name in ("sum", "prod", "int", "lim") and command.start > scan.after_space(0):
-            return command.start, "\\" + command.name, None
-    return None
+# A binder anywhere but at the start of the text.
+_binder_not_first = _pattern(_command_pattern(["sum", "prod", "int", "lim"]),
+                             lambda match: None if match.start() > _SPACES.match(match.string).end() else False)
 
 
 def _whole(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
@@ -398,29 +367,23 @@ def _whole(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
 # The commands whose normalized text would run on from a letter before them.
 _OPERAND_COMMANDS = frozenset({"sin", "cos", "tan", "log", "exp", "abs", "sqrt", "sinh", "cosh", "tanh", "frac",
                                "operatorname", "pi"})
-_OPERAND_COMMAND = r"\\(?:" + "|".join(sorted(_OPERAND_COMMANDS)) + r")(?![A-Za-z])"
-# A space, or the thin space \, or the control space "\ ", which read as one.
-_SPACE_BEFORE = re.compile(r"(?:\s|\\[, ])*\Z")
+_OPERAND_COMMAND = _command_pattern(_OPERAND_COMMANDS)
+# A letter or \pi, then spaces (the thin space \, and the control space "\ "
+# among them), then a command written as an operand.
+_LETTER_BEFORE_OPERAND = re.compile(r"(\\pi(?![A-Za-z])|[^\W\d_])(?:\s|\\[, ])*" + _OPERAND_COMMAND)
 
 
 def _letter_before_function(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
     """A one-letter name (or \\pi) right before a command written as an
     operand, spaces aside: σ\\sqrt{T}, k \\frac{q}{r}, a\\sin x."""
     text = scan.text
-    for command in scan.commands(before):
-        if command.name not in _OPERAND_COMMANDS:
+    for match in scan.matches(_LETTER_BEFORE_OPERAND, before):
+        letter = match.start()
+        if scan.command_at(match.end() - len(match.group(2)) - 1) is None:
             continue
-        space = _SPACE_BEFORE.search(text, max(0, command.start - 64), command.start)
-        last = space.start() if space else command.start
-        previous = scan.command_ending_at(last)
-        if previous is not None:
-            if previous.name == "pi":
-                return previous.start, text[previous.start:command.end], f"\\pi·\\{command.name}"
-            continue
-        letter = last - 1
-        if (letter >= 0 and text[letter].isalpha() and scan.plain(letter)
-                and not (letter > 0 and text[letter - 1].isalnum() and scan.plain(letter - 1))):
-            return letter, text[letter:command.end], f"{text[letter]}·\\{command.name}"
+        if letter > 0 and text[letter - 1].isalnum() and scan.plain(letter - 1):
+            continue  # the last letter of a longer name
+        return letter, match.group(0), f"{match.group(1)}·\\{match.group(2)}"
     return None
 
 
@@ -524,8 +487,9 @@ _CALLED_VARIABLE = ("invalid semantic document: AMBIGUOUS_NOTATION: parenthesis 
 # Two operands side by side: a number, \\pi or a closing parenthesis, then
 # an operand (a function command among them); or a closing brace before an
 # opening parenthesis or a function command.
-_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\s*(?:\\left\s*\(|\(|" + _OPERAND_COMMAND + r")))\s*"
-                          r"(" + _OPERAND_COMMAND + r"|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
+_OPERAND = _command_pattern(_OPERAND_COMMANDS, group="(?:")
+_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\s*(?:\\left\s*\(|\(|" + _OPERAND + r")))\s*"
+                          r"(" + _OPERAND + r"|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
 _binder_bounds = _pattern(r"\\(sum|prod|int)_(\{[^{}]*\}|[^\s{])\^(\{[^{}]*\}|[^\s{])",
                           lambda m: _binder_braced(m) if not (m.group(2).startswith("{")
                                                               and m.group(3).startswith("{")) else False)

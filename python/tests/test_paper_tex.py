@@ -399,10 +399,12 @@ def test_paper_tex_drops_the_parentheses_the_hint_names_on_random_texts():
         text = "".join(generator.choice(pieces) for _ in range(generator.randrange(1, 16)))
         scan = _paper_tex._Scan(text)
         named = []
-        for command in scan.commands():
-            if command.name not in _paper_tex.FUNCTIONS:
+        index = -1
+        while scan.has(index + 1):
+            index += 1
+            if scan.names[index] not in _paper_tex.FUNCTIONS:
                 continue
-            spans = _paper_tex._parenthesized_call(scan, command.index)
+            spans = _paper_tex._parenthesized_call(scan, index)
             if spans is not None:
                 left, opening, right, closing = spans
                 named += [(left, text[left:opening + 1]), (right, text[right:closing + 1])]
