@@ -26,6 +26,7 @@
 namespace {
 
 using quorlin::testing::refused;
+using quorlin::testing::result_or_error;
 using quorlin::testing::take;
 
 // The IR of a formula parsed from TeX, read back through a verification of
@@ -316,6 +317,163 @@ TEST(TexReading, AnUprightNameIsOneVariable) {
       {"\\%\\mathrm{\\%}", kPercentSign},
       {"a\x01" "61\x01", refused("unsupported TeX token")},
   });
+}
+
+// A function command, \frac or \pi written right after a letter, with a
+// space between or not, stands beside it as an operand: it is refused, never
+// run on into one call (σ\sqrt{T} as a call named σsqrt, k\frac{q}{r} as a
+// call of k). Written with the product sign, the same formula reads as the
+// product. After a number or a closing parenthesis it is refused as before.
+TEST(TexReading, ALetterBeforeAFunctionCommandIsNoCall) {
+  const std::string kJuxtaposition = refused("AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol");
+  const std::string kTrailing = refused("AMBIGUOUS_FORMULA_PARSE: trailing tokens");
+  const std::string kLiteral = refused("invalid numeric literal");
+  struct Command {
+    std::string tex;
+    std::string ir;                 // the command alone
+    std::string after_digit;        // 2 right before it
+    std::string after_digit_spaced; // 2 and a space before it
+  };
+  const Command commands[] = {
+      {"\\sqrt{x}", call("sqrt", x), kTrailing, kTrailing},
+      {"\\exp(x)", call("exp", x), kLiteral, kTrailing},
+      {"\\sin(x)", call("sin", x), kTrailing, kTrailing},
+      {"\\log(x)", call("log", x), kTrailing, kTrailing},
+      {"\\operatorname{erf}(x)", call("erf", x), kLiteral, kTrailing},
+      {"\\frac{1}{x}", op("Divide", num("1.0"), x), kTrailing, kTrailing},
+  };
+  const std::string letters[] = {"a", "\xCF\x83"};  // a Latin and a Greek letter
+  for (const Command& command : commands) {
+    for (const std::string& letter : letters) {
+      EXPECT_EQ(parsed_ir(letter + command.tex), kJuxtaposition) << letter + command.tex;
+      EXPECT_EQ(parsed_ir(letter + " " + command.tex), kJuxtaposition) << letter + " " + command.tex;
+      EXPECT_EQ(parsed_ir(letter + "\xC2\xB7" + command.tex), op("Multiply", var(letter), command.ir)) << command.tex;
+    }
+    EXPECT_EQ(parsed_ir("2" + command.tex), command.after_digit) << command.tex;
+    EXPECT_EQ(parsed_ir("2 " + command.tex), command.after_digit_spaced) << command.tex;
+    EXPECT_EQ(parsed_ir("(a)" + command.tex), kTrailing) << command.tex;
+    EXPECT_EQ(parsed_ir("(a) " + command.tex), kTrailing) << command.tex;
+    EXPECT_EQ(parsed_ir(command.tex), command.ir);
+  }
+  const std::string theta = var("\xCE\xB8"), sigma = var("\xCF\x83");
+  expect_cases({
+      // The forms papers write.
+      {"A\\exp(-x)", kJuxtaposition},
+      {"r\\cos \xCE\xB8", kJuxtaposition},
+      {"x\\operatorname{erf}(x)", kJuxtaposition},
+      {"k\\frac{q}{r^2}", kJuxtaposition},
+      {"\\frac{1}{\xCF\x83\\sqrt{2\xC2\xB7\\pi}}", kJuxtaposition},
+      // A command's last letter, a name ending in a digit, an operator name
+      // or an unbraced argument before it run on alike.
+      {"\\pi\\sqrt{2}", kJuxtaposition},
+      {"\\pi\\frac{1}{2}", kJuxtaposition},
+      {"a\\pi(x)", kJuxtaposition},
+      {"a\\pi", kJuxtaposition},
+      {"x2\\sqrt{y}", kJuxtaposition},
+      {"x\xC2\xB2\\sqrt{y}", kJuxtaposition},
+      {"\\operatorname{f}\\sqrt{x}", kJuxtaposition},
+      {"\\sin \xCE\xB8\\cos \xCF\x86", kJuxtaposition},
+      {"\\sin x \\cos y", kJuxtaposition},
+      {"e^x\\sin y", kJuxtaposition},
+      {"a\\ \\sqrt{x}", kJuxtaposition},
+      // A letter or digit right after a name a command writes runs on too.
+      {"\\pi2(x)", kJuxtaposition},
+      {"\\pi\xCE\xB8", kJuxtaposition},
+      {"\\operatorname{f}x(y)", kJuxtaposition},
+      {"\\operatorname{f}2(x)", kJuxtaposition},
+      {"1 + a\\sqrt{x}", kJuxtaposition},
+      {"f(a\\sin x)", kJuxtaposition},
+      {"\\frac{a\\sqrt{x}}{2}", kJuxtaposition},
+      // In a binder's bound or body.
+      {"\\sum_{i=1}^{n} i\\sqrt{2}", kJuxtaposition},
+      {"\\sum_{i=1}^{n\\sqrt{2}} i", kJuxtaposition},
+      {"\\int_{0}^{1} a\\sin(t)\\,dt", kJuxtaposition},
+      {"\\int_{0}^{1} a\\,\\sin(t)\\,dt", kJuxtaposition},
+      {"\\lim_{h\\to 0} h\\frac{1}{2}", kJuxtaposition},
+      {"\\frac{d}{dx} x\\exp(x)", kJuxtaposition},
+      // Refused as before.
+      {"a\\,\\sqrt{x}", kTrailing},
+      {"x^2\\sin x", kTrailing},
+      {"\\frac{a}{b}\\sqrt{c}", kTrailing},
+      {"\\mathrm{ab}\\sqrt{c}", kTrailing},
+      {"\\sum_{i=1}^{n} x_i\\sqrt{2}", kTrailing},
+      // Read as before.
+      {"\\sin x", call("sin", x)},
+      {"\\sin x + 1", op("Add", call("sin", x), num("1.0"))},
+      {"a\xC2\xB7\\sin(x)", op("Multiply", a, call("sin", x))},
+      {"2\xC2\xB7\\frac{1}{x}", op("Multiply", two, op("Divide", num("1.0"), x))},
+      {"\xCF\x83\xC2\xB7\\sqrt{T}", op("Multiply", sigma, call("sqrt", var("T")))},
+      {"\\operatorname{erf}(x)", call("erf", x)},
+      {"\\operatorname{erf}\\frac{1}{2}", call("erf", op("Divide", num("1.0"), two))},
+      {"\\operatorname{f}{x}", call("f", x)},
+      {"\\operatorname{f} (x)", call("f", x)},
+      {"\\cos \xCE\xB8", call("cos", theta)},
+      {"(a+b)\xC2\xB7\\sqrt{x}", op("Multiply", op("Add", a, b), call("sqrt", x))},
+      {"\\sum_{i=1}^{n} \\sqrt{i}", R"({"body":)" + call("sqrt", R"({"name":"i","op":"BoundVariable"})") +
+                                       R"(,"bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1.0},)"
+                                       R"("upper_exclusive":)" + op("Add", var("n"), num("1.0")) +
+                                       R"(},"op":"FiniteSum"})"},
+  });
+}
+
+// A plain name before a parenthesis in a formula that also uses the name as
+// a variable, free, bound or declared by a binder, may as well be a product
+// written without its sign: p(1-p) is refused, not read as a call of p. A
+// call of a name the formula uses for nothing else reads, and so does a call
+// a command writes.
+TEST(TexReading, ANameCalledAndUsedAsAVariableIsRefused) {
+  const std::string kCalledVariable =
+      refused("AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or a product");
+  const std::string p = var("p");
+  expect_cases({
+      {"x(1+x)", kCalledVariable},
+      {"p(1-p)", kCalledVariable},
+      {"\\frac{n(n+1)}{2}", kCalledVariable},
+      {"x\\left(1+x\\right)", kCalledVariable},
+      {"x (1+x)", kCalledVariable},
+      {"p\xC2\xB7" "a + p(a)", kCalledVariable},
+      {"f(x)\xC2\xB7" "f", kCalledVariable},
+      {"f(f)", kCalledVariable},
+      {"\\mathrm{f}\xC2\xB7" "f(x)", kCalledVariable},
+      {"\\sqrt{p(1-p)}", kCalledVariable},
+      // Binders: a bound use, a declared symbol, a bound of the binder.
+      {"\\sum_{i=1}^{n} i(i+1)", kCalledVariable},
+      {"\\sum_{i=1}^{n} 2\xC2\xB7i(3)", kCalledVariable},
+      {"\\sum_{k=1}^{n} n(k)", kCalledVariable},
+      {"\\prod_{k=1}^{\\infty} k(2)", kCalledVariable},
+      {"\\int_{0}^{1} x(1-x)\\,dx", kCalledVariable},
+      {"\\frac{d}{dx} x(x+1)", kCalledVariable},
+      {"\\frac{d}{dx} x(2)", kCalledVariable},
+      {"\\lim_{h\\to 0} h(1)", kCalledVariable},
+      {"\\lim_{h\\to a} a(h)", kCalledVariable},
+      // A call a command writes is a call whatever else its name names.
+      {"\\operatorname{x}(x)", call("x", x)},
+      {"\\sin(x)\xC2\xB7\\mathrm{sin}", op("Multiply", call("sin", x), var("sin"))},
+      {"\\operatorname{f}(f) + \\operatorname{f}(x)", op("Add", call("f", var("f")), call("f", x))},
+      // Calls of names that are no variable read as before.
+      {"f(x)", call("f", x)},
+      {"pi(x)", call("pi", x)},
+      {"\\pi\xC2\xB7pi(x)", op("Multiply", R"({"op":"Constant","value":"pi"})", call("pi", x))},
+      {"f(x) + g(x)", op("Add", call("f", x), call("g", x))},
+      {"f(g(x))", call("f", call("g", x))},
+      {"\\operatorname{erf}(x)\xC2\xB7x", op("Multiply", call("erf", x), x)},
+      {"p\xC2\xB7(1-p)", op("Multiply", p, op("Subtract", num("1.0"), p))},
+      {"\\sum_{i=1}^{n} f(i)", R"({"body":)" + call("f", R"({"name":"i","op":"BoundVariable"})") +
+                                   R"(,"bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1.0},)"
+                                   R"("upper_exclusive":)" + op("Add", var("n"), num("1.0")) +
+                                   R"(},"op":"FiniteSum"})"},
+  });
+}
+
+// A call whose name no TeX writes, such as one an implementation names
+// σsqrt, renders as it always has; the reader refuses that TeX rather than
+// reading another formula.
+TEST(TexReading, ACallNamedByNoTeXRendersAsBefore) {
+  const std::string call_named_by_no_tex =
+      R"({"op":"FunctionCall","name":"\u03c3sqrt","args":[{"name":"T","op":"FreeVariable"}]})";
+  const std::string rendered = result_or_error("B", "RENDER_TEX", R"("expression":)" + call_named_by_no_tex);
+  EXPECT_EQ(rendered, "{\"tex\":\"\\\\operatorname{\xCF\x83sqrt}(T)\"}");
+  EXPECT_EQ(parsed_ir("\\operatorname{\xCF\x83sqrt}(T)"), refused("invalid operator name"));
 }
 
 // The status of a theory in TeX verified against an implementation in IR.

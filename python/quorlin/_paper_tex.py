@@ -13,9 +13,11 @@ Nothing here calls the library: it reads no formula.
 
 from __future__ import annotations
 
+import bisect
+import itertools
 import re
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple
 
 __all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
 
@@ -43,9 +45,18 @@ GREEK: Dict[str, str] = {
 # \log: after one of them, \left( ... \right) is the call's parentheses.
 FUNCTIONS = frozenset({"sin", "cos", "tan", "exp", "log", "sinh", "cosh", "tanh", "ln"})
 
+# Each command paper_tex rewrites: as written, what replaces it, and whether
+# that is a letter.
+_REWRITES: Dict[str, Tuple[str, str, bool]] = {
+    **{name: ("\\" + name, letter, True) for name, letter in GREEK.items()},
+    **{name: ("\\" + name, command, False) for name, command in
+       (("ln", "\\log"), ("dfrac", "\\frac"), ("tfrac", "\\frac"))},
+}
+
 # Commands whose braced group holds a name or text, not notation: left as
 # written, commands inside included.
 _OPAQUE = frozenset({"mathrm", "operatorname", "text", "mathtt", "textrm", "mathit"})
+_PAIRED_OR_OPAQUE = _OPAQUE | {"left", "right"}
 
 
 # -- reading the text ---------------------------------------------------------
@@ -54,6 +65,7 @@ class _Command(NamedTuple):
     start: int  # the backslash
     end: int  # just after the name
     name: str
+    index: int  # among the text's commands
 
 
 class _Scan:
@@ -61,65 +73,135 @@ class _Scan:
     command's name is the longest run of ASCII letters after its backslash;
     a backslash before any other character escapes that character), and the
     characters that are no notation: command names, comments, and the groups
-    of names after \\mathrm and its kind."""
+    of names after \\mathrm and its kind.
+
+    The text is read only as far as a question needs: a hint whose form
+    stands near the start of a long text costs no more than that start."""
 
     def __init__(self, text: str) -> None:
         self.text = text
-        self.commands: List[_Command] = []
-        self._spans: List[Tuple[int, int]] = []  # comments, escapes, names and name groups
-        self._mask: Optional[bytearray] = None  # 1 where a character is no notation, made when asked for
-        commands, spans = self.commands, self._spans
-        skip = 0  # the end of the last name group, whose commands are none
-        for token in _LEXEME.finditer(text):
-            start, end = token.span()
-            spans.append((start, end))
-            name = token.group(1)
-            if name is None or start < skip:  # a comment, an escaped character, or inside a name
-                continue
-            commands.append(_Command(start, end, name))
-            if name in _OPAQUE and text.startswith("{", end):
-                skip = _group_end(text, end)
-                spans.append((end, skip))
-        self._at: Dict[int, int] = {command.start: index for index, command in enumerate(commands)}
+        # The commands read so far, in order: their backslashes, the ends of
+        # their names and their names.
+        self.starts: List[int] = []
+        self.ends: List[int] = []
+        self.names: List[str] = []
+        # The text read so far that is no notation, as disjoint spans in order.
+        self._span_starts: List[int] = []
+        self._span_ends: List[int] = []
+        self._lexemes = _LEXEME.finditer(text)
+        self._read_to = -1  # where the last lexeme read starts; past the text at its end
+        self._skip = 0  # the end of the last name group, whose commands are none
         # Each \\left's \\right, by the commands' indices: TeX pairs them
         # whatever their delimiters.
-        self.right_of: Dict[int, int] = {}
-        open_lefts: List[int] = []
-        for index, command in enumerate(commands):
-            if command.name == "left":
-                open_lefts.append(index)
-            elif command.name == "right" and open_lefts:
-                self.right_of[open_lefts.pop()] = index
+        self._open_lefts: List[int] = []
+        self._right_of: Dict[int, int] = {}
+
+    def _read(self, count: int = 64) -> bool:
+        """Reads up to ``count`` more lexemes; False when none was left."""
+        text, names = self.text, self.names
+        span_ends = self._span_ends
+        # The loop runs once a lexeme: its lists' appends are bound once.
+        add_span_start, add_span_end = self._span_starts.append, span_ends.append
+        add_start, add_end, add_name = self.starts.append, self.ends.append, names.append
+        skip = self._skip
+        read, start = 0, self._read_to
+        for read, token in enumerate(itertools.islice(self._lexemes, count), 1):
+            start, end = token.span()
+            if start < skip:
+                # Inside a name group, whose span is the last one; a comment
+                # in it may run past its end.
+                if end > span_ends[-1]:
+                    span_ends[-1] = end
+                continue
+            add_span_start(start)
+            add_span_end(end)
+            name = token.group(1)
+            if name is None:  # a comment or an escaped character
+                continue
+            if name in _PAIRED_OR_OPAQUE:
+                if name == "left":
+                    self._open_lefts.append(len(names))
+                elif name == "right":
+                    if self._open_lefts:
+                        self._right_of[self._open_lefts.pop()] = len(names)
+                elif text.startswith("{", start + 1 + len(name)):
+                    skip = span_ends[-1] = _group_end(text, start + 1 + len(name))
+            add_start(start)
+            add_end(start + 1 + len(name))
+            add_name(name)
+        self._skip = skip
+        self._read_to = start if read == count else len(text) + 1
+        return read > 0
+
+    def _read_past(self, position: int) -> None:
+        """Reads every lexeme that starts at ``position`` or before it."""
+        while self._read_to <= position and self._read():
+            pass
+
+    def command(self, index: int) -> _Command:
+        return _Command(self.starts[index], self.ends[index], self.names[index], index)
+
+    def has(self, index: int) -> bool:
+        """Whether the text has a command of that index."""
+        while index >= len(self.names):
+            if not self._read():
+                return False
+        return True
 
     def plain(self, position: int) -> bool:
         """Whether the character at ``position`` is notation: outside any
         command name, comment or name group."""
-        if self._mask is None:
-            self._mask = bytearray(len(self.text) + 1)
-            for start, end in self._spans:
-                self._mask[start:end] = b"\x01" * (end - start)
-        return not self._mask[position]
+        self._read_past(position)
+        index = bisect.bisect_right(self._span_starts, position) - 1
+        return index < 0 or position >= self._span_ends[index]
 
-    def matches(self, pattern: "re.Pattern[str]") -> Iterator["re.Match[str]"]:
+    def matches(self, pattern: "re.Pattern[str]", before: Optional[int] = None) -> Iterator["re.Match[str]"]:
         """The matches of ``pattern`` that start at a plain character or at a
-        command's backslash."""
-        for match in pattern.finditer(self.text):
-            if self.plain(match.start()) or match.start() in self._at:
+        command's backslash, before ``before`` when it is given. Then the
+        search stops a bounded way past ``before`` rather than at the end of
+        the text."""
+        end = len(self.text) if before is None else min(len(self.text), before + _REACH)
+        for match in pattern.finditer(self.text, 0, end):
+            if before is not None and match.start() >= before:
+                return
+            if self.plain(match.start()) or self.command_at(match.start()) is not None:
                 yield match
 
+    def _index_before(self, position: int) -> int:
+        """The index of the last command starting before ``position``, -1
+        when none does."""
+        self._read_past(position)
+        return bisect.bisect_left(self.starts, position) - 1
+
     def command_at(self, position: int) -> Optional[_Command]:
-        index = self._at.get(position)
-        return None if index is None else self.commands[index]
+        index = self._index_before(position + 1)
+        return self.command(index) if index >= 0 and self.starts[index] == position else None
+
+    def right_of(self, left: int) -> Optional[int]:
+        """The index of the \\right paired with the \\left of index
+        ``left``, None when the text closes none."""
+        while left not in self._right_of and self._read():
+            pass
+        return self._right_of.get(left)
 
     def after_space(self, position: int) -> int:
-        while position < len(self.text) and self.text[position].isspace():
-            position += 1
-        return position
+        return _SPACES.match(self.text, position).end()
+
+
+_SPACES = re.compile(r"\s*")
+
+
+# How far past the first form found the patterns of the other rows still
+# search: far enough for any form written across it, so that a form that
+# starts first is not missed, and short beside a long text.
+_REACH = 4096
 
 
 # A comment, or a command (its name the longest run of ASCII letters), or a
-# backslash escaping the character after it.
-_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)|[\s\S]?)")
+# backslash escaping the character after it. A command takes with it the
+# spaces after it when a parenthesis follows them, which go with a \\left or
+# \\right that paper_tex drops.
+_LEXEME = re.compile(r"%[^\n]*|\\(?:([A-Za-z]+)(?:\s*(?=[()]))?|[\s\S]?)")
 
 
 def _group_end(text: str, start: int) -> int:
@@ -136,55 +218,54 @@ def _group_end(text: str, start: int) -> int:
     return len(text)
 
 
-def _parenthesized_call(scan: _Scan, function: _Command) -> Optional[Tuple[int, int, int, int]]:
-    """For a function command followed by \\left( ... \\right), the spans of
-    "\\left" (up to its parenthesis) and of "\\right" (up to its parenthesis):
-    (left start, left parenthesis, right start, right parenthesis). None
-    when the parentheses do not follow or do not pair."""
+def _parenthesized_call(scan: _Scan, function: int) -> Optional[Tuple[int, int, int, int]]:
+    """For the function command of index ``function`` followed by \\left(
+    ... \\right), the spans of "\\left" (up to its parenthesis) and of
+    "\\right" (up to its parenthesis): (left start, left parenthesis, right
+    start, right parenthesis). None when the parentheses do not follow or do
+    not pair."""
     text = scan.text
-    left = scan.command_at(scan.after_space(function.end))
-    if left is None or left.name != "left":
+    left = function + 1
+    if not scan.has(left) or scan.names[left] != "left" or scan.starts[left] != scan.after_space(scan.ends[function]):
         return None
-    opening = scan.after_space(left.end)
+    opening = scan.after_space(scan.ends[left])
     if opening >= len(text) or text[opening] != "(":
         return None
-    right_index = scan.right_of.get(scan._at[left.start])
-    if right_index is None:
+    right = scan.right_of(left)
+    if right is None:
         return None
-    right = scan.commands[right_index]
-    closing = scan.after_space(right.end)
+    closing = scan.after_space(scan.ends[right])
     if closing < len(text) and text[closing] == ")":
-        return left.start, opening, right.start, closing
+        return scan.starts[left], opening, scan.starts[right], closing
     return None
 
 
 # -- the forms of the table ---------------------------------------------------
 
 #: A form found in a text: where it starts, as written, and what to write
-#: instead of it (None when the row's own spelling is the advice).
+#: instead of it (None when the row's own spelling is the advice). A form is
+#: asked for the first one in a text, and may be told to look only before a
+#: position, where a form of another row already stands.
 Found = Tuple[int, str, Optional[str]]
-Form = Callable[[_Scan], Optional[Found]]
+Form = Callable[..., Optional[Found]]
 
 
-def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
-    """The form of the commands of these names."""
-    def find(scan: _Scan) -> Optional[Found]:
-        for command in scan.commands:
-            if command.name in names:
-                return command.start, "\\" + command.name, instead(command.name)
-        return None
-    return find
+def _command_pattern(names: Iterable[str], group: str = "(") -> str:
+    """The regular expression of the commands of these names, the name a
+    group of its own (``group="(?:"`` leaves it none)."""
+    return r"\\" + group + "|".join(sorted(names)) + r")(?![A-Za-z])"
 
 
 def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] = None) -> Form:
-    """The form of the first match of ``regex`` that starts in notation.
-    ``instead`` gives, for a match, what to write instead: a text, None for
-    the row's own spelling, or False when the match is not the row's form
-    after all (an exponent that is a number, for one)."""
+    """The form of the first match of ``regex`` that starts in notation or
+    at a command's backslash. ``instead`` gives, for a match, what to write
+    instead: a text, None for the row's own spelling, or False when the
+    match is not the row's form after all (an exponent that is a number,
+    for one)."""
     compiled = re.compile(regex)
 
-    def find(scan: _Scan) -> Optional[Found]:
-        for match in scan.matches(compiled):
+    def find(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+        for match in scan.matches(compiled, before):
             advice = instead(match) if instead else None
             if advice is not False:
                 return match.start(), match.group(0), advice if isinstance(advice, str) else None
@@ -192,46 +273,38 @@ def _pattern(regex: str, instead: Optional[Callable[["re.Match[str]"], object]] 
     return find
 
 
-def _greek(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
-        if command.name in GREEK:
-            return command.start, "\\" + command.name, GREEK[command.name]
+def _commands_named(names: Sequence[str], instead: Callable[[str], Optional[str]]) -> Form:
+    """The form of the commands of these names."""
+    return _pattern(_command_pattern(names), lambda match: instead(match.group(1)))
+
+
+_greek = _pattern(_command_pattern(GREEK), lambda match: GREEK[match.group(1)])
+
+_FUNCTION_BEFORE_LEFT = re.compile(_command_pattern(FUNCTIONS) + r"(?=\s*\\left\s*\()")
+
+
+def _function_parentheses(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    for match in scan.matches(_FUNCTION_BEFORE_LEFT, before):
+        command = scan.command_at(match.start())
+        spans = _parenthesized_call(scan, command.index)
+        if spans is not None:
+            name = "log" if command.name == "ln" else command.name
+            return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
     return None
 
 
-def _function_parentheses(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
-        if command.name in FUNCTIONS:
-            spans = _parenthesized_call(scan, command)
-            if spans is not None:
-                name = "log" if command.name == "ln" else command.name
-                return command.start, scan.text[command.start:spans[1] + 1], f"\\{name}("
-    return None
+# A function command, the spaces after it, and its superscript.
+_function_power = _pattern(_command_pattern(FUNCTIONS) + r"\s*\^(\{[^{}]*\}|\S)?",
+                           lambda match: f"\\{match.group(1)}(…)^{match.group(2) or '2'}")
 
 
-_EXPONENT = re.compile(r"\^(\{[^{}]*\}|\S)")
+def _greek_argument(match: "re.Match[str]") -> str:
+    name = "log" if match.group(1) == "ln" else match.group(1)
+    return f"\\{name} {GREEK[match.group(2)]}"
 
 
-def _function_power(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
-        if command.name in FUNCTIONS:
-            caret = scan.after_space(command.end)
-            if scan.text.startswith("^", caret):
-                exponent = _EXPONENT.match(scan.text, caret)
-                written = scan.text[command.start:caret] + (exponent.group(0) if exponent else "^")
-                power = exponent.group(1) if exponent else "2"
-                return command.start, written, f"\\{command.name}(…)^{power}"
-    return None
-
-
-def _function_command_argument(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
-        if command.name in FUNCTIONS:
-            argument = scan.command_at(command.end)
-            if argument is not None and argument.name in GREEK:
-                name = "log" if command.name == "ln" else command.name
-                return command.start, scan.text[command.start:argument.end], f"\\{name} {GREEK[argument.name]}"
-    return None
+# A function command and, right after its name, a Greek letter's command.
+_function_command_argument = _pattern(_command_pattern(FUNCTIONS) + _command_pattern(GREEK), _greek_argument)
 
 
 _NUMBER = r"(?:\d+(?:\.\d*)?|\.\d+)"
@@ -263,28 +336,100 @@ def _accent(match: "re.Match[str]") -> str:
     return "\\mathrm{" + match.group(2) + "\\_" + match.group(1) + "}"
 
 
-def _right_hand_side(scan: _Scan) -> Optional[Found]:
-    # An "=" inside a binder's lower bound (\\sum_{i=1}) is no equation.
-    bound = bytearray(len(scan.text))
-    for m in re.finditer(r"_\{[^{}]*\}", scan.text):
-        bound[m.start():m.end()] = b"\x01" * (m.end() - m.start())
-    for match in scan.matches(re.compile("=")):
-        if not bound[match.start()]:
+_EQUALS = re.compile("=")
+_LOWER_BOUND = re.compile(r"_\{[^{}]*\}")
+
+
+def _right_hand_side(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    # An "=" inside a binder's lower bound (\\sum_{i=1}) is no equation. The
+    # bounds are read along with the signs, each as far as the sign.
+    bounds = _LOWER_BOUND.finditer(scan.text, 0, len(scan.text) if before is None else before + _REACH)
+    bound = next(bounds, None)
+    for match in scan.matches(_EQUALS, before):
+        while bound is not None and bound.end() <= match.start():
+            bound = next(bounds, None)
+        if bound is None or match.start() < bound.start():
             end = scan.text.find("=", match.end())
             right = scan.text[match.end():None if end < 0 else end].strip()
             return match.start(), "=", right or None
     return None
 
 
-def _binder_not_first(scan: _Scan) -> Optional[Found]:
-    for command in scan.commands:
-        if command.name in ("sum", "prod", "int", "lim") and command.start > scan.after_space(0):
-            return command.start, "\\" + command.name, None
+# A binder anywhere but at the start of the text.
+_binder_not_first = _pattern(_command_pattern(["sum", "prod", "int", "lim"]),
+                             lambda match: None if match.start() > _SPACES.match(match.string).end() else False)
+
+
+def _whole(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    return (0, scan.text.strip(), None) if scan.text.strip() else None
+
+
+# The commands whose normalized text would run on from a letter before them.
+_OPERAND_COMMANDS = frozenset({"sin", "cos", "tan", "log", "exp", "abs", "sqrt", "sinh", "cosh", "tanh", "frac",
+                               "operatorname", "pi"})
+_OPERAND_COMMAND = _command_pattern(_OPERAND_COMMANDS)
+# A letter or \pi, then spaces (the thin space \, and the control space "\ "
+# among them), then a command written as an operand.
+_LETTER_BEFORE_OPERAND = re.compile(r"(\\pi(?![A-Za-z])|[^\W\d_])(?:\s|\\[, ])*" + _OPERAND_COMMAND)
+
+
+def _letter_before_function(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    """A one-letter name (or \\pi) right before a command written as an
+    operand, spaces aside: σ\\sqrt{T}, k \\frac{q}{r}, a\\sin x."""
+    text = scan.text
+    for match in scan.matches(_LETTER_BEFORE_OPERAND, before):
+        letter = match.start()
+        if scan.command_at(match.end() - len(match.group(2)) - 1) is None:
+            continue
+        if letter > 0 and text[letter - 1].isalnum() and scan.plain(letter - 1):
+            continue  # the last letter of a longer name
+        return letter, match.group(0), f"{match.group(1)}·\\{match.group(2)}"
     return None
 
 
-def _whole(scan: _Scan) -> Optional[Found]:
-    return (0, scan.text.strip(), None) if scan.text.strip() else None
+# What opens a call after a name: a parenthesis, or \left( .
+_CALL_OPENING = re.compile(r"\(|\\left\s*\(")
+
+
+def _one_letter_calls(scan: _Scan, before: Optional[int]) -> Iterator[Tuple[int, str]]:
+    """Where each one-letter name before a call's opening stands, in order,
+    and the text from the name to the opening's parenthesis."""
+    text = scan.text
+    for opening in scan.matches(_CALL_OPENING, before):
+        # The spaces before the opening, looked at a bounded way back.
+        reach = max(0, opening.start() - 64)
+        name = reach + len(text[reach:opening.start()].rstrip()) - 1
+        if (name >= 0 and text[name].isalpha() and scan.plain(name)
+                and not (name > 0 and (text[name - 1].isalnum() or text[name - 1] == "\\"))):
+            yield name, text[name:opening.end()]
+
+
+def _used_as_variable(text: str, letter: str) -> bool:
+    """Whether ``letter`` stands in ``text`` as a one-letter name that opens
+    no call."""
+    pattern = (re.escape(letter) + r"(?<![^\W_]" + re.escape(letter) + r")(?<!\\" + re.escape(letter) + r")"
+               r"(?![^\W_])(?!\s*(?:\(|\\left\s*\())")
+    return re.search(pattern, text) is not None
+
+
+def _called_variable(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
+    """A call of a one-letter name the formula also uses as a variable:
+    p(1-p), \\frac{n(n+1)}{2}. A name declared by a binder only (the x of
+    dx) is known from the text holding it elsewhere. The letters are read as
+    letters: one met only in a comment or a name counts too."""
+    calls = list(itertools.islice(_one_letter_calls(scan, before), _MOST_CALLS))
+    for start, written in calls:
+        if _used_as_variable(scan.text, written[0]):
+            return start, written, written[0] + "·" + written[1:].lstrip()
+    for start, written in calls:
+        if scan.text.count(written[0]) > 1:
+            return start, written, written[0] + "·" + written[1:].lstrip()
+    return None
+
+
+# How many calls of one-letter names a hint looks at, each asking the text
+# for the name once.
+_MOST_CALLS = 64
 
 
 # -- the table ----------------------------------------------------------------
@@ -335,10 +480,16 @@ _BINDER_GROUP = "invalid semantic document: TeX binder group required"
 _BINDER = "unsupported native component: binder TeX parser"
 _OVERLOADED = "invalid semantic document: AMBIGUOUS_NOTATION: overloaded notation"
 
+_JUXTAPOSED = "invalid semantic document: AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol"
+_CALLED_VARIABLE = ("invalid semantic document: AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or "
+                    "a product")
+
 # Two operands side by side: a number, \\pi or a closing parenthesis, then
-# an operand; or a closing brace right before an opening parenthesis.
-_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\\left\s*\(|\())\s*"
-                          r"(\\pi(?![A-Za-z])|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
+# an operand (a function command among them); or a closing brace before an
+# opening parenthesis or a function command.
+_OPERAND = _command_pattern(_OPERAND_COMMANDS, group="(?:")
+_juxtaposition = _pattern(r"(\d|\\pi(?![A-Za-z])|\)|\}(?=\s*(?:\\left\s*\(|\(|" + _OPERAND + r")))\s*"
+                          r"(" + _OPERAND + r"|\\left\s*\(|[^\W\d_]|\()", _juxtaposed)
 _binder_bounds = _pattern(r"\\(sum|prod|int)_(\{[^{}]*\}|[^\s{])\^(\{[^{}]*\}|[^\s{])",
                           lambda m: _binder_braced(m) if not (m.group(2).startswith("{")
                                                               and m.group(3).startswith("{")) else False)
@@ -408,6 +559,35 @@ TEX_ROWS: Tuple[TexRow, ...] = (
            "2·\\pi·r", "",
            '{"args":[{"args":[{"op":"Constant","value":2.0},{"op":"Constant","value":"pi"}],"op":"Multiply"},'
            '{"name":"r","op":"FreeVariable"}],"op":"Multiply"}', False, _juxtaposition),
+    TexRow("\\frac{(a+b)c}{2}", "invalid semantic document: unclosed parenthesis",
+           ", naming neither the parenthesis nor its cause: `(a+b)` and c side by side",
+           "\\frac{(a+b)·c}{2}", "",
+           '{"args":[{"args":[{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},'
+           '{"name":"c","op":"FreeVariable"}],"op":"Multiply"},{"op":"Constant","value":2.0}],"op":"Divide"}', False,
+           _juxtaposition),
+    TexRow("σ\\sqrt{T}", _JUXTAPOSED,
+           ", naming no command: `\\sqrt` right after the letter σ, with a space between or not (`\\exp`, `\\sin`, "
+           "`\\log`, `\\operatorname{…}` and `\\pi` alike), as operands side by side are no product",
+           "σ·\\sqrt{T}", "",
+           '{"args":[{"name":"σ","op":"FreeVariable"},{"args":[{"name":"T","op":"FreeVariable"}],"name":"sqrt",'
+           '"op":"FunctionCall"}],"op":"Multiply"}', False, _letter_before_function),
+    TexRow("k\\frac{q}{r^2}", _JUXTAPOSED,
+           ", naming no command: `\\frac` right after the letter k, which would otherwise read as a call of k",
+           "k·\\frac{q}{r^2}", "",
+           '{"args":[{"name":"k","op":"FreeVariable"},{"args":[{"name":"q","op":"FreeVariable"},{"args":[{"name":"r",'
+           '"op":"FreeVariable"},{"op":"Constant","value":2.0}],"op":"Power"}],"op":"Divide"}],"op":"Multiply"}', False,
+           _letter_before_function),
+    TexRow("p(1-p)", _CALLED_VARIABLE,
+           ", naming no name: `p`, which the formula both calls and uses as a variable",
+           "p·(1-p)", ", the product; `\\operatorname{p}(1-p)` is the call",
+           '{"args":[{"name":"p","op":"FreeVariable"},{"args":[{"op":"Constant","value":1.0},{"name":"p",'
+           '"op":"FreeVariable"}],"op":"Subtract"}],"op":"Multiply"}', False, _called_variable),
+    TexRow("2\\exp(x)", "invalid semantic document: invalid numeric literal",
+           ", naming no literal: `2e`, as the `e` of `\\exp` runs on into the number (`\\operatorname{erf}` alike)",
+           "2·\\exp(x)", "",
+           '{"args":[{"op":"Constant","value":2.0},{"args":[{"name":"x","op":"FreeVariable"}],"name":"exp",'
+           '"op":"FunctionCall"}],"op":"Multiply"}', False,
+           _pattern(r"(\d\.?)\\(exp(?![A-Za-z])|operatorname(?=\{[eE]))", lambda m: f"{m.group(1)}·\\{m.group(2)}")),
     TexRow("\\frac12", "invalid semantic document: TeX group required",
            ", naming no command: `\\frac` takes two braced groups",
            "\\frac{1}{2}", "",
@@ -550,7 +730,7 @@ def hint_for(tex: str, refusal: str) -> Optional[str]:
     for row in TEX_ROWS:
         if row.refusal != refusal:
             continue
-        found = row.form(scan)
+        found = row.form(scan, None if best is None else best[0])
         if found is not None and (best is None or found[0] < best[0]):
             best = (found[0], row, found)
     if best is None:
@@ -599,44 +779,79 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
     """
     if not isinstance(text, str):
         raise TypeError(f"paper_tex reads TeX as a str, not {type(text).__name__}")
-    scan = _Scan(text)
-    edits: List[Tuple[int, int, str]] = []  # spans of the text and what replaces each
-    rewrites: List[Tuple[int, str, str]] = []
-    previous: Optional[_Command] = None
-    for command in scan.commands:
-        letter = GREEK.get(command.name)
-        if letter is not None:
+    # A \\left( right after a function command is dropped, with its
+    # parenthesis kept, when its \\right is followed by ")". Until that \\right
+    # is read, the \\left stands in the text as a mark that holds its place,
+    # and in the rewrites as None.
+    mark = _mark_absent_from(text) if "\\left" in text else ""
+    # Per mark: where its \\left and its "(" stand, and its place in the rewrites.
+    pending: List[Tuple[int, int, int]] = []
+    dropped: List[bool] = []  # per mark: whether its \\left is dropped
+    lefts: List[Optional[int]] = []  # the open \\lefts, a mark's number or None
+    rewrites: List[Optional[Tuple[str, str]]] = []
+    skip = 0  # the end of the last name group, whose commands are none
+    previous_end, previous_letter = -1, False
+    function_end = -1  # the end of the last command, when it is a function command
+
+    # Each lexeme as it is rewritten; the text runs through the regular
+    # expression's own loop, a lexeme at a time, read as _Scan reads it.
+    def rewritten(lexeme: "re.Match[str]") -> str:
+        nonlocal skip, previous_end, previous_letter, function_end
+        start, name = lexeme.start(), lexeme.group(1)
+        if name is None or start < skip:  # a comment, an escaped character, or inside a name
+            return lexeme.group(0)
+        end = start + 1 + len(name)
+        rewrite = _REWRITES.get(name)
+        if rewrite is not None:
+            written, replacement, letter = rewrite
             # Right after another command's name a letter would lengthen that
             # name (in TeX engines that read Unicode letters), so a space
             # keeps the two apart: \sin\theta is \sin θ.
-            joined = previous is not None and previous.end == command.start and previous.name not in GREEK
-            replacement = (" " if joined else "") + letter
-            edits.append((command.start, command.end, replacement))
-            rewrites.append((command.start, "\\" + command.name, replacement))
-        elif command.name in ("ln", "dfrac", "tfrac"):
-            replacement = "\\log" if command.name == "ln" else "\\frac"
-            edits.append((command.start, command.end, replacement))
-            rewrites.append((command.start, "\\" + command.name, replacement))
-        if command.name in FUNCTIONS:
-            spans = _parenthesized_call(scan, command)
-            if spans is not None:
-                left, opening, right, closing = spans
-                edits += [(left, opening, ""), (right, closing, "")]
-                # Each half is listed as it stands, not the span between them:
-                # listing the span would make nested calls cost the square of
-                # the text's length.
-                rewrites.append((left, text[left:opening + 1], "("))
-                rewrites.append((right, text[right:closing + 1], ")"))
-        previous = command
-    edits.sort()
-    out: List[str] = []
-    at = 0
-    for start, end, replacement in edits:
-        out.append(text[at:start])
-        out.append(replacement)
-        at = end
-    out.append(text[at:])
-    return "".join(out), [(written, rewritten) for _, written, rewritten in sorted(rewrites, key=lambda r: r[0])]
+            if letter and previous_end == start and not previous_letter:
+                replacement = " " + replacement
+            previous_end, previous_letter = end, letter
+            function_end = end if name in FUNCTIONS else -1  # \\ln is one
+            rewrites.append((written, replacement))
+            return replacement + text[end:lexeme.end()]
+        after_function = function_end >= 0 and _SPACES.match(text, function_end).end() == start
+        previous_end, previous_letter = end, False
+        function_end = end if name in FUNCTIONS else -1
+        if name == "left":
+            if after_function and text.startswith("(", lexeme.end()):
+                lefts.append(len(pending))
+                pending.append((start, lexeme.end(), len(rewrites)))
+                dropped.append(False)
+                rewrites.append(None)
+                return f"{mark}{len(pending) - 1}{mark}"
+            lefts.append(None)
+        elif name == "right" and lefts:
+            left = lefts.pop()
+            if left is not None and text.startswith(")", lexeme.end()):
+                dropped[left] = True
+                # Each half is listed as it stands, not the span between
+                # them: listing the span would make nested calls cost the
+                # square of the text's length.
+                left_start, opening, place = pending[left]
+                rewrites[place] = (text[left_start:opening + 1], "(")
+                rewrites.append((text[start:lexeme.end() + 1], ")"))
+                return ""
+        elif name in _OPAQUE and text.startswith("{", end):
+            skip = _group_end(text, end)
+        return lexeme.group(0)
+
+    out = _LEXEME.sub(rewritten, text)
+    if pending:
+        def left_as_read(number: "re.Match[str]") -> str:
+            left_start, opening, _ = pending[int(number.group(1))]
+            return "" if dropped[int(number.group(1))] else text[left_start:opening]
+        out = re.sub(f"{mark}(\\d+){mark}", left_as_read, out)
+    return out, [rewrite for rewrite in rewrites if rewrite is not None]
+
+
+def _mark_absent_from(text: str) -> str:
+    """A character the text does not hold, to mark places in it."""
+    held = set(text)
+    return next(chr(code) for code in itertools.count(0xE000) if chr(code) not in held)
 
 
 def with_hint(error: BaseException, tex: object) -> BaseException:

@@ -100,6 +100,32 @@ HINTS = [
     (r"\log\sum_{i} e^{x_i}", r"\log\sum", None),
     (r"\mathrm{fp}(x)", r"\mathrm{fp}(", r"\operatorname{fp}("),
     ("a * b", "*", "·"),
+    # A letter before a command written as an operand, with a space between
+    # or not, and after a number or a closing parenthesis.
+    (r"σ\sqrt{T}", r"σ\sqrt", r"σ·\sqrt"),
+    (r"A\exp(-x)", r"A\exp", r"A·\exp"),
+    (r"r\cos θ", r"r\cos", r"r·\cos"),
+    (r"\log a \log b", r"a \log", r"a·\log"),
+    (r"x\operatorname{erf}(x)", r"x\operatorname", r"x·\operatorname"),
+    (r"k \frac{q}{r^2}", r"k \frac", r"k·\frac"),
+    (r"\pi\sqrt{2}", r"\pi\sqrt", r"\pi·\sqrt"),
+    (r"a\pi(x)", r"a\pi", r"a·\pi"),
+    (r"\sin θ\cos ϕ", r"θ\cos", r"θ·\cos"),
+    (r"\int_{0}^{1} a\,\sin(t)\,dt", r"a\,\sin", r"a·\sin"),
+    (r"2\exp(x)", r"2\exp", r"2·\exp"),
+    (r"2\operatorname{erf}(x)", r"2\operatorname", r"2·\operatorname"),
+    (r"2\sin(x)", r"2\sin", r"2·\sin"),
+    (r"2 \frac{1}{x}", r"2 \frac", r"2·\frac"),
+    (r"(a+b)\sqrt{2}", r")\sqrt", r")·\sqrt"),
+    (r"\frac{1}{2} \exp(x)", r"} \exp", r"}·\exp"),
+    (r"\frac{(a+b)c}{2}", ")c", ")·c"),
+    # A name both called and used as a variable.
+    ("p(1-p)", "p(", "p·("),
+    ("x\\left(1+x\\right)", "x\\left(", "x·\\left("),
+    (r"\frac{n(n+1)}{2}", "n(", "n·("),
+    ("f(x) + f(y) + y (y)", "y (", "y·("),
+    (r"\sum_{i=1}^{n} i(i+1)", "i(", "i·("),
+    (r"\frac{d}{dx} x(2)", "x(", "x·("),
 ]
 
 
@@ -144,6 +170,58 @@ def test_calls_that_read_no_tex_carry_no_hint(ctx):
         with pytest.raises(quorlin.QuorlinError) as caught:
             call()
         assert caught.value.hint is None and str(caught.value) == caught.value.text
+
+
+# Formulas as papers write them that paper_tex and the hints lead, a step at
+# a time, to TeX that reads: no hint leads into a refusal that says nothing.
+LED_TO_READING = [
+    (r"\frac{1}{\sigma\sqrt{2\pi}} \exp\left(-\frac{(x-\mu)^2}{2\sigma^2}\right)",
+     r"\frac{1}{σ·\sqrt{2·\pi}}·\exp(-\frac{(x-μ)^2}{2·σ^2})"),
+    (r"\frac{\ln(S/K) + (r + \sigma^2/2)T}{\sigma\sqrt{T}}", r"\frac{\log(S/K) + (r + σ^2/2)·T}{σ·\sqrt{T}}"),
+    (r"\frac{1}{2}\left(1 + \operatorname{erf}\left(\frac{x-\mu}{\sigma\sqrt{2}}\right)\right)",
+     r"\frac{1}{2}·\left(1 + \operatorname{erf}\left(\frac{x-μ}{σ·\sqrt{2}}\right)\right)"),
+    (r"k\frac{q}{r^2}", r"k·\frac{q}{r^2}"),
+    (r"\sigma(x)\left(1 - \sigma(x)\right)", r"σ(x)·\left(1 - σ(x)\right)"),
+    (r"x(1-x)", r"x·(1-x)"),
+    (r"\sin\theta\cos\phi", r"\sin θ·\cos ϕ"),
+    (r"r\cos\theta", r"r·\cos θ"),
+]
+
+
+@pytest.mark.parametrize("written, reads", LED_TO_READING)
+def test_paper_tex_and_the_hints_lead_to_tex_that_reads(written, reads):
+    tex, _ = quorlin.paper_tex(written)
+    for _ in range(8):
+        try:
+            quorlin.Formula.from_tex(tex)
+            break
+        except quorlin.QuorlinError as error:
+            assert error.hint is not None, f"{tex}: {error.text}"
+            form, instead = re.match(r"`(.*?)` is refused: write `(.*?)` instead", error.hint).groups()
+            tex, _ = quorlin.paper_tex(tex.replace(form, instead, 1))
+    assert tex == reads
+    quorlin.Formula.from_tex(tex)
+
+
+def test_the_hints_of_a_long_text_name_its_first_form():
+    # The form at the start of a long text, or at its end when nothing
+    # before it is one, with the library's own refusal.
+    for tex, form, instead in [("\\mu+" * 250000, "\\mu", "μ"),
+                               ("x+" * 250000 + "σ\\sqrt{T}", "σ\\sqrt", "σ·\\sqrt"),
+                               ("f(" + "\\sqrt{x}," * 100000 + "p(1-p))", "p(", "p·("),
+                               ("\\exp\\left(x\\right)+" * 50000, "\\exp\\left(", "\\exp(")]:
+        error = refusal(tex)
+        assert error.hint.startswith(f"`{form}` is refused: write `{instead}` instead"), error.hint
+    # A long text no row applies to has none.
+    assert refusal("x+" * 250000 + "\\foo").hint is None
+
+
+def test_paper_tex_of_a_long_text_rewrites_every_form():
+    tex, rewrites = quorlin.paper_tex("\\mu+" * 250000)
+    assert tex == "μ+" * 250000 and rewrites == [("\\mu", "μ")] * 250000
+    tex, rewrites = quorlin.paper_tex("\\exp\\left(\\theta\\right)+" * 50000)
+    assert tex == "\\exp(θ)+" * 50000
+    assert rewrites == [("\\left(", "("), ("\\theta", "θ"), ("\\right)", ")")] * 50000
 
 
 def test_the_hint_names_the_form_the_reader_stopped_at():
@@ -254,7 +332,7 @@ PAPERS = [
     ("Adam's update", r"\theta - \frac{\alpha \hat{m}}{\sqrt{\hat{v}} + \epsilon}",
      "invalid semantic document: UNRESOLVED_TEX_COMMAND", r"\hat{m}"),
     ("Gaussian density", r"\frac{1}{\sigma\sqrt{2\pi}} \exp\left(-\frac{(x-\mu)^2}{2\sigma^2}\right)",
-     "invalid semantic document: unclosed function call", r"2\pi"),
+     "invalid semantic document: AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol", r"σ\sqrt"),
     ("KL divergence", r"\sum_{i} p_i \log\frac{p_i}{q_i}",
      "invalid semantic document: finite sum requires an explicit lower bound", r"\sum_{i}"),
     ("GELU", r"\frac{x}{2}\left(1 + \tanh\left(\sqrt{\frac{2}{\pi}}\left(x + 0.044715 x^3\right)\right)\right)",
@@ -308,6 +386,31 @@ def test_fifteen_paper_formulas_how_many_paper_tex_makes_readable():
 def test_the_docstring_examples_hold():
     import doctest
     assert doctest.testmod(_paper_tex).failed == 0
+
+
+def test_paper_tex_drops_the_parentheses_the_hint_names_on_random_texts():
+    # paper_tex reads a text in one pass and the hint as far as it needs:
+    # both take the same \left( ... \right) for a call's parentheses.
+    import random
+    pieces = [r"\left(", r"\right)", r"\left[", r"\right]", r"\left (", r"\right )", r"\exp", r"\ln", r"\sin",
+              r"\mu", r"\mathrm{", r"\\", "%", "\n", "x", " ", "{", "}", "(", ")"]
+    generator = random.Random(114)
+    for _ in range(3000):
+        text = "".join(generator.choice(pieces) for _ in range(generator.randrange(1, 16)))
+        scan = _paper_tex._Scan(text)
+        named = []
+        index = -1
+        while scan.has(index + 1):
+            index += 1
+            if scan.names[index] not in _paper_tex.FUNCTIONS:
+                continue
+            spans = _paper_tex._parenthesized_call(scan, index)
+            if spans is not None:
+                left, opening, right, closing = spans
+                named += [(left, text[left:opening + 1]), (right, text[right:closing + 1])]
+        _, rewrites = quorlin.paper_tex(text)
+        assert [written for _, written in sorted(named)] == [
+            written for written, rewritten in rewrites if rewritten in "()"], text
 
 
 def test_paper_tex_of_its_own_answer_rewrites_nothing_on_random_texts():

@@ -47,8 +47,8 @@ bool is_letter_byte(char c) { return is_ascii_letter(static_cast<unsigned char>(
 bool is_single_symbol(std::string_view text) { return text.size() == 1 && is_letter_byte(text[0]); }
 
 // Every piece of a binder is a formula of its own, parsed after trimming.
-Node parse_piece(std::string_view text, NestingBudget& budget) {
-  return parse_tex_nested(trim_whitespace(text), budget);
+Node parse_piece(std::string_view text, ParseState& state) {
+  return parse_tex_nested(trim_whitespace(text), state);
 }
 
 json::Value bound_variable(std::string_view symbol) {
@@ -176,7 +176,7 @@ class IndexedUseRewriter {
 
 // The body of a sum or product: uses x_{i} and x_i of the index become
 // IndexedValue nodes and the index itself a BoundVariable.
-Node parse_bound_body(std::string_view body_text, std::string_view symbol, NestingBudget& budget) {
+Node parse_bound_body(std::string_view body_text, std::string_view symbol, ParseState& state) {
   std::string_view body = trim_whitespace(body_text);
   const std::string braced_use = "_{" + std::string(symbol) + "}";
   const std::string plain_use = "_" + std::string(symbol);
@@ -188,7 +188,7 @@ Node parse_bound_body(std::string_view body_text, std::string_view symbol, Nesti
   }
   // A subscript left over is not the declared index; the nested parse
   // refuses it as an undeclared subscript.
-  Node parsed = parse_tex_nested(body, budget);
+  Node parsed = parse_tex_nested(body, state);
   parsed.depth = bind_declared_index(parsed.value, symbol);
   return parsed;
 }
@@ -226,7 +226,7 @@ Node exclusive_upper_bound(Node upper) {
 }  // namespace
 
 Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std::string_view finite_op,
-                          std::string_view infinite_op, NestingBudget& budget) {
+                          std::string_view infinite_op, ParseState& state) {
   const BracedGroup lower_group = take_braced(text, prefix_length);
   const std::size_t equals = lower_group.content.find('=');
   if (equals == std::string_view::npos) refuse(kLowerBoundRequired);
@@ -236,8 +236,8 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std:
   if (lower_group.next >= text.size() || text[lower_group.next] != '^') refuse(kUpperBoundRequired);
   const BracedGroup upper_group = take_braced(text, lower_group.next + 1);
 
-  Node lower = parse_piece(lower_group.content.substr(equals + 1), budget);
-  Node body = parse_bound_body(text.substr(upper_group.next), symbol, budget);
+  Node lower = parse_piece(lower_group.content.substr(equals + 1), state);
+  Node body = parse_bound_body(text.substr(upper_group.next), symbol, state);
 
   if (trim_whitespace(upper_group.content) == kInfty) {
     const int depth = std::max(lower.depth, body.depth) + 1;
@@ -251,7 +251,7 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std:
                      depth);
   }
 
-  Node upper = exclusive_upper_bound(parse_piece(upper_group.content, budget));
+  Node upper = exclusive_upper_bound(parse_piece(upper_group.content, state));
   const int depth = std::max({lower.depth + 2, upper.depth + 2, body.depth + 1});
   json::Object domain =
       NodeBuilder(2).add(ir::member::lower, std::move(lower.value)).add(ir::member::upper_exclusive, std::move(upper.value)).build();
@@ -264,7 +264,7 @@ Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std:
                    depth);
 }
 
-Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
+Node parse_definite_integral(std::string_view text, ParseState& state) {
   const BracedGroup lower_group = take_braced(text, 5);
   if (lower_group.next >= text.size() || text[lower_group.next] != '^') refuse(kIntegralUpperBound);
   const BracedGroup upper_group = take_braced(text, lower_group.next + 1);
@@ -296,9 +296,9 @@ Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
   const std::string_view variable = trim_whitespace(std::string_view(rest).substr(variable_start));
   if (!is_single_symbol(variable)) refuse(kIntegralVariable);
 
-  Node lower = parse_piece(lower_group.content, budget);
-  Node upper = parse_piece(upper_group.content, budget);
-  Node body = parse_piece(std::string_view(rest).substr(0, measure), budget);
+  Node lower = parse_piece(lower_group.content, state);
+  Node upper = parse_piece(upper_group.content, state);
+  Node body = parse_piece(std::string_view(rest).substr(0, measure), state);
   body.depth = bind_declared_index(body.value, variable);
 
   const int depth = std::max({lower.depth, upper.depth, body.depth}) + 1;
@@ -312,7 +312,7 @@ Node parse_definite_integral(std::string_view text, NestingBudget& budget) {
                    depth);
 }
 
-Node parse_limit(std::string_view text, NestingBudget& budget) {
+Node parse_limit(std::string_view text, ParseState& state) {
   const BracedGroup group = take_braced(text, 5);
   const std::size_t to = group.content.find(kTo);
   if (to == std::string_view::npos) refuse(kLimitDeclaration);
@@ -322,8 +322,8 @@ Node parse_limit(std::string_view text, NestingBudget& budget) {
   const std::string_view target_text = trim_whitespace(group.content.substr(to + kTo.size()));
   Node target = target_text == kInfty
                     ? Node{NodeBuilder(2).add(ir::member::direction, ir::word::positive).add(ir::member::op, ir::op::Infinity).build(), 1}
-                    : parse_piece(target_text, budget);
-  Node body = parse_piece(text.substr(group.next), budget);
+                    : parse_piece(target_text, state);
+  Node body = parse_piece(text.substr(group.next), state);
   body.depth = bind_declared_index(body.value, variable);
 
   const int depth = std::max(target.depth, body.depth) + 1;
@@ -338,7 +338,7 @@ Node parse_limit(std::string_view text, NestingBudget& budget) {
                    depth);
 }
 
-Node parse_derivative(std::string_view text, NestingBudget& budget) {
+Node parse_derivative(std::string_view text, ParseState& state) {
   // The numerator is the "d" of the prefix.
   const BracedGroup numerator = take_braced(text, 5);
   const BracedGroup denominator = take_braced(text, numerator.next);
@@ -347,7 +347,7 @@ Node parse_derivative(std::string_view text, NestingBudget& budget) {
   variable = trim_whitespace(variable);
   if (!is_single_symbol(variable)) refuse(kDerivativeVariable);
 
-  Node body = parse_piece(text.substr(denominator.next), budget);
+  Node body = parse_piece(text.substr(denominator.next), state);
   body.depth = bind_declared_index(body.value, variable);
 
   const int depth = body.depth + 1;

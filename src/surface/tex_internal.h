@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,10 @@ inline constexpr int kMaxNestingDepth = static_cast<int>(json::kMaxFormulaDepth)
 // fraction group that does not balance its own parentheses.
 inline constexpr std::string_view kUnclosedParenthesis = "unclosed parenthesis";
 
+// Refusal of two operands written side by side with nothing between them that
+// reads as one name, or of a name of more than one character.
+inline constexpr std::string_view kJuxtaposition = "AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol";
+
 // Refusal of a superscript that is not a constant non-negative number, or that
 // TeX would set differently from how the tokens read it (an unbraced run of
 // more than one character).
@@ -32,27 +38,35 @@ inline constexpr std::string_view kSuperscriptRole =
 
 [[noreturn]] void fail_nesting_too_deep();
 
-// The recursion depth of one parse_tex call, shared by every nested stage
-// (binder pieces, fraction groups, parenthesized and right operands).
-class NestingBudget {
+// What one parse_tex call shares with every nested stage (binder pieces,
+// fraction groups, parenthesized and right operands): its recursion depth,
+// and the names it reads as calls where a plain name stands before a
+// parenthesis, as in f(x), rather than a command (\sin, \operatorname{f}).
+class ParseState {
  public:
   // Holds one level for as long as it lives.
   class Level {
    public:
-    explicit Level(NestingBudget& budget) : budget_(budget) {
-      if (budget_.depth_ >= kMaxNestingDepth) fail_nesting_too_deep();
-      ++budget_.depth_;
+    explicit Level(ParseState& state) : state_(state) {
+      if (state_.depth_ >= kMaxNestingDepth) fail_nesting_too_deep();
+      ++state_.depth_;
     }
-    ~Level() { --budget_.depth_; }
+    ~Level() { --state_.depth_; }
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
 
    private:
-    NestingBudget& budget_;
+    ParseState& state_;
   };
+
+  void add_plain_call(std::string_view name) {
+    if (!plain_calls_.contains(name)) plain_calls_.emplace(name);
+  }
+  const std::set<std::string, std::less<>>& plain_calls() const { return plain_calls_; }
 
  private:
   int depth_ = 0;
+  std::set<std::string, std::less<>> plain_calls_;
 };
 
 // An IR value with the nesting depth of its arrays and objects (a leaf node
@@ -80,18 +94,21 @@ class NodeBuilder {
 // Wraps a built object whose nesting is `depth`, refusing it beyond the bound.
 Node make_node(json::Object object, int depth);
 
-// parse_tex within an ongoing parse, sharing its budget.
-Node parse_tex_nested(std::string_view text, NestingBudget& budget);
+// parse_tex within an ongoing parse, sharing its state.
+Node parse_tex_nested(std::string_view text, ParseState& state);
 
-// normalize_tex appending to `out`, sharing the budget with the parse.
-void normalize_tex_into(std::string& out, std::string_view text, NestingBudget& budget);
+// normalize_tex appending to `out`, sharing the state with the parse. The
+// offset in `out` of each name a command writes there (\sin, the name of
+// \operatorname{...}) is appended to `command_names`, in increasing order.
+void normalize_tex_into(std::string& out, std::string_view text, ParseState& state,
+                        std::vector<std::size_t>& command_names);
 
 // The binder forms. Each receives the whole prepared text starting with its
 // prefix; the indexed binder gets the prefix length and its two op names.
 Node parse_indexed_binder(std::string_view text, std::size_t prefix_length, std::string_view finite_op,
-                          std::string_view infinite_op, NestingBudget& budget);
-Node parse_definite_integral(std::string_view text, NestingBudget& budget);
-Node parse_limit(std::string_view text, NestingBudget& budget);
-Node parse_derivative(std::string_view text, NestingBudget& budget);
+                          std::string_view infinite_op, ParseState& state);
+Node parse_definite_integral(std::string_view text, ParseState& state);
+Node parse_limit(std::string_view text, ParseState& state);
+Node parse_derivative(std::string_view text, ParseState& state);
 
 }  // namespace quorlin::surface

@@ -87,6 +87,67 @@ bool is_argument_character(char32_t c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || is_unicode_alphabetic(c) || is_unicode_numeric(c);
 }
 
+bool is_identifier_start(char32_t c) { return is_ascii_letter(c) || (c >= 170 && is_unicode_alphabetic(c)); }
+
+bool is_identifier_character(char32_t c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || (c >= 170 && is_unicode_alphabetic(c)) ||
+         (c >= 178 && is_unicode_numeric(c));
+}
+
+bool is_number_character(char c) {
+  return is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E';
+}
+
+// The end of `text` once the whitespace at its end is left out.
+std::size_t end_before_whitespace(std::string_view text, std::size_t end) {
+  while (end > 0) {
+    const DecodedCharacter c = decode_character_before(text, end);
+    if (!is_whitespace(c.value)) break;
+    end -= c.length;
+  }
+  return end;
+}
+
+// Whether the last character written before byte `end`, whitespace aside, is
+// a letter, ASCII or any other Unicode calls alphabetic (the last letter of a
+// command's name, as in \pi, included).
+bool letter_written_before(std::string_view text, std::size_t end) {
+  end = end_before_whitespace(text, end);
+  if (end == 0) return false;
+  return is_unicode_alphabetic(decode_character_before(text, end).value);
+}
+
+// Whether the normalized text up to byte `end` ends in an identifier as the
+// tokenizer cuts it. The run of token characters at the end is read as the
+// tokenizer reads it, from where it starts: its digits may belong to a name
+// (x2) or to a number (the 2 of "2exp", refused as the literal "2e").
+bool ends_in_identifier(std::string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0) {
+    const DecodedCharacter c = decode_character_before(text, start);
+    if (!is_identifier_character(c.value) && c.value != '.') break;
+    start -= c.length;
+  }
+  bool identifier = false;
+  for (std::size_t i = start; i < end;) {
+    const DecodedCharacter c = decode_character(text, i);
+    identifier = is_identifier_start(c.value);
+    if (is_ascii_digit(c.value) || c.value == '.') {
+      while (i < end && is_number_character(text[i])) ++i;
+    } else if (identifier) {
+      i += c.length;
+      while (i < end) {
+        const DecodedCharacter next = decode_character(text, i);
+        if (!is_identifier_character(next.value)) break;
+        i += next.length;
+      }
+    } else {
+      i += c.length;
+    }
+  }
+  return identifier;
+}
+
 // The end of the command name after the backslash at `backslash`: the longest
 // run of ASCII letters, possibly empty.
 std::size_t command_name_end(std::string_view text, std::size_t backslash) {
@@ -131,9 +192,10 @@ bool argument_group_is_empty(std::string_view text, std::size_t position) {
 // Appends the normalized text of a group that must balance its parentheses on
 // its own: braces and parentheses are alike once normalized, so "(2 + x" in
 // one fraction group would otherwise close in the next.
-void append_balanced_group(std::string& out, std::string_view group, NestingBudget& budget) {
+void append_balanced_group(std::string& out, std::string_view group, ParseState& state,
+                           std::vector<std::size_t>& command_names) {
   const std::size_t start = out.size();
-  normalize_tex_into(out, group, budget);
+  normalize_tex_into(out, group, state, command_names);
   std::size_t depth = 0;
   for (std::size_t i = start; i < out.size(); ++i) {
     if (out[i] == '(') {
@@ -253,8 +315,8 @@ std::string read_name(std::string_view group) {
 // operator name, so that a superscript after it can be refused.
 class Normalizer {
  public:
-  Normalizer(std::string& out, std::string_view text, NestingBudget& budget)
-      : out_(out), text_(text), budget_(budget) {}
+  Normalizer(std::string& out, std::string_view text, ParseState& state, std::vector<std::size_t>& command_names)
+      : out_(out), text_(text), state_(state), command_names_(command_names) {}
 
   void run() {
     std::size_t i = 0;
@@ -262,7 +324,7 @@ class Normalizer {
       const char byte = text_[i];
       if (byte == '\\') {
         const std::size_t name_end = command_name_end(text_, i);
-        i = command(text_.substr(i + 1, name_end - i - 1), name_end);
+        i = command(i, text_.substr(i + 1, name_end - i - 1), name_end);
         continue;
       }
       if (byte == '{' || byte == '}') {
@@ -370,9 +432,38 @@ class Normalizer {
     return end;
   }
 
-  // Handles the command named `name` whose name ends at `position`; returns
-  // where the walk continues.
-  std::size_t command(std::string_view name, std::size_t position) {
+  // Refuses the command starting at `backslash`, which writes a name or a
+  // group, when an operand it would stand beside comes right before it. The
+  // normalized command would run on from what stands before it: after a
+  // letter, σ\sqrt{T} would be one call named σsqrt, k\frac{q}{r} a call of
+  // k and \pi\sqrt{2} a call named pisqrt, none of them the product a
+  // paper means. Operands side by side are no product, so such a command is
+  // refused whether or not a space parts it from the letter (a\sin x is no
+  // more a product than a \sin x is), and also after a name whose normalized
+  // text ends in an identifier (x2\sqrt{y}, \operatorname{f}\sqrt{x}). A
+  // number or a closing parenthesis before it is refused later, by the
+  // tokens: 2\exp(x) as the literal "2e", 2\sin(x) as trailing tokens.
+  void refuse_operand_before(std::size_t backslash, std::string_view name) const {
+    if (letter_written_before(text_, backslash)) refuse(kJuxtaposition);
+    const std::size_t end = end_before_whitespace(out_, out_.size());
+    // \operatorname{erf}\frac{1}{2} is the call of erf on the fraction, as
+    // \operatorname{erf}(x) is its call on x: the name was written as one.
+    if (name == "frac" && end == operator_name_end_) return;
+    if (ends_in_identifier(out_, end)) refuse(kJuxtaposition);
+  }
+
+  // Refuses a name a command has written when the text right after the
+  // command would run on into it: \pi2(x) would be a call named pi2 and
+  // \operatorname{f}x(y) one named fx.
+  void refuse_name_running_on(std::size_t position) const {
+    if (position < text_.size() && is_identifier_character(decode_character(text_, position).value)) {
+      refuse(kJuxtaposition);
+    }
+  }
+
+  // Handles the command named `name` whose backslash is at `backslash` and
+  // whose name ends at `position`; returns where the walk continues.
+  std::size_t command(std::size_t backslash, std::string_view name, std::size_t position) {
     if (name.empty()) {
       // A backslash before a non-letter ("\," or "\\") is a space; the
       // character after it is handled by the walk like any other.
@@ -380,25 +471,30 @@ class Normalizer {
       return position;
     }
     if (name == "pi") {
+      refuse_operand_before(backslash, name);
+      refuse_name_running_on(position);
       out_ += "pi";
       return position;
     }
     if (std::find(kFunctionCommands.begin(), kFunctionCommands.end(), name) != kFunctionCommands.end()) {
+      refuse_operand_before(backslash, name);
+      command_names_.push_back(out_.size());
       out_.append(name);
       return function_argument(name, position);
     }
     if (name == "left" || name == "right") return position;
     if (name == "cdot" || name == "times") refuse(kDotRole);
     if (name == "frac") {
+      refuse_operand_before(backslash, name);
       const std::string_view numerator = normalize_group(text_, position);
       const std::string_view denominator = normalize_group(text_, position);
-      NestingBudget::Level level(budget_);
+      ParseState::Level level(state_);
       // The whole fraction is one operand, as TeX sets it: a superscript, a
       // divisor or a minus around it applies to the quotient.
       out_ += "((";
-      append_balanced_group(out_, numerator, budget_);
+      append_balanced_group(out_, numerator, state_, command_names_);
       out_ += ")/(";
-      append_balanced_group(out_, denominator, budget_);
+      append_balanced_group(out_, denominator, state_, command_names_);
       out_ += "))";
       return position;
     }
@@ -409,6 +505,7 @@ class Normalizer {
     if (name == "bar" || name == "overline") refuse(kBarRole);
     if (name == "infty") throw QuorlinError::unsupported_native_component(kInfiniteComponent);
     if (name == "operatorname") {
+      refuse_operand_before(backslash, name);
       const std::string_view operator_name = normalize_group(text_, position);
       // An empty name would leave its argument standing alone as a plain
       // parenthesized operand.
@@ -419,7 +516,10 @@ class Normalizer {
           refuse(kInvalidOperatorName);
         }
       }
+      command_names_.push_back(out_.size());
       out_.append(operator_name);
+      operator_name_end_ = out_.size();
+      refuse_name_running_on(position);
       // \operatorname{sin}{x}^2 is set as \sin{x}^2 is.
       const std::size_t argument = skip_whitespace(text_, position);
       if (is_operator_name(operator_name) && argument < text_.size() && text_[argument] == '{') {
@@ -433,8 +533,11 @@ class Normalizer {
 
   std::string& out_;
   std::string_view text_;
-  NestingBudget& budget_;
+  ParseState& state_;
+  std::vector<std::size_t>& command_names_;
   std::vector<bool> open_groups_;
+  // Where the normalized text of the last \operatorname name ends.
+  std::size_t operator_name_end_ = std::string::npos;
 };
 
 // A literal whose nearest double is infinite or zero while its digits are not
@@ -475,13 +578,6 @@ std::size_t comment_start(std::string_view line) {
     }
   }
   return line.size();
-}
-
-bool is_identifier_start(char32_t c) { return is_ascii_letter(c) || (c >= 170 && is_unicode_alphabetic(c)); }
-
-bool is_identifier_character(char32_t c) {
-  return is_ascii_letter(c) || is_ascii_digit(c) || (c >= 170 && is_unicode_alphabetic(c)) ||
-         (c >= 178 && is_unicode_numeric(c));
 }
 
 }  // namespace
@@ -537,15 +633,17 @@ std::string_view normalize_group(std::string_view text, std::size_t& position) {
   return read_braced(text, position, kGroupRequired, kUnclosedGroup);
 }
 
-void normalize_tex_into(std::string& out, std::string_view text, NestingBudget& budget) {
-  Normalizer(out, text, budget).run();
+void normalize_tex_into(std::string& out, std::string_view text, ParseState& state,
+                        std::vector<std::size_t>& command_names) {
+  Normalizer(out, text, state, command_names).run();
 }
 
 std::string normalize_tex(std::string_view text) {
-  NestingBudget budget;
+  ParseState state;
   std::string out;
   out.reserve(text.size() + 8);
-  normalize_tex_into(out, text, budget);
+  std::vector<std::size_t> command_names;
+  normalize_tex_into(out, text, state, command_names);
   return out;
 }
 

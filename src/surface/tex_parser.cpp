@@ -1,6 +1,8 @@
 #include "surface/tex_parser.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +27,9 @@ constexpr std::string_view kTrailingTokens = "AMBIGUOUS_FORMULA_PARSE: trailing 
 constexpr std::string_view kExpressionRequired = "expression required";
 constexpr std::string_view kInvalidPrefixOperator = "invalid prefix operator";
 constexpr std::string_view kUnclosedFunctionCall = "unclosed function call";
-constexpr std::string_view kMultiLetterSymbol = "AMBIGUOUS_NOTATION: juxtaposition or multi-letter symbol";
 constexpr std::string_view kNestingTooDeep = "TeX nesting too deep";
+constexpr std::string_view kCalledVariable =
+    "AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or a product";
 
 // The operand of a prefix minus is parsed with a power between the
 // multiplicative operators' and the power's: a power binds inside the
@@ -160,7 +163,8 @@ class TokenWindow {
 
 class Parser {
  public:
-  Parser(std::string_view normalized, NestingBudget& budget) : tokens_(normalized), budget_(budget) {}
+  Parser(std::string_view normalized, const std::vector<std::size_t>& command_names, ParseState& state)
+      : normalized_(normalized), command_names_(command_names), tokens_(normalized), state_(state) {}
 
   // Reads the next piece of tokens when needed: a token read through
   // tokens_[position_] stays valid until the next call.
@@ -170,7 +174,7 @@ class Parser {
   // The longest expression from here whose infix operators all have a left
   // power of at least `minimum`.
   Node expression(int minimum) {
-    NestingBudget::Level level(budget_);
+    ParseState::Level level(state_);
     Node left = prefix();
     while (!at_end()) {
       const InfixOperator* infix = find_infix(tokens_[position_].kind);
@@ -200,7 +204,7 @@ class Parser {
         return inner;
       }
       case TokenKind::Ident:
-        return identifier(token.text);
+        return identifier(token);
       case TokenKind::Name:
         // A name is a variable whatever it spells ("pi", "2", "x-y"); one
         // followed by a parenthesis is left there, as juxtaposition.
@@ -210,13 +214,15 @@ class Parser {
     }
   }
 
-  Node identifier(std::string_view name) {
+  Node identifier(const Token& token) {
+    const std::string_view name = token.text;
     if (!at_end() && tokens_[position_].kind == TokenKind::LParen) {
       ++position_;
+      if (!written_by_command(token)) state_.add_plain_call(name);
       return function_call(std::string(name));
     }
     if (name == ir::word::pi) return constant(json::Value(ir::word::pi));
-    if (character_count(name) != 1) refuse(kMultiLetterSymbol);
+    if (character_count(name) != 1) refuse(kJuxtaposition);
     return variable(std::string(name));
   }
 
@@ -253,12 +259,53 @@ class Parser {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
+  // Whether the identifier is a name a command wrote (\sin, the name of
+  // \operatorname{...}) rather than letters written as they stand.
+  bool written_by_command(const Token& token) const {
+    const auto offset = static_cast<std::size_t>(token.text.data() - normalized_.data());
+    return std::binary_search(command_names_.begin(), command_names_.end(), offset);
+  }
+
+  std::string_view normalized_;
+  const std::vector<std::size_t>& command_names_;
   TokenWindow tokens_;
   std::size_t position_ = 0;
-  NestingBudget& budget_;
+  ParseState& state_;
 };
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Whether the IR value uses one of `names` as a variable: free, bound, or
+// declared by a binder.
+bool uses_as_variable(const json::Value& value, const std::set<std::string, std::less<>>& names) {
+  if (value.is_array()) {
+    return std::ranges::any_of(value.as_array(),
+                               [&](const json::Value& element) { return uses_as_variable(element, names); });
+  }
+  if (!value.is_object()) return false;
+  const json::Object& node = value.as_object();
+  const std::string_view op = ir::operation_of(node);
+  if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) {
+    const json::Value* name = node.find(ir::member::name);
+    if (name != nullptr && name->is_string() && names.contains(name->as_string())) return true;
+  }
+  for (const std::string_view binder_member : {ir::member::bound_index, ir::member::bound_variable}) {
+    const json::Value* symbol = node.find(binder_member);
+    if (symbol != nullptr && symbol->is_string() && names.contains(symbol->as_string())) return true;
+  }
+  return std::ranges::any_of(node, [&](const json::Member& member) { return uses_as_variable(member.value, names); });
+}
+
+// A plain name followed by a parenthesis reads as a call, but where the same
+// formula uses that name as a variable, as in p(1-p), x(1+x) or
+// \frac{n(n+1)}{2}, the parenthesis as likely opens a factor of a product
+// written without its sign. Either reading is a guess, so the formula is
+// refused. A call of a name that is no variable (f(x), pi(x)) reads, and so
+// does a call a command writes (\sin(x), \operatorname{f}(f)), which is a
+// call whatever else the name stands for.
+void refuse_called_variables(const json::Value& formula, const ParseState& state) {
+  if (!state.plain_calls().empty() && uses_as_variable(formula, state.plain_calls())) refuse(kCalledVariable);
+}
 
 }  // namespace
 
@@ -269,8 +316,8 @@ Node make_node(json::Object object, int depth) {
   return Node{json::Value(std::move(object)), depth};
 }
 
-Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
-  NestingBudget::Level level(budget);
+Node parse_tex_nested(std::string_view text, ParseState& state) {
+  ParseState::Level level(state);
   // Text without line ends or comments (every binder piece) only needs its
   // ends trimmed; no copy is made.
   std::string prepared;
@@ -287,14 +334,14 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
 
   // A binder is recognised only at the very start of its text.
   if (source.starts_with("\\sum_")) {
-    return parse_indexed_binder(source, 5, ir::op::FiniteSum, ir::op::InfiniteSeries, budget);
+    return parse_indexed_binder(source, 5, ir::op::FiniteSum, ir::op::InfiniteSeries, state);
   }
   if (source.starts_with("\\prod_")) {
-    return parse_indexed_binder(source, 6, ir::op::FiniteProduct, ir::op::InfiniteProduct, budget);
+    return parse_indexed_binder(source, 6, ir::op::FiniteProduct, ir::op::InfiniteProduct, state);
   }
-  if (source.starts_with("\\int_")) return parse_definite_integral(source, budget);
-  if (source.starts_with("\\lim_")) return parse_limit(source, budget);
-  if (source.starts_with("\\frac{d}{d")) return parse_derivative(source, budget);
+  if (source.starts_with("\\int_")) return parse_definite_integral(source, state);
+  if (source.starts_with("\\lim_")) return parse_limit(source, state);
+  if (source.starts_with("\\frac{d}{d")) return parse_derivative(source, state);
 
   if (has_subscript(source) && !contains(source, "\\sum")) refuse(kUndeclaredSubscript);
   if (contains(source, "\\sum") || contains(source, "\\int") || contains(source, "\\lim")) {
@@ -303,8 +350,9 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
 
   std::string normalized;
   normalized.reserve(source.size() + 8);
-  normalize_tex_into(normalized, source, budget);
-  Parser parser(normalized, budget);
+  std::vector<std::size_t> command_names;
+  normalize_tex_into(normalized, source, state, command_names);
+  Parser parser(normalized, command_names, state);
   try {
     Node result = parser.expression(0);
     if (!parser.at_end()) refuse(kTrailingTokens);
@@ -316,8 +364,12 @@ Node parse_tex_nested(std::string_view text, NestingBudget& budget) {
 }
 
 json::Value parse_tex(std::string_view text) {
-  NestingBudget budget;
-  return parse_tex_nested(text, budget).value;
+  ParseState state;
+  json::Value formula = parse_tex_nested(text, state).value;
+  // Over the whole formula, since a binder's pieces are parsed apart: in
+  // \sum_{k=1}^{n} n(k) the bound uses n as a variable and the body calls it.
+  refuse_called_variables(formula, state);
+  return formula;
 }
 
 }  // namespace quorlin::surface
