@@ -558,6 +558,41 @@ def test_any_text_is_read_or_refused_and_what_reads_reads_again_unchanged():
                 assert again.strict_tex == paper.strict_tex and again.readings == (), tex
 
 
+_ATOMS = ["x", "y", "a", "n", "2", "0.5", r"\pi", "e", r"\theta", "x_i", "x_{i+1}", r"\hat{x}", "|x|", "(x+y)", "[a-b]",
+          r"\mathrm{rate}", "f(x)", r"\sin x", r"\log(y)", r"\sqrt{x}", r"\frac{a}{b}", "e^{x}", "x^{2}", "x^{n}", "n!",
+          r"\sum_{i=1}^{n} x_i", r"\sum_i x_i", r"\exp(x)", "p(1-p)", "x'"]
+
+
+def test_formulas_read_with_no_reading_are_the_ones_the_library_reads():
+    generator = random.Random(17)
+
+    def formula(depth=0):
+        if depth > 3 or generator.random() < 0.3:
+            return generator.choice(_ATOMS)
+        form = generator.choice(["{}+{}", "{}-{}", "{}·{}", "{}/{}", "{} {}", r"{}\cdot {}", "({})", r"\frac{{{}}}{{{}}}",
+                                 "-{}", r"\sqrt{{{}}}"])
+        return form.format(*(formula(depth + 1) for _ in range(form.count("{}"))))
+
+    same = 0
+    for _ in range(400):
+        tex = formula()
+        for readings in ((), ALL):
+            try:
+                paper = quorlin.read_paper(tex, readings=readings, functions=["f"])
+            except PaperTexRefused:
+                continue
+            if paper.strict_tex is not None:
+                assert quorlin.read_paper(paper.strict_tex, functions=["f"]).strict_tex == paper.strict_tex, tex
+            if not paper.readings:
+                try:
+                    library = ir_of(quorlin.paper_tex(tex)[0])
+                except quorlin.QuorlinError:
+                    continue
+                assert paper.formula.ir == library, tex
+                same += 1
+    assert same > 100
+
+
 def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpreter():
     error = refused("(" * 3000 + "x" + ")" * 3000)
     assert "nesting too deep" in str(error)
