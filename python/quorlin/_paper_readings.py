@@ -1314,6 +1314,8 @@ class _Reader:
     def free_name(self, name: str) -> None:
         final = self.names.get(name, name)
         self.produced.add(name)
+        if final != name and final in self.scope:
+            raise ValueError(f"names maps {name!r} to {final!r}, the symbol of a binder around it, which would bind it")
         spelled = _spelled(final)
         if any("\\_" + symbol in spelled for symbol in self.native):
             # The reader would take "_i" in the name for the binder's index.

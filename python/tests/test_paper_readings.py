@@ -307,6 +307,8 @@ def test_names_renames_the_names_read_and_refuses_a_key_the_formula_does_not_hol
     assert ("SUBSCRIPT_NAME", r"\theta_t", "the name theta") in entries(theta)
     with pytest.raises(ValueError, match="'θ'"):
         read(r"\theta_t", *ALL, names={"θ": "theta"})
+    with pytest.raises(ValueError, match="the symbol of a binder around it"):
+        read(r"\sum_{i=1}^{n} a·i", names={"a": "i"})
     # A renamed base of a sum's indexed value stays indexed by it.
     assert read(r"\sum_{i=1}^{n} x_i", names={"x": "values"}).formula.ir["body"] == {
         "indices": [{"name": "i", "op": "BoundVariable"}], "name": "values", "op": "IndexedValue"}
