@@ -399,7 +399,7 @@ class _Apply(_Node):
 class _Script(_Node):
     """A subscript or superscript: its tokens, and its parse (None with the
     reason when it does not parse as expressions)."""
-    __slots__ = ("tokens", "exprs", "error", "braced")
+    __slots__ = ("tokens", "exprs", "error")
 
 
 class _Postfix(_Node):
@@ -699,17 +699,17 @@ class _Parser:
             close = self.partner[self.pos]
             start = self.pos + 1
             self.pos = close + 1
-            return self.parsed_script(start, close, token.start, self.t[close].end, True)
+            return self.parsed_script(start, close, token.start, self.t[close].end)
         if token.kind == "num" and len(token.text) > 1:
             raise self.fail(token, f"`{token.text}` unbraced after `^` or `_`, which TeX sets as its first character "
                                    "alone")
         if token.kind in ("num", "let", "cmd") and not (token.kind == "cmd" and token.name in
                                                          ("frac", "sqrt", "sum", "prod", "int", "lim")):
             self.pos += 1
-            return self.parsed_script(self.pos - 1, self.pos, token.start, token.end, False)
+            return self.parsed_script(self.pos - 1, self.pos, token.start, token.end)
         raise self.fail(token, "a script TeX does not set as one character")
 
-    def parsed_script(self, start: int, limit: int, begin: int, end: int, braced: bool) -> _Script:
+    def parsed_script(self, start: int, limit: int, begin: int, end: int) -> _Script:
         exprs: Optional[List[_Node]] = None
         error: Optional[_Refused] = None
         if start == limit:
@@ -728,7 +728,7 @@ class _Parser:
                 error = refused
             finally:
                 self.where.pop()
-        return _node(_Script, begin, end, tokens=self.t[start:limit], exprs=exprs, error=error, braced=braced)
+        return _node(_Script, begin, end, tokens=self.t[start:limit], exprs=exprs, error=error)
 
     def group(self, closing: str, kind: str, where: str) -> _Node:
         opening = self.take()
@@ -2146,7 +2146,7 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: _Reader, library: _
         # first place is the text.
         text, hint = ("PAPER_TEX_NEEDS_READING: " if needs else "PAPER_TEX_REFUSED: ") + lines.pop(0), None
     if needs:
-        lines.insert(0, "read_paper needs " + ", ".join(needs))
+        lines.insert(0, f"read_paper needs {', '.join(needs)} (see {ANCHOR})")
     return PaperTexRefused(text, tuple(needs), hint, lines)
 
 
