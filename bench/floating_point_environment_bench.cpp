@@ -1,13 +1,14 @@
 // What owning the calling thread's floating-point environment costs an
-// export. BM_SmallestCallBesideUnowned times the two smallest calls
+// export. BM_SmallestCallBesideUnowned times the smallest calls
 // (qz_formula_from_tex of "x" then qz_formula_free; a SEMANTIC_HASH kernel
-// request of x) through two copies of the exports built from the same
-// objects, one holding the library's FloatingPointScope and one a scope that
-// owns nothing, in alternating batches so that both meet the same machine
-// load. BM_FloatingPointScope times the scope alone, entered and left, and
-// BM_WholeEnvironmentRoad the fegetenv / fesetenv road beside it; each under
-// a caller in the default environment, with flush-to-zero and
-// denormals-are-zero set, and rounding upward.
+// request of x; a free of NULL, which only enters and leaves the export's
+// scopes) through two copies of the exports linked from the same objects,
+// one calling the library's FloatingPointScope and one stand-ins that do
+// nothing (bench/CMakeLists.txt), in alternating batches so that both meet
+// the same machine load. BM_FloatingPointScope times the scope alone,
+// entered and left, and BM_WholeEnvironmentRoad the fegetenv / fesetenv road
+// beside it; each under a caller in the default environment, with
+// flush-to-zero and denormals-are-zero set, and rounding upward.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -93,30 +94,53 @@ struct Exports {
 constexpr const char* kSemanticHashOfX =
     R"({"schema_version":"1.0","kernel":"B","operation":"SEMANTIC_HASH","expression":{"op":"FreeVariable","name":"x"}})";
 
+// The row's smallest call through `exports`.
+enum class SmallestCall { TexRead, SemanticHash, FreeOfNull };
+
+const char* call_name(SmallestCall call) {
+  switch (call) {
+    case SmallestCall::TexRead:
+      return "qz_formula_from_tex(\"x\") + free";
+    case SmallestCall::SemanticHash:
+      return "SEMANTIC_HASH of x";
+    default:
+      return "qz_formula_free(NULL)";
+  }
+}
+
 // Seconds taken by `count` of the row's smallest calls through `exports`.
-double batch_seconds(const Exports& exports, QZ_Context* context, bool tex, int count, benchmark::State& state) {
+double batch_seconds(const Exports& exports, QZ_Context* context, SmallestCall call, int count,
+                     benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
-    if (tex) {
-      QZ_Formula* formula = exports.formula_from_tex(context, "x");
-      if (!formula) state.SkipWithError("x refused");
-      exports.formula_free(formula);
-    } else {
-      char* response = exports.kernel_execute_json(context, kSemanticHashOfX);
-      if (!response) state.SkipWithError("SEMANTIC_HASH refused");
-      exports.string_free(response);
+    switch (call) {
+      case SmallestCall::TexRead: {
+        QZ_Formula* formula = exports.formula_from_tex(context, "x");
+        if (!formula) state.SkipWithError("x refused");
+        exports.formula_free(formula);
+        break;
+      }
+      case SmallestCall::SemanticHash: {
+        char* response = exports.kernel_execute_json(context, kSemanticHashOfX);
+        if (!response) state.SkipWithError("SEMANTIC_HASH refused");
+        exports.string_free(response);
+        break;
+      }
+      case SmallestCall::FreeOfNull:
+        exports.formula_free(nullptr);
+        break;
     }
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// range(0): 0 for the TeX read and free, 1 for the SEMANTIC_HASH request;
-// range(1): the caller's environment. Each iteration is a round of one batch
-// through each copy; the fastest batch of each counts: "owned_ns" and
-// "unowned_ns" per call, and "owned_vs_unowned" their ratio.
+// range(0): the call (0 the TeX read and free, 1 the SEMANTIC_HASH request,
+// 2 the free of NULL); range(1): the caller's environment. Each iteration is
+// a round of one batch through each copy; the fastest batch of each counts:
+// "owned_ns" and "unowned_ns" per call, and "owned_vs_unowned" their ratio.
 void BM_SmallestCallBesideUnowned(benchmark::State& state) {
-  constexpr int kBatch = 20000;
-  const bool tex = state.range(0) == 0;
+  constexpr int kBatch = 2000;
+  const auto call = static_cast<SmallestCall>(state.range(0));
   const Exports owned(QUORLIN_BENCH_ENVIRONMENT_OWNED);
   const Exports unowned(QUORLIN_BENCH_ENVIRONMENT_UNOWNED);
   if (!owned.complete() || !unowned.complete()) {
@@ -130,12 +154,12 @@ void BM_SmallestCallBesideUnowned(benchmark::State& state) {
   {
     CallerEnvironment caller(static_cast<int>(state.range(1)));
     if (caller.name.empty()) state.SkipWithError("no such setting on this machine");
-    state.SetLabel(std::string(tex ? "qz_formula_from_tex(\"x\") + free, " : "SEMANTIC_HASH of x, ") + caller.name);
-    batch_seconds(owned, owned_context, tex, kBatch / 10, state);
-    batch_seconds(unowned, unowned_context, tex, kBatch / 10, state);
+    state.SetLabel(std::string(call_name(call)) + ", " + caller.name);
+    batch_seconds(owned, owned_context, call, kBatch / 10, state);
+    batch_seconds(unowned, unowned_context, call, kBatch / 10, state);
     for (auto _ : state) {
-      const double owned_seconds = batch_seconds(owned, owned_context, tex, kBatch, state);
-      const double unowned_seconds = batch_seconds(unowned, unowned_context, tex, kBatch, state);
+      const double owned_seconds = batch_seconds(owned, owned_context, call, kBatch, state);
+      const double unowned_seconds = batch_seconds(unowned, unowned_context, call, kBatch, state);
       if (best_owned == 0 || owned_seconds < best_owned) best_owned = owned_seconds;
       if (best_unowned == 0 || unowned_seconds < best_unowned) best_unowned = unowned_seconds;
     }
@@ -153,7 +177,7 @@ void BM_FloatingPointScope(benchmark::State& state) {
   if (caller.name.empty()) state.SkipWithError("no such setting on this machine");
   state.SetLabel(caller.name);
   for (auto _ : state) {
-    quorlin::interval::FloatingPointScope scope;
+    quorlin::interval::FloatingPointScope scope(true);
     benchmark::ClobberMemory();
   }
 }
@@ -174,7 +198,7 @@ void BM_WholeEnvironmentRoad(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SmallestCallBesideUnowned)->ArgsProduct({{0, 1}, {0, 1, 2}})->Iterations(15);
+BENCHMARK(BM_SmallestCallBesideUnowned)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Iterations(200);
 BENCHMARK(BM_FloatingPointScope)->DenseRange(0, 2);
 BENCHMARK(BM_WholeEnvironmentRoad)->DenseRange(0, 2);
 

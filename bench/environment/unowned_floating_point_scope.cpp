@@ -1,13 +1,13 @@
-// The baseline of what owning the floating-point environment costs: a
-// FloatingPointScope that does nothing, linked in place of the library's own
-// into a copy of the exports that the benchmark loads beside one built with
-// the real scope. Never part of the library.
-#include "interval/floating_point_environment.h"
+// The baseline of what owning the floating-point environment costs: stand-ins
+// for FloatingPointScope's constructor and destructor that do nothing. Both
+// copies of the exports the benchmark loads hold them; only the copy linked
+// with --wrap of the two symbols calls them, in place of the library's own
+// (bench/CMakeLists.txt). Never part of the library.
+extern "C" {
 
-namespace quorlin::interval {
+// FloatingPointScope::FloatingPointScope(bool outermost)
+void __wrap__ZN7quorlin8interval18FloatingPointScopeC1Eb(void*, bool) {}
 
-FloatingPointScope::FloatingPointScope() noexcept {}
-
-FloatingPointScope::~FloatingPointScope() {}
-
-}  // namespace quorlin::interval
+// FloatingPointScope::~FloatingPointScope()
+void __wrap__ZN7quorlin8interval18FloatingPointScopeD1Ev(void*) {}
+}

@@ -2,12 +2,9 @@
 
 namespace quorlin::interval {
 
-namespace {
-
-// True while an export of this thread holds the environment.
-thread_local bool environment_held = false;
-
 #if QUORLIN_X86_64_FLOATING_POINT
+
+namespace {
 
 // MXCSR: six status flags (invalid, denormal, divide-by-zero, overflow,
 // underflow, inexact) below the modes; the default modes mask every
@@ -71,23 +68,20 @@ void clear_x87_flags(std::uint16_t flags, std::uint16_t status) noexcept {
   asm volatile("fldenv %0" : : "m"(environment) : "memory");
 }
 
-#endif
-
 }  // namespace
-
-#if QUORLIN_X86_64_FLOATING_POINT
 
 // The x87 unit decides the road: where its control word is the default, the
 // caller's modes live in MXCSR alone (the x87 unit has none of
 // flush-to-zero, denormals-are-zero), so the default is set by writing MXCSR
 // where it differs, and the caller's MXCSR, modes and flags, is written back
 // at the end. The caller's status flags are left raised during the call:
-// nothing in the library reads them. A caller with another x87 control word
+// nothing in the library reads them. The x87 status word is read all the
+// same: the library computes in doubles, but the C library under it may use
+// the x87 unit. A caller with another x87 control word
 // (a rounding mode, enabled traps, a precision) has its whole environment
 // saved and the default set, as <cfenv> does it.
-FloatingPointScope::FloatingPointScope() noexcept : outermost_(!environment_held) {
+FloatingPointScope::FloatingPointScope(bool outermost) noexcept : outermost_(outermost) {
   if (!outermost_) return;
-  environment_held = true;
   if (read_x87_control() != kDefaultX87Control) {
     whole_environment_ = true;
     std::fegetenv(&caller_);
@@ -100,9 +94,11 @@ FloatingPointScope::FloatingPointScope() noexcept : outermost_(!environment_held
 }
 
 // The caller's MXCSR as it was, so the flags the call raised there do not
-// reach it and its own stay raised; in the x87 status word the flags the call
-// raised are cleared, the caller's kept. The x87 control word is the default
-// the caller had, written back only if something in the call changed it.
+// reach it and its own stay raised (written whatever the call left, which
+// costs less than reading it again to compare); in the x87 status word the
+// flags the call raised are cleared, the caller's kept. The x87 control word
+// is the default the caller had, written back only if something in the call
+// changed it.
 FloatingPointScope::~FloatingPointScope() {
   if (!outermost_) return;
   if (whole_environment_) {
@@ -115,18 +111,16 @@ FloatingPointScope::~FloatingPointScope() {
     const std::uint16_t status = read_x87_status();
     const auto raised = static_cast<std::uint16_t>(status & ~caller_x87_status_ & kX87Flags);
     if (raised != 0) clear_x87_flags(raised, status);
-    if (read_mxcsr() != caller_mxcsr_) write_mxcsr(caller_mxcsr_);
+    write_mxcsr(caller_mxcsr_);
   }
-  environment_held = false;
 }
 
 #else
 
 // Where the layout of the environment is not known here, the caller's is
 // saved whole and the default always set.
-FloatingPointScope::FloatingPointScope() noexcept : outermost_(!environment_held) {
+FloatingPointScope::FloatingPointScope(bool outermost) noexcept : outermost_(outermost) {
   if (!outermost_) return;
-  environment_held = true;
   whole_environment_ = true;
   std::fegetenv(&caller_);
   std::fesetenv(FE_DFL_ENV);
@@ -135,7 +129,6 @@ FloatingPointScope::FloatingPointScope() noexcept : outermost_(!environment_held
 FloatingPointScope::~FloatingPointScope() {
   if (!outermost_) return;
   std::fesetenv(&caller_);
-  environment_held = false;
 }
 
 #endif
