@@ -45,6 +45,9 @@ class MpfrCallScope {
   MpfrCallScope& operator=(const MpfrCallScope&) = delete;
   ~MpfrCallScope();
 
+  // False for a scope entered inside another on the same thread.
+  bool outermost() const noexcept { return outermost_; }
+
  private:
   friend class MpfrSettings;
 
