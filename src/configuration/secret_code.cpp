@@ -55,9 +55,12 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     // A credential's value is hidden and passed over whole, unless it holds
-    // no secret ("api_key": os.environ["API_KEY"]).
+    // no secret ("api_key": os.environ["API_KEY"], an empty list); written
+    // as code, its literals alone ("Authorization": "Bearer " + token).
+    if (hides_code_literals(text, value_start, spans, covered)) continue;
     const Span value = member_value(text, value_start);
-    pass_over(spans, covered, value, !holds_no_secret(text, value.begin, value.end, spans));
+    pass_over(spans, covered, value,
+              !is_empty_list(text, value.begin, value.end) && !holds_no_secret(text, value.begin, value.end, spans));
   }
 }
 
@@ -104,12 +107,16 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       if (after >= text.size() || text[after] != ']') continue;
       after = run_end(text, after + 1, is_blank);
       if (after >= text.size() || text[after] != '=' || (after + 1 < text.size() && text[after + 1] == '=')) continue;
-      value = assigned_value(text, run_end(text, after + 1, is_blank), false, '\0');
+      const std::size_t assigned = run_end(text, after + 1, is_blank);
+      if (hides_code_literals(text, assigned, spans, covered)) continue;
+      value = assigned_value(text, assigned, false, '\0');
     } else {
       // A flag as the first argument declares an option (add_argument(
       // "--api-key", "-k", type=str)) and assigns nothing.
       if (after >= text.size() || text[after] != ',' || name.front() == '-') continue;
-      value = member_value(text, argument_value_start(text, run_end(text, after + 1, is_blank)));
+      const std::size_t argument = argument_value_start(text, run_end(text, after + 1, is_blank));
+      if (hides_code_literals(text, argument, spans, covered)) continue;
+      value = member_value(text, argument);
       // An unquoted keyword argument (type=str) is no value given the name;
       // a list or an object is, whatever it holds.
       const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]);
@@ -134,14 +141,32 @@ bool is_auth_pair_name(std::string_view name) {
 
 namespace {
 
+// The keyword an argument [begin, end) of a call is given under (login="u"),
+// or empty.
+std::string_view argument_keyword(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::size_t keyword = run_end(text.substr(0, end), begin, is_word_character);
+  if (keyword == begin || is_digit(text[begin])) return {};
+  const std::size_t equals = run_end(text.substr(0, end), keyword, is_blank);
+  if (equals >= end || text[equals] != '=' || (equals + 1 < end && text[equals + 1] == '=')) return {};
+  return text.substr(begin, keyword - begin);
+}
+
 // The literal an argument [begin, end) of a call is whole, maybe as a
 // keyword's value (login="u"), as its contents: a quoted string, maybe after
-// a string prefix (b"", r'').
+// a string prefix (b"", r''), maybe wrapped as an optional value
+// (`kLiteralWrappers`: Some("S")).
 std::optional<Span> literal_argument(std::string_view text, std::size_t begin, std::size_t end) {
-  const std::size_t keyword = run_end(text.substr(0, end), begin, is_word_character);
-  if (keyword > begin && !is_digit(text[begin])) {
-    const std::size_t equals = run_end(text.substr(0, end), keyword, is_blank);
-    if (equals < end && text[equals] == '=') begin = run_end(text.substr(0, end), equals + 1, is_blank);
+  if (const std::string_view keyword = argument_keyword(text, begin, end); !keyword.empty()) {
+    begin = run_end(text.substr(0, end), run_end(text, begin + keyword.size(), is_blank) + 1, is_blank);
+  }
+  for (const std::string_view wrapper : kLiteralWrappers) {
+    const std::size_t open = begin + wrapper.size();
+    if (text.substr(begin, end - begin).starts_with(wrapper) && open < end && text[open] == '(' && text[end - 1] == ')') {
+      begin = run_end(text.substr(0, end), open + 1, is_blank);
+      end = end - 1;
+      while (end > begin && is_blank(text[end - 1])) --end;
+      break;
+    }
   }
   std::size_t after = begin;
   const auto contents = string_literal(text.substr(0, end), begin, after);
@@ -203,6 +228,35 @@ void add_auth_pair_spans(std::string_view text, std::vector<Span>& spans) {
       if (literal && literal->end > literal->begin) spans.push_back(*literal);
     }
     covered = arguments->back().end;
+  }
+}
+
+// The literals given to a call's keyword argument that is a secret though
+// its name is no credential's (`kSecretCallArguments`: wandb.login(key="S")),
+// the call named alone or after a dot; read to its ")" within
+// kLongestArguments.
+void add_secret_argument_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+    std::size_t name = open;
+    while (name > 0 && open - name < kLongestName && (is_word_character(text[name - 1]) || text[name - 1] == '.')) {
+      --name;
+    }
+    const std::string_view called = text.substr(name, open - name);
+    const SecretCallArgument* row = nullptr;
+    for (const SecretCallArgument& candidate : kSecretCallArguments) {
+      if (called == candidate.call ||
+          (called.ends_with(candidate.call) && called[called.size() - candidate.call.size() - 1] == '.')) {
+        row = &candidate;
+      }
+    }
+    if (row == nullptr) continue;
+    const std::optional<std::vector<Span>> arguments = call_arguments(text, open);
+    if (!arguments) continue;
+    for (const Span& argument : *arguments) {
+      if (argument_keyword(text, argument.begin, argument.end) != row->keyword) continue;
+      const std::optional<Span> literal = literal_argument(text, argument.begin, argument.end);
+      if (literal && literal->end > literal->begin) spans.push_back(*literal);
+    }
   }
 }
 
@@ -268,6 +322,227 @@ void add_fallback_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     at = std::max(at, read->end - 1);
+  }
+}
+
+namespace {
+
+bool is_operand_character(char c) { return is_word_character(c) || is_one_of(c, ".$?->"); }
+
+// The fallback operator of kFallbackOperators at `at`, if one stands there:
+// "or" between blanks.
+std::optional<std::string_view> fallback_operator(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  for (const std::string_view op : kFallbackOperators) {
+    if (rest.empty() || rest.front() != op.front() || !rest.starts_with(op)) continue;
+    if (is_letter(op.front()) && (at == 0 || !is_blank(text[at - 1]) || rest.size() == op.size() || !is_blank(rest[op.size()]))) {
+      continue;
+    }
+    return op;
+  }
+  return std::nullopt;
+}
+
+// The name of the operand that ends at `end` past blanks: the last part of
+// a variable or member (password, opts.password, $this->password,
+// opts?.password), or the quoted key of a subscript (config["password"]);
+// empty when none.
+std::string_view operand_name(std::string_view text, std::size_t end) {
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end > 0 && text[end - 1] == ']') {
+    const std::size_t close = end - 1;
+    if (close == 0 || !is_quote(text[close - 1])) return {};
+    const std::optional<Span> key = quoted_name_before(text, close - 1);
+    if (!key || key->begin < 2 || text[key->begin - 2] != '[') return {};
+    return text.substr(key->begin, key->end - key->begin);
+  }
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && is_operand_character(text[begin - 1])) --begin;
+  std::size_t last = end;
+  while (last > begin && is_word_character(text[last - 1])) --last;
+  return text.substr(last, end - last);
+}
+
+}  // namespace
+
+// Literals given in place of a variable or member named like a credential
+// that is no read of the environment (password or "S", opts.password ??
+// "S", $this->secret ?: 'S', config["api_key"] || "S"): after a fallback
+// operator, each literal of the chain of fallbacks that follows, reads of
+// the environment and names among them, is hidden; the operands stay.
+void add_operand_fallback_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at < covered) continue;
+    const std::optional<std::string_view> op = fallback_operator(text, at);
+    if (!op || !looks_like_credential(operand_name(text, at))) continue;
+    std::size_t next = at + op->size();
+    while (true) {
+      next = run_end(text, next, is_blank);
+      std::size_t after = next;
+      if (const auto contents = string_literal(text, next, after)) {
+        if (contents->second > contents->first) spans.push_back({contents->first, contents->second});
+        next = after;
+      } else if (const std::optional<EnvironmentRead> read = environment_read(text, next)) {
+        for (const auto& [begin, end] : read->literals) {
+          if (end > begin) spans.push_back({begin, end});
+        }
+        next = std::max(next + 1, read->end);
+      } else if (const std::size_t name_end = run_end(text, next, is_operand_character); name_end > next) {
+        next = name_end;
+      } else {
+        break;
+      }
+      const std::size_t following = run_end(text, next, is_blank);
+      const std::optional<std::string_view> chained = fallback_operator(text, following);
+      if (!chained) break;
+      next = following + chained->size();
+    }
+    covered = next;
+  }
+}
+
+namespace {
+
+// What opens an array in PHP besides "[": array( ... ).
+constexpr std::string_view kPhpArray = "array";
+
+// The name of a pair whose "=>" is at `arrow`, as [begin, end) of its text:
+// quoted ('password', "secret"), a Ruby symbol (:password) or a word
+// (password); `word` tells whether it is a word or a symbol, unquoted.
+std::optional<Span> arrow_pair_name(std::string_view text, std::size_t arrow, bool& word) {
+  std::size_t end = arrow;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end == 0) return std::nullopt;
+  word = !is_quote(text[end - 1]);
+  if (!word) {
+    const std::optional<Span> quoted = quoted_name_before(text, end - 1);
+    if (!quoted || quoted->end == quoted->begin ||
+        text.substr(quoted->begin, quoted->end - quoted->begin).find_first_of(kLineEnds) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    return quoted;
+  }
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && is_word_character(text[begin - 1])) --begin;
+  if (begin == end) return std::nullopt;
+  return Span{begin, end};
+}
+
+// Where the array that a pair's value opens at `from` opens its bracket
+// ("[" or PHP's "array("), or npos.
+std::size_t array_opening(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  if (text[from] == '[') return from;
+  if (!text.substr(from).starts_with(kPhpArray)) return std::string_view::npos;
+  const std::size_t open = run_end(text, from + kPhpArray.size(), is_blank);
+  return open < text.size() && text[open] == '(' ? open : std::string_view::npos;
+}
+
+// Whether an unquoted value is code that names where a value is kept rather
+// than writing it out: a variable, a constant or a member ($db_password,
+// DB_PASSWORD, $this->password, Config::PASSWORD).
+bool names_code(std::string_view value) {
+  const auto is_code_character = [](char c) { return is_word_character(c) || is_one_of(c, "$.:->"); };
+  return !value.empty() && !is_digit(value.front()) && std::ranges::all_of(value, is_code_character) &&
+         !looks_like_token_user(value);
+}
+
+}  // namespace
+
+// Pairs NAME => VALUE, as PHP arrays (CodeIgniter's and Drupal's database
+// settings, Laravel's config/services.php), Ruby hashes and Perl write them:
+// NAME quoted ('password' => 'S'), a Ruby symbol (:password => "S") or a
+// word (password => 'S'), that looks like a credential, or whose value is
+// hidden under the array it stands in (`hidden_under`: Magento's 'crypt' =>
+// ['key' => 'S']). The value is hidden in place: a literal's contents, a
+// list or array within its brackets ('api_keys' => [<redacted>]), a number,
+// and code's literals (`hides_code_literals`); after a word (a Perl key, or
+// a JavaScript arrow function's parameter) no other code; a read of the
+// environment ('password' =>
+// env('DB_PASSWORD')), a variable or constant, an empty list and a value
+// that holds no secret stay. An array under another name is read inside,
+// its name kept for the pairs it holds; one that does not close within
+// kLongestList is read as plain text.
+void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans) {
+  // The name each open bracket was given as a pair's value, empty for any
+  // other; and the bracket the next array given a pair opens at.
+  std::vector<std::string_view> opens;
+  std::size_t next_open = std::string_view::npos;
+  std::string_view next_name;
+  std::size_t covered = 0;
+  std::size_t unclosed = 0;
+  bool quotes_close = true;  // false once a quote has not closed
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (is_quote(c) && quotes_close && (at == 0 || text[at - 1] != '\\')) {
+      const std::size_t close = closing_quote(text, at);
+      if (close == std::string_view::npos) {
+        quotes_close = false;
+      } else {
+        at = close;
+      }
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      opens.push_back(at == next_open ? next_name : std::string_view{});
+      continue;
+    }
+    if (c == ')' || c == ']' || c == '}') {
+      if (!opens.empty()) opens.pop_back();
+      continue;
+    }
+    if (c != '=' || at + 1 >= text.size() || text[at + 1] != '>' || (at > 0 && is_one_of(text[at - 1], "=!<>"))) continue;
+    const std::size_t arrow = at++;
+    bool word = false;
+    const std::optional<Span> name = arrow_pair_name(text, arrow, word);
+    if (!name) continue;
+    const std::string_view named = text.substr(name->begin, name->end - name->begin);
+    const bool credential =
+        looks_like_credential(named) || (!opens.empty() && hidden_under(opens.back(), named));
+    const std::size_t value = run_end(text, arrow + 2, is_blank);
+    if (value >= text.size()) break;
+    if (const std::size_t open = array_opening(text, value); open != std::string_view::npos) {
+      if (!credential) {
+        next_open = open;
+        next_name = named;
+        continue;
+      }
+      const std::size_t close =
+          unclosed < kMostUnclosedLists ? closing_bracket(text, open) : std::string_view::npos;
+      if (close == std::string_view::npos) {
+        ++unclosed;
+        continue;
+      }
+      pass_over(spans, covered, {open + 1, close}, !is_blank_stretch(text, open + 1, close));
+      at = close;
+      continue;
+    }
+    if (!credential) continue;
+    // A read of the environment by its name alone, Laravel's env('NAME')
+    // among them, holds no secret.
+    if (const std::size_t read = read_by_name_end(text, value); read > value) {
+      const std::size_t after = run_end(text, read, is_blank);
+      if (after >= text.size() || is_line_end(text[after]) || is_one_of(text[after], ",;)]}")) {
+        at = read - 1;
+        continue;
+      }
+    }
+    if (hides_code_literals(text, value, spans, covered)) {
+      at = std::max(at, covered) - 1;
+      continue;
+    }
+    const Span hidden = member_value(text, value);
+    if (is_quote(text[value])) {
+      pass_over(spans, covered, hidden, true);
+      at = hidden.end;
+      continue;
+    }
+    const std::string_view written = text.substr(hidden.begin, hidden.end - hidden.begin);
+    const bool number = !written.empty() && std::ranges::all_of(written, [](char c) { return is_digit(c) || c == '.'; });
+    if (word && !number) continue;
+    pass_over(spans, covered, hidden,
+              number || (!names_code(written) && !holds_no_secret(text, hidden.begin, hidden.end, spans)));
   }
 }
 

@@ -232,4 +232,27 @@ std::optional<Span> oracle_login_password(std::string_view text, std::size_t at,
   return Span{slash + 1, slash + 1 + password.size()};
 }
 
+// The password of a Go MySQL data source name, user:password@tcp(host:port)
+// /dbname (`kDsnProtocols`), wherever it stands: the word that holds the "@"
+// runs back to whitespace, a quote, "=" or "(", the user to its first ":",
+// and the password from there to that "@", whatever it holds; a word without
+// a ":" names no password.
+void add_dsn_spans(std::string_view text, std::vector<Span>& spans) {
+  const auto ends_word = [](char c) { return is_space(c) || is_quote(c) || is_one_of(c, "`=("); };
+  std::size_t covered = 0;
+  for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    const std::string_view rest = text.substr(at + 1);
+    const bool protocol = std::ranges::any_of(kDsnProtocols, [&](std::string_view name) {
+      return rest.starts_with(name) && rest.size() > name.size() && rest[name.size()] == '(';
+    });
+    if (!protocol) continue;
+    std::size_t word = at;
+    while (word > covered && !ends_word(text[word - 1])) --word;
+    const std::size_t colon = text.substr(0, at).find(':', word);
+    if (colon == std::string_view::npos || colon == word) continue;
+    spans.push_back({colon + 1, at});
+    covered = at;
+  }
+}
+
 }  // namespace quorlin::configuration::secret_reading

@@ -163,24 +163,54 @@ bool declares_package(std::string_view text, std::size_t name, std::size_t value
   return close != std::string_view::npos && is_version_range(text.substr(value + 1, close - value - 1));
 }
 
+// Whether what stands at `at`, the text after a requirement's comparison
+// to whitespace or ";" (an environment marker), reads as a version
+// (PyJWT==2.8.0, PyJWT>=2.8,<3): only then does the line compare; a value
+// after "==" that reads as none is assigned "=" and the rest
+// (DB_PASSWORD==Xk9$mP2qL8vN).
+bool compares_a_version(std::string_view text, std::size_t at) {
+  const std::size_t end = run_end(text, at, [](char c) { return !is_space(c) && c != ';'; });
+  return is_version_range(text.substr(at, end - at));
+}
+
+// A line NAME==VALUE whose NAME opens the line and looks like a credential,
+// as a .env text writes a value that starts with "=": the value, "=" and the
+// rest to whitespace, unless the line compares a version (PyJWT==2.8.0).
+// `equals` is the first "=".
+std::optional<Span> doubled_assignment(std::string_view text, std::size_t equals) {
+  std::size_t name = equals;
+  while (name > 0 && !ends_name(text[name - 1])) --name;
+  std::size_t line = name;
+  while (line > 0 && is_blank(text[line - 1])) --line;
+  const std::size_t value = equals + 2;
+  if (name == equals || (line > 0 && !is_line_end(text[line - 1])) || value >= text.size() || is_space(text[value]) ||
+      is_quote(text[value]) || !looks_like_credential(text.substr(name, equals - name)) ||
+      compares_a_version(text, value)) {
+    return std::nullopt;
+  }
+  return Span{equals + 1, unquoted_end(text, value, false, '\0')};
+}
+
 }  // namespace
 
 // An element of an array, as environments are listed: a text NAME=VALUE whose
 // NAME holds no whitespace and no "(" (a call's keyword argument) and looks
 // like a credential hides everything after its first "=", unless the line
-// compares (PyJWT==2.8.0, PyJWT>=2.8, PyJWT~=2.8: a requirement assigns
-// nothing), or what follows is a reference (DB_PASSWORD=${DB_PASSWORD}; or
-// a read given fallbacks, whose literals alone are hidden) or the variable of
-// its name (DB_PASSWORD=$DB_PASSWORD).
+// is a requirement, comparing a version (PyJWT==2.8.0, PyJWT>=2.8,
+// PyJWT~=2.8: it assigns nothing), or what follows is a reference
+// (DB_PASSWORD=${DB_PASSWORD}; or a read given fallbacks, whose literals
+// alone are hidden), the variable of its name (DB_PASSWORD=$DB_PASSWORD) or
+// an empty list (API_KEYS=[]).
 void add_environment_entry_spans(std::string_view text, std::vector<Span>& spans) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return;
   const std::string_view name = text.substr(0, equals);
-  const bool compares = (equals + 1 < text.size() && text[equals + 1] == '=') ||
-                        (!name.empty() && is_one_of(name.back(), kComparisonEnds));
+  const bool doubled = equals + 1 < text.size() && text[equals + 1] == '=';
+  const bool compares = (doubled || (!name.empty() && is_one_of(name.back(), kComparisonEnds))) &&
+                        compares_a_version(text, equals + (doubled ? 2 : 1));
   if (!compares && name.find_first_of(kWhitespace) == std::string_view::npos &&
       name.find('(') == std::string_view::npos && looks_like_credential(name) &&
-      !is_reference_value(text, equals + 1, text.size(), spans) &&
+      !is_empty_list(text, equals + 1, text.size()) && !is_reference_value(text, equals + 1, text.size(), spans) &&
       !names_own_variable(name, text.substr(equals + 1), false)) {
     spans.push_back({equals + 1, text.size()});
   }
@@ -198,9 +228,15 @@ void add_environment_entry_spans(std::string_view text, std::vector<Span>& spans
 // (`assigns_no_secret`), hold no secret written out.
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::size_t unclosed_lists = 0;
   std::optional<std::vector<PackageTable>> tables;
   for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
-    if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '=')) continue;
+    // "=>" pairs a name with its value (`add_arrow_pair_spans`).
+    if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '>')) continue;
+    if (equals + 1 < text.size() && text[equals + 1] == '=') {
+      if (const std::optional<Span> doubled = doubled_assignment(text, equals)) pass_over(spans, covered, *doubled, true);
+      continue;
+    }
     // A requirement's compatible release (PyJWT~=2.8) compares.
     if (equals > 0 && text[equals - 1] == '~') continue;
     std::size_t operator_start = equals;
@@ -233,7 +269,25 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
         is_keyword_argument(text, name)) {
       value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
     }
+    // A list literal is hidden within its brackets, read to the matching one
+    // over lines (SECRET_KEY_FALLBACKS = [<redacted>]); an empty one holds
+    // nothing (API_KEYS = []).
+    bool empty_list = false;
+    if (credential && value.begin == value_start) {
+      if (const std::optional<Span> list = list_value(text, value_start, unclosed_lists)) {
+        value = *list;
+        empty_list = is_blank_stretch(text, list->begin, list->end);
+      }
+    }
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    // A credential's value written as code, in a spaced assignment or as a
+    // keyword argument, hides the literals of its expression and shows the
+    // code (password = password or "<redacted>", token =
+    // config.get("<redacted>", config.get("<redacted>", "<redacted>"))).
+    if (credential && !empty_list && (spaced || is_keyword_argument(text, name)) &&
+        hides_code_literals(text, value_start, spans, covered)) {
+      continue;
+    }
     // A pair given to an HTTP client's credential name is read as a pair
     // (`add_auth_pair_spans`); a package a manifest's table names is none.
     if (value_start < text.size() && text[value_start] == '(') {
@@ -249,7 +303,7 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
-    pass_over(spans, covered, value, !assigns_no_secret(text, name, named, value, spans));
+    pass_over(spans, covered, value, !empty_list && !assigns_no_secret(text, name, named, value, spans));
   }
 }
 
@@ -293,6 +347,7 @@ bool names_name_service_sources(std::string_view name, std::string_view value) {
 // read in one pass.
 void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::size_t unclosed_lists = 0;
   std::size_t line_end = 0;  // the first line end at or after the last value read
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
     if (colon < covered) continue;
@@ -307,7 +362,18 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     std::size_t end = line_end;
     if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
     std::size_t begin = value;
-    if (in_flow_mapping(text, name)) {
+    // A list is read to its matching bracket: hidden whole where it runs
+    // past its line or stands in a flow mapping, and shown when empty
+    // (API_KEYS: []).
+    const std::optional<Span> list =
+        is_quote(opener) ? std::nullopt : list_value(text, value, unclosed_lists);
+    if (list && is_blank_stretch(text, list->begin, list->end)) {
+      covered = std::max(covered, list->end);
+      continue;
+    }
+    if (list && (list->end >= end || in_flow_mapping(text, name))) {
+      end = list->end + 1;
+    } else if (in_flow_mapping(text, name)) {
       if (value < text.size() && is_quote(text[value])) {
         const Span quoted = quoted_value(text, value);
         begin = quoted.begin;
@@ -453,6 +519,7 @@ bool is_word(std::string_view word, const std::string_view (&words)[N]) {
 
 // The directive that `word`, after `previous`, completes, if any.
 const SecretDirective* directive_of(std::string_view previous, std::string_view word) {
+  if (previous.starts_with('!')) previous.remove_prefix(1);
   for (const SecretDirective& directive : kSecretDirectives) {
     if (directive.second.empty() ? word == directive.first : (previous == directive.first && word == directive.second)) {
       return &directive;
@@ -475,11 +542,13 @@ Span word_value(std::string_view text, std::size_t at, std::size_t end) {
 // place ("--api-key $OPENAI_API_KEY"), in netrc text (after a word
 // "machine", or "default" then "login") the word after "password" or
 // "passwd" (machine host login bot password S), the secrets
-// `kSecretDirectives` announce, and an Oracle login the first word after its
-// command's flags; a reference (`is_reference`) is none. A directive's reach
-// ends with its line.
+// `kSecretDirectives` announce, and an Oracle login or a secret the first
+// word after its command's flags (sqlplus -s app/S@ORCL, wandb login
+// --relogin S); a reference (`is_reference`) is none. A directive's reach
+// ends with its line, and a command run from a notebook ("!wandb login S")
+// is read as the command.
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
-  enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login };
+  enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login, WordAfterFlags };
   Expect expect = Expect::Nothing;
   bool flag_value = false;      // the value expected follows a credential flag
   bool directive_word = false;  // or a directive that takes a word (requirepass)
@@ -531,6 +600,18 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
     } else if (expect == Expect::Login && !word.starts_with('-')) {
       expect = Expect::Nothing;
       if (const std::optional<Span> password = oracle_login_password(text, at, end)) spans.push_back(*password);
+    } else if (expect == Expect::WordAfterFlags && !word.starts_with('-')) {
+      expect = Expect::Nothing;
+      if (!is_word(word, kProseWords)) {
+        const Span value = word_value(text, at, end);
+        const std::string_view written = text.substr(value.begin, value.end - value.begin);
+        if (!is_shell_variable(written) && !is_reference_value(text, value.begin, value.end, spans)) {
+          spans.push_back(value);
+        }
+        previous = {};
+        at = std::max(end, value.end);
+        continue;
+      }
     }
     const bool credential_flag = is_credential_flag(word);
     if (credential_flag || (netrc && is_word(word, kNetrcPasswordWords)) ||
@@ -549,6 +630,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
           break;
         case DirectiveValue::Flags: secret_flags = true; break;
         case DirectiveValue::OracleLogin: expect = Expect::Login; break;
+        case DirectiveValue::WordAfterFlags: expect = Expect::WordAfterFlags; break;
       }
     }
     netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
@@ -590,29 +672,38 @@ void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans)
 
 namespace {
 
-// Whether the value of `name` is hidden for the mapping it stands in, named
-// `parent`: an encryption's primary key or salt under a mapping named for
-// encryption, and what a reference named like a credential holds beside
-// where its secret is kept.
-bool hidden_under(std::string_view parent, std::string_view name) {
-  if (names_encryption(parent) && names_key_material(name)) return true;
-  return names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
+// Whether a member of a mapping that is an item of a list given to a
+// credential's name shows its value: a name member ("name", "variable"), a
+// member that says where a secret is kept (`names_secret_location`: the
+// namespace, kind, path and the like), and its "key" where that names a
+// secret's key in a store (key: password) rather than holding one.
+bool shows_item_member(std::string_view member, std::string_view value) {
+  if (!names_secret_location(member) && !is_name_member(member)) return false;
+  if (member.size() != 3 || text::ascii_lowercase(member) != "key") return true;
+  return looks_like_credential(value);
 }
 
 }  // namespace
 
 // What a YAML line's key is given by the line it stands under: an
 // encryption's primary key or salt under a mapping named for encryption
-// (active_record_encryption: / primary_key: S, key_derivation_salt: S), and
+// (active_record_encryption: / primary_key: S, key_derivation_salt: S),
 // what a reference named like a credential holds beside where its secret is
-// kept (passwordRef: / current: S). Lines are read once, each mapping's key
-// kept while the lines under it are more indented.
+// kept (passwordRef: / current: S), and what a mapping that is an item of a
+// list given to a credential's name holds (api_keys: / - name: prod / key:
+// S), as JSON hides the list whole, but its names and where a secret is kept
+// (`shows_item_member`). Lines are read once, each mapping's key kept while
+// the lines under it are more indented.
 void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
   struct Parent {
     std::size_t indent;
     std::string_view name;
   };
   std::vector<Parent> parents;
+  // The mapping item last opened ("- key: value"): the column of its keys
+  // (npos when none is open) and the name of the list it is an item of.
+  std::size_t item_indent = std::string_view::npos;
+  std::string_view item_list;
   const auto is_key_character = [](char c) { return is_token_character(c) || c == '.'; };
   for (std::size_t line = 0; line < text.size();) {
     const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
@@ -645,14 +736,24 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
       }
       continue;
     }
+    if (item) {
+      item_indent = indent;
+      item_list = parents.empty() ? std::string_view{} : parents.back().name;
+    } else if (indent < item_indent) {
+      item_indent = std::string_view::npos;
+    }
+    const bool credential_item =
+        indent == item_indent && looks_like_credential(item_list) && !names_reference(item_list);
     const std::size_t value_start = run_end(within, colon + 1, is_blank);
     if (value_start >= line_end || text[value_start] == '#') {
       parents.push_back({indent, name});
       continue;
     }
-    if (parents.empty() || !hidden_under(parents.back().name, name)) continue;
     std::size_t value_end = line_end;
     while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
+    const bool hidden_item_member =
+        credential_item && !shows_item_member(name, text.substr(value_start, value_end - value_start));
+    if (!hidden_item_member && (parents.empty() || !hidden_under(parents.back().name, name))) continue;
     // As a header line's, the value runs to the end of the line, quotes and all.
     if (!holds_no_secret(text, value_start, value_end, spans)) spans.push_back({value_start, value_end});
   }

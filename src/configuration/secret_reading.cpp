@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration/credentials.h"
 #include "configuration/secret_reading.h"
 #include "configuration/secret_references.h"
 
@@ -243,6 +244,180 @@ std::optional<Span> quoted_name_before(std::string_view text, std::size_t close)
   const std::size_t found = text.substr(window, close - window).rfind(text[close]);
   if (found == std::string_view::npos) return std::nullopt;
   return Span{window + found + 1, close};
+}
+
+std::size_t closing_bracket(std::string_view text, std::size_t open) {
+  const std::size_t limit = std::min(text.size(), open + kLongestList);
+  std::size_t depth = 0;
+  for (std::size_t at = open; at < limit; ++at) {
+    const char c = text[at];
+    if (is_quote(c) || c == '`') {
+      at = closing_quote(text.substr(0, limit), at);
+      if (at == std::string_view::npos) return std::string_view::npos;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+// Where the bracket of a list literal that begins at `from` stands: "[", the
+// "[" or "(" after a word list's opener, or the "{" after a slice's type.
+std::size_t list_opening(std::string_view text, std::size_t from) {
+  const std::string_view rest = text.substr(from);
+  if (rest.starts_with(kSliceOpener)) {
+    const std::size_t brace = run_end(text, from + kSliceOpener.size(), is_word_character);
+    if (brace > from + kSliceOpener.size() && brace < text.size() && text[brace] == '{') return brace;
+  }
+  if (rest.starts_with('[')) return from;
+  for (const std::string_view opener : kWordListOpeners) {
+    if (rest.starts_with(opener) && rest.size() > opener.size() && is_one_of(rest[opener.size()], "[(")) {
+      return from + opener.size();
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<Span> list_value(std::string_view text, std::size_t from, std::size_t& unclosed) {
+  if (unclosed >= kMostUnclosedLists) return std::nullopt;
+  const std::size_t open = list_opening(text, from);
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = closing_bracket(text, open);
+  if (close == std::string_view::npos) {
+    ++unclosed;
+    return std::nullopt;
+  }
+  const std::size_t after = run_end(text, close + 1, [](char c) { return is_one_of(c, ",;)]}"); });
+  if (after < text.size() && !is_space(text[after])) return std::nullopt;
+  return Span{open + 1, close};
+}
+
+bool is_blank_stretch(std::string_view text, std::size_t begin, std::size_t end) {
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end),
+                     is_space);
+}
+
+bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end) {
+  return end >= begin + 2 && text[begin] == '[' && text[end - 1] == ']' && is_blank_stretch(text, begin + 1, end - 1);
+}
+
+namespace {
+
+// The longest expression a credential's value is read over, so that each
+// costs a bounded time.
+constexpr std::size_t kLongestExpression = 1024;
+
+// The operator of kExpressionOperators at `at`, if one stands there: a word
+// operator and "." between blanks.
+std::optional<std::string_view> expression_operator(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  for (const std::string_view op : kExpressionOperators) {
+    if (rest.empty() || rest.front() != op.front() || !rest.starts_with(op)) continue;
+    const bool spaced = is_letter(op.front()) || op == ".";
+    if (spaced && (at == 0 || !is_blank(text[at - 1]) || rest.size() == op.size() || !is_blank(rest[op.size()]))) {
+      continue;
+    }
+    return op;
+  }
+  return std::nullopt;
+}
+
+// Whether the value at `from` opens code: a first term followed by an
+// operator, or a called name.
+bool opens_code_expression(std::string_view text, std::size_t from) {
+  if (from >= text.size()) return false;
+  std::size_t at = from;
+  if (is_quote(text[at])) {
+    const std::size_t close = closing_quote(text, at);
+    if (close == std::string_view::npos) return false;
+    at = close + 1;
+  } else {
+    const auto is_name_character = [](char c) { return is_word_character(c) || is_one_of(c, ".$->"); };
+    if (!(is_letter(text[at]) || text[at] == '_' || text[at] == '$')) return false;
+    at = run_end(text, at, is_name_character);
+    if (at < text.size() && text[at] == '(') return true;
+    if (at < text.size() && text[at] == '[') {
+      const std::size_t close = text.substr(0, std::min(text.size(), at + kLongestName)).find(']', at);
+      if (close == std::string_view::npos) return false;
+      at = close + 1;
+    }
+  }
+  return expression_operator(text, run_end(text, at, is_blank)).has_value();
+}
+
+// The literals of the expression that starts at `from`, `any` telling
+// whether it holds one, and where it ends.
+struct ExpressionLiterals {
+  std::size_t end = 0;
+  bool any = false;
+  std::vector<Span> literals;
+};
+
+ExpressionLiterals expression_literals(std::string_view text, std::size_t from) {
+  const std::size_t limit = std::min(text.size(), from + kLongestExpression);
+  const std::string_view within = text.substr(0, limit);
+  ExpressionLiterals expression;
+  std::size_t depth = 0;
+  std::size_t at = from;
+  while (at < limit) {
+    const char c = text[at];
+    if (depth == 0 && (is_one_of(c, ",;)]}") || is_line_end(c))) break;
+    if (at == from || !(is_word_character(text[at - 1]) || is_one_of(text[at - 1], ".:$"))) {
+      if (const std::optional<EnvironmentRead> read = environment_read(within, at)) {
+        for (const auto& [begin, end] : read->literals) {
+          expression.any = true;
+          expression.literals.push_back({begin, end});
+        }
+        at = std::max(at + 1, read->end);
+        continue;
+      }
+      if (const std::size_t read = read_by_name_end(within, at); read > at) {
+        at = read;
+        continue;
+      }
+    }
+    if (is_quote(c) || c == '`') {
+      const std::size_t close = closing_quote(within, at);
+      expression.any = true;
+      expression.literals.push_back({at + 1, close == std::string_view::npos ? limit : close});
+      if (close == std::string_view::npos) {
+        at = limit;
+        break;
+      }
+      at = close + 1;
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      --depth;
+    }
+    ++at;
+  }
+  expression.end = at;
+  return expression;
+}
+
+}  // namespace
+
+bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered) {
+  if (!opens_code_expression(text, from)) return false;
+  const ExpressionLiterals expression = expression_literals(text, from);
+  if (!expression.any) return false;
+  for (const Span& literal : expression.literals) pass_over(spans, covered, literal, true);
+  covered = std::max(covered, expression.end);
+  return true;
+}
+
+bool hidden_under(std::string_view parent, std::string_view name) {
+  if (names_encryption(parent) && names_key_material(name)) return true;
+  return names_reference(parent) && looks_like_credential(parent) && !names_secret_location(name);
 }
 
 }  // namespace quorlin::configuration::secret_reading

@@ -75,6 +75,39 @@ bool is_reference_value(std::string_view text, std::size_t begin, std::size_t en
 std::optional<std::vector<Span>> call_arguments(std::string_view text, std::size_t open, std::size_t* close = nullptr);
 bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end, std::vector<Span>& spans);
 Span member_value(std::string_view text, std::size_t from);
+// Where the bracket at `open` ("(", "[" or "{") closes, the brackets of
+// every kind inside it counted and those in quoted strings not, within
+// kLongestList; npos when it does not close there.
+std::size_t closing_bracket(std::string_view text, std::size_t open);
+// The list literal that opens at `from` (kWordListOpeners, kSliceOpener),
+// as the stretch its brackets hold, or nothing when none opens there or it
+// does not close within kLongestList (counted in `unclosed`, past
+// kMostUnclosedLists no list is read), or when more than a closer follows
+// its closing bracket before whitespace, where the brackets were no list's.
+std::optional<Span> list_value(std::string_view text, std::size_t from, std::size_t& unclosed);
+// Whether [begin, end) of `text` holds nothing but whitespace.
+bool is_blank_stretch(std::string_view text, std::size_t begin, std::size_t end);
+// Whether [begin, end) of `text` is an empty list, "[" and "]" around
+// whitespace alone.
+bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end);
+
+// A credential's value at `from` written as code whose literals hold the
+// secret: a first term (a quoted literal, or a name or member, maybe
+// subscripted) followed by an operator of kExpressionOperators, or a name
+// that is called (password or "S", "Bearer " + os.environ.get("T", "S"),
+// config.get("auth", config.get("token", "S"))). When the value is such
+// code and holds a literal (an empty one included), its literals are
+// hidden, each quoted literal's contents and of a read of the environment
+// the literals given in its place (its name stays), the expression passed
+// over to its end (a ",", ";" or closing bracket outside the brackets it
+// opens, or its line's end, within kLongestExpression characters), and the
+// answer is true.
+bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered);
+// Whether the value of `name` is hidden for the mapping it stands in, named
+// `parent`: an encryption's key material under a mapping named for
+// encryption, and what a reference named like a credential holds beside
+// where its secret is kept.
+bool hidden_under(std::string_view parent, std::string_view name);
 std::optional<Span> quoted_name_before(std::string_view text, std::size_t close);
 
 // Code text with its pairs, lists and fallbacks (secret_code.cpp).
@@ -83,7 +116,10 @@ bool is_auth_pair_name(std::string_view name);
 void add_member_spans(std::string_view text, std::vector<Span>& spans);
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans);
 void add_auth_pair_spans(std::string_view text, std::vector<Span>& spans);
+void add_secret_argument_spans(std::string_view text, std::vector<Span>& spans);
 void add_fallback_spans(std::string_view text, std::vector<Span>& spans);
+void add_operand_fallback_spans(std::string_view text, std::vector<Span>& spans);
+void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans);
 
 // Line formats of configuration files and command lines
 // (secret_line_formats.cpp).
@@ -107,6 +143,7 @@ const QueryCredential* query_credential_of(std::string_view name);
 std::optional<Span> oracle_login_password(std::string_view text, std::size_t at, std::size_t end);
 void add_url_spans(std::string_view text, std::vector<Span>& spans);
 void add_oracle_spans(std::string_view text, std::vector<Span>& spans);
+void add_dsn_spans(std::string_view text, std::vector<Span>& spans);
 
 // SQL that sets a password (secret_sql.cpp).
 

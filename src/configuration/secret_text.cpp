@@ -54,15 +54,19 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_yaml_record_spans(text, spans);
   add_pgpass_spans(text, spans);
   add_oracle_spans(text, spans);
+  add_dsn_spans(text, spans);
   add_sql_password_spans(text, spans);
   add_xml_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);
   add_auth_pair_spans(text, spans);
+  add_secret_argument_spans(text, spans);
   add_pool_environment_spans(text, spans);
   add_yaml_parent_spans(text, spans);
   add_flow_parent_spans(text, spans);
   add_fallback_spans(text, spans);
+  add_operand_fallback_spans(text, spans);
+  add_arrow_pair_spans(text, spans);
   if (spans.empty()) return std::nullopt;
   return with_spans_hidden(text, std::move(spans));
 }
