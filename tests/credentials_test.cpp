@@ -1226,6 +1226,8 @@ const EverydayShape kCommonShapes[] = {
     {"dict member list over lines", "config = {%Q%api_keys%Q%: [\n    %Q%%S%%Q%,\n    %Q%%S%%Q%,\n], %Q%region%Q%: %Q%eu%Q%}",
      "config = {%Q%api_keys%Q%: <redacted>, %Q%region%Q%: %Q%eu%Q%}"},
     {"Ruby word list", "API_KEYS = %w[%S% %S%]\nREGION = %Q%eu%Q%", "API_KEYS = %w[<redacted>]\nREGION = %Q%eu%Q%"},
+    {"list given a subscript", "$config[%Q%api_keys%Q%] = [%Q%%S%%Q%, %Q%%S%%Q%];\n$config[%Q%region%Q%] = %Q%eu%Q%;",
+     "$config[%Q%api_keys%Q%] = [<redacted>];\n$config[%Q%region%Q%] = %Q%eu%Q%;"},
     {"Go slice", "apiKeys := []string{%Q%%S%%Q%, %Q%%S%%Q%}\nregion := %Q%eu%Q%",
      "apiKeys := []string{<redacted>}\nregion := %Q%eu%Q%"},
     {"CodeIgniter database array",
@@ -1311,6 +1313,9 @@ TEST(CredentialRedaction, CommonShapesAreHiddenInEveryQuotingOnEveryRoad) {
 const ContentRow kCommonStructuredRows[] = {
     {"environment list entries", R"({"env":["DB_PASSWORD==%S%","PyJWT==2.8.0","pyotp>=2.9","API_KEYS=[]","API_KEYS=[%S%]"]})",
      {R"(["DB_PASSWORD=<redacted>","PyJWT==2.8.0","pyotp>=2.9","API_KEYS=[]","API_KEYS=<redacted>"])"}},
+    // A password that starts with "==" and a digit is no version either.
+    {"entries that start with a digit", R"({"env":["DB_PASSWORD===9%S%","JWT_SECRET==2.%S%"]})",
+     {R"(["DB_PASSWORD=<redacted>","JWT_SECRET=<redacted>"])"}},
     {"members", R"({"FERNET_KEYS":["%S%","%S%"],"API_KEYS":[],"crypt":{"key":"%S%"},"hash_salt":"%S%","salt_rounds":12,"NONCE_SALT":"%S%"})",
      {R"({"API_KEYS":[],"FERNET_KEYS":"<redacted>","NONCE_SALT":"<redacted>","crypt":{"key":"<redacted>"},"hash_salt":"<redacted>","salt_rounds":12})"}},
     {"list of mappings", R"({"api_keys":[{"name":"prod","key":"%S%"}],"region":"eu"})",
@@ -1342,6 +1347,8 @@ const char* const kCommonControls[] = {
     R"({"php":"$db['default'] = array(\n  'hostname' => 'localhost',\n  'charset' => 'utf8mb4',\n  'password' => env('DB_PASSWORD'),\n  'port' => 3306,\n);",)"
     R"("laravel":"'stripe' => ['key' => env('STRIPE_KEY'), 'secret' => env('STRIPE_SECRET')],\n'password' => $password,"})",
     R"({"salts":"salt_rounds = 12\nBCRYPT_SALT_ROUNDS=10\n$settings['salt_rounds'] = 12;","bcrypt":{"salt_rounds":12,"salt_length":16}})",
+    R"({"req":["PyJWT===2.8.0","pyotp==2.1.0+cu121","pyotp>=2.9,<3","PyJWT==1.0rc1 ; python_version >= \"3.8\"","PyJWT==2.8.*",)"
+    R"("PyJWT==2.0.0.post1"],"text":"PyJWT==2.8.0\npyotp>=2.9,<3\n","mysql":"root:@tcp(127.0.0.1:3306)/test"})",
     R"x({"rust":"client.get(url).bearer_auth(token).basic_auth(user, Some(pass))\nlet home = env::var(\"HOME\").unwrap_or(\"/root\".to_string());",)x"
     R"x("wandb":"wandb.login()\nwandb.login(relogin=True)\nRun wandb login to sign in.","go":"db, err := sql.Open(\"mysql\", dsn)\naddr := \"app@tcp(localhost:3306)/main\""})x",
     R"x({"fallbacks":"region = region or \"us-east-1\"\nconst mode = opts.mode ?? \"dev\";\nlevel = config.get(\"log_level\", \"INFO\")",)x"

@@ -92,6 +92,7 @@ bool names_expression(std::string_view argument) {
 // the values it hides.
 void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t covered = 0;
+  std::size_t unclosed_lists = 0;
   for (std::size_t at = text.find_first_of("(["); at != std::string_view::npos; at = text.find_first_of("([", at + 1)) {
     if (at < covered) continue;
     const std::size_t open = run_end(text, at + 1, is_blank);
@@ -110,6 +111,11 @@ void add_quoted_name_spans(std::string_view text, std::vector<Span>& spans) {
       const std::size_t assigned = run_end(text, after + 1, is_blank);
       if (hides_code_literals(text, assigned, spans, covered)) continue;
       value = assigned_value(text, assigned, false, '\0');
+      // A list is hidden within its brackets ($config['api_keys'] = [...]).
+      if (const std::optional<Span> list = list_value(text, assigned, unclosed_lists)) {
+        pass_over(spans, covered, *list, !is_blank_stretch(text, list->begin, list->end));
+        continue;
+      }
     } else {
       // A flag as the first argument declares an option (add_argument(
       // "--api-key", "-k", type=str)) and assigns nothing.

@@ -236,7 +236,7 @@ std::optional<Span> oracle_login_password(std::string_view text, std::size_t at,
 // /dbname (`kDsnProtocols`), wherever it stands: the word that holds the "@"
 // runs back to whitespace, a quote, "=" or "(", the user to its first ":",
 // and the password from there to that "@", whatever it holds; a word without
-// a ":" names no password.
+// a ":", or with nothing between it and the "@", names no password.
 void add_dsn_spans(std::string_view text, std::vector<Span>& spans) {
   const auto ends_word = [](char c) { return is_space(c) || is_quote(c) || is_one_of(c, "`=("); };
   std::size_t covered = 0;
@@ -249,7 +249,7 @@ void add_dsn_spans(std::string_view text, std::vector<Span>& spans) {
     std::size_t word = at;
     while (word > covered && !ends_word(text[word - 1])) --word;
     const std::size_t colon = text.substr(0, at).find(':', word);
-    if (colon == std::string_view::npos || colon == word) continue;
+    if (colon == std::string_view::npos || colon == word || colon + 1 == at) continue;
     spans.push_back({colon + 1, at});
     covered = at;
   }

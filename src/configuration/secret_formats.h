@@ -281,6 +281,13 @@ inline constexpr std::string_view kFallbackMethods[] = {".unwrap_or(", ".unwrap_
 // word operator and "." stand between blanks.
 inline constexpr std::string_view kExpressionOperators[] = {"??", "||", "?:", "or", "+", "."};
 
+// A requirement line compares a package's version (PyJWT==2.8.0,
+// pyotp>=2.9,<3), which is a number and these words between numbers, as
+// PEP 440 writes them (1.0a1, 1.0rc1, 2.0.post1, 1.0.dev3), in ASCII lower
+// case, and after a "+" a local label of any letters.
+inline constexpr std::string_view kVersionWords[] = {"a",   "b",       "c",    "rc",  "alpha", "beta",
+                                                     "pre", "preview", "post", "rev", "r",     "dev"};
+
 // netrc text: the words that open an entry ("machine", or "default" and then
 // "login"), and those after which its password stands.
 inline constexpr std::string_view kNetrcMachine = "machine";

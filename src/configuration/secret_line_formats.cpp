@@ -170,7 +170,34 @@ bool declares_package(std::string_view text, std::size_t name, std::size_t value
 // (DB_PASSWORD==Xk9$mP2qL8vN).
 bool compares_a_version(std::string_view text, std::size_t at) {
   const std::size_t end = run_end(text, at, [](char c) { return !is_space(c) && c != ';'; });
-  return is_version_range(text.substr(at, end - at));
+  // Each specifier parted by ",", past its comparison, is a number and
+  // `kVersionWords` between numbers, and after a "+" a local label.
+  std::string_view specifiers = text.substr(at, end - at);
+  if (specifiers.empty()) return false;
+  while (!specifiers.empty()) {
+    const std::size_t comma = std::min(specifiers.find(','), specifiers.size());
+    std::string_view version = specifiers.substr(0, comma);
+    specifiers.remove_prefix(std::min(comma + 1, specifiers.size()));
+    while (!version.empty() && is_one_of(version.front(), "<>=!~")) version.remove_prefix(1);
+    if (version.empty() || !is_digit(version.front())) return false;
+    bool local = false;
+    for (std::size_t c = 0; c < version.size();) {
+      if (is_letter(version[c])) {
+        const std::size_t word_end = run_end(version, c, is_letter);
+        const std::string word = text::ascii_lowercase(version.substr(c, word_end - c));
+        if (!local && std::ranges::find(kVersionWords, word) == std::end(kVersionWords)) return false;
+        c = word_end;
+      } else if (is_digit(version[c]) || is_one_of(version[c], ".*!-_")) {
+        ++c;
+      } else if (version[c] == '+') {
+        local = true;
+        ++c;
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // A line NAME==VALUE whose NAME opens the line and looks like a credential,
