@@ -1,7 +1,9 @@
 // The readers of secrets in code text: members of dicts and near-JSON logs, a
 // credential's name written as a quoted key or argument, an HTTP client's
-// credential pairs, and the literals a program gives in place of a read of
-// the environment.
+// credential pairs and the keyword arguments that are secrets, the literals
+// a program gives in place of a read of the environment or of a variable
+// named like a credential, and the "=>" pairs of PHP arrays, Ruby hashes
+// and Perl.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -335,20 +337,6 @@ namespace {
 
 bool is_operand_character(char c) { return is_word_character(c) || is_one_of(c, ".$?->"); }
 
-// The fallback operator of kFallbackOperators at `at`, if one stands there:
-// "or" between blanks.
-std::optional<std::string_view> fallback_operator(std::string_view text, std::size_t at) {
-  const std::string_view rest = text.substr(at);
-  for (const std::string_view op : kFallbackOperators) {
-    if (rest.empty() || rest.front() != op.front() || !rest.starts_with(op)) continue;
-    if (is_letter(op.front()) && (at == 0 || !is_blank(text[at - 1]) || rest.size() == op.size() || !is_blank(rest[op.size()]))) {
-      continue;
-    }
-    return op;
-  }
-  return std::nullopt;
-}
-
 // The name of the operand that ends at `end` past blanks: the last part of
 // a variable or member (password, opts.password, $this->password,
 // opts?.password), or the quoted key of a subscript (config["password"]);
@@ -380,7 +368,7 @@ void add_operand_fallback_spans(std::string_view text, std::vector<Span>& spans)
   std::size_t covered = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (at < covered) continue;
-    const std::optional<std::string_view> op = fallback_operator(text, at);
+    const std::optional<std::string_view> op = operator_at(text, at, kFallbackOperators);
     if (!op || !looks_like_credential(operand_name(text, at))) continue;
     std::size_t next = at + op->size();
     while (true) {
@@ -400,7 +388,7 @@ void add_operand_fallback_spans(std::string_view text, std::vector<Span>& spans)
         break;
       }
       const std::size_t following = run_end(text, next, is_blank);
-      const std::optional<std::string_view> chained = fallback_operator(text, following);
+      const std::optional<std::string_view> chained = operator_at(text, following, kFallbackOperators);
       if (!chained) break;
       next = following + chained->size();
     }
@@ -463,13 +451,15 @@ bool names_code(std::string_view value) {
 // hidden under the array it stands in (`hidden_under`: Magento's 'crypt' =>
 // ['key' => 'S']). The value is hidden in place: a literal's contents, a
 // list or array within its brackets ('api_keys' => [<redacted>]), a number,
-// and code's literals (`hides_code_literals`); after a word (a Perl key, or
+// and code's literals (`hides_code_literals`), after a word (a Perl key, or
 // a JavaScript arrow function's parameter) no other code; a read of the
-// environment ('password' =>
-// env('DB_PASSWORD')), a variable or constant, an empty list and a value
-// that holds no secret stay. An array under another name is read inside,
-// its name kept for the pairs it holds; one that does not close within
-// kLongestList is read as plain text.
+// environment ('password' => env('DB_PASSWORD')), a variable or constant,
+// an empty list and a value that holds no secret stay. The text is read
+// once, each bracket opening or closing one entry of a stack that keeps the
+// name an array was given for the pairs it holds, a quoted string passed
+// over; an array given a credential's name is read to its closing bracket
+// within kLongestList (past kMostUnclosedLists that do not close, none is)
+// and passed over.
 void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans) {
   // The name each open bracket was given as a pair's value, empty for any
   // other; and the bracket the next array given a pair opens at.

@@ -1,6 +1,6 @@
 // The readers of secrets in the line formats of configuration files and
 // command lines: assignments (dotenv, shell, Makefiles, connection and query
-// strings), header and YAML lines, YAML name/value records and mappings,
+// strings, an environment list's entries), header and YAML lines, YAML name/value records and mappings,
 // .pgpass, XML, credential flags and directives, php-fpm pools, and flow
 // mappings.
 #include <algorithm>
@@ -572,8 +572,8 @@ Span word_value(std::string_view text, std::size_t at, std::size_t end) {
 // `kSecretDirectives` announce, and an Oracle login or a secret the first
 // word after its command's flags (sqlplus -s app/S@ORCL, wandb login
 // --relogin S); a reference (`is_reference`) is none. A directive's reach
-// ends with its line, and a command run from a notebook ("!wandb login S")
-// is read as the command.
+// ends with its line, and a two-word command run from a notebook ("!wandb
+// login S") is read as the command.
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login, WordAfterFlags };
   Expect expect = Expect::Nothing;

@@ -4,6 +4,7 @@
 // though they stand under a credential's name.
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -307,17 +308,10 @@ bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end) {
   return end >= begin + 2 && text[begin] == '[' && text[end - 1] == ']' && is_blank_stretch(text, begin + 1, end - 1);
 }
 
-namespace {
-
-// The longest expression a credential's value is read over, so that each
-// costs a bounded time.
-constexpr std::size_t kLongestExpression = 1024;
-
-// The operator of kExpressionOperators at `at`, if one stands there: a word
-// operator and "." between blanks.
-std::optional<std::string_view> expression_operator(std::string_view text, std::size_t at) {
+std::optional<std::string_view> operator_at(std::string_view text, std::size_t at,
+                                            std::span<const std::string_view> operators) {
   const std::string_view rest = text.substr(at);
-  for (const std::string_view op : kExpressionOperators) {
+  for (const std::string_view op : operators) {
     if (rest.empty() || rest.front() != op.front() || !rest.starts_with(op)) continue;
     const bool spaced = is_letter(op.front()) || op == ".";
     if (spaced && (at == 0 || !is_blank(text[at - 1]) || rest.size() == op.size() || !is_blank(rest[op.size()]))) {
@@ -327,6 +321,12 @@ std::optional<std::string_view> expression_operator(std::string_view text, std::
   }
   return std::nullopt;
 }
+
+namespace {
+
+// The longest expression a credential's value is read over, so that each
+// costs a bounded time.
+constexpr std::size_t kLongestExpression = 1024;
 
 // Whether the value at `from` opens code: a first term followed by an
 // operator, or a called name.
@@ -348,7 +348,7 @@ bool opens_code_expression(std::string_view text, std::size_t from) {
       at = close + 1;
     }
   }
-  return expression_operator(text, run_end(text, at, is_blank)).has_value();
+  return operator_at(text, run_end(text, at, is_blank), kExpressionOperators).has_value();
 }
 
 // The literals of the expression that starts at `from`, `any` telling

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,10 @@ std::size_t closing_bracket(std::string_view text, std::size_t open);
 std::optional<Span> list_value(std::string_view text, std::size_t from, std::size_t& unclosed);
 // Whether [begin, end) of `text` holds nothing but whitespace.
 bool is_blank_stretch(std::string_view text, std::size_t begin, std::size_t end);
+// The operator of `operators` that stands at `at`, if any: a word operator
+// ("or") and "." only between blanks.
+std::optional<std::string_view> operator_at(std::string_view text, std::size_t at,
+                                            std::span<const std::string_view> operators);
 // Whether [begin, end) of `text` is an empty list, "[" and "]" around
 // whitespace alone.
 bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end);
