@@ -484,9 +484,6 @@ std::size_t extra_units(Operation operation) {
 // and said of the node by its own evaluation.
 struct Malformed {};
 
-// The integer an exact value is, when it is one of magnitude below 2^62.
-std::optional<std::int64_t> exact_integer(const Number& x) { return small_integer(x); }
-
 // ---- The evaluation --------------------------------------------------------
 
 class Evaluator {
@@ -676,11 +673,11 @@ class Evaluator {
 
   // A bound of an index domain: an integer. Read outside the binder, as its
   // own index is not yet bound.
-  std::int64_t index_bound(const json::Value& bound_node) {
+  Rational index_bound(const json::Value& bound_node) {
     const Number bound_value = number(bound_node);
-    if (const std::optional<std::int64_t> integer = exact_integer(bound_value)) return *integer;
-    if (bound_value.exact()) throw no_real_value();
-    throw unbounded();
+    if (!bound_value.exact()) throw unbounded();
+    if (boost::multiprecision::denominator(*bound_value.exact()) != 1) throw no_real_value();
+    return *bound_value.exact();
   }
 
   // Σ or Π of the body over lower <= index < upper_exclusive (or <= upper):
@@ -695,14 +692,13 @@ class Evaluator {
     const json::Value* upper_exclusive = members->find(member::upper_exclusive);
     const json::Value* upper = members->find(member::upper);
     if (!lower || (upper_exclusive == nullptr) == (upper == nullptr) || members->size() != 2) throw Malformed{};
-    const std::int64_t first = index_bound(*lower);
-    const std::int64_t end = upper_exclusive ? index_bound(*upper_exclusive) : index_bound(*upper);
-    const Rational count = Rational(end) - Rational(first) + (upper ? 1 : 0);
-    if (count > Rational(kMaxTerms)) throw not_computed(std::string(kTooManyTerms));
+    const Rational first = index_bound(*lower);
+    const Rational end = upper_exclusive ? index_bound(*upper_exclusive) : index_bound(*upper) + 1;
+    if (end - first > kMaxTerms) throw not_computed(std::string(kTooManyTerms));
     Number total = sum ? exactly(Rational(0)) : one();
-    for (std::int64_t k = 0; Rational(k) < count; ++k) {
+    for (Rational k = first; k < end; k += 1) {
       spend();
-      indices_.emplace_back(std::string_view(*index), exactly(Rational(first + k)));
+      indices_.emplace_back(std::string_view(*index), exactly(k));
       const Number term = number(*body);
       indices_.pop_back();
       total = sum ? add(total, term) : multiply(total, term);
@@ -718,7 +714,7 @@ class Evaluator {
     if (!name || !list) throw Malformed{};
     if (list->size() != 1) throw holding(*name, kIndexCount);
     const Number at_index = number(list->front());
-    const std::optional<std::int64_t> k = exact_integer(at_index);
+    const std::optional<std::int64_t> k = small_integer(at_index);
     if (!k) throw at_index.exact() ? no_real_value() : unbounded();
     const std::optional<json::Number> given = point_.element(*name, *k);
     if (!given) throw holding(*name, kNoElementGiven);
