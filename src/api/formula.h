@@ -150,14 +150,16 @@ class Formula {
   // uses are paired in the canonical walk's order), commutative operands
   // ordered after it and constants compared as written
   // (canonical::CanonicalOptions::exact_values). Otherwise both are
-  // evaluated, exactly or enclosed (function/enclosure.h), at a few points
-  // binding every free variable, names the renaming pairs to one value: the
-  // first point where the two values provably differ gives "DIVERGED" with
-  // relation "NOT_EQUAL" and a witness record in the evidence after the
-  // comparison record ({"implementation_value", "kind":
+  // evaluated, exactly or enclosed (function/enclosure.h), at the points of
+  // the witness search (function/witness.h), names the renaming pairs taking
+  // one value: the first point where the two values provably differ gives
+  // "DIVERGED" with relation "NOT_EQUAL" and a witness record in the
+  // evidence after the comparison record ({"implementation_value", "kind":
   // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when none does,
-  // status and relation are "UNRESOLVED" with kDiagnosticNoWitness, or
-  // kDiagnosticNoWitnessAsWritten when the canonical forms agree. Whatever
+  // status and relation are "UNRESOLVED" with the one diagnostic of how the
+  // search ended (kDiagnosticNoWitness, kDiagnosticNotEvaluated and its
+  // reason, kDiagnosticWitnessBudgetSpent, or their "AsWritten" forms when
+  // the canonical forms agree). Whatever
   // the status, when the renaming pairs names of different spellings the
   // assumptions hold one entry, kAssumptionFreeNamesPairedByOrder followed by
   // ": " and every pair as theory=implementation, in the order of the

@@ -64,6 +64,7 @@ constexpr std::string_view kNodeWithoutOperation = "holds a node without an oper
 constexpr std::string_view kArray = "holds an array, which the evaluator does not compute";
 constexpr std::string_view kNonNumericConstant = "holds a constant that is not a number";
 constexpr std::string_view kTooManyTerms = "holds a sum or product of more than 1024 terms";
+static_assert(kMaxTerms == 1024, "the count named in the phrase");
 constexpr std::string_view kUnboundIndex = " outside the sum or product that binds it";
 constexpr std::string_view kNoNumberGiven = " without an index, a name indexed elsewhere";
 constexpr std::string_view kNoElementGiven = " at an index where the point gives it no number";
