@@ -158,6 +158,14 @@ const std::vector<std::function<std::string()>>& calls() {
       [] { return verified_tex(R"(\exp(x) + 0.1)", R"(\exp(x) + 0.2)"); },
       [] { return verified_tex(R"(0.1 + 0.2 \cdot x)", R"(0.2 \cdot x + 0.1)"); },
       [] { return verified_tex(R"(\sin(x)^2 + \cos(x)^2)", "1"); },
+      // The special functions' enclosures, sums over sequences, and points
+      // tried until both sides of a quadratic formula have a value.
+      [] {
+        return verified_tex(R"(\operatorname{erf}(x) + \operatorname{lgamma}(x) + \operatorname{log1p}(x))",
+                            R"(\operatorname{erfc}(x) + \operatorname{gamma}(x) + \operatorname{expm1}(x))");
+      },
+      [] { return verified_tex(R"(\sum_{i=1}^{n} \frac{x_i}{n})", R"(\sum_{i=1}^{n} \frac{x_i}{n-1})"); },
+      [] { return verified_tex(R"(\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a})", R"(\frac{-b + \sqrt{b^2 - 4·a·c}}{a})"); },
       // TeX refused.
       [] { return verified_tex(R"(\frac{1}{)", "1"); },
       // A function evaluated.
@@ -170,8 +178,18 @@ const std::vector<std::function<std::string()>>& calls() {
         return evaluated(R"({"op":"Divide","args":[{"op":"Constant","value":1},{"op":"FreeVariable","name":"x"}]})",
                          R"({"x":3})");
       },
+      // The special functions, elementwise, in doubles.
+      [] {
+        return evaluated(R"({"op":"Add","args":[{"op":"FunctionCall","name":"lgamma","args":[{"op":"FreeVariable","name":"x"}]},)"
+                         R"({"op":"Multiply","args":[{"op":"FunctionCall","name":"erfc","args":[{"op":"FreeVariable","name":"x"}]},)"
+                         R"({"op":"FunctionCall","name":"gamma","args":[{"op":"FunctionCall","name":"log1p","args":[)"
+                         R"({"op":"FunctionCall","name":"expm1","args":[{"op":"FunctionCall","name":"erf","args":[)"
+                         R"({"op":"FreeVariable","name":"x"}]}]}]}]}]}]})",
+                         R"({"x":[0.1,2.5,-1.5,1e-300]})");
+      },
       // An evaluation refused.
       [] { return evaluated(R"({"op":"FreeVariable","name":"x"})", R"({"y":1})"); },
+      [] { return evaluated(R"({"op":"FunctionCall","name":"gamma","args":[{"op":"FreeVariable","name":"x"}]})", R"({"x":-2})"); },
   };
   return all;
 }
