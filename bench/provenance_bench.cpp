@@ -136,6 +136,20 @@ const std::vector<std::string> kRepeatedShapes = {
     "$pw = $_ENV['DB_PASSWORD'] ?? env('DB_PASSWORD', 'hunter2Zq81x');\n",
     "active_record_encryption: { primary_key: hunter2Zq81x, key_derivation_salt: hunter2Zq81y }\n",
     "encryption: { primary_key: { salt: [\n",
+    // Lists given to a credential's name, closed and not, "=>" pairs and
+    // arrays that never close, a Go data source name, a Rust fallback that
+    // never closes, code values, a YAML list of mappings and a .env value
+    // that starts with "=".
+    "SECRET_KEY_FALLBACKS = [\"hunter2Zq81x\", \"hunter2Zq81y\"]\n",
+    "FERNET_KEYS = [\n",
+    "'password' => 'hunter2Zq81x',\n",
+    "'crypt' => ['key' => 'hunter2Zq81x', 'api_keys' => [\n",
+    "db, err := sql.Open(\"mysql\", \"app:hunter2Zq81x@tcp(db:3306)/main\")\n",
+    "let pw = env::var(\"DB_PASSWORD\").unwrap_or_else(|_| \"hunter2Zq81x\n",
+    "token = config.get(\"auth\", config.get(\"token\", \"hunter2Zq81x\"))\n",
+    "api_keys:\n  - name: prod\n    key: hunter2Zq81x\n",
+    "const pw = opts.password ?? \"hunter2Zq81x\";\n",
+    "DB_PASSWORD==hunter2Zq81x\n",
 };
 
 void BM_RedactRepeatedShape(benchmark::State& state) {
@@ -154,7 +168,7 @@ void BM_RedactRepeatedShape(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, request, "<redacted>");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 34)->Unit(benchmark::kMillisecond);
 
 // A one-line YAML flow mapping of N credentials, { TOKEN_0: v0, TOKEN_1: v1,
 // ... }, as an environment's string (about 19 bytes a member): every value

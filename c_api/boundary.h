@@ -64,13 +64,15 @@ bool is_valid_handle(const Handle* handle) noexcept {
 // for its whole run, only the outermost on a thread acting: the default
 // floating-point environment, the caller's own given back on every exit
 // (interval::FloatingPointScope), and MPFR's caches for the calling thread
-// freed before the export returns (interval::MpfrCallScope). The exports
+// freed before the export returns (interval::MpfrCallScope). The MPFR scope
+// finds whether the export is the outermost, and the environment's scope
+// takes its word, so a call reads the thread's state once. The exports
 // outside it (qz_abi_version, qz_result_status, qz_context_last_error,
 // qz_string_free) compute nothing: they return a constant, a stored status
 // or a copy of a stored text, or free one.
 struct ExportScope {
-  interval::FloatingPointScope environment;
   interval::MpfrCallScope mpfr;
+  interval::FloatingPointScope environment{mpfr.outermost()};
 };
 
 // The free functions: a NULL handle, or one of another kind, is ignored.

@@ -220,16 +220,23 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * same under that renaming, commutative operands ordered, every constant the
  * number it was written as: x + y against y + x and a - b against x - y are
  * exactly equal, x - y against y - x is not. Equal semantic hashes therefore
- * do not imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at a
- * few points (every free variable bound to a value under the same renaming,
- * numbers computed exactly as rationals or between outward-rounded doubles):
- * the first point where their values provably differ gives
+ * do not imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at
+ * points (every free variable bound to a value under the same renaming, a
+ * count in a sum's bounds to a small integer, an indexed name to a sequence
+ * of numbers; numbers computed exactly as rationals or between
+ * outward-rounded doubles), tried until four points gave both sides a value
+ * or 32 were tried: the first point where their values provably differ gives
  * QZ_STATUS_DIVERGED, relation "NOT_EQUAL" and a "POINT_EVALUATION_WITNESS"
  * record in the evidence holding the point and both values; when none does,
  * the result is QZ_STATUS_UNRESOLVED (status and relation "UNRESOLVED") with
- * the diagnostic "canonical forms differ and no point evaluated told the
- * formulas apart", or "canonical forms agree, the formulas differ as written,
- * and no point evaluated told them apart". A witness holds for the literals as
+ * one diagnostic saying why: "canonical forms differ and no point evaluated
+ * told the formulas apart" (the values agreed at every point evaluated),
+ * "canonical forms differ and no point could be evaluated: " and the reason
+ * (what a side holds that the evaluator does not compute, named, or a side
+ * without a real value at the points tried), or "canonical forms differ and
+ * the point evaluation budget was spent before a point told the formulas
+ * apart"; sides whose canonical forms agree begin "canonical forms agree,
+ * the formulas differ as written, and " instead. A witness holds for the literals as
  * written: a JSON number is the 64-bit integer or the double it is read as,
  * a TeX integer literal below 2^64 is that exact integer, and a literal kept
  * with its text in "literal_text" (a TeX literal that no double holds and no
@@ -342,7 +349,10 @@ QZ_API QZ_Function* qz_function_from_ir_json(QZ_Context* context, const char* ex
  * "INVALID_ARGUMENT" (function NULL), "QZ_STATUS_INVALID_ARGUMENT" (bindings
  * NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (bindings not a JSON object),
  * "QZ_STATUS_UNRESOLVED" (the evaluation failed: a missing value, a domain
- * error such as division by zero, an unsupported node, a value nested deeper
+ * error such as division by zero or a pole of gamma, an unsupported node
+ * (FunctionCall names the evaluator computes: abs, sqrt, exp, log, sin, cos,
+ * tan, sinh, cosh, tanh, floor, ceil, log1p, expm1, erf, erfc, gamma and
+ * lgamma, log|gamma|), a value nested deeper
  * than 127 levels, more values built than the result budget of 2097152) or
  * "PANIC_CONTAINED".
  * Release with qz_string_free. */

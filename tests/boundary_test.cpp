@@ -9,6 +9,12 @@
 #include "boundary.h"
 #include "error/error.h"
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+
+#include "x87_state.h"
+#endif
+
 namespace quorlin::c_api {
 namespace {
 
@@ -67,6 +73,61 @@ TEST(Guard, OnlyTheOutermostGuardOwnsTheFloatingPointEnvironment) {
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
   std::fesetenv(FE_DFL_ENV);
 }
+
+#if defined(__x86_64__)
+// The library computes in doubles, so its calls raise flags in MXCSR and,
+// through the C library at most, in the x87 unit, and change no mode. Work
+// that raises flags in both units and changes modes shows that whatever a
+// call leaves in either is undone when the guard ends: the flags it raised
+// are cleared in both, whether the caller had none raised or others, the
+// caller's own stay raised, and the modes are the caller's.
+TEST(Guard, WhatTheWorkLeavesInEitherUnitDoesNotReachTheCaller) {
+  using quorlin::testing::X87;
+  struct Caller {
+    const char* name;
+    std::uint16_t x87_flags;
+    unsigned mxcsr_flags;
+    unsigned mxcsr_modes;
+  };
+  constexpr unsigned kMxcsrOverflow = 0x08;
+  constexpr unsigned kFlushToZero = 0x8000;
+  const Caller callers[] = {
+      {"nothing raised", 0, 0, 0},
+      {"other flags raised", quorlin::testing::kX87Denormal, kMxcsrOverflow, 0},
+      {"the same flags raised", quorlin::testing::kX87DivideByZero | quorlin::testing::kX87Inexact, 0, 0},
+      {"flush-to-zero", 0, 0, kFlushToZero},
+  };
+  for (const Caller& caller : callers) {
+    SCOPED_TRACE(caller.name);
+    std::fesetenv(FE_DFL_ENV);
+    quorlin::testing::clear_x87_flags();
+    quorlin::testing::raise_x87_flags(caller.x87_flags);
+    _mm_setcsr(_mm_getcsr() | caller.mxcsr_flags | caller.mxcsr_modes);
+    const unsigned mxcsr = _mm_getcsr();
+    const X87 x87 = X87::now();
+    guarded_silent<int>([] {
+      // Divide-by-zero and inexact in the x87 unit; underflow and inexact
+      // in MXCSR.
+      volatile long double one = 1.0L;
+      volatile long double zero = 0.0L;
+      volatile long double quotient = one / zero;
+      quotient = one / 3.0L;
+      volatile double tiny = 1e-300;
+      volatile double underflowed = tiny * tiny;
+      (void)quotient;
+      (void)underflowed;
+      std::fesetround(FE_UPWARD);
+      _mm_setcsr(_mm_getcsr() | 0x0040);
+      return 0;
+    });
+    EXPECT_EQ(_mm_getcsr(), mxcsr);
+    EXPECT_EQ(X87::now(), x87);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  }
+  std::fesetenv(FE_DFL_ENV);
+  quorlin::testing::clear_x87_flags();
+}
+#endif
 
 TEST(StringResult, NulBytesBecomeEscapes) {
   char* out = string_result(std::string_view("a\0b", 3));

@@ -75,6 +75,9 @@ struct PairCase {
   // the binders of iterations and sums only, keeping the names other nodes
   // bind (a Fold's among them), but scopes every name alike.
   bool legacy_match;
+  // Whether qz_verify_pair finds a point where two that differ provably
+  // differ: finite sums are evaluated, other binders are not.
+  bool diverged = false;
 };
 
 // The "match" of LEGACY_EXPRESSION's COMPARE_EXACT on the two IR texts.
@@ -91,12 +94,15 @@ bool legacy_exact_match(const std::string& left, const std::string& right) {
 // Every road agrees: qz_verify_pair's status, EQUAL, equality of the
 // SEMANTIC_HASH digests and of the CANONICALIZE texts, and SEMANTIC_DIFF
 // finding no change; LEGACY_EXPRESSION's exact comparison answers its own
-// column. Binders are not evaluated at points, so forms that differ stay
-// unresolved rather than unequal.
+// column. Binders other than finite sums are not evaluated at points, so
+// forms that differ stay unresolved rather than unequal unless a sum tells
+// them apart.
 void expect_roads_agree(const PairCase& c) {
   const std::string left = ir_text(c.left);
   const std::string right = ir_text(c.right);
-  EXPECT_EQ(verify_pair_status(c.left, c.right), c.equal ? QZ_STATUS_EXACT_EQUALITY : QZ_STATUS_UNRESOLVED) << c.why;
+  EXPECT_EQ(verify_pair_status(c.left, c.right),
+            c.equal ? QZ_STATUS_EXACT_EQUALITY : (c.diverged ? QZ_STATUS_DIVERGED : QZ_STATUS_UNRESOLVED))
+      << c.why;
   EXPECT_EQ(kernel_result("EQUAL", R"("left":)" + left + R"(,"right":)" + right),
             c.equal ? R"({"equal":true})" : R"({"equal":false})")
       << c.why;
@@ -157,7 +163,7 @@ TEST(CanonicalScope, CapturesDifferAndCaptureFreeRenamingsAgreeOnEveryRoad) {
       // The innermost sum's upper bound j is the middle sum's in one and the
       // outer sum's in the other: 30 against 45 at n = 4, m = 2.
       {"bounds are read outside the binder", tex(R"(\sum_{i=0}^{n} \sum_{j=0}^{m} \sum_{j=0}^{j} 1)"),
-       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{m} \sum_{j=0}^{j} 1)"), false, false},
+       tex(R"(\sum_{j=0}^{n} \sum_{i=0}^{m} \sum_{j=0}^{j} 1)"), false, false, true},
       // An upper bound n - 1.0000000000000000001 is not the exclusive bound
       // n: its literal keeps its text in the bound (n - 1.0000000000000000001) + 1.
       {"a bound's literal is kept as written", tex(R"(\sum_{i=1}^{n-1.0000000000000000001} i)"),

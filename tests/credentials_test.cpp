@@ -1196,6 +1196,167 @@ const char* const kCodeControls[] = {
 
 TEST(CredentialRedaction, CodeControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kCodeControls); }
 
+const std::vector<std::string> kHexKeySecrets = {"8f14e45fceea167a5a36dedd4bea2543c0ffee12",
+                                                 "c9f0f895fb98ab9159f51fd0297e236d1a2b3c4d",
+                                                 "45c48cce2e2d7fbdea1afc51c7c6ad26e5f6a7b8"};
+
+// Secrets in shapes as common as those above, each in double and in single
+// quotes: a list literal under a credential's name, read to its matching
+// bracket on one line or several, as Python, JavaScript, TOML, YAML, Ruby and
+// Go write one; PHP's, Ruby's and Perl's "=>" pairs, their neighbours shown;
+// WordPress's and Drupal's salts; Go's MySQL data source name; Rust's
+// reqwest credentials and environment fallbacks; wandb's login in code and
+// on the command line; a YAML list of mappings under a credential's name;
+// literals given in place of what is no read of the environment, in a
+// credential's value written as code; and a .env line whose value starts
+// with "=".
+const EverydayShape kCommonShapes[] = {
+    {"list literal", "SECRET_KEY_FALLBACKS = [%Q%%S%%Q%, %Q%%S%%Q%]\nDEBUG = False",
+     "SECRET_KEY_FALLBACKS = [<redacted>]\nDEBUG = False"},
+    {"keyword list", "client = Client(api_keys=[%Q%%S%%Q%, %Q%%S%%Q%], retries=3)",
+     "client = Client(api_keys=[<redacted>], retries=3)"},
+    {"list over lines", "FERNET_KEYS = [\n    %Q%%S%%Q%,\n    %Q%%S%%Q%,\n]\nDEBUG = False",
+     "FERNET_KEYS = [<redacted>]\nDEBUG = False"},
+    {"JavaScript list", "const API_KEYS = [%Q%%S%%Q%, %Q%%S%%Q%];\nexport default API_KEYS;",
+     "const API_KEYS = [<redacted>];\nexport default API_KEYS;"},
+    {"YAML flow list over lines", "api_keys: [\n  %Q%%S%%Q%,\n  %Q%%S%%Q%\n]\nregion: eu-west-1",
+     "api_keys: <redacted>\nregion: eu-west-1"},
+    {"list in a YAML flow mapping", "{ api_keys: [%Q%%S%%Q%, %Q%%S%%Q%], region: eu-west-1 }",
+     "{ api_keys: <redacted>, region: eu-west-1 }"},
+    {"dict member list over lines", "config = {%Q%api_keys%Q%: [\n    %Q%%S%%Q%,\n    %Q%%S%%Q%,\n], %Q%region%Q%: %Q%eu%Q%}",
+     "config = {%Q%api_keys%Q%: <redacted>, %Q%region%Q%: %Q%eu%Q%}"},
+    {"Ruby word list", "API_KEYS = %w[%S% %S%]\nREGION = %Q%eu%Q%", "API_KEYS = %w[<redacted>]\nREGION = %Q%eu%Q%"},
+    {"list given a subscript", "$config[%Q%api_keys%Q%] = [%Q%%S%%Q%, %Q%%S%%Q%];\n$config[%Q%region%Q%] = %Q%eu%Q%;",
+     "$config[%Q%api_keys%Q%] = [<redacted>];\n$config[%Q%region%Q%] = %Q%eu%Q%;"},
+    {"Go slice", "apiKeys := []string{%Q%%S%%Q%, %Q%%S%%Q%}\nregion := %Q%eu%Q%",
+     "apiKeys := []string{<redacted>}\nregion := %Q%eu%Q%"},
+    {"CodeIgniter database array",
+     "$db[%Q%default%Q%] = array(\n    %Q%hostname%Q% => %Q%localhost%Q%,\n    %Q%username%Q% => %Q%app%Q%,\n"
+     "    %Q%password%Q% => %Q%%S%%Q%,\n    %Q%char_set%Q% => %Q%utf8mb4%Q%,\n);",
+     "$db[%Q%default%Q%] = array(\n    %Q%hostname%Q% => %Q%localhost%Q%,\n    %Q%username%Q% => %Q%app%Q%,\n"
+     "    %Q%password%Q% => %Q%<redacted>%Q%,\n    %Q%char_set%Q% => %Q%utf8mb4%Q%,\n);"},
+    {"Drupal databases",
+     "$databases[%Q%default%Q%][%Q%default%Q%] = [\n  %Q%database%Q% => %Q%main%Q%,\n  %Q%password%Q% => %Q%%S%%Q%,\n"
+     "  %Q%host%Q% => %Q%localhost%Q%,\n  %Q%charset%Q% => %Q%utf8mb4%Q%,\n];",
+     "$databases[%Q%default%Q%][%Q%default%Q%] = [\n  %Q%database%Q% => %Q%main%Q%,\n  %Q%password%Q% => %Q%<redacted>%Q%,\n"
+     "  %Q%host%Q% => %Q%localhost%Q%,\n  %Q%charset%Q% => %Q%utf8mb4%Q%,\n];"},
+    {"Laravel services",
+     "%Q%mailgun%Q% => [\n    %Q%domain%Q% => env(%Q%MAILGUN_DOMAIN%Q%),\n    %Q%secret%Q% => %Q%%S%%Q%,\n],\n"
+     "%Q%stripe%Q% => [%Q%secret%Q% => env(%Q%STRIPE_SECRET%Q%)],",
+     "%Q%mailgun%Q% => [\n    %Q%domain%Q% => env(%Q%MAILGUN_DOMAIN%Q%),\n    %Q%secret%Q% => %Q%<redacted>%Q%,\n],\n"
+     "%Q%stripe%Q% => [%Q%secret%Q% => env(%Q%STRIPE_SECRET%Q%)],"},
+    {"Magento crypt key", "%Q%crypt%Q% => [\n    %Q%key%Q% => %Q%%S%%Q%\n],\n%Q%cache%Q% => [%Q%key%Q% => %Q%prefix%Q%],",
+     "%Q%crypt%Q% => [\n    %Q%key%Q% => %Q%<redacted>%Q%\n],\n%Q%cache%Q% => [%Q%key%Q% => %Q%prefix%Q%],"},
+    {"PHP list and number", "%Q%api_keys%Q% => [%Q%%S%%Q%, %Q%%S%%Q%],\n%Q%pin%Q% => 5, %Q%password%Q% => %Q%%S%%Q%",
+     "%Q%api_keys%Q% => [<redacted>],\n%Q%pin%Q% => 5, %Q%password%Q% => %Q%<redacted>%Q%"},
+    {"Ruby and Perl pairs", "{ :password => %Q%%S%%Q%, :host => %Q%db%Q% }\nmy %db = (user => %Q%app%Q%, password => %Q%%S%%Q%);",
+     "{ :password => %Q%<redacted>%Q%, :host => %Q%db%Q% }\nmy %db = (user => %Q%app%Q%, password => %Q%<redacted>%Q%);"},
+    {"WordPress salts",
+     "define( %Q%AUTH_SALT%Q%, %Q%%S%%Q% );\ndefine( %Q%SECURE_AUTH_SALT%Q%, %Q%%S%%Q% );\n"
+     "define( %Q%LOGGED_IN_SALT%Q%, %Q%%S%%Q% );\ndefine( %Q%NONCE_SALT%Q%, %Q%%S%%Q% );\ndefine( %Q%WP_DEBUG%Q%, false );",
+     "define( %Q%AUTH_SALT%Q%, %Q%<redacted>%Q% );\ndefine( %Q%SECURE_AUTH_SALT%Q%, %Q%<redacted>%Q% );\n"
+     "define( %Q%LOGGED_IN_SALT%Q%, %Q%<redacted>%Q% );\ndefine( %Q%NONCE_SALT%Q%, %Q%<redacted>%Q% );\ndefine( %Q%WP_DEBUG%Q%, false );"},
+    {"Drupal hash salt", "$settings[%Q%hash_salt%Q%] = %Q%%S%%Q%;\n$settings[%Q%salt_rounds%Q%] = 12;",
+     "$settings[%Q%hash_salt%Q%] = %Q%<redacted>%Q%;\n$settings[%Q%salt_rounds%Q%] = 12;"},
+    {"salts in configuration lines", "AUTH_SALT=%Q%%S%%Q%\nhash_salt: %Q%%S%%Q%\nsalt_rounds: 12",
+     "AUTH_SALT=%Q%<redacted>%Q%\nhash_salt: <redacted>\nsalt_rounds: 12"},
+    {"Go MySQL data source name",
+     "db, err := sql.Open(%Q%mysql%Q%, %Q%app:%S%@tcp(127.0.0.1:3306)/main?parseTime=true%Q%)",
+     "db, err := sql.Open(%Q%mysql%Q%, %Q%app:<redacted>@tcp(127.0.0.1:3306)/main?parseTime=true%Q%)"},
+    {"Go data source name over a socket", "MYSQL_SOURCE=app:%S%@unix(/var/run/mysqld/mysqld.sock)/main",
+     "MYSQL_SOURCE=app:<redacted>@unix(/var/run/mysqld/mysqld.sock)/main"},
+    {"reqwest basic_auth", "let res = client.get(url).basic_auth(%Q%app%Q%, Some(%Q%%S%%Q%)).send().await?;",
+     "let res = client.get(url).basic_auth(%Q%<redacted>%Q%, Some(%Q%<redacted>%Q%)).send().await?;"},
+    {"reqwest bearer_auth", "client\n    .post(url)\n    .bearer_auth(%Q%%S%%Q%)\n    .json(&body)",
+     "client\n    .post(url)\n    .bearer_auth(%Q%<redacted>%Q%)\n    .json(&body)"},
+    {"Rust unwrap_or_else", "let pw = env::var(%Q%DB_PASSWORD%Q%).unwrap_or_else(|_| %Q%%S%%Q%.to_string());",
+     "let pw = env::var(%Q%DB_PASSWORD%Q%).unwrap_or_else(|_| %Q%<redacted>%Q%.to_string());"},
+    {"Rust unwrap_or", "let key = std::env::var(%Q%API_KEY%Q%)\n    .unwrap_or(%Q%%S%%Q%.into());\nlet token = env::var(%Q%HOME%Q%).unwrap_or(String::from(%Q%%S%%Q%));",
+     "let key = std::env::var(%Q%API_KEY%Q%)\n    .unwrap_or(%Q%<redacted>%Q%.into());\nlet token = env::var(%Q%HOME%Q%).unwrap_or(String::from(%Q%<redacted>%Q%));"},
+    {"wandb login call", "import wandb\nwandb.login(relogin=True, key=%Q%%S%%Q%)\nwandb.init(project=%Q%demo%Q%)",
+     "import wandb\nwandb.login(relogin=True, key=%Q%<redacted>%Q%)\nwandb.init(project=%Q%demo%Q%)", kHexKeySecrets},
+    {"wandb login command", "!wandb login --relogin %S%\nwandb login %Q%%S%%Q%\nwandb login",
+     "!wandb login --relogin <redacted>\nwandb login %Q%<redacted>%Q%\nwandb login", kHexKeySecrets},
+    {"YAML list of mappings",
+     "api_keys:\n  - name: prod\n    key: %Q%%S%%Q%\n  - name: dev\n    value: %Q%%S%%Q%\nregion: eu-west-1\n",
+     "api_keys:\n  - name: prod\n    key: <redacted>\n  - name: dev\n    value: <redacted>\nregion: eu-west-1\n", kHexKeySecrets},
+    {"YAML list of mappings, value first", "credentials:\n- value: %Q%%S%%Q%\n  name: ci\n  namespace: ops\n",
+     "credentials:\n- value: <redacted>\n  name: ci\n  namespace: ops\n"},
+    {"or after a variable", "password = password or %Q%%S%%Q%\nconnect(password)",
+     "password = password or %Q%<redacted>%Q%\nconnect(password)"},
+    {"nullish after a member", "const pw = opts.password ?? %Q%%S%%Q%;", "const pw = opts.password ?? %Q%<redacted>%Q%;"},
+    {"fallback after a subscript", "auth = settings[%Q%api_key%Q%] || %Q%%S%%Q%;",
+     "auth = settings[%Q%api_key%Q%] || %Q%<redacted>%Q%;"},
+    {"elvis after a PHP member", "$config[%Q%password%Q%] = $this->password ?: %Q%%S%%Q%;",
+     "$config[%Q%password%Q%] = $this->password ?: %Q%<redacted>%Q%;"},
+    {"concatenation with a read's default",
+     "headers = {%Q%Authorization%Q%: %Q%Bearer %Q% + os.environ.get(%Q%T%Q%, %Q%%S%%Q%)}",
+     "headers = {%Q%Authorization%Q%: %Q%<redacted>%Q% + os.environ.get(%Q%T%Q%, %Q%<redacted>%Q%)}"},
+    {"concatenation given to a header call", "req.headers.set(%Q%Authorization%Q%, %Q%Bearer %Q% + token or %Q%%S%%Q%)",
+     "req.headers.set(%Q%Authorization%Q%, %Q%<redacted>%Q% + token or %Q%<redacted>%Q%)"},
+    {"default of a nested get", "token = config.get(%Q%auth%Q%, config.get(%Q%token%Q%, %Q%%S%%Q%))",
+     "token = config.get(%Q%<redacted>%Q%, config.get(%Q%<redacted>%Q%, %Q%<redacted>%Q%))"},
+    {"keyword given a fallback", "client = OpenAI(api_key=key or %Q%%S%%Q%, timeout=5)",
+     "client = OpenAI(api_key=key or %Q%<redacted>%Q%, timeout=5)"},
+    {".env value that starts with =", "DB_PASSWORD==%S%\nPyJWT==2.8.0\nDEBUG=1", "DB_PASSWORD=<redacted>\nPyJWT==2.8.0\nDEBUG=1"},
+};
+
+TEST(CredentialRedaction, CommonShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kCommonShapes, {"\"", "'"});
+}
+
+// The same data as JSON and as environment lists, on every road: an entry
+// whose password starts with "=" is no requirement, which compares a
+// version; a list, a salt and an encryption's key under their names; a list
+// of mappings under a credential's name hidden whole, as its YAML form is
+// inside; an empty list shown.
+const ContentRow kCommonStructuredRows[] = {
+    {"environment list entries", R"({"env":["DB_PASSWORD==%S%","PyJWT==2.8.0","pyotp>=2.9","API_KEYS=[]","API_KEYS=[%S%]"]})",
+     {R"(["DB_PASSWORD=<redacted>","PyJWT==2.8.0","pyotp>=2.9","API_KEYS=[]","API_KEYS=<redacted>"])"}},
+    // A password that starts with "==" and a digit is no version either.
+    {"entries that start with a digit", R"({"env":["DB_PASSWORD===9%S%","JWT_SECRET==2.%S%"]})",
+     {R"(["DB_PASSWORD=<redacted>","JWT_SECRET=<redacted>"])"}},
+    {"members", R"({"FERNET_KEYS":["%S%","%S%"],"API_KEYS":[],"crypt":{"key":"%S%"},"hash_salt":"%S%","salt_rounds":12,"NONCE_SALT":"%S%"})",
+     {R"({"API_KEYS":[],"FERNET_KEYS":"<redacted>","NONCE_SALT":"<redacted>","crypt":{"key":"<redacted>"},"hash_salt":"<redacted>","salt_rounds":12})"}},
+    {"list of mappings", R"({"api_keys":[{"name":"prod","key":"%S%"}],"region":"eu"})",
+     {R"({"api_keys":"<redacted>","region":"eu"})"}},
+};
+
+TEST(CredentialRedaction, CommonShapesAsDataAreHiddenOnEveryRoad) { expect_rows_hidden_on_every_road(kCommonStructuredRows); }
+
+// Ordinary data hidden by mistake before, and the neighbours of the shapes
+// above, each shown byte for byte on every road: a tokenizer_config.json
+// with its added_tokens_decoder and a generation's stop_tokens, as a value
+// and as a file's text; an empty list in every form; the other members of a
+// PHP array and reads of the environment there; salt counts; reqwest
+// calls given variables and a default under no credential's name; wandb
+// called without a key and named in a sentence; a Go address without a
+// password; fallbacks under other names; a JavaScript arrow function's
+// parameter; a YAML list of references and names.
+const char* const kCommonControls[] = {
+    R"({"added_tokens_decoder":{"0":{"content":"<unk>","lstrip":false,"normalized":false,"rstrip":false,"single_word":false,)"
+    R"("special":true},"128009":{"content":"<|eot_id|>","lstrip":false,"normalized":false,"rstrip":false,"single_word":false,)"
+    R"("special":true}},"added_tokens":[{"content":"<unk>","id":0,"special":true}],"bos_token":"<|begin_of_text|>",)"
+    R"("clean_up_tokenization_spaces":true,"eos_token":"<|eot_id|>","model_input_names":["input_ids","attention_mask"],)"
+    R"("model_max_length":131072,"stop_token_ids":[128001,128009],"stop_tokens":["<|eot_id|>","<|end_of_text|>"],)"
+    R"("tokenizer_class":"PreTrainedTokenizerFast"})",
+    R"({"tokenizer_config":"{\"added_tokens_decoder\": {\"0\": {\"content\": \"<unk>\", \"special\": true}}, \"stop_tokens\": [\"</s>\"]}",)"
+    R"("py":"tokenizer.added_tokens_decoder = {}\nstop_tokens = [\"</s>\", \"<|im_end|>\"]"})",
+    R"({"API_KEYS":[],"env":["API_KEYS=[]"],"py":"API_KEYS = []\nSECRET_KEY_FALLBACKS = [ ]","yaml":"api_keys: []\nflow: { api_keys: [], region: eu }\n",)"
+    R"("js":"const API_KEYS = [];","php":"'api_keys' => [],","dict":"{'api_keys': []}"})",
+    R"({"php":"$db['default'] = array(\n  'hostname' => 'localhost',\n  'charset' => 'utf8mb4',\n  'password' => env('DB_PASSWORD'),\n  'port' => 3306,\n);",)"
+    R"("laravel":"'stripe' => ['key' => env('STRIPE_KEY'), 'secret' => env('STRIPE_SECRET')],\n'password' => $password,"})",
+    R"({"salts":"salt_rounds = 12\nBCRYPT_SALT_ROUNDS=10\n$settings['salt_rounds'] = 12;","bcrypt":{"salt_rounds":12,"salt_length":16}})",
+    R"({"req":["PyJWT===2.8.0","pyotp==2.1.0+cu121","pyotp>=2.9,<3","PyJWT==1.0rc1 ; python_version >= \"3.8\"","PyJWT==2.8.*",)"
+    R"("PyJWT==2.0.0.post1"],"text":"PyJWT==2.8.0\npyotp>=2.9,<3\n","mysql":"root:@tcp(127.0.0.1:3306)/test"})",
+    R"x({"rust":"client.get(url).bearer_auth(token).basic_auth(user, Some(pass))\nlet home = env::var(\"HOME\").unwrap_or(\"/root\".to_string());",)x"
+    R"x("wandb":"wandb.login()\nwandb.login(relogin=True)\nRun wandb login to sign in.","go":"db, err := sql.Open(\"mysql\", dsn)\naddr := \"app@tcp(localhost:3306)/main\""})x",
+    R"x({"fallbacks":"region = region or \"us-east-1\"\nconst mode = opts.mode ?? \"dev\";\nlevel = config.get(\"log_level\", \"INFO\")",)x"
+    R"x("arrow":"passwords.filter(password => password.length > 8)","yaml":"imagePullSecrets:\n  - name: regcred\n"})x",
+};
+
+TEST(CredentialRedaction, CommonControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kCommonControls); }
+
 // A one-line YAML flow mapping of 8,000 credentials in an environment's
 // string: every value is hidden, every name and the punctuation between
 // them shown. Every road shares the one redaction walk the tests above

@@ -17,6 +17,9 @@
 
 #include "harness.h"
 #include "quorlin.h"
+#if defined(__x86_64__)
+#include "x87_state.h"
+#endif
 
 namespace {
 
@@ -155,6 +158,14 @@ const std::vector<std::function<std::string()>>& calls() {
       [] { return verified_tex(R"(\exp(x) + 0.1)", R"(\exp(x) + 0.2)"); },
       [] { return verified_tex(R"(0.1 + 0.2 \cdot x)", R"(0.2 \cdot x + 0.1)"); },
       [] { return verified_tex(R"(\sin(x)^2 + \cos(x)^2)", "1"); },
+      // The special functions' enclosures, sums over sequences, and points
+      // tried until both sides of a quadratic formula have a value.
+      [] {
+        return verified_tex(R"(\operatorname{erf}(x) + \operatorname{lgamma}(x) + \operatorname{log1p}(x))",
+                            R"(\operatorname{erfc}(x) + \operatorname{gamma}(x) + \operatorname{expm1}(x))");
+      },
+      [] { return verified_tex(R"(\sum_{i=1}^{n} \frac{x_i}{n})", R"(\sum_{i=1}^{n} \frac{x_i}{n-1})"); },
+      [] { return verified_tex(R"(\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a})", R"(\frac{-b + \sqrt{b^2 - 4·a·c}}{a})"); },
       // TeX refused.
       [] { return verified_tex(R"(\frac{1}{)", "1"); },
       // A function evaluated.
@@ -167,8 +178,18 @@ const std::vector<std::function<std::string()>>& calls() {
         return evaluated(R"({"op":"Divide","args":[{"op":"Constant","value":1},{"op":"FreeVariable","name":"x"}]})",
                          R"({"x":3})");
       },
+      // The special functions, elementwise, in doubles.
+      [] {
+        return evaluated(R"({"op":"Add","args":[{"op":"FunctionCall","name":"lgamma","args":[{"op":"FreeVariable","name":"x"}]},)"
+                         R"({"op":"Multiply","args":[{"op":"FunctionCall","name":"erfc","args":[{"op":"FreeVariable","name":"x"}]},)"
+                         R"({"op":"FunctionCall","name":"gamma","args":[{"op":"FunctionCall","name":"log1p","args":[)"
+                         R"({"op":"FunctionCall","name":"expm1","args":[{"op":"FunctionCall","name":"erf","args":[)"
+                         R"({"op":"FreeVariable","name":"x"}]}]}]}]}]}]})",
+                         R"({"x":[0.1,2.5,-1.5,1e-300]})");
+      },
       // An evaluation refused.
       [] { return evaluated(R"({"op":"FreeVariable","name":"x"})", R"({"y":1})"); },
+      [] { return evaluated(R"({"op":"FunctionCall","name":"gamma","args":[{"op":"FreeVariable","name":"x"}]})", R"({"x":-2})"); },
   };
   return all;
 }
@@ -245,5 +266,100 @@ TEST(FloatingPointEnvironment, TrapsTheCallerEnabledDoNotFireInside) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+#if defined(__x86_64__)
+
+using quorlin::testing::clear_x87_flags;
+using quorlin::testing::kX87Denormal;
+using quorlin::testing::kX87DivideByZero;
+using quorlin::testing::kX87Inexact;
+using quorlin::testing::kX87Invalid;
+using quorlin::testing::raise_x87_flags;
+using quorlin::testing::set_x87_control;
+using quorlin::testing::X87;
+
+constexpr unsigned kMxcsrOverflow = 0x08;
+constexpr unsigned kMxcsrUnderflow = 0x10;
+constexpr unsigned kMxcsrRoundUp = 0x4000;
+constexpr unsigned kMxcsrTowardZero = 0x6000;
+constexpr unsigned kMxcsrMasks = 0x1f80;
+
+// Callers whose environment differs from the default in one unit only: a mode
+// of MXCSR alone, a mode of the x87 unit alone, or status flags raised in one
+// unit and not the other. Each gets the default environment's answers, and
+// after the calls both units are as the caller left them: the flags the calls
+// raised are not added, in MXCSR or in the x87 status word, and the caller's
+// own stay raised.
+TEST(FloatingPointEnvironment, ModesAndFlagsOfOneUnitAloneAreTheCallers) {
+  std::fesetenv(FE_DFL_ENV);
+  const std::vector<std::string> expected = answers();
+  const std::vector<CallerSetting> callers = {
+      {"MXCSR rounding upward, x87 to nearest", [] { _mm_setcsr(_mm_getcsr() | kMxcsrRoundUp); }},
+      {"MXCSR rounding toward zero, x87 to nearest", [] { _mm_setcsr(_mm_getcsr() | kMxcsrTowardZero); }},
+      {"flush-to-zero alone", [] { _mm_setcsr(_mm_getcsr() | kFlushToZero); }},
+      {"denormals-are-zero alone", [] { _mm_setcsr(_mm_getcsr() | kDenormalsAreZero); }},
+      {"x87 rounding downward, MXCSR to nearest", [] { set_x87_control(0x077f); }},
+      {"x87 rounding to 53 bits", [] { set_x87_control(0x027f); }},
+      {"nothing raised in either unit", [] {}},
+      {"x87 flags alone", [] { raise_x87_flags(kX87Invalid | kX87Denormal); }},
+      {"MXCSR flags alone", [] { _mm_setcsr(_mm_getcsr() | kMxcsrOverflow | kMxcsrUnderflow); }},
+      {"x87 flags beside other MXCSR flags",
+       [] {
+         raise_x87_flags(kX87DivideByZero | kX87Inexact);
+         _mm_setcsr(_mm_getcsr() | kMxcsrUnderflow);
+       }},
+      {"x87 flags beside an x87 mode",
+       [] {
+         set_x87_control(0x0b7f);
+         raise_x87_flags(kX87Denormal);
+       }},
+  };
+  for (const CallerSetting& caller : callers) {
+    SCOPED_TRACE(caller.name);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_x87_flags();
+    caller.set();
+    const Environment before = Environment::now();
+    const X87 x87_before = X87::now();
+    const std::vector<std::string> got = answers();
+    const Environment after = Environment::now();
+    const X87 x87_after = X87::now();
+    std::fesetenv(FE_DFL_ENV);
+    clear_x87_flags();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(x87_after, x87_before);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
+  }
+}
+
+// Traps enabled in one unit alone: in MXCSR (as _MM_SET_EXCEPTION_MASK does)
+// or in the x87 control word. None fires inside a call, and the caller's
+// enables are its own after the calls.
+TEST(FloatingPointEnvironment, TrapsOfOneUnitAloneDoNotFireInside) {
+  std::fesetenv(FE_DFL_ENV);
+  const std::vector<std::string> expected = answers();
+  const std::vector<CallerSetting> callers = {
+      {"MXCSR traps", [] { _mm_setcsr(_mm_getcsr() & ~kMxcsrMasks); }},
+      {"x87 traps", [] { set_x87_control(0x0340); }},
+  };
+  for (const CallerSetting& caller : callers) {
+    SCOPED_TRACE(caller.name);
+    EXPECT_EXIT(
+        {
+          std::feclearexcept(FE_ALL_EXCEPT);
+          caller.set();
+          const unsigned mxcsr = _mm_getcsr();
+          const X87 x87 = X87::now();
+          const std::vector<std::string> got = answers();
+          const bool same = got == expected && _mm_getcsr() == mxcsr && X87::now() == x87;
+          std::fesetenv(FE_DFL_ENV);
+          _exit(same && !::testing::Test::HasFailure() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+#endif
 
 }  // namespace

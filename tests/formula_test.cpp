@@ -98,10 +98,11 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
   };
   const std::string comparison = R"({"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"})";
   // From "status" to "relation", and from "diagnostics" to "evidence".
-  const std::string unresolved_tail =
-      std::string(R"("status":"UNRESOLVED","relation":"UNRESOLVED")") + "|" +
-      R"("diagnostics":["canonical forms differ and no point evaluated told the formulas apart"],"evidence":[)" +
-      comparison + "]";
+  const auto unresolved = [&](const std::string& diagnostic) {
+    return std::string(R"("status":"UNRESOLVED","relation":"UNRESOLVED")") + "|" + R"("diagnostics":[")" +
+           diagnostic + R"("],"evidence":[)" + comparison + "]";
+  };
+  const std::string unresolved_tail = unresolved("canonical forms differ and no point evaluated told the formulas apart");
   const auto witness = [&](const std::string& point, const std::string& theory, const std::string& implementation) {
     return std::string(R"("status":"DIVERGED","relation":"NOT_EQUAL")") + "|" + R"("diagnostics":[],"evidence":[)" +
            comparison + R"(,{"implementation_value":)" + implementation +
@@ -150,9 +151,13 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
       {"0.1+0.2 against 0.3", node("Add", constant("0.1"), constant("0.2")), constant("0.3"), QZ_STATUS_DIVERGED,
        witness("{}", R"({"exact":"10808639105689191/36028797018963968","lower":0.3,"upper":0.30000000000000004})",
                R"({"exact":"5404319552844595/18014398509481984","lower":0.3,"upper":0.3})")},
-      // No value at any point: x/0, a sum over a bound index.
-      {"x/0 against x", node("Divide", x, constant("0")), x, QZ_STATUS_UNRESOLVED, unresolved_tail},
-      {"a sum against its first term", "tex:\\sum_{i=0}^{n} x_i", "tex:x", QZ_STATUS_UNRESOLVED, unresolved_tail},
+      // No value at any point: x/0; a sum of x_i against x, a number.
+      {"x/0 against x", node("Divide", x, constant("0")), x, QZ_STATUS_UNRESOLVED,
+       unresolved("canonical forms differ and no point could be evaluated: "
+                  "a side has no real value at any point tried")},
+      {"a sum against its first term", "tex:\\sum_{i=0}^{n} x_i", "tex:x", QZ_STATUS_UNRESOLVED,
+       unresolved("canonical forms differ and no point could be evaluated: "
+                  R"(the implementation holds \"x\" without an index, a name indexed elsewhere)")},
   };
   for (const Row& row : rows) {
     Context context(qz_context_create());

@@ -3,6 +3,7 @@
 // checked against exact or high-precision arithmetic.
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/digamma.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <algorithm>
@@ -384,8 +385,9 @@ TEST(IntervalLaw, ResultEnclosesEveryEndCombination) {
 
 // ---------------------------------------------------------------------------
 // Elementary functions against a 100-digit reference. Boost's exp, log, sin,
-// cos, tan, sinh, cosh, tanh and pow of cpp_bin_float_100 (332 bits) are
-// accurate to a few units in their last place. The operands below keep every
+// cos, tan, sinh, cosh, tanh and pow of cpp_bin_float_100 (332 bits), and its
+// log1p, expm1, erf, erfc, tgamma, lgamma and digamma, are accurate to a few
+// units in their last place. The operands below keep every
 // value far further from the nearest double than that: no operand is so
 // small that sin x or tanh x comes within 2^-200 of x, the periodic ones
 // lose at most 40 bits to reduction, and tanh stops before 1 - tanh x falls
@@ -409,6 +411,13 @@ const ElementaryCase kElementaryCases[] = {
     {"sinh", Elementary::Sinh, [](const Reference& x) { return Reference(sinh(x)); }},
     {"cosh", Elementary::Cosh, [](const Reference& x) { return Reference(cosh(x)); }},
     {"tanh", Elementary::Tanh, [](const Reference& x) { return Reference(tanh(x)); }},
+    {"log1p", Elementary::Log1p, [](const Reference& x) { return Reference(log1p(x)); }},
+    {"expm1", Elementary::Expm1, [](const Reference& x) { return Reference(expm1(x)); }},
+    {"erf", Elementary::Erf, [](const Reference& x) { return Reference(erf(x)); }},
+    {"erfc", Elementary::Erfc, [](const Reference& x) { return Reference(erfc(x)); }},
+    {"gamma", Elementary::Gamma, [](const Reference& x) { return Reference(tgamma(x)); }},
+    {"lgamma", Elementary::LogAbsGamma, [](const Reference& x) { return Reference(lgamma(x)); }},
+    {"digamma", Elementary::Digamma, [](const Reference& x) { return Reference(boost::math::digamma(x)); }},
 };
 
 // The results of one function at one operand: rounded down, up and to
@@ -488,6 +497,10 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtChosenPoints) {
   for (const ElementaryCase& c : kElementaryCases) {
     for (double x : points) {
       if (c.function == Elementary::Log && x <= 0) continue;
+      if (c.function == Elementary::Log1p && x <= -1) continue;
+      const bool gamma_like = c.function == Elementary::Gamma || c.function == Elementary::LogAbsGamma ||
+                              c.function == Elementary::Digamma;
+      if (gamma_like && x <= 0 && std::trunc(x) == x) continue;
       EXPECT_EQ(elementary_fault(c, x), "") << c.name << "(" << x << ")";
     }
   }
@@ -523,6 +536,22 @@ TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
       {Elementary::Tanh, 40.0, std::nextafter(1.0, 0.0), 1.0},
       {Elementary::Tanh, infinity, 1.0, 1.0},
       {Elementary::Log, 0.0, -infinity, -infinity},
+      // The special functions' exact values, and their poles' infinities.
+      {Elementary::Log1p, 0.0, 0.0, 0.0},
+      {Elementary::Log1p, -1.0, -infinity, -infinity},
+      {Elementary::Expm1, 0.0, 0.0, 0.0},
+      {Elementary::Expm1, -1000.0, -1.0, std::nextafter(-1.0, 0.0)},
+      {Elementary::Erf, 0.0, 0.0, 0.0},
+      {Elementary::Erfc, 0.0, 1.0, 1.0},
+      {Elementary::Erfc, 30.0, 0.0, tiny},
+      {Elementary::Gamma, 5.0, 24.0, 24.0},
+      {Elementary::Gamma, 0.5, 1.7724538509055159, 1.772453850905516},
+      {Elementary::Gamma, 0.0, infinity, infinity},
+      {Elementary::Gamma, -0.0, -infinity, -infinity},
+      {Elementary::Gamma, 172.0, largest, infinity},
+      {Elementary::LogAbsGamma, 1.0, 0.0, 0.0},
+      {Elementary::LogAbsGamma, 2.0, 0.0, 0.0},
+      {Elementary::LogAbsGamma, -3.0, infinity, infinity},
   };
   for (const Row& row : rows) {
     const std::string what = std::to_string(static_cast<int>(row.function)) + " at " + std::to_string(row.x);
@@ -535,6 +564,9 @@ TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
   EXPECT_TRUE(std::isnan(elementary(Elementary::Log, -1.0, Rounding::Down)));
   EXPECT_TRUE(std::isnan(elementary(Elementary::Sin, infinity, Rounding::Up)));
   EXPECT_TRUE(std::isnan(elementary_bounds(Elementary::Log, -1.0).upper));
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Log1p, -2.0, Rounding::Up)));
+  EXPECT_TRUE(std::isnan(elementary(Elementary::Gamma, -3.0, Rounding::Down)));
+  EXPECT_TRUE(std::isnan(elementary_bounds(Elementary::Digamma, -3.0).lower));
   EXPECT_EQ(power(2.0, 10.0, Rounding::Down), 1024.0);
   EXPECT_EQ(power(2.0, 10.0, Rounding::Up), 1024.0);
   EXPECT_EQ(power_bounds(2.0, -1074.0).lower, tiny);
@@ -553,9 +585,12 @@ TEST(ElementaryFunctions, ExactValuesAndValuesBeyondTheDoubles) {
 TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
   std::mt19937_64 random(7103);
   constexpr int kPointsPerFunction = 2000;
+  // The references of the special functions cost far more.
+  constexpr int kPointsPerSpecialFunction = 300;
   for (const ElementaryCase& c : kElementaryCases) {
     FaultCount faults(c.name);
-    for (int round = 0; round < kPointsPerFunction; ++round) {
+    const int points = c.function > Elementary::Tanh ? kPointsPerSpecialFunction : kPointsPerFunction;
+    for (int round = 0; round < points; ++round) {
       double x = 0;
       switch (c.function) {
         case Elementary::Exp:
@@ -575,6 +610,21 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
           x = round % 2 ? random_double(random, -60, c.function == Elementary::Tanh ? 6 : 10, true)
                         : random_double(random, -3, 3, true);
           x = std::fmax(-709.0, std::fmin(709.0, x));
+          break;
+        case Elementary::Log1p:
+          // Above -1: half of either sign near zero, half positive up to 2^1000.
+          x = round % 2 ? random_double(random, -60, 0, true) : random_double(random, -60, 1000, false);
+          break;
+        case Elementary::Expm1: x = random_double(random, -60, 9, true); break;
+        case Elementary::Erf:
+        case Elementary::Erfc: x = random_double(random, -40, 5, true); break;
+        case Elementary::Gamma:
+        case Elementary::LogAbsGamma:
+        case Elementary::Digamma:
+          // Within the doubles' range of Γ, and at least 2^-20 from a pole.
+          x = random_double(random, -20, 7, true);
+          if (c.function == Elementary::Gamma) x = std::fmax(-170.0, std::fmin(171.0, x));
+          if (x < 0 && std::fabs(x - std::round(x)) < 0x1p-20) x += 0.5;
           break;
       }
       faults.add(x, elementary_fault(c, x));

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "canonical/canonical.h"
 #include "digest/digest.h"
-#include "function/enclosure.h"
+#include "function/witness.h"
 #include "ir/literal.h"
 #include "json/limits.h"
 #include "json/text.h"
@@ -38,76 +36,33 @@ json::Value comparison_evidence() {
   return json::Object::from_unsorted(std::move(record));
 }
 
-// ---- Telling formulas apart at points -------------------------------------
+// ---- Why no point told the formulas apart ---------------------------------
 
-constexpr std::string_view kWitnessKind = "POINT_EVALUATION_WITNESS";
-
-// The work all point evaluations of one verification may do together (values
-// read and operations applied), a fraction of a second at most. A point costs
-// one unit for each node of the two sides, so sides of more than 2^16 nodes
-// together are tried at no point at all.
-constexpr std::size_t kPointEvaluationAllowance = std::size_t{1} << 16;
-
-// The points tried when the canonical forms differ, in order. At each, the
-// free variables, in ascending name order, take first, first + step,
-// first + 2 step, ...: values of either sign, never 0, 1 or -1, exact as
-// doubles, and different for different names.
-struct PointRule {
-  double first;
-  double step;
-};
-constexpr PointRule kPoints[] = {{1.25, 0.3125}, {-0.75, -0.1875}, {2.625, 0.5625}, {0.4375, 0.1171875}};
-
-// Names that `renaming` gives one new name take one value; the others take
-// values of their own. Values go out in ascending order of the first name
-// (by spelling) that takes each.
-json::Object point_of(const PointRule& rule, const std::set<std::string>& names,
-                      const canonical::FreeNameTable& renaming) {
-  json::Members values;
-  values.reserve(names.size());
-  std::map<std::string_view, double> value_of_new_name;
-  double next = rule.first;
-  for (const std::string& name : names) {
-    const auto renamed = renaming.find(name);
-    double value = next;
-    if (renamed == renaming.end()) {
-      next += rule.step;
-    } else if (const auto [given, first] = value_of_new_name.try_emplace(renamed->second, next); first) {
-      next += rule.step;
-    } else {
-      value = given->second;
-    }
-    values.push_back({json::String(name), json::Value(json::Number::from_double(value))});
+// The reason a diagnostic gives when no point gave both sides a value.
+std::string unevaluated_reason(const function::WitnessSearch& search) {
+  std::string reason;
+  if (search.theory_holds) reason.append(kReasonTheory).append(*search.theory_holds);
+  if (search.implementation_holds) {
+    if (!reason.empty()) reason += "; ";
+    reason.append(kReasonImplementation).append(*search.implementation_holds);
   }
-  return json::Object::from_unsorted(std::move(values));
+  if (!reason.empty()) return reason;
+  if (search.no_real_value && search.unbounded) return std::string(kReasonNoRealValueOrUnbounded);
+  return std::string(search.unbounded ? kReasonUnbounded : kReasonNoRealValue);
 }
 
-// The first point at which the two payloads provably differ, as the witness
-// record that goes into the evidence. Names are given values as the pair's
-// renaming relates them.
-std::optional<json::Value> point_witness(const json::Value& theory, const json::Value& implementation,
-                                         const canonical::FreeNameTable& renaming) {
-  std::set<std::string> names = function::free_variables(theory);
-  names.merge(function::free_variables(implementation));
-  function::EnclosureAllowance allowance(kPointEvaluationAllowance);
-  for (const PointRule& rule : kPoints) {
-    if (allowance.spent()) break;
-    json::Object point = point_of(rule, names, renaming);
-    if (std::optional<function::PointDifference> difference =
-            function::provable_difference(theory, implementation, point, allowance)) {
-      json::Members record;
-      record.reserve(4);
-      record.push_back({"implementation_value", std::move(difference->right)});
-      record.push_back({"kind", kWitnessKind});
-      record.push_back({"point", std::move(point)});
-      record.push_back({"theory_value", std::move(difference->left)});
-      return json::Object::from_unsorted(std::move(record));
-    }
-    // Without free names every rule gives the same empty point: the pair
-    // has been evaluated where it can be.
-    if (names.empty()) break;
+// The diagnostic of a pair that no point told apart, by how the search
+// ended and whether the canonical forms agree.
+std::string no_witness_diagnostic(const function::WitnessSearch& search, bool same_form) {
+  switch (search.end) {
+    case function::SearchEnd::NotEvaluated:
+      return std::string(same_form ? kDiagnosticNotEvaluatedAsWritten : kDiagnosticNotEvaluated) +
+             unevaluated_reason(search);
+    case function::SearchEnd::Spent:
+      return std::string(same_form ? kDiagnosticWitnessBudgetSpentAsWritten : kDiagnosticWitnessBudgetSpent);
+    default: break;
   }
-  return std::nullopt;
+  return std::string(same_form ? kDiagnosticNoWitnessAsWritten : kDiagnosticNoWitness);
 }
 
 // ---- One renaming for both sides ---------------------------------------------
@@ -328,7 +283,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
       theory_side.facts.free_names_in_walk_order == implementation_side.facts.free_names_in_walk_order &&
       !theory_side.facts.exact_values_may_differ && !implementation_side.facts.exact_values_may_differ;
   bool equal = same_form && names_in_one_order;
-  std::optional<json::Value> witness;
+  function::WitnessSearch search;
   // Sides settled by their canonical texts meet the same names in the same
   // order, so they pair none.
   std::optional<std::string> pairing;
@@ -338,7 +293,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     equal = same_form && same_as_written(theory_side, implementation_side, renaming.names);
     // Forms that differ may still denote one value (x + x and 2 x): the pair
     // is called unequal only at a point where the two provably differ.
-    if (!equal) witness = point_witness(theory_payload, implementation_payload, renaming.names);
+    if (!equal) search = function::search_witness(theory_payload, implementation_payload, renaming.names);
     // Whatever the verdict, it read the paired names as one variable.
     if (!renaming.paired.empty()) pairing = pairing_assumption(renaming.paired);
   }
@@ -348,13 +303,13 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   if (equal) {
     result.status = kStatusExactEquality;
     result.relation = kStatusExactEquality;
-  } else if (witness) {
+  } else if (search.witness) {
     result.status = kStatusDiverged;
     result.relation = kRelationNotEqual;
   } else {
     result.status = kStatusUnresolved;
     result.relation = kStatusUnresolved;
-    result.diagnostics.emplace_back(same_form ? kDiagnosticNoWitnessAsWritten : kDiagnosticNoWitness);
+    result.diagnostics.push_back(no_witness_diagnostic(search, same_form));
   }
   std::string theory_hash = digest::sha256_hex(theory_text);
   std::string implementation_hash = same_form ? theory_hash : digest::sha256_hex(implementation_text);
@@ -364,7 +319,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   result.implementation_hash = result.implementation->semantic_hash;
   if (pairing) result.assumptions.push_back(std::move(*pairing));
   result.evidence.push_back(comparison_evidence());
-  if (witness) result.evidence.push_back(std::move(*witness));
+  if (search.witness) result.evidence.push_back(std::move(*search.witness));
   // The TeX shown is always the implementation's.
   result.tex = result.implementation->to_tex();
   return result;

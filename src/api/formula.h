@@ -83,10 +83,37 @@ inline constexpr std::string_view kDiagnosticSingleFormula =
     "verification requires an independent theory and implementation";
 inline constexpr std::string_view kDiagnosticAuditOnly =
     "IR parsed and canonicalized; independent theory is required";
+// The diagnostics of a pair that no point told apart, by how the witness
+// search ended (function/witness.h), in two forms: canonical forms that
+// differ, and canonical forms that agree while the formulas differ as
+// written. Both sides had values at some points and agreed at each:
 inline constexpr std::string_view kDiagnosticNoWitness =
     "canonical forms differ and no point evaluated told the formulas apart";
 inline constexpr std::string_view kDiagnosticNoWitnessAsWritten =
     "canonical forms agree, the formulas differ as written, and no point evaluated told them apart";
+// No point gave both sides a value; one reason follows.
+inline constexpr std::string_view kDiagnosticNotEvaluated = "canonical forms differ and no point could be evaluated: ";
+inline constexpr std::string_view kDiagnosticNotEvaluatedAsWritten =
+    "canonical forms agree, the formulas differ as written, and no point could be evaluated: ";
+// The point evaluations' allowance was spent first.
+inline constexpr std::string_view kDiagnosticWitnessBudgetSpent =
+    "canonical forms differ and the point evaluation budget was spent before a point told the formulas apart";
+inline constexpr std::string_view kDiagnosticWitnessBudgetSpentAsWritten =
+    "canonical forms agree, the formulas differ as written, and the point evaluation budget was spent before a "
+    "point told them apart";
+// The reasons no point was evaluated: what a side holds that the evaluator
+// does not compute, the theory's and then the implementation's, each side
+// named before the phrase of function::Unevaluated::what and the two joined
+// by "; " (`the theory holds "erfcx", which the evaluator does not compute`);
+// else a side without a real value, or one not bounded closely enough, at
+// every point tried.
+inline constexpr std::string_view kReasonTheory = "the theory ";
+inline constexpr std::string_view kReasonImplementation = "the implementation ";
+inline constexpr std::string_view kReasonNoRealValue = "a side has no real value at any point tried";
+inline constexpr std::string_view kReasonUnbounded =
+    "a side's value could not be bounded closely enough at any point tried";
+inline constexpr std::string_view kReasonNoRealValueOrUnbounded =
+    "at each point tried a side has no real value or one that could not be bounded closely enough";
 // The code of the assumption naming the free names a verification paired
 // across spellings: "FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a".
 inline constexpr std::string_view kAssumptionFreeNamesPairedByOrder = "FREE_NAMES_PAIRED_BY_ORDER";
@@ -123,14 +150,16 @@ class Formula {
   // uses are paired in the canonical walk's order), commutative operands
   // ordered after it and constants compared as written
   // (canonical::CanonicalOptions::exact_values). Otherwise both are
-  // evaluated, exactly or enclosed (function/enclosure.h), at a few points
-  // binding every free variable, names the renaming pairs to one value: the
-  // first point where the two values provably differ gives "DIVERGED" with
-  // relation "NOT_EQUAL" and a witness record in the evidence after the
-  // comparison record ({"implementation_value", "kind":
+  // evaluated, exactly or enclosed (function/enclosure.h), at the points of
+  // the witness search (function/witness.h), names the renaming pairs taking
+  // one value: the first point where the two values provably differ gives
+  // "DIVERGED" with relation "NOT_EQUAL" and a witness record in the
+  // evidence after the comparison record ({"implementation_value", "kind":
   // "POINT_EVALUATION_WITNESS", "point", "theory_value"}); when none does,
-  // status and relation are "UNRESOLVED" with kDiagnosticNoWitness, or
-  // kDiagnosticNoWitnessAsWritten when the canonical forms agree. Whatever
+  // status and relation are "UNRESOLVED" with the one diagnostic of how the
+  // search ended (kDiagnosticNoWitness, kDiagnosticNotEvaluated and its
+  // reason, kDiagnosticWitnessBudgetSpent, or their "AsWritten" forms when
+  // the canonical forms agree). Whatever
   // the status, when the renaming pairs names of different spellings the
   // assumptions hold one entry, kAssumptionFreeNamesPairedByOrder followed by
   // ": " and every pair as theory=implementation, in the order of the

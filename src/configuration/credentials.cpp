@@ -91,13 +91,14 @@ constexpr std::string_view kTokenCounts[] = {"max",   "min",    "num",        "n
                                              "prediction", "audio", "image", "generated"};
 // A tokenizer's vocabulary as its names write it: an entry's word right
 // before a token (eos_token, pad_token_id, special_tokens, eot_token,
-// im_start_token, image_token), or a word right after it that types,
+// im_start_token, image_token, the added_tokens_decoder of a
+// tokenizer_config.json, a generation's stop_tokens), or a word right after it that types,
 // numbers or embeds tokens (token_type_ids, token_embedding_dim,
 // image_token_index), names a vocabulary entry, not an access token;
 // id_token, VAULT_ID_TOKEN and SLACK_BOT_TOKEN hold one.
 constexpr std::string_view kVocabularyEntries[] = {"bos", "eos",   "pad",   "unk", "mask", "sep", "cls",
                                                    "special", "eot", "eom", "eod", "start", "end", "image",
-                                                   "video", "audio", "boi", "eoi"};
+                                                   "video", "audio", "boi", "eoi", "added", "stop"};
 constexpr std::string_view kVocabularyAttributes[] = {"type", "id", "ids", "embedding", "index", "indices"};
 // Words that, right after a token, measure a budget of tokens or set how a
 // text is cut into them rather than hold one: token_budget,
@@ -155,7 +156,7 @@ constexpr std::string_view kPass = "pass";
 constexpr std::string_view kKeyQualifiers[] = {"api",    "private",    "access",     "secret", "signing",
                                                "master", "encryption", "decryption", "client", "session",
                                                "auth",   "hmac",       "ssh",        "rsa",    "gpg",
-                                               "pgp"};
+                                               "pgp",    "fernet"};
 constexpr std::string_view kKeys[] = {"key"};
 // A database's or a connection's address carries its password.
 constexpr std::string_view kConnectionOwners[] = {
@@ -184,9 +185,12 @@ constexpr std::string_view kNameMember = "name";
 constexpr std::string_view kNameMembers[] = {kNameMember, "key", "variable"};
 constexpr std::string_view kKeyMember = "key";
 // An encryption's key material: a primary key, whose "primary" names a
-// database's key elsewhere, and a salt are secrets where encryption names
-// them (active_record_encryption.primary_key, key_derivation_salt).
+// database's key elsewhere, a salt, and a key named "key" alone are secrets
+// where encryption names them (active_record_encryption.primary_key,
+// key_derivation_salt, Magento's 'crypt' => ['key' => ...]): a word holding
+// "encryption", or the word "crypt".
 constexpr std::string_view kEncryption = "encryption";
+constexpr std::string_view kCrypt = "crypt";
 constexpr std::string_view kPrimary = "primary";
 constexpr std::string_view kSalt = "salt";
 constexpr std::string_view kLongestNameMember = "variable";
@@ -369,16 +373,26 @@ std::optional<std::size_t> last_held_word(const std::vector<std::string>& words)
 }
 
 // Whether the words end in an encryption's key material, a primary key or a
-// salt, with nothing after it: primary_key, key_derivation_salt, but not
-// primary_key_id, primary_key_arn, salt_rounds or salt_length.
+// salt, with nothing after it, or are "key" alone: primary_key,
+// key_derivation_salt, key, but not primary_key_id, primary_key_arn,
+// salt_rounds or salt_length.
 bool ends_in_key_material(const std::vector<std::string>& words) {
   if (words.empty()) return false;
   const std::string_view last = singular(words.back());
-  return last == kSalt || (last == kKeys[0] && words.size() >= 2 && words[words.size() - 2] == kPrimary);
+  return last == kSalt || (last == kKeys[0] && (words.size() == 1 || words[words.size() - 2] == kPrimary));
 }
 
 bool names_encryption_words(const std::vector<std::string>& words) {
-  return std::ranges::any_of(words, [](const std::string& word) { return word.find(kEncryption) != std::string::npos; });
+  return std::ranges::any_of(words, [](const std::string& word) {
+    return word.find(kEncryption) != std::string::npos || word == kCrypt;
+  });
+}
+
+// Whether the word at `at`, the last that is no descriptor, is "salt" after
+// another word: a salt an application hashes with (WordPress's AUTH_SALT,
+// NONCE_SALT, Drupal's hash_salt), while salt_rounds counts rounds.
+bool ends_in_named_salt(const std::vector<std::string>& words, std::size_t at, std::size_t last) {
+  return at == last && at > 0 && words[at] == kSalt;
 }
 
 }  // namespace
@@ -403,7 +417,8 @@ bool looks_like_credential(std::string_view name) {
   bool counted = false;
   for (std::size_t at = 0; at <= last; ++at) {
     const bool word = is_credential_word(words, at, counted);
-    const bool pair = (ends_credential_pair(words, at) && !names_key_by_id(words, at)) || ends_in_named_key(words, at, last);
+    const bool pair = (ends_credential_pair(words, at) && !names_key_by_id(words, at)) ||
+                      ends_in_named_key(words, at, last) || ends_in_named_salt(words, at, last);
     counted = counted || is_one_of(words[at], kTokenCounts);
     if (!(word || pair) || (at == last && described) || is_switched(words, at) || names_pass_score(words, at)) continue;
     if (pair || !is_token_word(words[at]) || !names_vocabulary_or_budget(words, at)) return true;

@@ -45,7 +45,7 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // Two adjacent words are a credential when the second (or its singular) is
 // - "key" after "api", "private", "access", "secret", "signing", "master",
 //   "encryption", "decryption", "client", "session", "auth", "hmac", "ssh",
-//   "rsa", "gpg" or "pgp";
+//   "rsa", "gpg", "pgp" or "fernet";
 // - "url" or "uri" after a word naming a database or a connection
 //   ("database", "db", "sql", "postgres", "postgresql", "pg", "mysql",
 //   "mariadb", "mssql", "mongo", "mongodb", "redis", "sqlalchemy", "jdbc",
@@ -60,8 +60,10 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // a credential too (OPENAI_KEY, Ocp-Apim-Subscription-Key, LICENSE_KEY),
 // unless that word names a kind of key that is no secret ("public",
 // "primary", "foreign", "sort", "partition", "cache", "object", "order", "s3"
-// and the like); but a name that holds "encryption" and ends in a primary key
-// or a salt (`names_key_material`) is an encryption's key material
+// and the like); and so is a name whose last word is "salt" after another
+// word (AUTH_SALT, NONCE_SALT, hash_salt; not salt_rounds); but a name that
+// holds "encryption" and ends in a primary key or a salt
+// (`names_key_material`) is an encryption's key material
 // (ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY, ENCRYPTION_SALT).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, except
@@ -84,7 +86,8 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // - "pass" followed by "k" or "at", a score (pass_k, pass_at_1);
 // - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
 //   "unk", "mask", "sep", "cls", "special", "eot", "eom", "eod", "start",
-//   "end", "image", "video", "audio", "boi" or "eoi", or right before
+//   "end", "image", "video", "audio", "boi", "eoi", "added" or "stop"
+//   (added_tokens_decoder, stop_tokens), or right before
 //   "type", "id", "ids", "embedding", "index" or "indices" (eos_token,
 //   pad_token_id, special_tokens, token_type_ids, eot_token, im_start_token,
 //   image_token_index), or right before "budget", "bucket", "usage",
@@ -104,14 +107,15 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // prompt_tokens, token_cache_dir and ACTIONS_ID_TOKEN_REQUEST_URL do not.
 bool looks_like_credential(std::string_view name);
 
-// Whether a name holds "encryption" in one of its words (read as
-// `looks_like_credential` reads them): active_record_encryption,
-// ENCRYPTION_SALT.
+// Whether a name holds "encryption" in one of its words, or the word "crypt"
+// (read as `looks_like_credential` reads them): active_record_encryption,
+// ENCRYPTION_SALT, Magento's crypt.
 bool names_encryption(std::string_view name);
 
 // Whether a name ends in an encryption's key material, "primary" and "key"
-// or "salt" (or their plurals), nothing after them: primary_key,
-// key_derivation_salt, but not primary_key_id or salt_rounds. Where the name
+// or "salt" (or their plurals), nothing after them, or is "key" alone:
+// primary_key, key_derivation_salt, key, but not primary_key_id or
+// salt_rounds. Where the name
 // itself, or the name of the member it stands under, holds "encryption",
 // it is a secret; elsewhere a primary key is a database's.
 bool names_key_material(std::string_view name);

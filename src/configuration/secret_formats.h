@@ -167,8 +167,9 @@ inline constexpr QueryCredential kQueryCredentials[] = {
 // aws_secret_access_key S), or the secret at once (redis requirepass S), or
 // flags whose value is the secret (`kSecretBodyFlags`: gh secret set NAME
 // --body S), or, past the command's flags, an Oracle login
-// user/PASSWORD[@connect] whatever its connect (sqlplus -s app/S@ORCL).
-enum class DirectiveValue { NamedWord, NamedRestOfLine, Word, Flags, OracleLogin };
+// user/PASSWORD[@connect] whatever its connect (sqlplus -s app/S@ORCL), or
+// the secret (wandb login --relogin S), unless a word of a sentence.
+enum class DirectiveValue { NamedWord, NamedRestOfLine, Word, Flags, OracleLogin, WordAfterFlags };
 
 struct SecretDirective {
   std::string_view first;
@@ -184,6 +185,7 @@ inline constexpr SecretDirective kSecretDirectives[] = {
     {"requirepass", "", DirectiveValue::Word},
     {"masterauth", "", DirectiveValue::Word},
     {"secret", "set", DirectiveValue::Flags},
+    {"wandb", "login", DirectiveValue::WordAfterFlags},
     {"sqlplus", "", DirectiveValue::OracleLogin},
     {"expdp", "", DirectiveValue::OracleLogin},
     {"impdp", "", DirectiveValue::OracleLogin},
@@ -211,15 +213,42 @@ inline constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", 
 // their "(" alone or after a dot (HTTPBasicAuth("user", "S"),
 // httpx.BasicAuth(...), aiohttp.BasicAuth(...)) and of the calls that take
 // one in other languages (Go's req.SetBasicAuth("user", "S"), Apache
-// HttpClient's UsernamePasswordCredentials, .NET's NetworkCredential), every
-// literal of whose arguments is hidden.
+// HttpClient's UsernamePasswordCredentials, .NET's NetworkCredential, Rust
+// reqwest's .basic_auth("user", Some("S")) and .bearer_auth("S")), every
+// literal of whose arguments is hidden, a literal given wrapped as an
+// optional value (`kLiteralWrappers`: Rust's Some("S")) too.
 inline constexpr std::string_view kAuthPairNames[] = {"auth", "httpauth", "basicauth", "proxyauth", "digestauth"};
 inline constexpr std::string_view kAuthConstructors[] = {
     "HTTPBasicAuth", "HTTPDigestAuth", "HTTPProxyAuth",  "BasicAuth", "DigestAuth", "ProxyAuth", "SetBasicAuth",
-    "UsernamePasswordCredentials", "NetworkCredential"};
+    "UsernamePasswordCredentials", "NetworkCredential", "basic_auth", "bearer_auth"};
+inline constexpr std::string_view kLiteralWrappers[] = {"Some"};
+
+// Calls one of whose keyword arguments is a secret though its name is no
+// credential's (wandb.login(key="S")), by the call's name, alone or after a
+// dot, and the keyword: a literal given it is hidden.
+struct SecretCallArgument {
+  std::string_view call;
+  std::string_view keyword;
+};
+inline constexpr SecretCallArgument kSecretCallArguments[] = {
+    {"wandb.login", "key"},
+};
 // The longest stretch of code a pair or a constructor's arguments is read
 // over to its ")", so that an unclosed one costs a bounded time.
 inline constexpr std::size_t kLongestArguments = 512;
+
+// A list literal given to a credential's name, read to its matching bracket
+// over lines (SECRET_KEY_FALLBACKS = ["S1", "S2"], FERNET_KEYS = [ / "S1",
+// / ], api_keys: [ / ... / ]): as Python, JavaScript, TOML and YAML open
+// one ("["), as Ruby writes a list of words (%w[...], %w(...)), and as Go
+// writes a slice ([]string{...}). A list is read within kLongestList
+// characters, and once kMostUnclosedLists lists of one text have not closed
+// there, no more are read as lists, so that unclosed brackets cost a bounded
+// time.
+inline constexpr std::string_view kWordListOpeners[] = {"%w", "%W", "%i", "%I"};
+inline constexpr std::string_view kSliceOpener = "[]";
+inline constexpr std::size_t kLongestList = 4096;
+inline constexpr std::size_t kMostUnclosedLists = 64;
 
 // A php-fpm pool's environment line, env[NAME] = VALUE at a line's start,
 // read as NAME=VALUE.
@@ -240,6 +269,24 @@ inline constexpr std::string_view kPackageTables[] = {"dependencies", "dev-depen
 // ?:), besides a default argument of the read's call, positional or
 // keyword, and a Ruby block ENV.fetch("NAME") { "S" }.
 inline constexpr std::string_view kFallbackOperators[] = {"??", "||", "?:", "or"};
+// And the methods that give one in place of a read that finds nothing, as
+// Rust's env::var("NAME").unwrap_or("S") and .unwrap_or_else(|_|
+// "S".to_string()) do: every literal of their arguments.
+inline constexpr std::string_view kFallbackMethods[] = {".unwrap_or(", ".unwrap_or_else("};
+
+// What joins the terms of an expression written as a credential's value in
+// code, whose literals are then hidden and its code shown (password =
+// password or "S", "Bearer " + os.environ.get("T", "S"), 'Bearer ' .
+// $token): the fallback operators, and concatenation ("+", PHP's "."); a
+// word operator and "." stand between blanks.
+inline constexpr std::string_view kExpressionOperators[] = {"??", "||", "?:", "or", "+", "."};
+
+// A requirement line compares a package's version (PyJWT==2.8.0,
+// pyotp>=2.9,<3), which is a number and these words between numbers, as
+// PEP 440 writes them (1.0a1, 1.0rc1, 2.0.post1, 1.0.dev3), in ASCII lower
+// case, and after a "+" a local label of any letters.
+inline constexpr std::string_view kVersionWords[] = {"a",   "b",       "c",    "rc",  "alpha", "beta",
+                                                     "pre", "preview", "post", "rev", "r",     "dev"};
 
 // netrc text: the words that open an entry ("machine", or "default" and then
 // "login"), and those after which its password stands.
@@ -252,6 +299,11 @@ inline constexpr std::string_view kNetrcPasswordWords[] = {"password", "passwd"}
 // names the file.
 inline constexpr std::string_view kPgpass = "pgpass";
 inline constexpr std::size_t kPgpassFields = 5;
+
+// Go's MySQL driver takes a data source name user:password@protocol(address)
+// /dbname (root:S@tcp(127.0.0.1:3306)/app?parseTime=true): the password runs
+// from the user's ":" to the "@" before one of these protocols and its "(".
+inline constexpr std::string_view kDsnProtocols[] = {"tcp", "tcp4", "tcp6", "unix"};
 
 // Oracle's user/password@connect is read at a word's start, and after the
 // prefix of an Oracle JDBC URL (ASCII lower case), whose connect may be any

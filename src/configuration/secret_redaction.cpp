@@ -164,8 +164,9 @@ bool is_reference_member(const json::Member& member) {
 // Whether a credential's member holds no secret: a string that is a
 // reference to where it lives or a word that says whether one is asked for
 // ({"POSTGRES_PASSWORD": "${POSTGRES_PASSWORD}"}, {"Authorization":
-// "required"}).
+// "required"}), or an empty list ({"API_KEYS": []}).
 bool holds_no_secret(const json::Value& value) {
+  if (const json::Array* items = value.if_array()) return items->empty();
   const json::String* text = value.if_string();
   return text != nullptr && (is_reference(*text) || is_requirement_word(*text));
 }

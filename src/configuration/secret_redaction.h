@@ -16,7 +16,7 @@ namespace quorlin::configuration {
 //   (`looks_like_credential`), or a member "auth" under an "auths" object (a
 //   docker config), when not null, unless its value holds no secret: a
 //   string that is a reference (`is_reference`) or says whether a
-//   credential is asked for (`is_requirement_word`), an OpenAPI security
+//   credential is asked for (`is_requirement_word`), an empty list, an OpenAPI security
 //   scheme (which declares how a credential is sent, its names and records
 //   read as no credentials), or, in a package manifest's dependencies, a
 //   version range or a package's source;

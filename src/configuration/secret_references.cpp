@@ -248,6 +248,32 @@ class ReadParser {
     }
   }
 
+  // The literals of a fallback method's arguments from `at`, past its
+  // "(", to its ")" (unwrap_or("S"), unwrap_or_else(|_| "S".to_string())):
+  // where the call ends. One that does not close is read, and ends the read,
+  // to the end of the stretch a read is read over, so that no other read
+  // starts inside it.
+  std::size_t method_literals(std::size_t at, EnvironmentRead& read) const {
+    std::size_t depth = 0;
+    for (; at < limit_; ++at) {
+      const char c = text_[at];
+      std::size_t after = at;
+      if (const auto contents = literal(at, after)) {
+        read.literals.push_back(*contents);
+        at = after - 1;
+      } else if (is_quote(c)) {
+        read.literals.emplace_back(at + 1, limit_);
+        return limit_;
+      } else if (c == '(' || c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth == 0) return at + 1;
+        --depth;
+      }
+    }
+    return limit_;
+  }
+
   // Where an argument that is neither a literal nor a read ends: at the ","
   // or ")" outside its brackets and quotes.
   std::optional<std::size_t> expression_end(std::size_t at) const {
@@ -296,6 +322,10 @@ class ReadParser {
         continue;
       }
       const std::string_view rest = text_.substr(next, limit_ - next);
+      if (std::ranges::any_of(kFallbackMethods, [&](std::string_view method) { return rest.starts_with(method); })) {
+        at = method_literals(next + rest.find('(') + 1, read);
+        continue;
+      }
       const auto op = std::ranges::find_if(kFallbackOperators, [&](std::string_view candidate) {
         if (!rest.starts_with(candidate)) return false;
         // A word operator stands apart: "or" after a blank, not "origin".
@@ -386,6 +416,17 @@ bool is_reference(std::string_view text, std::size_t begin, std::size_t end) {
 }
 
 bool is_reference(std::string_view value) { return is_reference(value, 0, value.size()); }
+
+std::size_t read_by_name_end(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(std::min(at, text.size()));
+  for (const ReferenceForm& form : kReferenceForms) {
+    if (form.inside != Inside::QuotedName || !rest.starts_with(form.open)) continue;
+    const std::size_t inside = at + form.open.size();
+    const std::size_t end = inside_end(text, inside, form.inside);
+    if (end > inside && text.substr(end).starts_with(form.close)) return end + form.close.size();
+  }
+  return at;
+}
 
 bool names_own_variable(std::string_view name, std::string_view value, bool bare) {
   std::string_view variable = without_trailing(value, kArgumentEnds);

@@ -38,6 +38,13 @@ std::size_t reference_end(std::string_view text, std::size_t at);
 bool is_reference(std::string_view text, std::size_t begin, std::size_t end);
 bool is_reference(std::string_view value);
 
+// The end of a call that reads the environment by a quoted name alone and
+// begins at `at` (os.getenv("NAME"), and Laravel's env('NAME'), which is no
+// reference as a whole value, where "env(" may mean something else): in a
+// credential's value written as code, its name is no literal that holds
+// the secret. `at` when none begins there.
+std::size_t read_by_name_end(std::string_view text, std::size_t at);
+
 // A read of the environment by a quoted or a bare name (a form of
 // `reference_end`) with what a program gives in place of what it finds:
 // literals after a fallback operator (process.env.NAME ?? "S",

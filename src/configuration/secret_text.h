@@ -41,6 +41,18 @@ namespace quorlin::configuration {
 //   "," in a list given to helm's --set flags, and at the quote NAME follows,
 //   if any; "==" compares and assigns nothing; a PowerShell $NAME assigned a
 //   cmdlet's result ($pw = Read-Host) holds no secret written out;
+// - a list literal given to a credential's name, read to its matching
+//   bracket over lines (SECRET_KEY_FALLBACKS = ["S1", "S2"], FERNET_KEYS = [
+//   / ... / ], %w[...], []string{...}), hidden within its brackets, or whole
+//   as a header's value that runs past its line or stands in a flow
+//   mapping; an empty list holds nothing (API_KEYS = []);
+// - a credential's value written as code (password = password or "S",
+//   {"Authorization": "Bearer " + os.environ.get("T", "S")}, token =
+//   config.get("auth", config.get("token", "S"))): every literal of its
+//   expression, a read of the environment keeping its name;
+// - pairs NAME => VALUE of PHP arrays, Ruby hashes and Perl ('password' =>
+//   'S', :password => "S"), and under an array named for encryption its key
+//   material ('crypt' => ['key' => 'S']);
 // - a credential's name written quoted as a subscript that is assigned
 //   (os.environ["WANDB_API_KEY"] = "S", ENV['DB_PASSWORD'] = 'S'), the value
 //   read as an assignment's, or as a call's first argument, the second its
@@ -53,6 +65,9 @@ namespace quorlin::configuration {
 //   "}"; an nsswitch line "passwd: files systemd" is no secret;
 // - in YAML name/value lists (Kubernetes and ECS env blocks), the "value:"
 //   at the column of a "- name: NAME" whose NAME looks like a credential;
+//   and the values of a mapping that is an item of a list given to a
+//   credential's name (api_keys: / - name: prod / key: S), but its names
+//   and where a secret is kept;
 // - the value of a member "NAME": VALUE or 'NAME': VALUE whose NAME looks
 //   like a credential (near-JSON logs, Python dicts);
 // - XML: the text of an element named by a credential, and the "value"
@@ -66,17 +81,20 @@ namespace quorlin::configuration {
 //   VALUE (to the end of the line), setx NAME VALUE, aws configure set NAME
 //   VALUE and npm config set NAME VALUE when NAME looks like a credential;
 //   redis's requirepass and masterauth, gh secret set's --body or -b
-//   value, and the password of the login sqlplus and its kin are given
-//   after their flags (sqlplus -s app/PASSWORD@ORCL);
+//   value, and the password of the login sqlplus and its kin, and wandb
+//   login's key, are given after their flags (sqlplus -s app/PASSWORD@ORCL);
 // - in a text that names .pgpass, the password of a line
 //   host:port:database:user:password; Oracle's user/password@//host:port/
 //   service and user/password@host:port/service, and after an Oracle JDBC
-//   URL's prefix (jdbc:oracle:thin:app/PASSWORD@...) with any connect;
+//   URL's prefix (jdbc:oracle:thin:app/PASSWORD@...) with any connect; Go's
+//   MySQL data source name user:PASSWORD@tcp(host:port)/db;
 // - an HTTP client's credential pair in code: every literal of a
 //   parenthesised pair given with "=" to auth, http_auth, basic_auth or
 //   proxy_auth (`kAuthPairNames`) whose password is a literal
 //   (requests.get(url, auth=("jane", "S"))), and every literal given to a
-//   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"));
+//   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"),
+//   reqwest's .basic_auth("u", Some("S"))), and to a call's keyword
+//   argument that is a secret (`kSecretCallArguments`: wandb.login(key="S"));
 // - php-fpm pool lines env[NAME] = VALUE, read as NAME=VALUE;
 // - under a YAML mapping named for encryption, its primary key and salt
 //   (active_record_encryption: / primary_key: S, and in a flow mapping,
@@ -86,8 +104,10 @@ namespace quorlin::configuration {
 // - the literals a program gives in place of a read of the environment
 //   (`environment_read`: process.env.JWT_SECRET || "S", os.getenv("NAME",
 //   default="S"), os.getenv(name, "S"), env('NAME', 'S'),
-//   $_ENV['NAME'] ?? 'S') where the name read, or the name the read is
-//   assigned or given to, looks like a credential; the read stays shown;
+//   $_ENV['NAME'] ?? 'S', env::var("NAME").unwrap_or("S")) where the name
+//   read, or the name the read is assigned or given to, looks like a
+//   credential, and in place of a variable or member named like a
+//   credential (opts.password ?? "S"); the read stays shown;
 // - SQL that sets a password (`kSqlPasswordStatements`): the literal after
 //   PASSWORD (ALTER USER app WITH PASSWORD 'S'), the literal or Oracle's
 //   unquoted password after IDENTIFIED BY (CREATE USER 'app'@'%' IDENTIFIED
@@ -109,14 +129,16 @@ namespace quorlin::configuration {
 // A line of a TOML manifest's table of packages (`kPackageTables`) that gives
 // a package a version range or an inline table names no credential
 // (jsonwebtoken = "9"), and a requirement line compares (PyJWT==2.8.0,
-// PyJWT~=2.8).
+// PyJWT~=2.8) where what follows its comparison reads as a version; a line
+// NAME==VALUE of a .env text whose VALUE does not assigns "=VALUE".
 // With `whole_assignment` (an element of an array, as environments are
 // listed), a text NAME=VALUE whose NAME holds no whitespace and no "(" (a
 // call's keyword argument) and looks like a credential hides everything
-// after its first "=" that does not compare (==, >=, <=, !=, ~=), unless that
-// is a reference (`is_reference`: DB_PASSWORD=${DB_PASSWORD}; or a read
-// given fallbacks, whose literals alone are hidden) or the variable of its
-// name (DB_PASSWORD=$DB_PASSWORD).
+// after its first "=" that does not compare a version (==, >=, <=, !=, ~=:
+// PyJWT==2.8.0; DB_PASSWORD==Xk9 hides "=Xk9"), unless that is a reference
+// (`is_reference`: DB_PASSWORD=${DB_PASSWORD}; or a read given fallbacks,
+// whose literals alone are hidden), the variable of its name
+// (DB_PASSWORD=$DB_PASSWORD) or an empty list (API_KEYS=[]).
 std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whole_assignment);
 
 // Whether `text` is a flag naming a credential, whose value follows it as the

@@ -17,6 +17,7 @@
 #include "interval/interval.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
+#include "json/text.h"
 
 namespace quorlin::function {
 
@@ -44,8 +45,44 @@ constexpr double kPiBelow = 3.141592653589793;
 constexpr double kWidestTangentArgument = 0x1p20;
 constexpr double kBranchMargin = 0x1p-30;
 
-// The one way an enclosed evaluation ends without a value.
-struct Undecided {};
+// The one way an enclosed evaluation ends without a value, and why.
+struct Undecided {
+  Unevaluated why;
+};
+
+Undecided no_real_value() { return Undecided{{UnevaluatedReason::NoRealValue, {}}}; }
+Undecided unbounded() { return Undecided{{UnevaluatedReason::Unbounded, {}}}; }
+Undecided spent() { return Undecided{{UnevaluatedReason::Spent, {}}}; }
+Undecided not_computed(std::string what) { return Undecided{{UnevaluatedReason::NotComputed, std::move(what)}}; }
+
+// The phrases saying what a side holds that the evaluator does not compute.
+// A name is written as a JSON string.
+constexpr std::string_view kNotComputed = ", which the evaluator does not compute";
+constexpr std::string_view kWithUnreadOperands = " with more operands than it reads";
+constexpr std::string_view kMalformed = " written otherwise than the evaluator reads it";
+constexpr std::string_view kNodeWithoutOperation = "holds a node without an operation";
+constexpr std::string_view kArray = "holds an array, which the evaluator does not compute";
+constexpr std::string_view kNonNumericConstant = "holds a constant that is not a number";
+constexpr std::string_view kTooManyTerms = "holds a sum or product of more than 1024 terms";
+static_assert(kMaxTerms == 1024, "the count named in the phrase");
+constexpr std::string_view kUnboundIndex = " outside the sum or product that binds it";
+constexpr std::string_view kNoNumberGiven = " without an index, a name indexed elsewhere";
+constexpr std::string_view kNoElementGiven = " at an index where the point gives it no number";
+constexpr std::string_view kIndexCount = " with other than one index";
+
+std::string quoted(std::string_view name) {
+  std::string text;
+  json::write_string(text, name);
+  return text;
+}
+
+// "holds <name><tail>".
+Undecided holding(std::string_view name, std::string_view tail) {
+  std::string what = "holds ";
+  what += quoted(name);
+  what += tail;
+  return not_computed(std::move(what));
+}
 
 double below(double value) { return std::nextafter(value, -kInfinity); }
 double above(double value) { return std::nextafter(value, kInfinity); }
@@ -67,14 +104,14 @@ struct Bounds {
 // the conversion rounds.
 Bounds outward(const Rational& value) {
   const double nearest = value.convert_to<double>();
-  if (!std::isfinite(nearest)) throw Undecided{};
+  if (!std::isfinite(nearest)) throw unbounded();
   Bounds bounds{nearest, nearest};
   for (int step = 0; Rational(bounds.lower) > value; ++step) {
-    if (step == 2) throw Undecided{};
+    if (step == 2) throw unbounded();
     bounds.lower = below(bounds.lower);
   }
   for (int step = 0; Rational(bounds.upper) < value; ++step) {
-    if (step == 2) throw Undecided{};
+    if (step == 2) throw unbounded();
     bounds.upper = above(bounds.upper);
   }
   return bounds;
@@ -100,7 +137,7 @@ class Number {
   // of order, decide nothing. Equal bounds are the value of that double,
   // known exactly too when it is short enough.
   static Number between(double lower, double upper) {
-    if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw Undecided{};
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw unbounded();
     Number number;
     if (lower == upper) {
       Rational value(lower);
@@ -172,7 +209,7 @@ std::optional<int> order(const Number& a, const Number& b) {
 Number interval_operation(interval::IntervalOperator op, const Number& a, const Number& b) {
   const std::optional<analysis::Interval> result =
       interval::apply_interval_operator(op, analysis::Interval{a.lower(), a.upper()}, analysis::Interval{b.lower(), b.upper()});
-  if (!result) throw Undecided{};
+  if (!result) throw unbounded();
   return between(result->lower, result->upper);
 }
 
@@ -194,7 +231,7 @@ Number multiply(const Number& a, const Number& b) {
 // Division by zero has no value; a divisor whose bounds hold zero decides
 // nothing.
 Number divide(const Number& a, const Number& b) {
-  if (is_exact_zero(b)) throw Undecided{};
+  if (is_exact_zero(b)) throw no_real_value();
   if (a.exact() && b.exact()) return exactly(*a.exact() / *b.exact());
   return interval_operation(interval::IntervalOperator::Divide, a, b);
 }
@@ -216,10 +253,16 @@ std::vector<double> distinct_ends(const Number& x) {
 }
 
 // Any other exponent: x^y for x > 0 is monotone in each operand, so its
-// extremes over the bounds are at their corners; 0^y is 0 for y > 0.
+// extremes over the bounds are at their corners; 0^y is 0 for y > 0. Zero to
+// a negative power, and a negative number to a power known not to be an
+// integer, have no real value.
 Number real_power(const Number& base, const Number& exponent) {
   if (is_exact_zero(base) && exponent.lower() > 0) return exactly(Rational(0));
-  if (!(base.lower() > 0)) throw Undecided{};
+  if (!(base.lower() > 0)) {
+    if (is_exact_zero(base) && exponent.upper() < 0) throw no_real_value();
+    if (base.upper() < 0 && exponent.exact()) throw no_real_value();
+    throw unbounded();
+  }
   double lowest = kInfinity;
   double highest = -kInfinity;
   for (double x : distinct_ends(base)) {
@@ -259,11 +302,11 @@ Number lipschitz_periodic(Elementary f, const Number& x) {
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
 Number tangent(const Number& x) {
-  if (std::fmax(std::fabs(x.lower()), std::fabs(x.upper())) > kWidestTangentArgument) throw Undecided{};
+  if (std::fmax(std::fabs(x.lower()), std::fabs(x.upper())) > kWidestTangentArgument) throw unbounded();
   const double half_pi = kPiBelow / 2;
   const double first = std::floor((x.lower() + half_pi) / kPiBelow - kBranchMargin);
   const double last = std::floor((x.upper() + half_pi) / kPiBelow + kBranchMargin);
-  if (first != last) throw Undecided{};
+  if (first != last) throw unbounded();
   return increasing(Elementary::Tan, x);
 }
 
@@ -277,7 +320,7 @@ Number hyperbolic_cosine(const Number& x) {
 
 Number square_root(const Number& x) {
   if (x.exact()) {
-    if (*x.exact() < 0) throw Undecided{};
+    if (*x.exact() < 0) throw no_real_value();
     const Integer top = boost::multiprecision::numerator(*x.exact());
     const Integer bottom = boost::multiprecision::denominator(*x.exact());
     const Integer top_root = boost::multiprecision::sqrt(top);
@@ -286,7 +329,8 @@ Number square_root(const Number& x) {
       return exactly(Rational(top_root, bottom_root));
     }
   }
-  if (!(x.lower() >= 0)) throw Undecided{};
+  if (x.upper() < 0) throw no_real_value();
+  if (!(x.lower() >= 0)) throw unbounded();
   return between(interval::sqrt_down(x.lower()), interval::sqrt_up(x.upper()));
 }
 
@@ -308,17 +352,83 @@ Number ceil_number(const Number& x) {
   return between(std::ceil(x.lower()), std::ceil(x.upper()));
 }
 
+// ---- Special functions -----------------------------------------------------
+
+// Gamma's poles are the integers not above zero. Far to their left MPFR
+// reflects at high cost, and nothing there is decided.
+constexpr double kWidestNegativeGammaArgument = 0x1p20;
+// Below the least values of Γ and of log Γ on the positive reals, taken at
+// x0 = 1.4616321449683623...: Γ(x0) = 0.88560319441088870027...,
+// log Γ(x0) = -0.12148629053584960809....
+constexpr double kLeastGammaBelow = 0.8856031944108886;
+constexpr double kLeastLogGammaBelow = -0.1214862905358497;
+// The positive integers n whose Γ(n) = (n - 1)! stays within the exact range.
+constexpr int kLargestExactFactorialArgument = 34;
+
+// A decreasing function's range over the bounds.
+Number decreasing(Elementary f, const Number& x) { return monotone(f, x.upper(), x.lower()); }
+
+Number log1p_number(const Number& x) {
+  if (x.upper() <= -1) throw no_real_value();
+  if (!(x.lower() > -1)) throw unbounded();
+  return increasing(Elementary::Log1p, x);
+}
+
+// Γ or log|Γ| (`f`), with no value at a pole. Between two poles log|Γ|
+// rises where the digamma function ψ = (log|Γ|)' is positive and falls where
+// it is negative, and Γ, whose sign holds there, moves as Γ·ψ says; ψ itself
+// increases between poles, so its signs at the two bounds tell whether either
+// moves one way over them. Over bounds where ψ changes sign, on the positive
+// reals, the least value is that at x0, the larger end value the most.
+Number gamma_number(Elementary f, const Number& x) {
+  if (x.exact() && boost::multiprecision::denominator(*x.exact()) == 1) {
+    const Rational& n = *x.exact();
+    if (n <= 0) throw no_real_value();
+    if (f == Elementary::LogAbsGamma && n <= 2) return exactly(Rational(0));
+    if (f == Elementary::Gamma && n <= kLargestExactFactorialArgument) {
+      Integer factorial = 1;
+      for (int k = 2; k < n; ++k) factorial *= k;
+      return exactly(Rational(factorial));
+    }
+  }
+  const double lower = x.lower();
+  const double upper = x.upper();
+  if (lower < -kWidestNegativeGammaArgument) throw unbounded();
+  if (lower <= 0 && std::ceil(lower) <= std::fmin(upper, 0.0)) throw unbounded();  // a pole within the bounds
+  if (lower == upper) return monotone(f, lower, upper);
+  const bool rising = at(Elementary::Digamma, lower).lower > 0;
+  const bool falling = at(Elementary::Digamma, upper).upper < 0;
+  if (rising || falling) {
+    bool increases = rising;
+    if (f == Elementary::Gamma) {
+      const analysis::Interval value = at(f, lower);
+      if (!(value.lower > 0) && !(value.upper < 0)) throw unbounded();
+      increases = rising == (value.lower > 0);
+    }
+    return increases ? monotone(f, lower, upper) : monotone(f, upper, lower);
+  }
+  if (lower <= 0) throw unbounded();
+  const double least = f == Elementary::Gamma ? kLeastGammaBelow : kLeastLogGammaBelow;
+  return between(least, std::fmax(at(f, lower).upper, at(f, upper).upper));
+}
+
+// ---- Functions of one operand ------------------------------------------
+
 Number one_operand(Operation operation, const Number& x) {
   // Values at zero that the functions keep exactly.
   if (is_exact_zero(x)) {
     switch (operation) {
       case Operation::Exp:
       case Operation::Cos:
-      case Operation::Cosh: return one();
+      case Operation::Cosh:
+      case Operation::Erfc: return one();
       case Operation::Sin:
       case Operation::Tan:
       case Operation::Sinh:
-      case Operation::Tanh: return x;
+      case Operation::Tanh:
+      case Operation::Log1p:
+      case Operation::Expm1:
+      case Operation::Erf: return x;
       default: break;
     }
   }
@@ -334,7 +444,8 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Sqrt: return square_root(x);
     case Operation::Log:
       if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
-      if (!(x.lower() > 0)) throw Undecided{};
+      if (x.upper() <= 0) throw no_real_value();
+      if (!(x.lower() > 0)) throw unbounded();
       return increasing(Elementary::Log, x);
     case Operation::Exp: return increasing(Elementary::Exp, x);
     case Operation::Sin: return lipschitz_periodic(Elementary::Sin, x);
@@ -345,28 +456,60 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Tanh: return increasing(Elementary::Tanh, x);
     case Operation::Floor: return floor_number(x);
     case Operation::Ceil: return ceil_number(x);
-    default: throw Undecided{};
+    case Operation::Log1p: return log1p_number(x);
+    case Operation::Expm1: return increasing(Elementary::Expm1, x);
+    case Operation::Erf: return increasing(Elementary::Erf, x);
+    case Operation::Erfc: return decreasing(Elementary::Erfc, x);
+    case Operation::Gamma: return gamma_number(Elementary::Gamma, x);
+    case Operation::LogGamma: return gamma_number(Elementary::LogAbsGamma, x);
+    default: throw unbounded();
   }
 }
+
+// The units one application of a function of one operand costs beyond the
+// node's own.
+std::size_t extra_units(Operation operation) {
+  switch (operation) {
+    case Operation::Log1p:
+    case Operation::Expm1:
+    case Operation::Erf:
+    case Operation::Erfc: return kSpecialFunctionUnits;
+    case Operation::Gamma:
+    case Operation::LogGamma: return kGammaFunctionUnits;
+    default: return 0;
+  }
+}
+
+// A node the evaluator reads but that is not written as it reads it (an
+// operand missing, a count it does not take): thrown while reading the node,
+// and said of the node by its own evaluation.
+struct Malformed {};
 
 // ---- The evaluation --------------------------------------------------------
 
 class Evaluator {
  public:
-  Evaluator(const json::Object& point, EnclosureAllowance& allowance) : point_(point), allowance_(allowance) {}
+  Evaluator(PointValues& point, EnclosureAllowance& allowance) : point_(point), allowance_(allowance) {}
 
   Value evaluate(const json::Value& value) {
     spend();
     if (!value.is_object()) return held(value);
     const json::Object& node = value.as_object();
-    const std::optional<Operation> operation = evaluation::operation_named(ir::operation_of(node));
-    if (!operation) throw Undecided{};
-    return evaluate_node(node, *operation);
+    const json::String* op = node.find_string(member::op);
+    if (!op) throw not_computed(std::string(kNodeWithoutOperation));
+    try {
+      return evaluate_operation(node, *op);
+    } catch (const Malformed&) {
+      throw holding(*op, kMalformed);
+    } catch (const QuorlinError&) {
+      // A malformed node, as the function evaluator reports it.
+      throw holding(*op, kMalformed);
+    }
   }
 
  private:
-  void spend() {
-    if (!allowance_.take()) throw Undecided{};
+  void spend(std::size_t units = 1) {
+    if (!allowance_.take(units)) throw spent();
   }
 
   // A number or boolean standing in the expression, held by a constant or
@@ -374,7 +517,8 @@ class Evaluator {
   static Value held(const json::Value& value) {
     if (const json::Number* number = value.if_number()) return from_json_number(*number);
     if (value.is_bool()) return value.as_bool();
-    throw Undecided{};
+    if (value.is_array()) throw not_computed(std::string(kArray));
+    throw not_computed(std::string(kNonNumericConstant));
   }
 
   // A literal kept with its text stands for the number the text writes,
@@ -385,7 +529,22 @@ class Evaluator {
     return between(below(value), above(value));
   }
 
-  Value evaluate_node(const json::Object& node, Operation operation) {
+  Value evaluate_operation(const json::Object& node, std::string_view op) {
+    if (const std::optional<Operation> operation = evaluation::operation_named(op)) {
+      return evaluate_node(node, *operation, op);
+    }
+    if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) return iterate(node, op == ir::op::FiniteSum);
+    if (op == ir::op::BoundVariable) {
+      const json::String* name = node.find_string(member::name);
+      if (!name) throw Malformed{};
+      if (const Number* index = bound(*name)) return *index;
+      throw holding(*name, kUnboundIndex);
+    }
+    if (op == ir::op::IndexedValue) return indexed(node);
+    throw holding(op, kNotComputed);
+  }
+
+  Value evaluate_node(const json::Object& node, Operation operation, std::string_view name) {
     if (evaluation::is_two_operand(operation)) {
       const json::Array& operands = evaluation::exact_operands(node, 2);
       const Number left = number(operands[0]);
@@ -396,13 +555,15 @@ class Evaluator {
     if (evaluation::is_named_function(operation)) {
       // The function evaluator reads the first operand and drops the rest, so
       // its value is not that of what was written (a logarithm to a base).
-      if (evaluation::has_unread_operands(node)) throw Undecided{};
-      return one_operand(operation, number(evaluation::function_operand(node)));
+      if (evaluation::has_unread_operands(node)) throw holding(name, kWithUnreadOperands);
+      const Number operand = number(evaluation::function_operand(node));
+      spend(extra_units(operation));
+      return one_operand(operation, operand);
     }
     switch (operation) {
       case Operation::Constant: {
         const json::Value* constant = node.find(member::value);
-        if (!constant) throw Undecided{};
+        if (!constant) throw Malformed{};
         if (constant->is_string() && constant->as_string() == ir::word::pi) {
           return between(kPiBelow, above(kPiBelow));
         }
@@ -410,27 +571,30 @@ class Evaluator {
         return held(*constant);
       }
       case Operation::FreeVariable: {
-        const json::Value* name = node.find(member::name);
-        const json::Value* bound = name && name->is_string() ? point_.find(name->as_string()) : nullptr;
-        if (!bound) throw Undecided{};
-        return held(*bound);
+        const json::String* variable = node.find_string(member::name);
+        if (!variable) throw Malformed{};
+        // Within a sum or product over its name, a FreeVariable is the index.
+        if (const Number* index = bound(*variable)) return *index;
+        const std::optional<json::Number> given = point_.variable(*variable);
+        if (!given) throw holding(*variable, kNoNumberGiven);
+        return from_json_number(*given);
       }
       case Operation::Compare: return compare(node);
       case Operation::Select:
       case Operation::IfThenElse: {
         const Value decided = evaluate(evaluation::condition_of(node));
         const bool* condition = std::get_if<bool>(&decided);
-        if (!condition) throw Undecided{};
+        if (!condition) throw Malformed{};
         return evaluate(evaluation::branch_of(node, *condition));
       }
       case Operation::FunctionCall: {
-        const json::Value* name = node.find(member::name);
-        const std::optional<Operation> named =
-            name && name->is_string() ? evaluation::callable_function(name->as_string()) : std::nullopt;
-        if (!named) throw Undecided{};
-        return evaluate_node(node, *named);
+        const json::String* called = node.find_string(member::name);
+        if (!called) throw Malformed{};
+        const std::optional<Operation> named = evaluation::callable_function(*called);
+        if (!named) throw holding(*called, kNotComputed);
+        return evaluate_node(node, *named, *called);
       }
-      default: throw Undecided{};
+      default: throw Malformed{};
     }
   }
 
@@ -438,7 +602,7 @@ class Evaluator {
   Number number(const json::Value& operand) {
     Value value = evaluate(operand);
     Number* x = std::get_if<Number>(&value);
-    if (!x) throw Undecided{};
+    if (!x) throw Malformed{};
     return std::move(*x);
   }
 
@@ -456,7 +620,7 @@ class Evaluator {
         return minimum ? between(std::fmin(x.lower(), y.lower()), std::fmin(x.upper(), y.upper()))
                        : between(std::fmax(x.lower(), y.lower()), std::fmax(x.upper(), y.upper()));
       }
-      default: throw Undecided{};
+      default: throw Malformed{};
     }
   }
 
@@ -484,9 +648,9 @@ class Evaluator {
     const json::Value* word = node.find(member::comparison);
     const std::optional<Comparison> comparison =
         word && word->is_string() ? evaluation::comparison_named(word->as_string()) : std::nullopt;
-    if (!comparison) throw Undecided{};
+    if (!comparison) throw Malformed{};
     const std::optional<int> sign = order(x, y);
-    if (!sign) throw Undecided{};
+    if (!sign) throw unbounded();
     switch (*comparison) {
       case Comparison::Equal: return *sign == 0;
       case Comparison::NotEqual: return *sign != 0;
@@ -495,21 +659,82 @@ class Evaluator {
       case Comparison::GreaterThan: return *sign > 0;
       case Comparison::GreaterEqual: return *sign >= 0;
     }
-    throw Undecided{};
+    throw Malformed{};
   }
 
-  const json::Object& point_;
+  // ---- Sums, products and indexed values ----------------------------------
+
+  // The value of the innermost sum or product index of that name.
+  const Number* bound(std::string_view name) const {
+    for (auto binding = indices_.rbegin(); binding != indices_.rend(); ++binding) {
+      if (binding->first == name) return &binding->second;
+    }
+    return nullptr;
+  }
+
+  // A bound of an index domain: an integer. Read outside the binder, as its
+  // own index is not yet bound.
+  Rational index_bound(const json::Value& bound_node) {
+    const Number bound_value = number(bound_node);
+    if (!bound_value.exact()) throw unbounded();
+    if (boost::multiprecision::denominator(*bound_value.exact()) != 1) throw no_real_value();
+    return *bound_value.exact();
+  }
+
+  // Σ or Π of the body over lower <= index < upper_exclusive (or <= upper):
+  // an empty range gives 0 or 1.
+  Number iterate(const json::Object& node, bool sum) {
+    const json::String* index = node.find_string(member::bound_index);
+    const json::Value* domain = node.find(member::index_domain);
+    const json::Value* body = node.find(member::body);
+    const json::Object* members = domain ? domain->if_object() : nullptr;
+    if (!index || !body || !members) throw Malformed{};
+    const json::Value* lower = members->find(member::lower);
+    const json::Value* upper_exclusive = members->find(member::upper_exclusive);
+    const json::Value* upper = members->find(member::upper);
+    if (!lower || (upper_exclusive == nullptr) == (upper == nullptr) || members->size() != 2) throw Malformed{};
+    const Rational first = index_bound(*lower);
+    const Rational end = upper_exclusive ? index_bound(*upper_exclusive) : index_bound(*upper) + 1;
+    if (end - first > kMaxTerms) throw not_computed(std::string(kTooManyTerms));
+    Number total = sum ? exactly(Rational(0)) : one();
+    for (Rational k = first; k < end; k += 1) {
+      spend();
+      indices_.emplace_back(std::string_view(*index), exactly(k));
+      const Number term = number(*body);
+      indices_.pop_back();
+      total = sum ? add(total, term) : multiply(total, term);
+    }
+    return total;
+  }
+
+  // x_k: the point's number for the name at the integer index k.
+  Number indexed(const json::Object& node) {
+    const json::String* name = node.find_string(member::name);
+    const json::Value* indices = node.find(member::indices);
+    const json::Array* list = indices ? indices->if_array() : nullptr;
+    if (!name || !list) throw Malformed{};
+    if (list->size() != 1) throw holding(*name, kIndexCount);
+    const Number at_index = number(list->front());
+    const std::optional<std::int64_t> k = small_integer(at_index);
+    if (!k) throw at_index.exact() ? no_real_value() : unbounded();
+    const std::optional<json::Number> given = point_.element(*name, *k);
+    if (!given) throw holding(*name, kNoElementGiven);
+    return from_json_number(*given);
+  }
+
+  PointValues& point_;
   EnclosureAllowance& allowance_;
+  // The indices of the sums and products being evaluated, innermost last.
+  std::vector<std::pair<std::string_view, Number>> indices_;
 };
 
-std::optional<Value> enclose(const json::Value& expression, const json::Object& point, EnclosureAllowance& allowance) {
+// The value of an expression at the point, or why it has none.
+std::variant<Value, Unevaluated> enclose(const json::Value& expression, PointValues& point,
+                                         EnclosureAllowance& allowance) {
   try {
     return Evaluator(point, allowance).evaluate(expression);
-  } catch (const Undecided&) {
-    return std::nullopt;
-  } catch (const QuorlinError&) {
-    // A malformed node, as the function evaluator reports it.
-    return std::nullopt;
+  } catch (const Undecided& undecided) {
+    return undecided.why;
   }
 }
 
@@ -533,13 +758,30 @@ json::Value to_json(const Value& value) {
 
 }  // namespace
 
-std::optional<PointDifference> provable_difference(const json::Value& left, const json::Value& right,
-                                                   const json::Object& point, EnclosureAllowance& allowance) {
-  const std::optional<Value> left_value = enclose(left, point, allowance);
-  if (!left_value) return std::nullopt;
-  const std::optional<Value> right_value = enclose(right, point, allowance);
-  if (!right_value || !differ(*left_value, *right_value)) return std::nullopt;
-  return PointDifference{to_json(*left_value), to_json(*right_value)};
+PointComparison compare_at_point(const json::Value& left, const json::Value& right, PointValues& point,
+                                 EnclosureAllowance& allowance) {
+  PointComparison comparison;
+  std::variant<Value, Unevaluated> left_value = enclose(left, point, allowance);
+  if (Unevaluated* why = std::get_if<Unevaluated>(&left_value)) {
+    comparison.left_unevaluated = true;
+    comparison.unevaluated = std::move(*why);
+    return comparison;
+  }
+  std::variant<Value, Unevaluated> right_value = enclose(right, point, allowance);
+  if (Unevaluated* why = std::get_if<Unevaluated>(&right_value)) {
+    comparison.unevaluated = std::move(*why);
+    return comparison;
+  }
+  comparison.evaluated = true;
+  const Value& a = std::get<Value>(left_value);
+  const Value& b = std::get<Value>(right_value);
+  // Numbers settle their bounds when compared or written, which can fail
+  // beyond the doubles: such a value decides nothing.
+  try {
+    if (differ(a, b)) comparison.difference = PointDifference{to_json(a), to_json(b)};
+  } catch (const Undecided&) {
+  }
+  return comparison;
 }
 
 }  // namespace quorlin::function

@@ -6,12 +6,19 @@
 // number as the real number the expression denotes at the point: exactly, as
 // a rational, while numerator and denominator stay below 2^128, and otherwise
 // as two doubles around it, every bound rounded outward (the interval
-// module's directed rounding, elementary functions and powers included).
-// JSON integers are read exactly, doubles as the exact values they hold, a
-// Constant that keeps its literal's "literal_text" (a TeX literal no double
-// holds) as every real between the doubles next to its value, and the
+// module's directed rounding, elementary and special functions and powers
+// included). JSON integers are read exactly, doubles as the exact values they
+// hold, a Constant that keeps its literal's "literal_text" (a TeX literal no
+// double holds) as every real between the doubles next to its value, and the
 // constant "pi" (as the TeX parser writes it) as the two doubles around pi.
 // Its values are numbers and booleans.
+//
+// Beyond the function evaluator it reads finite sums and products
+// ("FiniteSum", "FiniteProduct" over an "index_domain" of "lower" and
+// "upper_exclusive", or "upper" inclusive), whose bounds must be integers and
+// which hold at most kMaxTerms terms, the index a "BoundVariable" (or a
+// "FreeVariable" of its name) within the body, and "IndexedValue" nodes of
+// one index, whose values the point gives.
 //
 // A value is undecided, and the evaluation gives none, wherever the function
 // evaluator would fail (an unsupported or malformed node, a variable without a
@@ -20,32 +27,84 @@
 // read, and wherever the bounds cannot decide (a divisor,
 // square root or logarithm operand whose bounds reach the edge of its
 // domain, a comparison or condition whose bounds overlap, a bound beyond the
-// doubles).
+// doubles). An undecided value says why (Unevaluated).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "json/value.h"
 
 namespace quorlin::function {
 
 // The work the enclosed evaluations of one comparison may do: one unit for
-// each value read and each operation applied. Once it is spent, every
+// each value read and each operation applied, more for a special function
+// (kSpecialFunctionUnits, kGammaFunctionUnits), whose MPFR evaluation costs
+// up to a thousand times an elementary one. Once it is spent, every
 // evaluation stops undecided.
 class EnclosureAllowance {
  public:
   explicit EnclosureAllowance(std::size_t units) : units_(units) {}
   bool spent() const { return units_ == 0; }
-  // Takes one unit; false when none was left.
-  bool take() {
-    if (units_ == 0) return false;
-    --units_;
+  // Takes `units`; false, and nothing left, when fewer were left.
+  bool take(std::size_t units = 1) {
+    if (units_ < units) {
+      units_ = 0;
+      return false;
+    }
+    units_ -= units;
     return true;
   }
 
  private:
   std::size_t units_;
+};
+
+// The units one enclosure of log1p, expm1, erf or erfc costs, and one of
+// gamma or lgamma (which also bounds the digamma function to find where they
+// rise and fall).
+inline constexpr std::size_t kSpecialFunctionUnits = 64;
+inline constexpr std::size_t kGammaFunctionUnits = 512;
+
+// The most terms a finite sum, or factors a finite product, is evaluated
+// with.
+inline constexpr std::size_t kMaxTerms = 1024;
+
+// The numbers one point gives the names an expression reads: a number for a
+// variable, and for an indexed name a number at each index it gives one at.
+// Numbers are read exactly. Not const: a point may note what was read.
+class PointValues {
+ public:
+  virtual std::optional<json::Number> variable(std::string_view name) = 0;
+  virtual std::optional<json::Number> element(std::string_view name, std::int64_t index) = 0;
+
+ protected:
+  ~PointValues() = default;
+};
+
+// Why an evaluation gave no value.
+enum class UnevaluatedReason {
+  // The expression has no real value at the point: an operand outside a
+  // function's domain (a square root or logarithm of a negative number, a
+  // pole of gamma), a division by zero, a sum whose bounds are not integers.
+  NoRealValue,
+  // It holds what the evaluator does not compute; `what` says what.
+  NotComputed,
+  // The bounds could not decide: a domain edge or a comparison within them,
+  // a value beyond the doubles.
+  Unbounded,
+  // The allowance was spent.
+  Spent,
+};
+
+struct Unevaluated {
+  UnevaluatedReason reason;
+  // For NotComputed: what the side holds, as a phrase that follows the
+  // side's name: `holds "erfcx", which the evaluator does not compute`.
+  std::string what;
 };
 
 // The values of two expressions at one point, as JSON: a number as
@@ -56,11 +115,20 @@ struct PointDifference {
   json::Value right;
 };
 
-// The values of `left` and `right` at `point` (names bound to JSON values,
-// which are read exactly) when both are decided and provably differ: numbers
-// whose exact values differ or whose bounds do not meet, different booleans,
-// a number and a boolean. None otherwise.
-std::optional<PointDifference> provable_difference(const json::Value& left, const json::Value& right,
-                                                   const json::Object& point, EnclosureAllowance& allowance);
+// The comparison of two expressions at one point: their values when both
+// are decided and provably differ (numbers whose exact values differ or whose
+// bounds do not meet, different booleans, a number and a boolean); or that
+// both are decided and not told apart; or the first side without a value
+// (`left` first; the right one is not evaluated when the left one has none)
+// and why.
+struct PointComparison {
+  std::optional<PointDifference> difference;
+  bool evaluated = false;
+  bool left_unevaluated = false;
+  std::optional<Unevaluated> unevaluated;
+};
+
+PointComparison compare_at_point(const json::Value& left, const json::Value& right, PointValues& point,
+                                 EnclosureAllowance& allowance);
 
 }  // namespace quorlin::function

@@ -1,5 +1,7 @@
 #include "function/evaluate.h"
 
+#include <math.h>  // lgamma_r
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -31,6 +33,9 @@ constexpr std::string_view kDivisionByZero = "division by zero";
 constexpr std::string_view kPowerOutsideDomain = "power outside real domain";
 constexpr std::string_view kSqrtOutsideDomain = "sqrt outside real domain";
 constexpr std::string_view kLogOutsideDomain = "log outside real domain";
+constexpr std::string_view kLog1pOutsideDomain = "log1p outside real domain";
+constexpr std::string_view kGammaOutsideDomain = "gamma outside real domain";
+constexpr std::string_view kLgammaOutsideDomain = "lgamma outside real domain";
 constexpr std::string_view kShapeMismatch = "shape mismatch";
 constexpr std::string_view kNumericOperandRequired = "numeric operand required";
 constexpr std::string_view kScalarComparisonRequired = "scalar comparison required";
@@ -43,6 +48,17 @@ static_assert(json::kMaxDepth == 127, "the depth named in the failure text");
 constexpr std::string_view kEvaluation = "evaluation";
 
 QuorlinError unsupported() { return evaluation::unsupported_operator(); }
+
+// The poles of the gamma function: the integers not above zero, -0.0
+// included.
+bool is_gamma_pole(double x) { return x <= 0.0 && std::trunc(x) == x; }
+
+// log|Γ(x)|. The C library's lgamma writes the sign of Γ(x) into the global
+// signgam; the reentrant lgamma_r hands it back instead.
+double log_abs_gamma(double x) {
+  int sign = 0;
+  return ::lgamma_r(x, &sign);
+}
 
 // Arithmetic results are doubles; infinities and NaN have no JSON number and
 // become null.
@@ -71,6 +87,18 @@ double one_operand_arithmetic(Operation operation, double x) {
     case Operation::Tanh: return std::tanh(x);
     case Operation::Floor: return std::floor(x);
     case Operation::Ceil: return std::ceil(x);
+    case Operation::Log1p:
+      if (!(x > -1.0)) throw unresolved(kLog1pOutsideDomain);
+      return std::log1p(x);
+    case Operation::Expm1: return std::expm1(x);
+    case Operation::Erf: return std::erf(x);
+    case Operation::Erfc: return std::erfc(x);
+    case Operation::Gamma:
+      if (is_gamma_pole(x)) throw unresolved(kGammaOutsideDomain);
+      return std::tgamma(x);
+    case Operation::LogGamma:
+      if (is_gamma_pole(x)) throw unresolved(kLgammaOutsideDomain);
+      return log_abs_gamma(x);
     default: throw unsupported();
   }
 }

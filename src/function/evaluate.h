@@ -1,7 +1,8 @@
 // Numeric evaluation of IR expressions.
 //
 // A small interpreter over twenty-six IR operations, computing in IEEE double
-// precision with the C math library. Arithmetic and elementary functions
+// precision with the C math library; a FunctionCall also names log1p, expm1,
+// erf, erfc, gamma and lgamma (log|Γ|). Arithmetic and elementary functions
 // extend elementwise over JSON arrays (nested arrays included; a non-array
 // operand is paired with every element of an array operand). Results of
 // arithmetic are doubles, and a non-finite result is written as null; numbers
@@ -9,7 +10,9 @@
 //
 // Domain failures are reported, never turned into NaN: "division by zero",
 // "power outside real domain", "sqrt outside real domain", "log outside real
-// domain" and "shape mismatch" (ConstraintUnresolved). Malformed nodes fail
+// domain", "log1p outside real domain" (at -1 and below), "gamma outside real
+// domain" and "lgamma outside real domain" (at the poles, the integers not
+// above zero) and "shape mismatch" (ConstraintUnresolved). Malformed nodes fail
 // with InvalidSemanticDocument texts, and any other operation with
 // UnsupportedNativeComponent "function evaluator operator".
 //

@@ -60,7 +60,7 @@ const std::array<Named<Operation>, 26> kOperations = {{
 
 // The lower-case names a FunctionCall may carry, and the operation each one
 // is evaluated as.
-const std::array<Named<Operation>, 12> kCallableFunctions = {{
+const std::array<Named<Operation>, 18> kCallableFunctions = {{
     {ir::function::abs, Operation::Abs},
     {ir::function::sqrt, Operation::Sqrt},
     {ir::function::exp, Operation::Exp},
@@ -73,6 +73,12 @@ const std::array<Named<Operation>, 12> kCallableFunctions = {{
     {ir::function::tanh, Operation::Tanh},
     {ir::function::floor, Operation::Floor},
     {ir::function::ceil, Operation::Ceil},
+    {ir::function::log1p, Operation::Log1p},
+    {ir::function::expm1, Operation::Expm1},
+    {ir::function::erf, Operation::Erf},
+    {ir::function::erfc, Operation::Erfc},
+    {ir::function::gamma, Operation::Gamma},
+    {ir::function::lgamma, Operation::LogGamma},
 }};
 
 const std::array<Named<Comparison>, 6> kComparisons = {{
@@ -129,7 +135,13 @@ bool is_named_function(Operation operation) {
     case Operation::Cosh:
     case Operation::Tanh:
     case Operation::Floor:
-    case Operation::Ceil: return true;
+    case Operation::Ceil:
+    case Operation::Log1p:
+    case Operation::Expm1:
+    case Operation::Erf:
+    case Operation::Erfc:
+    case Operation::Gamma:
+    case Operation::LogGamma: return true;
     default: return false;
   }
 }

@@ -34,6 +34,13 @@ enum class Operation {
   Tanh,
   Floor,
   Ceil,
+  // Named by a FunctionCall only: no IR operation computes them.
+  Log1p,
+  Expm1,
+  Erf,
+  Erfc,
+  Gamma,
+  LogGamma,
   Compare,
   Select,
   IfThenElse,
@@ -52,8 +59,9 @@ std::optional<Comparison> comparison_named(std::string_view name);
 
 // Add, Subtract, Multiply, Divide, Power, Minimum and Maximum.
 bool is_two_operand(Operation operation);
-// Abs, Sqrt, Exp, Log, the six trigonometric and hyperbolic functions, Floor
-// and Ceil: one operand, from "args" or "argument".
+// Abs, Sqrt, Exp, Log, the six trigonometric and hyperbolic functions, Floor,
+// Ceil and the six special functions: one operand, from "args" or
+// "argument".
 bool is_named_function(Operation operation);
 
 // The "args" of a node that takes exactly `count` operands. Throws

@@ -33,6 +33,12 @@ mpfr_rnd_t mode(Rounding rounding) {
 
 using Function = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
+// MPFR's lgamma also answers the sign of Γ, which log|Γ| does not need.
+int log_abs_gamma(mpfr_ptr result, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  int sign = 0;
+  return mpfr_lgamma(result, &sign, x, rounding);
+}
+
 Function function_of(Elementary function) {
   switch (function) {
     case Elementary::Exp: return &mpfr_exp;
@@ -43,6 +49,13 @@ Function function_of(Elementary function) {
     case Elementary::Sinh: return &mpfr_sinh;
     case Elementary::Cosh: return &mpfr_cosh;
     case Elementary::Tanh: return &mpfr_tanh;
+    case Elementary::Log1p: return &mpfr_log1p;
+    case Elementary::Expm1: return &mpfr_expm1;
+    case Elementary::Erf: return &mpfr_erf;
+    case Elementary::Erfc: return &mpfr_erfc;
+    case Elementary::Gamma: return &mpfr_gamma;
+    case Elementary::LogAbsGamma: return &log_abs_gamma;
+    case Elementary::Digamma: return &mpfr_digamma;
   }
   return &mpfr_exp;
 }

@@ -13,8 +13,11 @@
 // overflow is plus infinity and a downward one the largest finite double (and
 // symmetrically below zero); a value below the smallest subnormal rounds to
 // zero or to that subnormal. Outside a function's domain (the logarithm of a
-// negative number, the sine of an infinity) the result is NaN; log 0 is minus
-// infinity.
+// negative number, the sine of an infinity) the result is NaN; log 0 and
+// log1p(-1) are minus infinity. At its poles, the integers not above zero,
+// the gamma function is NaN (plus or minus infinity at +0 and -0), log|Γ| plus
+// infinity and the digamma function NaN (minus or plus infinity at +0 and
+// -0).
 //
 // MPFR's exponent range and flags are settings of the calling thread, shared
 // with anything else in the process that uses MPFR: each evaluation sets the
@@ -45,6 +48,9 @@ class MpfrCallScope {
   MpfrCallScope& operator=(const MpfrCallScope&) = delete;
   ~MpfrCallScope();
 
+  // False for a scope entered inside another on the same thread.
+  bool outermost() const noexcept { return outermost_; }
+
  private:
   friend class MpfrSettings;
 
@@ -52,7 +58,12 @@ class MpfrCallScope {
   bool used_ = false;
 };
 
-enum class Elementary { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh };
+// The elementary functions, and the special functions scientists call that
+// MPFR rounds correctly: log1p(x) = log(1 + x), expm1(x) = exp(x) - 1, the
+// error function and its complement, the gamma function, the logarithm of its
+// magnitude (log|Γ(x)|, the C library's lgamma) and the digamma function
+// Γ'(x)/Γ(x), the derivative of log|Γ|.
+enum class Elementary { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh, Log1p, Expm1, Erf, Erfc, Gamma, LogAbsGamma, Digamma };
 
 // Nearest is the value rounded to nearest, ties to even; where it falls among
 // the subnormals it is rounded twice (to 53 bits, then to the subnormal's

@@ -83,9 +83,11 @@ inline std::string unrenamed_bound_name(std::string_view name, char mark) {
 }
 
 // Whether `name` is a name the vocabulary gives a constant or a function:
-// the constant "pi" (word::pi) or one of the function names of
-// ir::function. Such a name means the same whatever library a source took
-// it from (np.pi, numpy.sin, std::sin); any other name is the caller's own.
+// the constant "pi" (word::pi) or one of the twelve elementary function names
+// of ir::function, abs to ceil. Such a name means the same whatever library a
+// source took it from (np.pi, numpy.sin, std::sin); any other name is the
+// caller's own. The special functions' names are not among them: "gamma" and
+// "erf" name a caller's variables too (self.gamma, a layer's γ).
 bool names_constant_or_function(std::string_view name);
 
 // An integral number of magnitude at most 2^63 becomes the 64-bit signed

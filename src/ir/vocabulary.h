@@ -199,7 +199,7 @@ inline constexpr std::string_view Interpolation = "Interpolation";
 }  // namespace op
 
 // The lower-case names a "FunctionCall" may carry for the function
-// evaluator, each evaluated as the elementary function of the same name.
+// evaluator, each evaluated as the function of the same name.
 namespace function {
 
 inline constexpr std::string_view abs = "abs";
@@ -214,6 +214,15 @@ inline constexpr std::string_view cosh = "cosh";
 inline constexpr std::string_view tanh = "tanh";
 inline constexpr std::string_view floor = "floor";
 inline constexpr std::string_view ceil = "ceil";
+// The special functions scientists call, in C's and Python's meaning:
+// log1p(x) = log(1 + x), expm1(x) = exp(x) - 1, the error function and its
+// complement, the gamma function and lgamma(x) = log|Γ(x)|.
+inline constexpr std::string_view log1p = "log1p";
+inline constexpr std::string_view expm1 = "expm1";
+inline constexpr std::string_view erf = "erf";
+inline constexpr std::string_view erfc = "erfc";
+inline constexpr std::string_view gamma = "gamma";
+inline constexpr std::string_view lgamma = "lgamma";
 
 }  // namespace function
 

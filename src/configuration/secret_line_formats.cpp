@@ -1,0 +1,884 @@
+// The readers of secrets in the line formats of configuration files and
+// command lines: assignments (dotenv, shell, Makefiles, connection and query
+// strings, an environment list's entries), header and YAML lines, YAML name/value records and mappings,
+// .pgpass, XML, credential flags and directives, php-fpm pools, and flow
+// mappings.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "configuration/credentials.h"
+#include "configuration/secret_formats.h"
+#include "configuration/secret_reading.h"
+#include "configuration/secret_references.h"
+#include "configuration/secret_text.h"
+#include "text/case_mapping.h"
+
+namespace quorlin::configuration::secret_reading {
+
+namespace {
+
+// What stands before the name of an assignment: NAME runs back to one of
+// these (connection strings part their keywords with ";", queries with "?"
+// and "&").
+constexpr std::string_view kNameStops = ";&?=,(){}[]<>|!`\"'";
+// What a name that stands inside a connection string or a query string
+// follows: there ";" and "&" end an unquoted value as well.
+constexpr std::string_view kConnectionStops = ";&?";
+// Words after a credential flag that continue a sentence rather than give the
+// flag its value: "Set the token with --token or the TOKEN variable."
+constexpr std::string_view kProseWords[] = {"or",   "and",  "to",      "is",   "are",   "was",    "with",
+                                            "for",  "the",  "a",       "an",   "in",    "of",     "as",
+                                            "if",   "when", "instead", "flag", "flags", "option", "options",
+                                            "directive", "directives", "setting", "settings"};
+// What ends a name before "=" where the "=" compares: <=, >=, !=, and the
+// compatible release ~= of a requirement line.
+constexpr std::string_view kComparisonEnds = "<>!~";
+// The longest run of lines a YAML name/value record is read over for its
+// value after its name.
+constexpr std::size_t kLongestYamlRecord = 32;
+
+bool ends_name(char c) { return c == '\0' || is_space(c) || is_one_of(c, kNameStops); }
+
+}  // namespace
+
+namespace {
+
+// Whether the assignment whose name starts at `name` is an item of a
+// NAME=VALUE,NAME=VALUE list given to a flag that parts it at ","
+// ("--set a.password=S,b=c", "--set=a.password=S"), or follows such an
+// item's ",".
+bool in_comma_list(std::string_view text, std::size_t name) {
+  if (name > 0 && text[name - 1] == ',') return true;
+  std::size_t end = name;
+  if (end > 0 && text[end - 1] == '=') {
+    --end;
+  } else {
+    while (end > 0 && is_blank(text[end - 1])) --end;
+  }
+  const std::string_view before = text.substr(0, end);
+  return std::ranges::any_of(kCommaListFlags, [&](std::string_view flag) {
+    return before.ends_with(flag) && (before.size() == flag.size() || is_space(before[before.size() - flag.size() - 1]));
+  });
+}
+
+// Whether `value` is a PowerShell cmdlet (Verb-Noun: Read-Host,
+// ConvertTo-SecureString), which a $variable is assigned the result of, not
+// a secret written out.
+bool is_cmdlet(std::string_view value) {
+  const std::size_t dash = value.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 >= value.size()) return false;
+  const std::string_view verb = value.substr(0, dash);
+  const std::string_view noun = value.substr(dash + 1);
+  const auto capitalized = [](std::string_view word) {
+    return word.front() >= 'A' && word.front() <= 'Z' && std::ranges::all_of(word, is_letter) &&
+           std::ranges::any_of(word, [](char c) { return c >= 'a' && c <= 'z'; });
+  };
+  return capitalized(verb) && capitalized(noun);
+}
+
+// Where the assignment whose name starts at `name` stands, by what comes
+// before it past blanks: the character, or the word when that is a letter's.
+std::string_view lead_before(std::string_view text, std::size_t name) {
+  std::size_t end = name;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end == 0) return {};
+  if (!is_letter(text[end - 1])) return text.substr(end - 1, 1);
+  std::size_t begin = end;
+  while (begin > 0 && is_letter(text[begin - 1])) --begin;
+  return text.substr(begin, end - begin);
+}
+
+// Whether the assignment whose name starts at `name` is a keyword argument,
+// where its value can only be code: right after a call's "(" (OpenAI(api_key=
+// ...) or after ", " in its list (a comma list a flag is given joins its
+// items without a blank).
+bool is_keyword_argument(std::string_view text, std::size_t name) {
+  if (name >= 2 && text[name - 1] == '(' && is_word_character(text[name - 2])) return true;
+  return name >= 2 && is_blank(text[name - 1]) && lead_before(text, name) == ",";
+}
+
+// Whether an assignment's value holds no secret though its name is a
+// credential's: a reference to where the secret lives (`is_reference`), and
+// written unquoted, the variable that holds it or, in an SQL statement, a
+// bind parameter (SET password = :new_hash).
+bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value,
+                       std::vector<Span>& spans) {
+  if (is_reference_value(text, value.begin, value.end, spans)) return true;
+  if (value.end <= value.begin || value.begin == 0 || is_quote(text[value.begin - 1]) || text[value.begin - 1] == '{') {
+    return false;
+  }
+  const std::string_view written = text.substr(value.begin, value.end - value.begin);
+  return names_own_variable(named, written, is_keyword_argument(text, name)) ||
+         (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
+}
+
+// A TOML table's header line, where it starts, and whether its lines name
+// packages (`kPackageTables`).
+struct PackageTable {
+  std::size_t start;
+  bool packages;
+};
+
+// The table headers of a TOML text, [name] on a line of its own, in order.
+std::vector<PackageTable> package_tables(std::string_view text) {
+  std::vector<PackageTable> tables;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    std::string_view header = text.substr(line, end - line);
+    while (!header.empty() && is_blank(header.front())) header.remove_prefix(1);
+    while (!header.empty() && is_blank(header.back())) header.remove_suffix(1);
+    if (header.size() > 2 && header.front() == '[' && header.back() == ']' && header[1] != '[') {
+      std::string_view name = header.substr(1, header.size() - 2);
+      name = name.substr(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+      std::string last;
+      for (const char c : name) {
+        if (!is_blank(c) && !is_quote(c)) last += text::ascii_lowercase(c);
+      }
+      tables.push_back({line, std::ranges::find(kPackageTables, last) != std::end(kPackageTables)});
+    }
+    line = run_end(text, end, is_line_end);
+  }
+  return tables;
+}
+
+// Whether the assignment whose name starts at `name` and whose value starts
+// at `value` names a package in a manifest's table of packages
+// (jsonwebtoken = "9", pyjwt = {version = "^2.8", extras = ["crypto"]}): the
+// name opens its line, the table that holds the line names packages, and the
+// value is a quoted version range or an inline table. The table headers are
+// read once, when first asked for.
+bool declares_package(std::string_view text, std::size_t name, std::size_t value,
+                      std::optional<std::vector<PackageTable>>& tables) {
+  std::size_t line = name;
+  while (line > 0 && is_blank(text[line - 1])) --line;
+  if ((line > 0 && !is_line_end(text[line - 1])) || value >= text.size()) return false;
+  if (!tables) tables = package_tables(text);
+  const auto after = std::ranges::upper_bound(*tables, name, {}, &PackageTable::start);
+  if (after == tables->begin() || !std::prev(after)->packages) return false;
+  if (text[value] == '{') return true;
+  if (!is_quote(text[value])) return false;
+  const std::size_t close = closing_quote(text, value);
+  return close != std::string_view::npos && is_version_range(text.substr(value + 1, close - value - 1));
+}
+
+// Whether what stands at `at`, the text after a requirement's comparison
+// to whitespace or ";" (an environment marker), reads as a version
+// (PyJWT==2.8.0, PyJWT>=2.8,<3): only then does the line compare; a value
+// after "==" that reads as none is assigned "=" and the rest
+// (DB_PASSWORD==Xk9$mP2qL8vN).
+bool compares_a_version(std::string_view text, std::size_t at) {
+  const std::size_t end = run_end(text, at, [](char c) { return !is_space(c) && c != ';'; });
+  // Each specifier parted by ",", past its comparison, is a number and
+  // `kVersionWords` between numbers, and after a "+" a local label.
+  std::string_view specifiers = text.substr(at, end - at);
+  if (specifiers.empty()) return false;
+  while (!specifiers.empty()) {
+    const std::size_t comma = std::min(specifiers.find(','), specifiers.size());
+    std::string_view version = specifiers.substr(0, comma);
+    specifiers.remove_prefix(std::min(comma + 1, specifiers.size()));
+    while (!version.empty() && is_one_of(version.front(), "<>=!~")) version.remove_prefix(1);
+    if (version.empty() || !is_digit(version.front())) return false;
+    bool local = false;
+    for (std::size_t c = 0; c < version.size();) {
+      if (is_letter(version[c])) {
+        const std::size_t word_end = run_end(version, c, is_letter);
+        const std::string word = text::ascii_lowercase(version.substr(c, word_end - c));
+        if (!local && std::ranges::find(kVersionWords, word) == std::end(kVersionWords)) return false;
+        c = word_end;
+      } else if (is_digit(version[c]) || is_one_of(version[c], ".*!-_")) {
+        ++c;
+      } else if (version[c] == '+') {
+        local = true;
+        ++c;
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A line NAME==VALUE whose NAME opens the line and looks like a credential,
+// as a .env text writes a value that starts with "=": the value, "=" and the
+// rest to whitespace, unless the line compares a version (PyJWT==2.8.0).
+// `equals` is the first "=".
+std::optional<Span> doubled_assignment(std::string_view text, std::size_t equals) {
+  std::size_t name = equals;
+  while (name > 0 && !ends_name(text[name - 1])) --name;
+  std::size_t line = name;
+  while (line > 0 && is_blank(text[line - 1])) --line;
+  const std::size_t value = equals + 2;
+  if (name == equals || (line > 0 && !is_line_end(text[line - 1])) || value >= text.size() || is_space(text[value]) ||
+      is_quote(text[value]) || !looks_like_credential(text.substr(name, equals - name)) ||
+      compares_a_version(text, value)) {
+    return std::nullopt;
+  }
+  return Span{equals + 1, unquoted_end(text, value, false, '\0')};
+}
+
+}  // namespace
+
+// An element of an array, as environments are listed: a text NAME=VALUE whose
+// NAME holds no whitespace and no "(" (a call's keyword argument) and looks
+// like a credential hides everything after its first "=", unless the line
+// is a requirement, comparing a version (PyJWT==2.8.0, PyJWT>=2.8,
+// PyJWT~=2.8: it assigns nothing), or what follows is a reference
+// (DB_PASSWORD=${DB_PASSWORD}; or a read given fallbacks, whose literals
+// alone are hidden), the variable of its name (DB_PASSWORD=$DB_PASSWORD) or
+// an empty list (API_KEYS=[]).
+void add_environment_entry_spans(std::string_view text, std::vector<Span>& spans) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return;
+  const std::string_view name = text.substr(0, equals);
+  const bool doubled = equals + 1 < text.size() && text[equals + 1] == '=';
+  const bool compares = (doubled || (!name.empty() && is_one_of(name.back(), kComparisonEnds))) &&
+                        compares_a_version(text, equals + (doubled ? 2 : 1));
+  if (!compares && name.find_first_of(kWhitespace) == std::string_view::npos &&
+      name.find('(') == std::string_view::npos && looks_like_credential(name) &&
+      !is_empty_list(text, equals + 1, text.size()) && !is_reference_value(text, equals + 1, text.size(), spans) &&
+      !names_own_variable(name, text.substr(equals + 1), false)) {
+    spans.push_back({equals + 1, text.size()});
+  }
+}
+
+// NAME=VALUE wherever it stands, NAME = VALUE as configuration files write
+// it, and NAME ?= VALUE, NAME := VALUE, NAME ::= VALUE or NAME += VALUE as
+// Makefiles do. A "=" inside a value already hidden starts no new
+// assignment, so every character is read a bounded number of times; "=="
+// compares. A query parameter of kQueryCredentials counts as a credential in
+// a query string, one that is a credential only as a token when its value
+// looks like one. An item of a comma-parted list given to a
+// flag (helm --set) ends at ","; a PowerShell variable assigned a cmdlet's
+// result ($pw = Read-Host -AsSecureString), and a value that is no secret
+// (`assigns_no_secret`), hold no secret written out.
+void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
+  std::size_t unclosed_lists = 0;
+  std::optional<std::vector<PackageTable>> tables;
+  for (std::size_t equals = text.find('='); equals != std::string_view::npos; equals = text.find('=', equals + 1)) {
+    // "=>" pairs a name with its value (`add_arrow_pair_spans`).
+    if (equals < covered || (equals + 1 < text.size() && text[equals + 1] == '>')) continue;
+    if (equals + 1 < text.size() && text[equals + 1] == '=') {
+      if (const std::optional<Span> doubled = doubled_assignment(text, equals)) pass_over(spans, covered, *doubled, true);
+      continue;
+    }
+    // A requirement's compatible release (PyJWT~=2.8) compares.
+    if (equals > 0 && text[equals - 1] == '~') continue;
+    std::size_t operator_start = equals;
+    if (operator_start > 0 && is_one_of(text[operator_start - 1], "?:+")) --operator_start;
+    if (operator_start > 0 && operator_start < equals && text[operator_start] == ':' && text[operator_start - 1] == ':') {
+      --operator_start;
+    }
+    std::size_t name_end = operator_start;
+    while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+    std::size_t name = name_end;
+    while (name > 0 && !ends_name(text[name - 1])) --name;
+    if (name == name_end) continue;
+    const char stop = name == 0 ? '\0' : text[name - 1];
+    const std::string_view named = text.substr(name, name_end - name);
+    const bool query = stop == '?' || stop == '&';
+    const QueryCredential* query_credential = query ? query_credential_of(named) : nullptr;
+    const bool credential = looks_like_credential(named);
+    if (!credential && query_credential == nullptr) continue;
+    const bool spaced = name_end < equals;
+    // A parameter that is a credential only as a token holds no more than
+    // its token's characters, which end before the next parameter.
+    const bool token_only = !credential && query_credential->token_only;
+    const std::size_t value_start = spaced ? run_end(text, equals + 1, is_blank) : equals + 1;
+    Span value = token_only ? Span{equals + 1, run_end(text, equals + 1, is_query_token_character)}
+                            : assigned_value(text, value_start, is_one_of(stop, kConnectionStops),
+                                             is_quote(stop) ? stop : '\0', in_comma_list(text, name));
+    // A keyword argument's unquoted value ends with the argument: the comma
+    // stays with the list (connect(user=app, password=S, port=5432)).
+    if (!token_only && value.begin == value_start && value_start < text.size() && text[value_start] != '{' &&
+        is_keyword_argument(text, name)) {
+      value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
+    }
+    // A list literal is hidden within its brackets, read to the matching one
+    // over lines (SECRET_KEY_FALLBACKS = [<redacted>]); an empty one holds
+    // nothing (API_KEYS = []).
+    bool empty_list = false;
+    if (credential && value.begin == value_start) {
+      if (const std::optional<Span> list = list_value(text, value_start, unclosed_lists)) {
+        value = *list;
+        empty_list = is_blank_stretch(text, list->begin, list->end);
+      }
+    }
+    if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    // A credential's value written as code, in a spaced assignment or as a
+    // keyword argument, hides the literals of its expression and shows the
+    // code (password = password or "<redacted>", token =
+    // config.get("<redacted>", config.get("<redacted>", "<redacted>"))).
+    if (credential && !empty_list && (spaced || is_keyword_argument(text, name)) &&
+        hides_code_literals(text, value_start, spans, covered)) {
+      continue;
+    }
+    // A pair given to an HTTP client's credential name is read as a pair
+    // (`add_auth_pair_spans`); a package a manifest's table names is none.
+    if (value_start < text.size() && text[value_start] == '(') {
+      if (is_auth_pair_name(named)) continue;
+      // Any other credential given a parenthesised value (a tuple, an
+      // expression) is hidden within its brackets, a "," inside them
+      // ending nothing: credentials=(<redacted>).
+      std::size_t close = 0;
+      if (credential && call_arguments(text, value_start, &close)) value = {value_start + 1, close};
+    }
+    if (credential && declares_package(text, name, value_start, tables)) {
+      covered = std::max(covered, value.end);
+      continue;
+    }
+    if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
+    pass_over(spans, covered, value, !empty_list && !assigns_no_secret(text, name, named, value, spans));
+  }
+}
+
+namespace {
+
+// Whether the name at `name` stands in a YAML flow mapping ({ NAME: VALUE,
+// ... }): "{" or "," stands before it (or before its quote) past blanks, and
+// there a value ends at "," or "}".
+bool in_flow_mapping(std::string_view text, std::size_t name) {
+  std::size_t before = name > 0 && is_quote(text[name - 1]) ? name - 1 : name;
+  while (before > 0 && is_blank(text[before - 1])) --before;
+  return before > 0 && (text[before - 1] == '{' || text[before - 1] == ',');
+}
+
+// Whether a header "passwd: ..." lists only the sources a name service
+// switch reads accounts from (nsswitch.conf), which hold no password.
+bool names_name_service_sources(std::string_view name, std::string_view value) {
+  if (name != kNameServiceDatabase) return false;
+  bool any = false;
+  for (std::size_t at = run_end(value, 0, is_space); at < value.size(); at = run_end(value, at, is_space)) {
+    const std::size_t end = run_end(value, at, [](char c) { return !is_space(c); });
+    const std::string word = text::ascii_lowercase(value.substr(at, end - at));
+    if (std::ranges::find(kNameServiceSources, word) == std::end(kNameServiceSources)) return false;
+    any = true;
+    at = end;
+  }
+  return any;
+}
+
+}  // namespace
+
+// "NAME: VALUE" header lines, and NAME: VALUE as `.properties` and YAML
+// texts write it, their name (letters, digits, "-", "_" and ".") after the
+// start, whitespace, a quote, or a flow mapping's "{" or ","; the value runs to the end of the line, or to
+// the quote that opened the header, and in a YAML flow mapping to "," or
+// "}" (a quoted one to its closing quote). An nsswitch "passwd:" line that
+// lists its sources holds no password, nor does a value `holds_no_secret`
+// clears (Authorization: required, password: ${DB_PASSWORD}). The end of a
+// line is found once, not once per name on it, and a flow mapping's "," or
+// "}" only within the line, so a one-line mapping of many credentials is
+// read in one pass.
+void add_header_spans(std::string_view text, std::vector<Span>& spans) {
+  std::size_t covered = 0;
+  std::size_t unclosed_lists = 0;
+  std::size_t line_end = 0;  // the first line end at or after the last value read
+  for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+    if (colon < covered) continue;
+    std::size_t name = colon;
+    while (name > 0 && (is_token_character(text[name - 1]) || text[name - 1] == '.')) --name;
+    if (name == colon) continue;
+    const char opener = name == 0 ? '\0' : text[name - 1];
+    if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
+    if (!looks_like_credential(text.substr(name, colon - name))) continue;
+    const std::size_t value = run_end(text, colon + 1, is_blank);
+    if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
+    std::size_t end = line_end;
+    if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
+    std::size_t begin = value;
+    // A list is read to its matching bracket: hidden whole where it runs
+    // past its line or stands in a flow mapping, and shown when empty
+    // (API_KEYS: []).
+    const std::optional<Span> list =
+        is_quote(opener) ? std::nullopt : list_value(text, value, unclosed_lists);
+    if (list && is_blank_stretch(text, list->begin, list->end)) {
+      covered = std::max(covered, list->end);
+      continue;
+    }
+    if (list && (list->end >= end || in_flow_mapping(text, name))) {
+      end = list->end + 1;
+    } else if (in_flow_mapping(text, name)) {
+      if (value < text.size() && is_quote(text[value])) {
+        const Span quoted = quoted_value(text, value);
+        begin = quoted.begin;
+        end = std::min(end, quoted.end);
+      } else {
+        // A plain value ends before the blanks before its "," or "}", both
+        // looked for within the line alone.
+        end = std::min(end, text.substr(0, end).find_first_of(",}", value));
+        while (end > value && is_blank(text[end - 1])) --end;
+      }
+    }
+    if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
+    pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end, spans));
+  }
+}
+
+// Name/value lists written as YAML (Kubernetes and ECS "env:" blocks): after
+// a "- name: NAME" line whose NAME (quoted or not) looks like a credential,
+// the value of the "value:" line at the column of "name", within the item
+// and at most kLongestYamlRecord lines on.
+void add_yaml_record_spans(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kNameKey = "name:";
+  constexpr std::string_view kValueKey = "value:";
+  const auto line_end = [&](std::size_t from) { return std::min(text.find_first_of(kLineEnds, from), text.size()); };
+  for (std::size_t line = 0; line < text.size(); line = run_end(text, line_end(line), is_line_end)) {
+    const std::size_t dash = run_end(text, line, is_blank);
+    if (dash >= text.size() || text[dash] != '-' || dash + 1 >= text.size() || !is_blank(text[dash + 1])) continue;
+    const std::size_t key = run_end(text, dash + 1, is_blank);
+    if (!text.substr(key).starts_with(kNameKey)) continue;
+    const std::size_t name_start = run_end(text, key + kNameKey.size(), is_blank);
+    std::string_view name = text.substr(name_start, line_end(name_start) - name_start);
+    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+    if (name.size() >= 2 && is_quote(name.front()) && name.back() == name.front()) name = name.substr(1, name.size() - 2);
+    if (!looks_like_credential(name)) continue;
+    const std::size_t column = key - line;
+    std::size_t next = run_end(text, line_end(line), is_line_end);
+    for (std::size_t read = 0; next < text.size() && read < kLongestYamlRecord; ++read) {
+      const std::size_t indent = run_end(text, next, is_blank);
+      if (indent - next <= dash - line && indent < line_end(next)) break;
+      if (indent - next == column && text.substr(indent).starts_with(kValueKey)) {
+        const std::size_t value = run_end(text, indent + kValueKey.size(), is_blank);
+        const Span hidden = value < text.size() && is_quote(text[value]) ? quoted_value(text, value)
+                                                                         : Span{value, line_end(value)};
+        if (hidden.end > hidden.begin) spans.push_back(hidden);
+        break;
+      }
+      next = run_end(text, line_end(next), is_line_end);
+    }
+  }
+}
+
+// The password of a .pgpass line, host:port:database:user:password, in a text
+// that names the file: a word of five fields parted by ":" (a "\:" is no
+// part), the second a port or "*".
+void add_pgpass_spans(std::string_view text, std::vector<Span>& spans) {
+  if (text::ascii_lowercase(text).find(kPgpass) == std::string::npos) return;
+  const auto ends_word = [](char c) { return is_space(c) || is_quote(c); };
+  for (std::size_t at = 0; at < text.size();) {
+    at = run_end(text, at, ends_word);
+    const std::size_t end = run_end(text, at, [&](char c) { return !ends_word(c); });
+    std::size_t fields[kPgpassFields];
+    std::size_t count = 1;
+    fields[0] = at;
+    for (std::size_t c = at; c < end && count <= kPgpassFields; ++c) {
+      if (text[c] == '\\') {
+        ++c;
+      } else if (text[c] == ':') {
+        if (count == kPgpassFields) {
+          ++count;
+          break;
+        }
+        fields[count++] = c + 1;
+      }
+    }
+    if (count == kPgpassFields) {
+      const std::string_view port = text.substr(fields[1], fields[2] - 1 - fields[1]);
+      if ((port == "*" || is_port(port)) && end > fields[4]) spans.push_back({fields[4], end});
+    }
+    at = end;
+  }
+}
+
+// XML: the text of an element named by a credential (<password>S</password>,
+// a CDATA section whole), and of an element whose name attribute ("key",
+// "name" or "variable") names a credential, its "value" attribute
+// (<add key="ClearTextPassword" value="S" />) or else its text
+// (<entry key="db.password">S</entry>). A tag is read to its ">" or the next
+// "<", so each character is read a bounded number of times.
+void add_xml_spans(std::string_view text, std::vector<Span>& spans) {
+  constexpr std::string_view kCdataOpen = "<![CDATA[";
+  constexpr std::string_view kCdataClose = "]]>";
+  constexpr std::string_view kValueAttribute = "value";
+  const auto is_xml_name_character = [](char c) { return is_token_character(c) || c == '.' || c == ':'; };
+  std::size_t covered = 0;
+  for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    if (open < covered) continue;
+    const std::size_t close = text.find_first_of("<>", open + 1);
+    if (close == std::string_view::npos || text[close] != '>') continue;
+    const std::size_t name_end = run_end(text, open + 1, is_xml_name_character);
+    if (name_end == open + 1 || !is_letter(text[open + 1])) continue;
+    bool hide_text = looks_like_credential(text.substr(open + 1, name_end - open - 1));
+    bool named = false;
+    std::optional<Span> value_attribute;
+    for (std::size_t at = run_end(text, name_end, is_space); at < close; at = run_end(text, at, is_space)) {
+      const std::size_t attribute_end = run_end(text, at, is_xml_name_character);
+      const std::size_t equals = run_end(text, attribute_end, is_space);
+      const std::size_t quote = run_end(text, equals + 1, is_space);
+      if (attribute_end == at || equals >= close || text[equals] != '=' || quote >= close || !is_quote(text[quote])) break;
+      const std::size_t quote_end = text.substr(0, close).find(text[quote], quote + 1);
+      if (quote_end == std::string_view::npos) break;
+      const std::string_view attribute = text.substr(at, attribute_end - at);
+      const std::string_view value = text.substr(quote + 1, quote_end - quote - 1);
+      if (is_name_member(attribute) && looks_like_credential(value)) named = true;
+      if (attribute.size() == kValueAttribute.size() && text::ascii_lowercase(attribute) == kValueAttribute) {
+        value_attribute = Span{quote + 1, quote_end};
+      }
+      at = quote_end + 1;
+    }
+    if (named && value_attribute) {
+      if (value_attribute->end > value_attribute->begin) spans.push_back(*value_attribute);
+    } else if (named) {
+      hide_text = true;
+    }
+    if (!hide_text || text[close - 1] == '/') continue;
+    const std::size_t content = close + 1;
+    std::size_t end = text.substr(content).starts_with(kCdataOpen) ? text.find(kCdataClose, content) : text.find('<', content);
+    if (end == std::string_view::npos) end = text.size();
+    else if (text[end] == ']') end += kCdataClose.size();
+    if (end > content) {
+      spans.push_back({content, end});
+      covered = end;
+    }
+  }
+}
+
+namespace {
+
+// Whether `word` is one of `words`.
+template <std::size_t N>
+bool is_word(std::string_view word, const std::string_view (&words)[N]) {
+  return std::ranges::find(words, word) != std::end(words);
+}
+
+// The directive that `word`, after `previous`, completes, if any.
+const SecretDirective* directive_of(std::string_view previous, std::string_view word) {
+  if (previous.starts_with('!')) previous.remove_prefix(1);
+  for (const SecretDirective& directive : kSecretDirectives) {
+    if (directive.second.empty() ? word == directive.first : (previous == directive.first && word == directive.second)) {
+      return &directive;
+    }
+  }
+  return nullptr;
+}
+
+// Whether `text` from `at` is quoted and the quoted stretch, if so, or the
+// word that ends at `end`.
+Span word_value(std::string_view text, std::size_t at, std::size_t end) {
+  return is_quote(text[at]) ? quoted_value(text, at) : Span{at, end};
+}
+
+}  // namespace
+
+// The word after a credential flag ("--api-key KEY", "--password 'a b'"),
+// whatever it is but a word that continues a sentence ("--token or ...",
+// "Set requirepass in redis.conf") or a variable the shell expands in its
+// place ("--api-key $OPENAI_API_KEY"), in netrc text (after a word
+// "machine", or "default" then "login") the word after "password" or
+// "passwd" (machine host login bot password S), the secrets
+// `kSecretDirectives` announce, and an Oracle login or a secret the first
+// word after its command's flags (sqlplus -s app/S@ORCL, wandb login
+// --relogin S); a reference (`is_reference`) is none. A directive's reach
+// ends with its line, and a two-word command run from a notebook ("!wandb
+// login S") is read as the command.
+void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
+  enum class Expect { Nothing, Value, Name, NameThenLine, Line, Login, WordAfterFlags };
+  Expect expect = Expect::Nothing;
+  bool flag_value = false;      // the value expected follows a credential flag
+  bool directive_word = false;  // or a directive that takes a word (requirepass)
+  bool netrc = false;
+  bool secret_flags = false;
+  std::string_view previous;
+  std::size_t last_end = 0;
+  for (std::size_t at = run_end(text, 0, is_space); at < text.size(); last_end = at, at = run_end(text, at, is_space)) {
+    if (text.substr(last_end, at - last_end).find_first_of(kLineEnds) != std::string_view::npos) {
+      secret_flags = false;
+      if (expect != Expect::Value) expect = Expect::Nothing;
+    }
+    std::size_t end = run_end(text, at, [](char c) { return !is_space(c); });
+    const std::string_view word = text.substr(at, end - at);
+    if (expect == Expect::Value) {
+      expect = Expect::Nothing;
+      if (!((flag_value || directive_word) && is_word(word, kProseWords))) {
+        const Span value = word_value(text, at, end);
+        const std::string_view written = text.substr(value.begin, value.end - value.begin);
+        const bool expanded = flag_value && (is_shell_variable(written) || names_own_variable(previous, written, false));
+        if (!expanded && !is_reference_value(text, value.begin, value.end, spans)) spans.push_back(value);
+        end = std::max(end, value.end);
+        previous = {};
+        at = end;
+        continue;
+      }
+    } else if (expect == Expect::Name || expect == Expect::NameThenLine) {
+      const bool line = expect == Expect::NameThenLine;
+      expect = Expect::Nothing;
+      std::string_view name = word;
+      if (!name.empty() && is_quote(name.front()) && name.size() > 1 && name.back() == name.front()) {
+        name = name.substr(1, name.size() - 2);
+      }
+      if (name.find('=') == std::string_view::npos && looks_like_credential(name)) {
+        expect = line ? Expect::Line : Expect::Value;
+        flag_value = directive_word = false;
+        previous = word;
+        at = end;
+        continue;
+      }
+    } else if (expect == Expect::Line) {
+      expect = Expect::Nothing;
+      const Span value = is_quote(text[at]) ? quoted_value(text, at)
+                                            : Span{at, std::min(text.find_first_of(kLineEnds, at), text.size())};
+      if (!holds_no_secret(text, value.begin, value.end, spans)) spans.push_back(value);
+      at = std::max(end, value.end);
+      previous = {};
+      continue;
+    } else if (expect == Expect::Login && !word.starts_with('-')) {
+      expect = Expect::Nothing;
+      if (const std::optional<Span> password = oracle_login_password(text, at, end)) spans.push_back(*password);
+    } else if (expect == Expect::WordAfterFlags && !word.starts_with('-')) {
+      expect = Expect::Nothing;
+      if (!is_word(word, kProseWords)) {
+        const Span value = word_value(text, at, end);
+        const std::string_view written = text.substr(value.begin, value.end - value.begin);
+        if (!is_shell_variable(written) && !is_reference_value(text, value.begin, value.end, spans)) {
+          spans.push_back(value);
+        }
+        previous = {};
+        at = std::max(end, value.end);
+        continue;
+      }
+    }
+    const bool credential_flag = is_credential_flag(word);
+    if (credential_flag || (netrc && is_word(word, kNetrcPasswordWords)) ||
+        (secret_flags && is_word(word, kSecretBodyFlags))) {
+      expect = Expect::Value;
+      flag_value = credential_flag;
+      directive_word = false;
+    } else if (const SecretDirective* directive = directive_of(previous, word)) {
+      switch (directive->value) {
+        case DirectiveValue::NamedWord: expect = Expect::Name; break;
+        case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
+        case DirectiveValue::Word:
+          expect = Expect::Value;
+          flag_value = false;
+          directive_word = true;
+          break;
+        case DirectiveValue::Flags: secret_flags = true; break;
+        case DirectiveValue::OracleLogin: expect = Expect::Login; break;
+        case DirectiveValue::WordAfterFlags: expect = Expect::WordAfterFlags; break;
+      }
+    }
+    netrc = netrc || word == kNetrcMachine || (previous == kNetrcDefault && word == kNetrcLogin);
+    previous = word;
+    at = end;
+  }
+}
+
+// php-fpm pool lines env[NAME] = VALUE, the name unquoted, at a line's
+// start, read as NAME=VALUE: a credential's value to the end of the line or
+// its closing quote is hidden, unless it is the variable of its name
+// ($DB_PASSWORD, which php-fpm fills in) or a reference.
+void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans) {
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t start = run_end(within, line, is_blank);
+    line = run_end(text, line_end, is_line_end);
+    if (!within.substr(start).starts_with(kPoolEnvironment)) continue;
+    const std::size_t name = start + kPoolEnvironment.size();
+    const std::size_t close = run_end(within, name, [](char c) { return c != ']' && c != '[' && !is_space(c) && !is_quote(c); });
+    if (close == name || close >= line_end || text[close] != ']') continue;
+    const std::size_t equals = run_end(within, close + 1, is_blank);
+    if (equals >= line_end || text[equals] != '=') continue;
+    const std::size_t value_start = run_end(within, equals + 1, is_blank);
+    std::size_t value_end = line_end;
+    while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
+    const Span value = value_start < line_end && is_quote(text[value_start]) ? quoted_value(within, value_start)
+                                                                             : Span{value_start, value_end};
+    const std::string_view named = text.substr(name, close - name);
+    if (value.end <= value.begin || !looks_like_credential(named) ||
+        names_own_variable(named, text.substr(value.begin, value.end - value.begin), false) ||
+        is_reference_value(text, value.begin, value.end, spans)) {
+      continue;
+    }
+    spans.push_back(value);
+  }
+}
+
+namespace {
+
+// Whether a member of a mapping that is an item of a list given to a
+// credential's name shows its value: a name member ("name", "variable"), a
+// member that says where a secret is kept (`names_secret_location`: the
+// namespace, kind, path and the like), and its "key" where that names a
+// secret's key in a store (key: password) rather than holding one.
+bool shows_item_member(std::string_view member, std::string_view value) {
+  if (!names_secret_location(member) && !is_name_member(member)) return false;
+  if (member.size() != 3 || text::ascii_lowercase(member) != "key") return true;
+  return looks_like_credential(value);
+}
+
+}  // namespace
+
+// What a YAML line's key is given by the line it stands under: an
+// encryption's primary key or salt under a mapping named for encryption
+// (active_record_encryption: / primary_key: S, key_derivation_salt: S),
+// what a reference named like a credential holds beside where its secret is
+// kept (passwordRef: / current: S), and what a mapping that is an item of a
+// list given to a credential's name holds (api_keys: / - name: prod / key:
+// S), as JSON hides the list whole, but its names and where a secret is kept
+// (`shows_item_member`). Lines are read once, each mapping's key kept while
+// the lines under it are more indented.
+void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
+  struct Parent {
+    std::size_t indent;
+    std::string_view name;
+  };
+  std::vector<Parent> parents;
+  // The mapping item last opened ("- key: value"): the column of its keys
+  // (npos when none is open) and the name of the list it is an item of.
+  std::size_t item_indent = std::string_view::npos;
+  std::string_view item_list;
+  const auto is_key_character = [](char c) { return is_token_character(c) || c == '.'; };
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t line_start = line;
+    line = run_end(text, line_end, is_line_end);
+    std::size_t key = run_end(within, line_start, is_blank);
+    if (key >= line_end || text[key] == '#') continue;
+    const bool item = text[key] == '-' && key + 1 < line_end && is_blank(text[key + 1]);
+    if (item) key = run_end(within, key + 1, is_blank);
+    const std::size_t indent = key - line_start;
+    while (!parents.empty() && parents.back().indent >= indent) parents.pop_back();
+    std::string_view name;
+    std::size_t colon = key;
+    if (key < line_end && is_quote(text[key])) {
+      const std::size_t close = closing_quote(within, key);
+      colon = close == std::string_view::npos ? line_end : close + 1;
+      if (close != std::string_view::npos) name = text.substr(key + 1, close - key - 1);
+    } else {
+      colon = run_end(within, key, is_key_character);
+      name = text.substr(key, colon - key);
+    }
+    if (name.empty() || colon >= line_end || text[colon] != ':' || (colon + 1 < line_end && !is_blank(text[colon + 1]))) {
+      // A plain item of a list given to a credential name (basic_auth: /
+      // - user / - S) is hidden as the name's value on one line would be.
+      if (item && !parents.empty() && looks_like_credential(parents.back().name)) {
+        std::size_t value_end = line_end;
+        while (value_end > key && is_blank(text[value_end - 1])) --value_end;
+        if (value_end > key && !holds_no_secret(text, key, value_end, spans)) spans.push_back({key, value_end});
+      }
+      continue;
+    }
+    if (item) {
+      item_indent = indent;
+      item_list = parents.empty() ? std::string_view{} : parents.back().name;
+    } else if (indent < item_indent) {
+      item_indent = std::string_view::npos;
+    }
+    const bool credential_item =
+        indent == item_indent && looks_like_credential(item_list) && !names_reference(item_list);
+    const std::size_t value_start = run_end(within, colon + 1, is_blank);
+    if (value_start >= line_end || text[value_start] == '#') {
+      parents.push_back({indent, name});
+      continue;
+    }
+    std::size_t value_end = line_end;
+    while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
+    const bool hidden_item_member =
+        credential_item && !shows_item_member(name, text.substr(value_start, value_end - value_start));
+    if (!hidden_item_member && (parents.empty() || !hidden_under(parents.back().name, name))) continue;
+    // As a header line's, the value runs to the end of the line, quotes and all.
+    if (!holds_no_secret(text, value_start, value_end, spans)) spans.push_back({value_start, value_end});
+  }
+}
+
+namespace {
+
+// The name, quoted or not, that ends at `end` of `text` past blanks, read
+// back at most kLongestName characters, as [begin, end); empty at `end`
+// when none.
+Span name_before(std::string_view text, std::size_t end) {
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  if (end > 0 && is_quote(text[end - 1])) {
+    const std::optional<Span> quoted = quoted_name_before(text, end - 1);
+    return quoted ? *quoted : Span{end, end};
+  }
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && (is_token_character(text[begin - 1]) || text[begin - 1] == '.')) {
+    --begin;
+  }
+  return {begin, end};
+}
+
+// Whether the member name that starts at `name` (after its quote, if
+// quoted) opens a member of a flow mapping: "{" or "," before it, past
+// whitespace and line ends.
+bool opens_flow_member(std::string_view text, std::size_t name) {
+  std::size_t before = name > 0 && is_quote(text[name - 1]) ? name - 1 : name;
+  const std::size_t start = before;
+  while (before > 0 && start - before < kLongestName && is_space(text[before - 1])) --before;
+  return before > 0 && (text[before - 1] == '{' || text[before - 1] == ',');
+}
+
+}  // namespace
+
+// The same for flow mappings, one line or several ({ primary_key: S,
+// key_derivation_salt: S } under active_record_encryption:, and
+// {"active_record_encryption": {"primary_key": "S"}} in a text that does not
+// read as JSON): a mapping's key is the name before the ":" before its "{",
+// and a member's value, quoted, bracketed or plain to its "," or "}", is
+// hidden when `hidden_under` says so of that key, unless it holds no
+// secret. The text is read once: each bracket opens or closes one entry
+// of a stack, and a quoted string, or a value read, is passed over.
+void add_flow_parent_spans(std::string_view text, std::vector<Span>& spans) {
+  // The key of each "{" open (empty for a "[", which holds no members).
+  std::vector<std::string_view> opens;
+  bool quotes_close = true;  // false once a quote has not closed
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (is_quote(c) && quotes_close && (at == 0 || text[at - 1] != '\\')) {
+      const std::size_t close = closing_quote(text, at);
+      // A string passed over whole, a member's name too: its ":" is read next.
+      if (close == std::string_view::npos) {
+        quotes_close = false;
+      } else {
+        at = close;
+      }
+    } else if (c == '{') {
+      std::size_t colon = at;
+      while (colon > 0 && at - colon < kLongestName && is_space(text[colon - 1])) --colon;
+      const Span key = colon > 0 && text[colon - 1] == ':' ? name_before(text, colon - 1) : Span{at, at};
+      opens.push_back(text.substr(key.begin, key.end - key.begin));
+    } else if (c == '[') {
+      opens.emplace_back();
+    } else if (c == '}' || c == ']') {
+      if (!opens.empty()) opens.pop_back();
+    } else if (c == ':' && !opens.empty() && !opens.back().empty()) {
+      const Span name = name_before(text, at);
+      if (name.end <= name.begin || !opens_flow_member(text, name.begin)) continue;
+      if (!hidden_under(opens.back(), text.substr(name.begin, name.end - name.begin))) continue;
+      const std::size_t value = run_end(text, at + 1, is_blank);
+      if (value >= text.size()) break;
+      Span hidden{value, value};
+      if (is_quote(text[value])) {
+        hidden = quoted_value(text, value);
+      } else if (text[value] == '{' || text[value] == '[') {
+        hidden = member_value(text, value);
+      } else {
+        // A plain value ends at a "," or a closing bracket outside the
+        // brackets it opens (${PRIMARY_KEY}), or at the end of its line.
+        std::size_t depth = 0;
+        for (hidden.end = value; hidden.end < text.size() && !is_line_end(text[hidden.end]); ++hidden.end) {
+          const char v = text[hidden.end];
+          if (v == '{' || v == '[') {
+            ++depth;
+          } else if (v == '}' || v == ']' || v == ',') {
+            if (depth == 0) break;
+            if (v != ',') --depth;
+          }
+        }
+        while (hidden.end > value && is_blank(text[hidden.end - 1])) --hidden.end;
+      }
+      if (!holds_no_secret(text, hidden.begin, hidden.end, spans) && hidden.end > hidden.begin) spans.push_back(hidden);
+      at = std::max(at, hidden.end);
+      if (at > value && at < text.size() && is_quote(text[at])) continue;  // the closing quote is passed over next
+      --at;
+    }
+  }
+}
+
+}  // namespace quorlin::configuration::secret_reading

@@ -1,0 +1,306 @@
+#include "function/witness.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "function/enclosure.h"
+#include "function/function.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
+
+namespace quorlin::function {
+
+namespace {
+
+namespace member = ir::member;
+
+constexpr std::string_view kWitnessKind = "POINT_EVALUATION_WITNESS";
+
+// The numbers of a point's variables: first, first + step, first + 2 step,
+// ...: exact as doubles, and for the later sizes an odd multiple of a power of
+// two below one (first = a/2^s, a odd, step a multiple of 2/2^s), so never an
+// integer.
+struct PointRule {
+  double first;
+  double step;
+};
+// The first four points, which give the variables ascending values of one
+// sign.
+constexpr PointRule kPoints[] = {{1.25, 0.3125}, {-0.75, -0.1875}, {2.625, 0.5625}, {0.4375, 0.1171875}};
+// The sizes of the later points, whose values go to the names in a shuffled
+// order, each with a sign of its own.
+constexpr PointRule kLaterSizes[] = {{0.0625, 0.125}, {3.25, 0.5},  {0.3125, 0.625},
+                                     {12.5, 3.0},     {1.5, 1.0},   {0.015625, 0.03125}};
+constexpr std::size_t kFirstPoints = std::size(kPoints);
+// The counts of the first four points; later ones lie from 2 to 6.
+constexpr std::int64_t kFirstCounts[] = {3, 4, 2, 5};
+constexpr std::int64_t kLeastLaterCount = 2;
+constexpr std::uint64_t kLaterCounts = 5;
+// A sequence's numbers: an odd multiple of 1/16, below 4 in magnitude.
+constexpr std::uint64_t kSequenceNumerators = 32;
+constexpr double kSequenceUnit = 0.0625;
+
+// A well-mixed 64-bit hash of a seed (SplitMix64's finalizer): the points
+// after the first four are drawn from it, the same at every call.
+std::uint64_t mix(std::uint64_t value) {
+  value += 0x9e3779b97f4a7c15ULL;
+  value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+  return value ^ (value >> 31);
+}
+
+std::uint64_t draw(std::uint64_t a, std::uint64_t b, std::uint64_t c) { return mix(mix(mix(a) ^ b) ^ c); }
+
+// How a point binds a name.
+enum class NameKind { Variable, Count, Sequence };
+
+struct NameBinding {
+  NameKind kind;
+  // The ordinal of the name's group among the groups of its kind.
+  std::size_t ordinal;
+};
+
+// ---- The names a pair reads ------------------------------------------------
+
+// Names of indexed values, and free names that the bounds of a finite sum or
+// product or the index of an indexed value read.
+struct ReadNames {
+  std::set<std::string> indexed;
+  std::set<std::string> counts;
+};
+
+void collect_counts(const json::Value& value, std::set<std::string>& counts) {
+  if (const json::Array* elements = value.if_array()) {
+    for (const json::Value& element : *elements) collect_counts(element, counts);
+    return;
+  }
+  const json::Object* node = value.if_object();
+  if (!node) return;
+  if (ir::operation_of(*node) == ir::op::FreeVariable) {
+    if (const json::String* name = node->find_string(member::name)) counts.insert(*name);
+  }
+  for (const json::Member& child : *node) collect_counts(child.value, counts);
+}
+
+void collect_read_names(const json::Value& value, ReadNames& names) {
+  if (const json::Array* elements = value.if_array()) {
+    for (const json::Value& element : *elements) collect_read_names(element, names);
+    return;
+  }
+  const json::Object* node = value.if_object();
+  if (!node) return;
+  const std::string_view operation = ir::operation_of(*node);
+  if (operation == ir::op::IndexedValue) {
+    if (const json::String* name = node->find_string(member::name)) names.indexed.insert(*name);
+    if (const json::Value* indices = node->find(member::indices)) collect_counts(*indices, names.counts);
+  } else if (operation == ir::op::FiniteSum || operation == ir::op::FiniteProduct) {
+    if (const json::Value* domain = node->find(member::index_domain)) collect_counts(*domain, names.counts);
+  }
+  for (const json::Member& child : *node) collect_read_names(child.value, names);
+}
+
+// ---- The points ----------------------------------------------------------------
+
+class WitnessPoints final : public PointValues {
+ public:
+  WitnessPoints(const json::Value& theory, const json::Value& implementation,
+                const canonical::FreeNameTable& renaming) {
+    std::set<std::string> variables = free_variables(theory);
+    variables.merge(free_variables(implementation));
+    ReadNames read;
+    collect_read_names(theory, read);
+    collect_read_names(implementation, read);
+    // The groups of names that take one value, by the name the renaming
+    // gives them (or their own, kept apart by a mark no new name has).
+    std::map<std::string, std::vector<const std::string*>, std::less<>> groups;
+    std::vector<std::string> group_order;
+    const auto group_of = [&](const std::string& name) {
+      const auto renamed = renaming.find(name);
+      return renamed == renaming.end() ? std::string(1, '\0') + name : renamed->second;
+    };
+    std::set<std::string> all = variables;
+    all.insert(read.indexed.begin(), read.indexed.end());
+    for (const std::string& name : all) {
+      auto [group, added] = groups.try_emplace(group_of(name));
+      if (added) group_order.push_back(group->first);
+      group->second.push_back(&name);
+    }
+    // Each group's kind, and its ordinal among its kind's groups in the
+    // order of the first name (by spelling) that takes each.
+    std::size_t ordinals[3] = {0, 0, 0};
+    for (const std::string& key : group_order) {
+      const std::vector<const std::string*>& members = groups.find(key)->second;
+      NameKind kind = NameKind::Variable;
+      for (const std::string* name : members) {
+        if (read.indexed.contains(*name)) {
+          kind = NameKind::Sequence;
+          break;
+        }
+        if (read.counts.contains(*name) && variables.contains(*name)) kind = NameKind::Count;
+      }
+      const NameBinding binding{kind, ordinals[static_cast<int>(kind)]++};
+      for (const std::string* name : members) bindings_.emplace(*name, binding);
+    }
+    variables_ = ordinals[static_cast<int>(NameKind::Variable)];
+    extents_.assign(ordinals[static_cast<int>(NameKind::Sequence)], 0);
+  }
+
+  bool reads_no_name() const { return bindings_.empty(); }
+
+  // Moves to the n-th point.
+  void move_to(std::size_t n) {
+    point_ = n;
+    std::fill(extents_.begin(), extents_.end(), 0);
+    values_.resize(variables_);
+    if (n < kFirstPoints) {
+      double next = kPoints[n].first;
+      for (double& value : values_) {
+        value = next;
+        next += kPoints[n].step;
+      }
+    } else {
+      const PointRule& size = kLaterSizes[(n - kFirstPoints) % std::size(kLaterSizes)];
+      // A shuffle of the magnitudes (Fisher-Yates, drawn from the point's
+      // number) and a sign for each name.
+      std::vector<std::size_t> order(variables_);
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[draw(n, i, 0) % i]);
+      for (std::size_t j = 0; j < variables_; ++j) {
+        const double magnitude = size.first + static_cast<double>(order[j]) * size.step;
+        values_[j] = (draw(n, j, 1) & 1) != 0 ? -magnitude : magnitude;
+      }
+    }
+    first_count_ = n < kFirstPoints ? kFirstCounts[n]
+                                    : kLeastLaterCount + static_cast<std::int64_t>(draw(n, 0, 2) % kLaterCounts);
+  }
+
+  std::optional<json::Number> variable(std::string_view name) override {
+    const auto found = bindings_.find(name);
+    if (found == bindings_.end()) return std::nullopt;
+    switch (found->second.kind) {
+      case NameKind::Variable: return json::Number::from_double(values_[found->second.ordinal]);
+      case NameKind::Count: return count(found->second.ordinal);
+      case NameKind::Sequence: break;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<json::Number> element(std::string_view name, std::int64_t index) override {
+    const auto found = bindings_.find(name);
+    if (found == bindings_.end() || found->second.kind != NameKind::Sequence || index < 0 ||
+        static_cast<std::uint64_t>(index) >= kSequenceLength) {
+      return std::nullopt;
+    }
+    const std::size_t ordinal = found->second.ordinal;
+    extents_[ordinal] = std::max(extents_[ordinal], static_cast<std::size_t>(index) + 1);
+    return sequence_element(ordinal, static_cast<std::size_t>(index));
+  }
+
+  // The point as the witness names it: every name the pair reads, a
+  // sequence up to the highest index read at this point.
+  json::Object written() const {
+    json::Members values;
+    values.reserve(bindings_.size());
+    for (const auto& [name, binding] : bindings_) {
+      json::Value value;
+      switch (binding.kind) {
+        case NameKind::Variable: value = json::Value(json::Number::from_double(values_[binding.ordinal])); break;
+        case NameKind::Count: value = json::Value(count(binding.ordinal)); break;
+        case NameKind::Sequence: {
+          json::Array elements;
+          elements.reserve(extents_[binding.ordinal]);
+          for (std::size_t k = 0; k < extents_[binding.ordinal]; ++k) {
+            elements.push_back(json::Value(sequence_element(binding.ordinal, k)));
+          }
+          value = json::Value(std::move(elements));
+          break;
+        }
+      }
+      values.push_back({json::String(name), std::move(value)});
+    }
+    return json::Object::from_unsorted(std::move(values));
+  }
+
+ private:
+  json::Number count(std::size_t ordinal) const {
+    return json::Number::from_signed(first_count_ + static_cast<std::int64_t>(ordinal));
+  }
+
+  json::Number sequence_element(std::size_t ordinal, std::size_t index) const {
+    const std::uint64_t drawn = draw(point_, ordinal, kSequenceLength + index);
+    const double magnitude = static_cast<double>(2 * (drawn % kSequenceNumerators) + 1) * kSequenceUnit;
+    return json::Number::from_double((drawn & (std::uint64_t{1} << 63)) != 0 ? -magnitude : magnitude);
+  }
+
+  std::map<std::string, NameBinding, std::less<>> bindings_;
+  std::size_t variables_ = 0;
+  std::size_t point_ = 0;
+  std::vector<double> values_;
+  std::int64_t first_count_ = 0;
+  // For each sequence, one past the highest index read at this point.
+  std::vector<std::size_t> extents_;
+};
+
+json::Value witness_record(PointDifference difference, json::Object point) {
+  json::Members record;
+  record.reserve(4);
+  record.push_back({"implementation_value", std::move(difference.right)});
+  record.push_back({"kind", kWitnessKind});
+  record.push_back({"point", std::move(point)});
+  record.push_back({"theory_value", std::move(difference.left)});
+  return json::Object::from_unsorted(std::move(record));
+}
+
+}  // namespace
+
+WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
+                             const canonical::FreeNameTable& renaming) {
+  WitnessSearch search;
+  WitnessPoints points(theory, implementation, renaming);
+  EnclosureAllowance allowance(kPointEvaluationAllowance);
+  std::size_t evaluated = 0;
+  bool spent = false;
+  for (std::size_t n = 0; n < kMostPoints; ++n) {
+    if (allowance.spent()) {
+      spent = true;
+      break;
+    }
+    points.move_to(n);
+    PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
+    if (comparison.difference) {
+      search.end = SearchEnd::Witness;
+      search.witness = witness_record(std::move(*comparison.difference), points.written());
+      return search;
+    }
+    if (comparison.evaluated) {
+      if (++evaluated == kPointsToEvaluate) break;
+    } else {
+      const Unevaluated& why = *comparison.unevaluated;
+      switch (why.reason) {
+        case UnevaluatedReason::NoRealValue: search.no_real_value = true; break;
+        case UnevaluatedReason::Unbounded: search.unbounded = true; break;
+        case UnevaluatedReason::Spent: spent = true; break;
+        case UnevaluatedReason::NotComputed: {
+          std::optional<std::string>& holds =
+              comparison.left_unevaluated ? search.theory_holds : search.implementation_holds;
+          if (!holds) holds = why.what;
+          break;
+        }
+      }
+      if (spent) break;
+    }
+    // Without names every point is the same: the pair has been evaluated
+    // where it can be.
+    if (points.reads_no_name()) break;
+  }
+  search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
+  return search;
+}
+
+}  // namespace quorlin::function
