@@ -17,11 +17,15 @@ may be shared between threads.
 
 TeX as papers write it: :func:`paper_tex` rewrites the notation whose
 meaning is not in doubt (``\\mu`` to ``μ``, ``\\ln`` to ``\\log``, ...), and
-a refusal of TeX carries a ``hint`` naming what to write instead.
+a refusal of TeX carries a ``hint`` naming what to write instead;
+:func:`read_paper` reads it under the conventions the caller names
+(``readings=["IMPLICIT_PRODUCT", ...]``), each place a reading applies an
+assumption of the verifications it takes part in.
 """
 
 from ._api import Context, Formula, Function, Result, SemanticObject, Status
 from ._library import LibraryNotFoundError, load_library
+from ._paper_readings import COMMON_READINGS, PaperFormula, read_paper
 from ._paper_tex import paper_tex
 from . import errors
 from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
@@ -37,6 +41,9 @@ __all__ = [
     "Status",
     "load_library",
     "paper_tex",
+    "read_paper",
+    "PaperFormula",
+    "COMMON_READINGS",
     "LibraryNotFoundError",
     *errors.__all__,
 ]

@@ -17,6 +17,7 @@ from contextlib import contextmanager
 from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _library
+from ._paper_readings import PaperFormula
 from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
@@ -24,8 +25,9 @@ __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function
 
 #: JSON given as a value (a dict, list, number...) or as JSON text.
 JsonInput = Union[Dict[str, Any], List[Any], str, bytes]
-#: A formula: a Formula, TeX text (str or UTF-8 bytes) or IR as a dict.
-FormulaInput = Union["Formula", str, bytes, Dict[str, Any]]
+#: A formula: a Formula, a PaperFormula, TeX text (str or UTF-8 bytes) or IR
+#: as a dict.
+FormulaInput = Union["Formula", PaperFormula, str, bytes, Dict[str, Any]]
 
 
 class Status(enum.IntEnum):
@@ -103,6 +105,10 @@ def _take_string(address: Optional[int]) -> Optional[str]:
 #: How the assumption naming the free names a verification paired across
 #: spellings begins ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a").
 _PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
+
+#: How the assumption of a paper reading's entry begins ("READING
+#: IMPLICIT_PRODUCT: 2\pi r read as 2·\pi·r").
+_READING = "READING "
 
 
 #: How the assumption naming the names a caller renamed with verify_pair's
@@ -462,6 +468,8 @@ class Context:
         Formula's handle is in use until the call ends (``_end_call``), so
         closing it meanwhile (from a mapping's items(), say) cannot free it
         under the call."""
+        if isinstance(value, PaperFormula):
+            value = value.formula
         if isinstance(value, Formula):
             formula = value._pin()
             used.append(value)
@@ -473,7 +481,8 @@ class Context:
             formula = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
             made.append(_check(formula, self._lib, handle))
         else:
-            raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(value).__name__}")
+            raise TypeError(f"a formula must be a Formula, a PaperFormula, TeX text or an IR dict, not "
+                            f"{type(value).__name__}")
         return formula
 
     def formula_from_tex(self, tex: Union[str, bytes]) -> "Formula":
@@ -503,9 +512,21 @@ class Context:
         handle = self._acquire()
         try:
             formula = self._formula(handle, theory, made, used)
-            return Result._own(_check(lib.qz_verify(handle, formula), lib, None))
+            result = Result._own(_check(lib.qz_verify(handle, formula), lib, None))
         finally:
             self._end_call(made, used)
+        return self._with_assumptions(result, _reading_assumptions(theory))
+
+    def _with_assumptions(self, result: "Result", assumptions: List[str]) -> "Result":
+        """``result`` with assumptions a front end adds after its own (the
+        caller's renaming, the paper readings of its sides): a new result,
+        ``result`` closed; ``result`` itself when there are none."""
+        if not assumptions:
+            return result
+        try:
+            return self._with_caller_parts(result, assumptions=assumptions)
+        finally:
+            result.close()
 
     def _end_call(self, made: List[int], used: List["Formula"]) -> None:
         """Ends a call on formulas: frees the formulas read for it, ends the
@@ -524,6 +545,8 @@ class Context:
         if not isinstance(rename, collections.abc.Mapping) or not all(
                 isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
             raise TypeError("rename must map names of the implementation to names of the theory, each a str")
+        if isinstance(implementation, PaperFormula):
+            implementation = implementation.formula
         if isinstance(implementation, dict):
             ir = implementation
         elif isinstance(implementation, Formula):
@@ -573,6 +596,7 @@ class Context:
         ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
         ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
         """
+        readings = _reading_assumptions(theory, implementation)
         renaming = None
         if rename is not None:
             try:
@@ -590,15 +614,11 @@ class Context:
             result = Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
         finally:
             self._end_call(made, used)
-        if renaming is None:
-            return result
-        # The verdict rests on the caller's renaming: the library adds it to
-        # the result's assumptions, so every road it writes the result on
-        # (its JSON, the certificate, the function views, the bundle) says so.
-        try:
-            return self._with_caller_parts(result, assumptions=[renaming])
-        finally:
-            result.close()
+        # The verdict rests on the caller's renaming and on the paper
+        # readings of its sides: the library adds them to the result's
+        # assumptions, so every road it writes the result on (its JSON, the
+        # certificate, the function views, the bundle) says so.
+        return self._with_assumptions(result, ([] if renaming is None else [renaming]) + readings)
 
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None) -> "Result":
@@ -676,6 +696,12 @@ class Context:
             text = _take_string(_check(call(handle), self._lib, handle))
         assert text is not None
         return text
+
+
+def _reading_assumptions(*sides: Any) -> List[str]:
+    """The assumptions the readings of the PaperFormula sides rest on, the
+    theory's first."""
+    return [text for side in sides if isinstance(side, PaperFormula) for text in side.assumptions]
 
 
 def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:
@@ -996,7 +1022,7 @@ class Result(_Owned):
         try:
             if theory is not None and implementation is not None:
                 return (rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}"
-                        rf"{self._pairs_latex()}$")
+                        rf"{self._pairs_latex()}{self._readings_latex()}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
         finally:
@@ -1022,6 +1048,19 @@ class Result(_Owned):
         shown = r",\ ".join(rf"{spelled(theory)} \leftrightarrow {spelled(implementation)}"
                             for theory, implementation in pairs)
         return rf" \text{{, names paired by order: }} {shown}"
+
+    def _readings_latex(self) -> str:
+        """The paper readings the verdict rests on, by name, in the order
+        their entries stand; empty when there are none."""
+        names: List[str] = []
+        for assumption in self.assumptions:
+            if isinstance(assumption, str) and assumption.startswith(_READING):
+                name = assumption[len(_READING):].split(":", 1)[0]
+                if name not in names:
+                    names.append(name)
+        if not names:
+            return ""
+        return r" \text{, read with: } " + r",\ ".join(r"\mathrm{" + name.replace("_", r"\_") + "}" for name in names)
 
     def __repr__(self) -> str:
         if self._handle is None:

@@ -8,7 +8,7 @@ interface reports it by the text alone.
 
 from __future__ import annotations
 
-from typing import Dict, Optional, Tuple, Type
+from typing import Dict, Optional, Sequence, Tuple, Type
 
 __all__ = [
     "QuorlinError",
@@ -24,6 +24,7 @@ __all__ = [
     "InvalidPackError",
     "ContextClosedError",
     "ContextBusyError",
+    "PaperTexRefused",
 ]
 
 
@@ -112,6 +113,32 @@ class InvalidPackError(QuorlinError):
     """"invalid pack: " and the pack's fault."""
 
     prefix = "invalid pack: "
+
+
+class PaperTexRefused(QuorlinError):
+    """TeX :func:`~quorlin.read_paper` does not read under the readings
+    named.
+
+    ``text`` is the library's last-error text for the TeX as written (after
+    :func:`~quorlin.paper_tex`), and ``hint`` its hint; where the library
+    reads that TeX (as it reads ``f(x)`` as a call), ``text`` is read_paper's
+    own: "PAPER_TEX_NEEDS_READING: " or "PAPER_TEX_REFUSED: " and the place.
+    ``needs`` lists every reading of the table (or ``functions=`` entry,
+    written ``functions=p``) that would read the places refused, all of them;
+    it is empty when a place stays refused under every reading. The message
+    names each place and what it needs, then the hint.
+    """
+
+    #: The readings (and functions= entries) that would read the input.
+    needs: Tuple[str, ...] = ()
+
+    def __init__(self, text: str, needs: Tuple[str, ...] = (), hint: Optional[str] = None,
+                 places: Sequence[str] = ()) -> None:
+        super().__init__(text)
+        self.needs = tuple(needs)
+        self.hint = hint
+        self.places = tuple(places)
+        self.args = ("\n".join([text, *self.places] + ([hint] if hint else [])),)
 
 
 class ContextClosedError(ValueError):
