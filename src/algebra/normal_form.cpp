@@ -871,7 +871,7 @@ class Normalizer {
       std::vector<std::uint64_t> reading(exponents.size(), 0);
       std::vector<std::uint64_t> rest(exponents.size(), 0);
       for (std::size_t v = 0; v < exponents.size(); ++v) {
-        ((variables_[v].levels & bit) != 0 ? reading : rest)[v] = exponents[v];
+        if (exponents[v] != 0) ((variables_[v].levels & bit) != 0 ? reading : rest)[v] = exponents[v];
       }
       Polynomial dependent = Polynomial::monomial(ring_, one_value(), reading);
       Polynomial factor = Polynomial::monomial(ring_, terms.coefficient(term), rest);
