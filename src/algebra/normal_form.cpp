@@ -99,8 +99,9 @@ bool plain_name(std::string_view name) {
 // name reads as part of the key around it.
 std::string key_name(std::string_view name) { return plain_name(name) ? std::string(name) : digest_name(name); }
 
+// The IR nodes (JSON objects) of a value, counted up to just past `limit`.
 std::size_t count_nodes(const json::Value& value, std::size_t limit) {
-  std::size_t count = 1;
+  std::size_t count = value.is_object() ? 1 : 0;
   if (const json::Array* array = value.if_array()) {
     for (const json::Value& element : *array) {
       count += count_nodes(element, limit);
@@ -446,7 +447,8 @@ class Normalizer {
     return index;
   }
 
-  std::uint64_t levels_of(const Polynomial& p) const {
+  std::uint64_t levels_of(const Polynomial& p) {
+    budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
     std::uint64_t levels = 0;
     const std::vector<bool> used = p.used_variables();
     for (std::size_t v = 0; v < used.size() && v < variables_.size(); ++v) {
@@ -454,7 +456,7 @@ class Normalizer {
     }
     return levels;
   }
-  std::uint64_t levels_of(const Fraction& f) const { return levels_of(f.numerator) | levels_of(f.denominator); }
+  std::uint64_t levels_of(const Fraction& f) { return levels_of(f.numerator) | levels_of(f.denominator); }
 
   // An atom over normalized operands.
   Fraction atom(std::string_view head, const std::vector<Fraction>& operands, std::string display,
@@ -721,6 +723,7 @@ class Normalizer {
     const std::string denominator_key = key_text(argument.denominator);
     Fraction product = constant_fraction(one_value());
     for (std::size_t term = 0; term < terms.length(); ++term) {
+      budget_.charge(static_cast<double>(ring_.variables()) / 4.0 + 1.0);
       const Rational c = terms.coefficient(term);
       const std::vector<std::uint64_t> exponents = terms.exponents(term);
       const Polynomial monomial = Polynomial::monomial(ring_, one_value(), exponents);
@@ -867,6 +870,7 @@ class Normalizer {
     std::vector<std::string> order;
     const Polynomial& terms = summand.numerator;
     for (std::size_t term = 0; term < terms.length(); ++term) {
+      budget_.charge(static_cast<double>(ring_.variables()) / 2.0 + 1.0);
       const std::vector<std::uint64_t> exponents = terms.exponents(term);
       std::vector<std::uint64_t> reading(exponents.size(), 0);
       std::vector<std::uint64_t> rest(exponents.size(), 0);

@@ -66,15 +66,16 @@ inline constexpr std::string_view kConditionPrefix = "CONDITION: ";
 
 // The work one comparison may do, in units of about one machine word of
 // polynomial arithmetic: well under a second.
-inline constexpr std::size_t kAlgebraWork = std::size_t{1} << 27;
+inline constexpr std::size_t kAlgebraWork = std::size_t{1} << 25;
 // The most terms a polynomial may hold, and the most bytes its terms may
 // take, estimated before it is made.
 inline constexpr std::size_t kMaxTerms = std::size_t{1} << 18;
-inline constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
 // The highest total degree, and the largest integer exponent read.
 inline constexpr long kMaxDegree = 1L << 16;
-// The most nodes two sides may hold together to be compared at all.
-inline constexpr std::size_t kMaxNodes = 20000;
+// The most IR nodes (JSON objects) two sides may hold together to be compared
+// at all.
+inline constexpr std::size_t kMaxNodes = 4000;
 
 enum class AlgebraEnd {
   // The normal forms agree: the sides are equal wherever both are defined.

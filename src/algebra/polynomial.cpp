@@ -203,11 +203,14 @@ Polynomial Budget::multiply(const Polynomial& a, const Polynomial& b) {
   const Measure ma = measure(a);
   const Measure mb = measure(b);
   const double products = ma.terms * mb.terms;
+  charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
   const double terms = std::min(products, monomial_bound(a, b, 1.0));
   const double bits = ma.coefficient_bits + mb.coefficient_bits + std::log2(std::min(ma.terms, mb.terms) + 1.0) + 1;
   const double degree = ma.degree + mb.degree;
   check_result(a.ring(), terms, bits, degree);
-  charge(products * words_per_term(a.ring(), bits, degree));
+  // Each product of two terms also passes through a heap of the operands'
+  // terms.
+  charge(products * (words_per_term(a.ring(), bits, degree) + std::log2(std::min(ma.terms, mb.terms) + 1.0) + 4.0));
   Polynomial product(a.ring());
   fmpq_mpoly_mul(product.get(), a.get(), b.get(), a.ring().context());
   return product;
@@ -223,6 +226,7 @@ Polynomial Budget::power(const Polynomial& a, std::uint64_t exponent) {
   // monomials within e times a's degree in each variable.
   double multisets = 1;
   for (double i = 1; i < ma.terms && multisets < 1e30; ++i) multisets *= (e + i) / i;
+  charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
   const double terms = std::min(multisets, monomial_bound(a, a, e - 1.0));
   const double bits = e * (ma.coefficient_bits + std::log2(ma.terms + 1.0) + 1);
   const double degree = e * ma.degree;
