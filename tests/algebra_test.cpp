@@ -128,6 +128,15 @@ const std::vector<Case>& proven_cases() {
        R"(["CONDITION: b ≠ 0"])", "[]"},
       {R"(tex:x^{0.5}·x^{1.5})", "tex:x^2", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
        R"(["CONDITION: x ≥ 0"])", R"(["SQRT_SQUARED","INTEGER_POWERS"])"},
+      // The quadratic formula against its rationalized form.
+      {R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a})", R"(tex:\frac{2·c}{-b - \sqrt{b^2 - 4·a·c}})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a ≠ 0","CONDITION: b + \\sqrt{-4·a·c + b^2} ≠ 0","CONDITION: -4·a·c + b^2 ≥ 0"])",
+       R"(["SQRT_SQUARED","INTEGER_POWERS"])"},
+      {R"(tex:\exp(\frac{x}{2})·\exp(\frac{x}{3}))", R"(tex:\exp(\frac{5·x}{6}))", QZ_STATUS_ALGEBRAIC_EQUALITY,
+       "EXACT_EQUALITY", "[]", R"(["EXP_OF_MULTIPLE"])"},
+      {R"(tex:\log(\exp(a)·\exp(b)))", "tex:a+b", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["LOG_OF_EXP"])"},
       // Sums: index shifts, linearity and constant factors.
       {R"(tex:\sum_{i=0}^{n-1} (i+1))", R"(tex:\sum_{j=1}^{n} j)", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY",
        "[]", R"(["SUM_LINEARITY","SUM_INDEX_SHIFT"])"},
@@ -180,6 +189,7 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       // Beyond the table: not proven, and no witness.
       {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", QZ_STATUS_UNRESOLVED},
       {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\sqrt{x}·\sqrt{y})", R"(tex:\sqrt{x·y})", QZ_STATUS_UNRESOLVED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.theory + " | " + c.implementation);

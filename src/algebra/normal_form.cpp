@@ -524,9 +524,12 @@ class Normalizer {
     return known;
   }
 
+  // Written with its leading coefficient 1: 2·a ≠ 0 is a ≠ 0.
   void require_nonzero(const Polynomial& divisor) {
     if (divisor.is_constant() || definiteness(divisor).nonzero) return;
-    list_condition(std::string(kConditionPrefix) + display(divisor) + " ≠ 0");
+    Rational leading = divisor.coefficient(0);
+    fmpq_inv(leading.get(), leading.get());
+    list_condition(std::string(kConditionPrefix) + display(budget_.scale(divisor, leading)) + " ≠ 0");
   }
 
   void require_positive(const Fraction& value) {
