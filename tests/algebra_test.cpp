@@ -36,12 +36,8 @@ struct Verdict {
 
 Verdict verify(const std::string& theory, const std::string& implementation) {
   Context context(qz_context_create());
-  const auto read = [&](const std::string& side) {
-    return side.starts_with("tex:") ? qz_formula_from_tex(context.get(), side.substr(4).c_str())
-                                    : qz_formula_from_json(context.get(), side.c_str());
-  };
-  Formula left(read(theory));
-  Formula right(read(implementation));
+  Formula left(quorlin::testing::read_side(context.get(), theory));
+  Formula right(quorlin::testing::read_side(context.get(), implementation));
   Verdict verdict;
   if (!left || !right) {
     ADD_FAILURE() << theory << " | " << implementation << ": " << last_error(context.get());
@@ -287,12 +283,8 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
     if (c.theory.find("sum") != std::string::npos) continue;  // the function evaluator computes no sums
     SCOPED_TRACE(c.theory + " | " + c.implementation);
     Context context(qz_context_create());
-    const auto read = [&](const std::string& side) {
-      return side.starts_with("tex:") ? qz_formula_from_tex(context.get(), side.substr(4).c_str())
-                                      : qz_formula_from_json(context.get(), side.c_str());
-    };
-    Formula theory(read(c.theory));
-    Formula implementation(read(c.implementation));
+    Formula theory(quorlin::testing::read_side(context.get(), c.theory));
+    Formula implementation(quorlin::testing::read_side(context.get(), c.implementation));
     Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
     ASSERT_EQ(qz_result_status(result.get()), QZ_STATUS_ALGEBRAIC_EQUALITY);
     Function theory_function(qz_result_theory_function(result.get()));

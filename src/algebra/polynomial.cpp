@@ -172,20 +172,10 @@ void Budget::check_result(const Ring& ring, double terms, double coefficient_bit
   if (!(bytes <= static_cast<double>(kMaxBytes))) throw BudgetSpent{};
 }
 
-Polynomial Budget::add(const Polynomial& a, const Polynomial& b) {
-  const Measure ma = measure(a);
-  const Measure mb = measure(b);
-  const double terms = ma.terms + mb.terms;
-  const double bits = ma.coefficient_bits + mb.coefficient_bits + 1;
-  const double degree = std::max(ma.degree, mb.degree);
-  check_result(a.ring(), terms, bits, degree);
-  charge(terms * words_per_term(a.ring(), bits, degree));
-  Polynomial sum(a.ring());
-  fmpq_mpoly_add(sum.get(), a.get(), b.get(), a.ring().context());
-  return sum;
-}
+Polynomial Budget::add(const Polynomial& a, const Polynomial& b) { return sum(a, b, false); }
+Polynomial Budget::subtract(const Polynomial& a, const Polynomial& b) { return sum(a, b, true); }
 
-Polynomial Budget::subtract(const Polynomial& a, const Polynomial& b) {
+Polynomial Budget::sum(const Polynomial& a, const Polynomial& b, bool subtract) {
   const Measure ma = measure(a);
   const Measure mb = measure(b);
   const double terms = ma.terms + mb.terms;
@@ -193,9 +183,13 @@ Polynomial Budget::subtract(const Polynomial& a, const Polynomial& b) {
   const double degree = std::max(ma.degree, mb.degree);
   check_result(a.ring(), terms, bits, degree);
   charge(terms * words_per_term(a.ring(), bits, degree));
-  Polynomial difference(a.ring());
-  fmpq_mpoly_sub(difference.get(), a.get(), b.get(), a.ring().context());
-  return difference;
+  Polynomial result(a.ring());
+  if (subtract) {
+    fmpq_mpoly_sub(result.get(), a.get(), b.get(), a.ring().context());
+  } else {
+    fmpq_mpoly_add(result.get(), a.get(), b.get(), a.ring().context());
+  }
+  return result;
 }
 
 Polynomial Budget::multiply(const Polynomial& a, const Polynomial& b) {

@@ -114,6 +114,8 @@ class Budget {
   // Throws BudgetSpent unless a result of `terms` terms, coefficients of
   // `coefficient_bits` bits and total degree `degree` fits the limits.
   static void check_result(const Ring& ring, double terms, double coefficient_bits, double degree);
+  // a + b, or a - b.
+  Polynomial sum(const Polynomial& a, const Polynomial& b, bool subtract);
 
   double units_;
 };
