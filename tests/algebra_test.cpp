@@ -111,6 +111,9 @@ const std::vector<Case>& proven_cases() {
        R"(["EXPM1"])"},
       {R"(tex:\sin(\frac{a+b}{2}))", R"(tex:\sin(\frac{a}{2}+\frac{b}{2}))", QZ_STATUS_ALGEBRAIC_EQUALITY,
        "EXACT_EQUALITY", "[]", "[]"},
+      {R"(tex:2·\sin(x))", R"({"op":"Add","args":[{"op":"Sin","args":[{"op":"FreeVariable","name":"x"}]},)"
+                              R"({"op":"FunctionCall","name":"sin","args":[{"op":"FreeVariable","name":"x"}]}]})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
       {R"(tex:\frac{x^2+1}{x^2+1})", "tex:1", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
        R"(["INTEGER_POWERS"])"},
       // Conditions the proof rests on, listed.
@@ -186,6 +189,10 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", QZ_STATUS_UNRESOLVED},
       {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_UNRESOLVED},
       {R"(tex:\sqrt{x}·\sqrt{y})", R"(tex:\sqrt{x·y})", QZ_STATUS_UNRESOLVED},
+      // An exponent that is a quotient is no integer, however its numerator reads.
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Divide","args":[{"op":"Constant","value":2},)"
+       R"({"op":"FreeVariable","name":"y"}]}]})",
+       R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2}]})", QZ_STATUS_DIVERGED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.theory + " | " + c.implementation);

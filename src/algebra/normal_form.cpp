@@ -648,7 +648,7 @@ class Normalizer {
     const json::Array& args = operands(node, 2, 2);
     const Fraction base = normalize(args[0]);
     const Fraction exponent = normalize(args[1]);
-    if (exponent.numerator.is_constant()) {
+    if (exponent.denominator.is_one() && exponent.numerator.is_constant()) {
       Rational e = exponent.numerator.constant_value();
       Rational twice;
       fmpq_mul_2exp(twice.get(), e.get(), 1);
@@ -709,10 +709,13 @@ class Normalizer {
       case Operation::Sqrt: return square_root(operand);
       default: break;
     }
+    // The same function, however it was written: the operation "Sin" and
+    // the call "sin" are one.
+    std::string lowered(name);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     std::string head = "fn:";
-    head += key_name(name);
-    // The same function, however it was written (an operation or a call).
-    if (operation == Operation::LogGamma) head = "fn:lgamma";
+    head += key_name(operation == Operation::LogGamma ? "lgamma" : lowered);
     return atom(head, {operand}, render_or_name(value, name));
   }
 
