@@ -112,6 +112,7 @@ QZ_API QZ_Result* qz_verify_pair(QZ_Context* context, const QZ_Formula* theory, 
     const std::string& status = handle->result.status;
     if (status == api::kStatusExactEquality) handle->status = QZ_STATUS_EXACT_EQUALITY;
     if (status == api::kStatusDiverged) handle->status = QZ_STATUS_DIVERGED;
+    if (status == api::kStatusAlgebraicEquality) handle->status = QZ_STATUS_ALGEBRAIC_EQUALITY;
     return handle;
   });
 }

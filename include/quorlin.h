@@ -86,7 +86,7 @@ extern "C" {
 #define QZ_ABI_VERSION 1
 
 /* Status codes, held in a 32-bit signed integer. qz_result_status returns a
- * result's status, one of the three below, or QZ_STATUS_INVALID_ARGUMENT for
+ * result's status, one of the four below, or QZ_STATUS_INVALID_ARGUMENT for
  * NULL; no export returns any other code as a number. QZ_STATUS_OK,
  * QZ_STATUS_UNSUPPORTED and QZ_STATUS_NATIVE_COMPONENT_INCOMPLETE are
  * reserved: nothing returns or stores them. The name of a code is also the
@@ -99,10 +99,19 @@ extern "C" {
  *   QZ_STATUS_DIVERGED        they differ: at a point, named in the evidence,
  *                             their values provably differ (relation
  *                             "NOT_EQUAL");
+ *   QZ_STATUS_ALGEBRAIC_EQUALITY  this library's addition, code 6: their
+ *                             canonical forms differ, but their exact
+ *                             algebraic normal forms agree, so they are equal
+ *                             wherever both are defined (x + x and 2 x); the
+ *                             conditions the proof used are listed among the
+ *                             assumptions (relation "EXACT_UNDER_ASSUMPTIONS"),
+ *                             else the relation is "EXACT_EQUALITY". A caller
+ *                             that knows only codes 1 to 3 meets it only for
+ *                             pairs that were QZ_STATUS_UNRESOLVED before;
+ *                             qz_abi_version is still 1;
  *   QZ_STATUS_UNRESOLVED      nothing is claimed: a lone formula, or forms
- *                             that differ while no point told their values
- *                             apart (they may still be equal, as x + x and
- *                             2 x are). */
+ *                             that differ while neither their normal forms
+ *                             agreed nor a point told their values apart. */
 typedef int32_t QZ_Status;
 #define QZ_STATUS_OK 0
 #define QZ_STATUS_EXACT_EQUALITY 1
@@ -110,6 +119,7 @@ typedef int32_t QZ_Status;
 #define QZ_STATUS_UNRESOLVED 3
 #define QZ_STATUS_UNSUPPORTED 4
 #define QZ_STATUS_NATIVE_COMPONENT_INCOMPLETE 5
+#define QZ_STATUS_ALGEBRAIC_EQUALITY 6
 #define QZ_STATUS_INVALID_ARGUMENT 100
 #define QZ_STATUS_INVALID_JSON 101
 #define QZ_STATUS_PANIC_CONTAINED 102
@@ -220,8 +230,16 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * same under that renaming, commutative operands ordered, every constant the
  * number it was written as: x + y against y + x and a - b against x - y are
  * exactly equal, x - y against y - x is not. Equal semantic hashes therefore
- * do not imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are evaluated at
- * points (every free variable bound to a value under the same renaming, a
+ * do not imply QZ_STATUS_EXACT_EQUALITY. Otherwise both are brought to an
+ * exact algebraic normal form (quotients of polynomials with rational
+ * coefficients; function calls, sums and other operations as atoms over
+ * normalized operands; a TeX decimal is the decimal it writes, a JSON double
+ * the binary value it holds): when the forms agree the status is
+ * QZ_STATUS_ALGEBRAIC_EQUALITY, the evidence adds {"identities": [...],
+ * "kind": "ALGEBRAIC_NORMAL_FORM"} naming the identities used, and every
+ * condition the proof rests on that does not hold at every real point is an
+ * assumption "CONDITION: x - 1 ≠ 0" (or "> 0", "≥ 0"). Otherwise both are
+ * evaluated at points (every free variable bound to a value under the same renaming, a
  * count in a sum's bounds to a small integer, an indexed name to a sequence
  * of numbers; numbers computed exactly as rationals or between
  * outward-rounded doubles), tried until four points gave both sides a value
@@ -229,13 +247,14 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
  * QZ_STATUS_DIVERGED, relation "NOT_EQUAL" and a "POINT_EVALUATION_WITNESS"
  * record in the evidence holding the point and both values; when none does,
  * the result is QZ_STATUS_UNRESOLVED (status and relation "UNRESOLVED") with
- * one diagnostic saying why: "canonical forms differ and no point evaluated
+ * a diagnostic saying why: "canonical forms differ and no point evaluated
  * told the formulas apart" (the values agreed at every point evaluated),
  * "canonical forms differ and no point could be evaluated: " and the reason
  * (what a side holds that the evaluator does not compute, named, or a side
  * without a real value at the points tried), or "canonical forms differ and
  * the point evaluation budget was spent before a point told the formulas
- * apart"; sides whose canonical forms agree begin "canonical forms agree,
+ * apart", followed by "the algebra budget was spent before the normal forms
+ * could be compared" when that comparison stopped at its budget; sides whose canonical forms agree begin "canonical forms agree,
  * the formulas differ as written, and " instead. A witness holds for the literals as
  * written: a JSON number is the 64-bit integer or the double it is read as,
  * a TeX integer literal below 2^64 is that exact integer, and a literal kept

@@ -158,6 +158,11 @@ const std::vector<std::function<std::string()>>& calls() {
       [] { return verified_tex(R"(\exp(x) + 0.1)", R"(\exp(x) + 0.2)"); },
       [] { return verified_tex(R"(0.1 + 0.2 \cdot x)", R"(0.2 \cdot x + 0.1)"); },
       [] { return verified_tex(R"(\sin(x)^2 + \cos(x)^2)", "1"); },
+      // Exact algebraic normal forms: decimals read exactly, a proof with
+      // its conditions, and the budget stopping a large power.
+      [] { return verified_tex(R"(0.1·x + \frac{\exp(\log(x))}{x-1})", R"(\frac{x}{10} + \frac{x}{x-1})"); },
+      [] { return verified_tex(R"(\sqrt{x}·\sqrt{x}·\exp(-0.3·y))", R"(\frac{x}{\exp(0.1·y)^3})"); },
+      [] { return verified_tex("(x+y+z+w+1)^{200}", "(x+y+z+w+1)^{199}·(1+x+y+z+w)"); },
       // The special functions' enclosures, sums over sequences, and points
       // tried until both sides of a quadratic formula have a value.
       [] {

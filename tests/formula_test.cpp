@@ -108,6 +108,12 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
            comparison + R"(,{"implementation_value":)" + implementation +
            R"(,"kind":"POINT_EVALUATION_WITNESS","point":)" + point + R"(,"theory_value":)" + theory + "}]";
   };
+  // Exact algebraic normal forms that agree, and the identities they used.
+  const auto proven = [&](const std::string& identities) {
+    return std::string(R"("status":"ALGEBRAIC_EQUALITY","relation":"EXACT_EQUALITY")") + "|" +
+           R"("diagnostics":[],"evidence":[)" + comparison + R"(,{"identities":)" + identities +
+           R"(,"kind":"ALGEBRAIC_NORMAL_FORM"}])";
+  };
   const auto exact = [](const std::string& rational, const std::string& value) {
     return R"({"exact":")" + rational + R"(","lower":)" + value + R"(,"upper":)" + value + "}";
   };
@@ -119,13 +125,19 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
     std::string verdict;  // the verdict's two pieces of the result text, joined by "|"
   };
   const Row rows[] = {
-      {"x+x against 2x", node("Add", x, x), node("Multiply", constant("2"), x), QZ_STATUS_UNRESOLVED, unresolved_tail},
+      // Equal by exact algebra: proven, never told apart.
+      {"x+x against 2x", node("Add", x, x), node("Multiply", constant("2"), x), QZ_STATUS_ALGEBRAIC_EQUALITY,
+       proven("[]")},
       {"(x+1)^2 against x^2+2x+1", node("Power", node("Add", x, constant("1")), constant("2")),
        node("Add", node("Add", node("Power", x, constant("2")), node("Multiply", constant("2"), x)), constant("1")),
-       QZ_STATUS_UNRESOLVED, unresolved_tail},
-      {"x times 1 against x", node("Multiply", x, constant("1")), x, QZ_STATUS_UNRESOLVED, unresolved_tail},
+       QZ_STATUS_ALGEBRAIC_EQUALITY, proven(R"(["INTEGER_POWERS"])")},
+      {"x times 1 against x", node("Multiply", x, constant("1")), x, QZ_STATUS_ALGEBRAIC_EQUALITY, proven("[]")},
       {"the JSON constant -1.5 against the TeX -1.5, read as the negation of 1.5", constant("-1.5"), "tex:-1.5",
-       QZ_STATUS_UNRESOLVED, unresolved_tail},
+       QZ_STATUS_ALGEBRAIC_EQUALITY, proven("[]")},
+      // Equal by identities beyond the algebra's table: nothing claimed.
+      {"sin 2x against 2 sin x cos x", call("sin", node("Multiply", constant("2"), x)),
+       node("Multiply", node("Multiply", constant("2"), call("sin", x)), call("cos", x)), QZ_STATUS_UNRESOLVED,
+       unresolved_tail},
       {"x against x+1", x, node("Add", x, constant("1")), QZ_STATUS_DIVERGED,
        witness(R"({"x":1.25})", exact("5/4", "1.25"), exact("9/4", "2.25"))},
       {"x+y against x-y, from TeX", "tex:x + y", node("Subtract", x, y), QZ_STATUS_DIVERGED,
@@ -143,8 +155,8 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
        witness(R"({"x":1.25})", R"({"lower":0.9489846193555862,"upper":0.9489846193555863})", exact("5/4", "1.25"))},
       {"sqrt(x^2) against |x|", call("sqrt", node("Power", x, constant("2"))), call("abs", x), QZ_STATUS_UNRESOLVED,
        unresolved_tail},
-      {"exp(log x) against x, whose enclosures meet", call("exp", call("log", x)), x, QZ_STATUS_UNRESOLVED,
-       unresolved_tail},
+      {"log(2 exp x) against x + log 2, whose enclosures meet", call("log", node("Multiply", constant("2"), call("exp", x))),
+       node("Add", x, call("log", constant("2"))), QZ_STATUS_UNRESOLVED, unresolved_tail},
       {"2 pi against its nearest double", node("Multiply", constant("2"), constant(R"("pi")")),
        constant("6.283185307179586"), QZ_STATUS_UNRESOLVED, unresolved_tail},
       // The doubles 0.1 + 0.2 and 0.3 are different numbers.
@@ -570,10 +582,11 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
     const char* status;
   };
   const Row rows[] = {
-      // Decimals in TeX stand for the number written, not the double nearest it.
-      {"1/10 against the TeX literal 0.1", "tex:\\frac{1}{10}", "tex:0.1", "UNRESOLVED"},
-      {"3/10 against the TeX literal 0.3", "tex:\\frac{3}{10}", "tex:0.3", "UNRESOLVED"},
-      {"TeX 0.1 + 0.2 against 0.3", "tex:0.1 + 0.2", "tex:0.3", "UNRESOLVED"},
+      // Decimals in TeX stand for the number written, not the double nearest
+      // it: exact algebra proves what they write.
+      {"1/10 against the TeX literal 0.1", "tex:\\frac{1}{10}", "tex:0.1", "ALGEBRAIC_EQUALITY"},
+      {"3/10 against the TeX literal 0.3", "tex:\\frac{3}{10}", "tex:0.3", "ALGEBRAIC_EQUALITY"},
+      {"TeX 0.1 + 0.2 against 0.3", "tex:0.1 + 0.2", "tex:0.3", "ALGEBRAIC_EQUALITY"},
       {"TeX 0.1 against 0.2, which differ", "tex:0.1", "tex:0.2", "DIVERGED"},
       {"JSON doubles 0.1 + 0.2 against 0.3, which differ",
        R"({"op":"Add","args":[{"op":"Constant","value":0.1},{"op":"Constant","value":0.2}]})",
@@ -583,7 +596,7 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
       {"TeX 0.1 written twice", "tex:0.1", "tex:0.1", "EXACT_EQUALITY"},
       {"TeX x·0.1 against 0.1·x", "tex:x\xC2\xB7" "0.1", "tex:0.1\xC2\xB7x", "EXACT_EQUALITY"},
       // Integers in TeX that no double holds are the integers written.
-      {"TeX 2^53 + 1 against 9007199254740993", "tex:2^{53} + 1", "tex:9007199254740993", "UNRESOLVED"},
+      {"TeX 2^53 + 1 against 9007199254740993", "tex:2^{53} + 1", "tex:9007199254740993", "ALGEBRAIC_EQUALITY"},
       {"TeX 9007199254740993 against 9007199254740992", "tex:9007199254740993", "tex:9007199254740992", "DIVERGED"},
       // A logarithm to a base is not the natural logarithm of its first operand.
       {"TeX log(8, 2) against 3", "tex:\\log(8, 2)", "tex:3", "UNRESOLVED"},
@@ -598,7 +611,7 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
       {"JSON integers 2^63 + 1 against 2^63", "9223372036854775809", "9223372036854775808", "DIVERGED"},
       {"(-1)^(2^62 - 1) against (-1)^(2^62 - 2)", binary_ir("Power", "-1", "4611686018427387903"),
        binary_ir("Power", "-1", "4611686018427387902"), "DIVERGED"},
-      {"x against a + 0: a takes x's value", x, binary_ir("Add", a, zero), "UNRESOLVED"},
+      {"x against a + 0: a takes x's value", x, binary_ir("Add", a, zero), "ALGEBRAIC_EQUALITY"},
       // Names met in one order on both sides still leave numbers as written.
       {"x + (2^53 + 1) against x + 2^53", binary_ir("Add", x, "9007199254740993"),
        binary_ir("Add", x, "9007199254740992"), "DIVERGED"},
@@ -618,7 +631,7 @@ TEST(VerifyPair, VerdictsHoldForTheFormulasAsWritten) {
       {"TeX a - b against x - y", "tex:a - b", "tex:x - y", "EXACT_EQUALITY"},
       {"x against a", x, a, "EXACT_EQUALITY"},
       {"x + y^2 against y^2 + x", binary_ir("Add", x, binary_ir("Power", y, two)),
-       binary_ir("Add", binary_ir("Power", y, two), x), "UNRESOLVED"},
+       binary_ir("Add", binary_ir("Power", y, two), x), "ALGEBRAIC_EQUALITY"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(status_in(verdict_text(row.theory, row.implementation)), row.status) << row.why;
@@ -1266,11 +1279,12 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
       // Names that all match.
       {"a - b against a - b", "tex:a - b", binary_ir("Subtract", a, var_ir("b")), "EXACT_EQUALITY", ""},
       {"x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED", ""},
-      {"sqrt x against Sqrt x", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + x + "]}", "UNRESOLVED", ""},
+      {"sqrt x against Sqrt x", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + x + "]}", "ALGEBRAIC_EQUALITY", ""},
       // No names at all.
       {"2 against 2", "tex:2", "tex:2", "EXACT_EQUALITY", ""},
       {"1 against 2", "tex:1", "tex:2", "DIVERGED", ""},
-      {"1 + 2 against 3", "tex:1 + 2", "tex:3", "UNRESOLVED", ""},
+      {"1 + 2 against 3", "tex:1 + 2", "tex:3", "ALGEBRAIC_EQUALITY", ""},
+      {"sin 2 against 2 sin 1 cos 1", "tex:\\sin(2)", "tex:2·\\sin(1)·\\cos(1)", "UNRESOLVED", ""},
       // Names of one side that find no partner on the other.
       {"x against x + a", "tex:x", binary_ir("Add", x, a), "DIVERGED", ""},
       {"x + y against x", "tex:x + y", "tex:x", "DIVERGED", ""},
@@ -1280,8 +1294,9 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
       {"a/b against y/x", "tex:\\frac{a}{b}", binary_ir("Divide", var_ir("y"), x), "EXACT_EQUALITY", "a=y, b=x"},
       {"a - b against rate_a + rate_b", "tex:a - b", binary_ir("Add", rate_a, rate_b), "DIVERGED",
        "a=rate_a, b=rate_b"},
-      {"x + x against 2 a", "tex:x + x", binary_ir("Multiply", two, a), "UNRESOLVED", "x=a"},
-      {"sqrt x against Sqrt t", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + var_ir("t") + "]}", "UNRESOLVED",
+      {"x + x against 2 a", "tex:x + x", binary_ir("Multiply", two, a), "ALGEBRAIC_EQUALITY", "x=a"},
+      {"sin 2x against 2 sin a cos a", "tex:\\sin(2·x)", "tex:2·\\sin(a)·\\cos(a)", "UNRESOLVED", "x=a"},
+      {"sqrt x against Sqrt t", "tex:\\sqrt{x}", R"({"op":"Sqrt","args":[)" + var_ir("t") + "]}", "ALGEBRAIC_EQUALITY",
        "x=t"},
       // Some names different, listed in the order of the theory's names.
       {"a + b against a + z", "tex:a + b", binary_ir("Add", a, var_ir("z")), "EXACT_EQUALITY", "b=z"},
@@ -1290,7 +1305,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
       {"x + y against x x + q", "tex:x + y", binary_ir("Add", binary_ir("Multiply", x, x), var_ir("q")), "DIVERGED",
        "y=q"},
       {"x + y + y against 2 q + x", "tex:x + y + y", binary_ir("Add", binary_ir("Multiply", two, var_ir("q")), x),
-       "UNRESOLVED", "y=q"},
+       "ALGEBRAIC_EQUALITY", "y=q"},
       // A name that could read as a separator or a further pair is quoted;
       // one beyond ASCII is not.
       {"a - b against c=d - b, e", "tex:a - b", binary_ir("Subtract", var_ir("c=d"), var_ir("b, e")),

@@ -27,6 +27,12 @@ inline std::string take(char* text) {
 // The context's last-error text ("<NULL>" for no context).
 inline std::string last_error(const QZ_Context* context) { return take(qz_context_last_error(context)); }
 
+// A formula written as TeX after "tex:", else as JSON IR; NULL when refused.
+inline QZ_Formula* read_side(QZ_Context* context, const std::string& side) {
+  return side.starts_with("tex:") ? qz_formula_from_tex(context, side.substr(4).c_str())
+                                  : qz_formula_from_json(context, side.c_str());
+}
+
 // Frees each handle with its own function.
 struct HandleFree {
   void operator()(QZ_Context* context) const { qz_context_free(context); }

@@ -280,9 +280,12 @@ TEST(WitnessSearch, SumPairsDivergeWithAWitnessNamingTheCountAndTheValues) {
 TEST(WitnessSearch, SumPairsThatAgreeAtEveryPointClaimNothing) {
   const std::string kZero = constant("0");
   const std::string pairs[][2] = {
-      {R"(tex:\sum_{i=1}^{n} (x_i + x_i))", R"(tex:\sum_{i=1}^{n} 2·x_i)"},
-      // An index shifted with its bounds.
-      {json_sum(kZero, kN, kXNext), json_sum(kOne, json_node("Add", kN, kOne), kXi)},
+      // A sum against its closed form, and a range split off its first term:
+      // equal, by identities the algebra does not use.
+      {R"(tex:\sum_{i=1}^{n} 1)", "tex:n"},
+      {json_sum(kZero, json_node("Add", kN, kOne), kXi),
+       json_node("Add", R"({"op":"IndexedValue","name":"x","indices":[)" + kZero + "]}",
+                 json_sum(kOne, json_node("Add", kN, kOne), kXi))},
       {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n+1)}{2})"},
       {R"(tex:\prod_{i=1}^{n} x_i·x_i)", R"(tex:\prod_{i=1}^{n} x_i^2)"},
   };
@@ -316,9 +319,9 @@ TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) 
     EXPECT_GE(b * b - 4 * a * c, 0) << slip;
   }
   // The first four points, where the discriminant is negative, are tried
-  // first; the correct formula against its rationalized form agrees
-  // wherever both have a value.
-  const Verdict same = verify(root, R"(tex:\frac{2·c}{-b - \sqrt{b^2 - 4·a·c}})");
+  // first; the correct formula against itself plus sin^2 + cos^2 - 1, which
+  // the algebra does not reduce, agrees wherever both have a value.
+  const Verdict same = verify(root, R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a} + \sin(b)^2 + \cos(b)^2 - 1)");
   EXPECT_EQ(same.status, QZ_STATUS_UNRESOLVED) << same.text;
   EXPECT_EQ(diagnostic_of(same), kNoWitness);
 }
@@ -344,7 +347,7 @@ TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
     std::string diagnostic;
   };
   const Row rows[] = {
-      {"values agreed at every point evaluated", "tex:x + x", "tex:2·x", kNoWitness},
+      {"values agreed at every point evaluated", R"(tex:\sin(2·x))", R"(tex:2·\sin(x)·\cos(x))", kNoWitness},
       {"no real value anywhere", R"(tex:\sqrt{-1 - x^2})", "tex:x",
        not_evaluated + "a side has no real value at any point tried"},
       {"a pole of gamma", R"(tex:\operatorname{gamma}(x - x - 3))", "tex:1",
@@ -370,7 +373,8 @@ TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
       {"both", R"(tex:\sqrt{x}·\log(0.1 - \frac{1}{10}))", "tex:x",
        not_evaluated + "at each point tried a side has no real value or one that could not be bounded closely enough"},
       {"the budget spent", many(40000), R"({"op":"FreeVariable","name":"x"})",
-       "canonical forms differ and the point evaluation budget was spent before a point told the formulas apart"},
+       R"(<["canonical forms differ and the point evaluation budget was spent before a point told the formulas apart",)"
+       R"("the algebra budget was spent before the normal forms could be compared"]>)"},
       // Canonical forms that agree, on a literal read otherwise.
       {"as written, no real value", json_node("Add", no_real_value, R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
        json_node("Add", no_real_value, constant("0.1")),

@@ -40,6 +40,10 @@ class Status(enum.IntEnum):
     DIVERGED = 2
     #: Nothing is claimed.
     UNRESOLVED = 3
+    #: Their canonical forms differ, but their exact algebraic normal forms
+    #: agree: equal wherever both are defined, under the conditions listed
+    #: in the assumptions. This library's addition to the C codes.
+    ALGEBRAIC_EQUALITY = 6
 
     # The name, as print() and str() show it, on every Python version (an
     # IntEnum shows its number from 3.11 on); a number's format ("d", "x",
@@ -889,8 +893,20 @@ class Result(_Owned):
 
     @property
     def status(self) -> Status:
-        """EXACT_EQUALITY, DIVERGED or UNRESOLVED."""
+        """EXACT_EQUALITY, ALGEBRAIC_EQUALITY, DIVERGED or UNRESOLVED."""
         return Status(self._read(_library.library().qz_result_status))
+
+    @property
+    def proven_equal(self) -> bool:
+        """Whether the two sides were proven equal: the status is
+        EXACT_EQUALITY or ALGEBRAIC_EQUALITY.
+
+        >>> import quorlin
+        >>> with quorlin.Context() as ctx:
+        ...     ctx.verify_pair("x + x", "2·x").proven_equal
+        True
+        """
+        return self.status in (Status.EXACT_EQUALITY, Status.ALGEBRAIC_EQUALITY)
 
     def to_json(self) -> str:
         """The whole result as the library writes it: compact JSON, members

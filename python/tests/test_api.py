@@ -81,7 +81,7 @@ def test_a_status_prints_as_its_name_and_formats_as_its_code(ctx, capsys):
     assert str(status) == f"{status}" == "%s" % status == "DIVERGED"
     assert f"{status:d}" == "%d" % status == "2" and f"{status:03d}" == "002"
     assert f"{status:>10}|" == "  DIVERGED|" and repr(status) == "<Status.DIVERGED: 2>"
-    assert [str(each) for each in quorlin.Status] == ["EXACT_EQUALITY", "DIVERGED", "UNRESOLVED"]
+    assert [str(each) for each in quorlin.Status] == ["EXACT_EQUALITY", "DIVERGED", "UNRESOLVED", "ALGEBRAIC_EQUALITY"]
     assert json.dumps({"status": status}) == '{"status": 2}'
 
 

@@ -27,13 +27,15 @@ RATES = node("Subtract", var("rate_b"), var("rate_a"))
 ROWS = [
     ("a - b", "a - b", "EXACT_EQUALITY", ""),
     ("x - y", "y - x", "DIVERGED", ""),
-    (r"\sqrt{x}", node("Sqrt", var("x")), "UNRESOLVED", ""),
-    ("1 + 2", "3", "UNRESOLVED", ""),
+    (r"\sqrt{x}", node("Sqrt", var("x")), "ALGEBRAIC_EQUALITY", ""),
+    ("1 + 2", "3", "ALGEBRAIC_EQUALITY", ""),
+    (r"\sin(2)", r"2·\sin(1)·\cos(1)", "UNRESOLVED", ""),
     ("x", node("Add", var("x"), var("a")), "DIVERGED", ""),
     ("a - b", RATES, "EXACT_EQUALITY", "a=rate_b, b=rate_a"),
     (r"\frac{a}{b}", node("Divide", var("y"), var("x")), "EXACT_EQUALITY", "a=y, b=x"),
     ("a - b", node("Add", var("rate_a"), var("rate_b")), "DIVERGED", "a=rate_a, b=rate_b"),
-    (r"\sqrt{x}", node("Sqrt", var("t")), "UNRESOLVED", "x=t"),
+    (r"\sqrt{x}", node("Sqrt", var("t")), "ALGEBRAIC_EQUALITY", "x=t"),
+    (r"\sin(2·x)", r"2·\sin(a)·\cos(a)", "UNRESOLVED", "x=a"),
     ("a + b", node("Add", var("a"), var("z")), "EXACT_EQUALITY", "b=z"),
     ("x + y", node("Add", node("Multiply", var("x"), var("x")), var("q")), "DIVERGED", "y=q"),
 ]

@@ -58,7 +58,7 @@ def test_quadratic_formula_slips_diverge_where_the_discriminant_is_positive(ctx,
 
 
 @pytest.mark.parametrize("theory, implementation, diagnostic", [
-    ("x + x", "2·x", "canonical forms differ and no point evaluated told the formulas apart"),
+    (r"\sin(2·x)", r"2·\sin(x)·\cos(x)", "canonical forms differ and no point evaluated told the formulas apart"),
     (r"\sqrt{-1 - x^2}", "x", NOT_EVALUATED + "a side has no real value at any point tried"),
     (r"\operatorname{erfcx}(x)", "x",
      NOT_EVALUATED + 'the theory holds "erfcx", which the evaluator does not compute'),

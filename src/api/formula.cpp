@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "algebra/normal_form.h"
 #include "canonical/canonical.h"
 #include "digest/digest.h"
 #include "function/witness.h"
 #include "ir/literal.h"
+#include "relation/relation.h"
 #include "json/limits.h"
 #include "json/text.h"
 #include "render/tex.h"
@@ -284,6 +286,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
       !theory_side.facts.exact_values_may_differ && !implementation_side.facts.exact_values_may_differ;
   bool equal = same_form && names_in_one_order;
   function::WitnessSearch search;
+  algebra::AlgebraicComparison algebra;
   // Sides settled by their canonical texts meet the same names in the same
   // order, so they pair none.
   std::optional<std::string> pairing;
@@ -291,18 +294,28 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     const JointRenaming renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
                                                   implementation_side.facts.free_names_in_walk_order);
     equal = same_form && same_as_written(theory_side, implementation_side, renaming.names);
-    // Forms that differ may still denote one value (x + x and 2 x): the pair
-    // is called unequal only at a point where the two provably differ.
-    if (!equal) search = function::search_witness(theory_payload, implementation_payload, renaming.names);
+    // Forms that differ may still denote one value (x + x and 2 x): equal
+    // normal forms prove it, and the pair is called unequal only at a point
+    // where the two provably differ.
+    if (!equal) algebra = algebra::compare_normal_forms(theory_payload, implementation_payload, renaming.names);
+    if (!equal && algebra.end != algebra::AlgebraEnd::Proven) {
+      search = function::search_witness(theory_payload, implementation_payload, renaming.names);
+    }
     // Whatever the verdict, it read the paired names as one variable.
     if (!renaming.paired.empty()) pairing = pairing_assumption(renaming.paired);
   }
 
   VerificationResult result;
   result.schema_version = json::kSchemaVersion;
+  const bool proven = !equal && algebra.end == algebra::AlgebraEnd::Proven;
   if (equal) {
     result.status = kStatusExactEquality;
     result.relation = kStatusExactEquality;
+  } else if (proven) {
+    result.status = kStatusAlgebraicEquality;
+    result.relation = relation::to_json(algebra.conditions.empty() ? relation::RelationKind::ExactEquality
+                                                                   : relation::RelationKind::ExactUnderAssumptions)
+                          .as_string();
   } else if (search.witness) {
     result.status = kStatusDiverged;
     result.relation = kRelationNotEqual;
@@ -310,6 +323,7 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     result.status = kStatusUnresolved;
     result.relation = kStatusUnresolved;
     result.diagnostics.push_back(no_witness_diagnostic(search, same_form));
+    if (algebra.end == algebra::AlgebraEnd::Spent) result.diagnostics.emplace_back(kDiagnosticAlgebraBudgetSpent);
   }
   std::string theory_hash = digest::sha256_hex(theory_text);
   std::string implementation_hash = same_form ? theory_hash : digest::sha256_hex(implementation_text);
@@ -318,7 +332,11 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   result.theory_hash = result.theory->semantic_hash;
   result.implementation_hash = result.implementation->semantic_hash;
   if (pairing) result.assumptions.push_back(std::move(*pairing));
+  if (proven) {
+    for (std::string& condition : algebra.conditions) result.assumptions.push_back(std::move(condition));
+  }
   result.evidence.push_back(comparison_evidence());
+  if (proven) result.evidence.push_back(algebra::proof_evidence(algebra));
   if (search.witness) result.evidence.push_back(std::move(*search.witness));
   // The TeX shown is always the implementation's.
   result.tex = result.implementation->to_tex();

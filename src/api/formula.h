@@ -79,6 +79,14 @@ inline constexpr std::string_view kStatusExactEquality = "EXACT_EQUALITY";
 inline constexpr std::string_view kStatusDiverged = "DIVERGED";
 inline constexpr std::string_view kRelationNotEqual = "NOT_EQUAL";
 inline constexpr std::string_view kStatusUnresolved = "UNRESOLVED";
+// The sides' exact algebraic normal forms agree (algebra/normal_form.h): they
+// are equal wherever both are defined. Its relation is EXACT_EQUALITY, or
+// EXACT_UNDER_ASSUMPTIONS when the proof lists conditions.
+inline constexpr std::string_view kStatusAlgebraicEquality = "ALGEBRAIC_EQUALITY";
+// Beside the diagnostic of the witness search, when the algebraic comparison
+// stopped at its budget.
+inline constexpr std::string_view kDiagnosticAlgebraBudgetSpent =
+    "the algebra budget was spent before the normal forms could be compared";
 inline constexpr std::string_view kDiagnosticSingleFormula =
     "verification requires an independent theory and implementation";
 inline constexpr std::string_view kDiagnosticAuditOnly =

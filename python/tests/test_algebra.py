@@ -1,0 +1,58 @@
+"""Pairs proven equal by exact algebra, from Python: the status, its relation,
+the conditions listed, the identities named, and the same verdict in the
+certificate and the audit bundle; pairs told apart or left unresolved."""
+
+import pytest
+
+import quorlin
+
+S = quorlin.Status
+
+# Theory, implementation, status, relation, assumptions, identities (None
+# when the result holds no algebraic proof).
+ROWS = [
+    ("x + x", "2·x", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], []),
+    ("(x+1)^2", "x^2 + 2·x + 1", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["INTEGER_POWERS"]),
+    (r"\exp(a+b)", r"\exp(a)·\exp(b)", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["EXP_OF_SUM"]),
+    (r"\log(\exp(x))", "x", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["LOG_OF_EXP"]),
+    ("0.1·x", r"\frac{x}{10}", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], []),
+    (r"\frac{x^2-1}{x-1}", "x+1", S.ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS", ["CONDITION: x - 1 ≠ 0"],
+     ["INTEGER_POWERS"]),
+    (r"\exp(\log(x))", "x", S.ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS", ["CONDITION: x > 0"], ["EXP_OF_LOG"]),
+    (r"\sum_{i=0}^{n-1} (i+1)", r"\sum_{j=1}^{n} j", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [],
+     ["SUM_LINEARITY", "SUM_INDEX_SHIFT"]),
+    (r"\sqrt{x^2}", "x", S.DIVERGED, "NOT_EQUAL", [], None),
+    (r"\exp(a+b)", r"\exp(a)+\exp(b)", S.DIVERGED, "NOT_EQUAL", [], None),
+    ({"op": "Multiply", "args": [{"op": "Constant", "value": 0.1}, {"op": "FreeVariable", "name": "x"}]},
+     r"\frac{x}{10}", S.DIVERGED, "NOT_EQUAL", [], None),
+    (r"\sin(x)^2+\cos(x)^2", "1", S.UNRESOLVED, "UNRESOLVED", [], None),
+    ("x + y", "y + x", S.EXACT_EQUALITY, "EXACT_EQUALITY", [], None),
+]
+
+
+def proof_of(evidence):
+    found = [record for record in evidence if record.get("kind") == "ALGEBRAIC_NORMAL_FORM"]
+    return found[0]["identities"] if found else None
+
+
+@pytest.mark.parametrize("theory, implementation, status, relation, assumptions, identities", ROWS)
+def test_each_pair_answers_with_its_proof_or_its_witness(ctx, theory, implementation, status, relation,
+                                                         assumptions, identities):
+    result = ctx.verify_pair(theory, implementation)
+    assert result.status is status
+    assert result.proven_equal == (status in (S.EXACT_EQUALITY, S.ALGEBRAIC_EQUALITY))
+    assert result.json["relation"] == relation
+    assert result.assumptions == assumptions
+    assert proof_of(result.evidence) == identities
+    assert any(record["kind"] == "POINT_EVALUATION_WITNESS" for record in result.evidence) == (status is S.DIVERGED)
+    # The certificate and the audit bundle carry the same verdict.
+    assert ("ALGEBRAIC\\_EQUALITY" in result.tex) == (status is S.ALGEBRAIC_EQUALITY)
+    sealed = ctx.kernel({"kernel": "F", "operation": "AUDIT_BUNDLE", "result": result.json})["result"]
+    assert sealed["result"]["status"] == status.name
+    assert sealed["result"]["assumptions"] == assumptions
+    assert proof_of(sealed["result"]["evidence"]) == identities
+
+
+def test_the_new_code_is_six_and_formats_as_its_name(ctx):
+    status = ctx.verify_pair("a·(b+c)", "a·b+a·c").status
+    assert status == 6 and f"{status}" == "ALGEBRAIC_EQUALITY" and f"{status:d}" == "6"

@@ -1,0 +1,106 @@
+// The exact algebraic comparison of two formulas.
+//
+// Both sides are brought to one normal form: a quotient of two polynomials
+// with rational coefficients (FLINT's fmpq_mpoly) over the free names, and
+// the two quotients are compared by cross-multiplication. A node that is not
+// a rational operation (an elementary function, a power whose exponent is
+// neither an integer nor a half-integer, a finite sum, an indexed value, any
+// other operation) is an atom: one more variable of the polynomials, keyed
+// by the normal forms of its operands, so that sin((a+b)/2) and
+// sin(a/2+b/2) are one atom. A few identities of the elementary functions
+// (kIdentities) bring atoms together; what they cannot bring to one atom
+// stays apart, which may leave an equality unproven but never proves a false
+// one.
+//
+// Constants are the numbers the witness search reads them as: a JSON integer
+// or double is its exact value; a Constant that keeps its literal's text (a
+// TeX decimal such as 0.1) is the decimal the text writes; "pi" is an atom.
+//
+// A proof lists the rows of the table it used and the conditions it rests on
+// that do not hold at every real point, each a domain condition of a side
+// (a divisor is not zero; a logarithm's or square root's operand is positive
+// or not negative): the sides are equal wherever both are defined.
+//
+// The work is bounded (kAlgebraWork and the limits below): every product and
+// power is estimated, from its operands' terms, degrees and coefficient
+// sizes, before it is computed, and the comparison stops before the budget
+// rather than after.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canonical/canonical.h"
+#include "json/value.h"
+
+namespace quorlin::algebra {
+
+// The rows of the identity table: name, rewrite and the condition it needs.
+struct Identity {
+  std::string_view name;
+  std::string_view rewrite;
+  std::string_view condition;
+};
+
+inline constexpr Identity kIdentities[] = {
+    {"EXP_OF_SUM", "exp(u)·exp(v) = exp(u + v)", "none"},
+    {"EXP_OF_MULTIPLE", "exp(c·u) = exp(u/D)^(c·D), c rational, D the common denominator of c over both sides",
+     "none"},
+    {"LOG_OF_EXP", "log(exp(u)) = u", "none"},
+    {"EXP_OF_LOG", "exp(n·log(u)) = u^n, n an integer", "u > 0"},
+    {"SQRT_SQUARED", "sqrt(u)·sqrt(u) = u", "u ≥ 0"},
+    {"INTEGER_POWERS", "x^m·x^n = x^(m+n), m and n integers", "x ≠ 0 when one is negative"},
+    {"LOG1P", "log1p(u) = log(1 + u)", "none"},
+    {"EXPM1", "expm1(u) = exp(u) - 1", "none"},
+    {"SUM_LINEARITY", "Σ (f + g) = Σ f + Σ g", "none"},
+    {"SUM_CONSTANT_FACTOR", "Σ c·f = c·Σ f, c not using the index", "none"},
+    {"SUM_INDEX_SHIFT", "Σ_{i=a}^{b} f(i) = Σ_{j=0}^{b-a} f(j+a)", "none"},
+};
+
+// The kind of the evidence record of a proof, and its members.
+inline constexpr std::string_view kEvidenceKind = "ALGEBRAIC_NORMAL_FORM";
+// The prefix of each condition a proof lists: "CONDITION: x - 1 ≠ 0".
+inline constexpr std::string_view kConditionPrefix = "CONDITION: ";
+
+// The work one comparison may do, in units of about one machine word of
+// polynomial arithmetic: well under a second.
+inline constexpr std::size_t kAlgebraWork = std::size_t{1} << 25;
+// The most terms a polynomial may hold, and the most bytes its terms may
+// take, estimated before it is made.
+inline constexpr std::size_t kMaxTerms = std::size_t{1} << 18;
+inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+// The highest total degree, and the largest integer exponent read.
+inline constexpr long kMaxDegree = 1L << 16;
+// The most IR nodes (JSON objects) two sides may hold together to be compared
+// at all.
+inline constexpr std::size_t kMaxNodes = 4000;
+
+enum class AlgebraEnd {
+  // The normal forms agree: the sides are equal wherever both are defined.
+  Proven,
+  // They differ, or a side holds what the normal form does not read.
+  NotProven,
+  // The budget was spent first.
+  Spent,
+};
+
+struct AlgebraicComparison {
+  AlgebraEnd end = AlgebraEnd::NotProven;
+  // For a proof: the names of the table's rows it used, in table order, and
+  // its conditions, each "CONDITION: " and the condition, in the order met.
+  std::vector<std::string> identities;
+  std::vector<std::string> conditions;
+};
+
+// Compares the two sides; names that `renaming` maps to one new name are one
+// variable. Never fails.
+AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::Value& implementation,
+                                         const canonical::FreeNameTable& renaming);
+
+// The evidence record of a proof: {"identities": [names], "kind":
+// "ALGEBRAIC_NORMAL_FORM"}.
+json::Value proof_evidence(const AlgebraicComparison& comparison);
+
+}  // namespace quorlin::algebra

@@ -1,0 +1,123 @@
+// Polynomials with rational coefficients, FLINT's fmpq_mpoly held by value,
+// and the budget every operation on them is estimated against before it is
+// made. FLINT ends the process when an allocation fails or an exponent
+// overflows, and a call cannot be interrupted: nothing here reaches FLINT
+// before the budget has accepted the estimate of what it will make.
+#pragma once
+
+#include <flint/fmpq.h>
+#include <flint/fmpq_mpoly.h>
+#include <flint/fmpz.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorlin::algebra {
+
+// Thrown when an estimate exceeds what is left of the budget.
+struct BudgetSpent {};
+
+// A rational number.
+class Rational {
+ public:
+  Rational() { fmpq_init(value_); }
+  Rational(const Rational& other) : Rational() { fmpq_set(value_, other.value_); }
+  Rational& operator=(const Rational& other) {
+    fmpq_set(value_, other.value_);
+    return *this;
+  }
+  ~Rational() { fmpq_clear(value_); }
+  fmpq* get() { return value_; }
+  const fmpq* get() const { return value_; }
+  bool is_integer() const { return fmpz_is_one(fmpq_denref(value_)) != 0; }
+  int sign() const { return fmpq_sgn(value_); }
+  std::string text() const;
+
+ private:
+  fmpq_t value_;
+};
+
+// The ring of polynomials in a fixed number of variables.
+class Ring {
+ public:
+  explicit Ring(long variables);
+  ~Ring() { fmpq_mpoly_ctx_clear(context_); }
+  Ring(const Ring&) = delete;
+  Ring& operator=(const Ring&) = delete;
+  const fmpq_mpoly_ctx_struct* context() const { return context_; }
+  long variables() const { return variables_; }
+
+ private:
+  fmpq_mpoly_ctx_t context_;
+  long variables_;
+};
+
+class Polynomial {
+ public:
+  explicit Polynomial(const Ring& ring);
+  Polynomial(const Polynomial& other);
+  Polynomial(Polynomial&& other) noexcept;
+  Polynomial& operator=(Polynomial other) noexcept;
+  ~Polynomial();
+
+  static Polynomial constant(const Ring& ring, const Rational& value);
+  static Polynomial one(const Ring& ring);
+  static Polynomial variable(const Ring& ring, long index);
+  // c·x^e for the exponents `exponents`, one per variable of the ring.
+  static Polynomial monomial(const Ring& ring, const Rational& coefficient, const std::vector<std::uint64_t>& exponents);
+
+  fmpq_mpoly_struct* get() { return value_; }
+  const fmpq_mpoly_struct* get() const { return value_; }
+  const Ring& ring() const { return *ring_; }
+
+  std::size_t length() const;
+  bool is_zero() const;
+  bool is_one() const;
+  bool is_constant() const;
+  // The constant of a constant polynomial.
+  Rational constant_value() const;
+  long total_degree() const;
+  // The term's coefficient and its exponents, one per variable.
+  Rational coefficient(std::size_t term) const;
+  std::vector<std::uint64_t> exponents(std::size_t term) const;
+  long degree_in(long variable) const;
+  // Whether the polynomial reads each variable; one flag per variable.
+  std::vector<bool> used_variables() const;
+
+ private:
+  const Ring* ring_;
+  fmpq_mpoly_t value_;
+};
+
+// The work left for one comparison, and the arithmetic estimated against it.
+class Budget {
+ public:
+  explicit Budget(std::size_t units) : units_(static_cast<double>(units)) {}
+  // Takes `units` of work; throws BudgetSpent when fewer are left.
+  void charge(double units);
+
+  Polynomial add(const Polynomial& a, const Polynomial& b);
+  Polynomial subtract(const Polynomial& a, const Polynomial& b);
+  Polynomial multiply(const Polynomial& a, const Polynomial& b);
+  Polynomial power(const Polynomial& a, std::uint64_t exponent);
+  Polynomial scale(const Polynomial& a, const Rational& factor);
+  // The exact quotient a / b when b divides a; false (and nothing made)
+  // otherwise.
+  bool divide_exactly(Polynomial& quotient, const Polynomial& a, const Polynomial& b);
+  // The monic greatest common divisor, or none when the operands are beyond
+  // the size a gcd is tried at (kGcdTerms, kGcdDegree).
+  bool gcd(Polynomial& divisor, const Polynomial& a, const Polynomial& b);
+
+ private:
+  // Throws BudgetSpent unless a result of `terms` terms, coefficients of
+  // `coefficient_bits` bits and total degree `degree` fits the limits.
+  static void check_result(const Ring& ring, double terms, double coefficient_bits, double degree);
+  // a + b, or a - b.
+  Polynomial sum(const Polynomial& a, const Polynomial& b, bool subtract);
+
+  double units_;
+};
+
+}  // namespace quorlin::algebra

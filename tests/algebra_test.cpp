@@ -1,0 +1,317 @@
+// The exact algebraic comparison of qz_verify_pair through the C interface:
+// pairs proven with nothing listed, proven under listed conditions, told
+// apart by a witness, or left unresolved; sums; the budget; the verdict as
+// the certificate and the kernel's AUDIT_BUNDLE carry it; and, for every
+// pair proven, values that agree at random points where both sides have one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "json/text.h"
+#include "kernel_harness.h"
+#include "quorlin.h"
+
+namespace {
+
+namespace json = quorlin::json;
+using quorlin::testing::Context;
+using quorlin::testing::Formula;
+using quorlin::testing::Function;
+using quorlin::testing::last_error;
+using quorlin::testing::Result;
+using quorlin::testing::take;
+
+// A side is TeX after "tex:", else JSON IR.
+struct Verdict {
+  QZ_Status status = QZ_STATUS_OK;
+  std::string text;
+  json::Value result;
+  std::string certificate;
+};
+
+Verdict verify(const std::string& theory, const std::string& implementation) {
+  Context context(qz_context_create());
+  Formula left(quorlin::testing::read_side(context.get(), theory));
+  Formula right(quorlin::testing::read_side(context.get(), implementation));
+  Verdict verdict;
+  if (!left || !right) {
+    ADD_FAILURE() << theory << " | " << implementation << ": " << last_error(context.get());
+    return verdict;
+  }
+  Result result(qz_verify_pair(context.get(), left.get(), right.get()));
+  verdict.status = qz_result_status(result.get());
+  verdict.text = take(qz_result_to_json(result.get()));
+  verdict.result = json::parse(verdict.text);
+  verdict.certificate = take(qz_result_to_tex(result.get()));
+  return verdict;
+}
+
+std::string member(const Verdict& verdict, const char* name) { return json::to_compact(*verdict.result.get(name)); }
+
+// The identities of the proof record, or "-" when there is none.
+std::string identities(const Verdict& verdict) {
+  for (const json::Value& record : verdict.result.get("evidence")->as_array()) {
+    const json::Value* kind = record.get("kind");
+    if (kind && kind->as_string() == "ALGEBRAIC_NORMAL_FORM") return json::to_compact(*record.get("identities"));
+  }
+  return "-";
+}
+
+bool has_witness(const Verdict& verdict) {
+  for (const json::Value& record : verdict.result.get("evidence")->as_array()) {
+    const json::Value* kind = record.get("kind");
+    if (kind && kind->as_string() == "POINT_EVALUATION_WITNESS") return true;
+  }
+  return false;
+}
+
+constexpr const char* kProven = "ALGEBRAIC_EQUALITY";
+
+struct Case {
+  std::string theory;
+  std::string implementation;
+  QZ_Status status;
+  std::string relation;
+  std::string assumptions;
+  std::string identities;
+};
+
+const std::vector<Case>& proven_cases() {
+  static const std::vector<Case> cases = {
+      // Rearrangements: nothing listed.
+      {"tex:x + x", "tex:2·x", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {"tex:(x+1)^2", "tex:x^2 + 2·x + 1", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["INTEGER_POWERS"])"},
+      {R"(tex:\frac{a+b}{2})", R"(tex:\frac{a}{2}+\frac{b}{2})", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       "[]"},
+      {R"(tex:\frac{h}{6}·s)", R"(tex:h·\frac{s}{6})", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {"tex:a·(b+c)", "tex:a·b+a·c", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {"tex:a·b·c", "tex:c·b·a", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      // Decimals written in TeX are the decimals they write.
+      {"tex:0.1·x", R"(tex:\frac{x}{10})", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {"tex:0.5", R"(tex:\frac{1}{2})", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      // The identity table; a condition that holds everywhere is not listed.
+      {R"(tex:\exp(a+b))", R"(tex:\exp(a)·\exp(b))", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_SUM"])"},
+      {R"(tex:\exp(-x))", R"(tex:\frac{1}{\exp(x)})", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE"])"},
+      {R"(tex:\exp(\frac{x}{2})^2)", R"(tex:\exp(x))", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","INTEGER_POWERS"])"},
+      {R"(tex:\frac{1}{1+\exp(-x)})", R"(tex:\frac{\exp(x)}{\exp(x)+1})", QZ_STATUS_ALGEBRAIC_EQUALITY,
+       "EXACT_EQUALITY", "[]", R"(["EXP_OF_MULTIPLE"])"},
+      {R"(tex:\log(\exp(x)))", "tex:x", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", R"(["LOG_OF_EXP"])"},
+      {R"(tex:\operatorname{log1p}(x))", R"(tex:\log(1+x))", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["LOG1P"])"},
+      {R"(tex:\operatorname{expm1}(x))", R"(tex:\exp(x) - 1)", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["EXPM1"])"},
+      {R"(tex:\sin(\frac{a+b}{2}))", R"(tex:\sin(\frac{a}{2}+\frac{b}{2}))", QZ_STATUS_ALGEBRAIC_EQUALITY,
+       "EXACT_EQUALITY", "[]", "[]"},
+      {R"(tex:2·\sin(x))", R"({"op":"Add","args":[{"op":"Sin","args":[{"op":"FreeVariable","name":"x"}]},)"
+                              R"({"op":"FunctionCall","name":"sin","args":[{"op":"FreeVariable","name":"x"}]}]})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {R"(tex:\frac{x^2+1}{x^2+1})", "tex:1", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["INTEGER_POWERS"])"},
+      // Conditions the proof rests on, listed.
+      {R"(tex:\frac{x^2-1}{x-1})", "tex:x+1", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x - 1 ≠ 0"])", R"(["INTEGER_POWERS"])"},
+      {R"(tex:\exp(\log(x)))", "tex:x", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x > 0"])", R"(["EXP_OF_LOG"])"},
+      {R"(tex:\sqrt{x}·\sqrt{x})", "tex:x", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x ≥ 0"])", R"(["SQRT_SQUARED"])"},
+      {R"(tex:\frac{a}{b}·b)", "tex:a", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: b ≠ 0"])", "[]"},
+      {R"(tex:x^{0.5}·x^{1.5})", "tex:x^2", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x ≥ 0"])", R"(["SQRT_SQUARED","INTEGER_POWERS"])"},
+      // The quadratic formula against its rationalized form.
+      {R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a})", R"(tex:\frac{2·c}{-b - \sqrt{b^2 - 4·a·c}})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a ≠ 0","CONDITION: b + \\sqrt{-4·a·c + b^2} ≠ 0","CONDITION: -4·a·c + b^2 ≥ 0"])",
+       R"(["SQRT_SQUARED","INTEGER_POWERS"])"},
+      {R"(tex:\exp(\frac{x}{2})·\exp(\frac{x}{3}))", R"(tex:\exp(\frac{5·x}{6}))", QZ_STATUS_ALGEBRAIC_EQUALITY,
+       "EXACT_EQUALITY", "[]", R"(["EXP_OF_MULTIPLE"])"},
+      {R"(tex:\log(\exp(a)·\exp(b)))", "tex:a+b", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]",
+       R"(["LOG_OF_EXP"])"},
+      // Sums: index shifts, linearity and constant factors.
+      {R"(tex:\sum_{i=0}^{n-1} (i+1))", R"(tex:\sum_{j=1}^{n} j)", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY",
+       "[]", R"(["SUM_LINEARITY","SUM_INDEX_SHIFT"])"},
+      {R"(tex:\sum_{i=1}^{n} (a·x_i + y_i))", R"(tex:\sum_{k=1}^{n} (y_k + x_k·a))", QZ_STATUS_ALGEBRAIC_EQUALITY,
+       "EXACT_EQUALITY", "[]", R"(["SUM_LINEARITY","SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT"])"},
+      {R"(tex:\sum_{i=1}^{n} 3·x_i)",
+       R"({"op":"Multiply","args":[{"op":"Constant","value":3},{"op":"FiniteSum","bound_index":"k",)"
+       R"("index_domain":{"lower":{"op":"Constant","value":0},"upper_exclusive":{"op":"FreeVariable","name":"n"}},)"
+       R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"Add","args":[{"op":"BoundVariable","name":"k"},)"
+       R"({"op":"Constant","value":1}]}]}}]})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT"])"},
+  };
+  return cases;
+}
+
+TEST(AlgebraTest, ProvenPairsNameTheirIdentitiesAndConditions) {
+  for (const Case& c : proven_cases()) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, c.status);
+    EXPECT_EQ(verdict.result.get("status")->as_string(), kProven);
+    EXPECT_EQ(verdict.result.get("relation")->as_string(), c.relation);
+    EXPECT_EQ(member(verdict, "assumptions"), c.assumptions);
+    EXPECT_EQ(member(verdict, "diagnostics"), "[]");
+    EXPECT_EQ(identities(verdict), c.identities);
+    // The comparison record comes first, as for every verdict.
+    EXPECT_EQ(json::to_compact(verdict.result.get("evidence")->as_array().at(0)),
+              R"({"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"})");
+  }
+}
+
+// Pairs the table does not prove: a witness where they differ, and nothing
+// claimed where they are equal by identities beyond it.
+TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
+  const struct {
+    std::string theory;
+    std::string implementation;
+    QZ_Status status;
+  } cases[] = {
+      {R"(tex:\sqrt{x^2})", "tex:x", QZ_STATUS_DIVERGED},
+      {R"(tex:\exp(a+b))", R"(tex:\exp(a)+\exp(b))", QZ_STATUS_DIVERGED},
+      {R"(tex:\log(a·b))", R"(tex:\log(a)·\log(b))", QZ_STATUS_DIVERGED},
+      {"tex:(a+b)^2", "tex:a^2+b^2", QZ_STATUS_DIVERGED},
+      {R"(tex:\frac{x}{x})", "tex:x", QZ_STATUS_DIVERGED},
+      {R"(tex:\sum_{i=1}^{n} x_i)", R"(tex:\sum_{i=0}^{n} x_i)", QZ_STATUS_DIVERGED},
+      {R"(tex:\sum_{i=1}^{n} x_i^2)", R"(tex:\sum_{i=1}^{n} x_i)", QZ_STATUS_DIVERGED},
+      // A JSON double is the binary number it holds, not the decimal 1/10.
+      {R"({"op":"Multiply","args":[{"op":"Constant","value":0.1},{"op":"FreeVariable","name":"x"}]})",
+       R"(tex:\frac{x}{10})", QZ_STATUS_DIVERGED},
+      // Beyond the table: not proven, and no witness.
+      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\sqrt{x}·\sqrt{y})", R"(tex:\sqrt{x·y})", QZ_STATUS_UNRESOLVED},
+      // An exponent that is a quotient is no integer, however its numerator reads.
+      {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Divide","args":[{"op":"Constant","value":2},)"
+       R"({"op":"FreeVariable","name":"y"}]}]})",
+       R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2}]})", QZ_STATUS_DIVERGED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, c.status);
+    EXPECT_EQ(identities(verdict), "-");
+    EXPECT_EQ(has_witness(verdict), c.status == QZ_STATUS_DIVERGED);
+  }
+}
+
+// Pairs that are the same formula read together keep their answer: two
+// equal hashes and the comparison record alone.
+TEST(AlgebraTest, ExactEqualityIsUnchanged) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tex:x + y", "tex:y + x"},
+      {R"(tex:\frac{a+b}{2})", R"(tex:\frac{b+a}{2})"},
+      {R"(tex:\exp(x) + 1)", R"(tex:1 + \exp(x))"},
+      {"tex:(x+1)^{3000}", "tex:(1+x)^{3000}"},
+  };
+  for (const auto& [theory, implementation] : cases) {
+    SCOPED_TRACE(std::string(theory) + " | " + implementation);
+    const Verdict verdict = verify(theory, implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_EXACT_EQUALITY);
+    EXPECT_EQ(member(verdict, "relation"), R"("EXACT_EQUALITY")");
+    EXPECT_EQ(member(verdict, "theory_hash"), member(verdict, "implementation_hash"));
+    EXPECT_EQ(member(verdict, "evidence"),
+              R"([{"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}])");
+    EXPECT_EQ(member(verdict, "assumptions"), "[]");
+  }
+}
+
+// Large powers answer: proven, or unresolved with the budget named.
+TEST(AlgebraTest, LargePowersStopAtTheBudget) {
+  const struct {
+    const char* theory;
+    const char* implementation;
+    QZ_Status status;
+  } cases[] = {
+      {"tex:(x+y+z+w)^{40}", "tex:(w+z+y+x)^{39}·(x+y+z+w)", QZ_STATUS_ALGEBRAIC_EQUALITY},
+      {"tex:(x+1)^{3000}", "tex:(x+1)^{2999}·(1+x)", QZ_STATUS_ALGEBRAIC_EQUALITY},
+      {"tex:(a+b+c+d+e+f+g+h)^{400}", "tex:(h+g+f+e+d+c+b+a)^{399}·(a+b+c+d+e+f+g+h)", QZ_STATUS_UNRESOLVED},
+      {"tex:(x+1)^{60000}·(x+2)^{60000}", "tex:(x+1)^{59999}·(x+2)^{60000}·(x+1)", QZ_STATUS_UNRESOLVED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.theory) + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, c.status);
+    if (c.status == QZ_STATUS_UNRESOLVED) {
+      const json::Array& diagnostics = verdict.result.get("diagnostics")->as_array();
+      ASSERT_FALSE(diagnostics.empty());
+      EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
+    }
+  }
+}
+
+// The verdict as the certificate shows it and as the kernel's AUDIT_BUNDLE
+// reads it back from the result's JSON.
+TEST(AlgebraTest, CertificateAndAuditBundleCarryTheVerdict) {
+  for (const Case& c : proven_cases()) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_NE(verdict.certificate.find(R"(\texttt{ALGEBRAIC\_EQUALITY})"), std::string::npos) << verdict.certificate;
+    // The certificate lists the conditions among the assumptions.
+    EXPECT_EQ(verdict.certificate.find("CONDITION:") != std::string::npos, c.assumptions != "[]");
+    const quorlin::testing::KernelOutcome outcome = quorlin::testing::run_kernel(
+        quorlin::testing::kernel_request("F", "AUDIT_BUNDLE", R"("result":)" + verdict.text).c_str());
+    ASSERT_EQ(outcome.error, "");
+    const json::Value bundle = json::parse(outcome.response);
+    const json::Value& result = *bundle.get("result")->get("result");
+    EXPECT_EQ(result.get("status")->as_string(), kProven);
+    EXPECT_EQ(result.get("relation")->as_string(), c.relation);
+    EXPECT_EQ(json::to_compact(*result.get("assumptions")), c.assumptions);
+    EXPECT_EQ(json::to_compact(*result.get("evidence")), member(verdict, "evidence"));
+  }
+}
+
+// ---- Soundness: values agree where both sides have one -----------------------
+
+// The value of a side's function at a point as the function evaluator
+// computes it, or none where it has none.
+std::optional<double> value_at(QZ_Context* context, const QZ_Function* function, const std::string& bindings) {
+  char* value = qz_function_evaluate_json(context, function, bindings.c_str());
+  if (value == nullptr) return std::nullopt;
+  const json::Value read = json::parse(take(value));
+  if (!read.is_number()) return std::nullopt;
+  return read.as_number().to_double();
+}
+
+TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
+  std::mt19937 random(20261217);
+  // Dyadic rationals of either sign, exact as doubles.
+  std::uniform_int_distribution<int> numerator(-96, 96);
+  const std::vector<std::string> names = {"a", "b", "c", "h", "s", "x", "y"};
+  for (const Case& c : proven_cases()) {
+    if (c.theory.find("sum") != std::string::npos) continue;  // the function evaluator computes no sums
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    Context context(qz_context_create());
+    Formula theory(quorlin::testing::read_side(context.get(), c.theory));
+    Formula implementation(quorlin::testing::read_side(context.get(), c.implementation));
+    Result result(qz_verify_pair(context.get(), theory.get(), implementation.get()));
+    ASSERT_EQ(qz_result_status(result.get()), QZ_STATUS_ALGEBRAIC_EQUALITY);
+    Function theory_function(qz_result_theory_function(result.get()));
+    Function implementation_function(qz_result_implementation_function(result.get()));
+    int agreed = 0;
+    for (int point = 0; point < 64; ++point) {
+      std::string bindings = "{";
+      for (const std::string& name : names) {
+        if (bindings.size() > 1) bindings += ",";
+        bindings += "\"" + name + "\":" + json::to_compact(json::Value(json::Number::from_double(numerator(random) / 16.0)));
+      }
+      bindings += "}";
+      const std::optional<double> left = value_at(context.get(), theory_function.get(), bindings);
+      const std::optional<double> right = value_at(context.get(), implementation_function.get(), bindings);
+      if (!left || !right || !std::isfinite(*left) || !std::isfinite(*right)) continue;
+      EXPECT_NEAR(*left, *right, 1e-9 * std::max(1.0, std::fabs(*left))) << bindings;
+      ++agreed;
+    }
+    EXPECT_GE(agreed, 8);
+  }
+}
+
+}  // namespace
