@@ -59,7 +59,7 @@ _UNSAFE_REASONS = ("INLINE_RECONSTRUCTION_UNRESOLVED", "LOOP_FOLD_RECONSTRUCTION
 OUTCOMES: Tuple[Outcome, ...] = (
     Outcome("EXACT", "", "stands", ""),
     Outcome("EQUIVALENT_UNDER_ASSUMPTIONS", "", "stands",
-            "the code equals the extracted formula under the reconstruction's assumptions"),
+            "the code's reconstruction equals the theory under the reconstruction's assumptions"),
     Outcome("APPROXIMATION_RECONSTRUCTED", "", "stands",
             "the code computes an approximation of the extracted formula: the verdict holds for the formula, "
             "not for the code's value"),
@@ -73,8 +73,7 @@ OUTCOMES: Tuple[Outcome, ...] = (
             "the code computes a sampling of the extracted formula: the verdict holds for the formula, "
             "not for the code's value"),
     Outcome("ALGORITHMIC_REALIZATION_RECONSTRUCTED", "", "stands",
-            "the code computes the extracted formula in floating point, in the order written: the verdict "
-            "holds over the reals"),
+            "the code computes the extracted formula in floating point: the verdict holds over the reals"),
     Outcome("COMPOSITE_RELATION_RECONSTRUCTED", "", "stands",
             "the code relates to the extracted formula through several relations: the verdict holds for the "
             "formula, not for the code's value"),
