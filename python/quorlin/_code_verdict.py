@@ -17,7 +17,7 @@ result says; docs/python.md shows it.
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
 if TYPE_CHECKING:  # pragma: no cover
     from ._api import Context, Result
@@ -26,8 +26,9 @@ if TYPE_CHECKING:  # pragma: no cover
 #: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>").
 EXTRACTED = "EXTRACTED: "
 #: How the assumption of one decision taken reading the code begins
-#: ("DECISION INDEX_CONVENTION: line 3, column 12: ...").
-DECISION = "DECISION "
+#: ("EXTRACTION INDEX_BASE: line 3: ..."), as Decision.assumption_text
+#: writes it.
+DECISION = "EXTRACTION "
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
 RECONSTRUCTION = "RECONSTRUCTION "
@@ -99,17 +100,20 @@ def _outcome(record: Mapping[str, Any]) -> Outcome:
     return rows[0] if code in _UNSAFE_REASONS else rows[1]
 
 
-def qualification(record: Mapping[str, Any]) -> Tuple[Optional[str], Optional[str]]:
+def qualification(record: Mapping[str, Any], listed: Iterable[str] = ()) -> Tuple[Optional[str], Optional[str]]:
     """What a reconstruction record adds to the verdict: ``(assumption,
     unresolved_reason)``, each None when it adds none. The text names the
     status, then says what it means, then the reconstruction's own
-    assumptions, obligations and blocking reason where it has them."""
+    assumptions (those not among ``listed``, the result's other
+    assumptions), obligations, relation kinds and blocking reason where it
+    has them."""
     row = _outcome(record)
     if not row.says:
         return None, None
     details: List[str] = []
+    shown = set(listed)
     for member, label in (("assumptions", "assumptions"), ("proof_obligations", "obligations")):
-        texts = [text for text in record.get(member) or () if isinstance(text, str)]
+        texts = [text for text in record.get(member) or () if isinstance(text, str) and text not in shown]
         if texts:
             details.append(f"{label}: {'; '.join(texts)}")
     kinds = sorted({link.get("kind") for link in record.get("relation_chain") or ()
@@ -133,16 +137,6 @@ def markdown_table() -> str:
         says = f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more"
         lines.append(f"| {row.status} | {row.when or 'always'} | {verdict} | {says} |")
     return "\n".join(lines)
-
-
-def decision_text(decision: Any) -> str:
-    """The assumption of one extraction decision: its rule, then where it
-    was taken and what it read."""
-    text = str(decision.text)
-    where = f"line {decision.line}"
-    if not text.startswith(where):
-        text = f"{where}, column {decision.col}: {text}"
-    return f"{DECISION}{decision.rule}: {text}"
 
 
 def extracted_text(extraction: Any, tex: str) -> str:
@@ -173,26 +167,11 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
     return read_paper(theory, readings=names, functions=functions, ctx=ctx)
 
 
-def _reconstruction_request(request: Mapping[str, Any], theory_ir: Any,
-                            rename: Optional[Mapping[str, str]]) -> Dict[str, Any]:
-    """The ReconstructionRequest to send: the extraction's, with the theory
-    the verdict compared as its original theory and the code's names renamed
-    as the implementation's were."""
-    from ._api import _renamed
-    inner = request.get("request") if request.get("operation") == "RECONSTRUCT" else request
-    if not isinstance(inner, Mapping):
-        raise ValueError("the extraction's reconstruction request holds no request record")
-    sent = {key: value for key, value in inner.items() if key != "original_theory"}
-    if rename:
-        sent = _renamed(sent, rename)
-    sent["original_theory"] = theory_ir
-    return sent
-
-
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
     """Context.verify_code: see its docstring."""
+    from ._api import _renamed
     from ._extract import extract
     stated = [functions] if isinstance(functions, str) else list(functions)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
@@ -213,12 +192,17 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 if opened is not None:
                     opened.close()
         added.append(extracted_text(extraction, tex))
-        added.extend(decision_text(decision) for decision in extraction.decisions if decision.assumption)
+        added.extend(extraction.assumptions)
         record, reason = None, None
         if extraction.request is not None:
-            request = _reconstruction_request(extraction.request, theory_ir, rename)
-            record = ctx.kernel({"kernel": "F", "operation": "RECONSTRUCT", "request": request})["result"]
-            assumption, reason = qualification(record)
+            # The code's names renamed as the implementation's were; the
+            # theory set after, so that no renaming touches it.
+            request = extraction.reconstruct_request(None)
+            if rename:
+                request = _renamed(request, rename)
+            request["request"]["original_theory"] = theory_ir
+            record = ctx.kernel(request)["result"]
+            assumption, reason = qualification(record, added)
             if assumption is not None:
                 added.append(assumption)
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason)
