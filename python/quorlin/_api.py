@@ -918,7 +918,7 @@ class Result(_Owned):
     at once. Its parts are read from the library when asked for."""
 
     _free_name = "qz_result_free"
-    _made_by = "a Context's verify_pair(), verify(), audit_ir() and audit_project_ir() make one"
+    _made_by = "a Context's verify_pair(), verify(), verify_code(), audit_ir() and audit_project_ir() make one"
     _keep = "keep result.to_json(), the whole result as JSON text"
 
     def _text(self, name: str) -> str:

@@ -202,7 +202,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 request = _renamed(request, rename)
             request["request"]["original_theory"] = theory_ir
             record = ctx.kernel(request)["result"]
-            assumption, reason = qualification(record, added)
+            # The request states the decisions it rests on as their texts,
+            # which the result lists already.
+            assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
             if assumption is not None:
                 added.append(assumption)
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason)
