@@ -1121,7 +1121,8 @@ class Result(_Owned):
             if assumption.startswith(EXTRACTED):
                 digest, function = extracted_parts(assumption)
                 function = function.replace("_", r"\_")
-                shown = rf" \text{{, extracted from }} \mathtt{{{function}}} \text{{, source sha256 }} \mathtt{{{digest}}}"
+                shown = (rf" \text{{, extracted from }} \mathtt{{{function}}}"
+                         rf" \text{{, source sha256 }} \mathtt{{{digest}}}")
             elif assumption.startswith(DECISION):
                 rule = assumption[len(DECISION):].split(":", 1)[0]
                 if rule not in rules:

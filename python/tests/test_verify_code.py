@@ -266,6 +266,16 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
 
 
+def test_a_module_constant_stays_a_name_or_is_inlined_as_the_caller_says(ctx):
+    source = "G = 9.81\n\ndef weight(m):\n    return m * G\n"
+    inlined = "EXTRACTION CONSTANT_INLINED: line 4: G read as 9.81, its value in the text"
+    for constants, theory, slip, entry in [("symbolic", "m·G", "m·9.8", None), ("inline", "m·9.81", "m·G", inlined)]:
+        result = ctx.verify_code(theory, source, constants=constants)
+        assert result.status is quorlin.Status.EXACT_EQUALITY
+        assert (inlined in result.assumptions) is (entry is not None)
+        assert ctx.verify_code(slip, source, constants=constants).status is not quorlin.Status.EXACT_EQUALITY
+
+
 # -- refusals, and code never run --------------------------------------------------
 
 REFUSALS = [
@@ -326,8 +336,8 @@ def test_the_page_shows_the_table_of_reconstruction_statuses_row_for_row():
 
 X = {"op": "FreeVariable", "name": "x"}
 T = {"op": "FreeVariable", "name": "t"}
-SUM = {"op": "FiniteSum", "bound_index": "i",
-       "index_domain": {"lower": {"op": "Constant", "value": 1}, "upper_exclusive": {"op": "FreeVariable", "name": "n"}},
+DOMAIN = {"lower": {"op": "Constant", "value": 1}, "upper_exclusive": {"op": "FreeVariable", "name": "n"}}
+SUM = {"op": "FiniteSum", "bound_index": "i", "index_domain": DOMAIN,
        "body": {"op": "IndexedValue", "name": "x", "args": [{"op": "BoundVariable", "name": "i"}]}}
 LOOP = {"op": "Loop", "update_op": "ADD", "initializer": 0, "side_effects": False, "interfering_mutation": False,
         "terminates": True, "loop_variable": "i", "index_domain": SUM["index_domain"], "contribution": SUM["body"],
