@@ -55,29 +55,26 @@ class Outcome(NamedTuple):
 # verdict on it stands.
 _UNSAFE_REASONS = ("INLINE_RECONSTRUCTION_UNRESOLVED", "LOOP_FOLD_RECONSTRUCTION_UNRESOLVED")
 
+# What a verdict on the extracted formula says of code that computes
+# something else from it.
+_FORMULA_NOT_VALUE = "the verdict holds for the formula, not for the code's value"
+
 #: Every reconstruction status and what the result says for it, in the
 #: order of the statuses' indexes.
 OUTCOMES: Tuple[Outcome, ...] = (
     Outcome("EXACT", "", "stands", ""),
     Outcome("EQUIVALENT_UNDER_ASSUMPTIONS", "", "stands",
             "the code's reconstruction equals the theory under the reconstruction's assumptions"),
-    Outcome("APPROXIMATION_RECONSTRUCTED", "", "stands",
-            "the code computes an approximation of the extracted formula: the verdict holds for the formula, "
-            "not for the code's value"),
-    Outcome("DISCRETIZATION_RECONSTRUCTED", "", "stands",
-            "the code computes a discretization of the extracted formula: the verdict holds for the formula, "
-            "not for the code's value"),
-    Outcome("TRUNCATION_RECONSTRUCTED", "", "stands",
-            "the code computes a truncation of the extracted formula: the verdict holds for the formula, "
-            "not for the code's value"),
-    Outcome("SAMPLING_RECONSTRUCTED", "", "stands",
-            "the code computes a sampling of the extracted formula: the verdict holds for the formula, "
-            "not for the code's value"),
+    # What the code computes from the formula a provider's relation names.
+    *(Outcome(status, "", "stands", f"the code computes {what} of the extracted formula: {_FORMULA_NOT_VALUE}")
+      for status, what in (("APPROXIMATION_RECONSTRUCTED", "an approximation"),
+                           ("DISCRETIZATION_RECONSTRUCTED", "a discretization"),
+                           ("TRUNCATION_RECONSTRUCTED", "a truncation"),
+                           ("SAMPLING_RECONSTRUCTED", "a sampling"))),
     Outcome("ALGORITHMIC_REALIZATION_RECONSTRUCTED", "", "stands",
             "the code computes the extracted formula in floating point: the verdict holds over the reals"),
     Outcome("COMPOSITE_RELATION_RECONSTRUCTED", "", "stands",
-            "the code relates to the extracted formula through several relations: the verdict holds for the "
-            "formula, not for the code's value"),
+            f"the code relates to the extracted formula through several relations: {_FORMULA_NOT_VALUE}"),
     Outcome("CORRECTLY_UNRESOLVED", "unsafe: " + " or ".join(_UNSAFE_REASONS), "UNRESOLVED",
             "the code cannot be read safely as the extracted formula"),
     Outcome("CORRECTLY_UNRESOLVED", "any other reason", "stands",
