@@ -629,10 +629,9 @@ class Context:
         decision taken reading the code, and the reconstruction's
         qualification.
 
-        >>> def mean(x):
-        ...     return sum(x[i] for i in range(len(x))) / len(x)
-        >>> with quorlin.Context() as ctx:   # doctest: +SKIP
-        ...     ctx.verify_code(r"\\frac{1}{n}\\sum_{i=1}^{n} x_{i}", mean, rename={"n_x": "n"}).status
+        >>> with quorlin.Context() as ctx:
+        ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
+        ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
         <Status.EXACT_EQUALITY: 1>
         """
         from ._code_verdict import verify_code
