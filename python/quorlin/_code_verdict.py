@@ -26,7 +26,7 @@ if TYPE_CHECKING:  # pragma: no cover
 #: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>").
 EXTRACTED = "EXTRACTED: "
 #: How the assumption of one decision taken reading the code begins
-#: ("EXTRACTION INDEX_BASE: line 3: ..."), as Decision.assumption_text
+#: ("EXTRACTION INDEX_CONVENTION: line 3: ..."), as Decision.assumption_text
 #: writes it.
 DECISION = "EXTRACTION "
 #: How the assumption of a reconstruction that qualifies the verdict begins
