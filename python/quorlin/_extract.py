@@ -26,11 +26,12 @@ import copy
 import hashlib
 import inspect
 import json
+import re
 import textwrap
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from decimal import Decimal
 from fractions import Fraction
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Set, Tuple,
+from typing import (TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple,
                     Union)
 
 from ._paper_tex import GREEK
@@ -182,7 +183,8 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "value", refusal=True),
     ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
                    "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True),
-    ExtractionRule("TOO_LARGE", "code whose formula passes 100,000 nodes or nests past 100 levels", "—",
+    ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes, a formula over 100,000 "
+                   "nodes, code nested past what Python parses", "—",
                    "refused: the formula is too large", refusal=True),
 )
 
@@ -372,17 +374,32 @@ def _plus(ir: IR, k: int) -> IR:
     return result
 
 
-def _substitute(value: Any, mapping: Dict[str, IR]) -> Any:
-    """A copy with each Temporary of the mapping replaced by its value, as
-    RECONSTRUCT substitutes them."""
-    if isinstance(value, dict):
-        if value.get("op") == "Temporary":
-            name = value.get("name")
-            return copy.deepcopy(mapping[name]) if name in mapping else dict(value)
-        return {key: _substitute(member, mapping) for key, member in value.items()}
-    if isinstance(value, list):
-        return [_substitute(element, mapping) for element in value]
-    return value
+class _Inliner:
+    """Replaces each Temporary by its expression, itself inlined, as
+    RECONSTRUCT substitutes them; each temporary is inlined once, when first
+    used, and its value shared by every use (the result is written as JSON,
+    which copies it)."""
+
+    def __init__(self, temporaries: Sequence[Dict[str, Any]]) -> None:
+        self.expressions = {t["name"]: t["expression"] for t in temporaries}
+        self.values: Dict[str, Any] = {}
+
+    def __call__(self, value: Any) -> Any:
+        if isinstance(value, dict):
+            if value.get("op") == "Temporary" and value.get("name") in self.expressions:
+                name = value["name"]
+                if name not in self.values:
+                    self.values[name] = self(self.expressions[name])
+                return self.values[name]
+            return {key: self(member) for key, member in value.items()}
+        if isinstance(value, list):
+            return [self(element) for element in value]
+        return value
+
+
+def _copied(value: Any) -> Any:
+    """A JSON value no part of which is shared with another."""
+    return json.loads(json.dumps(value, ensure_ascii=False))
 
 
 def _count(value: Any, name: str) -> int:
@@ -394,18 +411,37 @@ def _count(value: Any, name: str) -> int:
     return 0
 
 
-def _size(value: Any) -> int:
+def _inlined_size(value: Any, sizes: Dict[str, int]) -> int:
+    """How many JSON values ``value`` holds once the temporaries of
+    ``sizes`` (their inlined sizes) are inlined."""
     if isinstance(value, dict):
-        return 1 + sum(_size(member) for member in value.values())
+        if value.get("op") == "Temporary" and value.get("name") in sizes:
+            return sizes[value["name"]]
+        return 1 + sum(_inlined_size(member, sizes) for member in value.values())
     if isinstance(value, list):
-        return 1 + sum(_size(element) for element in value)
+        return 1 + sum(_inlined_size(element, sizes) for element in value)
     return 1
+
+
+def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
+    if isinstance(value, dict):
+        if value.get("op") == "Temporary" and value.get("name") in uses:
+            uses[value["name"]] += 1
+        for member in value.values():
+            _temporary_uses(member, uses)
+    elif isinstance(value, list):
+        for element in value:
+            _temporary_uses(element, uses)
 
 
 #: The largest formula an extraction writes, in JSON values.
 MAX_NODES = 100_000
-#: The deepest Python nesting read.
+#: The deepest loop nesting read.
 MAX_DEPTH = 100
+#: The longest text read, in characters, and the most syntax nodes read in
+#: the function: reading stays well under a second.
+MAX_TEXT = 1 << 20
+MAX_SYNTAX_NODES = 20_000
 
 
 # -- names --------------------------------------------------------------------
@@ -504,6 +540,7 @@ class _Reader:
         self.modules: Dict[str, str] = dict(_MODULES)
         self.imported: Dict[str, str] = {}
         self.module_constants: Dict[str, ast.AST] = {}
+        self.names = _Names()
         self.top_level(tree)
         self.function = self.entry_function(tree, entry)
 
@@ -607,6 +644,9 @@ class _Reader:
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
+        if sum(1 for _ in ast.walk(function)) > MAX_SYNTAX_NODES:
+            raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
+                           "nodes: verify it in parts")
         for decorator in function.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
@@ -718,11 +758,15 @@ class _Reader:
     # -- statements ----------------------------------------------------------
 
     def block(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], owner: ast.AST,
-              needs_return: bool = True) -> Optional[IR]:
-        """The value returned by running ``statements`` from ``env`` (which
-        they update), or None when they end without a return and none is
-        needed."""
-        for at, statement in enumerate(statements):
+              needs_return: bool = True, start: int = 0,
+              after: Tuple[Tuple[Sequence[ast.stmt], int], ...] = ()) -> Optional[IR]:
+        """The value returned by running ``statements`` from ``start``, then
+        each of the statement lists ``after`` from its own start, from
+        ``env`` (which they update); None when they end without a return
+        and none is needed. The lists after are read in place, never copied:
+        each early return reads the rest of the function once more."""
+        for at in range(start, len(statements)):
+            statement = statements[at]
             if isinstance(statement, ast.Return):
                 if not needs_return:
                     raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not "
@@ -736,13 +780,16 @@ class _Reader:
                         raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would "
                                        "not be its range")
                     condition = self.condition(statement.test, env)
-                    rest = list(statements[at + 1:])
-                    then = self.block(list(statement.body) + rest, dict(env), statement)
-                    otherwise = self.block(list(statement.orelse) + rest, dict(env), statement)
+                    rest = ((statements, at + 1),) + after
+                    then = self.block(statement.body, dict(env), statement, True, 0, rest)
+                    otherwise = self.block(statement.orelse, dict(env), statement, True, 0, rest)
                     return {"op": "IfThenElse", "condition": condition, "then": then, "else": otherwise}
                 self.merge_if(statement, env)
                 continue
             self.statement(statement, env)
+        if after:
+            (following, resume), later = after[0], after[1:]
+            return self.block(following, env, owner, needs_return, resume, later)
         if needs_return:
             last = statements[-1] if statements else owner
             raise _Refusal("NO_RETURN", last, f"{_name_of(owner)} can end without a return")
@@ -753,7 +800,7 @@ class _Reader:
         then_env, else_env = dict(env), dict(env)
         self.block(statement.body, then_env, statement, needs_return=False)
         self.block(statement.orelse, else_env, statement, needs_return=False)
-        for name in sorted(set(then_env) | set(else_env), key=lambda n: (n not in env, n)):
+        for name in sorted(self.names.assigned(list(statement.body) + list(statement.orelse))):
             a, b = then_env.get(name), else_env.get(name)
             if a is b:
                 continue
@@ -907,7 +954,7 @@ class _Reader:
             start = bounds[0].ir if len(bounds) >= 2 else _constant(0)
             stop = bounds[1].ir if len(bounds) >= 2 else bounds[0].ir
             index = self.fresh_index(_paper_name(target.id))
-            if _indexes_with(body, target.id):
+            if target.id in self.names.indexing(body):
                 domain = {"lower": _plus(start, 1), "upper_exclusive": _plus(stop, 1)}
                 python_value = _Scalar(_plus(_bound(index), -1), True)
                 self.decide("INDEX_CONVENTION", node, f"for {target.id} in {self.code(iterable)} read with "
@@ -941,11 +988,11 @@ class _Reader:
                                                      statement)
         inner = dict(env)
         inner.update(own)
-        accumulators = {name for name in _updated(statement.body) if name in env}
+        accumulators = {name for name in self.names.updated(statement.body) if name in env}
         for name in accumulators:
             inner[name] = _Unbound(f"the loop reads its accumulator {name}, which a sum or product does not",
                                    "LOOP_SHAPE")
-        for name in _assigned_in(statement.body) - accumulators:
+        for name in self.names.assigned(statement.body) - accumulators:
             if name in env:
                 inner[name] = _Unbound(f"the loop reads {name}, which it also assigns: its value depends on the "
                                        "iteration, which a fold does not say", "LOOP_SHAPE")
@@ -963,7 +1010,7 @@ class _Reader:
                         f"the {'sum' if op == 'ADD' else 'product'} {reading} of what it "
                         f"{'adds to' if op == 'ADD' else 'multiplies'} {name}")
         # Names the loop bound hold their last values after it.
-        for name in _assigned(statement):
+        for name in self.names.assigned([statement]):
             if name not in accumulators:
                 env[name] = _Unbound(f"{name} after the loop at line {self.source.place(statement)[0]} holds "
                                      "its last iteration's value, which a formula does not read", "LOOP_SHAPE")
@@ -1108,13 +1155,20 @@ class _Reader:
         return ir, holder["node"]
 
     def inlined(self, ir: IR) -> IR:
-        return _substitute(ir, {t["name"]: self.inline_mapping()[t["name"]] for t in self.temporaries})
+        return _Inliner(self.temporaries)(ir)
 
-    def inline_mapping(self) -> Dict[str, IR]:
-        mapping: Dict[str, IR] = {}
+    def check_size(self, result: IR) -> None:
+        """Refuses a formula that inlining would make too large, before it
+        is built (a chain of temporaries each using the last twice doubles
+        at each)."""
+        sizes: Dict[str, int] = {}
         for temporary in self.temporaries:
-            mapping[temporary["name"]] = _substitute(temporary["expression"], mapping)
-        return mapping
+            sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes)
+            if sizes[temporary["name"]] > MAX_NODES:
+                raise _Refusal("TOO_LARGE", temporary["node"], f"the formula would hold more than {MAX_NODES:,} "
+                               f"nodes once {temporary['name']} is inlined")
+        if _inlined_size(result, sizes) > MAX_NODES:
+            raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes")
 
     # -- expressions ---------------------------------------------------------
 
@@ -1617,41 +1671,47 @@ def _name_of(node: ast.AST) -> str:
     return getattr(node, "name", "the block")
 
 
-def _indexes_with(nodes: Sequence[ast.AST], name: str) -> bool:
-    for top in nodes:
-        for node in ast.walk(top):
-            if isinstance(node, ast.Subscript):
-                for inner in ast.walk(node.slice):
-                    if isinstance(inner, ast.Name) and inner.id == name:
-                        return True
-    return False
+class _Names:
+    """What each statement's subtree assigns, updates and indexes with,
+    computed once a node, so that loops nested in loops are not walked again
+    at each level."""
 
+    def __init__(self) -> None:
+        self._facts: Dict[int, Tuple[FrozenSet[str], FrozenSet[str], FrozenSet[str]]] = {}
 
-def _updated(statements: Sequence[ast.stmt]) -> Set[str]:
-    names: Set[str] = set()
-    for statement in statements:
-        for node in ast.walk(statement):
-            if isinstance(node, ast.AugAssign) and isinstance(node.target, ast.Name):
-                names.add(node.target.id)
-            elif isinstance(node, ast.Assign) and len(node.targets) == 1 and isinstance(node.targets[0], ast.Name):
-                if _accumulation(node, {node.targets[0].id}) is not None:
-                    names.add(node.targets[0].id)
-    return names
-
-
-def _assigned(statement: ast.AST) -> Set[str]:
-    names: Set[str] = set()
-    for node in ast.walk(statement):
+    def facts(self, node: ast.AST) -> Tuple[FrozenSet[str], FrozenSet[str], FrozenSet[str]]:
+        known = self._facts.get(id(node))
+        if known is not None:
+            return known
+        assigned: Set[str] = set()
+        updated: Set[str] = set()
+        indexing: Set[str] = set()
         if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
-            names.add(node.id)
-    return names
+            assigned.add(node.id)
+        if isinstance(node, ast.AugAssign) and isinstance(node.target, ast.Name):
+            updated.add(node.target.id)
+        elif isinstance(node, ast.Assign) and len(node.targets) == 1 and isinstance(node.targets[0], ast.Name) \
+                and _accumulation(node, {node.targets[0].id}) is not None:
+            updated.add(node.targets[0].id)
+        if isinstance(node, ast.Subscript):
+            indexing.update(n.id for n in ast.walk(node.slice) if isinstance(n, ast.Name))
+        for child in ast.iter_child_nodes(node):
+            a, u, i = self.facts(child)
+            assigned |= a
+            updated |= u
+            indexing |= i
+        result = (frozenset(assigned), frozenset(updated), frozenset(indexing))
+        self._facts[id(node)] = result
+        return result
 
+    def assigned(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[0] for node in nodes))
 
-def _assigned_in(statements: Sequence[ast.stmt]) -> Set[str]:
-    names: Set[str] = set()
-    for statement in statements:
-        names |= _assigned(statement)
-    return names
+    def updated(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[1] for node in nodes))
+
+    def indexing(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[2] for node in nodes))
 
 
 def _accumulation(statement: ast.AST, accumulators: Set[str]) -> Optional[Tuple[str, str, ast.AST, bool]]:
@@ -1740,6 +1800,9 @@ def _binder_text(index: str, domain: Dict[str, IR]) -> str:
 
 # -- the source ---------------------------------------------------------------
 
+_LINE_END = re.compile(r"\r\n|\r|\n")
+
+
 class _Source:
     """The text read: its places as the caller's text counts them (line
     from 1, column from 0, in characters), whatever dedent removed."""
@@ -1747,8 +1810,10 @@ class _Source:
     def __init__(self, text: str) -> None:
         self.text = text
         self.dedented = textwrap.dedent(text)
-        self.lines = self.dedented.splitlines()
-        original = text.splitlines()
+        # Lines as Python's tokenizer ends them (str.splitlines also ends
+        # them at form feeds and other separators, which would shift them).
+        self.lines = _LINE_END.split(self.dedented)
+        original = _LINE_END.split(text)
         self.margins = [len(o) - len(d) if d.strip() else 0 for o, d in zip(original, self.lines)]
 
     def place(self, node: Optional[ast.AST]) -> Tuple[int, int]:
@@ -1762,10 +1827,19 @@ class _Source:
         return line, col + margin
 
     def segment(self, node: ast.AST) -> str:
-        text = ast.get_source_segment(self.dedented, node)
-        if text is None:
+        """The code of a node, its lines joined by spaces."""
+        try:
+            first, last = node.lineno, node.end_lineno  # type: ignore[attr-defined]
+            start, end = node.col_offset, node.end_col_offset  # type: ignore[attr-defined]
+        except AttributeError:
             return type(node).__name__
-        return " ".join(part.strip() for part in text.splitlines()) if "\n" in text else text
+        if first is None or last is None or end is None or not 0 < first <= last <= len(self.lines):
+            return type(node).__name__
+        lines = [line.encode("utf-8") for line in self.lines[first - 1:last]]
+        if len(lines) == 1:
+            return lines[0][start:end].decode("utf-8", "replace")
+        parts = [lines[0][start:]] + lines[1:-1] + [lines[-1][:end]]
+        return " ".join(part.decode("utf-8", "replace").strip() for part in parts)
 
 
 # -- the request --------------------------------------------------------------
@@ -1778,9 +1852,9 @@ def _loop_relation() -> Dict[str, Any]:
             "provenance": ["native-loop-fold:floating-execution"], "error_evidence": None}
 
 
-def _projection(provider: Dict[str, Any], mapping: Dict[str, IR]) -> Dict[str, Any]:
+def _projection(provider: Dict[str, Any], mapping: _Inliner) -> Dict[str, Any]:
     return {"provider_id": "numpy", "version": None, "language": "python", "operation": provider["operation"],
-            "mathematical_target": _substitute(provider["target"], mapping),
+            "mathematical_target": mapping(provider["target"]),
             "relation": "ALGORITHMICALLY_REALIZED_BY", "assumptions": [provider["shape"]],
             "obligations": [_FLOATING_OBLIGATION], "error_model": None, "provenance": [provider["place"]]}
 
@@ -1789,26 +1863,27 @@ def _request(reader: _Reader, result: IR, sha: str, entry: str, assumptions: Lis
     temporaries, folds, providers = reader.temporaries, reader.folds, reader.providers
     if not temporaries and not folds and not providers:
         return None
-    mapping = reader.inline_mapping()
+    mapping = _Inliner(temporaries)
     body: Dict[str, Any] = {"original_theory": None,
                             "safety": {"mutation": False, "aliasing": False, "side_effects": False,
                                        "exceptions": False, "evaluation_order_sensitive": False,
                                        "unknown_call_effects": False},
                             "assumptions": list(assumptions),
                             "provenance": {"front_end": "quorlin.extract", "entry": entry, "source_sha256": sha}}
-    listed = [{"name": t["name"], "expression": copy.deepcopy(t["expression"]),
-               "uses": _count(result, t["name"]) + sum(_count(o["expression"], t["name"]) for o in temporaries)}
+    uses = {t["name"]: 0 for t in temporaries}
+    for value in [result] + [t["expression"] for t in temporaries]:
+        _temporary_uses(value, uses)
+    listed = [{"name": t["name"], "expression": t["expression"], "uses": uses[t["name"]]}
               for t in temporaries]
     whole_fold = folds[0] if len(folds) == 1 and not providers and folds[0]["whole"] else None
     if whole_fold is not None and (
             (whole_fold["temporary"] is not None and result == {"op": "Temporary", "name": whole_fold["temporary"]})
-            or (whole_fold["temporary"] is None and _substitute(result, mapping) == whole_fold["value"])):
-        loop = _substitute(whole_fold["loop"], mapping)
+            or (whole_fold["temporary"] is None and mapping(result) == whole_fold["value"])):
+        loop = mapping(whole_fold["loop"])
         body["algorithm_ir"] = loop
         body["temporaries"] = [t for t in listed if t["name"] != whole_fold["temporary"]]
         return {"kernel": "F", "operation": "RECONSTRUCT", "request": body}
-    if len(providers) == 1 and not folds and _substitute(result, mapping) == _substitute(providers[0]["target"],
-                                                                                          mapping):
+    if len(providers) == 1 and not folds and mapping(result) == mapping(providers[0]["target"]):
         body["provider_projection"] = _projection(providers[0], mapping)
         body["temporaries"] = listed
         return {"kernel": "F", "operation": "RECONSTRUCT", "request": body}
@@ -1896,6 +1971,9 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     sha = hashlib.sha256(text.encode("utf-8", "surrogatepass")).hexdigest()
     if entry is None:
         entry = own_name
+    if len(text) > MAX_TEXT:
+        raise ExtractionRefused(f"the text holds {len(text):,} characters, more than the {MAX_TEXT:,} read",
+                                "TOO_LARGE")
     source = _Source(text)
     try:
         tree = ast.parse(source.dedented)
@@ -1903,18 +1981,20 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         line = error.lineno or 1
         col = max((error.offset or 1) - 1, 0) + (source.margins[line - 1] if 0 < line <= len(source.margins) else 0)
         raise ExtractionRefused(f"line {line}, column {col}: not Python: {error.msg}", "SYNTAX", line, col) from None
-    except (RecursionError, MemoryError, ValueError) as error:
-        raise ExtractionRefused(f"the text cannot be parsed: {type(error).__name__}", "TOO_LARGE") from None
+    except ValueError as error:
+        raise ExtractionRefused(f"not Python: {error}", "SYNTAX") from None
+    except (RecursionError, MemoryError) as error:
+        raise ExtractionRefused(f"the text nests too deeply to be parsed ({type(error).__name__})",
+                                "TOO_LARGE") from None
     try:
         reader = _Reader(tree, source, entry, names, constants)
         result, parameters = reader.read()
-        mapping = reader.inline_mapping()
-        ir = _substitute(result, mapping)
-        if _size(ir) > MAX_NODES:
-            raise _Refusal("TOO_LARGE", reader.function, f"the formula would hold more than {MAX_NODES:,} nodes")
+        reader.check_size(result)
+        ir = _copied(_Inliner(reader.temporaries)(result))
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)
+        request = None if request is None else _copied(request)
     except _Refusal as refusal:
         raise _refused(refusal, source) from None
     except RecursionError:

@@ -410,3 +410,33 @@ def test_the_request_reads_back_and_names_its_source(ctx):
                                                 "source_sha256": extraction.source_sha256}
     assert ctx.kernel(request)["result"]["status"] == "CORRECTLY_UNRESOLVED"
     json.dumps(request, allow_nan=False)
+
+
+# -- untrusted text ------------------------------------------------------------
+
+HOSTILE = [
+    ("def f(x):\n    return x\x00", "SYNTAX"),
+    ("def f(x):\n    return " + "-" * 5000 + "x", "TOO_LARGE"),
+    ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n",
+     "TOO_LARGE"),
+    ("def f(x):\n" + "".join(f"    if x > {k}:\n        return {k}\n" for k in range(3000)) + "    return x\n",
+     "TOO_LARGE"),
+    ("def f(x):\n    return x\n" + "#" * (1 << 20), "TOO_LARGE"),
+    (b"def f(x):\n    return x\xff\n", "SYNTAX"),
+]
+
+
+@pytest.mark.parametrize("source, rule", HOSTILE)
+def test_hostile_text_is_refused_with_a_rule(source, rule):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source)
+    assert caught.value.rule == rule
+
+
+def test_arguments_of_the_wrong_type_raise_python_errors():
+    with pytest.raises(TypeError):
+        quorlin.extract(42)
+    with pytest.raises(ValueError):
+        quorlin.extract("def f(x):\n    return x", constants="folded")
+    with pytest.raises(TypeError):
+        quorlin.extract("def f(x):\n    return x", functions=[len])
