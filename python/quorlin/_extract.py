@@ -34,7 +34,7 @@ from fractions import Fraction
 from typing import (TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple,
                     Union)
 
-from ._paper_tex import GREEK
+from ._paper_tex import GREEK, page_table
 from .errors import ExtractionRefused
 
 if TYPE_CHECKING:  # the formula objects, which this module makes on demand
@@ -193,9 +193,7 @@ _RULES: Dict[str, ExtractionRule] = {rule.name: rule for rule in EXTRACTION_RULE
 
 def markdown_table() -> str:
     """The table of rules of docs/python.md, as the page holds it."""
-    lines = [TABLE_HEADER, "|---|---|---|---|---|"]
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in rule.cells()) + " |" for rule in EXTRACTION_RULES]
-    return "\n".join(lines) + "\n"
+    return page_table(TABLE_HEADER, (rule.cells() for rule in EXTRACTION_RULES))
 
 
 # -- what an extraction records -----------------------------------------------

@@ -6,15 +6,13 @@ file, read without writing it."""
 
 import hashlib
 import json
-import pathlib
 import textwrap
 
 import pytest
 import quorlin
+from conftest import table_on_page
 from quorlin import _extract
 from quorlin.errors import ExtractionRefused, QuorlinError
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
 def code(text):
@@ -46,17 +44,11 @@ def refusal(source, **options):
 # -- the one table -------------------------------------------------------------
 
 def test_the_page_shows_the_rules_table_row_for_row():
-    lines = (ROOT / "docs" / "python.md").read_text(encoding="utf-8").splitlines()
-    start = lines.index(_extract.TABLE_HEADER)
-    shown = []
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        shown.append(line)
+    shown = table_on_page("python.md", _extract.TABLE_HEADER)
     expected = _extract.markdown_table().splitlines()
+    assert len(shown) == len(expected)
     for number, (on_page, in_package) in enumerate(zip(shown, expected)):
         assert on_page == in_package, f"row {number - 1} of the page's table of rules"
-    assert len(shown) == len(expected)
 
 
 def test_every_rule_a_decision_or_refusal_names_is_a_row():
