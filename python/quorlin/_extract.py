@@ -104,10 +104,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "parameter's", "t assigned again: the new value is the temporary t_2"),
     ExtractionRule("ARRAY_TEMPORARY", "`d = x - mu` where x is an array", "inlined elementwise where it is "
                    "reduced or indexed", "d holds an array: read elementwise where it is used"),
-    ExtractionRule("LOOP_FOLD", "`for i in range(a, b)` or `for v in x` whose body updates accumulators "
-                   "with `s += e`, `s -= e`, `s *= e` (or `s = s + e`), locals and nested loops inside",
-                   "FiniteSum or FiniteProduct (a Loop of RECONSTRUCT); `-=` adds the negation",
+    ExtractionRule("LOOP_FOLD", "`for i in range(a, b)`, `for v in x`, `for i, v in enumerate(x)` whose body "
+                   "updates accumulators with `s += e`, `s -= e`, `s *= e` (or `s = s + e`), locals, `if` and "
+                   "nested loops inside", "FiniteSum or FiniteProduct (a Loop of RECONSTRUCT); `-=` adds the "
+                   "negation; an update under `if c` adds IfThenElse(c, e, 0)",
                    "the loop read as the sum over i from 1 to n of its contribution"),
+    ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
+                   "at its index", "x, y read as arrays of equal length n_x", assumption=True),
     ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`",
                    "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
                    "exact integer; another b as b + the fold (b · the fold)",
@@ -136,6 +139,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("ACCENT_NAME", "`m_hat`, `x_bar`, `y_tilde`", "the names the paper reading ACCENT_NAME "
                    "makes of `\\hat{m}`, `\\bar{x}`, `\\tilde{y}`", "—"),
     ExtractionRule("OTHER_NAME", "any other name", "the name as written", "—"),
+    ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level and "
+                   "`functions=` does not name g", "g's body with its parameters bound to the arguments",
+                   "`g(x)` read as the body of g, defined at line 1"),
     ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f", "the FunctionCall of f",
                    "f read as an opaque function", assumption=True),
     ExtractionRule("DECORATOR", "`@decorator` on the function", "nothing: the function is read as written",
@@ -161,7 +167,7 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("BREAK_CONTINUE", "`break`, `continue`", "—", "refused: the loop's range would not be "
                    "its count", refusal=True),
     ExtractionRule("LOOP_SHAPE", "a loop whose body reads its accumulator, mixes `+=` and `*=`, a range "
-                   "step other than 1, `for ... else`, a loop-local name read after the loop", "—",
+                   "step other than 1, `for ... else`, a loop-local name read after the loop or its `if`", "—",
                    "refused: not a fold", refusal=True),
     ExtractionRule("UNKNOWN_CALL", "a call of a name no row reads", "—",
                    "refused: name it in `functions=` to read it as an opaque function", refusal=True),
@@ -541,6 +547,9 @@ class _Reader:
         self.names = _Names()
         self.top_level(tree)
         self.function = self.entry_function(tree, entry)
+        self.helpers: Dict[str, ast.FunctionDef] = {
+            s.name: s for s in tree.body if isinstance(s, ast.FunctionDef)}
+        self.inlining: List[str] = [self.function.name]
 
     # -- places and decisions ------------------------------------------------
 
@@ -656,7 +665,7 @@ class _Reader:
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
                             arguments.defaults[::-1]))
         defaults.update({a.arg: d for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults) if d is not None})
-        arrays = self.array_parameters(function, parameters)
+        arrays = self.array_parameters(function, parameters, frozenset({function.name}))
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             name = self.paper_name(parameter.arg, parameter)
@@ -688,7 +697,8 @@ class _Reader:
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)
 
-    def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg]) -> Set[str]:
+    def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
+                         seen: FrozenSet[str] = frozenset()) -> Set[str]:
         """The parameters read as arrays: annotated as one, or used as only
         an array can be."""
         names = {p.arg for p in parameters}
@@ -723,10 +733,17 @@ class _Reader:
                 mark(node.right)
             elif isinstance(node, ast.Call):
                 callee = self.qualified(node.func)
+                if isinstance(node.func, ast.Name) and node.func.id in self.helpers and \
+                        node.func.id not in self.functions and node.func.id not in seen:
+                    helper = self.helpers[node.func.id]
+                    inner = self.array_parameters(helper, helper.args.args, seen | {node.func.id})
+                    for parameter, argument in zip(helper.args.args, node.args):
+                        if parameter.arg in inner:
+                            mark(argument)
                 if callee == "len" or callee in _REDUCTIONS:
                     for argument in node.args:
                         mark(argument)
-                if callee in ("sum", "math.prod") and node.args:
+                if callee in ("sum", "math.prod", "zip", "enumerate") and node.args:
                     for argument in node.args:
                         mark(argument)
             elif isinstance(node, ast.Assign) and isinstance(node.value, ast.Name):
@@ -938,6 +955,8 @@ class _Reader:
                   node: ast.AST) -> Tuple[str, Dict[str, IR], Dict[str, _Value], str]:
         """The bound index, index domain and the loop's own bindings of one
         ``for target in iterable``, and how it reads (for the decision)."""
+        if isinstance(iterable, ast.Call) and self.qualified(iterable.func) in ("zip", "enumerate"):
+            return self.paired_iteration(target, iterable, env, node)
         if not isinstance(target, ast.Name):
             raise _Refusal("UNSUPPORTED", target, f"the loop target {self.code(target)}: loop over range(...) or "
                            "one array")
@@ -969,6 +988,33 @@ class _Reader:
         domain = {"lower": _constant(1), "upper_exclusive": _plus(array.length, 1)}
         return index, domain, {target.id: array.element(_bound(index))}, \
             f"{_binder_text(index, domain)}, {target.id} as element {index}"
+
+    def paired_iteration(self, target: ast.AST, iterable: ast.Call, env: Dict[str, _Value], node: ast.AST) \
+            -> Tuple[str, Dict[str, IR], Dict[str, _Value], str]:
+        """``for a, b in zip(x, y)`` and ``for i, v in enumerate(x)``."""
+        callee = self.qualified(iterable.func)
+        names = target.elts if isinstance(target, ast.Tuple) else []
+        if iterable.keywords or not all(isinstance(n, ast.Name) for n in names) or \
+                len(names) != (len(iterable.args) if callee == "zip" else 2) or \
+                (callee == "enumerate" and len(iterable.args) != 1):
+            raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}: "
+                           "unpack one name an array")
+        arrays = [self.expression(argument, env) for argument in iterable.args]
+        for argument, array in zip(iterable.args, arrays):
+            if not isinstance(array, _Array):
+                raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array")
+        index = self.fresh_index()
+        i = _bound(index)
+        domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
+        if callee == "enumerate":
+            own: Dict[str, _Value] = {names[0].id: _Scalar(_plus(i, -1), True),  # type: ignore[attr-defined]
+                                      names[1].id: arrays[0].element(i)}  # type: ignore[attr-defined]
+            return index, domain, own, f"{_binder_text(index, domain)}, {names[0].id} as {index} - 1"  # type: ignore[attr-defined]
+        own = {name.id: array.element(i) for name, array in zip(names, arrays)}  # type: ignore[attr-defined]
+        if len(arrays) > 1:
+            bases = ", ".join(a.text for a in arrays)
+            self.decide("ZIP_LENGTH", iterable, f"{bases} read as arrays of equal length {_show(arrays[0].length)}")
+        return index, domain, own, _binder_text(index, domain)
 
     def loop(self, statement: ast.For, env: Dict[str, _Value]) -> None:
         if statement.orelse:
@@ -1055,8 +1101,25 @@ class _Reader:
                     add(name, op, folded, exact, node)
                 continue
             if isinstance(statement, ast.If):
-                raise _Refusal("LOOP_SHAPE", statement, "an if inside a loop: write the contribution as "
-                               "a if c else 0")
+                condition = self.condition(statement.test, env)
+                then = self.loop_statements(statement.body, dict(env), accumulators)
+                otherwise = self.loop_statements(statement.orelse, dict(env), accumulators)
+                for name in dict.fromkeys([*then, *otherwise]):
+                    ops = {part[0] for part in (then.get(name), otherwise.get(name)) if part is not None}
+                    if len(ops) > 1:
+                        raise _Refusal("LOOP_SHAPE", statement, f"{name} is both added to and multiplied in one "
+                                       "loop")
+                    op = ops.pop()
+                    identity = _constant(0 if op == "ADD" else 1)
+                    a, b = then.get(name), otherwise.get(name)
+                    add(name, op, {"op": "IfThenElse", "condition": condition, "then": a[1] if a else identity,
+                                   "else": b[1] if b else identity},
+                        (a[2] if a else True) and (b[2] if b else True), (a or b)[3])  # type: ignore[index]
+                for name in self.names.assigned(list(statement.body) + list(statement.orelse)) - accumulators:
+                    env[name] = _Unbound(f"{name} is assigned inside an if in the loop at line "
+                                         f"{self.source.place(statement)[0]}: read it inside that branch",
+                                         "LOOP_SHAPE")
+                continue
             if isinstance(statement, ast.Return):
                 raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not be "
                                "its range")
@@ -1468,6 +1531,8 @@ class _Reader:
                     ir = _node(op, ir, value.ir)
                 return _Scalar(ir, all(v.exact for v in values))
             return self.apply(fold, arguments, node, callee.startswith("numpy."))
+        if isinstance(node.func, ast.Name) and node.func.id in self.helpers and node.func.id not in self.functions:
+            return self.inline_helper(self.helpers[node.func.id], node, arguments)
         if isinstance(node.func, ast.Name) and node.func.id in self.functions:
             name = _paper_name(node.func.id)
             self.decide("OPAQUE_FUNCTION", node, f"{node.func.id} read as an opaque function")
@@ -1476,6 +1541,33 @@ class _Reader:
         hint = f"name it in functions=[{callee!r}] to read it as an opaque function" \
             if "." not in callee else "it is not one of the functions read (docs/python.md#rules-of-extraction)"
         raise _Refusal("UNKNOWN_CALL", node, f"{text} calls {callee}, which is not known: {hint}")
+
+    def inline_helper(self, helper: ast.FunctionDef, node: ast.Call, arguments: Sequence[_Value]) -> _Scalar:
+        """A call of a function the text defines, read as that function's
+        body with its parameters bound to the arguments."""
+        if helper.name in self.inlining or len(self.inlining) >= MAX_DEPTH:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} calls {helper.name} again while reading it: a "
+                           "recursion has no formula")
+        parameters = helper.args.args
+        if helper.args.vararg or helper.args.kwarg or helper.args.kwonlyargs or helper.args.posonlyargs or \
+                len(parameters) != len(arguments):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} passes {len(arguments)} arguments to "
+                           f"{helper.name}, which takes them otherwise: pass each positional parameter")
+        for decorator in helper.decorator_list:
+            self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
+                        f"{helper.name} is read as written")
+        self.decide("HELPER_FUNCTION", node, f"`{self.code(node)}` read as the body of {helper.name}, defined at "
+                    f"line {self.source.place(helper)[0]}")
+        env: Dict[str, _Value] = {p.arg: a for p, a in zip(parameters, arguments)}
+        body = list(helper.body)
+        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
+                isinstance(body[0].value.value, str):
+            body = body[1:]
+        self.inlining.append(helper.name)
+        try:
+            return _Scalar(self.block(body, env, helper))  # type: ignore[arg-type]
+        finally:
+            self.inlining.pop()
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:

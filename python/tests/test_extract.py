@@ -90,6 +90,13 @@ SHAPES = [
      {"op": "Add", "args": [indexed("x", {"op": "Constant", "value": 1}), indexed("x", {"op": "Constant", "value": 2})]}),
     ("def f(x, k):\n    return x[k]",
      indexed("x", {"op": "Add", "args": [{"op": "FreeVariable", "name": "k"}, {"op": "Constant", "value": 1}]})),
+    ("def f(x, y):\n    s = 0.0\n    for a, b in zip(x, y):\n        s += a * b\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}·y_{i}"),
+    ("def f(x):\n    s = 0\n    for k, v in enumerate(x):\n        s += k * v\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} (i - 1)·x_{i}"),
+    ("def sq(u):\n    return u * u\n\ndef f(x, y):\n    return sq(x) + sq(y)", r"x·x + y·y"),
+    ("def total(v):\n    return sum(v)\n\ndef mean(x):\n    return total(x) / len(x)",
+     r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}"),
     ("def f(w):\n    return w[0][1] + w[1, 0]",
      {"op": "Add", "args": [indexed("w", {"op": "Constant", "value": 1}, {"op": "Constant", "value": 2}),
                             indexed("w", {"op": "Constant", "value": 2}, {"op": "Constant", "value": 1})]}),
@@ -98,7 +105,7 @@ SHAPES = [
 
 @pytest.mark.parametrize("source, tex", SHAPES)
 def test_a_source_shape_reads_as_the_formula_it_computes(ctx, source, tex):
-    extraction = quorlin.extract(source, ctx=ctx)
+    extraction = quorlin.extract(source, entry=source.rsplit("def ", 1)[1].split("(")[0], ctx=ctx)
     formula = theory(ctx, tex)
     result = ctx.verify_pair(formula, extraction.ir)
     assert result.status is quorlin.Status.EXACT_EQUALITY, (extraction.tex, result.diagnostics)
@@ -155,6 +162,29 @@ CONDITIONALS = [
 @pytest.mark.parametrize("source, ir", CONDITIONALS)
 def test_conditions_and_literals_read_as_written(ctx, source, ir):
     assert quorlin.extract(source, ctx=ctx).ir == ir
+
+
+# Pairs of sources that compute one formula the same way, written apart.
+SAME_IR = [
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n    return s",
+     "def f(x):\n    return sum(v for v in x if v > 0)"),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n        else:\n            s -= v\n"
+     "    return s",
+     "def f(x):\n    return sum(v if v > 0 else -v for v in x)"),
+    ("import numpy as np\ndef f(y, x):\n    return np.trapezoid(y, x)",
+     "def f(y, x):\n    s = 0.0\n    for i in range(len(y) - 1):\n        s += (x[i + 1] - x[i]) * (y[i] + y[i + 1]) / 2\n"
+     "    return s"),
+    ("import numpy as np\ndef f(y):\n    return np.trapz(y, dx=0.5)",
+     "def f(y):\n    return sum(0.5 * (y[i] + y[i + 1]) / 2 for i in range(len(y) - 1))"),
+    ("def f(x):\n    p = 1\n    for i in range(len(x)):\n        for j in range(len(x)):\n            p *= x[i] - x[j] + 2\n"
+     "    return p",
+     "import math\ndef f(x):\n    return math.prod(x[i] - x[j] + 2 for i in range(len(x)) for j in range(len(x)))"),
+]
+
+
+@pytest.mark.parametrize("first, second", SAME_IR)
+def test_sources_written_apart_read_as_one_formula(ctx, first, second):
+    assert quorlin.extract(first, ctx=ctx).ir == quorlin.extract(second, ctx=ctx).ir
 
 
 def test_names_read_as_a_paper_spells_them(ctx):
@@ -231,7 +261,10 @@ REFUSALS = [
     ("def f(x):\n    assert x > 0\n    return x", "EXCEPTION", 2, 4),
     ("def f(n):\n    s = 0\n    while n > 0:\n        s += n\n    return s", "WHILE_LOOP", 3, 4),
     ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            break\n        s += v\n    return s",
-     "LOOP_SHAPE", 4, 8),
+     "BREAK_CONTINUE", 5, 12),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            t = v\n        s += t\n    return s",
+     "LOOP_SHAPE", 6, 13),
+    ("def f(x):\n    return f(x - 1)", "UNSUPPORTED", 2, 11),
     ("def f(x):\n    s = 0\n    for v in x:\n        break\n    return s", "BREAK_CONTINUE", 4, 8),
     ("def f(x):\n    return g(x)", "UNKNOWN_CALL", 2, 11),
     ("def f(x, h):\n    return h(x)", "UNKNOWN_CALL", 2, 11),
