@@ -122,10 +122,10 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
                    "indexes, `x[-1]` as x_{n_x}", "`x[i]` read as x_{i+1}: Python counts from 0, the paper from 1",
                    assumption=True),
-    ExtractionRule("LENGTH", "`len(x)`", "the free name n_x", "`len(x)` read as the free name n_x",
+    ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),
     ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
-                   "`np.trapezoid`, `np.trapz`, on arrays and their elementwise expressions",
+                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.dot(y)`, on arrays and their elementwise expressions",
                    "a provider projection whose target is the sum (mean, dot product, 2-norm, trapezoid sum) "
                    "over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
@@ -514,6 +514,8 @@ _CALLS: Dict[str, str] = {
 _CONSTANTS = {"math.pi", "numpy.pi", "math.e", "numpy.e", "math.tau"}
 _REDUCTIONS = {"numpy.sum": "sum", "numpy.mean": "mean", "numpy.dot": "dot", "numpy.linalg.norm": "norm",
                "numpy.trapezoid": "trapezoid", "numpy.trapz": "trapezoid"}
+# The methods of an array read as the reductions of the same names.
+_METHODS = ("sum", "mean", "dot")
 _EFFECTS = {"print", "open", "input", "exec", "eval", "compile", "setattr", "delattr", "__import__", "breakpoint",
             "exit", "quit"}
 _EFFECT_MODULES = ("random", "numpy.random", "os", "sys", "time", "subprocess", "shutil", "pathlib", "socket",
@@ -728,6 +730,8 @@ class _Reader:
                 mark(node.iter)
             elif isinstance(node, ast.comprehension):
                 mark(node.iter)
+            elif isinstance(node, ast.Attribute) and node.attr in ("size", "shape", *_METHODS):
+                mark(node.value)
             elif isinstance(node, ast.BinOp) and isinstance(node.op, ast.MatMult):
                 mark(node.left)
                 mark(node.right)
@@ -740,7 +744,8 @@ class _Reader:
                     for parameter, argument in zip(helper.args.args, node.args):
                         if parameter.arg in inner:
                             mark(argument)
-                if callee == "len" or callee in _REDUCTIONS:
+                if callee == "len" or callee in _REDUCTIONS or \
+                        (isinstance(node.func, ast.Attribute) and node.func.attr in _METHODS):
                     for argument in node.args:
                         mark(argument)
                 if callee in ("sum", "math.prod", "zip", "enumerate") and node.args:
@@ -1397,6 +1402,8 @@ class _Reader:
                        then.exact and otherwise.exact)
 
     def read_Attribute(self, node: ast.Attribute, env: Dict[str, _Value]) -> _Value:
+        if node.attr == "size" and isinstance(node.value, ast.Name) and isinstance(env.get(node.value.id), _Array):
+            return self.length(env[node.value.id], node)  # type: ignore[arg-type]
         qualified = self.qualified(node)
         if qualified in _CONSTANTS:
             return self.math_constant(qualified, node)
@@ -1418,6 +1425,10 @@ class _Reader:
         # x[i][j] and x[i, j] alike: the indices in order, then the array.
         indices: List[ast.AST] = []
         base: ast.AST = node
+        if isinstance(node.value, ast.Attribute) and node.value.attr == "shape" and \
+                isinstance(node.value.value, ast.Name) and isinstance(env.get(node.value.value.id), _Array) and \
+                isinstance(node.slice, ast.Constant) and node.slice.value == 0:
+            return self.length(env[node.value.value.id], node)  # type: ignore[arg-type]
         while isinstance(base, ast.Subscript):
             index = base.slice
             if type(index).__name__ == "Index":  # Python 3.8's wrapper
@@ -1456,6 +1467,11 @@ class _Reader:
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         callee = self.qualified(node.func)
         text = self.code(node)
+        if isinstance(node.func, ast.Attribute) and node.func.attr in _METHODS and \
+                isinstance(node.func.value, ast.Name) and isinstance(env.get(node.func.value.id), _Array):
+            self.no_keywords(node)
+            arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
+            return self.reduction(node.func.attr, arguments, node)
         if isinstance(node.func, ast.Lambda):
             raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}: write its body in place")
         if callee is None:
@@ -1478,8 +1494,7 @@ class _Reader:
             array = self.sub(node.args[0], env)
             if not isinstance(array, _Array):
                 raise _Refusal("UNSUPPORTED", node, f"{text}: {self.code(node.args[0])} is no array")
-            self.decide("LENGTH", node, f"`{text}` read as the free name {_show(array.length)}")
-            return _Scalar(array.length, True)
+            return self.length(array, node)
         if callee in ("sum", "math.prod"):
             return self.sum_call(node, env, "ADD" if callee == "sum" else "MULTIPLY")
         if callee == "float":
@@ -1568,6 +1583,10 @@ class _Reader:
             return _Scalar(self.block(body, env, helper))  # type: ignore[arg-type]
         finally:
             self.inlining.pop()
+
+    def length(self, array: _Array, node: ast.AST) -> _Scalar:
+        self.decide("LENGTH", node, f"`{self.code(node)}` read as the free name {_show(array.length)}")
+        return _Scalar(array.length, True)
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:

@@ -174,6 +174,8 @@ SAME_IR = [
     ("import numpy as np\ndef f(y, x):\n    return np.trapezoid(y, x)",
      "def f(y, x):\n    s = 0.0\n    for i in range(len(y) - 1):\n        s += (x[i + 1] - x[i]) * (y[i] + y[i + 1]) / 2\n"
      "    return s"),
+    ("def f(x, y):\n    return x.dot(y) / x.size + x.sum() / x.shape[0]",
+     "import numpy as np\ndef f(x, y):\n    return np.dot(x, y) / len(x) + np.sum(x) / len(x)"),
     ("import numpy as np\ndef f(y):\n    return np.trapz(y, dx=0.5)",
      "def f(y):\n    return sum(0.5 * (y[i] + y[i + 1]) / 2 for i in range(len(y) - 1))"),
     ("def f(x):\n    p = 1\n    for i in range(len(x)):\n        for j in range(len(x)):\n            p *= x[i] - x[j] + 2\n"
