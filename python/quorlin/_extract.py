@@ -26,14 +26,15 @@ import copy
 import hashlib
 import inspect
 import json
+import re
 import textwrap
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from decimal import Decimal
 from fractions import Fraction
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Set, Tuple,
+from typing import (TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple,
                     Union)
 
-from ._paper_tex import GREEK
+from ._paper_tex import GREEK, page_table
 from .errors import ExtractionRefused
 
 if TYPE_CHECKING:  # the formula objects, which this module makes on demand
@@ -103,10 +104,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "parameter's", "t assigned again: the new value is the temporary t_2"),
     ExtractionRule("ARRAY_TEMPORARY", "`d = x - mu` where x is an array", "inlined elementwise where it is "
                    "reduced or indexed", "d holds an array: read elementwise where it is used"),
-    ExtractionRule("LOOP_FOLD", "`for i in range(a, b)` or `for v in x` whose body updates accumulators "
-                   "with `s += e`, `s -= e`, `s *= e` (or `s = s + e`), locals and nested loops inside",
-                   "FiniteSum or FiniteProduct (a Loop of RECONSTRUCT); `-=` adds the negation",
+    ExtractionRule("LOOP_FOLD", "`for i in range(a, b)`, `for v in x`, `for i, v in enumerate(x)` whose body "
+                   "updates accumulators with `s += e`, `s -= e`, `s *= e` (or `s = s + e`), locals, `if` and "
+                   "nested loops inside", "FiniteSum or FiniteProduct (a Loop of RECONSTRUCT); `-=` adds the "
+                   "negation; an update under `if c` adds IfThenElse(c, e, 0)",
                    "the loop read as the sum over i from 1 to n of its contribution"),
+    ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
+                   "at its index", "x, y read as arrays of equal length n_x", assumption=True),
     ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`",
                    "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
                    "exact integer; another b as b + the fold (b · the fold)",
@@ -118,10 +122,10 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
                    "indexes, `x[-1]` as x_{n_x}", "`x[i]` read as x_{i+1}: Python counts from 0, the paper from 1",
                    assumption=True),
-    ExtractionRule("LENGTH", "`len(x)`", "the free name n_x", "`len(x)` read as the free name n_x",
+    ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),
     ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
-                   "`np.trapezoid`, `np.trapz`, on arrays and their elementwise expressions",
+                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.dot(y)`, on arrays and their elementwise expressions",
                    "a provider projection whose target is the sum (mean, dot product, 2-norm, trapezoid sum) "
                    "over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
@@ -135,6 +139,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("ACCENT_NAME", "`m_hat`, `x_bar`, `y_tilde`", "the names the paper reading ACCENT_NAME "
                    "makes of `\\hat{m}`, `\\bar{x}`, `\\tilde{y}`", "—"),
     ExtractionRule("OTHER_NAME", "any other name", "the name as written", "—"),
+    ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level and "
+                   "`functions=` does not name g", "g's body with its parameters bound to the arguments",
+                   "`g(x)` read as the body of g, defined at line 1"),
     ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f", "the FunctionCall of f",
                    "f read as an opaque function", assumption=True),
     ExtractionRule("DECORATOR", "`@decorator` on the function", "nothing: the function is read as written",
@@ -160,7 +167,7 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("BREAK_CONTINUE", "`break`, `continue`", "—", "refused: the loop's range would not be "
                    "its count", refusal=True),
     ExtractionRule("LOOP_SHAPE", "a loop whose body reads its accumulator, mixes `+=` and `*=`, a range "
-                   "step other than 1, `for ... else`, a loop-local name read after the loop", "—",
+                   "step other than 1, `for ... else`, a loop-local name read after the loop or its `if`", "—",
                    "refused: not a fold", refusal=True),
     ExtractionRule("UNKNOWN_CALL", "a call of a name no row reads", "—",
                    "refused: name it in `functions=` to read it as an opaque function", refusal=True),
@@ -182,7 +189,8 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "value", refusal=True),
     ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
                    "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True),
-    ExtractionRule("TOO_LARGE", "code whose formula passes 100,000 nodes or nests past 100 levels", "—",
+    ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes, a formula over 100,000 "
+                   "nodes, code nested past what Python parses", "—",
                    "refused: the formula is too large", refusal=True),
 )
 
@@ -191,9 +199,7 @@ _RULES: Dict[str, ExtractionRule] = {rule.name: rule for rule in EXTRACTION_RULE
 
 def markdown_table() -> str:
     """The table of rules of docs/python.md, as the page holds it."""
-    lines = [TABLE_HEADER, "|---|---|---|---|---|"]
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in rule.cells()) + " |" for rule in EXTRACTION_RULES]
-    return "\n".join(lines) + "\n"
+    return page_table(TABLE_HEADER, (rule.cells() for rule in EXTRACTION_RULES))
 
 
 # -- what an extraction records -----------------------------------------------
@@ -372,17 +378,32 @@ def _plus(ir: IR, k: int) -> IR:
     return result
 
 
-def _substitute(value: Any, mapping: Dict[str, IR]) -> Any:
-    """A copy with each Temporary of the mapping replaced by its value, as
-    RECONSTRUCT substitutes them."""
-    if isinstance(value, dict):
-        if value.get("op") == "Temporary":
-            name = value.get("name")
-            return copy.deepcopy(mapping[name]) if name in mapping else dict(value)
-        return {key: _substitute(member, mapping) for key, member in value.items()}
-    if isinstance(value, list):
-        return [_substitute(element, mapping) for element in value]
-    return value
+class _Inliner:
+    """Replaces each Temporary by its expression, itself inlined, as
+    RECONSTRUCT substitutes them; each temporary is inlined once, when first
+    used, and its value shared by every use (the result is written as JSON,
+    which copies it)."""
+
+    def __init__(self, temporaries: Sequence[Dict[str, Any]]) -> None:
+        self.expressions = {t["name"]: t["expression"] for t in temporaries}
+        self.values: Dict[str, Any] = {}
+
+    def __call__(self, value: Any) -> Any:
+        if isinstance(value, dict):
+            if value.get("op") == "Temporary" and value.get("name") in self.expressions:
+                name = value["name"]
+                if name not in self.values:
+                    self.values[name] = self(self.expressions[name])
+                return self.values[name]
+            return {key: self(member) for key, member in value.items()}
+        if isinstance(value, list):
+            return [self(element) for element in value]
+        return value
+
+
+def _copied(value: Any) -> Any:
+    """A JSON value no part of which is shared with another."""
+    return json.loads(json.dumps(value, ensure_ascii=False))
 
 
 def _count(value: Any, name: str) -> int:
@@ -394,18 +415,37 @@ def _count(value: Any, name: str) -> int:
     return 0
 
 
-def _size(value: Any) -> int:
+def _inlined_size(value: Any, sizes: Dict[str, int]) -> int:
+    """How many JSON values ``value`` holds once the temporaries of
+    ``sizes`` (their inlined sizes) are inlined."""
     if isinstance(value, dict):
-        return 1 + sum(_size(member) for member in value.values())
+        if value.get("op") == "Temporary" and value.get("name") in sizes:
+            return sizes[value["name"]]
+        return 1 + sum(_inlined_size(member, sizes) for member in value.values())
     if isinstance(value, list):
-        return 1 + sum(_size(element) for element in value)
+        return 1 + sum(_inlined_size(element, sizes) for element in value)
     return 1
+
+
+def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
+    if isinstance(value, dict):
+        if value.get("op") == "Temporary" and value.get("name") in uses:
+            uses[value["name"]] += 1
+        for member in value.values():
+            _temporary_uses(member, uses)
+    elif isinstance(value, list):
+        for element in value:
+            _temporary_uses(element, uses)
 
 
 #: The largest formula an extraction writes, in JSON values.
 MAX_NODES = 100_000
-#: The deepest Python nesting read.
+#: The deepest loop nesting read.
 MAX_DEPTH = 100
+#: The longest text read, in characters, and the most syntax nodes read in
+#: the function: reading stays well under a second.
+MAX_TEXT = 1 << 20
+MAX_SYNTAX_NODES = 20_000
 
 
 # -- names --------------------------------------------------------------------
@@ -474,6 +514,8 @@ _CALLS: Dict[str, str] = {
 _CONSTANTS = {"math.pi", "numpy.pi", "math.e", "numpy.e", "math.tau"}
 _REDUCTIONS = {"numpy.sum": "sum", "numpy.mean": "mean", "numpy.dot": "dot", "numpy.linalg.norm": "norm",
                "numpy.trapezoid": "trapezoid", "numpy.trapz": "trapezoid"}
+# The methods of an array read as the reductions of the same names.
+_METHODS = ("sum", "mean", "dot")
 _EFFECTS = {"print", "open", "input", "exec", "eval", "compile", "setattr", "delattr", "__import__", "breakpoint",
             "exit", "quit"}
 _EFFECT_MODULES = ("random", "numpy.random", "os", "sys", "time", "subprocess", "shutil", "pathlib", "socket",
@@ -504,8 +546,12 @@ class _Reader:
         self.modules: Dict[str, str] = dict(_MODULES)
         self.imported: Dict[str, str] = {}
         self.module_constants: Dict[str, ast.AST] = {}
+        self.names = _Names()
         self.top_level(tree)
         self.function = self.entry_function(tree, entry)
+        self.helpers: Dict[str, ast.FunctionDef] = {
+            s.name: s for s in tree.body if isinstance(s, ast.FunctionDef)}
+        self.inlining: List[str] = [self.function.name]
 
     # -- places and decisions ------------------------------------------------
 
@@ -607,6 +653,9 @@ class _Reader:
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
+        if sum(1 for _ in ast.walk(function)) > MAX_SYNTAX_NODES:
+            raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
+                           "nodes: verify it in parts")
         for decorator in function.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
@@ -618,7 +667,7 @@ class _Reader:
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
                             arguments.defaults[::-1]))
         defaults.update({a.arg: d for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults) if d is not None})
-        arrays = self.array_parameters(function, parameters)
+        arrays = self.array_parameters(function, parameters, frozenset({function.name}))
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             name = self.paper_name(parameter.arg, parameter)
@@ -650,7 +699,8 @@ class _Reader:
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)
 
-    def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg]) -> Set[str]:
+    def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
+                         seen: FrozenSet[str] = frozenset()) -> Set[str]:
         """The parameters read as arrays: annotated as one, or used as only
         an array can be."""
         names = {p.arg for p in parameters}
@@ -680,15 +730,25 @@ class _Reader:
                 mark(node.iter)
             elif isinstance(node, ast.comprehension):
                 mark(node.iter)
+            elif isinstance(node, ast.Attribute) and node.attr in ("size", "shape", *_METHODS):
+                mark(node.value)
             elif isinstance(node, ast.BinOp) and isinstance(node.op, ast.MatMult):
                 mark(node.left)
                 mark(node.right)
             elif isinstance(node, ast.Call):
                 callee = self.qualified(node.func)
-                if callee == "len" or callee in _REDUCTIONS:
+                if isinstance(node.func, ast.Name) and node.func.id in self.helpers and \
+                        node.func.id not in self.functions and node.func.id not in seen:
+                    helper = self.helpers[node.func.id]
+                    inner = self.array_parameters(helper, helper.args.args, seen | {node.func.id})
+                    for parameter, argument in zip(helper.args.args, node.args):
+                        if parameter.arg in inner:
+                            mark(argument)
+                if callee == "len" or callee in _REDUCTIONS or \
+                        (isinstance(node.func, ast.Attribute) and node.func.attr in _METHODS):
                     for argument in node.args:
                         mark(argument)
-                if callee in ("sum", "math.prod") and node.args:
+                if callee in ("sum", "math.prod", "zip", "enumerate") and node.args:
                     for argument in node.args:
                         mark(argument)
             elif isinstance(node, ast.Assign) and isinstance(node.value, ast.Name):
@@ -718,11 +778,15 @@ class _Reader:
     # -- statements ----------------------------------------------------------
 
     def block(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], owner: ast.AST,
-              needs_return: bool = True) -> Optional[IR]:
-        """The value returned by running ``statements`` from ``env`` (which
-        they update), or None when they end without a return and none is
-        needed."""
-        for at, statement in enumerate(statements):
+              needs_return: bool = True, start: int = 0,
+              after: Tuple[Tuple[Sequence[ast.stmt], int], ...] = ()) -> Optional[IR]:
+        """The value returned by running ``statements`` from ``start``, then
+        each of the statement lists ``after`` from its own start, from
+        ``env`` (which they update); None when they end without a return
+        and none is needed. The lists after are read in place, never copied:
+        each early return reads the rest of the function once more."""
+        for at in range(start, len(statements)):
+            statement = statements[at]
             if isinstance(statement, ast.Return):
                 if not needs_return:
                     raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not "
@@ -736,13 +800,16 @@ class _Reader:
                         raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would "
                                        "not be its range")
                     condition = self.condition(statement.test, env)
-                    rest = list(statements[at + 1:])
-                    then = self.block(list(statement.body) + rest, dict(env), statement)
-                    otherwise = self.block(list(statement.orelse) + rest, dict(env), statement)
+                    rest = ((statements, at + 1),) + after
+                    then = self.block(statement.body, dict(env), statement, True, 0, rest)
+                    otherwise = self.block(statement.orelse, dict(env), statement, True, 0, rest)
                     return {"op": "IfThenElse", "condition": condition, "then": then, "else": otherwise}
                 self.merge_if(statement, env)
                 continue
             self.statement(statement, env)
+        if after:
+            (following, resume), later = after[0], after[1:]
+            return self.block(following, env, owner, needs_return, resume, later)
         if needs_return:
             last = statements[-1] if statements else owner
             raise _Refusal("NO_RETURN", last, f"{_name_of(owner)} can end without a return")
@@ -753,7 +820,7 @@ class _Reader:
         then_env, else_env = dict(env), dict(env)
         self.block(statement.body, then_env, statement, needs_return=False)
         self.block(statement.orelse, else_env, statement, needs_return=False)
-        for name in sorted(set(then_env) | set(else_env), key=lambda n: (n not in env, n)):
+        for name in sorted(self.names.assigned(list(statement.body) + list(statement.orelse))):
             a, b = then_env.get(name), else_env.get(name)
             if a is b:
                 continue
@@ -893,6 +960,8 @@ class _Reader:
                   node: ast.AST) -> Tuple[str, Dict[str, IR], Dict[str, _Value], str]:
         """The bound index, index domain and the loop's own bindings of one
         ``for target in iterable``, and how it reads (for the decision)."""
+        if isinstance(iterable, ast.Call) and self.qualified(iterable.func) in ("zip", "enumerate"):
+            return self.paired_iteration(target, iterable, env, node)
         if not isinstance(target, ast.Name):
             raise _Refusal("UNSUPPORTED", target, f"the loop target {self.code(target)}: loop over range(...) or "
                            "one array")
@@ -907,7 +976,7 @@ class _Reader:
             start = bounds[0].ir if len(bounds) >= 2 else _constant(0)
             stop = bounds[1].ir if len(bounds) >= 2 else bounds[0].ir
             index = self.fresh_index(_paper_name(target.id))
-            if _indexes_with(body, target.id):
+            if target.id in self.names.indexing(body):
                 domain = {"lower": _plus(start, 1), "upper_exclusive": _plus(stop, 1)}
                 python_value = _Scalar(_plus(_bound(index), -1), True)
                 self.decide("INDEX_CONVENTION", node, f"for {target.id} in {self.code(iterable)} read with "
@@ -925,6 +994,33 @@ class _Reader:
         return index, domain, {target.id: array.element(_bound(index))}, \
             f"{_binder_text(index, domain)}, {target.id} as element {index}"
 
+    def paired_iteration(self, target: ast.AST, iterable: ast.Call, env: Dict[str, _Value], node: ast.AST) \
+            -> Tuple[str, Dict[str, IR], Dict[str, _Value], str]:
+        """``for a, b in zip(x, y)`` and ``for i, v in enumerate(x)``."""
+        callee = self.qualified(iterable.func)
+        names = target.elts if isinstance(target, ast.Tuple) else []
+        if iterable.keywords or not all(isinstance(n, ast.Name) for n in names) or \
+                len(names) != (len(iterable.args) if callee == "zip" else 2) or \
+                (callee == "enumerate" and len(iterable.args) != 1):
+            raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}: "
+                           "unpack one name an array")
+        arrays = [self.expression(argument, env) for argument in iterable.args]
+        for argument, array in zip(iterable.args, arrays):
+            if not isinstance(array, _Array):
+                raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array")
+        index = self.fresh_index()
+        i = _bound(index)
+        domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
+        if callee == "enumerate":
+            own: Dict[str, _Value] = {names[0].id: _Scalar(_plus(i, -1), True),  # type: ignore[attr-defined]
+                                      names[1].id: arrays[0].element(i)}  # type: ignore[attr-defined]
+            return index, domain, own, f"{_binder_text(index, domain)}, {names[0].id} as {index} - 1"  # type: ignore[attr-defined]
+        own = {name.id: array.element(i) for name, array in zip(names, arrays)}  # type: ignore[attr-defined]
+        if len(arrays) > 1:
+            bases = ", ".join(a.text for a in arrays)
+            self.decide("ZIP_LENGTH", iterable, f"{bases} read as arrays of equal length {_show(arrays[0].length)}")
+        return index, domain, own, _binder_text(index, domain)
+
     def loop(self, statement: ast.For, env: Dict[str, _Value]) -> None:
         if statement.orelse:
             raise _Refusal("LOOP_SHAPE", statement.orelse[0], "for ... else: the else runs only when no break "
@@ -941,11 +1037,11 @@ class _Reader:
                                                      statement)
         inner = dict(env)
         inner.update(own)
-        accumulators = {name for name in _updated(statement.body) if name in env}
+        accumulators = {name for name in self.names.updated(statement.body) if name in env}
         for name in accumulators:
             inner[name] = _Unbound(f"the loop reads its accumulator {name}, which a sum or product does not",
                                    "LOOP_SHAPE")
-        for name in _assigned_in(statement.body) - accumulators:
+        for name in self.names.assigned(statement.body) - accumulators:
             if name in env:
                 inner[name] = _Unbound(f"the loop reads {name}, which it also assigns: its value depends on the "
                                        "iteration, which a fold does not say", "LOOP_SHAPE")
@@ -963,7 +1059,7 @@ class _Reader:
                         f"the {'sum' if op == 'ADD' else 'product'} {reading} of what it "
                         f"{'adds to' if op == 'ADD' else 'multiplies'} {name}")
         # Names the loop bound hold their last values after it.
-        for name in _assigned(statement):
+        for name in self.names.assigned([statement]):
             if name not in accumulators:
                 env[name] = _Unbound(f"{name} after the loop at line {self.source.place(statement)[0]} holds "
                                      "its last iteration's value, which a formula does not read", "LOOP_SHAPE")
@@ -1010,8 +1106,25 @@ class _Reader:
                     add(name, op, folded, exact, node)
                 continue
             if isinstance(statement, ast.If):
-                raise _Refusal("LOOP_SHAPE", statement, "an if inside a loop: write the contribution as "
-                               "a if c else 0")
+                condition = self.condition(statement.test, env)
+                then = self.loop_statements(statement.body, dict(env), accumulators)
+                otherwise = self.loop_statements(statement.orelse, dict(env), accumulators)
+                for name in dict.fromkeys([*then, *otherwise]):
+                    ops = {part[0] for part in (then.get(name), otherwise.get(name)) if part is not None}
+                    if len(ops) > 1:
+                        raise _Refusal("LOOP_SHAPE", statement, f"{name} is both added to and multiplied in one "
+                                       "loop")
+                    op = ops.pop()
+                    identity = _constant(0 if op == "ADD" else 1)
+                    a, b = then.get(name), otherwise.get(name)
+                    add(name, op, {"op": "IfThenElse", "condition": condition, "then": a[1] if a else identity,
+                                   "else": b[1] if b else identity},
+                        (a[2] if a else True) and (b[2] if b else True), (a or b)[3])  # type: ignore[index]
+                for name in self.names.assigned(list(statement.body) + list(statement.orelse)) - accumulators:
+                    env[name] = _Unbound(f"{name} is assigned inside an if in the loop at line "
+                                         f"{self.source.place(statement)[0]}: read it inside that branch",
+                                         "LOOP_SHAPE")
+                continue
             if isinstance(statement, ast.Return):
                 raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not be "
                                "its range")
@@ -1108,13 +1221,20 @@ class _Reader:
         return ir, holder["node"]
 
     def inlined(self, ir: IR) -> IR:
-        return _substitute(ir, {t["name"]: self.inline_mapping()[t["name"]] for t in self.temporaries})
+        return _Inliner(self.temporaries)(ir)
 
-    def inline_mapping(self) -> Dict[str, IR]:
-        mapping: Dict[str, IR] = {}
+    def check_size(self, result: IR) -> None:
+        """Refuses a formula that inlining would make too large, before it
+        is built (a chain of temporaries each using the last twice doubles
+        at each)."""
+        sizes: Dict[str, int] = {}
         for temporary in self.temporaries:
-            mapping[temporary["name"]] = _substitute(temporary["expression"], mapping)
-        return mapping
+            sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes)
+            if sizes[temporary["name"]] > MAX_NODES:
+                raise _Refusal("TOO_LARGE", temporary["node"], f"the formula would hold more than {MAX_NODES:,} "
+                               f"nodes once {temporary['name']} is inlined")
+        if _inlined_size(result, sizes) > MAX_NODES:
+            raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes")
 
     # -- expressions ---------------------------------------------------------
 
@@ -1282,6 +1402,8 @@ class _Reader:
                        then.exact and otherwise.exact)
 
     def read_Attribute(self, node: ast.Attribute, env: Dict[str, _Value]) -> _Value:
+        if node.attr == "size" and isinstance(node.value, ast.Name) and isinstance(env.get(node.value.id), _Array):
+            return self.length(env[node.value.id], node)  # type: ignore[arg-type]
         qualified = self.qualified(node)
         if qualified in _CONSTANTS:
             return self.math_constant(qualified, node)
@@ -1303,6 +1425,10 @@ class _Reader:
         # x[i][j] and x[i, j] alike: the indices in order, then the array.
         indices: List[ast.AST] = []
         base: ast.AST = node
+        if isinstance(node.value, ast.Attribute) and node.value.attr == "shape" and \
+                isinstance(node.value.value, ast.Name) and isinstance(env.get(node.value.value.id), _Array) and \
+                isinstance(node.slice, ast.Constant) and node.slice.value == 0:
+            return self.length(env[node.value.value.id], node)  # type: ignore[arg-type]
         while isinstance(base, ast.Subscript):
             index = base.slice
             if type(index).__name__ == "Index":  # Python 3.8's wrapper
@@ -1341,6 +1467,11 @@ class _Reader:
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         callee = self.qualified(node.func)
         text = self.code(node)
+        if isinstance(node.func, ast.Attribute) and node.func.attr in _METHODS and \
+                isinstance(node.func.value, ast.Name) and isinstance(env.get(node.func.value.id), _Array):
+            self.no_keywords(node)
+            arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
+            return self.reduction(node.func.attr, arguments, node)
         if isinstance(node.func, ast.Lambda):
             raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}: write its body in place")
         if callee is None:
@@ -1363,8 +1494,7 @@ class _Reader:
             array = self.sub(node.args[0], env)
             if not isinstance(array, _Array):
                 raise _Refusal("UNSUPPORTED", node, f"{text}: {self.code(node.args[0])} is no array")
-            self.decide("LENGTH", node, f"`{text}` read as the free name {_show(array.length)}")
-            return _Scalar(array.length, True)
+            return self.length(array, node)
         if callee in ("sum", "math.prod"):
             return self.sum_call(node, env, "ADD" if callee == "sum" else "MULTIPLY")
         if callee == "float":
@@ -1416,6 +1546,8 @@ class _Reader:
                     ir = _node(op, ir, value.ir)
                 return _Scalar(ir, all(v.exact for v in values))
             return self.apply(fold, arguments, node, callee.startswith("numpy."))
+        if isinstance(node.func, ast.Name) and node.func.id in self.helpers and node.func.id not in self.functions:
+            return self.inline_helper(self.helpers[node.func.id], node, arguments)
         if isinstance(node.func, ast.Name) and node.func.id in self.functions:
             name = _paper_name(node.func.id)
             self.decide("OPAQUE_FUNCTION", node, f"{node.func.id} read as an opaque function")
@@ -1424,6 +1556,37 @@ class _Reader:
         hint = f"name it in functions=[{callee!r}] to read it as an opaque function" \
             if "." not in callee else "it is not one of the functions read (docs/python.md#rules-of-extraction)"
         raise _Refusal("UNKNOWN_CALL", node, f"{text} calls {callee}, which is not known: {hint}")
+
+    def inline_helper(self, helper: ast.FunctionDef, node: ast.Call, arguments: Sequence[_Value]) -> _Scalar:
+        """A call of a function the text defines, read as that function's
+        body with its parameters bound to the arguments."""
+        if helper.name in self.inlining or len(self.inlining) >= MAX_DEPTH:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} calls {helper.name} again while reading it: a "
+                           "recursion has no formula")
+        parameters = helper.args.args
+        if helper.args.vararg or helper.args.kwarg or helper.args.kwonlyargs or helper.args.posonlyargs or \
+                len(parameters) != len(arguments):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} passes {len(arguments)} arguments to "
+                           f"{helper.name}, which takes them otherwise: pass each positional parameter")
+        for decorator in helper.decorator_list:
+            self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
+                        f"{helper.name} is read as written")
+        self.decide("HELPER_FUNCTION", node, f"`{self.code(node)}` read as the body of {helper.name}, defined at "
+                    f"line {self.source.place(helper)[0]}")
+        env: Dict[str, _Value] = {p.arg: a for p, a in zip(parameters, arguments)}
+        body = list(helper.body)
+        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
+                isinstance(body[0].value.value, str):
+            body = body[1:]
+        self.inlining.append(helper.name)
+        try:
+            return _Scalar(self.block(body, env, helper))  # type: ignore[arg-type]
+        finally:
+            self.inlining.pop()
+
+    def length(self, array: _Array, node: ast.AST) -> _Scalar:
+        self.decide("LENGTH", node, f"`{self.code(node)}` read as the free name {_show(array.length)}")
+        return _Scalar(array.length, True)
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:
@@ -1617,41 +1780,47 @@ def _name_of(node: ast.AST) -> str:
     return getattr(node, "name", "the block")
 
 
-def _indexes_with(nodes: Sequence[ast.AST], name: str) -> bool:
-    for top in nodes:
-        for node in ast.walk(top):
-            if isinstance(node, ast.Subscript):
-                for inner in ast.walk(node.slice):
-                    if isinstance(inner, ast.Name) and inner.id == name:
-                        return True
-    return False
+class _Names:
+    """What each statement's subtree assigns, updates and indexes with,
+    computed once a node, so that loops nested in loops are not walked again
+    at each level."""
 
+    def __init__(self) -> None:
+        self._facts: Dict[int, Tuple[FrozenSet[str], FrozenSet[str], FrozenSet[str]]] = {}
 
-def _updated(statements: Sequence[ast.stmt]) -> Set[str]:
-    names: Set[str] = set()
-    for statement in statements:
-        for node in ast.walk(statement):
-            if isinstance(node, ast.AugAssign) and isinstance(node.target, ast.Name):
-                names.add(node.target.id)
-            elif isinstance(node, ast.Assign) and len(node.targets) == 1 and isinstance(node.targets[0], ast.Name):
-                if _accumulation(node, {node.targets[0].id}) is not None:
-                    names.add(node.targets[0].id)
-    return names
-
-
-def _assigned(statement: ast.AST) -> Set[str]:
-    names: Set[str] = set()
-    for node in ast.walk(statement):
+    def facts(self, node: ast.AST) -> Tuple[FrozenSet[str], FrozenSet[str], FrozenSet[str]]:
+        known = self._facts.get(id(node))
+        if known is not None:
+            return known
+        assigned: Set[str] = set()
+        updated: Set[str] = set()
+        indexing: Set[str] = set()
         if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
-            names.add(node.id)
-    return names
+            assigned.add(node.id)
+        if isinstance(node, ast.AugAssign) and isinstance(node.target, ast.Name):
+            updated.add(node.target.id)
+        elif isinstance(node, ast.Assign) and len(node.targets) == 1 and isinstance(node.targets[0], ast.Name) \
+                and _accumulation(node, {node.targets[0].id}) is not None:
+            updated.add(node.targets[0].id)
+        if isinstance(node, ast.Subscript):
+            indexing.update(n.id for n in ast.walk(node.slice) if isinstance(n, ast.Name))
+        for child in ast.iter_child_nodes(node):
+            a, u, i = self.facts(child)
+            assigned |= a
+            updated |= u
+            indexing |= i
+        result = (frozenset(assigned), frozenset(updated), frozenset(indexing))
+        self._facts[id(node)] = result
+        return result
 
+    def assigned(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[0] for node in nodes))
 
-def _assigned_in(statements: Sequence[ast.stmt]) -> Set[str]:
-    names: Set[str] = set()
-    for statement in statements:
-        names |= _assigned(statement)
-    return names
+    def updated(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[1] for node in nodes))
+
+    def indexing(self, nodes: Sequence[ast.AST]) -> Set[str]:
+        return set().union(*(self.facts(node)[2] for node in nodes))
 
 
 def _accumulation(statement: ast.AST, accumulators: Set[str]) -> Optional[Tuple[str, str, ast.AST, bool]]:
@@ -1740,6 +1909,9 @@ def _binder_text(index: str, domain: Dict[str, IR]) -> str:
 
 # -- the source ---------------------------------------------------------------
 
+_LINE_END = re.compile(r"\r\n|\r|\n")
+
+
 class _Source:
     """The text read: its places as the caller's text counts them (line
     from 1, column from 0, in characters), whatever dedent removed."""
@@ -1747,8 +1919,10 @@ class _Source:
     def __init__(self, text: str) -> None:
         self.text = text
         self.dedented = textwrap.dedent(text)
-        self.lines = self.dedented.splitlines()
-        original = text.splitlines()
+        # Lines as Python's tokenizer ends them (str.splitlines also ends
+        # them at form feeds and other separators, which would shift them).
+        self.lines = _LINE_END.split(self.dedented)
+        original = _LINE_END.split(text)
         self.margins = [len(o) - len(d) if d.strip() else 0 for o, d in zip(original, self.lines)]
 
     def place(self, node: Optional[ast.AST]) -> Tuple[int, int]:
@@ -1762,10 +1936,19 @@ class _Source:
         return line, col + margin
 
     def segment(self, node: ast.AST) -> str:
-        text = ast.get_source_segment(self.dedented, node)
-        if text is None:
+        """The code of a node, its lines joined by spaces."""
+        try:
+            first, last = node.lineno, node.end_lineno  # type: ignore[attr-defined]
+            start, end = node.col_offset, node.end_col_offset  # type: ignore[attr-defined]
+        except AttributeError:
             return type(node).__name__
-        return " ".join(part.strip() for part in text.splitlines()) if "\n" in text else text
+        if first is None or last is None or end is None or not 0 < first <= last <= len(self.lines):
+            return type(node).__name__
+        lines = [line.encode("utf-8") for line in self.lines[first - 1:last]]
+        if len(lines) == 1:
+            return lines[0][start:end].decode("utf-8", "replace")
+        parts = [lines[0][start:]] + lines[1:-1] + [lines[-1][:end]]
+        return " ".join(part.decode("utf-8", "replace").strip() for part in parts)
 
 
 # -- the request --------------------------------------------------------------
@@ -1778,9 +1961,9 @@ def _loop_relation() -> Dict[str, Any]:
             "provenance": ["native-loop-fold:floating-execution"], "error_evidence": None}
 
 
-def _projection(provider: Dict[str, Any], mapping: Dict[str, IR]) -> Dict[str, Any]:
+def _projection(provider: Dict[str, Any], mapping: _Inliner) -> Dict[str, Any]:
     return {"provider_id": "numpy", "version": None, "language": "python", "operation": provider["operation"],
-            "mathematical_target": _substitute(provider["target"], mapping),
+            "mathematical_target": mapping(provider["target"]),
             "relation": "ALGORITHMICALLY_REALIZED_BY", "assumptions": [provider["shape"]],
             "obligations": [_FLOATING_OBLIGATION], "error_model": None, "provenance": [provider["place"]]}
 
@@ -1789,26 +1972,27 @@ def _request(reader: _Reader, result: IR, sha: str, entry: str, assumptions: Lis
     temporaries, folds, providers = reader.temporaries, reader.folds, reader.providers
     if not temporaries and not folds and not providers:
         return None
-    mapping = reader.inline_mapping()
+    mapping = _Inliner(temporaries)
     body: Dict[str, Any] = {"original_theory": None,
                             "safety": {"mutation": False, "aliasing": False, "side_effects": False,
                                        "exceptions": False, "evaluation_order_sensitive": False,
                                        "unknown_call_effects": False},
                             "assumptions": list(assumptions),
                             "provenance": {"front_end": "quorlin.extract", "entry": entry, "source_sha256": sha}}
-    listed = [{"name": t["name"], "expression": copy.deepcopy(t["expression"]),
-               "uses": _count(result, t["name"]) + sum(_count(o["expression"], t["name"]) for o in temporaries)}
+    uses = {t["name"]: 0 for t in temporaries}
+    for value in [result] + [t["expression"] for t in temporaries]:
+        _temporary_uses(value, uses)
+    listed = [{"name": t["name"], "expression": t["expression"], "uses": uses[t["name"]]}
               for t in temporaries]
     whole_fold = folds[0] if len(folds) == 1 and not providers and folds[0]["whole"] else None
     if whole_fold is not None and (
             (whole_fold["temporary"] is not None and result == {"op": "Temporary", "name": whole_fold["temporary"]})
-            or (whole_fold["temporary"] is None and _substitute(result, mapping) == whole_fold["value"])):
-        loop = _substitute(whole_fold["loop"], mapping)
+            or (whole_fold["temporary"] is None and mapping(result) == whole_fold["value"])):
+        loop = mapping(whole_fold["loop"])
         body["algorithm_ir"] = loop
         body["temporaries"] = [t for t in listed if t["name"] != whole_fold["temporary"]]
         return {"kernel": "F", "operation": "RECONSTRUCT", "request": body}
-    if len(providers) == 1 and not folds and _substitute(result, mapping) == _substitute(providers[0]["target"],
-                                                                                          mapping):
+    if len(providers) == 1 and not folds and mapping(result) == mapping(providers[0]["target"]):
         body["provider_projection"] = _projection(providers[0], mapping)
         body["temporaries"] = listed
         return {"kernel": "F", "operation": "RECONSTRUCT", "request": body}
@@ -1896,6 +2080,9 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     sha = hashlib.sha256(text.encode("utf-8", "surrogatepass")).hexdigest()
     if entry is None:
         entry = own_name
+    if len(text) > MAX_TEXT:
+        raise ExtractionRefused(f"the text holds {len(text):,} characters, more than the {MAX_TEXT:,} read",
+                                "TOO_LARGE")
     source = _Source(text)
     try:
         tree = ast.parse(source.dedented)
@@ -1903,18 +2090,20 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         line = error.lineno or 1
         col = max((error.offset or 1) - 1, 0) + (source.margins[line - 1] if 0 < line <= len(source.margins) else 0)
         raise ExtractionRefused(f"line {line}, column {col}: not Python: {error.msg}", "SYNTAX", line, col) from None
-    except (RecursionError, MemoryError, ValueError) as error:
-        raise ExtractionRefused(f"the text cannot be parsed: {type(error).__name__}", "TOO_LARGE") from None
+    except ValueError as error:
+        raise ExtractionRefused(f"not Python: {error}", "SYNTAX") from None
+    except (RecursionError, MemoryError) as error:
+        raise ExtractionRefused(f"the text nests too deeply to be parsed ({type(error).__name__})",
+                                "TOO_LARGE") from None
     try:
         reader = _Reader(tree, source, entry, names, constants)
         result, parameters = reader.read()
-        mapping = reader.inline_mapping()
-        ir = _substitute(result, mapping)
-        if _size(ir) > MAX_NODES:
-            raise _Refusal("TOO_LARGE", reader.function, f"the formula would hold more than {MAX_NODES:,} nodes")
+        reader.check_size(result)
+        ir = _copied(_Inliner(reader.temporaries)(result))
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)
+        request = None if request is None else _copied(request)
     except _Refusal as refusal:
         raise _refused(refusal, source) from None
     except RecursionError:

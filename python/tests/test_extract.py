@@ -6,15 +6,13 @@ file, read without writing it."""
 
 import hashlib
 import json
-import pathlib
 import textwrap
 
 import pytest
 import quorlin
+from conftest import table_on_page
 from quorlin import _extract
 from quorlin.errors import ExtractionRefused, QuorlinError
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
 def code(text):
@@ -46,17 +44,11 @@ def refusal(source, **options):
 # -- the one table -------------------------------------------------------------
 
 def test_the_page_shows_the_rules_table_row_for_row():
-    lines = (ROOT / "docs" / "python.md").read_text(encoding="utf-8").splitlines()
-    start = lines.index(_extract.TABLE_HEADER)
-    shown = []
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        shown.append(line)
+    shown = table_on_page("python.md", _extract.TABLE_HEADER)
     expected = _extract.markdown_table().splitlines()
+    assert len(shown) == len(expected)
     for number, (on_page, in_package) in enumerate(zip(shown, expected)):
         assert on_page == in_package, f"row {number - 1} of the page's table of rules"
-    assert len(shown) == len(expected)
 
 
 def test_every_rule_a_decision_or_refusal_names_is_a_row():
@@ -98,6 +90,13 @@ SHAPES = [
      {"op": "Add", "args": [indexed("x", {"op": "Constant", "value": 1}), indexed("x", {"op": "Constant", "value": 2})]}),
     ("def f(x, k):\n    return x[k]",
      indexed("x", {"op": "Add", "args": [{"op": "FreeVariable", "name": "k"}, {"op": "Constant", "value": 1}]})),
+    ("def f(x, y):\n    s = 0.0\n    for a, b in zip(x, y):\n        s += a * b\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}·y_{i}"),
+    ("def f(x):\n    s = 0\n    for k, v in enumerate(x):\n        s += k * v\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} (i - 1)·x_{i}"),
+    ("def sq(u):\n    return u * u\n\ndef f(x, y):\n    return sq(x) + sq(y)", r"x·x + y·y"),
+    ("def total(v):\n    return sum(v)\n\ndef mean(x):\n    return total(x) / len(x)",
+     r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}"),
     ("def f(w):\n    return w[0][1] + w[1, 0]",
      {"op": "Add", "args": [indexed("w", {"op": "Constant", "value": 1}, {"op": "Constant", "value": 2}),
                             indexed("w", {"op": "Constant", "value": 2}, {"op": "Constant", "value": 1})]}),
@@ -106,7 +105,7 @@ SHAPES = [
 
 @pytest.mark.parametrize("source, tex", SHAPES)
 def test_a_source_shape_reads_as_the_formula_it_computes(ctx, source, tex):
-    extraction = quorlin.extract(source, ctx=ctx)
+    extraction = quorlin.extract(source, entry=source.rsplit("def ", 1)[1].split("(")[0], ctx=ctx)
     formula = theory(ctx, tex)
     result = ctx.verify_pair(formula, extraction.ir)
     assert result.status is quorlin.Status.EXACT_EQUALITY, (extraction.tex, result.diagnostics)
@@ -163,6 +162,31 @@ CONDITIONALS = [
 @pytest.mark.parametrize("source, ir", CONDITIONALS)
 def test_conditions_and_literals_read_as_written(ctx, source, ir):
     assert quorlin.extract(source, ctx=ctx).ir == ir
+
+
+# Pairs of sources that compute one formula the same way, written apart.
+SAME_IR = [
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n    return s",
+     "def f(x):\n    return sum(v for v in x if v > 0)"),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n        else:\n            s -= v\n"
+     "    return s",
+     "def f(x):\n    return sum(v if v > 0 else -v for v in x)"),
+    ("import numpy as np\ndef f(y, x):\n    return np.trapezoid(y, x)",
+     "def f(y, x):\n    s = 0.0\n    for i in range(len(y) - 1):\n        s += (x[i + 1] - x[i]) * (y[i] + y[i + 1]) / 2\n"
+     "    return s"),
+    ("def f(x, y):\n    return x.dot(y) / x.size + x.sum() / x.shape[0]",
+     "import numpy as np\ndef f(x, y):\n    return np.dot(x, y) / len(x) + np.sum(x) / len(x)"),
+    ("import numpy as np\ndef f(y):\n    return np.trapz(y, dx=0.5)",
+     "def f(y):\n    return sum(0.5 * (y[i] + y[i + 1]) / 2 for i in range(len(y) - 1))"),
+    ("def f(x):\n    p = 1\n    for i in range(len(x)):\n        for j in range(len(x)):\n            p *= x[i] - x[j] + 2\n"
+     "    return p",
+     "import math\ndef f(x):\n    return math.prod(x[i] - x[j] + 2 for i in range(len(x)) for j in range(len(x)))"),
+]
+
+
+@pytest.mark.parametrize("first, second", SAME_IR)
+def test_sources_written_apart_read_as_one_formula(ctx, first, second):
+    assert quorlin.extract(first, ctx=ctx).ir == quorlin.extract(second, ctx=ctx).ir
 
 
 def test_names_read_as_a_paper_spells_them(ctx):
@@ -239,7 +263,10 @@ REFUSALS = [
     ("def f(x):\n    assert x > 0\n    return x", "EXCEPTION", 2, 4),
     ("def f(n):\n    s = 0\n    while n > 0:\n        s += n\n    return s", "WHILE_LOOP", 3, 4),
     ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            break\n        s += v\n    return s",
-     "LOOP_SHAPE", 4, 8),
+     "BREAK_CONTINUE", 5, 12),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            t = v\n        s += t\n    return s",
+     "LOOP_SHAPE", 6, 13),
+    ("def f(x):\n    return f(x - 1)", "UNSUPPORTED", 2, 11),
     ("def f(x):\n    s = 0\n    for v in x:\n        break\n    return s", "BREAK_CONTINUE", 4, 8),
     ("def f(x):\n    return g(x)", "UNKNOWN_CALL", 2, 11),
     ("def f(x, h):\n    return h(x)", "UNKNOWN_CALL", 2, 11),
@@ -410,3 +437,33 @@ def test_the_request_reads_back_and_names_its_source(ctx):
                                                 "source_sha256": extraction.source_sha256}
     assert ctx.kernel(request)["result"]["status"] == "CORRECTLY_UNRESOLVED"
     json.dumps(request, allow_nan=False)
+
+
+# -- untrusted text ------------------------------------------------------------
+
+HOSTILE = [
+    ("def f(x):\n    return x\x00", "SYNTAX"),
+    ("def f(x):\n    return " + "-" * 5000 + "x", "TOO_LARGE"),
+    ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n",
+     "TOO_LARGE"),
+    ("def f(x):\n" + "".join(f"    if x > {k}:\n        return {k}\n" for k in range(3000)) + "    return x\n",
+     "TOO_LARGE"),
+    ("def f(x):\n    return x\n" + "#" * (1 << 20), "TOO_LARGE"),
+    (b"def f(x):\n    return x\xff\n", "SYNTAX"),
+]
+
+
+@pytest.mark.parametrize("source, rule", HOSTILE)
+def test_hostile_text_is_refused_with_a_rule(source, rule):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source)
+    assert caught.value.rule == rule
+
+
+def test_arguments_of_the_wrong_type_raise_python_errors():
+    with pytest.raises(TypeError):
+        quorlin.extract(42)
+    with pytest.raises(ValueError):
+        quorlin.extract("def f(x):\n    return x", constants="folded")
+    with pytest.raises(TypeError):
+        quorlin.extract("def f(x):\n    return x", functions=[len])
