@@ -126,14 +126,17 @@ def qualification(record: Mapping[str, Any], listed: Iterable[str] = ()) -> Tupl
     return text, None
 
 
+#: The header of the table docs/python.md shows.
+TABLE_HEADER = "| Reconstruction status | When | The result's status | What the result says |"
+
+
 def markdown_table() -> str:
     """OUTCOMES as the table docs/python.md shows."""
-    lines = ["| Reconstruction status | When | The result's status | What the result says |", "|---|---|---|---|"]
-    for row in OUTCOMES:
-        verdict = "`verify_pair`'s" if row.verdict == "stands" else "UNRESOLVED, with the reason"
-        says = f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more"
-        lines.append(f"| {row.status} | {row.when or 'always'} | {verdict} | {says} |")
-    return "\n".join(lines)
+    from ._paper_tex import page_table
+    return page_table(TABLE_HEADER, ((row.status, row.when or "always",
+                                      "`verify_pair`'s" if row.verdict == "stands" else "UNRESOLVED, with the reason",
+                                      f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more")
+                                     for row in OUTCOMES))
 
 
 def extracted_text(extraction: Any, tex: str) -> str:

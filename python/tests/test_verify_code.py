@@ -2,21 +2,18 @@
 right and wrong implementations of formulas and their verdicts, each the
 verdict verify_pair gives on the extracted expression; what a reconstruction
 adds; what a verdict rests on, on every road the result is written; the
-table the page shows; code never run; the example."""
+table the page shows; refusals; code never run."""
 
 import hashlib
 import math
-import pathlib
-import subprocess
-import sys
 import textwrap
 
 import pytest
 import quorlin
+from conftest import table_on_page
 from quorlin import _code_verdict
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-EXACT, DIVERGED, UNRESOLVED = "EXACT_EQUALITY", "DIVERGED", "UNRESOLVED"
+EXACT, DIVERGED = "EXACT_EQUALITY", "DIVERGED"
 # A right implementation written otherwise than the theory: equal where the
 # library's algebra proves it, else unresolved, never diverged.
 EQUAL_OR_UNRESOLVED = "equal or unresolved"
@@ -318,15 +315,7 @@ def test_a_source_whose_top_level_writes_a_file_is_read_without_running_it(ctx, 
 # -- what a reconstruction says ---------------------------------------------------
 
 def test_the_page_shows_the_table_of_reconstruction_statuses_row_for_row():
-    lines = (ROOT / "docs" / "python.md").read_text(encoding="utf-8").splitlines()
-    expected = _code_verdict.markdown_table().splitlines()
-    start = lines.index(expected[0])
-    shown = []
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        shown.append(line)
-    assert shown == expected
+    assert table_on_page("python.md", _code_verdict.TABLE_HEADER) == _code_verdict.markdown_table().splitlines()
     # Every status a reconstruction may answer has a row.
     assert {row.status for row in _code_verdict.OUTCOMES} == {
         "EXACT", "EQUIVALENT_UNDER_ASSUMPTIONS", "APPROXIMATION_RECONSTRUCTED", "DISCRETIZATION_RECONSTRUCTED",
