@@ -97,6 +97,20 @@ FORMULAS = [
      "import numpy as np\ndef f(x):\n    return np.mean(x)\n",
      "import numpy as np\ndef f(x):\n    return np.sum(x) / (len(x) - 1)\n",
      {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
+    ("dot product, in a zip loop", r"\sum_{i=1}^{n} w_{i}·x_{i}",
+     "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi * xi\n    return s\n",
+     "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi + xi\n    return s\n",
+     {"rename": {"n_w": "n"}}, EXACT),
+    ("sum of squares, through a helper", r"a^{2}+b^{2}",
+     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + square(b)\n",
+     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + b\n", {"entry": "f"}, EQUAL_OR_UNRESOLVED),
+    ("absolute value, by an early return", r"\abs{x}",
+     "def f(x):\n    if x > 0:\n        return x\n    return -x\n",
+     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, EQUAL_OR_UNRESOLVED),
+    ("mean, by an array's methods", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
+     "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / x.size\n",
+     "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / (x.size + 1)\n",
+     {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
 ]
 
 
@@ -122,7 +136,7 @@ def test_right_and_wrong_implementations_get_their_verdicts(ctx, name, theory, r
 
 def test_at_least_twenty_formulas_each_with_a_slip():
     assert len(FORMULAS) >= 20
-    assert len({row[1] for row in FORMULAS}) == len(FORMULAS)
+    assert len({row[0] for row in FORMULAS}) == len({row[2] for row in FORMULAS}) == len(FORMULAS)
     assert all(row[2] != row[3] for row in FORMULAS)
 
 
@@ -140,7 +154,7 @@ def test_each_verdict_is_verify_pairs_on_the_extracted_formula_with_what_it_rest
         ctx, name, theory, right, wrong, options, expected):
     for source in (right, wrong):
         result = ctx.verify_code(theory, source, **options)
-        extraction = quorlin.extract(source, functions=options.get("functions", ()))
+        extraction = quorlin.extract(source, functions=options.get("functions", ()), entry=options.get("entry"))
         pair = ctx.verify_pair(read_theory(theory, options), extraction.ir, rename=options.get("rename"))
         record = result.json["reconstruction"]
         # The status and everything the library said stand as verify_pair
