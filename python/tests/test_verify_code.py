@@ -277,6 +277,18 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
 
 
+def test_the_theory_may_be_tex_ir_a_formula_or_a_paper_formula(ctx):
+    source = "def f(a, b):\n    return (a + b) / 2\n"
+    slip = "def f(a, b):\n    return (a - b) / 2\n"
+    ir = quorlin.Formula.from_tex(r"\frac{a+b}{2}").ir
+    formula, paper = quorlin.Formula.from_ir(ir), quorlin.read_paper(r"\frac{a+b}{2}")
+    for theory in (r"\frac{a+b}{2}", r"\frac{a+b}{2}".encode(), ir, formula, paper):
+        assert ctx.verify_code(theory, source).status is quorlin.Status.EXACT_EQUALITY
+        assert ctx.verify_code(theory, slip).status is quorlin.Status.DIVERGED
+    # What the caller passed stays open.
+    assert formula.ir == ir and paper.formula.ir == ir
+
+
 def test_a_module_constant_stays_a_name_or_is_inlined_as_the_caller_says(ctx):
     source = "G = 9.81\n\ndef weight(m):\n    return m * G\n"
     inlined = "EXTRACTION CONSTANT_INLINED: line 4: G read as 9.81, its value in the text"
