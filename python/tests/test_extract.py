@@ -176,6 +176,8 @@ SAME_IR = [
      "    return s"),
     ("def f(x, y):\n    return x.dot(y) / x.size + x.sum() / x.shape[0]",
      "import numpy as np\ndef f(x, y):\n    return np.dot(x, y) / len(x) + np.sum(x) / len(x)"),
+    ("def f(x):\n    s = x[0]\n    for i in range(1, len(x)):\n        s += x[i]\n    return s",
+     "def f(x):\n    return x[0] + sum(x[i] for i in range(1, len(x)))"),
     ("import numpy as np\ndef f(y):\n    return np.trapz(y, dx=0.5)",
      "def f(y):\n    return sum(0.5 * (y[i] + y[i + 1]) / 2 for i in range(len(y) - 1))"),
     ("def f(x):\n    p = 1\n    for i in range(len(x)):\n        for j in range(len(x)):\n            p *= x[i] - x[j] + 2\n"
@@ -388,6 +390,37 @@ def test_an_integer_loop_folds_exactly_under_its_decisions(ctx):
     result = reconstruct(ctx, extraction, r"\sum_{k=0}^{n - 1} k·k")
     assert result["status"] in ("EXACT", "CORRECTLY_UNRESOLVED")
     assert result["relation_chain"] == []
+
+
+# The fold's floating_point flag: false only when every value the accumulator
+# takes is provably an exact integer.
+FLOATING = [
+    ("def f(n):\n    s = 0\n    for k in range(n):\n        s += k * k - 1\n    return s", False),
+    ("def f(n):\n    s = 1\n    for k in range(1, n):\n        s *= k ** 2\n    return s", False),
+    ("def f(x):\n    s = 0\n    for i in range(len(x)):\n        s += i\n    return s", False),
+    ("def f(n):\n    s = 0.0\n    for k in range(n):\n        s += k\n    return s", True),
+    ("def f(n):\n    s = 0\n    for k in range(n):\n        s += k / 2\n    return s", True),
+    ("def f(n):\n    s = 0\n    for k in range(1, n):\n        s += k ** -1\n    return s", True),
+    ("def f(x):\n    s = 0\n    for v in x:\n        s += v\n    return s", True),
+    ("def f(n, a):\n    s = 0\n    for k in range(n):\n        s += a\n    return s", True),
+]
+
+
+@pytest.mark.parametrize("source, floating", FLOATING)
+def test_the_floating_point_flag_is_false_only_for_exact_integers(ctx, source, floating):
+    loop = quorlin.extract(source, ctx=ctx).request["request"]["algorithm_ir"]
+    assert loop["floating_point"] is floating
+    assert loop["initializer"] in (0, 1) and type(loop["initializer"]) is int
+
+
+def test_the_formula_is_the_ir_read_by_the_library(ctx):
+    extraction = quorlin.extract("def f(x, y):\n    return x * y + 1", ctx=ctx)
+    formula = extraction.formula(ctx)
+    assert formula.ir == extraction.ir
+    assert formula.semantic_hash == extraction.ir_hash
+    assert formula.to_tex() == extraction.tex
+    with pytest.raises(Exception):
+        extraction.ir_hash = "changed"
 
 
 def test_a_numpy_reduction_is_a_provider_projection(ctx):
