@@ -2027,6 +2027,9 @@ def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
         return func_or_source, None
     if inspect.isfunction(func_or_source) or inspect.ismethod(func_or_source):
         name = func_or_source.__name__
+        if name == "<lambda>":
+            raise ExtractionRefused("a lambda is read only as a def: write def f(...): return ... and pass it or "
+                                    "its text", "SOURCE")
         try:
             return inspect.getsource(func_or_source), name
         except (OSError, TypeError) as error:

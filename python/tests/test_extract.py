@@ -313,6 +313,7 @@ def test_a_refusal_says_what_to_write_instead():
     assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
     assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,
                                                             _function_without_source()).value)
+    assert "def" in str(pytest.raises(ExtractionRefused, quorlin.extract, lambda x: x + 1).value)
 
 
 def _function_without_source():
@@ -443,6 +444,12 @@ def test_temporaries_are_stated_with_their_uses(ctx):
     result = reconstruct(ctx, extraction, r"(x + y)·(x + y) - (x + y)")
     assert result["status"] == "EXACT"
     assert sorted(result["temporary_mapping"]) == ["t", "u"]
+    # A parameter assigned again is a temporary of a new name, never the
+    # parameter's, which stays the free name.
+    rebound = quorlin.extract("def f(x):\n    x = x * 2\n    return x + 1", ctx=ctx)
+    assert [(t["name"], t["expression"]) for t in rebound.request["request"]["temporaries"]] == \
+        [("x_2", {"op": "Multiply", "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 2}]})]
+    assert [d.text for d in rebound.decisions] == ["line 2: x assigned again: the new value is the temporary x_2"]
 
 
 def test_a_loop_inside_a_larger_formula_carries_its_relation_in_the_chain(ctx):
