@@ -615,18 +615,29 @@ class _Reader:
                     raise _Refusal("MODULE_REBOUND", statement, f"the text defines {statement.name}: "
                                    f"{statement.name} is read as the module {_MODULES[statement.name]}")
             for target in targets:
-                for name in ast.walk(target):
-                    if isinstance(name, ast.Name):
-                        if name.id in _MODULES:
-                            raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name.id}: "
-                                           f"{name.id} is read as the module {_MODULES[name.id]}")
-                        assigned[name.id] = assigned.get(name.id, 0) + 1
-                        if isinstance(statement, ast.Assign) and len(statement.targets) == 1 and \
-                                isinstance(statement.targets[0], ast.Name):
-                            self.module_constants[name.id] = statement
-                        elif isinstance(statement, ast.AnnAssign) and statement.value is not None and \
-                                isinstance(statement.target, ast.Name):
-                            self.module_constants[name.id] = statement
+                if isinstance(target, ast.Name) and (isinstance(statement, ast.Assign) and
+                                                     len(statement.targets) == 1 or
+                                                     isinstance(statement, ast.AnnAssign) and
+                                                     statement.value is not None):
+                    self.module_constants[target.id] = statement
+        # A name is a constant only when the text binds it once: every
+        # binding outside the functions counts (in an if or a loop at the
+        # top too), and a function's global statement rebinds it.
+        for statement in tree.body:
+            if isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                for node in ast.walk(statement):
+                    if isinstance(node, ast.Global):
+                        for name in node.names:
+                            assigned[name] = assigned.get(name, 0) + 2
+                continue
+            if isinstance(statement, (ast.Import, ast.ImportFrom)):
+                continue
+            for node in ast.walk(statement):
+                if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+                    if node.id in _MODULES:
+                        raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {node.id}: "
+                                       f"{node.id} is read as the module {_MODULES[node.id]}")
+                    assigned[node.id] = assigned.get(node.id, 0) + 1
         self.rebound = {name for name, count in assigned.items() if count > 1}
 
     def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:

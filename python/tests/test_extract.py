@@ -277,6 +277,8 @@ REFUSALS = [
     ("def f(x):\n    return (lambda y: y)(x)", "CLOSURE", 2, 12),
     ("C = 1\nC = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 4, 11),
     ("def f(x):\n    global C\n    return x", "REBOUND_GLOBAL", 2, 4),
+    ("C = 1\nif C:\n    C = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 5, 11),
+    ("C = 1\ndef g():\n    global C\n    C = 3\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 6, 11),
     ("import torch as np\ndef f(x):\n    return np.exp(x)", "MODULE_REBOUND", 1, 0),
     ("def f(x):\n    math = 2\n    return x", "MODULE_REBOUND", 2, 4),
     ("def f(x):\n    return np.sum(x[1:])", "SLICE", 2, 20),
@@ -299,7 +301,7 @@ REFUSALS = [
 @pytest.mark.parametrize("source, rule, line, col", REFUSALS)
 def test_a_construct_no_rule_reads_is_refused_at_its_place(source, rule, line, col):
     with pytest.raises(ExtractionRefused) as caught:
-        quorlin.extract(source)
+        quorlin.extract(source, entry="f")
     refused = caught.value
     assert (refused.rule, refused.line, refused.col) == (rule, line, col), str(refused)
     assert str(refused).startswith(f"line {line}, column {col}: ")
