@@ -664,7 +664,15 @@ class _Reader:
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
-        if sum(1 for _ in ast.walk(function)) > MAX_SYNTAX_NODES:
+        count = 0
+        for node in ast.walk(function):
+            count += 1
+            bound = node.arg if isinstance(node, ast.arg) else \
+                node.id if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store) else None
+            if bound in _MODULES:
+                raise _Refusal("MODULE_REBOUND", node, f"{function.name} binds {bound}: {bound} is read as the "
+                               f"module {_MODULES[bound]}")
+        if count > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
                            "nodes: verify it in parts")
         for decorator in function.decorator_list:

@@ -281,6 +281,7 @@ REFUSALS = [
     ("C = 1\ndef g():\n    global C\n    C = 3\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 6, 11),
     ("import torch as np\ndef f(x):\n    return np.exp(x)", "MODULE_REBOUND", 1, 0),
     ("def f(x):\n    math = 2\n    return x", "MODULE_REBOUND", 2, 4),
+    ("def f(x, np):\n    return np.exp(x)", "MODULE_REBOUND", 1, 9),
     ("def f(x):\n    return np.sum(x[1:])", "SLICE", 2, 20),
     ("def f(x):\n    return np.sum(x, axis=0)", "AXIS", 2, 21),
     ("def f(x: np.ndarray):\n    return x * 2", "ARRAY_RESULT", 2, 11),
