@@ -2099,7 +2099,12 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     if entry is not None and not isinstance(entry, str):
         raise TypeError(f"entry must be a str or None, not {type(entry).__name__}")
     text, own_name = _source_of(func_or_source)
-    sha = hashlib.sha256(text.encode("utf-8", "surrogatepass")).hexdigest()
+    given = bytes(func_or_source) if isinstance(func_or_source, (bytes, bytearray)) else \
+        text.encode("utf-8", "surrogatepass")
+    sha = hashlib.sha256(given).hexdigest()
+    # A byte-order mark is no character of the code (an editor's mark of
+    # UTF-8); the digest keeps it, as it is of the text given.
+    text = text[1:] if text.startswith("\ufeff") else text
     if entry is None:
         entry = own_name
     if len(text) > MAX_TEXT:

@@ -352,6 +352,9 @@ def test_places_and_digest_are_those_of_the_text_as_given():
     assert (caught.value.line, caught.value.col) == (2, 8)
     text = "    def f(x):\n        return x\n"
     assert quorlin.extract(text).source_sha256 == hashlib.sha256(text.encode("utf-8")).hexdigest()
+    data = "\ufeffdef f(μ):\n    return μ\n".encode("utf-8")
+    extraction = quorlin.extract(data)
+    assert (extraction.source_sha256, extraction.free_names) == (hashlib.sha256(data).hexdigest(), ("μ",))
 
 
 def test_a_text_whose_top_level_writes_a_file_is_read_without_running_it(tmp_path):
