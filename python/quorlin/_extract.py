@@ -615,18 +615,29 @@ class _Reader:
                     raise _Refusal("MODULE_REBOUND", statement, f"the text defines {statement.name}: "
                                    f"{statement.name} is read as the module {_MODULES[statement.name]}")
             for target in targets:
-                for name in ast.walk(target):
-                    if isinstance(name, ast.Name):
-                        if name.id in _MODULES:
-                            raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name.id}: "
-                                           f"{name.id} is read as the module {_MODULES[name.id]}")
-                        assigned[name.id] = assigned.get(name.id, 0) + 1
-                        if isinstance(statement, ast.Assign) and len(statement.targets) == 1 and \
-                                isinstance(statement.targets[0], ast.Name):
-                            self.module_constants[name.id] = statement
-                        elif isinstance(statement, ast.AnnAssign) and statement.value is not None and \
-                                isinstance(statement.target, ast.Name):
-                            self.module_constants[name.id] = statement
+                if isinstance(target, ast.Name) and (isinstance(statement, ast.Assign) and
+                                                     len(statement.targets) == 1 or
+                                                     isinstance(statement, ast.AnnAssign) and
+                                                     statement.value is not None):
+                    self.module_constants[target.id] = statement
+        # A name is a constant only when the text binds it once: every
+        # binding outside the functions counts (in an if or a loop at the
+        # top too), and a function's global statement rebinds it.
+        for statement in tree.body:
+            if isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                for node in ast.walk(statement):
+                    if isinstance(node, ast.Global):
+                        for name in node.names:
+                            assigned[name] = assigned.get(name, 0) + 2
+                continue
+            if isinstance(statement, (ast.Import, ast.ImportFrom)):
+                continue
+            for node in ast.walk(statement):
+                if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+                    if node.id in _MODULES:
+                        raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {node.id}: "
+                                       f"{node.id} is read as the module {_MODULES[node.id]}")
+                    assigned[node.id] = assigned.get(node.id, 0) + 1
         self.rebound = {name for name, count in assigned.items() if count > 1}
 
     def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:
@@ -653,7 +664,15 @@ class _Reader:
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
-        if sum(1 for _ in ast.walk(function)) > MAX_SYNTAX_NODES:
+        count = 0
+        for node in ast.walk(function):
+            count += 1
+            bound = node.arg if isinstance(node, ast.arg) else \
+                node.id if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store) else None
+            if bound in _MODULES:
+                raise _Refusal("MODULE_REBOUND", node, f"{function.name} binds {bound}: {bound} is read as the "
+                               f"module {_MODULES[bound]}")
+        if count > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
                            "nodes: verify it in parts")
         for decorator in function.decorator_list:
@@ -2027,6 +2046,9 @@ def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
         return func_or_source, None
     if inspect.isfunction(func_or_source) or inspect.ismethod(func_or_source):
         name = func_or_source.__name__
+        if name == "<lambda>":
+            raise ExtractionRefused("a lambda is read only as a def: write def f(...): return ... and pass it or "
+                                    "its text", "SOURCE")
         try:
             return inspect.getsource(func_or_source), name
         except (OSError, TypeError) as error:
@@ -2077,7 +2099,12 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     if entry is not None and not isinstance(entry, str):
         raise TypeError(f"entry must be a str or None, not {type(entry).__name__}")
     text, own_name = _source_of(func_or_source)
-    sha = hashlib.sha256(text.encode("utf-8", "surrogatepass")).hexdigest()
+    given = bytes(func_or_source) if isinstance(func_or_source, (bytes, bytearray)) else \
+        text.encode("utf-8", "surrogatepass")
+    sha = hashlib.sha256(given).hexdigest()
+    # A byte-order mark is no character of the code (an editor's mark of
+    # UTF-8); the digest keeps it, as it is of the text given.
+    text = text[1:] if text.startswith("\ufeff") else text
     if entry is None:
         entry = own_name
     if len(text) > MAX_TEXT:

@@ -277,8 +277,11 @@ REFUSALS = [
     ("def f(x):\n    return (lambda y: y)(x)", "CLOSURE", 2, 12),
     ("C = 1\nC = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 4, 11),
     ("def f(x):\n    global C\n    return x", "REBOUND_GLOBAL", 2, 4),
+    ("C = 1\nif C:\n    C = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 5, 11),
+    ("C = 1\ndef g():\n    global C\n    C = 3\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 6, 11),
     ("import torch as np\ndef f(x):\n    return np.exp(x)", "MODULE_REBOUND", 1, 0),
     ("def f(x):\n    math = 2\n    return x", "MODULE_REBOUND", 2, 4),
+    ("def f(x, np):\n    return np.exp(x)", "MODULE_REBOUND", 1, 9),
     ("def f(x):\n    return np.sum(x[1:])", "SLICE", 2, 20),
     ("def f(x):\n    return np.sum(x, axis=0)", "AXIS", 2, 21),
     ("def f(x: np.ndarray):\n    return x * 2", "ARRAY_RESULT", 2, 11),
@@ -299,7 +302,7 @@ REFUSALS = [
 @pytest.mark.parametrize("source, rule, line, col", REFUSALS)
 def test_a_construct_no_rule_reads_is_refused_at_its_place(source, rule, line, col):
     with pytest.raises(ExtractionRefused) as caught:
-        quorlin.extract(source)
+        quorlin.extract(source, entry="f")
     refused = caught.value
     assert (refused.rule, refused.line, refused.col) == (rule, line, col), str(refused)
     assert str(refused).startswith(f"line {line}, column {col}: ")
@@ -313,6 +316,7 @@ def test_a_refusal_says_what_to_write_instead():
     assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
     assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,
                                                             _function_without_source()).value)
+    assert "def" in str(pytest.raises(ExtractionRefused, quorlin.extract, lambda x: x + 1).value)
 
 
 def _function_without_source():
@@ -348,6 +352,9 @@ def test_places_and_digest_are_those_of_the_text_as_given():
     assert (caught.value.line, caught.value.col) == (2, 8)
     text = "    def f(x):\n        return x\n"
     assert quorlin.extract(text).source_sha256 == hashlib.sha256(text.encode("utf-8")).hexdigest()
+    data = "\ufeffdef f(μ):\n    return μ\n".encode("utf-8")
+    extraction = quorlin.extract(data)
+    assert (extraction.source_sha256, extraction.free_names) == (hashlib.sha256(data).hexdigest(), ("μ",))
 
 
 def test_a_text_whose_top_level_writes_a_file_is_read_without_running_it(tmp_path):
@@ -443,6 +450,12 @@ def test_temporaries_are_stated_with_their_uses(ctx):
     result = reconstruct(ctx, extraction, r"(x + y)·(x + y) - (x + y)")
     assert result["status"] == "EXACT"
     assert sorted(result["temporary_mapping"]) == ["t", "u"]
+    # A parameter assigned again is a temporary of a new name, never the
+    # parameter's, which stays the free name.
+    rebound = quorlin.extract("def f(x):\n    x = x * 2\n    return x + 1", ctx=ctx)
+    assert [(t["name"], t["expression"]) for t in rebound.request["request"]["temporaries"]] == \
+        [("x_2", {"op": "Multiply", "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 2}]})]
+    assert [d.text for d in rebound.decisions] == ["line 2: x assigned again: the new value is the temporary x_2"]
 
 
 def test_a_loop_inside_a_larger_formula_carries_its_relation_in_the_chain(ctx):
