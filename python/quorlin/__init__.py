@@ -21,12 +21,18 @@ a refusal of TeX carries a ``hint`` naming what to write instead;
 :func:`read_paper` reads it under the conventions the caller names
 (``readings=["IMPLICIT_PRODUCT", ...]``), each place a reading applies an
 assumption of the verifications it takes part in.
+
+Python code: :func:`extract` reads a function into the IR with ``ast``,
+never running it, each choice it makes a recorded decision and each
+construct it cannot read refused (:class:`ExtractionRefused`) with the rule,
+line and column.
 """
 
 from ._api import Context, Formula, Function, Result, SemanticObject, Status
 from ._library import LibraryNotFoundError, load_library
 from ._paper_readings import COMMON_READINGS, PaperFormula, read_paper
 from ._paper_tex import paper_tex
+from ._extract import EXTRACTION_RULES, Decision, Extraction, extract
 from . import errors
 from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
 
@@ -44,6 +50,10 @@ __all__ = [
     "read_paper",
     "PaperFormula",
     "COMMON_READINGS",
+    "extract",
+    "Extraction",
+    "Decision",
+    "EXTRACTION_RULES",
     "LibraryNotFoundError",
     *errors.__all__,
 ]

@@ -600,6 +600,55 @@ class Context:
         ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
         ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
         """
+        result, assumptions = self._compare(theory, implementation, rename)
+        # The verdict rests on the caller's renaming and on the paper
+        # readings of its sides: the library adds them to the result's
+        # assumptions, so every road it writes the result on (its JSON, the
+        # certificate, the function views, the bundle) says so.
+        return self._with_assumptions(result, assumptions)
+
+    def verify_code(self, theory: FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
+                    functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
+                    entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
+        """Verifies the user's own Python code against a formula.
+
+        ``theory`` is TeX, IR, a :class:`Formula` or a
+        :class:`~quorlin.PaperFormula`; TeX with ``readings`` named is read
+        by :func:`~quorlin.read_paper` under them. ``code`` is a function or
+        its source text, read by :func:`~quorlin.extract` as a syntax tree
+        and never run (``entry`` names the function where the text holds
+        several; ``constants`` is ``"symbolic"`` or ``"inline"``).
+        ``functions`` names the opaque functions of both sides; ``rename``
+        maps the code's names to the theory's, as in ``verify_pair``.
+
+        The status is ``verify_pair``'s on the theory against the extracted
+        expression (a slip is DIVERGED with its witness), or lower: where the
+        code holds temporaries, loops or provider calls, the kernel's
+        RECONSTRUCT relates the code to that expression, its record becomes
+        the result's ``reconstruction`` and a status other than EXACT
+        qualifies the verdict, or leaves it UNRESOLVED where the code cannot
+        be read safely (docs/python.md has the table). The result's
+        assumptions, after the library's own, name the renaming, each paper
+        reading, the source's SHA-256 with the expression read from it, each
+        decision taken reading the code, and the reconstruction's
+        qualification.
+
+        >>> with quorlin.Context() as ctx:
+        ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
+        ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
+        <Status.EXACT_EQUALITY: 1>
+        """
+        from ._code_verdict import verify_code
+        return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
+                           constants=constants)
+
+    def _compare(self, theory: FormulaInput, implementation: FormulaInput,
+                 rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:
+        """The library's verdict on the pair (implementation renamed by
+        ``rename``), and the assumptions it rests on that the package adds
+        after the library's own: the renaming, then the paper readings of
+        the sides. The caller adds them (``_with_caller_parts``) and closes
+        the result."""
         readings = _reading_assumptions(theory, implementation)
         renaming = None
         if rename is not None:
@@ -618,11 +667,7 @@ class Context:
             result = Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
         finally:
             self._end_call(made, used)
-        # The verdict rests on the caller's renaming and on the paper
-        # readings of its sides: the library adds them to the result's
-        # assumptions, so every road it writes the result on (its JSON, the
-        # certificate, the function views, the bundle) says so.
-        return self._with_assumptions(result, ([] if renaming is None else [renaming]) + readings)
+        return result, ([] if renaming is None else [renaming]) + readings
 
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None) -> "Result":
@@ -876,7 +921,7 @@ class Result(_Owned):
     at once. Its parts are read from the library when asked for."""
 
     _free_name = "qz_result_free"
-    _made_by = "a Context's verify_pair(), verify(), audit_ir() and audit_project_ir() make one"
+    _made_by = "a Context's verify_pair(), verify(), verify_code(), audit_ir() and audit_project_ir() make one"
     _keep = "keep result.to_json(), the whole result as JSON text"
 
     def _text(self, name: str) -> str:
@@ -1038,7 +1083,7 @@ class Result(_Owned):
         try:
             if theory is not None and implementation is not None:
                 return (rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}"
-                        rf"{self._pairs_latex()}{self._readings_latex()}$")
+                        rf"{self._pairs_latex()}{self._readings_latex()}{self._extraction_latex()}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
         finally:
@@ -1078,12 +1123,41 @@ class Result(_Owned):
             return ""
         return r" \text{, read with: } " + r",\ ".join(r"\mathrm{" + name.replace("_", r"\_") + "}" for name in names)
 
+    def _extraction_latex(self) -> str:
+        """The code the implementation was extracted from (its function, the
+        source's SHA-256) and the rules of the decisions taken reading it,
+        in the order their entries stand; empty for a result not read from
+        code."""
+        from ._code_verdict import DECISION, EXTRACTED, extracted_parts
+        shown, rules = "", []
+        for assumption in self.assumptions:
+            if not isinstance(assumption, str):
+                continue
+            if assumption.startswith(EXTRACTED):
+                digest, function = extracted_parts(assumption)
+                function = function.replace("_", r"\_")
+                shown = (rf" \text{{, extracted from }} \mathtt{{{function}}}"
+                         rf" \text{{, source sha256 }} \mathtt{{{digest}}}")
+            elif assumption.startswith(DECISION):
+                rule = assumption[len(DECISION):].split(":", 1)[0]
+                if rule not in rules:
+                    rules.append(rule)
+        if rules:
+            shown += r" \text{, decisions: } " + r",\ ".join(
+                r"\mathrm{" + rule.replace("_", r"\_") + "}" for rule in rules)
+        return shown
+
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Result closed>"
         # The status and every assumption the verdict rests on: the names it
-        # read as one variable, and what the caller assumed before it.
-        words = [self.status.name] + [f"({_clipped(a)})" for a in self.assumptions]
+        # read as one variable, and what the caller assumed before it. The
+        # entry naming extracted code is kept long enough to show the
+        # expression read from it after the source's digest.
+        from ._code_verdict import EXTRACTED
+        words = [self.status.name] + [
+            f"({_clipped(a, 400 if isinstance(a, str) and a.startswith(EXTRACTED) else 100)})"
+            for a in self.assumptions]
         return f"<quorlin.Result {' '.join(words)}>"
 
 

@@ -30,7 +30,7 @@ from dataclasses import dataclass
 from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
                     Sequence, Set, Tuple, Union)
 
-from ._paper_tex import hint_for, paper_tex
+from ._paper_tex import hint_for, page_table, paper_tex
 from .errors import PaperTexRefused, QuorlinError
 
 if TYPE_CHECKING:  # the formula objects, which take PaperFormula in turn
@@ -151,10 +151,7 @@ COMMON_READINGS: Tuple[str, ...] = tuple(r.name for r in READINGS if r.common an
 
 def markdown_table() -> str:
     """The table of readings of docs/tex.md, as the page holds it."""
-    lines = [TABLE_HEADER, "|---|---|---|---|---|---|"]
-    # GitHub ends a table cell at a bare bar, also inside a code span.
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in row.cells()) + " |" for row in READINGS]
-    return "\n".join(lines) + "\n"
+    return page_table(TABLE_HEADER, (row.cells() for row in READINGS))
 
 
 # -- what a reading recorded --------------------------------------------------

@@ -716,6 +716,15 @@ def markdown_table() -> str:
     return "\n".join(lines) + "\n"
 
 
+def page_table(header: str, rows: Iterable[Sequence[str]]) -> str:
+    """A table as the pages hold it: ``header``, its separator and one line
+    of cells a row, each bar in a cell escaped (GitHub ends a table cell at
+    a bare bar, also inside a code span)."""
+    lines = [header, "|" + "---|" * header.count(" | ") + "---|"]
+    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |" for row in rows]
+    return "\n".join(lines) + "\n"
+
+
 # -- hints --------------------------------------------------------------------
 
 def hint_for(tex: str, refusal: str) -> Optional[str]:

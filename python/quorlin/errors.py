@@ -25,6 +25,7 @@ __all__ = [
     "ContextClosedError",
     "ContextBusyError",
     "PaperTexRefused",
+    "ExtractionRefused",
 ]
 
 
@@ -139,6 +140,28 @@ class PaperTexRefused(QuorlinError):
         self.hint = hint
         self.places = tuple(places)
         self.args = ("\n".join([text, *self.places] + ([hint] if hint else [])),)
+
+
+class ExtractionRefused(QuorlinError):
+    """Python source :func:`~quorlin.extract` does not read into a formula.
+
+    ``rule`` names the row of :data:`~quorlin.EXTRACTION_RULES` that refused
+    it; ``line`` and ``col`` place the construct in the text read (the line
+    counted from 1, the column from 0, as Python's ``ast`` counts them), both
+    None where no place in the text is at fault. The message names them
+    first: "line 2, column 4: x[0] = 1 mutates parameter x", then what to
+    write or pass instead.
+    """
+
+    rule: str = ""
+    line: Optional[int] = None
+    col: Optional[int] = None
+
+    def __init__(self, text: str, rule: str = "", line: Optional[int] = None, col: Optional[int] = None) -> None:
+        super().__init__(text)
+        self.rule = rule
+        self.line = line
+        self.col = col
 
 
 class ContextClosedError(ValueError):

@@ -23,6 +23,16 @@ def program(variable: str, default: str) -> Path:
     return path
 
 
+def table_on_page(page: str, header: str) -> list:
+    """The lines of the table under ``header`` on docs/``page``."""
+    lines = (SOURCE_DIR / "docs" / page).read_text(encoding="utf-8").splitlines()
+    start = lines.index(header)
+    end = start
+    while end < len(lines) and lines[end].startswith("|"):
+        end += 1
+    return lines[start:end]
+
+
 @pytest.fixture
 def ctx():
     with quorlin.Context() as context:

@@ -61,7 +61,8 @@ REFUSALS = {
     ("Formula", "raw-handle constructor"): "quorlin.Formula is not made by calling the class: "
                                            "use Formula.from_tex() or Formula.from_ir()",
     ("Result", "raw-handle constructor"): "quorlin.Result is not made by calling the class: a Context's "
-                                          "verify_pair(), verify(), audit_ir() and audit_project_ir() make one",
+                                          "verify_pair(), verify(), verify_code(), audit_ir() and "
+                                          "audit_project_ir() make one",
     ("SemanticObject", "raw-handle constructor"): "a result gives its sides as Result.theory and Result.implementation",
     ("Function", "raw-handle constructor"): "use Function.from_ir() or Function.from_json()",
     ("Context", "raw-handle constructor"): "takes 1 positional argument but 2 were given",

@@ -31,3 +31,26 @@ def test_the_name_pairing_example_prints_what_its_c_twin_prints():
     # The pairing the first verdict rests on, then the renaming the second rests on.
     assert from_c.splitlines()[:2] == [b"status 1", b'["FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a"]']
     assert from_c.splitlines()[3:5] == [b"status 2", b'["NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b"]']
+
+
+def fenced(section: str, info: str) -> str:
+    """The lines of the first block fenced as ```INFO in the text."""
+    start = section.index(f"```{info}\n") + len(f"```{info}\n")
+    return section[start:section.index("```\n", start)]
+
+
+def test_the_verify_code_example_is_quoted_whole_and_prints_what_the_page_shows():
+    page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
+    section = page[page.index("\n## Verifying code\n"):]
+    section = section[:section.index("\n## ", 1)]
+    example = SOURCE_DIR / "examples" / "verify_code.py"
+    assert fenced(section, "python") == example.read_text(encoding="utf-8")
+    environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
+    printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
+    assert printed.returncode == 0, printed.stderr.decode()
+    assert printed.stdout.decode() == fenced(section, "text")
+    lines = printed.stdout.decode().splitlines()
+    # The NumPy function equal, the slip diverged at its witness, the mutation refused.
+    assert [line for line in lines if not line.startswith(" ")] == [
+        "EXACT_EQUALITY", "DIVERGED", "refused MUTATION - line 3, column 4: y[0] = 0.0 mutates parameter y"]
+    assert sum(line.startswith("  witness {") for line in lines) == 1

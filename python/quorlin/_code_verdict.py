@@ -1,0 +1,212 @@
+"""The verdict on a formula against the user's own Python code, and what it
+rests on.
+
+``Context.verify_code`` reads the code with :func:`quorlin.extract` (a
+syntax tree, never run), compares the theory with the extracted expression
+by ``verify_pair`` and, where the code holds temporaries, loops or provider
+calls, asks the kernel's RECONSTRUCT how the code relates to that
+expression. The status is ``verify_pair``'s, or lower: this module adds no
+claim of its own. What the verdict rests on (the source's digest, the
+expression read from it, each decision taken reading it, and how the
+reconstruction qualifies the verdict) becomes assumptions of the result,
+which the library writes on every road.
+
+``OUTCOMES`` is the one table from each reconstruction status to what the
+result says; docs/python.md shows it.
+"""
+
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+
+if TYPE_CHECKING:  # pragma: no cover
+    from ._api import Context, Result
+
+#: How the assumption naming the code a verdict was read from begins
+#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>").
+EXTRACTED = "EXTRACTED: "
+#: How the assumption of one decision taken reading the code begins
+#: ("EXTRACTION INDEX_CONVENTION: line 3: ..."), as Decision.assumption_text
+#: writes it.
+DECISION = "EXTRACTION "
+#: How the assumption of a reconstruction that qualifies the verdict begins
+#: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
+RECONSTRUCTION = "RECONSTRUCTION "
+
+
+class Outcome(NamedTuple):
+    """What a result says for one reconstruction status: ``status`` (the
+    reconstruction's), ``when`` (the reconstructions the row is for, where
+    a status has several rows), ``verdict`` (``"stands"``: the status is
+    ``verify_pair``'s; ``"UNRESOLVED"``: the result is made UNRESOLVED with
+    the reason) and ``says``, the text the result carries (an assumption
+    after the decisions where the verdict stands, the reason where it is
+    lowered; empty for none)."""
+
+    status: str
+    when: str
+    verdict: str
+    says: str
+
+
+# The reasons RECONSTRUCT gives when the code could not be read safely as an
+# expression: a temporary graph with a safety flag set, a loop that does not
+# fold. The inlined expression is then not what the code computes, so no
+# verdict on it stands.
+_UNSAFE_REASONS = ("INLINE_RECONSTRUCTION_UNRESOLVED", "LOOP_FOLD_RECONSTRUCTION_UNRESOLVED")
+
+# What a verdict on the extracted formula says of code that computes
+# something else from it.
+_FORMULA_NOT_VALUE = "the verdict holds for the formula, not for the code's value"
+
+#: Every reconstruction status and what the result says for it, in the
+#: order of the statuses' indexes.
+OUTCOMES: Tuple[Outcome, ...] = (
+    Outcome("EXACT", "", "stands", ""),
+    Outcome("EQUIVALENT_UNDER_ASSUMPTIONS", "", "stands",
+            "the code's reconstruction equals the theory under the reconstruction's assumptions"),
+    # What the code computes from the formula a provider's relation names.
+    *(Outcome(status, "", "stands", f"the code computes {what} of the extracted formula: {_FORMULA_NOT_VALUE}")
+      for status, what in (("APPROXIMATION_RECONSTRUCTED", "an approximation"),
+                           ("DISCRETIZATION_RECONSTRUCTED", "a discretization"),
+                           ("TRUNCATION_RECONSTRUCTED", "a truncation"),
+                           ("SAMPLING_RECONSTRUCTED", "a sampling"))),
+    Outcome("ALGORITHMIC_REALIZATION_RECONSTRUCTED", "", "stands",
+            "the code computes the extracted formula in floating point: the verdict holds over the reals"),
+    Outcome("COMPOSITE_RELATION_RECONSTRUCTED", "", "stands",
+            f"the code relates to the extracted formula through several relations: {_FORMULA_NOT_VALUE}"),
+    Outcome("CORRECTLY_UNRESOLVED", "unsafe: " + " or ".join(_UNSAFE_REASONS), "UNRESOLVED",
+            "the code cannot be read safely as the extracted formula"),
+    Outcome("CORRECTLY_UNRESOLVED", "any other reason", "stands",
+            "the reconstruction established no relation between the code and the theory; the verdict rests on "
+            "the extracted formula alone"),
+    Outcome("FALSE_ACCEPTANCE", "", "UNRESOLVED", "the reconstruction reported a false acceptance"),
+)
+
+
+def _outcome(record: Mapping[str, Any]) -> Outcome:
+    """The row of OUTCOMES for a reconstruction record."""
+    status = record.get("status")
+    rows = [row for row in OUTCOMES if row.status == status]
+    if not rows:
+        raise ValueError(f"the reconstruction answered the status {status!r}, which no row of OUTCOMES names")
+    if len(rows) == 1:
+        return rows[0]
+    reason = record.get("unresolved_reason")
+    code = reason.get("code") if isinstance(reason, Mapping) else None
+    return rows[0] if code in _UNSAFE_REASONS else rows[1]
+
+
+def qualification(record: Mapping[str, Any], listed: Iterable[str] = ()) -> Tuple[Optional[str], Optional[str]]:
+    """What a reconstruction record adds to the verdict: ``(assumption,
+    unresolved_reason)``, each None when it adds none. The text names the
+    status, then says what it means, then the reconstruction's own
+    assumptions (those not among ``listed``, the result's other
+    assumptions), obligations, relation kinds and blocking reason where it
+    has them."""
+    row = _outcome(record)
+    if not row.says:
+        return None, None
+    details: List[str] = []
+    shown = set(listed)
+    for member, label in (("assumptions", "assumptions"), ("proof_obligations", "obligations")):
+        texts = [text for text in record.get(member) or () if isinstance(text, str) and text not in shown]
+        if texts:
+            details.append(f"{label}: {'; '.join(texts)}")
+    kinds = sorted({link.get("kind") for link in record.get("relation_chain") or ()
+                    if isinstance(link, Mapping) and isinstance(link.get("kind"), str)})
+    if kinds:
+        details.append(f"relations: {', '.join(kinds)}")
+    reason = record.get("unresolved_reason")
+    if isinstance(reason, Mapping) and isinstance(reason.get("code"), str):
+        details.append(f"reason: {reason['code']}")
+    text = f"{RECONSTRUCTION}{row.status}: {row.says}" + (f" ({'; '.join(details)})" if details else "")
+    if row.verdict == "UNRESOLVED":
+        return None, text
+    return text, None
+
+
+#: The header of the table docs/python.md shows.
+TABLE_HEADER = "| Reconstruction status | When | The result's status | What the result says |"
+
+
+def markdown_table() -> str:
+    """OUTCOMES as the table docs/python.md shows."""
+    from ._paper_tex import page_table
+    return page_table(TABLE_HEADER, ((row.status, row.when or "always",
+                                      "`verify_pair`'s" if row.verdict == "stands" else "UNRESOLVED, with the reason",
+                                      f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more")
+                                     for row in OUTCOMES))
+
+
+def extracted_text(extraction: Any, tex: str) -> str:
+    """The assumption naming the code the implementation was read from."""
+    return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
+
+
+def extracted_parts(assumption: str) -> Tuple[str, str]:
+    """The source's SHA-256 and the function's name an EXTRACTED assumption
+    names."""
+    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
+    digest, _, function = head.partition(", function ")
+    return digest[len("source sha256 "):], function
+
+
+def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context") -> Any:
+    """The theory as verify_pair takes it: text with readings named is read
+    by read_paper; anything else as it stands."""
+    from ._paper_readings import read_paper
+    names = [readings] if isinstance(readings, str) else list(readings)
+    if not names:
+        return theory
+    if isinstance(theory, (bytes, bytearray, memoryview)):
+        theory = bytes(theory).decode("utf-8")
+    if not isinstance(theory, str):
+        raise ValueError("readings apply to a theory written as TeX; a PaperFormula carries its own readings, "
+                         "and a Formula or IR has none to apply")
+    return read_paper(theory, readings=names, functions=functions, ctx=ctx)
+
+
+def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
+                functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
+                entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
+    """Context.verify_code: see its docstring."""
+    from ._api import _renamed
+    from ._extract import extract
+    stated = [functions] if isinstance(functions, str) else list(functions)
+    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    read = _theory(theory, readings, stated, ctx)
+    try:
+        compared, added = ctx._compare(read, extraction.ir, rename)
+    finally:
+        if read is not theory:
+            read.close()
+    try:
+        side = compared.implementation
+        theory_side = compared.theory
+        try:
+            tex = side.to_tex() if side is not None else ""
+            theory_ir = theory_side.ir if theory_side is not None else None
+        finally:
+            for opened in (side, theory_side):
+                if opened is not None:
+                    opened.close()
+        added.append(extracted_text(extraction, tex))
+        added.extend(extraction.assumptions)
+        record, reason = None, None
+        if extraction.request is not None:
+            # The code's names renamed as the implementation's were; the
+            # theory set after, so that no renaming touches it.
+            request = extraction.reconstruct_request(None)
+            if rename:
+                request = _renamed(request, rename)
+            request["request"]["original_theory"] = theory_ir
+            record = ctx.kernel(request)["result"]
+            # The request states the decisions it rests on as their texts,
+            # which the result lists already.
+            assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
+            if assumption is not None:
+                added.append(assumption)
+        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason)
+    finally:
+        compared.close()

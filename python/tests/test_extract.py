@@ -1,0 +1,515 @@
+"""Python functions read into IR without running them: the table of rules the
+page shows, source shapes against the formulas they compute, the decisions
+recorded, the refusals with their rule, line and column, the RECONSTRUCT
+request each extraction states, and a text whose top level would write a
+file, read without writing it."""
+
+import hashlib
+import json
+import textwrap
+
+import pytest
+import quorlin
+from conftest import table_on_page
+from quorlin import _extract
+from quorlin.errors import ExtractionRefused, QuorlinError
+
+
+def code(text):
+    return textwrap.dedent(text).strip("\n") + "\n"
+
+
+def theory(ctx, tex):
+    """The formula of a TeX text, read as a paper writes it where the strict
+    reader refuses it (a sum that does not stand first, x_i in a sum); IR as
+    it stands."""
+    if isinstance(tex, dict):
+        return tex
+    try:
+        return quorlin.Formula.from_tex(tex, ctx)
+    except QuorlinError:
+        return quorlin.read_paper(tex, readings=["SUBSCRIPT_INDEX", "IMPLICIT_PRODUCT"], ctx=ctx).formula
+
+
+def indexed(name, *indices):
+    return {"op": "IndexedValue", "name": name, "indices": list(indices)}
+
+
+def refusal(source, **options):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(code(source), **options)
+    return caught.value
+
+
+# -- the one table -------------------------------------------------------------
+
+def test_the_page_shows_the_rules_table_row_for_row():
+    shown = table_on_page("python.md", _extract.TABLE_HEADER)
+    expected = _extract.markdown_table().splitlines()
+    assert len(shown) == len(expected)
+    for number, (on_page, in_package) in enumerate(zip(shown, expected)):
+        assert on_page == in_package, f"row {number - 1} of the page's table of rules"
+
+
+def test_every_rule_a_decision_or_refusal_names_is_a_row():
+    names = {rule.name for rule in quorlin.EXTRACTION_RULES}
+    assert len(names) == len(quorlin.EXTRACTION_RULES)
+    for source, rule, _, _ in REFUSALS:
+        assert rule in names
+        assert quorlin.EXTRACTION_RULES[[r.name for r in quorlin.EXTRACTION_RULES].index(rule)].refusal
+
+
+# -- source shapes against the formulas they compute ---------------------------
+
+# Each source against the TeX of the same formula: the verdict is
+# EXACT_EQUALITY with no names paired, so the extraction writes that formula's
+# IR with its names.
+SHAPES = [
+    ("def f(x, y):\n    return (x + y) * x / y - x ** 2", r"\frac{(x + y)·x}{y} - x^{2}"),
+    ("def f(x, mu, sigma):\n    return (x - mu) / sigma", r"\frac{x - μ}{σ}"),
+    ("import math\ndef f(x):\n    return math.exp(-x) + math.sqrt(x)", r"\exp(-x) + \sqrt{x}"),
+    ("import numpy as np\ndef f(x):\n    return np.log(x) * np.sin(x)", r"\log(x)·\sin(x)"),
+    ("def f(x):\n    return np.tanh(x) - math.cos(x)", r"\tanh(x) - \cos(x)"),
+    ("def f(r):\n    return math.pi * r ** 2", r"\pi·r^{2}"),
+    ("def f(x):\n    return abs(x)", r"\operatorname{abs}(x)"),
+    ("def f(x, lam):\n    t = lam * x\n    u = t + 1\n    return u * u", r"(λ·x + 1)·(λ·x + 1)"),
+    ("def f(x):\n    y = x + 1\n    y = y * 2\n    return y", r"(x + 1)·2"),
+    ("def mean(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i]\n    return s / len(x)",
+     r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}"),
+    ("def f(p, q):\n    s = 0\n    for i in range(len(p)):\n        s += p[i] * q[i]\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_p}} p_{i}·q_{i}"),
+    ("def f(x):\n    return sum(v ** 2 for v in x)", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}^{2}"),
+    ("def f(x):\n    return sum(x[i] for i in range(len(x)))", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}"),
+    ("def f(n):\n    s = 0\n    for k in range(1, n + 1):\n        s += k\n    return s", r"\sum_{k=1}^{n + 1 - 1} k"),
+    ("def f(x):\n    p = 1.0\n    for v in x:\n        p *= v\n    return p", r"\prod_{i=1}^{\mathrm{n\_x}} x_{i}"),
+    ("import numpy as np\ndef f(x):\n    return np.sum(x)", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}"),
+    ("import numpy as np\ndef f(x, y):\n    return np.dot(x, y)", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}·y_{i}"),
+    ("def f(x, y):\n    return x @ y", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}·y_{i}"),
+    ("import numpy as np\ndef f(x):\n    return np.linalg.norm(x)", r"\sqrt{\sum_{i=1}^{\mathrm{n\_x}} x_{i}^{2}}"),
+    ("def f(x):\n    return x[0] + x[1]",
+     {"op": "Add", "args": [indexed("x", {"op": "Constant", "value": 1}), indexed("x", {"op": "Constant", "value": 2})]}),
+    ("def f(x, k):\n    return x[k]",
+     indexed("x", {"op": "Add", "args": [{"op": "FreeVariable", "name": "k"}, {"op": "Constant", "value": 1}]})),
+    ("def f(x, y):\n    s = 0.0\n    for a, b in zip(x, y):\n        s += a * b\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}·y_{i}"),
+    ("def f(x):\n    s = 0\n    for k, v in enumerate(x):\n        s += k * v\n    return s",
+     r"\sum_{i=1}^{\mathrm{n\_x}} (i - 1)·x_{i}"),
+    ("def sq(u):\n    return u * u\n\ndef f(x, y):\n    return sq(x) + sq(y)", r"x·x + y·y"),
+    ("def total(v):\n    return sum(v)\n\ndef mean(x):\n    return total(x) / len(x)",
+     r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}"),
+    ("def f(w):\n    return w[0][1] + w[1, 0]",
+     {"op": "Add", "args": [indexed("w", {"op": "Constant", "value": 1}, {"op": "Constant", "value": 2}),
+                            indexed("w", {"op": "Constant", "value": 2}, {"op": "Constant", "value": 1})]}),
+]
+
+
+@pytest.mark.parametrize("source, tex", SHAPES)
+def test_a_source_shape_reads_as_the_formula_it_computes(ctx, source, tex):
+    extraction = quorlin.extract(source, entry=source.rsplit("def ", 1)[1].split("(")[0], ctx=ctx)
+    formula = theory(ctx, tex)
+    result = ctx.verify_pair(formula, extraction.ir)
+    assert result.status is quorlin.Status.EXACT_EQUALITY, (extraction.tex, result.diagnostics)
+    assert result.assumptions == []
+    assert extraction.ir_hash == quorlin.Formula.from_ir(formula.ir if isinstance(formula, quorlin.Formula)
+                                                         else formula, ctx).semantic_hash
+
+
+def test_mean_with_np_mean_is_the_mean_a_paper_writes(ctx):
+    extraction = quorlin.extract("import numpy as np\ndef f(x: np.ndarray, mu: float):\n"
+                                 "    return np.mean((x - mu) ** 2)", ctx=ctx)
+    paper = quorlin.read_paper(r"\frac{1}{n}\sum_{i=1}^{n} (x_i - \mu)^2",
+                               readings=["SUBSCRIPT_INDEX", "IMPLICIT_PRODUCT"], ctx=ctx)
+    result = ctx.verify_pair(paper, extraction.ir, rename={"n_x": "n"})
+    assert result.status is quorlin.Status.EXACT_EQUALITY, (extraction.tex, result.diagnostics)
+
+
+# IR the TeX reader does not write: conditions and conditionals.
+CONDITIONALS = [
+    ("def f(x):\n    return x if x > 0 else -x",
+     {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "GreaterThan",
+                                        "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 0}]},
+      "then": {"op": "FreeVariable", "name": "x"},
+      "else": {"op": "Negate", "args": [{"op": "FreeVariable", "name": "x"}]}}),
+    ("def f(x):\n    if x <= 1:\n        return 1\n    return x",
+     {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "LessEqual",
+                                        "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 1}]},
+      "then": {"op": "Constant", "value": 1}, "else": {"op": "FreeVariable", "name": "x"}}),
+    ("def f(x):\n    if x < 0:\n        y = 0\n    else:\n        y = x\n    return y",
+     {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "LessThan",
+                                        "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 0}]},
+      "then": {"op": "Constant", "value": 0}, "else": {"op": "FreeVariable", "name": "x"}}),
+    ("def f(a, b, c):\n    return 1 if a < b <= c and not a == c else 0",
+     {"op": "IfThenElse", "condition": {"op": "LogicalAnd", "args": [
+         {"op": "LogicalAnd", "args": [
+             {"op": "Compare", "comparison": "LessThan",
+              "args": [{"op": "FreeVariable", "name": "a"}, {"op": "FreeVariable", "name": "b"}]},
+             {"op": "Compare", "comparison": "LessEqual",
+              "args": [{"op": "FreeVariable", "name": "b"}, {"op": "FreeVariable", "name": "c"}]}]},
+         {"op": "LogicalNot", "args": [{"op": "Compare", "comparison": "Equal",
+                                        "args": [{"op": "FreeVariable", "name": "a"},
+                                                 {"op": "FreeVariable", "name": "c"}]}]}]},
+      "then": {"op": "Constant", "value": 1}, "else": {"op": "Constant", "value": 0}}),
+    ("def f(a, b):\n    return max(a, b) - min(a, 0.5)",
+     {"op": "Subtract", "args": [
+         {"op": "Maximum", "args": [{"op": "FreeVariable", "name": "a"}, {"op": "FreeVariable", "name": "b"}]},
+         {"op": "Minimum", "args": [{"op": "FreeVariable", "name": "a"}, {"op": "Constant", "value": 0.5}]}]}),
+    ("def f(x):\n    return x * 0.1",
+     {"op": "Multiply", "args": [{"op": "FreeVariable", "name": "x"},
+                                 {"op": "Constant", "value": 0.1, "literal_text": "0.1"}]}),
+]
+
+
+@pytest.mark.parametrize("source, ir", CONDITIONALS)
+def test_conditions_and_literals_read_as_written(ctx, source, ir):
+    assert quorlin.extract(source, ctx=ctx).ir == ir
+
+
+# Pairs of sources that compute one formula the same way, written apart.
+SAME_IR = [
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n    return s",
+     "def f(x):\n    return sum(v for v in x if v > 0)"),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v > 0:\n            s += v\n        else:\n            s -= v\n"
+     "    return s",
+     "def f(x):\n    return sum(v if v > 0 else -v for v in x)"),
+    ("import numpy as np\ndef f(y, x):\n    return np.trapezoid(y, x)",
+     "def f(y, x):\n    s = 0.0\n    for i in range(len(y) - 1):\n        s += (x[i + 1] - x[i]) * (y[i] + y[i + 1]) / 2\n"
+     "    return s"),
+    ("def f(x, y):\n    return x.dot(y) / x.size + x.sum() / x.shape[0]",
+     "import numpy as np\ndef f(x, y):\n    return np.dot(x, y) / len(x) + np.sum(x) / len(x)"),
+    ("def f(x):\n    s = x[0]\n    for i in range(1, len(x)):\n        s += x[i]\n    return s",
+     "def f(x):\n    return x[0] + sum(x[i] for i in range(1, len(x)))"),
+    ("import numpy as np\ndef f(y):\n    return np.trapz(y, dx=0.5)",
+     "def f(y):\n    return sum(0.5 * (y[i] + y[i + 1]) / 2 for i in range(len(y) - 1))"),
+    ("def f(x):\n    p = 1\n    for i in range(len(x)):\n        for j in range(len(x)):\n            p *= x[i] - x[j] + 2\n"
+     "    return p",
+     "import math\ndef f(x):\n    return math.prod(x[i] - x[j] + 2 for i in range(len(x)) for j in range(len(x)))"),
+]
+
+
+@pytest.mark.parametrize("first, second", SAME_IR)
+def test_sources_written_apart_read_as_one_formula(ctx, first, second):
+    assert quorlin.extract(first, ctx=ctx).ir == quorlin.extract(second, ctx=ctx).ir
+
+
+def test_names_read_as_a_paper_spells_them(ctx):
+    extraction = quorlin.extract("def f(sigma, eps, lambda_, theta_t, m_hat, sigma_bar, Delta, rate):\n"
+                                 "    return sigma + eps + lambda_ + theta_t + m_hat + sigma_bar + Delta + rate",
+                                 ctx=ctx)
+    assert extraction.free_names == tuple(sorted(["σ", "ϵ", "λ", "θ_t", "m_hat", "σ_bar", "Δ", "rate"]))
+    assert extraction.parameters == ("sigma", "eps", "lambda_", "theta_t", "m_hat", "sigma_bar", "Delta", "rate")
+
+
+# -- decisions -----------------------------------------------------------------
+
+DECISIONS = [
+    ("def mean(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i]\n    return s / len(x)",
+     [("LENGTH", 3, True, "line 3: `len(x)` read as the free name n_x"),
+      ("INDEX_CONVENTION", 3, True, "line 3: for i in range(len(x)) read with i from 1: Python's index i is i - 1"),
+      ("LOOP_FOLD", 3, False, "line 3: for i in range(len(x)) read as the sum over i from 1 to n_x of what it "
+                              "adds to s"),
+      ("FOLD_INITIAL", 2, False, "line 2: `s = 0.0` read as the integer 0 with floating_point true"),
+      ("LENGTH", 5, True, "line 5: `len(x)` read as the free name n_x")]),
+    ("def f(x, b):\n    s = b\n    for v in x:\n        s -= v\n    return s",
+     [("LOOP_FOLD", 4, False, "line 4: s -= v read as adding -(v)"),
+      ("LOOP_FOLD", 3, False, "line 3: for v in x read as the sum over i from 1 to n_x, v as element i of what it "
+                              "adds to s"),
+      ("FOLD_INITIAL", 3, False, "line 3: s starts at b: read as b + the sum"),
+      ("TEMPORARY", 3, False, "line 3: s assigned again: the new value is the temporary s_2")]),
+    ("import numpy as np\n@np.vectorize\ndef f(x: np.ndarray, y: np.ndarray, a=2):\n"
+     "    return np.sum(x * y) + a // 2",
+     [("DECORATOR", 2, True, "line 2: the decorator @np.vectorize is not applied: f is read as written"),
+      ("DEFAULT_VALUE", 3, False, "line 3: a's default 2 is not used: a stays a free name"),
+      ("NUMPY_REDUCTION", 4, True, "line 4: x, y read as one-dimensional arrays of equal length n_x"),
+      ("FLOOR_DIVISION", 4, False, "line 4: `a // 2` read as floor(a / b)")]),
+    ("K = 0.5\ndef f(x, g):\n    return K * g(x) + math.log2(x) + math.e",
+     [("MODULE_CONSTANT", 3, False, "line 3: K kept as the free name K (its value in the text is 0.5)"),
+      ("OPAQUE_FUNCTION", 3, True, "line 3: g read as an opaque function"),
+      ("LOG_BASE", 3, False, "line 3: `math.log2(x)` read as log(x) / log(2)"),
+      ("MATH_CONSTANT", 3, False, "line 3: `math.e` read as exp(1)")]),
+]
+
+
+@pytest.mark.parametrize("source, expected", DECISIONS)
+def test_each_choice_is_a_recorded_decision(ctx, source, expected):
+    extraction = quorlin.extract(source, functions=["g"], ctx=ctx)
+    assert [(d.rule, d.line, d.assumption, d.text) for d in extraction.decisions] == expected
+    assert extraction.assumptions == tuple(f"EXTRACTION {rule}: {text}" for rule, _, assumption, text in expected
+                                           if assumption)
+
+
+def test_constants_inline_replaces_a_module_constant_by_its_value(ctx):
+    source = "K = 2 * math.pi\ndef f(x):\n    return K * x\n"
+    symbolic = quorlin.extract(source, ctx=ctx)
+    inline = quorlin.extract(source, constants="inline", ctx=ctx)
+    assert symbolic.free_names == ("K", "x")
+    assert inline.free_names == ("x",)
+    assert ctx.verify_pair(r"2·\pi·x", inline.ir).status is quorlin.Status.EXACT_EQUALITY
+    assert [d.text for d in inline.decisions] == ["line 3: K read as 2 * math.pi, its value in the text"]
+    assert inline.decisions[0].assumption
+
+
+# -- refusals ------------------------------------------------------------------
+
+REFUSALS = [
+    ("def f(x):\n    x[0] = 1\n    return x[0]", "MUTATION", 2, 4),
+    ("def f(x):\n    x += 1\n    return x[0]", "MUTATION", 2, 4),
+    ("def f(x):\n    x.append(1)\n    return x[0]", "MUTATION", 2, 4),
+    ("def f(x):\n    y = x\n    return y[0]", "ALIASING", 2, 4),
+    ("def f(x):\n    print(x)\n    return x", "SIDE_EFFECT", 2, 4),
+    ("import random\ndef f(x):\n    return x + random.random()", "SIDE_EFFECT", 3, 15),
+    ("def f(x):\n    return x + np.random.rand()", "SIDE_EFFECT", 2, 15),
+    ("def f(x):\n    with open('a') as h:\n        pass\n    return x", "SIDE_EFFECT", 2, 4),
+    ("def f(x):\n    if x < 0:\n        raise ValueError()\n    return x", "EXCEPTION", 3, 8),
+    ("def f(x):\n    try:\n        y = 1 / x\n    except ZeroDivisionError:\n        y = 0\n    return y",
+     "EXCEPTION", 2, 4),
+    ("def f(x):\n    assert x > 0\n    return x", "EXCEPTION", 2, 4),
+    ("def f(n):\n    s = 0\n    while n > 0:\n        s += n\n    return s", "WHILE_LOOP", 3, 4),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            break\n        s += v\n    return s",
+     "BREAK_CONTINUE", 5, 12),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            t = v\n        s += t\n    return s",
+     "LOOP_SHAPE", 6, 13),
+    ("def f(x):\n    return f(x - 1)", "UNSUPPORTED", 2, 11),
+    ("def f(x):\n    s = 0\n    for v in x:\n        break\n    return s", "BREAK_CONTINUE", 4, 8),
+    ("def f(x):\n    return g(x)", "UNKNOWN_CALL", 2, 11),
+    ("def f(x, h):\n    return h(x)", "UNKNOWN_CALL", 2, 11),
+    ("def f(x):\n    def g(y):\n        return y\n    return g(x)", "CLOSURE", 2, 4),
+    ("def f(x):\n    return x + scale", "CLOSURE", 2, 15),
+    ("def f(x):\n    return (lambda y: y)(x)", "CLOSURE", 2, 12),
+    ("C = 1\nC = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 4, 11),
+    ("def f(x):\n    global C\n    return x", "REBOUND_GLOBAL", 2, 4),
+    ("C = 1\nif C:\n    C = 2\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 5, 11),
+    ("C = 1\ndef g():\n    global C\n    C = 3\ndef f(x):\n    return C * x", "REBOUND_GLOBAL", 6, 11),
+    ("import torch as np\ndef f(x):\n    return np.exp(x)", "MODULE_REBOUND", 1, 0),
+    ("def f(x):\n    math = 2\n    return x", "MODULE_REBOUND", 2, 4),
+    ("def f(x, np):\n    return np.exp(x)", "MODULE_REBOUND", 1, 9),
+    ("def f(x):\n    return np.sum(x[1:])", "SLICE", 2, 20),
+    ("def f(x):\n    return np.sum(x, axis=0)", "AXIS", 2, 21),
+    ("def f(x: np.ndarray):\n    return x * 2", "ARRAY_RESULT", 2, 11),
+    ("def f(x: list):\n    return np.exp(x)", "ARRAY_RESULT", 2, 11),
+    ("def f(x):\n    return x[0], x[1]", "ARRAY_RESULT", 2, 11),
+    ("def f(x):\n    if x > 0:\n        y = 1\n    return y", "UNBOUND_NAME", 4, 11),
+    ("def f(x):\n    s = 0\n    for v in x:\n        s = s * 2 + v\n    return s", "LOOP_SHAPE", 4, 12),
+    ("def f(x):\n    s = 0\n    for i in range(0, len(x), 2):\n        s += x[i]\n    return s", "LOOP_SHAPE", 3, 13),
+    ("def f(x):\n    for v in x:\n        t = v\n    return t", "LOOP_SHAPE", 4, 11),
+    ("def f(x):\n    if x > 0:\n        return 1", "NO_RETURN", 2, 4),
+    ("def f(x):\n    return 'x'", "UNSUPPORTED", 2, 11),
+    ("def f(x):\n    return int(x)", "UNKNOWN_CALL", 2, 11),
+    ("def f(*x):\n    return 1", "UNSUPPORTED", 1, 7),
+    ("def f(x)\n    return x", "SYNTAX", 1, 8),
+]
+
+
+@pytest.mark.parametrize("source, rule, line, col", REFUSALS)
+def test_a_construct_no_rule_reads_is_refused_at_its_place(source, rule, line, col):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f")
+    refused = caught.value
+    assert (refused.rule, refused.line, refused.col) == (rule, line, col), str(refused)
+    assert str(refused).startswith(f"line {line}, column {col}: ")
+    assert isinstance(refused, QuorlinError)
+
+
+def test_a_refusal_says_what_to_write_instead():
+    assert str(refusal("def f(x):\n    x[0] = 1\n    return x[0]")) == \
+        "line 2, column 4: x[0] = 1 mutates parameter x"
+    assert "functions=['g']" in str(refusal("def f(x):\n    return g(x)"))
+    assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
+    assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,
+                                                            _function_without_source()).value)
+    assert "def" in str(pytest.raises(ExtractionRefused, quorlin.extract, lambda x: x + 1).value)
+
+
+def _function_without_source():
+    # A function typed at a plain prompt: the interpreter keeps no text of it.
+    namespace = {}
+    exec(compile("def typed(x):\n    return x + 1\n", "<stdin>", "exec"), namespace)
+    return namespace["typed"]
+
+
+def test_entry_names_the_function_read():
+    source = "def helper(x):\n    return x\n\ndef model(a, b):\n    return a * b\n"
+    assert quorlin.extract(source, entry="model").entry == "model"
+    assert quorlin.extract(source, entry="helper").parameters == ("x",)
+    assert refusal(source, entry="missing").rule == "ENTRY"
+
+
+def _double(x):
+    return 2 * x
+
+
+def test_a_function_object_is_read_from_its_source(ctx):
+    extraction = quorlin.extract(_double, ctx=ctx)
+    text = "def _double(x):\n    return 2 * x\n"
+    assert extraction.entry == "_double"
+    assert extraction.source_sha256 == hashlib.sha256(text.encode("utf-8")).hexdigest()
+    assert ctx.verify_pair("2·x", extraction.ir).status is quorlin.Status.EXACT_EQUALITY
+
+
+def test_places_and_digest_are_those_of_the_text_as_given():
+    text = "    def f(x):\n        x[0] = 1\n        return x[0]\n"
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(text)
+    assert (caught.value.line, caught.value.col) == (2, 8)
+    text = "    def f(x):\n        return x\n"
+    assert quorlin.extract(text).source_sha256 == hashlib.sha256(text.encode("utf-8")).hexdigest()
+    data = "\ufeffdef f(μ):\n    return μ\n".encode("utf-8")
+    extraction = quorlin.extract(data)
+    assert (extraction.source_sha256, extraction.free_names) == (hashlib.sha256(data).hexdigest(), ("μ",))
+
+
+def test_a_text_whose_top_level_writes_a_file_is_read_without_running_it(tmp_path):
+    target = tmp_path / "written.txt"
+    source = (f"open({str(target)!r}, 'w').write('ran')\n"
+              f"def writes(f):\n    open({str(target)!r}, 'w').write('decorated')\n    return f\n"
+              "@writes\ndef area(r):\n    return 3 * r ** 2\n")
+    extraction = quorlin.extract(source, entry="area")
+    assert not target.exists()
+    assert extraction.decisions[0].rule == "DECORATOR"
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="writes")
+    assert caught.value.rule == "SIDE_EFFECT"
+    assert not target.exists()
+
+
+# -- the RECONSTRUCT request ---------------------------------------------------
+
+def reconstruct(ctx, extraction, tex):
+    formula = theory(ctx, tex)
+    return ctx.kernel(extraction.reconstruct_request(formula.ir))["result"]
+
+
+def test_a_floating_loop_is_a_fold_realized_in_floating_point(ctx):
+    extraction = quorlin.extract("def f(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i]\n"
+                                 "    return s", ctx=ctx)
+    loop = extraction.request["request"]["algorithm_ir"]
+    assert (loop["op"], loop["update_op"], loop["initializer"], loop["floating_point"]) == ("Loop", "ADD", 0, True)
+    result = reconstruct(ctx, extraction, r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}")
+    assert result["status"] == "ALGORITHMIC_REALIZATION_RECONSTRUCTED"
+    assert result["algorithm_reconstruction"]["op"] == "Fold"
+    assert result["proof_obligations"] == ["FLOATING_REDUCTION_ERROR_BOUND"]
+
+
+def test_an_integer_loop_folds_exactly_under_its_decisions(ctx):
+    extraction = quorlin.extract("def f(n):\n    s = 0\n    for k in range(n):\n        s += k * k\n    return s",
+                                 ctx=ctx)
+    assert extraction.request["request"]["algorithm_ir"]["floating_point"] is False
+    assert extraction.assumptions == ()
+    result = reconstruct(ctx, extraction, r"\sum_{k=0}^{n - 1} k·k")
+    assert result["status"] in ("EXACT", "CORRECTLY_UNRESOLVED")
+    assert result["relation_chain"] == []
+
+
+# The fold's floating_point flag: false only when every value the accumulator
+# takes is provably an exact integer.
+FLOATING = [
+    ("def f(n):\n    s = 0\n    for k in range(n):\n        s += k * k - 1\n    return s", False),
+    ("def f(n):\n    s = 1\n    for k in range(1, n):\n        s *= k ** 2\n    return s", False),
+    ("def f(x):\n    s = 0\n    for i in range(len(x)):\n        s += i\n    return s", False),
+    ("def f(n):\n    s = 0.0\n    for k in range(n):\n        s += k\n    return s", True),
+    ("def f(n):\n    s = 0\n    for k in range(n):\n        s += k / 2\n    return s", True),
+    ("def f(n):\n    s = 0\n    for k in range(1, n):\n        s += k ** -1\n    return s", True),
+    ("def f(x):\n    s = 0\n    for v in x:\n        s += v\n    return s", True),
+    ("def f(n, a):\n    s = 0\n    for k in range(n):\n        s += a\n    return s", True),
+]
+
+
+@pytest.mark.parametrize("source, floating", FLOATING)
+def test_the_floating_point_flag_is_false_only_for_exact_integers(ctx, source, floating):
+    loop = quorlin.extract(source, ctx=ctx).request["request"]["algorithm_ir"]
+    assert loop["floating_point"] is floating
+    assert loop["initializer"] in (0, 1) and type(loop["initializer"]) is int
+
+
+def test_the_formula_is_the_ir_read_by_the_library(ctx):
+    extraction = quorlin.extract("def f(x, y):\n    return x * y + 1", ctx=ctx)
+    formula = extraction.formula(ctx)
+    assert formula.ir == extraction.ir
+    assert formula.semantic_hash == extraction.ir_hash
+    assert formula.to_tex() == extraction.tex
+    with pytest.raises(Exception):
+        extraction.ir_hash = "changed"
+
+
+def test_a_numpy_reduction_is_a_provider_projection(ctx):
+    extraction = quorlin.extract("import numpy as np\ndef f(x):\n    return np.sum(x)", ctx=ctx)
+    projection = extraction.request["request"]["provider_projection"]
+    assert (projection["provider_id"], projection["operation"], projection["relation"]) == \
+        ("numpy", "numpy.sum", "ALGORITHMICALLY_REALIZED_BY")
+    assert projection["assumptions"] == ["line 3: x read as a one-dimensional array of length n_x"]
+    result = reconstruct(ctx, extraction, r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}")
+    assert result["status"] == "ALGORITHMIC_REALIZATION_RECONSTRUCTED"
+    assert result["provider_projection"]["operation"] == "numpy.sum"
+
+
+def test_temporaries_are_stated_with_their_uses(ctx):
+    extraction = quorlin.extract("def f(x, y):\n    t = x + y\n    u = t * t\n    return u - t", ctx=ctx)
+    request = extraction.request["request"]
+    assert [(t["name"], t["uses"]) for t in request["temporaries"]] == [("t", 3), ("u", 1)]
+    assert request["result_expression"] == {"op": "Subtract", "args": [{"op": "Temporary", "name": "u"},
+                                                                       {"op": "Temporary", "name": "t"}]}
+    result = reconstruct(ctx, extraction, r"(x + y)·(x + y) - (x + y)")
+    assert result["status"] == "EXACT"
+    assert sorted(result["temporary_mapping"]) == ["t", "u"]
+    # A parameter assigned again is a temporary of a new name, never the
+    # parameter's, which stays the free name.
+    rebound = quorlin.extract("def f(x):\n    x = x * 2\n    return x + 1", ctx=ctx)
+    assert [(t["name"], t["expression"]) for t in rebound.request["request"]["temporaries"]] == \
+        [("x_2", {"op": "Multiply", "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 2}]})]
+    assert [d.text for d in rebound.decisions] == ["line 2: x assigned again: the new value is the temporary x_2"]
+
+
+def test_a_loop_inside_a_larger_formula_carries_its_relation_in_the_chain(ctx):
+    extraction = quorlin.extract("def mean(x):\n    s = 0.0\n    for v in x:\n        s += v\n"
+                                 "    return s / len(x)", ctx=ctx)
+    request = extraction.request["request"]
+    assert [r["kind"] for r in request["relation_chain"]] == ["ALGORITHMICALLY_REALIZED_BY"]
+    result = reconstruct(ctx, extraction, r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}")
+    assert result["status"] == "ALGORITHMIC_REALIZATION_RECONSTRUCTED"
+
+
+def test_plain_expressions_make_no_request(ctx):
+    extraction = quorlin.extract("def f(x):\n    return x + 1", ctx=ctx)
+    assert extraction.request is None
+    assert extraction.reconstruct_request({"op": "FreeVariable", "name": "x"}) is None
+    assert extraction._repr_latex_() == f"${extraction.tex}$"
+
+
+def test_the_request_reads_back_and_names_its_source(ctx):
+    extraction = quorlin.extract("def f(x):\n    t = x + 1\n    return t * t", ctx=ctx)
+    request = extraction.request
+    assert (request["kernel"], request["operation"]) == ("F", "RECONSTRUCT")
+    assert request["request"]["original_theory"] is None
+    assert request["request"]["provenance"] == {"entry": "f", "front_end": "quorlin.extract",
+                                                "source_sha256": extraction.source_sha256}
+    assert ctx.kernel(request)["result"]["status"] == "CORRECTLY_UNRESOLVED"
+    json.dumps(request, allow_nan=False)
+
+
+# -- untrusted text ------------------------------------------------------------
+
+HOSTILE = [
+    ("def f(x):\n    return x\x00", "SYNTAX"),
+    ("def f(x):\n    return " + "-" * 5000 + "x", "TOO_LARGE"),
+    ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n",
+     "TOO_LARGE"),
+    ("def f(x):\n" + "".join(f"    if x > {k}:\n        return {k}\n" for k in range(3000)) + "    return x\n",
+     "TOO_LARGE"),
+    ("def f(x):\n    return x\n" + "#" * (1 << 20), "TOO_LARGE"),
+    (b"def f(x):\n    return x\xff\n", "SYNTAX"),
+]
+
+
+@pytest.mark.parametrize("source, rule", HOSTILE)
+def test_hostile_text_is_refused_with_a_rule(source, rule):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source)
+    assert caught.value.rule == rule
+
+
+def test_arguments_of_the_wrong_type_raise_python_errors():
+    with pytest.raises(TypeError):
+        quorlin.extract(42)
+    with pytest.raises(ValueError):
+        quorlin.extract("def f(x):\n    return x", constants="folded")
+    with pytest.raises(TypeError):
+        quorlin.extract("def f(x):\n    return x", functions=[len])

@@ -1,0 +1,424 @@
+"""A paper's formula against the user's own Python code (Context.verify_code):
+right and wrong implementations of formulas and their verdicts, each the
+verdict verify_pair gives on the extracted expression; what a reconstruction
+adds; what a verdict rests on, on every road the result is written; the
+table the page shows; refusals; code never run."""
+
+import hashlib
+import math
+import textwrap
+
+import pytest
+import quorlin
+from conftest import table_on_page
+from quorlin import _code_verdict
+
+EXACT, DIVERGED = "EXACT_EQUALITY", "DIVERGED"
+# A right implementation written otherwise than the theory: equal where the
+# library's algebra proves it, else unresolved, never diverged.
+EQUAL_OR_UNRESOLVED = "equal or unresolved"
+
+
+def code(text):
+    return textwrap.dedent(text).lstrip("\n")
+
+
+# Formulas of the project's choosing: (name, theory, right code, wrong code,
+# options of verify_code, the right code's verdict). Every wrong code is a
+# slip a programmer makes: a sign, a precedence, a factor, a name.
+FORMULAS = [
+    ("mean of two", r"\frac{a+b}{2}",
+     "def f(a, b):\n    return (a + b) / 2\n",
+     "def f(a, b):\n    return (a - b) / 2\n", {}, EXACT),
+    ("logistic", r"\frac{1}{1+\exp(-x)}",
+     "import math\ndef f(x):\n    return 1 / (1 + math.exp(-x))\n",
+     "import math\ndef f(x):\n    return 1 / (1 + math.exp(x))\n", {}, EXACT),
+    ("softplus", r"\log(1+\exp(x))",
+     "import numpy as np\ndef f(x):\n    return np.log(1 + np.exp(x))\n",
+     "import numpy as np\ndef f(x):\n    return np.log(2 + np.exp(x))\n", {}, EXACT),
+    ("kinetic energy", r"\frac{m·v^{2}}{2}",
+     "def f(m, v):\n    return m * v**2 / 2\n",
+     "def f(m, v):\n    return m * v**2\n", {}, EXACT),
+    ("continuous compounding", r"P·\exp(r·t)",
+     "import math\ndef f(P, r, t):\n    return P * math.exp(r * t)\n",
+     "import math\ndef f(P, r, t):\n    return P * math.exp(r) * t\n", {}, EXACT),
+    ("hypotenuse", r"\sqrt{a^{2}+b^{2}}",
+     "import math\ndef f(a, b):\n    return math.sqrt(a**2 + b**2)\n",
+     "import math\ndef f(a, b):\n    return math.sqrt(a**2 + b)\n", {}, EXACT),
+    ("ideal gas pressure", r"\frac{n·R·T}{V}",
+     "def f(n, R, T, V):\n    return n * R * T / V\n",
+     "def f(n, R, T, V):\n    return n * R * T * V\n", {}, EXACT),
+    ("Arrhenius rate", r"A·\exp(\frac{-E}{R·T})",
+     "import math\ndef f(A, E, R, T):\n    return A * math.exp(-E / (R * T))\n",
+     "import math\ndef f(A, E, R, T):\n    return A * math.exp(-E / R * T)\n", {}, EXACT),
+    ("relative error", r"\frac{\abs{x-y}}{\abs{y}}",
+     "def f(x, y):\n    return abs(x - y) / abs(y)\n",
+     "def f(x, y):\n    return abs(x - y) / abs(x)\n", {}, EXACT),
+    ("Bernoulli log-likelihood", r"y·\log(p) + (1-y)·\log(1-p)",
+     "import numpy as np\ndef f(y, p):\n    return y * np.log(p) + (1 - y) * np.log(1 - p)\n",
+     "import numpy as np\ndef f(y, p):\n    return y * np.log(p) + (1 - y) * np.log(p)\n", {}, EXACT),
+    ("Gaussian density", r"\frac{\exp(\frac{-(x-μ)^{2}}{2·σ^{2}})}{σ·\sqrt{2·\pi}}",
+     "import math\ndef f(x, mu, sigma):\n"
+     "    return math.exp(-(x - mu)**2 / (2 * sigma**2)) / (sigma * math.sqrt(2 * math.pi))\n",
+     "import math\ndef f(x, mu, sigma):\n"
+     "    return math.exp(-(x - mu)**2 / sigma**2) / (sigma * math.sqrt(2 * math.pi))\n", {}, EXACT),
+    ("quadratic root, with a temporary", r"\frac{-b+\sqrt{b^{2}-4·a·c}}{2·a}",
+     "import math\ndef f(a, b, c):\n    disc = b**2 - 4 * a * c\n    return (-b + math.sqrt(disc)) / (2 * a)\n",
+     "import math\ndef f(a, b, c):\n    disc = b**2 - 4 * a * c\n    return (-b + math.sqrt(disc)) / 2 * a\n",
+     {}, EXACT),
+    ("kinetic energy, as a paper writes it", r"\frac{1}{2} m v^2",
+     "def f(m, v):\n    return 0.5 * m * v**2\n",
+     "def f(m, v):\n    return 0.5 * m * v\n", {"readings": ["IMPLICIT_PRODUCT"]}, EQUAL_OR_UNRESOLVED),
+    ("Horner's form of a quadratic", r"a + b·x + c·x^{2}",
+     "def f(a, b, c, x):\n    return a + x * (b + c * x)\n",
+     "def f(a, b, c, x):\n    return a + x * (b + c)\n", {}, EQUAL_OR_UNRESOLVED),
+    ("tanh through exponentials", r"\tanh(x)",
+     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / (math.exp(x) + math.exp(-x))\n",
+     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / 2\n", {}, EQUAL_OR_UNRESOLVED),
+    ("difference of squares", r"(a+b)·(a-b)",
+     "def f(a, b):\n    return a * a - b * b\n",
+     "def f(a, b):\n    return a * a + b * b\n", {}, EQUAL_OR_UNRESOLVED),
+    ("sum of squares, in a loop", r"\sum_{i=1}^{n} x_{i}^{2}",
+     "def f(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i] ** 2\n    return s\n",
+     "def f(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i] * 2\n    return s\n",
+     {"rename": {"n_x": "n"}}, EXACT),
+    ("product, in a loop", r"\prod_{i=1}^{n} x_{i}",
+     "def f(x):\n    p = 1\n    for i in range(len(x)):\n        p *= x[i]\n    return p\n",
+     "def f(x):\n    p = 1\n    for i in range(len(x)):\n        p *= x[i] + 1\n    return p\n",
+     {"rename": {"n_x": "n"}}, EXACT),
+    ("weighted sum, as a generator", r"\sum_{i=1}^{n} w_{i}·x_{i}",
+     "def f(w, x):\n    return sum(w[i] * x[i] for i in range(len(x)))\n",
+     "def f(w, x):\n    return sum(w[i] * w[i] for i in range(len(x)))\n",
+     {"rename": {"n_x": "n"}}, EXACT),
+    ("dot product, by NumPy", r"\sum_{i=1}^{n} a_{i}·b_{i}",
+     "import numpy as np\ndef f(a, b):\n    return np.dot(a, b)\n",
+     "import numpy as np\ndef f(a, b):\n    return np.dot(a, a)\n", {"rename": {"n_a": "n"}}, EXACT),
+    ("mean, by NumPy", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
+     "import numpy as np\ndef f(x):\n    return np.mean(x)\n",
+     "import numpy as np\ndef f(x):\n    return np.sum(x) / (len(x) - 1)\n",
+     {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
+    ("dot product, in a zip loop", r"\sum_{i=1}^{n} w_{i}·x_{i}",
+     "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi * xi\n    return s\n",
+     "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi + xi\n    return s\n",
+     {"rename": {"n_w": "n"}}, EXACT),
+    ("sum of squares, through a helper", r"a^{2}+b^{2}",
+     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + square(b)\n",
+     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + b\n", {"entry": "f"}, EQUAL_OR_UNRESOLVED),
+    ("absolute value, by an early return", r"\abs{x}",
+     "def f(x):\n    if x > 0:\n        return x\n    return -x\n",
+     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, EQUAL_OR_UNRESOLVED),
+    ("mean, by an array's methods", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
+     "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / x.size\n",
+     "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / (x.size + 1)\n",
+     {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
+]
+
+
+def verdict(result):
+    return result.status.name
+
+
+def witness_points(result):
+    return [item["point"] for item in result.evidence if isinstance(item, dict) and item.get("point")]
+
+
+@pytest.mark.parametrize("name, theory, right, wrong, options, expected", FORMULAS, ids=[row[0] for row in FORMULAS])
+def test_right_and_wrong_implementations_get_their_verdicts(ctx, name, theory, right, wrong, options, expected):
+    result = ctx.verify_code(theory, right, **options)
+    if expected == EQUAL_OR_UNRESOLVED:
+        assert verdict(result) != DIVERGED, result.evidence
+    else:
+        assert verdict(result) == expected, (result.diagnostics, result.evidence)
+    slip = ctx.verify_code(theory, wrong, **options)
+    assert verdict(slip) == DIVERGED, (slip.diagnostics, slip.evidence)
+    assert witness_points(slip), slip.evidence
+
+
+def test_at_least_twenty_formulas_each_with_a_slip():
+    assert len(FORMULAS) >= 20
+    assert len({row[0] for row in FORMULAS}) == len({row[2] for row in FORMULAS}) == len(FORMULAS)
+    assert all(row[2] != row[3] for row in FORMULAS)
+
+
+# -- the verdict is verify_pair's on the extracted formula ------------------------
+
+def read_theory(theory, options):
+    readings = options.get("readings")
+    if readings:
+        return quorlin.read_paper(theory, readings=readings, functions=options.get("functions", ()))
+    return theory
+
+
+@pytest.mark.parametrize("name, theory, right, wrong, options, expected", FORMULAS, ids=[row[0] for row in FORMULAS])
+def test_each_verdict_is_verify_pairs_on_the_extracted_formula_with_what_it_rests_on(
+        ctx, name, theory, right, wrong, options, expected):
+    for source in (right, wrong):
+        result = ctx.verify_code(theory, source, **options)
+        extraction = quorlin.extract(source, functions=options.get("functions", ()), entry=options.get("entry"))
+        pair = ctx.verify_pair(read_theory(theory, options), extraction.ir, rename=options.get("rename"))
+        record = result.json["reconstruction"]
+        # The status and everything the library said stand as verify_pair
+        # gave them: no row here holds code that cannot be read safely.
+        assert result.status is pair.status
+        for member in ("relation", "theory", "implementation", "evidence", "diagnostics", "error", "range"):
+            assert result.json[member] == pair.json[member], member
+        # Then what the verdict rests on, after verify_pair's own.
+        mine = pair.assumptions
+        assert result.assumptions[:len(mine)] == mine
+        extracted = (f"EXTRACTED: source sha256 {hashlib.sha256(source.encode()).hexdigest()}, function "
+                     f"{extraction.entry}, read as {pair.implementation.to_tex()}")
+        rest = result.assumptions[len(mine):]
+        assert rest[:1 + len(extraction.assumptions)] == [extracted, *extraction.assumptions]
+        qualifications = rest[1 + len(extraction.assumptions):]
+        if extraction.request is None:
+            assert record is None and qualifications == []
+            continue
+        # The reconstruction relates the code to the theory the verdict read.
+        assert record["original_theory"] == pair.json["theory"]["ir"]
+        if "rename" not in options:
+            assert record == ctx.kernel(extraction.reconstruct_request(pair.json["theory"]["ir"]))["result"]
+        if record["status"] == "EXACT":
+            assert qualifications == []
+        else:
+            assert len(qualifications) == 1 and qualifications[0].startswith(f"RECONSTRUCTION {record['status']}: ")
+
+
+def test_a_loop_in_floating_point_qualifies_the_verdict_on_every_road(ctx):
+    source = code("""
+        def total_square(x):
+            s = 0.0
+            for i in range(len(x)):
+                s += x[i] ** 2
+            return s
+    """)
+    result = ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", source, rename={"n_x": "n"})
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+    qualified = ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: the code computes the extracted formula in "
+                 "floating point: the verdict holds over the reals (obligations: FLOATING_REDUCTION_ERROR_BOUND; "
+                 "relations: ALGORITHMICALLY_REALIZED_BY)")
+    digest = hashlib.sha256(source.encode()).hexdigest()
+    extracted = f"EXTRACTED: source sha256 {digest}, function total_square, read as \\sum_{{i=1}}^{{n+1-1}} x_{{i}}^2"
+    decisions = quorlin.extract(source).assumptions
+    expected = ["NAMES_RENAMED_BY_CALLER: n_x=n", extracted, *decisions, qualified]
+    assert any("INDEX_CONVENTION" in decision for decision in decisions)
+    record = result.json["reconstruction"]
+    assert record["status"] == "ALGORITHMIC_REALIZATION_RECONSTRUCTED"
+    assert record["algorithm_reconstruction"]["op"] == "Fold"
+    # JSON, the function views, the audit bundle and the kernel's bundle of the JSON.
+    assert result.assumptions == result.json["assumptions"] == expected
+    assert result.implementation_function().inspect()["assumptions"] == expected
+    bundle = result.audit_bundle(ctx=ctx)
+    sealed = ctx.kernel({"kernel": "F", "operation": "AUDIT_BUNDLE", "result": result.json})["result"]
+    assert bundle["result"]["assumptions"] == sealed["result"]["assumptions"] == expected
+    assert bundle["result"]["reconstruction"] == sealed["result"]["reconstruction"] == record
+    assert bundle["payload_hash"] == sealed["payload_hash"]
+    # The certificate: the implementation, the reconstruction and each entry, escaped.
+    tex = result.tex
+    assert "\\subsection*{Reconstructed Implementation Mathematics}\n\\[\n\\sum_{i=1}^{n+1-1} x_{i}^2\n\\]" in tex
+    assert "\\textbf{Status:} \\texttt{ALGORITHMICREALIZATIONRECONSTRUCTED}" in tex
+    assert (f"\\item EXTRACTED: source sha256 {digest}, function total\\_square, read as \\textbackslash{{}}sum\\_"
+            "\\{i=1\\}\\textasciicircum{}\\{n+1-1\\} x\\_\\{i\\}\\textasciicircum{}2\n") in tex
+    assert "\\item EXTRACTION INDEX\\_CONVENTION: line 3: for i in range(len(x)) read with i from 1" in tex
+    # repr: the status and each entry, the extracted one whole.
+    assert repr(result).startswith(f"<quorlin.Result EXACT_EQUALITY (NAMES_RENAMED_BY_CALLER: n_x=n) ({extracted}) ")
+    # The notebook: both sides, the function, the digest and the decisions' rules.
+    latex = result._repr_latex_()
+    assert (f"\\text{{, extracted from }} \\mathtt{{total\\_square}} \\text{{, source sha256 }} \\mathtt{{{digest}}}"
+            " \\text{, decisions: } \\mathrm{LENGTH},\\ \\mathrm{INDEX\\_CONVENTION}") in latex
+    assert latex.startswith("$") and latex.endswith("$") and " \\text{ against } \\sum_{i=1}^{n+1-1} x_{i}^2" in latex
+
+
+def test_a_function_object_is_read_from_its_source_and_a_slip_keeps_its_witness(ctx):
+    import inspect
+
+    def logistic(x):
+        return 1 / (1 + math.exp(x))
+
+    result = ctx.verify_code(r"\frac{1}{1+\exp(-x)}", logistic)
+    assert result.status is quorlin.Status.DIVERGED
+    point = witness_points(result)[0]
+    # The point holds for the code: its value there is not the theory's.
+    x = point["x"]
+    assert abs(1 / (1 + math.exp(x)) - 1 / (1 + math.exp(-x))) > 1e-9
+    digest = hashlib.sha256(inspect.getsource(logistic).encode()).hexdigest()
+    assert result.assumptions[0].startswith(f"EXTRACTED: source sha256 {digest}, function logistic, read as ")
+
+
+# -- readings and opaque functions ------------------------------------------------
+
+def test_readings_of_the_theory_are_its_assumptions_once(ctx):
+    source = "def f(m, v):\n    return m * v**2 / 2\n"
+    paper = quorlin.read_paper(r"\frac{1}{2} m v^2", readings=["IMPLICIT_PRODUCT"])
+    entries = paper.assumptions
+    assert entries
+    for theory, options in [(r"\frac{1}{2} m v^2", {"readings": ["IMPLICIT_PRODUCT"]}), (paper, {})]:
+        result = ctx.verify_code(theory, source, **options)
+        readings = [a for a in result.assumptions if a.startswith("READING ")]
+        assert readings == entries
+        # Readings first, then the code.
+        assert result.assumptions.index(entries[-1]) < next(
+            i for i, a in enumerate(result.assumptions) if a.startswith("EXTRACTED: "))
+    for theory in (paper, {"op": "FreeVariable", "name": "m"}, paper.formula):
+        with pytest.raises(ValueError, match="readings apply to a theory written as TeX"):
+            ctx.verify_code(theory, source, readings=["IMPLICIT_PRODUCT"])
+
+
+def test_functions_stated_are_opaque_on_both_sides(ctx):
+    right = "def step(x, f, g):\n    return x - f(x) / g(x)\n"
+    wrong = "def step(x, f, g):\n    return x + f(x) / g(x)\n"
+    theory = r"x - \frac{f(x)}{g(x)}"
+    assert ctx.verify_code(theory, right, functions=["f", "g"]).status is quorlin.Status.EXACT_EQUALITY
+    # No value of an opaque function is known, so the slip is never called equal and no witness is made up.
+    assert ctx.verify_code(theory, wrong, functions=["f", "g"]).status is quorlin.Status.UNRESOLVED
+    paper = ctx.verify_code(r"x - \frac{f(x)}{g(x)}", right, readings=["IMPLICIT_PRODUCT"], functions=["f", "g"])
+    assert paper.status is quorlin.Status.EXACT_EQUALITY
+    with pytest.raises(quorlin.ExtractionRefused) as refused:
+        ctx.verify_code(theory, right)
+    assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
+
+
+def test_the_theory_may_be_tex_ir_a_formula_or_a_paper_formula(ctx):
+    source = "def f(a, b):\n    return (a + b) / 2\n"
+    slip = "def f(a, b):\n    return (a - b) / 2\n"
+    ir = quorlin.Formula.from_tex(r"\frac{a+b}{2}").ir
+    formula, paper = quorlin.Formula.from_ir(ir), quorlin.read_paper(r"\frac{a+b}{2}")
+    for theory in (r"\frac{a+b}{2}", r"\frac{a+b}{2}".encode(), ir, formula, paper):
+        assert ctx.verify_code(theory, source).status is quorlin.Status.EXACT_EQUALITY
+        assert ctx.verify_code(theory, slip).status is quorlin.Status.DIVERGED
+    # What the caller passed stays open.
+    assert formula.ir == ir and paper.formula.ir == ir
+
+
+def test_a_module_constant_stays_a_name_or_is_inlined_as_the_caller_says(ctx):
+    source = "G = 9.81\n\ndef weight(m):\n    return m * G\n"
+    inlined = "EXTRACTION CONSTANT_INLINED: line 4: G read as 9.81, its value in the text"
+    for constants, theory, slip, entry in [("symbolic", "m·G", "m·9.8", None), ("inline", "m·9.81", "m·G", inlined)]:
+        result = ctx.verify_code(theory, source, constants=constants)
+        assert result.status is quorlin.Status.EXACT_EQUALITY
+        assert (inlined in result.assumptions) is (entry is not None)
+        assert ctx.verify_code(slip, source, constants=constants).status is not quorlin.Status.EXACT_EQUALITY
+
+
+# -- refusals, and code never run --------------------------------------------------
+
+REFUSALS = [
+    ("def f(x):\n    x[0] = 1\n    return x[1]\n", "MUTATION", 2, 4),
+    ("def f(x):\n    print(x)\n    return x\n", "SIDE_EFFECT", 2, 4),
+    ("def f(x):\n    while x > 1:\n        x = x / 2\n    return x\n", "WHILE_LOOP", 2, 4),
+    ("def f(x):\n    return mystery(x)\n", "UNKNOWN_CALL", 2, 11),
+]
+
+
+@pytest.mark.parametrize("source, rule, line, col", REFUSALS, ids=[row[1] for row in REFUSALS])
+def test_code_the_reader_refuses_gives_no_verdict(ctx, source, rule, line, col):
+    with pytest.raises(quorlin.ExtractionRefused) as refused:
+        ctx.verify_code("x", source)
+    assert (refused.value.rule, refused.value.line, refused.value.col) == (rule, line, col)
+    assert str(refused.value).startswith(f"line {line}, column {col}: ")
+    assert isinstance(refused.value, quorlin.QuorlinError)
+
+
+def test_a_source_whose_top_level_writes_a_file_is_read_without_running_it(ctx, tmp_path):
+    target = tmp_path / "ran.txt"
+    source = code(f"""
+        import os
+        open({str(target)!r}, "w").write("ran")
+        os.remove({str(tmp_path)!r})
+
+        def touch(f):
+            open({str(target)!r}, "w").write("decorated")
+            return f
+
+        @touch
+        def mean(a, b):
+            return (a + b) / 2
+    """)
+    result = ctx.verify_code(r"\frac{a+b}{2}", source, entry="mean")
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+    assert not target.exists() and tmp_path.exists()
+
+
+# -- what a reconstruction says ---------------------------------------------------
+
+def test_the_page_shows_the_table_of_reconstruction_statuses_row_for_row():
+    assert table_on_page("python.md", _code_verdict.TABLE_HEADER) == _code_verdict.markdown_table().splitlines()
+    # Every status a reconstruction may answer has a row.
+    assert {row.status for row in _code_verdict.OUTCOMES} == {
+        "EXACT", "EQUIVALENT_UNDER_ASSUMPTIONS", "APPROXIMATION_RECONSTRUCTED", "DISCRETIZATION_RECONSTRUCTED",
+        "TRUNCATION_RECONSTRUCTED", "SAMPLING_RECONSTRUCTED", "ALGORITHMIC_REALIZATION_RECONSTRUCTED",
+        "COMPOSITE_RELATION_RECONSTRUCTED", "CORRECTLY_UNRESOLVED", "FALSE_ACCEPTANCE"}
+
+
+X = {"op": "FreeVariable", "name": "x"}
+T = {"op": "FreeVariable", "name": "t"}
+DOMAIN = {"lower": {"op": "Constant", "value": 1}, "upper_exclusive": {"op": "FreeVariable", "name": "n"}}
+SUM = {"op": "FiniteSum", "bound_index": "i", "index_domain": DOMAIN,
+       "body": {"op": "IndexedValue", "name": "x", "args": [{"op": "BoundVariable", "name": "i"}]}}
+LOOP = {"op": "Loop", "update_op": "ADD", "initializer": 0, "side_effects": False, "interfering_mutation": False,
+        "terminates": True, "loop_variable": "i", "index_domain": SUM["index_domain"], "contribution": SUM["body"],
+        "floating_point": False}
+INLINED = {"original_theory": X, "temporaries": [{"name": "t", "expression": X}], "result_expression": T}
+
+
+def projected(relation, **more):
+    return {"original_theory": SUM, **more, "provider_projection": {
+        "provider_id": "numpy", "operation": "sum", "mathematical_target": SUM, "relation": relation}}
+
+
+# Requests the kernel answers, each with the status it answers and what the
+# result then says: "stands" (an assumption that begins so, or none) or the
+# reason that leaves it UNRESOLVED.
+QUALIFICATIONS = [
+    (INLINED, "EXACT", None, None),
+    (dict(INLINED, assumptions=["arrays one-dimensional", "EXTRACTION GREEK_NAME: line 2: mu read as μ"]),
+     "EQUIVALENT_UNDER_ASSUMPTIONS",
+     "RECONSTRUCTION EQUIVALENT_UNDER_ASSUMPTIONS: the code's reconstruction equals the theory under the "
+     "reconstruction's assumptions (assumptions: arrays one-dimensional)", None),
+    (projected("APPROXIMATION_OF"), "APPROXIMATION_RECONSTRUCTED",
+     "RECONSTRUCTION APPROXIMATION_RECONSTRUCTED: the code computes an approximation", None),
+    (projected("DISCRETIZATION_OF"), "DISCRETIZATION_RECONSTRUCTED",
+     "RECONSTRUCTION DISCRETIZATION_RECONSTRUCTED: the code computes a discretization", None),
+    (projected("TRUNCATED_TO"), "TRUNCATION_RECONSTRUCTED",
+     "RECONSTRUCTION TRUNCATION_RECONSTRUCTED: the code computes a truncation", None),
+    (projected("SAMPLED_AS"), "SAMPLING_RECONSTRUCTED",
+     "RECONSTRUCTION SAMPLING_RECONSTRUCTED: the code computes a sampling", None),
+    ({"original_theory": SUM, "algorithm_ir": dict(LOOP, floating_point=True)}, "ALGORITHMIC_REALIZATION_RECONSTRUCTED",
+     "RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: the code computes the extracted formula in floating "
+     "point: the verdict holds over the reals (obligations: FLOATING_REDUCTION_ERROR_BOUND; relations: "
+     "ALGORITHMICALLY_REALIZED_BY)", None),
+    (projected("DISCRETIZATION_OF", relation_chain=[{"kind": "APPROXIMATION_OF"}]), "COMPOSITE_RELATION_RECONSTRUCTED",
+     "RECONSTRUCTION COMPOSITE_RELATION_RECONSTRUCTED: the code relates to the extracted formula through several "
+     "relations: the verdict holds for the formula, not for the code's value (relations: APPROXIMATION_OF, "
+     "DISCRETIZATION_OF)", None),
+    (dict(INLINED, safety={"aliasing": True}), "CORRECTLY_UNRESOLVED", None,
+     "RECONSTRUCTION CORRECTLY_UNRESOLVED: the code cannot be read safely as the extracted formula (reason: "
+     "INLINE_RECONSTRUCTION_UNRESOLVED)"),
+    ({"original_theory": SUM, "algorithm_ir": dict(LOOP, side_effects=True)}, "CORRECTLY_UNRESOLVED", None,
+     "RECONSTRUCTION CORRECTLY_UNRESOLVED: the code cannot be read safely as the extracted formula (reason: "
+     "LOOP_FOLD_RECONSTRUCTION_UNRESOLVED)"),
+    (dict(INLINED, temporaries=[{"name": "t", "expression": {"op": "FreeVariable", "name": "y"}}]),
+     "CORRECTLY_UNRESOLVED",
+     "RECONSTRUCTION CORRECTLY_UNRESOLVED: the reconstruction established no relation between the code and the "
+     "theory; the verdict rests on the extracted formula alone (reason: RELATION_NOT_ESTABLISHED)", None),
+]
+
+
+@pytest.mark.parametrize("request_, status, stands, lowered", QUALIFICATIONS,
+                         ids=[f"{row[1]}-{index}" for index, row in enumerate(QUALIFICATIONS)])
+def test_each_reconstruction_status_qualifies_the_verdict_as_the_table_says(ctx, request_, status, stands, lowered):
+    record = ctx.kernel({"kernel": "F", "operation": "RECONSTRUCT", "request": request_})["result"]
+    assert record["status"] == status
+    listed = ["EXTRACTION GREEK_NAME: line 2: mu read as μ"]
+    assumption, reason = _code_verdict.qualification(record, listed)
+    assert reason == lowered
+    if stands is None:
+        assert assumption is None
+    else:
+        assert assumption.startswith(stands)
+    # What the result then is: the status lowered only by a reason, the evidence kept.
+    for theory, implementation in [("x", "x"), ("x - y", "y - x")]:
+        pair = ctx.verify_pair(theory, implementation)
+        result = ctx._with_caller_parts(pair, assumptions=[assumption] if assumption else [],
+                                        reconstruction=record, unresolved_reason=reason)
+        assert result.status is (quorlin.Status.UNRESOLVED if lowered else pair.status)
+        assert result.evidence == pair.evidence and result.json["reconstruction"] == record
