@@ -14,9 +14,9 @@ from conftest import table_on_page
 from quorlin import _code_verdict
 
 EXACT, DIVERGED = "EXACT_EQUALITY", "DIVERGED"
-# A right implementation written otherwise than the theory: equal where the
-# library's algebra proves it, else unresolved, never diverged.
-EQUAL_OR_UNRESOLVED = "equal or unresolved"
+# A right implementation written otherwise than the theory is proven equal
+# where the library's algebra proves it, else unresolved, never diverged.
+ALGEBRAIC, UNRESOLVED = "ALGEBRAIC_EQUALITY", "UNRESOLVED"
 
 
 def code(text):
@@ -68,16 +68,16 @@ FORMULAS = [
      {}, EXACT),
     ("kinetic energy, as a paper writes it", r"\frac{1}{2} m v^2",
      "def f(m, v):\n    return 0.5 * m * v**2\n",
-     "def f(m, v):\n    return 0.5 * m * v\n", {"readings": ["IMPLICIT_PRODUCT"]}, EQUAL_OR_UNRESOLVED),
+     "def f(m, v):\n    return 0.5 * m * v\n", {"readings": ["IMPLICIT_PRODUCT"]}, ALGEBRAIC),
     ("Horner's form of a quadratic", r"a + b·x + c·x^{2}",
      "def f(a, b, c, x):\n    return a + x * (b + c * x)\n",
-     "def f(a, b, c, x):\n    return a + x * (b + c)\n", {}, EQUAL_OR_UNRESOLVED),
+     "def f(a, b, c, x):\n    return a + x * (b + c)\n", {}, ALGEBRAIC),
     ("tanh through exponentials", r"\tanh(x)",
      "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / (math.exp(x) + math.exp(-x))\n",
-     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / 2\n", {}, EQUAL_OR_UNRESOLVED),
+     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / 2\n", {}, UNRESOLVED),
     ("difference of squares", r"(a+b)·(a-b)",
      "def f(a, b):\n    return a * a - b * b\n",
-     "def f(a, b):\n    return a * a + b * b\n", {}, EQUAL_OR_UNRESOLVED),
+     "def f(a, b):\n    return a * a + b * b\n", {}, ALGEBRAIC),
     ("sum of squares, in a loop", r"\sum_{i=1}^{n} x_{i}^{2}",
      "def f(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i] ** 2\n    return s\n",
      "def f(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i] * 2\n    return s\n",
@@ -96,21 +96,21 @@ FORMULAS = [
     ("mean, by NumPy", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
      "import numpy as np\ndef f(x):\n    return np.mean(x)\n",
      "import numpy as np\ndef f(x):\n    return np.sum(x) / (len(x) - 1)\n",
-     {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
+     {"rename": {"n_x": "n"}}, ALGEBRAIC),
     ("dot product, in a zip loop", r"\sum_{i=1}^{n} w_{i}·x_{i}",
      "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi * xi\n    return s\n",
      "def f(w, x):\n    s = 0.0\n    for wi, xi in zip(w, x):\n        s += wi + xi\n    return s\n",
      {"rename": {"n_w": "n"}}, EXACT),
     ("sum of squares, through a helper", r"a^{2}+b^{2}",
      "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + square(b)\n",
-     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + b\n", {"entry": "f"}, EQUAL_OR_UNRESOLVED),
+     "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + b\n", {"entry": "f"}, ALGEBRAIC),
     ("absolute value, by an early return", r"\abs{x}",
      "def f(x):\n    if x > 0:\n        return x\n    return -x\n",
-     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, EQUAL_OR_UNRESOLVED),
+     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, UNRESOLVED),
     ("mean, by an array's methods", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / x.size\n",
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / (x.size + 1)\n",
-     {"rename": {"n_x": "n"}}, EQUAL_OR_UNRESOLVED),
+     {"rename": {"n_x": "n"}}, ALGEBRAIC),
 ]
 
 
@@ -125,10 +125,8 @@ def witness_points(result):
 @pytest.mark.parametrize("name, theory, right, wrong, options, expected", FORMULAS, ids=[row[0] for row in FORMULAS])
 def test_right_and_wrong_implementations_get_their_verdicts(ctx, name, theory, right, wrong, options, expected):
     result = ctx.verify_code(theory, right, **options)
-    if expected == EQUAL_OR_UNRESOLVED:
-        assert verdict(result) != DIVERGED, result.evidence
-    else:
-        assert verdict(result) == expected, (result.diagnostics, result.evidence)
+    assert verdict(result) == expected, (result.diagnostics, result.evidence)
+    assert result.proven_equal == (expected != UNRESOLVED)
     slip = ctx.verify_code(theory, wrong, **options)
     assert verdict(slip) == DIVERGED, (slip.diagnostics, slip.evidence)
     assert witness_points(slip), slip.evidence
