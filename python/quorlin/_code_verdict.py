@@ -19,6 +19,8 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
+from ._extract import DECISION_PREFIX
+
 if TYPE_CHECKING:  # pragma: no cover
     from ._api import Context, Result
 
@@ -28,7 +30,7 @@ EXTRACTED = "EXTRACTED: "
 #: How the assumption of one decision taken reading the code begins
 #: ("EXTRACTION INDEX_CONVENTION: line 3: ..."), as Decision.assumption_text
 #: writes it.
-DECISION = "EXTRACTION "
+DECISION = DECISION_PREFIX
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
 RECONSTRUCTION = "RECONSTRUCTION "

@@ -204,6 +204,9 @@ def markdown_table() -> str:
 
 # -- what an extraction records -----------------------------------------------
 
+#: What every decision a result lists starts with, before its rule.
+DECISION_PREFIX = "EXTRACTION "
+
 @dataclass(frozen=True)
 class Decision:
     """One choice the reading made: ``rule`` (a row of
@@ -222,7 +225,7 @@ class Decision:
     @property
     def assumption_text(self) -> str:
         """The text a result lists: ``EXTRACTION RULE: line 3: ...``."""
-        return f"EXTRACTION {self.rule}: {self.text}"
+        return f"{DECISION_PREFIX}{self.rule}: {self.text}"
 
     def __str__(self) -> str:
         return self.text
