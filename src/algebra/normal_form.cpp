@@ -31,6 +31,10 @@ using function::evaluation::Operation;
 // comparison then proves nothing.
 struct Unreadable {};
 
+// Thrown when a side meets more atoms than the ring has variables: the
+// reading starts over in a larger ring.
+struct RingFull {};
+
 // The rows of kIdentities, by position.
 enum class Row : std::size_t {
   ExpOfSum,
@@ -50,6 +54,9 @@ static_assert(static_cast<std::size_t>(Row::SumIndexShift) + 1 == kRows, "one ro
 
 // The deepest nesting of finite sums read.
 constexpr std::size_t kMostSumLevels = 64;
+
+// The variables of the first ring a comparison reads in.
+constexpr long kFirstRingVariables = 16;
 
 // A key longer than this is named inside other keys by its digest.
 constexpr std::size_t kLongestInlineKey = 64;
@@ -432,7 +439,7 @@ class Normalizer {
                 std::optional<Fraction> operand = std::nullopt) {
     const auto found = index_.find(key);
     if (found != index_.end()) return found->second;
-    if (static_cast<long>(variables_.size()) >= ring_.variables()) throw BudgetSpent{};
+    if (static_cast<long>(variables_.size()) >= ring_.variables()) throw RingFull{};
     budget_.charge(static_cast<double>(key.size()) / 8.0 + 1.0);
     const auto index = static_cast<long>(variables_.size());
     Variable entry;
@@ -933,8 +940,10 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
     return comparison;
   }
   // Every atom stands for at least one node, and a sum's pieces for a
-  // handful more.
-  const auto variables = static_cast<long>(2 * nodes + 16);
+  // handful more. The ring starts small, since each variable widens every
+  // term, and doubles when a reading meets more atoms than it holds.
+  const auto most_variables = static_cast<long>(2 * nodes + 16);
+  long variables = std::min(kFirstRingVariables, most_variables);
   Budget budget(kAlgebraWork);
   ExpScales scales;
   // A second reading only when an exponential's denominators differ between
@@ -954,6 +963,13 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
       }
       if (!normalizer.rescaling_needed()) break;
       scales = normalizer.scales_needed();
+    } catch (const RingFull&) {
+      if (variables >= most_variables) {
+        comparison.end = AlgebraEnd::Spent;
+        return comparison;
+      }
+      variables = std::min(2 * variables, most_variables);
+      --reading;
     } catch (const BudgetSpent&) {
       comparison.end = AlgebraEnd::Spent;
       return comparison;
