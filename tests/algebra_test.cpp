@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -224,20 +225,55 @@ TEST(AlgebraTest, ExactEqualityIsUnchanged) {
   }
 }
 
+// (x+y+z+w)^n written out term by term, each coefficient the multinomial
+// n!/(i!·j!·k!·l!) of its exponents, a coefficient or exponent 1 left out;
+// the terms in parenthesized groups of 32, within the TeX reader's nesting.
+std::string four_term_expansion(int n) {
+  const auto factorial = [](int k) {
+    double f = 1;
+    for (int m = 2; m <= k; ++m) f *= m;
+    return f;
+  };
+  std::string tex = "tex:(";
+  int terms = 0;
+  for (int i = n; i >= 0; --i) {
+    for (int j = n - i; j >= 0; --j) {
+      for (int k = n - i - j; k >= 0; --k) {
+        const int l = n - i - j - k;
+        const double c = factorial(n) / (factorial(i) * factorial(j) * factorial(k) * factorial(l));
+        std::string term = c == 1 ? "" : std::to_string(static_cast<long long>(std::llround(c)));
+        const std::pair<const char*, int> factors[] = {{"x", i}, {"y", j}, {"z", k}, {"w", l}};
+        for (const auto& [name, exponent] : factors) {
+          if (exponent == 0) continue;
+          if (!term.empty()) term += "·";
+          term += name;
+          if (exponent > 1) term += "^{" + std::to_string(exponent) + "}";
+        }
+        if (terms > 0) tex += terms % 32 == 0 ? ")+(" : "+";
+        tex += term;
+        ++terms;
+      }
+    }
+  }
+  return tex + ")";
+}
+
 // Large powers answer: proven, or unresolved with the budget named.
 TEST(AlgebraTest, LargePowersStopAtTheBudget) {
   const struct {
-    const char* theory;
-    const char* implementation;
+    std::string theory;
+    std::string implementation;
     QZ_Status status;
   } cases[] = {
       {"tex:(x+y+z+w)^{40}", "tex:(w+z+y+x)^{39}·(x+y+z+w)", QZ_STATUS_ALGEBRAIC_EQUALITY},
+      // 455 terms, some 6,000 nodes.
+      {"tex:(x+y+z+w)^{12}", four_term_expansion(12), QZ_STATUS_ALGEBRAIC_EQUALITY},
       {"tex:(x+1)^{3000}", "tex:(x+1)^{2999}·(1+x)", QZ_STATUS_ALGEBRAIC_EQUALITY},
       {"tex:(a+b+c+d+e+f+g+h)^{400}", "tex:(h+g+f+e+d+c+b+a)^{399}·(a+b+c+d+e+f+g+h)", QZ_STATUS_UNRESOLVED},
       {"tex:(x+1)^{60000}·(x+2)^{60000}", "tex:(x+1)^{59999}·(x+2)^{60000}·(x+1)", QZ_STATUS_UNRESOLVED},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.theory) + " | " + c.implementation);
+    SCOPED_TRACE(c.theory + " | " + c.implementation.substr(0, 200));
     const Verdict verdict = verify(c.theory, c.implementation);
     EXPECT_EQ(verdict.status, c.status);
     if (c.status == QZ_STATUS_UNRESOLVED) {

@@ -373,8 +373,7 @@ TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
       {"both", R"(tex:\sqrt{x}·\log(0.1 - \frac{1}{10}))", "tex:x",
        not_evaluated + "at each point tried a side has no real value or one that could not be bounded closely enough"},
       {"the budget spent", many(40000), R"({"op":"FreeVariable","name":"x"})",
-       R"(<["canonical forms differ and the point evaluation budget was spent before a point told the formulas apart",)"
-       R"("the algebra budget was spent before the normal forms could be compared"]>)"},
+       "canonical forms differ and the point evaluation budget was spent before a point told the formulas apart"},
       // Canonical forms that agree, on a literal read otherwise.
       {"as written, no real value", json_node("Add", no_real_value, R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
        json_node("Add", no_real_value, constant("0.1")),

@@ -31,6 +31,10 @@ using function::evaluation::Operation;
 // comparison then proves nothing.
 struct Unreadable {};
 
+// Thrown when a side meets more atoms than the ring has variables: the
+// reading starts over in a larger ring.
+struct RingFull {};
+
 // The rows of kIdentities, by position.
 enum class Row : std::size_t {
   ExpOfSum,
@@ -51,6 +55,9 @@ static_assert(static_cast<std::size_t>(Row::SumIndexShift) + 1 == kRows, "one ro
 // The deepest nesting of finite sums read.
 constexpr std::size_t kMostSumLevels = 64;
 
+// The variables of the first ring a comparison reads in.
+constexpr long kFirstRingVariables = 16;
+
 // A key longer than this is named inside other keys by its digest.
 constexpr std::size_t kLongestInlineKey = 64;
 
@@ -64,11 +71,45 @@ struct Fraction {
 
 enum class VariableKind { Free, Index, Exp, Log, Sqrt, Other };
 
+// How a variable is shown in a condition, made only when a condition shows
+// it: `text` as it stands; or open, the TeX of `node` (`text` when it has
+// none), close; or open, the variable's operand, close.
+struct Shown {
+  std::string text;
+  const json::Value* node = nullptr;
+  bool of_operand = false;
+  std::string_view open;
+  std::string_view close;
+};
+
+Shown written(std::string text) {
+  Shown shown;
+  shown.text = std::move(text);
+  return shown;
+}
+
+Shown rendered(const json::Value& node, std::string_view fallback) {
+  Shown shown;
+  shown.text = fallback;
+  shown.node = &node;
+  return shown;
+}
+
+Shown around_operand(std::string_view open, std::string_view close) {
+  Shown shown;
+  shown.of_operand = true;
+  shown.open = open;
+  shown.close = close;
+  return shown;
+}
+
 struct Variable {
   std::string key;
   // The key, or its digest when long: how other keys name the variable.
   std::string id;
-  std::string display;
+  Shown display;
+  // Whether `display.text` is the text shown.
+  bool shown = false;
   VariableKind kind = VariableKind::Other;
   // The sums whose index the variable reads, one bit per nesting level.
   std::uint64_t levels = 0;
@@ -410,7 +451,7 @@ class Normalizer {
       for (std::size_t v = 0; v < exponents.size(); ++v) {
         if (exponents[v] == 0) continue;
         if (!factors.empty()) factors += "·";
-        factors += variables_[v].display;
+        factors += shown(v);
         if (exponents[v] > 1) factors.append("^").append(std::to_string(exponents[v]));
       }
       const bool unit = fmpq_is_one(coefficient.get()) != 0;
@@ -428,11 +469,31 @@ class Normalizer {
 
   // ---- Variables --------------------------------------------------------------
 
-  long variable(std::string key, std::string display, VariableKind kind, std::uint64_t levels,
+  // The text a variable is shown by, made on its first showing.
+  const std::string& shown(std::size_t v) {
+    if (!variables_[v].shown) {
+      const Shown how = variables_[v].display;
+      std::string text(how.open);
+      if (how.of_operand) {
+        text += display(*variables_[v].operand);
+      } else if (how.node != nullptr) {
+        text += render_or_name(*how.node, how.text);
+      } else {
+        text += how.text;
+      }
+      text += how.close;
+      budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
+      variables_[v].display.text = std::move(text);
+      variables_[v].shown = true;
+    }
+    return variables_[v].display.text;
+  }
+
+  long variable(std::string key, Shown display, VariableKind kind, std::uint64_t levels,
                 std::optional<Fraction> operand = std::nullopt) {
     const auto found = index_.find(key);
     if (found != index_.end()) return found->second;
-    if (static_cast<long>(variables_.size()) >= ring_.variables()) throw BudgetSpent{};
+    if (static_cast<long>(variables_.size()) >= ring_.variables()) throw RingFull{};
     budget_.charge(static_cast<double>(key.size()) / 8.0 + 1.0);
     const auto index = static_cast<long>(variables_.size());
     Variable entry;
@@ -459,7 +520,7 @@ class Normalizer {
   std::uint64_t levels_of(const Fraction& f) { return levels_of(f.numerator) | levels_of(f.denominator); }
 
   // An atom over normalized operands.
-  Fraction atom(std::string_view head, const std::vector<Fraction>& operands, std::string display,
+  Fraction atom(std::string_view head, const std::vector<Fraction>& operands, Shown display,
                 VariableKind kind = VariableKind::Other) {
     std::string key(head);
     key += '(';
@@ -592,7 +653,7 @@ class Normalizer {
     const json::Value* constant = node.find(member::value);
     if (constant == nullptr) throw Unreadable{};
     if (constant->is_string() && constant->as_string() == ir::word::pi) {
-      return of_variable(variable("pi", "\\pi", VariableKind::Other, 0));
+      return of_variable(variable("pi", written("\\pi"), VariableKind::Other, 0));
     }
     const json::Number* number = constant->if_number();
     if (number == nullptr) throw Unreadable{};
@@ -617,7 +678,7 @@ class Normalizer {
     if (bound) throw Unreadable{};
     const auto renamed = renaming_.find(std::string_view(*name));
     if (renamed == renaming_.end()) throw Unreadable{};
-    return of_variable(variable("v:" + key_name(renamed->second), std::string(*name), VariableKind::Free, 0));
+    return of_variable(variable("v:" + key_name(renamed->second), written(std::string(*name)), VariableKind::Free, 0));
   }
 
   Fraction indexed_value(const json::Object& node, const json::Value& value) {
@@ -629,7 +690,7 @@ class Normalizer {
     if (renamed == renaming_.end()) throw Unreadable{};
     std::vector<Fraction> at;
     for (const json::Value& index : *list) at.push_back(normalize(index));
-    return atom("at:" + key_name(renamed->second), at, render_or_name(value, *name));
+    return atom("at:" + key_name(renamed->second), at, rendered(value, *name));
   }
 
   // A node the normal form does not take apart: an atom keyed by its
@@ -641,7 +702,7 @@ class Normalizer {
     options.exact_values = true;
     const std::pmr::string text = canonical::canonical_text_in_call(value, options);
     budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
-    return of_variable(variable(digest_name(text), render_or_name(value, "?"), VariableKind::Other, 0));
+    return of_variable(variable(digest_name(text), rendered(value, "?"), VariableKind::Other, 0));
   }
 
   Fraction power_node(const json::Object& node, const json::Value& value) {
@@ -665,11 +726,11 @@ class Normalizer {
         return power(square_root(base), n);
       }
     }
-    return atom("pow", {base, exponent}, render_or_name(value, "?"));
+    return atom("pow", {base, exponent}, rendered(value, "?"));
   }
 
   Fraction square_root(const Fraction& radicand) {
-    return atom("sqrt", {radicand}, "\\sqrt{" + display(radicand) + "}", VariableKind::Sqrt);
+    return atom("sqrt", {radicand}, around_operand("\\sqrt{", "}"), VariableKind::Sqrt);
   }
 
   Fraction function_call(const json::Object& node, const json::Value& value) {
@@ -682,7 +743,7 @@ class Normalizer {
     if (list == nullptr) throw Unreadable{};
     std::vector<Fraction> operands;
     for (const json::Value& argument : *list) operands.push_back(normalize(argument));
-    return atom("call:" + key_name(*name), operands, render_or_name(value, *name));
+    return atom("call:" + key_name(*name), operands, rendered(value, *name));
   }
 
   Fraction named_function(const json::Object& node, const json::Value& value, Operation operation,
@@ -716,7 +777,7 @@ class Normalizer {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     std::string head = "fn:";
     head += key_name(operation == Operation::LogGamma ? "lgamma" : lowered);
-    return atom(head, {operand}, render_or_name(value, name));
+    return atom(head, {operand}, rendered(value, name));
   }
 
   // exp(P/Q): a product over P's terms c·m of exp(m/(D·Q))^(c·D), D the
@@ -747,8 +808,7 @@ class Normalizer {
       if (k != 1) use(Row::ExpOfMultiple);
       Fraction exponent{monomial, budget_.scale(argument.denominator, scale)};
       exponent = settle(std::move(exponent));
-      const std::string shown = "\\exp(" + display(exponent) + ")";
-      const long e = variable("exp(" + base + ";" + scale.text() + ")", shown, VariableKind::Exp,
+      const long e = variable("exp(" + base + ";" + scale.text() + ")", around_operand("\\exp(", ")"), VariableKind::Exp,
                               levels_of(exponent), exponent);
       // exp never vanishes: a negative power divides by nothing that can be 0.
       product = multiply(product, power(of_variable(e), k, false));
@@ -831,7 +891,7 @@ class Normalizer {
       add_exponents(operand.denominator, true);
       return sum;
     }
-    return atom("log", {operand}, "\\log(" + display(operand) + ")", VariableKind::Log);
+    return atom("log", {operand}, around_operand("\\log(", ")"), VariableKind::Log);
   }
 
   // Σ_{i=a}^{b} f(i), read as Σ_{j=0}^{b-a} f(j+a) with j the index of its
@@ -858,12 +918,14 @@ class Normalizer {
     const std::uint64_t bit = std::uint64_t{1} << level;
     std::string shown(*index);
     if (!first.numerator.is_zero()) shown = "(" + shown + " - " + display(first) + ")";
-    const long j = variable("index:" + std::to_string(level), shown, VariableKind::Index, bit);
+    const long j = variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
     frames_.push_back(IndexFrame{std::string_view(*index), add(of_variable(j), first)});
     Fraction summand = normalize(*body);
     frames_.pop_back();
 
-    const std::string sum_display = "\\sum(" + render_or_name(value, "?") + ")";
+    Shown sum_display = rendered(value, "?");
+    sum_display.open = "\\sum(";
+    sum_display.close = ")";
     const auto sum_atom = [&](const Fraction& piece) {
       const std::string key = "sum(" + key_text(count) + "," + key_text(piece) + ")";
       const std::uint64_t levels = (levels_of(count) | levels_of(piece)) & ~bit;
@@ -927,14 +989,18 @@ class Normalizer {
 AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::Value& implementation,
                                          const canonical::FreeNameTable& renaming) {
   AlgebraicComparison comparison;
-  const std::size_t nodes = count_nodes(theory, kMaxNodes) + count_nodes(implementation, kMaxNodes);
-  if (nodes > kMaxNodes) {
+  // Each node costs a unit of work at least: sides of more nodes than the
+  // budget has units are not read.
+  const std::size_t nodes = count_nodes(theory, kAlgebraWork) + count_nodes(implementation, kAlgebraWork);
+  if (nodes > kAlgebraWork) {
     comparison.end = AlgebraEnd::Spent;
     return comparison;
   }
   // Every atom stands for at least one node, and a sum's pieces for a
-  // handful more.
-  const auto variables = static_cast<long>(2 * nodes + 16);
+  // handful more. The ring starts small, since each variable widens every
+  // term, and doubles when a reading meets more atoms than it holds.
+  const auto most_variables = static_cast<long>(2 * nodes + 16);
+  long variables = std::min(kFirstRingVariables, most_variables);
   Budget budget(kAlgebraWork);
   ExpScales scales;
   // A second reading only when an exponential's denominators differ between
@@ -954,6 +1020,13 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
       }
       if (!normalizer.rescaling_needed()) break;
       scales = normalizer.scales_needed();
+    } catch (const RingFull&) {
+      if (variables >= most_variables) {
+        comparison.end = AlgebraEnd::Spent;
+        return comparison;
+      }
+      variables = std::min(2 * variables, most_variables);
+      --reading;
     } catch (const BudgetSpent&) {
       comparison.end = AlgebraEnd::Spent;
       return comparison;

@@ -73,9 +73,6 @@ inline constexpr std::size_t kMaxTerms = std::size_t{1} << 18;
 inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
 // The highest total degree, and the largest integer exponent read.
 inline constexpr long kMaxDegree = 1L << 16;
-// The most IR nodes (JSON objects) two sides may hold together to be compared
-// at all.
-inline constexpr std::size_t kMaxNodes = 4000;
 
 enum class AlgebraEnd {
   // The normal forms agree: the sides are equal wherever both are defined.
