@@ -131,7 +131,7 @@ const std::vector<Case>& proven_cases() {
       // The quadratic formula against its rationalized form.
       {R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a})", R"(tex:\frac{2·c}{-b - \sqrt{b^2 - 4·a·c}})",
        QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
-       R"(["CONDITION: a ≠ 0","CONDITION: b + \\sqrt{-4·a·c + b^2} ≠ 0","CONDITION: -4·a·c + b^2 ≥ 0"])",
+       R"(["CONDITION: a ≠ 0","CONDITION: b + \\sqrt{b^2 - 4·a·c} ≠ 0","CONDITION: b^2 - 4·a·c ≥ 0"])",
        R"(["SQRT_SQUARED","INTEGER_POWERS"])"},
       {R"(tex:\exp(\frac{x}{2})·\exp(\frac{x}{3}))", R"(tex:\exp(\frac{5·x}{6}))", QZ_STATUS_ALGEBRAIC_EQUALITY,
        "EXACT_EQUALITY", "[]", R"(["EXP_OF_MULTIPLE"])"},

@@ -614,6 +614,18 @@ class Normalizer {
     return *list;
   }
 
+  // The two operands of a binary node, the left one read first. Reading an
+  // operand may give a name or an atom the next variable of the ring, and
+  // the variables' order decides how a condition is written, so the order
+  // is fixed here rather than left to the order a compiler evaluates a
+  // call's arguments in.
+  std::pair<Fraction, Fraction> normalize_operands(const json::Object& node) {
+    const json::Array& args = operands(node, 2, 2);
+    Fraction left = normalize(args[0]);
+    Fraction right = normalize(args[1]);
+    return {std::move(left), std::move(right)};
+  }
+
   Fraction normalize_node(const json::Object& node, const json::Value& value) {
     const std::string_view op = ir::operation_of(node);
     if (op == ir::op::FiniteSum) return finite_sum(node, value);
@@ -625,21 +637,21 @@ class Normalizer {
       case Operation::Constant: return constant_node(node, value);
       case Operation::FreeVariable: return index_named(node, false);
       case Operation::Add: {
-        const json::Array& args = operands(node, 2, 2);
-        return add(normalize(args[0]), normalize(args[1]));
+        auto [left, right] = normalize_operands(node);
+        return add(left, right);
       }
       case Operation::Multiply: {
-        const json::Array& args = operands(node, 2, 2);
-        return multiply(normalize(args[0]), normalize(args[1]));
+        auto [left, right] = normalize_operands(node);
+        return multiply(left, right);
       }
       case Operation::Subtract: {
-        const json::Array& args = operands(node, 2, 2);
-        return add(normalize(args[0]), negate(normalize(args[1])));
+        auto [left, right] = normalize_operands(node);
+        return add(left, negate(right));
       }
       case Operation::Negate: return negate(normalize(operands(node, 1, 1)[0]));
       case Operation::Divide: {
-        const json::Array& args = operands(node, 2, 2);
-        return divide(normalize(args[0]), normalize(args[1]));
+        auto [left, right] = normalize_operands(node);
+        return divide(left, right);
       }
       case Operation::Power: return power_node(node, value);
       case Operation::FunctionCall: return function_call(node, value);
