@@ -27,14 +27,12 @@ import itertools
 import json
 import re
 from dataclasses import dataclass
-from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
+from typing import (Any, Callable, Dict, Iterable, Iterator, List, Mapping, NamedTuple, Optional,
                     Sequence, Set, Tuple, Union)
 
+from ._api import Context, Formula, FormulaWithAssumptions, _with_context
 from ._paper_tex import hint_for, page_table, paper_tex
 from .errors import PaperTexRefused, QuorlinError
-
-if TYPE_CHECKING:  # the formula objects, which take PaperFormula in turn
-    from ._api import Context, Formula
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
            "markdown_table"]
@@ -174,7 +172,7 @@ class ReadingEntry(NamedTuple):
         return f"READING {self.reading}: {self.written} read as {self.became}"
 
 
-class PaperFormula:
+class PaperFormula(FormulaWithAssumptions):
     """A formula read from paper TeX under named readings.
 
     ``formula`` is the :class:`~quorlin.Formula`; ``tex`` the text as
@@ -2062,7 +2060,6 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
             raise PaperTexRefused("PAPER_TEX_REFUSED: " + refused.reason) from None
     read_tex, rewrites = paper_tex(tex)
     spans = _Spans(tex, read_tex, rewrites)
-    from ._api import _with_context
     return _with_context(ctx, lambda c: _read(tex, read_tex, rewrites, spans, set(named), set(stated), names, c))
 
 
