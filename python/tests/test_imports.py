@@ -10,7 +10,7 @@ import quorlin
 
 PACKAGE = Path(quorlin.__file__).resolve().parent
 
-# The layers, lowest first (docs/python.md#the-package-s-layers): a module
+# The layers, lowest first (docs/python.md#the-packages-layers): a module
 # imports only from its own layer or those below.
 LAYERS = (
     ("quorlin.errors", "quorlin._library", "quorlin._paper_tex"),

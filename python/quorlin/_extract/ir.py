@@ -9,6 +9,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 from .records import IR
 
+
 def _constant(value: Any) -> IR:
     return {"op": "Constant", "value": value}
 

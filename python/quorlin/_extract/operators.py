@@ -15,7 +15,6 @@ from .records import _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 
 
-
 class Operators(ReaderBase):
     """Literals, operators, comparisons and conditional expressions."""
 

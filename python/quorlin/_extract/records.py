@@ -16,6 +16,7 @@ IR = Dict[str, Any]
 #: What every decision a result lists starts with, before its rule.
 DECISION_PREFIX = DECISION
 
+
 @dataclass(frozen=True)
 class Decision:
     """One choice the reading made: ``rule`` (a row of
@@ -102,6 +103,7 @@ class Extraction:
 
 
 # -- what the reading knows of a value ---------------------------------------
+
 
 @dataclass
 class _Scalar:

@@ -11,6 +11,7 @@ from typing import Dict, Tuple
 
 from .._paper_tex import page_table
 
+
 @dataclass(frozen=True)
 class ExtractionRule:
     """One row of the table of docs/python.md: ``name`` is the rule a

@@ -7,6 +7,7 @@ from __future__ import annotations
 import ast
 from typing import Dict, FrozenSet, Optional, Sequence, Set, Tuple
 
+
 def _returns(statements: Sequence[ast.stmt]) -> bool:
     for statement in statements:
         for node in ast.walk(statement):

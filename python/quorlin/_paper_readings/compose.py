@@ -10,6 +10,7 @@ from .._api import Context, Formula
 from ..errors import QuorlinError
 from .writer import _Text
 
+
 def _bind(value: Any, symbol: str) -> Any:
     """A copy of an IR value with the free uses of ``symbol`` bound, as the
     reader binds the body of a binder over it."""

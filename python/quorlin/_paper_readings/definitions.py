@@ -7,6 +7,7 @@ from .syntax import _Accent, _Apply, _Call, _Label, _Let, _Name, _node, _Node, _
 from .tokens import _Refused
 from .writer import Writer
 
+
 def _label(node: _Node) -> bool:
     """Whether a definition's left side is a label: a name, a subscripted
     or primed name, or f(names)."""

@@ -8,6 +8,7 @@ from .syntax import _Chain, _Func, _Group, _Let, _Name, _Neg, _Node, _Num, _Post
 from .tokens import _Refused
 from .writer import Writer
 
+
 def _open_argument(node: _Node) -> bool:
     """Whether ``node`` ends with a function's unparenthesized argument."""
     while isinstance(node, _Neg):

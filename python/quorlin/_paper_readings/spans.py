@@ -5,6 +5,7 @@ from __future__ import annotations
 
 from typing import List, Tuple
 
+
 class _Spans:
     """Positions in paper_tex's text as positions in the written one: the
     rewrites, in order, each a span of the one text and of the other."""

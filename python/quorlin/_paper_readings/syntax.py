@@ -10,6 +10,7 @@ from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple, Union
 
 from .tokens import _Refused, _Tok
 
+
 class _Node:
     __slots__ = ("start", "end")
 
@@ -781,6 +782,7 @@ def _spelled(name: str) -> str:
 
 
 # -- reading the tree ---------------------------------------------------------
+
 
 def _inner(node: _Node) -> _Node:
     """What a group holds; any other node itself."""

@@ -9,6 +9,7 @@ from typing import Any, Dict, List, NamedTuple, Optional, Tuple
 from .._api import _READING, Formula, FormulaWithAssumptions
 from .._paper_tex import page_table
 
+
 @dataclass(frozen=True)
 class Reading:
     """One row of the table of readings of docs/tex.md.
@@ -122,6 +123,7 @@ def markdown_table() -> str:
 
 
 # -- what a reading recorded --------------------------------------------------
+
 
 class ReadingEntry(NamedTuple):
     """One place a reading applied: ``reading`` (its name), ``start`` and

@@ -18,6 +18,7 @@ from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _
                      _script_text, _slots, _spelled, _walk)
 from .tokens import _Refused
 
+
 class _Need:
     __slots__ = ("start", "end", "options", "what")
 
