@@ -104,7 +104,6 @@ class Extraction:
 
 # -- what the reading knows of a value ---------------------------------------
 
-
 @dataclass
 class _Scalar:
     ir: IR

@@ -783,7 +783,6 @@ def _spelled(name: str) -> str:
 
 # -- reading the tree ---------------------------------------------------------
 
-
 def _inner(node: _Node) -> _Node:
     """What a group holds; any other node itself."""
     return node.inner if isinstance(node, _Group) and node.inner is not None else node

@@ -124,7 +124,6 @@ def markdown_table() -> str:
 
 # -- what a reading recorded --------------------------------------------------
 
-
 class ReadingEntry(NamedTuple):
     """One place a reading applied: ``reading`` (its name), ``start`` and
     ``end`` (the span in the written text), ``written`` (the text there) and
