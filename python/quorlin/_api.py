@@ -695,7 +695,8 @@ class Context:
         """
         if not _code_verdict:
             raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
-        return _code_verdict[0](self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
+        verify_code = _code_verdict[0]
+        return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
                            constants=constants)
 
     def _compare(self, theory: FormulaInput, implementation: FormulaInput,
