@@ -4,6 +4,15 @@ interface.
 Every handle the library returns is owned by one Python object, which frees
 it exactly once: in ``close()`` or, failing that, when the object is
 collected. Strings the library returns are copied and freed at once.
+
+This is the package's core: it imports only the layer below it (the
+library's loader, the errors and the TeX notation table of ``_paper_tex``)
+and never a front end. The front ends above it (the readings of paper TeX,
+the extractor of Python code, the code verdict) reach it, not it them: a
+formula a front end read under assumptions is a :class:`FormulaWithAssumptions`,
+the heads of the assumptions they write are named here, and
+``Context.verify_code`` does its work through the code verdict the package
+attaches when it loads (:func:`attach_code_verdict`).
 """
 
 from __future__ import annotations
@@ -17,7 +26,6 @@ from contextlib import contextmanager
 from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _library
-from ._paper_readings import PaperFormula
 from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
@@ -25,9 +33,9 @@ __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function
 
 #: JSON given as a value (a dict, list, number...) or as JSON text.
 JsonInput = Union[Dict[str, Any], List[Any], str, bytes]
-#: A formula: a Formula, a PaperFormula, TeX text (str or UTF-8 bytes) or IR
-#: as a dict.
-FormulaInput = Union["Formula", PaperFormula, str, bytes, Dict[str, Any]]
+#: A formula: a Formula, a PaperFormula (or another formula read with
+#: assumptions), TeX text (str or UTF-8 bytes) or IR as a dict.
+FormulaInput = Union["Formula", "FormulaWithAssumptions", str, bytes, Dict[str, Any]]
 
 
 class Status(enum.IntEnum):
@@ -113,6 +121,24 @@ _PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
 #: How the assumption of a paper reading's entry begins ("READING
 #: IMPLICIT_PRODUCT: 2\pi r read as 2·\pi·r").
 _READING = "READING "
+
+
+#: How the assumption naming the code a verdict was read from begins
+#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>"), as
+#: the code verdict writes it.
+EXTRACTED = "EXTRACTED: "
+
+#: How the assumption of one decision taken reading code begins ("EXTRACTION
+#: INDEX_CONVENTION: line 3: ..."), as the extractor's Decision writes it.
+DECISION = "EXTRACTION "
+
+
+def extracted_parts(assumption: str) -> Tuple[str, str]:
+    """The source's SHA-256 and the function's name an EXTRACTED assumption
+    names."""
+    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
+    digest, _, function = head.partition(", function ")
+    return digest[len("source sha256 "):], function
 
 
 #: How the assumption naming the names a caller renamed with verify_pair's
@@ -325,6 +351,35 @@ class _Owned:
                 pass
 
 
+class FormulaWithAssumptions:
+    """A formula a front end of this package read under assumptions a
+    verdict on it rests on (the readings of paper TeX make one,
+    :class:`~quorlin.PaperFormula`). ``formula`` is the :class:`Formula`;
+    ``assumptions`` the texts a verification's result lists after the
+    library's own. A Context takes one wherever it takes a formula."""
+
+    __slots__ = ()
+
+    formula: "Formula"
+
+    @property
+    def assumptions(self) -> List[str]:
+        raise NotImplementedError
+
+
+# Context.verify_code's work, done by the code verdict: a layer above this
+# module, which reads the code and the paper TeX with the front ends. The
+# package's __init__ attaches it as it loads every layer, so that this module
+# imports none of them.
+_code_verdict: List[Callable[..., "Result"]] = []
+
+
+def attach_code_verdict(verify_code: Callable[..., "Result"]) -> None:
+    """Makes ``verify_code`` the work of :meth:`Context.verify_code` (the
+    package's __init__ attaches ``quorlin._code_verdict.verify_code``)."""
+    _code_verdict[:] = [verify_code]
+
+
 class Context:
     """A library context: the place calls store their error text and take
     their working memory from (kept between calls, up to 128 MiB).
@@ -472,7 +527,7 @@ class Context:
         Formula's handle is in use until the call ends (``_end_call``), so
         closing it meanwhile (from a mapping's items(), say) cannot free it
         under the call."""
-        if isinstance(value, PaperFormula):
+        if isinstance(value, FormulaWithAssumptions):
             value = value.formula
         if isinstance(value, Formula):
             formula = value._pin()
@@ -549,7 +604,7 @@ class Context:
         if not isinstance(rename, collections.abc.Mapping) or not all(
                 isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
             raise TypeError("rename must map names of the implementation to names of the theory, each a str")
-        if isinstance(implementation, PaperFormula):
+        if isinstance(implementation, FormulaWithAssumptions):
             implementation = implementation.formula
         if isinstance(implementation, dict):
             ir = implementation
@@ -638,7 +693,9 @@ class Context:
         ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
         <Status.EXACT_EQUALITY: 1>
         """
-        from ._code_verdict import verify_code
+        if not _code_verdict:
+            raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
+        verify_code = _code_verdict[0]
         return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
                            constants=constants)
 
@@ -748,9 +805,9 @@ class Context:
 
 
 def _reading_assumptions(*sides: Any) -> List[str]:
-    """The assumptions the readings of the PaperFormula sides rest on, the
-    theory's first."""
-    return [text for side in sides if isinstance(side, PaperFormula) for text in side.assumptions]
+    """The assumptions the readings of the sides read with assumptions (a
+    PaperFormula's) rest on, the theory's first."""
+    return [text for side in sides if isinstance(side, FormulaWithAssumptions) for text in side.assumptions]
 
 
 def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:
@@ -1128,7 +1185,6 @@ class Result(_Owned):
         source's SHA-256) and the rules of the decisions taken reading it,
         in the order their entries stand; empty for a result not read from
         code."""
-        from ._code_verdict import DECISION, EXTRACTED, extracted_parts
         shown, rules = "", []
         for assumption in self.assumptions:
             if not isinstance(assumption, str):
@@ -1154,7 +1210,6 @@ class Result(_Owned):
         # read as one variable, and what the caller assumed before it. The
         # entry naming extracted code is kept long enough to show the
         # expression read from it after the source's digest.
-        from ._code_verdict import EXTRACTED
         words = [self.status.name] + [
             f"({_clipped(a, 400 if isinstance(a, str) and a.startswith(EXTRACTED) else 100)})"
             for a in self.assumptions]

@@ -13,24 +13,22 @@ which the library writes on every road.
 
 ``OUTCOMES`` is the one table from each reconstruction status to what the
 result says; docs/python.md shows it.
+
+This module is the package's top layer: it reads with both front ends (the
+extractor and the readings of paper TeX) over the core, and the package's
+__init__ attaches its :func:`verify_code` to ``Context.verify_code``
+(``_api.attach_code_verdict``), so that the core imports none of them.
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._extract import DECISION_PREFIX
+from ._api import EXTRACTED, Context, Result, _renamed
+from ._extract import extract
+from ._paper_readings import read_paper
+from ._paper_tex import page_table
 
-if TYPE_CHECKING:  # pragma: no cover
-    from ._api import Context, Result
-
-#: How the assumption naming the code a verdict was read from begins
-#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>").
-EXTRACTED = "EXTRACTED: "
-#: How the assumption of one decision taken reading the code begins
-#: ("EXTRACTION INDEX_CONVENTION: line 3: ..."), as Decision.assumption_text
-#: writes it.
-DECISION = DECISION_PREFIX
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
 RECONSTRUCTION = "RECONSTRUCTION "
@@ -134,7 +132,6 @@ TABLE_HEADER = "| Reconstruction status | When | The result's status | What the 
 
 def markdown_table() -> str:
     """OUTCOMES as the table docs/python.md shows."""
-    from ._paper_tex import page_table
     return page_table(TABLE_HEADER, ((row.status, row.when or "always",
                                       "`verify_pair`'s" if row.verdict == "stands" else "UNRESOLVED, with the reason",
                                       f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more")
@@ -146,18 +143,9 @@ def extracted_text(extraction: Any, tex: str) -> str:
     return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
 
 
-def extracted_parts(assumption: str) -> Tuple[str, str]:
-    """The source's SHA-256 and the function's name an EXTRACTED assumption
-    names."""
-    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
-    digest, _, function = head.partition(", function ")
-    return digest[len("source sha256 "):], function
-
-
 def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context") -> Any:
     """The theory as verify_pair takes it: text with readings named is read
     by read_paper; anything else as it stands."""
-    from ._paper_readings import read_paper
     names = [readings] if isinstance(readings, str) else list(readings)
     if not names:
         return theory
@@ -173,8 +161,6 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
     """Context.verify_code: see its docstring."""
-    from ._api import _renamed
-    from ._extract import extract
     stated = [functions] if isinstance(functions, str) else list(functions)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
