@@ -33,7 +33,7 @@ from ._library import LibraryNotFoundError, load_library
 from ._paper_readings import COMMON_READINGS, PaperFormula, read_paper
 from ._paper_tex import paper_tex
 from ._extract import EXTRACTION_RULES, Decision, Extraction, extract
-from . import errors
+from . import errors, testing
 from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
 
 __version__ = "0.1.0"
