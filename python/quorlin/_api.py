@@ -953,7 +953,12 @@ class Formula(_Owned):
 
 class Result(_Owned):
     """A verification result. Immutable: it may be read by several threads
-    at once. Its parts are read from the library when asked for."""
+    at once. Its parts are read from the library when asked for.
+
+    Its ``status`` is one of four: EXACT_EQUALITY, ALGEBRAIC_EQUALITY,
+    DIVERGED or UNRESOLVED; ``proven_equal`` is True for the first two. A
+    result has no truth value (``bool(result)`` raises TypeError), so that
+    ``assert result`` cannot pass a DIVERGED verdict."""
 
     _free_name = "qz_result_free"
     _made_by = "a Context's verify_pair(), verify(), verify_code(), audit_ir() and audit_project_ir() make one"

@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 import quorlin
-from conftest import SOURCE_DIR, program
+from conftest import SOURCE_DIR, fenced, program
 
 
 def printed_by_both(variable: str, name: str):
@@ -34,12 +34,6 @@ def test_the_name_pairing_example_prints_what_its_c_twin_prints():
     # The pairing the first verdict rests on, then the renaming the second rests on.
     assert from_c.splitlines()[:2] == [b"status 1", b'["FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a"]']
     assert from_c.splitlines()[3:5] == [b"status 2", b'["NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b"]']
-
-
-def fenced(section: str, info: str) -> str:
-    """The lines of the first block fenced as ```INFO in the text."""
-    start = section.index(f"```{info}\n") + len(f"```{info}\n")
-    return section[start:section.index("```\n", start)]
 
 
 def test_the_verify_code_example_is_quoted_whole_and_prints_what_the_page_shows():

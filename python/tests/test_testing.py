@@ -11,19 +11,13 @@ import pytest
 
 import quorlin
 from quorlin.testing import assert_implements
-from conftest import SOURCE_DIR
+from conftest import SOURCE_DIR, fenced
 
 
 def page_section() -> str:
     page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
     section = page[page.index("\n## Verdicts in tests\n"):]
     return section[:section.index("\n## ", 1)]
-
-
-def fenced(section: str, info: str) -> str:
-    """The lines of the first block fenced as ```INFO in the text."""
-    start = section.index(f"```{info}\n") + len(f"```{info}\n")
-    return section[start:section.index("```\n", start)]
 
 
 def run_pytest(tmp_path, test_file_text: str) -> subprocess.CompletedProcess:
