@@ -26,6 +26,7 @@ from contextlib import contextmanager
 from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _library
+from ._display import shown_tex
 from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
@@ -39,7 +40,9 @@ FormulaInput = Union["Formula", "FormulaWithAssumptions", str, bytes, Dict[str, 
 
 
 class Status(enum.IntEnum):
-    """A result's status (the C interface's QZ_Status codes)."""
+    """A result's status (the C interface's QZ_Status codes): one of
+    EXACT_EQUALITY, ALGEBRAIC_EQUALITY, DIVERGED and UNRESOLVED. The first
+    two say the sides were proven equal (``Result.proven_equal``)."""
 
     #: The two formulas have equal canonical forms and are the same formula
     #: read together.
@@ -636,8 +639,12 @@ class Context:
         """Compares a theory with an implementation and returns the Result.
 
         Each side is a :class:`Formula`, TeX text or an IR dict. The status is
-        EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
-        in the evidence) or UNRESOLVED (nothing claimed).
+        one of four: EXACT_EQUALITY (the same formula read together),
+        ALGEBRAIC_EQUALITY (equal exact algebraic normal forms, under the
+        conditions the assumptions list), DIVERGED (a point where the values
+        provably differ is in the evidence) or UNRESOLVED (nothing claimed).
+        ``result.proven_equal`` is True for the first two; a Result has no
+        truth value of its own.
 
         Free names that only one side uses are paired in order of first
         appearance, and the result's assumptions then name every pair, the
@@ -674,19 +681,24 @@ class Context:
         and never run (``entry`` names the function where the text holds
         several; ``constants`` is ``"symbolic"`` or ``"inline"``).
         ``functions`` names the opaque functions of both sides; ``rename``
-        maps the code's names to the theory's, as in ``verify_pair``.
+        maps the code's names to the theory's, as in ``verify_pair``. TeX
+        that reads only under readings not named is refused with the
+        library's error, whose hint names the ``readings=`` that would read
+        it.
 
         The status is ``verify_pair``'s on the theory against the extracted
-        expression (a slip is DIVERGED with its witness), or lower: where the
-        code holds temporaries, loops or provider calls, the kernel's
-        RECONSTRUCT relates the code to that expression, its record becomes
-        the result's ``reconstruction`` and a status other than EXACT
-        qualifies the verdict, or leaves it UNRESOLVED where the code cannot
-        be read safely (docs/python.md has the table). The result's
-        assumptions, after the library's own, name the renaming, each paper
-        reading, the source's SHA-256 with the expression read from it, each
-        decision taken reading the code, and the reconstruction's
-        qualification.
+        expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
+        slip DIVERGED with its witness, UNRESOLVED when nothing is claimed),
+        or lower: where the code holds temporaries, loops or provider calls,
+        the kernel's RECONSTRUCT relates the code to that expression, its
+        record becomes the result's ``reconstruction`` and a status other
+        than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
+        code cannot be read safely (docs/python.md has the table). The
+        result's assumptions, after the library's own, name the renaming,
+        each paper reading, the source's SHA-256 with the expression read
+        from it, each decision taken reading the code, and the
+        reconstruction's qualification. In a test,
+        :func:`quorlin.testing.assert_implements` asserts the verdict proven.
 
         >>> with quorlin.Context() as ctx:
         ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
@@ -860,13 +872,31 @@ class SemanticObject(_Owned):
         """The SHA-256 of the canonical form, in hexadecimal."""
         return self.json["semantic_hash"]
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return _shown(self.ir, self.to_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.SemanticObject closed>"
-        return f"<quorlin.SemanticObject {_short(self.to_tex())}>"
+        return f"<quorlin.SemanticObject {_short(self._shown_tex())}>"
+
+
+def _shown(ir: Any, library_tex: Callable[[], str]) -> str:
+    """The TeX the package's displays show for the formula ``ir``: the
+    library's rendering, its integral numbers written as integers and its
+    sums' bounds as written (see _display); ``library_tex()``, the library's
+    own text, where the renderer refuses the copy."""
+    try:
+        with Context() as ctx:
+            return shown_tex(ir, lambda expression: ctx.kernel(
+                {"kernel": "B", "operation": "RENDER_TEX", "expression": expression})["result"]["tex"])
+    except QuorlinError:
+        return library_tex()
 
 
 def _clipped(text: Any, limit: int = 100) -> str:
@@ -964,18 +994,28 @@ class Formula(_Owned):
         if side is not None:
             side.close()
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return self._semantic(SemanticObject._shown_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Formula closed>"
-        return f"<quorlin.Formula {_short(self.to_tex())}>"
+        return f"<quorlin.Formula {_short(self._shown_tex())}>"
 
 
 class Result(_Owned):
     """A verification result. Immutable: it may be read by several threads
-    at once. Its parts are read from the library when asked for."""
+    at once. Its parts are read from the library when asked for.
+
+    Its ``status`` is one of four: EXACT_EQUALITY, ALGEBRAIC_EQUALITY,
+    DIVERGED or UNRESOLVED; ``proven_equal`` is True for the first two. A
+    result has no truth value (``bool(result)`` raises TypeError), so that
+    ``assert result`` cannot pass a DIVERGED verdict."""
 
     _free_name = "qz_result_free"
     _made_by = "a Context's verify_pair(), verify(), verify_code(), audit_ir() and audit_project_ir() make one"
@@ -1009,6 +1049,17 @@ class Result(_Owned):
         True
         """
         return self.status in (Status.EXACT_EQUALITY, Status.ALGEBRAIC_EQUALITY)
+
+    def __bool__(self) -> bool:
+        # A verdict has four values, so ``assert result`` or ``if result:``
+        # would pass a DIVERGED one: as NumPy does for an array's ambiguous
+        # truth value, the question is refused with the two that answer it.
+        try:
+            status = f" (this one is {self.status.name})"
+        except ValueError:
+            status = ""
+        raise TypeError(f"the truth value of a quorlin.Result is ambiguous: use result.proven_equal (True for "
+                        f"EXACT_EQUALITY and ALGEBRAIC_EQUALITY) or result.status{status}")
 
     def to_json(self) -> str:
         """The whole result as the library writes it: compact JSON, members
@@ -1139,7 +1190,7 @@ class Result(_Owned):
         status = r"\mathrm{" + self.status.name.replace("_", r"\_") + "}"
         try:
             if theory is not None and implementation is not None:
-                return (rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}"
+                return (rf"${theory._shown_tex()} \text{{ against }} {implementation._shown_tex()} \text{{: }} {status}"
                         rf"{self._pairs_latex()}{self._readings_latex()}{self._extraction_latex()}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
@@ -1332,10 +1383,15 @@ class Function(_Owned):
             raise error_for(None)
         return text
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return _shown(self.json["expression"], self.to_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Function closed>"
-        return f"<quorlin.Function {_short(self.to_tex())}>"
+        return f"<quorlin.Function {_short(self._shown_tex())}>"
