@@ -270,9 +270,13 @@ class Calls(ReaderBase):
         self.positional(node, env)
         if isinstance(node.func, ast.Name) and node.func.id in self.functions:
             return self.opaque_call(node, env)
-        hint = f"name it in functions=[{node.func.id!r}] to read it as an opaque function" \
-            if isinstance(node.func, ast.Name) else \
-            "it is not one of the functions read (docs/python.md#rules-of-extraction)"
+        if not isinstance(node.func, ast.Name):
+            hint = "it is not one of the functions read (docs/python.md#rules-of-extraction)"
+        elif _paper_name(node.func.id) in LIBRARY_FUNCTIONS:
+            hint = f"bind it to another name and name that in functions= to read it as an opaque function (one " \
+                   f"named {_paper_name(node.func.id)} would be the library's)"
+        else:
+            hint = f"name it in functions=[{node.func.id!r}] to read it as an opaque function"
         raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} calls {callee}, which is not known: {hint}")
 
     def opaque_call(self, node: ast.Call, env: Dict[str, _Value]) -> _Scalar:

@@ -95,6 +95,9 @@ class TopOfText(ReaderBase):
                     for node in ast.walk(statement):
                         if isinstance(node, ast.Global):
                             for name in node.names:
+                                if name in _MODULES:
+                                    raise _Refusal("MODULE_REBOUND", node, f"global {name} lets {statement.name} "
+                                                   f"bind {name}: {name} is read as the module {_MODULES[name]}")
                                 assigned[name] = assigned.get(name, 0) + 2
                                 self.top_bindings.setdefault(name, []).append(node)
         self.rebound = {name for name, count in assigned.items() if count > 1}

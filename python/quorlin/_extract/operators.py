@@ -61,10 +61,10 @@ class Operators(ReaderBase):
     def literal_in_range(self, written: str, value: float, node: ast.Constant) -> bool:
         """Refuses a decimal literal whose double is not the number written
         (past the largest double, or 0 for a number that is not), and one
-        whose exact value would take more than MAX_LITERAL_DIGITS digits,
-        before any of it is computed; False for a literal that is 0 (or
-        that no decimal pattern reads), whose double needs no text beside
-        it."""
+        whose exact value's numerator or denominator would hold more than
+        MAX_LITERAL_DIGITS digits, before any of it is computed; False for a
+        literal that is 0 (or that no decimal pattern reads), whose double
+        needs no text beside it."""
         shown = _literal_shown(written)
         if math.isinf(value):
             raise _Refusal("NUMBER_RANGE", node, f"the literal {shown} is past the largest double: Python reads it "
@@ -82,7 +82,9 @@ class Operators(ReaderBase):
         exponent = (exponent or "").lstrip("0")
         places = int(exponent or "0") if len(exponent) <= len(str(MAX_LITERAL_DIGITS)) else _PAST_DIGITS
         places = (-places if sign == "-" else places) - len(fraction or "")
-        if len(digits) + abs(places) > MAX_LITERAL_DIGITS:
+        # The exact value is digits · 10^places: its numerator and
+        # denominator each hold at most MAX_LITERAL_DIGITS digits.
+        if (len(digits) + places if places >= 0 else max(len(digits), -places)) > MAX_LITERAL_DIGITS:
             raise _Refusal("TOO_LARGE", node, f"the literal {shown} would take more than {MAX_LITERAL_DIGITS:,} "
                            "digits to read exactly, the most a literal is read with")
         return True
