@@ -52,25 +52,31 @@ def _import_meaning(statement: ast.AST, name: str) -> Optional[str]:
     return None
 
 
-def _math_import(meanings: Set[Optional[str]]) -> bool:
-    """Whether the imports of a name all bind it to one name of math or
-    numpy."""
-    if len(meanings) != 1:
-        return False
-    meaning = next(iter(meanings))
+def _imported_as(nodes: Sequence[ast.AST], name: str) -> Optional[str]:
+    """The dotted name the nodes binding ``name`` all import it as; None
+    where one is no import or two import it as different names."""
+    meanings = {_import_meaning(node, name) for node in nodes}
+    return meanings.pop() if len(meanings) == 1 else None
+
+
+def _math_import(nodes: Sequence[ast.AST], name: str) -> bool:
+    """Whether the nodes binding ``name`` all import it as one name of math
+    or numpy."""
+    meaning = _imported_as(nodes, name)
     return meaning is not None and meaning.split(".")[0] in ("math", "numpy")
 
 
 @dataclass(frozen=True)
 class _Binding:
     """How the text binds a name where a function reads it: ``kind`` is
-    "local" (the function binds it, otherwise than by importing math or
-    numpy), "imported" (the text binds it only by importing math or numpy,
-    each import to the same), "helper" (a function the top of the text
-    defines and binds no other way), "rebound" (the top binds it more than
-    one way, or a function declares it global), "other" (the top binds it
-    once, some other way) or "" (the text never binds it: Python's builtin
-    of that name, or math, np and numpy); ``nodes`` the nodes that bind it."""
+    "local" (the function binds it, otherwise than by an import), "imported"
+    (the text binds it only by importing math or numpy, each import to the
+    same), "helper" (a function the top of the text defines and binds no
+    other way), "rebound" (the top binds it more than one way, or a function
+    declares it global), "other" (the top binds it once some other way, or
+    the text imports it, each import alike, from another module) or "" (the
+    text never binds it: Python's builtin of that name, or math, np and
+    numpy); ``nodes`` the nodes that bind it."""
 
     kind: str
     nodes: Sequence[ast.AST] = ()
@@ -104,17 +110,19 @@ class Names(ReaderBase):
         read, by default) reads it."""
         local = self.local_bindings(function or self.inlining[-1]).get(name)
         if local:
-            return _Binding("imported" if _math_import({_import_meaning(node, name) for node in local}) else "local",
-                            local)
+            return _Binding("imported" if _math_import(local, name) else
+                            "other" if _imported_as(local, name) else "local", local)
         top = self.top_bindings.get(name)
         if not top:
             return _Binding("")
         if any(isinstance(node, ast.Global) for node in top):
             return _Binding("rebound", top)
-        if _math_import({_import_meaning(node, name) for node in top}):
+        if _math_import(top, name):
             return _Binding("imported", top)
         if all(id(node) in self.top_definitions for node in top):
             return _Binding("helper", top)
+        if _imported_as(top, name) is not None:
+            return _Binding("other", top)
         return _Binding("rebound" if len(top) > 1 else "other", top)
 
     def how_bound(self, nodes: Sequence[ast.AST]) -> str:
@@ -284,7 +292,7 @@ class Names(ReaderBase):
             return None
         head = node.id
         binding = self.binding(head, function)
-        meaning = _import_meaning(binding.nodes[0], head) if len(binding.nodes) == 1 else None
+        meaning = _imported_as(binding.nodes, head)
         if binding.kind == "other" and meaning is not None:
             return ".".join([meaning, *reversed(parts)])
         if binding.kind not in ("", "imported"):
