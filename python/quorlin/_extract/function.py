@@ -56,7 +56,6 @@ class TopOfText(ReaderBase):
         return False
 
     def top_level(self, tree: ast.Module) -> None:
-        assigned: Dict[str, int] = {}
         for statement in tree.body:
             if self.imports(statement):
                 continue
