@@ -584,8 +584,9 @@ class Context:
         EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
         in the evidence) or UNRESOLVED (nothing claimed).
 
-        Free names that only one side uses are paired in order of first
-        appearance, and the result's assumptions then name every pair, the
+        Free names that only one side uses are paired in the order they
+        first appear in the sides' canonical forms (commutative operands
+        sorted), and the result's assumptions then name every pair, the
         theory's name first ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b,
         b=rate_a"). ``rename`` states the pairing instead: it maps names of
         the implementation to names of the theory, and the implementation's
