@@ -1447,5 +1447,18 @@ TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
   // A pair its walks already paired alike is answered byte for byte as
   // before.
   EXPECT_EQ(verdict_text("tex:(a+b)·(c+d)", "tex:(a+b)·(c+z)"),
-            R"({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY","theory_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8","implementation_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8","theory":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},{"name":"d","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},"implementation":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},{"name":"z","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},"assumptions":["FREE_NAMES_PAIRED_BY_ORDER: d=z"],"diagnostics":[],"evidence":[{"kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],"error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,"tex":"\\left(a+b\\right)·\\left(c+z\\right)"})");
+            R"({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY",)"
+            R"("theory_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)"
+            R"("implementation_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)"
+            R"("theory":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},)"
+            R"({"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},)"
+            R"({"name":"d","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)"
+            R"("implementation":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a",)"
+            R"("op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{)"
+            R"("name":"c","op":"FreeVariable"},{"name":"z","op":"FreeVariable"}],"op":"Add"}],)"
+            R"("op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)"
+            R"("assumptions":["FREE_NAMES_PAIRED_BY_ORDER: d=z"],"diagnostics":[],"evidence":[{)"
+            R"("kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],)"
+            R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,)"
+            R"("tex":"\\left(a+b\\right)·\\left(c+z\\right)"})");
 }
