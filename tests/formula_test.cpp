@@ -1255,6 +1255,34 @@ TEST(VerifyPair, BinderBoundsKeepTheirLiteralsAsWritten) {
             R"({"op":"Constant","value":5.0})");
 }
 
+namespace {
+
+// A product of two binomials, (n0 op n1)(n2 op n3), each factor wrapped in a
+// call of `function` when one is named.
+std::string binomial_product(const std::string& op, const std::string& names, const std::string& function = "") {
+  const auto factor = [&](char left, char right) {
+    std::string sum = binary_ir(op, var_ir(std::string(1, left)), var_ir(std::string(1, right)));
+    if (function.empty()) return sum;
+    return R"({"op":"FunctionCall","name":")" + function + R"(","args":[)" + sum + "]}";
+  };
+  return binary_ir("Multiply", factor(names[0], names[1]), factor(names[2], names[3]));
+}
+
+// A pair, its verdict and what its pairing entry lists after its code.
+struct PairingRow {
+  const char* why;
+  std::string theory;  // JSON IR, or TeX after "tex:"
+  std::string implementation;
+  const char* status;
+  const char* paired;  // "" for no entry
+  // Whether the implementation's factors, swapped, pair alike: not when they
+  // tie once the names of their own are set aside, and so keep the order
+  // they were written in.
+  bool swapped_alike = true;
+};
+
+}  // namespace
+
 // A verdict that read free names of different spellings as one variable says
 // which, whatever its status, on every road that writes the result: its JSON,
 // its assumptions, the certificate, a function view, the audit bundle the C
@@ -1268,14 +1296,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
   const std::string rate_a = var_ir("rate_a");
   const std::string rate_b = var_ir("rate_b");
   const std::string two = R"({"op":"Constant","value":2})";
-  struct Row {
-    const char* why;
-    std::string theory;  // JSON IR, or TeX after "tex:"
-    std::string implementation;
-    const char* status;
-    const char* paired;  // what the entry lists after its code; "" for no entry
-  };
-  const Row rows[] = {
+  const PairingRow rows[] = {
       // Names that all match.
       {"a - b against a - b", "tex:a - b", binary_ir("Subtract", a, var_ir("b")), "EXACT_EQUALITY", ""},
       {"x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED", ""},
@@ -1312,7 +1333,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
        "EXACT_EQUALITY", R"(a="c=d", b="b, e")"},
       {"a against sigma", "tex:a", var_ir("\xCF\x83"), "EXACT_EQUALITY", "a=\xCF\x83"},
   };
-  for (const Row& row : rows) {
+  for (const PairingRow& row : rows) {
     SCOPED_TRACE(row.why);
     const std::string paired = row.paired;
     const std::string entry = "FREE_NAMES_PAIRED_BY_ORDER: " + paired;
@@ -1352,21 +1373,6 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
   }
 }
 
-namespace {
-
-// A product of two binomials, (n0 op n1)(n2 op n3), each factor wrapped in a
-// call of `function` when one is named.
-std::string binomial_product(const std::string& op, const std::string& names, const std::string& function = "") {
-  const auto factor = [&](char left, char right) {
-    std::string sum = binary_ir(op, var_ir(std::string(1, left)), var_ir(std::string(1, right)));
-    if (function.empty()) return sum;
-    return R"({"op":"FunctionCall","name":")" + function + R"(","args":[)" + sum + "]}";
-  };
-  return binary_ir("Multiply", factor(names[0], names[1]), factor(names[2], names[3]));
-}
-
-}  // namespace
-
 // Names one side alone uses are paired in the order they first appear in the
 // two sides' canonical forms, the names both use read as one, so a pair
 // whose semantic hashes agree is an exact equality wherever the forms pair
@@ -1378,17 +1384,6 @@ std::string binomial_product(const std::string& op, const std::string& names, co
 // pairing reads one side as the other keep their verdicts, and the entry
 // names the pairs taken.
 TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
-  struct Row {
-    const char* why;
-    std::string theory;  // JSON IR, or TeX after "tex:"
-    std::string implementation;
-    const char* status;
-    const char* paired;  // what the entry lists after its code; "" for no entry
-    // Whether the implementation's factors, swapped, pair alike: not when
-    // they tie once the names of their own are set aside, and so keep the
-    // order they were written in.
-    bool swapped_alike = true;
-  };
   const std::string abcd = binomial_product("Add", "abcd");
   const Row rows[] = {
       // Answered alike now.
@@ -1418,7 +1413,7 @@ TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
       {"TeX (a+b)^2 (c+d) against (c+y)^2 (a+x)", "tex:(a+b)^{2}·(c+d)", "tex:(c+y)^{2}·(a+x)", "DIVERGED",
        "b=y, d=x"},
   };
-  for (const Row& row : rows) {
+  for (const PairingRow& row : rows) {
     SCOPED_TRACE(row.why);
     const std::string text = verdict_text(row.theory, row.implementation);
     ASSERT_TRUE(text.starts_with("{")) << text;
