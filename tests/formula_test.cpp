@@ -1385,7 +1385,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
 // names the pairs taken.
 TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
   const std::string abcd = binomial_product("Add", "abcd");
-  const Row rows[] = {
+  const PairingRow rows[] = {
       // Answered alike now.
       {"(a+b)(c+d) against (c+y)(a+x)", abcd, binomial_product("Add", "cyax"), "EXACT_EQUALITY", "b=x, d=y"},
       {"(a+b)(c+d) against (x+c)(y+a)", abcd, binomial_product("Add", "xcya"), "EXACT_EQUALITY", "b=y, d=x"},
@@ -1442,19 +1442,19 @@ TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
   // A pair its walks already paired alike is answered byte for byte as
   // before.
   EXPECT_EQ(verdict_text("tex:(a+b)·(c+d)", "tex:(a+b)·(c+z)"),
-            R"({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY",)"
-            R"("theory_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)"
-            R"("implementation_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)"
-            R"("theory":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},)"
-            R"({"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},)"
-            R"({"name":"d","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},)"
-            R"("semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)"
-            R"("implementation":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a",)"
-            R"("op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{)"
-            R"("name":"c","op":"FreeVariable"},{"name":"z","op":"FreeVariable"}],"op":"Add"}],)"
-            R"("op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)"
-            R"("assumptions":["FREE_NAMES_PAIRED_BY_ORDER: d=z"],"diagnostics":[],"evidence":[{)"
-            R"("kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],)"
-            R"("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,)"
-            R"("tex":"\\left(a+b\\right)·\\left(c+z\\right)"})");
+            R"j({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY",)j"
+            R"j("theory_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)j"
+            R"j("implementation_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)j"
+            R"j("theory":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},)j"
+            R"j({"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},)j"
+            R"j({"name":"d","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},)j"
+            R"j("semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)j"
+            R"j("implementation":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a",)j"
+            R"j("op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{)j"
+            R"j("name":"c","op":"FreeVariable"},{"name":"z","op":"FreeVariable"}],"op":"Add"}],)j"
+            R"j("op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)j"
+            R"j("assumptions":["FREE_NAMES_PAIRED_BY_ORDER: d=z"],"diagnostics":[],"evidence":[{)j"
+            R"j("kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],)j"
+            R"j("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,)j"
+            R"j("tex":"\\left(a+b\\right)·\\left(c+z\\right)"})j");
 }
