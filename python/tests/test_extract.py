@@ -677,6 +677,18 @@ def test_a_math_or_numpy_function_the_text_binds_again_is_refused(ctx, callee, w
         assert f"not {callee}" in shown
 
 
+@pytest.mark.parametrize("module, way", [(module, way) for module in ("math", "np", "numpy") for way in WAYS
+                                         if way != "assigned after"])
+def test_a_module_name_the_text_binds_is_refused_where_it_is_bound(module, way):
+    source, call, bound = _rebinding(module, way, imports=["import numpy as np", "import math"])
+    source = source.replace(f"{module}(x)", f"{module}.exp(x)")
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f")
+    refused = caught.value
+    assert (refused.rule, refused.line) == ("MODULE_REBOUND", bound), str(refused)
+    assert f" {module}" in str(refused).split(": ", 1)[1], str(refused)
+
+
 def test_the_tables_give_every_name_a_row():
     assert {"abs", "min", "max", "sum", "len", "float", "range", "zip", "enumerate", "print"} <= set(BUILTIN_NAMES)
     assert {"math.exp", "numpy.exp", "numpy.sum", "numpy.linalg.norm", "math.log"} <= set(MODULE_FUNCTIONS)
