@@ -437,7 +437,7 @@ def test_the_formula_is_the_ir_read_by_the_library(ctx):
     formula = extraction.formula(ctx)
     assert formula.ir == extraction.ir
     assert formula.semantic_hash == extraction.ir_hash
-    assert formula.to_tex() == extraction.tex
+    assert formula._shown_tex() == extraction.tex
     with pytest.raises(Exception):
         extraction.ir_hash = "changed"
 

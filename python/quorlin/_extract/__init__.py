@@ -104,7 +104,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     ...     return s / len(x)
     ... ''')
     >>> e.tex
-    '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}+1-1} x_{i}}{\\\\mathrm{n\\\\_x}}'
+    '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}} x_{i}}{\\\\mathrm{n\\\\_x}}'
     """
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
@@ -155,7 +155,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     def measure(context: "Context") -> Tuple[str, str]:
         formula = Formula.from_ir(ir, context)
         try:
-            return formula.semantic_hash, formula.to_tex()
+            return formula.semantic_hash, formula._shown_tex()
         finally:
             formula.close()
     ir_hash, tex = _with_context(ctx, measure)

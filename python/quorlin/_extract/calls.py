@@ -162,11 +162,8 @@ CALLS: Dict[str, CallRow] = _table([
     *((f"numpy.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY),
     *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY if name != "log"),
     *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in ("erf", "erfc", "gamma", "lgamma")),
-    # math.log is read as the natural logarithm of one argument, and a base
-    # written second is refused. Its row as CallRow("LOG_BASE",
-    # _log_base(None)) reads math.log(x, b) as log(x) / log(b), and
-    # math.log(x) as this row does.
-    ("math.log", CallRow("MATH_FUNCTION", _function("log"))),
+    # math.log(x) is the natural logarithm, math.log(x, b) log(x) / log(b).
+    ("math.log", CallRow("LOG_BASE", _log_base(None))),
     *((callee, CallRow("MATH_FUNCTION", _function("abs")))
       for callee in ("math.fabs", "numpy.abs", "numpy.absolute", "numpy.fabs", "abs")),
     *((callee, CallRow("LOG_BASE", _log_base(2))) for callee in ("math.log2", "numpy.log2")),

@@ -52,7 +52,9 @@ class Extraction:
     given (:meth:`reconstruct_request`); ``decisions`` every choice the
     reading made; ``source_sha256`` the SHA-256 of the UTF-8 text as given
     (or as ``inspect.getsource`` returned it, before any dedent);
-    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX;
+    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX as the
+    package's displays show it (the library's rendering, integers written as
+    integers and sums' bounds as the code wrote them);
     ``entry`` the function's name and ``parameters`` its parameters as
     written.
 
