@@ -323,7 +323,7 @@ def test_a_construct_no_rule_reads_is_refused_at_its_place(source, rule, line, c
 
 def test_a_refusal_says_what_to_write_instead():
     assert str(refusal("def f(x):\n    x[0] = 1\n    return x[0]")) == \
-        "line 2, column 4: x[0] = 1 mutates parameter x"
+        "line 2, column 4: x[0] = 1 mutates parameter x; compute the new values under a name of their own and return them, leaving the arguments as they are"
     assert "functions=['g']" in str(refusal("def f(x):\n    return g(x)"))
     assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
     assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,

@@ -132,15 +132,20 @@ class _Module:
 class _Unbound:
     why: str
     rule: str = "UNBOUND_NAME"
+    #: What to write instead; None for what the rule's row says.
+    instead: Optional[str] = None
 
 
 _Value = Union[_Scalar, _Array, _Module, _Unbound]
 
 
 class _Refusal(Exception):
-    def __init__(self, rule: str, node: Optional[ast.AST], what: str) -> None:
+    """A construct no rule reads: the rule that refuses it, where, what it
+    is, and what to write instead (None for what the rule's row says)."""
+
+    def __init__(self, rule: str, node: Optional[ast.AST], what: str, instead: Optional[str] = None) -> None:
         super().__init__(what)
-        self.rule, self.node, self.what = rule, node, what
+        self.rule, self.node, self.what, self.instead = rule, node, what, instead
 
 
 # -- the bounds of what is read -----------------------------------------------

@@ -80,7 +80,8 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     names the conventional ones); a name the table does not hold raises
     ValueError. ``functions`` states the names that are functions: a name
     right before "(" is a call only when stated here (or when it is one of
-    the library's function commands). ``names`` maps names the formula reads
+    the library's function commands); a dotted name, which names a function
+    of the code (``scipy.special.erf``), states its last name (``erf``). ``names`` maps names the formula reads
     with to the names wanted (a SUM_RANGE bound, ``θ_t`` to ``theta_t``);
     a key the formula does not hold raises ValueError.
 
@@ -110,7 +111,9 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     if unknown:
         raise ValueError(f"no reading is named {', '.join(map(repr, unknown))}: the readings are "
                          f"{', '.join(BY_NAME)}")
-    stated = _names_of(functions, "functions")
+    # A dotted name states a function of the code (scipy.special.erf): the
+    # formula calls it by its last name.
+    stated = [name.rsplit(".", 1)[-1] for name in _names_of(functions, "functions")]
     if names is None:
         names = {}
     if not isinstance(names, Mapping) or not all(isinstance(k, str) and isinstance(v, str) for k, v in names.items()):
