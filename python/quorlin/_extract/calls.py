@@ -213,9 +213,26 @@ CALLS: Dict[str, CallRow] = _table([
 ])
 
 
+#: What to write instead of callees scientific code calls that no row reads,
+#: where naming them in functions= would not read them (they take arrays).
+INSTEAD: Dict[str, str] = {
+    "numpy.std": "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)",
+    "numpy.var": "write np.mean((x - np.mean(x)) ** 2), the variance np.var computes (ddof=0)",
+    **{f"numpy.{name}": "nothing can be written for an array's extremum: a formula holds no maximum over an array's "
+                        "elements; max(a, b) of listed numbers reads" for name in ("max", "amax", "min", "amin")},
+    "numpy.median": "nothing can be written: a median sorts, which no formula says",
+    "numpy.cumsum": "verify one partial sum, sum(x[i] for i in range(k)), as a function of its own",
+    "int": "write math.floor(x) where x is not negative (int rounds toward zero), or float(x), which reads as x",
+    "round": "write math.floor(x + 0.5) where halves may round up (round rounds them to even)",
+}
+
+
 def _unknown_call_hint(callee: str) -> str:
-    """What to write instead of a call no row reads: the imports that would
-    make it a callee a row reads, and functions=."""
+    """What to write instead of a call no row reads: the table's text for
+    it, else the imports that would make it a callee a row reads, and
+    functions=."""
+    if callee in INSTEAD:
+        return INSTEAD[callee]
     last = callee.rsplit(".", 1)[-1]
     known = sorted(name for name in CALLS if "." in name and name.rsplit(".", 1)[1] == last)
     if "." in callee:

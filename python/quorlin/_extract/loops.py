@@ -114,8 +114,8 @@ class Loops(ReaderBase):
             if name in env:
                 inner[name] = _Unbound(f"the loop reads {name}, which it also assigns: its value depends on the "
                                        "iteration, which a fold does not say", "LOOP_SHAPE",
-                                       f"assign {name} in the loop before reading it, or give the loop's value a "
-                                       "name of its own")
+                                       f"write {name} += e or {name} *= e where {name} accumulates, or assign "
+                                       f"{name} in the loop before reading it")
         self.bound_indices.append(index)
         try:
             parts = self.loop_statements(statement.body, inner, accumulators)
