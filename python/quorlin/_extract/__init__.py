@@ -117,7 +117,11 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     ``inspect.getsource``) or the source text; ``entry`` names the function
     when the text defines several; ``functions`` names the callables to read
     as opaque functions (parameters such as ``f``, or functions of the
-    module); ``constants`` is ``"symbolic"`` (a top-level constant stays a
+    module), and by dotted names the functions the code calls
+    (``scipy.special.erf``, read by its row where one reads it, else as the
+    opaque function of its last name), however the text spells the call
+    (``erf(x)`` where the import stands outside the text); a dotted name the
+    code never calls is refused; ``constants`` is ``"symbolic"`` (a top-level constant stays a
     free name, its value recorded) or ``"inline"`` (its value replaces it,
     recorded). Raises :class:`~quorlin.ExtractionRefused` with the rule, line
     and column of the first construct no rule reads.

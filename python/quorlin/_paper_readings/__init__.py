@@ -26,12 +26,13 @@ The package holds one module per pass and per family of readings: ``table``
 families, each the methods of one class over ``writer.Writer`` that
 ``reader.Reader`` puts together: ``names`` (SUBSCRIPT_NAME,
 SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME), ``products`` (IMPLICIT_PRODUCT,
-DOT_PRODUCT_SCALAR), ``calls`` (MATHRM_CALL, FUNC_POWER, FUNC_ARG_FACTOR),
-``powers`` (E_IS_EXP, SYMBOLIC_POWER, FACTORIAL_CALL), ``groups``
-(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY) and
-``definitions`` (DEFINITION_RHS); then ``compose`` (the IR composed from
-the library's readings of the texts) and ``spans`` (places in the text
-written).
+DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls`` (MATHRM_CALL,
+FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
+SUPERSCRIPT_LABEL, SYMBOLIC_POWER, FACTORIAL_CALL, BINOMIAL), ``groups``
+(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY), ``cases``
+(CASES) and ``definitions`` (DEFINITION_RHS); then ``compose`` (the IR
+composed from the library's readings of the texts) and ``spans`` (places
+in the text written).
 """
 
 from __future__ import annotations
