@@ -646,8 +646,9 @@ class Context:
         ``result.proven_equal`` is True for the first two; a Result has no
         truth value of its own.
 
-        Free names that only one side uses are paired in order of first
-        appearance, and the result's assumptions then name every pair, the
+        Free names that only one side uses are paired in the order they
+        first appear in the sides' canonical forms (commutative operands
+        sorted), and the result's assumptions then name every pair, the
         theory's name first ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b,
         b=rate_a"). ``rename`` states the pairing instead: it maps names of
         the implementation to names of the theory, and the implementation's
