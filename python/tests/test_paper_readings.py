@@ -832,6 +832,15 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
         error = refused(text)
         assert error.text == f"PAPER_TEX_REFUSED: a formula of more than {_paper_readings.MAX_TOKENS} tokens, more " \
                              "than read_paper reads" and error.needs == ()
+    # A part that would nest deeper than a formula may is refused before it is written.
+    for tex, reading in [(r"\max(" + ", ".join(["x"] * 3000) + ")", "MAX_MIN"),
+                         (r"\begin{cases} " + " \\\\ ".join(f"{k} & x > {k}" for k in range(1500)) + r" \\ 0 & "
+                          r"\text{otherwise} \end{cases}", "CASES")]:
+        error = refused(tex, reading)
+        assert error.text == ("PAPER_TEX_REFUSED: the formula read nests deeper than the 126 levels a formula may (a "
+                              "\\max or cases of that many arguments or rows)") and error.needs == ()
+    assert read(r"\begin{cases} 1 & " + r" \land ".join(f"x > {k}" for k in range(2000)) + r" \\ 0 & "
+                r"\text{otherwise} \end{cases}", "CASES").formula.ir["condition"]["op"] == "LogicalAnd"
     # What is one token however long reads.
     assert read("\\mathrm{" + "a" * 500000 + "}").formula.ir == {"name": "a" * 500000, "op": "FreeVariable"}
 

@@ -42,7 +42,7 @@ from typing import Iterable, List, Mapping, Optional, Set, Tuple, Union
 from .._api import Context, _with_context
 from .._paper_tex import hint_for, paper_tex
 from ..errors import PaperTexRefused, QuorlinError
-from .compose import _Library, _LibraryRefused
+from .compose import MAX_NESTING, _Library, _LibraryRefused, _TooDeep
 from .reader import Reader
 from .spans import _Spans
 from .syntax import _Parser
@@ -166,6 +166,9 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
                 raise _LibraryRefused(reader.shown(text.tex()), error) from None
     except _LibraryRefused as refused:
         raise _library_refusal(refused) from None
+    except _TooDeep:
+        raise PaperTexRefused(f"PAPER_TEX_REFUSED: the formula read nests deeper than the {MAX_NESTING} levels a "
+                              "formula may (a \\max or cases of that many arguments or rows)") from None
     return PaperFormula(tex, formula, strict, rewrites, tuple(entries))
 
 

@@ -10,6 +10,22 @@ from .._api import Context, Formula
 from ..errors import QuorlinError
 from .writer import _Text
 
+#: How deep, in JSON values, the IR of a part read on its own may nest: as
+#: deep as the library reads a formula. A deeper part (a \max of thousands of
+#: arguments folds into as many levels) is refused before it is written.
+MAX_NESTING = 126
+
+
+def _nesting(value: Any) -> int:
+    """How deep a JSON value nests, counted without recursion."""
+    deepest, stack = 0, [(value, 1)]
+    while stack:
+        item, depth = stack.pop()
+        if isinstance(item, (dict, list)):
+            deepest = max(deepest, depth)
+            stack.extend((member, depth + 1) for member in (item.values() if isinstance(item, dict) else item))
+    return deepest
+
 
 def _bind(value: Any, symbol: str) -> Any:
     """A copy of an IR value with the free uses of ``symbol`` bound, as the
@@ -66,6 +82,12 @@ class _Library:
         return value
 
     def part(self, part: Tuple[Any, ...]) -> Any:
+        value = self.composed(part)
+        if _nesting(value) > MAX_NESTING:
+            raise _TooDeep()
+        return value
+
+    def composed(self, part: Tuple[Any, ...]) -> Any:
         kind = part[0]
         if kind == "binder":
             return self.ir(part[1])
@@ -106,6 +128,10 @@ class _Library:
             return links[0] if len(links) == 1 else {"args": links, "op": "LogicalAnd"}
         join, parts = condition
         return {"args": [self.condition(part) for part in parts], "op": "LogicalAnd" if join == "and" else "LogicalOr"}
+
+
+class _TooDeep(Exception):
+    """A part whose IR nests deeper than a formula may."""
 
 
 class _LibraryRefused(Exception):
