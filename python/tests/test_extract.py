@@ -457,7 +457,8 @@ INSTEAD = [
 ]
 
 
-@pytest.mark.parametrize("source, options, rule, instead", INSTEAD, ids=[f"{row[2]}-{n}" for n, row in enumerate(INSTEAD)])
+@pytest.mark.parametrize("source, options, rule, instead", INSTEAD,
+                         ids=[f"{row[2]}-{n}" for n, row in enumerate(INSTEAD)])
 def test_each_refusal_says_what_to_write_instead(source, options, rule, instead):
     with pytest.raises(ExtractionRefused) as caught:
         quorlin.extract(source if callable(source) else code(source), **options)
@@ -477,7 +478,8 @@ def test_every_refusal_row_says_what_to_write_instead_and_is_tried():
 
 def test_a_refusal_says_what_to_write_instead():
     assert str(refusal("def f(x):\n    x[0] = 1\n    return x[0]")) == \
-        "line 2, column 4: x[0] = 1 mutates parameter x; compute the new values under a name of their own and return them, leaving the arguments as they are"
+        "line 2, column 4: x[0] = 1 mutates parameter x; compute the new values under a name of their own and " \
+        "return them, leaving the arguments as they are"
     assert "functions=['g']" in str(refusal("def f(x):\n    return g(x)"))
     assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
     assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,

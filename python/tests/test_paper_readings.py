@@ -158,7 +158,8 @@ READS = [
     (["BINOMIAL"], r"\tbinom{n}{k+1}",
      "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k + 1)·\\operatorname{factorial}(n - (k + 1))}",
      [("BINOMIAL", r"\tbinom{n}{k+1}",
-       "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k + 1)·\\operatorname{factorial}(n - (k + 1))}")]),
+       "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k + 1)·"
+       "\\operatorname{factorial}(n - (k + 1))}")]),
     (["MAX_MIN"], r"\max(0, x)", None, [("MAX_MIN", r"\max(0, x)", "the largest of 0, x")]),
     (["MAX_MIN"], r"\min(a, b, c)^2", None, [("MAX_MIN", r"\min(a, b, c)", "the smallest of a, b, c")]),
     (["CASES"], r"\begin{cases} x & x > 0 \\ 0 & x \le 0 \end{cases}", None,
@@ -174,7 +175,8 @@ READS = [
     (["SUPERSCRIPT_LABEL"], r"E^\circ - G^{\ominus}", "\\mathrm{E0} - \\mathrm{G0}",
      [("SUPERSCRIPT_LABEL", r"E^\circ", "the name E0"), ("SUPERSCRIPT_LABEL", r"G^{\ominus}", "the name G0")]),
     (["SUPERSCRIPT_LABEL", "SUBSCRIPT_NAME"], r"E^\circ_{cell}", "\\mathrm{E0\\_cell}",
-     [("SUBSCRIPT_NAME", r"E^\circ_{cell}", "the name E0_cell"), ("SUPERSCRIPT_LABEL", r"E^\circ_{cell}", "the name E0_cell")]),
+     [("SUBSCRIPT_NAME", r"E^\circ_{cell}", "the name E0_cell"),
+      ("SUPERSCRIPT_LABEL", r"E^\circ_{cell}", "the name E0_cell")]),
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
 ]
@@ -635,8 +637,8 @@ COMPOSED = [
       "then": _free("x")}),
     (r"\begin{cases} 1 & \text{if } 0 < x \le 1 \\ 2 & \text{if } x \ge 2 \lor x = 0 \\ 3 & \text{otherwise} "
      r"\end{cases}", ["CASES"],
-     {"condition": {"args": [_compare("LessThan", _number(0), _free("x")), _compare("LessEqual", _free("x"), _number(1))],
-                    "op": "LogicalAnd"},
+     {"condition": {"args": [_compare("LessThan", _number(0), _free("x")),
+                             _compare("LessEqual", _free("x"), _number(1))], "op": "LogicalAnd"},
       "else": {"condition": {"args": [_compare("GreaterEqual", _free("x"), _number(2)),
                                       _compare("Equal", _free("x"), _number(0))], "op": "LogicalOr"},
                "else": _number(3), "op": "IfThenElse", "then": _number(2)},
