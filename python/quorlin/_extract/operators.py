@@ -40,11 +40,13 @@ class Operators(ReaderBase):
     def read_Constant(self, node: ast.Constant, env: Dict[str, _Value]) -> _Value:
         value = node.value
         if isinstance(value, bool) or not isinstance(value, (int, float)):
-            raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers")
+            raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers",
+                           "write a number")
         if isinstance(value, int):
             if abs(value) >= _PAST_DIGITS:
                 raise _Refusal("TOO_LARGE", node, f"the integer literal {_literal_shown(self.code(node))} has more "
-                               f"than {MAX_LITERAL_DIGITS:,} decimal digits, the most a literal is read with")
+                               f"than {MAX_LITERAL_DIGITS:,} decimal digits, the most a literal is read with",
+                               "name the number, a parameter or a constant of the text")
             return _Scalar(_constant(value), True)
         constant = _constant(value)
         written = self.code(node).replace("_", "")
@@ -86,7 +88,8 @@ class Operators(ReaderBase):
         # denominator each hold at most MAX_LITERAL_DIGITS digits.
         if (len(digits) + places if places >= 0 else max(len(digits), -places)) > MAX_LITERAL_DIGITS:
             raise _Refusal("TOO_LARGE", node, f"the literal {shown} would take more than {MAX_LITERAL_DIGITS:,} "
-                           "digits to read exactly, the most a literal is read with")
+                           "digits to read exactly, the most a literal is read with",
+                           "name the number, a parameter or a constant of the text")
         return True
 
     def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:
@@ -95,14 +98,15 @@ class Operators(ReaderBase):
         if isinstance(left, _Array) or isinstance(right, _Array):
             return self.elementwise(lambda a, b: self.binary(op, a, b, node), [left, right], node)
         if not isinstance(left, _Scalar) or not isinstance(right, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module", "use a number")
         if isinstance(op, ast.FloorDiv):
             self.decide("FLOOR_DIVISION", node, f"`{self.code(node)}` read as floor(a / b)")
             return _Scalar(_call("floor", _node("Divide", left.ir, right.ir)), left.exact and right.exact)
         kind = _OPERATORS.get(type(op))
         if kind is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operator "
-                           f"{type(op).__name__} is no arithmetic a formula holds")
+                           f"{type(op).__name__} is no arithmetic a formula holds",
+                           "write it with + - * / ** // %")
         exact = left.exact and right.exact and kind in ("Add", "Subtract", "Multiply")
         if kind == "Power":
             k = _is_int_constant(right.ir)
@@ -115,23 +119,25 @@ class Operators(ReaderBase):
     def read_UnaryOp(self, node: ast.UnaryOp, env: Dict[str, _Value]) -> _Value:
         operand = self.sub(node.operand, env)
         if isinstance(node.op, ast.Not):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: not is read only in a condition")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: not is read only in a condition",
+                           "use it in an if or a conditional expression (a if not c else b)")
         if isinstance(node.op, ast.Invert):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: ~ is no arithmetic a formula holds")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: ~ is no arithmetic a formula holds",
+                           "write it with + - * / **")
         if isinstance(operand, _Array):
             return self.elementwise(lambda a: self.unary(node, a), [operand], node)
         return self.unary(node, operand)
 
     def unary(self, node: ast.UnaryOp, operand: _Value) -> _Scalar:
         if not isinstance(operand, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operand is a module")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operand is a module", "use a number")
         if isinstance(node.op, ast.UAdd):
             return operand
         return _Scalar(_node("Negate", operand.ir), operand.exact)
 
     def read_BoolOp(self, node: ast.BoolOp, env: Dict[str, _Value]) -> _Value:
         raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: and/or give one of their operands, read only "
-                       "in a condition")
+                       "in a condition", "write the value as a conditional expression: a if c else b")
 
     def read_Compare(self, node: ast.Compare, env: Dict[str, _Value]) -> _Value:
         words = {ast.Lt: "LessThan", ast.LtE: "LessEqual", ast.Gt: "GreaterThan", ast.GtE: "GreaterEqual",
@@ -141,7 +147,8 @@ class Operators(ReaderBase):
         for at, op in enumerate(node.ops):
             word = words.get(type(op))
             if word is None:
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the comparison {type(op).__name__}")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the comparison {type(op).__name__}",
+                               "compare numbers with <, <=, >, >=, == or !=")
             links.append({"op": "Compare", "comparison": word, "args": [operands[at].ir, operands[at + 1].ir]})
         return _Scalar(links[0] if len(links) == 1 else {"op": "LogicalAnd", "args": links})
 
