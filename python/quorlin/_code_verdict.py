@@ -171,12 +171,17 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
 
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
+                entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None) -> "Result":
     """Context.verify_code: see its docstring."""
     from ._api import _renamed
     from ._extract import extract
     stated = [functions] if isinstance(functions, str) else list(functions)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    floating = None
+    if ranges is not None:
+        from ._floating_point import floating_point_parts
+        floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
+                                        rename=rename, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
     try:
         compared, added = ctx._compare(read, extraction.ir, rename)
@@ -209,6 +214,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
             if assumption is not None:
                 added.append(assumption)
-        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason)
+        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
+                                      floating_point=floating)
     finally:
         compared.close()

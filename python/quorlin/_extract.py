@@ -535,8 +535,12 @@ class _Reader:
     collecting the RECONSTRUCT request's parts."""
 
     def __init__(self, tree: ast.Module, source: "_Source", entry: Optional[str], functions: Sequence[str],
-                 constants: str) -> None:
+                 constants: str, places: bool = False) -> None:
         self.source = source
+        # Whether each arithmetic operation and call records where the code
+        # writes it ("source_span"), for the floating-point bound's
+        # contributors; the formula compared never carries them.
+        self.places = places
         self.functions = set(functions)
         self.constants = constants
         self.decisions: List[Decision] = []
@@ -1379,7 +1383,19 @@ class _Reader:
         if kind == "Power":
             k = _is_int_constant(right.ir)
             exact = left.exact and k is not None and k >= 0
-        return _Scalar(_node(kind, left.ir, right.ir), exact)
+        return self.placed(_Scalar(_node(kind, left.ir, right.ir), exact), node)
+
+    def placed(self, value: _Scalar, node: ast.AST, callee: Optional[str] = None) -> _Scalar:
+        """``value`` with the place of ``node`` recorded on its operation
+        when places are asked for: line from 1, column from 0 as ``ast``
+        counts, and the callee of a call."""
+        if self.places and isinstance(value.ir, dict) and "source_span" not in value.ir:
+            line, column = self.source.place(node)
+            span: Dict[str, Any] = {"line": line, "column": column}
+            if callee is not None:
+                span["callee"] = callee
+            value.ir["source_span"] = span
+        return value
 
     def read_BinOp(self, node: ast.BinOp, env: Dict[str, _Value]) -> _Value:
         return self.binary(node.op, self.sub(node.left, env), self.sub(node.right, env), node)
@@ -1531,7 +1547,8 @@ class _Reader:
         if callee in _CALLS:
             self.arity(node, arguments, 1)
             name = _CALLS[callee]
-            return self.apply(lambda a: _Scalar(_call(name, a.ir)), arguments, node, callee.startswith("numpy."))
+            return self.apply(lambda a: self.placed(_Scalar(_call(name, a.ir)), node, callee), arguments, node,
+                              callee.startswith("numpy."))
         if callee in ("math.log", "numpy.log2", "numpy.log10", "math.log2", "math.log10"):
             if callee == "math.log":
                 if len(arguments) != 2:
@@ -1543,7 +1560,8 @@ class _Reader:
                 base_ir = _constant(2 if callee.endswith("2") else 10)
                 base_text = "2" if callee.endswith("2") else "10"
             self.decide("LOG_BASE", node, f"`{text}` read as log({self.code(node.args[0])}) / log({base_text})")
-            return self.apply(lambda a: _Scalar(_node("Divide", _call("log", a.ir), _call("log", base_ir))),
+            return self.apply(lambda a: self.placed(_Scalar(_node("Divide", _call("log", a.ir),
+                                                                  _call("log", base_ir))), node, callee),
                               arguments[:1], node, callee.startswith("numpy."))
         if callee == "numpy.square":
             self.arity(node, arguments, 1)
@@ -1554,8 +1572,9 @@ class _Reader:
                               callee.startswith("numpy."))
         if callee == "math.hypot" or callee == "numpy.hypot":
             self.arity(node, arguments, 2)
-            return self.apply(lambda a, b: _Scalar(_call("sqrt", _node("Add", _node("Power", a.ir, _constant(2)),
-                                                                      _node("Power", b.ir, _constant(2))))),
+            return self.apply(lambda a, b: self.placed(_Scalar(_call("sqrt", _node(
+                                  "Add", _node("Power", a.ir, _constant(2)), _node("Power", b.ir, _constant(2))))),
+                                                       node, callee),
                               arguments, node, callee.startswith("numpy."))
         if callee in ("min", "max", "numpy.minimum", "numpy.maximum"):
             op = "Minimum" if callee in ("min", "numpy.minimum") else "Maximum"
@@ -2069,7 +2088,7 @@ def _refused(refusal: _Refusal, source: Optional[_Source]) -> ExtractionRefused:
 
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
-            ctx: Optional["Context"] = None) -> Extraction:
+            ctx: Optional["Context"] = None, _places: bool = False) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -2126,7 +2145,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         raise ExtractionRefused(f"the text nests too deeply to be parsed ({type(error).__name__})",
                                 "TOO_LARGE") from None
     try:
-        reader = _Reader(tree, source, entry, names, constants)
+        reader = _Reader(tree, source, entry, names, constants, _places)
         result, parameters = reader.read()
         reader.check_size(result)
         ir = _copied(_Inliner(reader.temporaries)(result))
