@@ -40,13 +40,14 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 constexpr double kExactIntegers = 0x1p53;
 
 // The search: the work units every evaluation of a sub-box spends (one per
-// node, more for an elementary function), the bisections one sub-box may
-// have undergone, and how close to the best first-order value found the
-// largest enclosure must come before the search stops.
-constexpr std::size_t kWorkUnits = 3'000'000;
-constexpr std::size_t kFunctionUnits = 8;
+// node, more for an elementary function, which MPFR evaluates), the
+// bisections one sub-box may have undergone, and how close to the largest
+// enclosure at a single point the largest enclosure of a sub-box must come
+// before the search stops (the diagnostic names it: within 5%).
+constexpr std::size_t kWorkUnits = 600'000;
+constexpr std::size_t kFunctionUnits = 16;
 constexpr int kMaxBisections = 120;
-constexpr double kStopRatio = 1.02;
+constexpr double kStopRatio = 1.05;
 constexpr std::size_t kContributorsShown = 5;
 
 constexpr std::string_view kRanges = "ranges: ";
@@ -467,8 +468,18 @@ class Evaluator {
   }
 
   Evaluation evaluate(const std::vector<Interval>& box) const {
-    const std::size_t n = program_.nodes().size();
     Evaluation out;
+    evaluate(box, out);
+    return out;
+  }
+
+  // The same into `out`, whose storage is reused from one sub-box to the
+  // next.
+  void evaluate(const std::vector<Interval>& box, Evaluation& out) const {
+    const std::size_t n = program_.nodes().size();
+    out.failure.reset();
+    out.first_order = 0;
+    out.total = 0;
     out.value.assign(n, point(0));
     out.error.assign(n, point(0));
     out.remainder.assign(n, point(0));
@@ -480,13 +491,12 @@ class Evaluator {
     out.summation.assign(n, 0);
     out.evaluated.assign(n, false);
     out.index.assign(static_cast<std::size_t>(program_.index_slots()), point(0));
-    if (!forward(program_.root(), box, out)) return out;
+    if (!forward(program_.root(), box, out)) return;
     backward(out);
     double first = 0;
     for (std::size_t k = 0; k < n; ++k) first = add_up(first, out.term[k]);
     out.first_order = first;
     out.total = add_up(first, magnitude(out.remainder[program_.root()]));
-    return out;
   }
 
  private:
@@ -829,14 +839,16 @@ class Search {
   // reason no bound can be given, or none.
   std::optional<std::string> run(const std::vector<Interval>& whole, std::size_t& spent) {
     const std::vector<Interval> center = center_of(whole);
-    const Evaluation at_center = evaluator_.evaluate(center);
+    Evaluation& at_center = scratch_;
+    evaluator_.evaluate(center, at_center);
     spent += cost_;
     if (at_center.failure) return refusal(*at_center.failure, center);
     best_point = score(at_center);
     auto by_score = [&](int a, int b) { return boxes[a].score < boxes[b].score; };
     std::priority_queue<int, std::vector<int>, decltype(by_score)> open(by_score);
     auto enter = [&](std::vector<Interval> box, int bisections) {
-      const Evaluation evaluation = evaluator_.evaluate(box);
+      Evaluation& evaluation = scratch_;
+      evaluator_.evaluate(box, evaluation);
       spent += cost_;
       SubBox sub;
       sub.box = std::move(box);
@@ -869,7 +881,8 @@ class Search {
       open.pop();
       const int bisections = worst.bisections + 1;
       for (const std::vector<Interval>& half : halves(boxes[top].box, split)) {
-        const Evaluation at_half_center = evaluator_.evaluate(center_of(half));
+        Evaluation& at_half_center = scratch_;
+        evaluator_.evaluate(center_of(half), at_half_center);
         spent += cost_;
         if (!at_half_center.failure) best_point = std::max(best_point, score(at_half_center));
         enter(half, bisections);
@@ -942,6 +955,7 @@ class Search {
   int root_;
   bool relative_;
   std::size_t cost_;
+  Evaluation scratch_;
 };
 
 ErrorBound make_bound(std::string status, std::optional<json::Value> expression, std::vector<std::string> assumptions,
@@ -1079,7 +1093,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   search.insert_or_assign("largest_at_a_point", json::Value(absolute.best_point));
   if (!complete) {
     search.insert_or_assign("diagnostic",
-                            json::Value(std::string("the search budget ended before the enclosures came within 2% "
+                            json::Value(std::string("the search budget ended before the enclosures came within 5% "
                                                     "of the largest enclosure at a single point: the bound is the "
                                                     "largest enclosure over the sub-boxes that cover the ranges, "
                                                     "sound but looser")));
