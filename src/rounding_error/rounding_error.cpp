@@ -1,6 +1,7 @@
 #include "rounding_error/rounding_error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,8 @@ constexpr double kUlp = 0x1p-52;
 constexpr double kSmallestSubnormal = 0x1p-1074;
 constexpr double kHalfSmallestSubnormal = kSmallestSubnormal;
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
+// The double below pi: 0x1.921fb54442d18p+1.
+constexpr double kPiBelow = 3.141592653589793116;
 // Integers Python keeps exact and that every double between holds.
 constexpr double kExactIntegers = 0x1p53;
 
@@ -183,8 +186,27 @@ class Program {
     throw Unreadable{"the code holds " + what + " at " + path + ", which the bound does not read"};
   }
 
+  // pi, e and tau, as math and NumPy hold them: the double nearest the
+  // constant, which lies within 2^-53 of it relative.
+  int named_constant(std::string_view name, const json::Object& object, const std::string& path) {
+    Interval exact;
+    if (name == "pi" || name == "tau") {
+      exact = {kPiBelow, std::nextafter(kPiBelow, 4.0)};
+      if (name == "tau") exact = multiply(point(2), exact);
+    } else if (name == "e") {
+      exact = apply(Function::Exp, point(1));
+    } else {
+      unreadable("the constant " + std::string(name), path);
+    }
+    Node node = make(Kind::Literal, object, path, "constant " + std::string(name));
+    node.value = exact;
+    node.literal_error = add_up(multiply_up(magnitude(exact), kUnitRoundoff), kSmallestSubnormal);
+    return add(std::move(node));
+  }
+
   int literal(const json::Object& object, const std::string& path) {
     const json::Value* value = object.find(member::value);
+    if (const json::String* name = value ? value->if_string() : nullptr) return named_constant(name->view(), object, path);
     const json::Number* number = value ? value->if_number() : nullptr;
     if (!number) unreadable("a constant that is no number", path);
     Node node = make(Kind::Literal, object, path, "literal");
@@ -208,9 +230,14 @@ class Program {
       // The literal's text is a decimal no double holds; the code computes
       // with the double Python reads it as, the formula with the decimal.
       const std::string written(text->view());
-      char* end = nullptr;
-      const double read = std::strtod(written.c_str(), &end);
-      if (end == written.c_str() || *end != '\0' || read != d) {
+      double read = 0;
+      const char* first = written.data();
+      const char* last = first + written.size();
+      // A sign is no part of the number from_chars reads; Python writes none
+      // in a literal, but a text may.
+      if (first != last && *first == '+') ++first;
+      const std::from_chars_result parsed = std::from_chars(first, last, read);
+      if (parsed.ec != std::errc() || parsed.ptr != last || read != d) {
         unreadable("a literal whose value is not its text \"" + written + "\" rounded to binary64", path);
       }
       node.value = {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)};
@@ -752,6 +779,13 @@ struct SubBox {
 
 std::string number_text(double value) { return json::to_text(json::Value(value)); }
 
+// A count of ulps as a reader writes it: 1, 2, 0.5.
+std::string ulps_text(double ulps) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", ulps);
+  return text;
+}
+
 std::string box_text(const std::vector<Interval>& box, const std::vector<Name>& names,
                      const std::vector<int>& dimensions) {
   std::string out;
@@ -1060,9 +1094,9 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   for (const std::string& function : program->functions()) {
     for (const FunctionAccuracy& row : kFunctionAccuracy) {
       if (row.name != function) continue;
-      assumptions.push_back(function + " within " + number_text(std::max(row.c_library_ulps, row.numpy_ulps)) +
-                            " ulp (the C library's documented " + number_text(row.c_library_ulps) +
-                            " for Python's math, NumPy's documented " + number_text(row.numpy_ulps) +
+      assumptions.push_back(function + " within " + ulps_text(std::max(row.c_library_ulps, row.numpy_ulps)) +
+                            " ulp (the C library's documented " + ulps_text(row.c_library_ulps) +
+                            " for Python's math, NumPy's documented " + ulps_text(row.numpy_ulps) +
                             " for its own loops)");
     }
   }
