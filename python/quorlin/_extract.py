@@ -1385,11 +1385,11 @@ class _Reader:
             exact = left.exact and k is not None and k >= 0
         return self.placed(_Scalar(_node(kind, left.ir, right.ir), exact), node)
 
-    def placed(self, value: _Scalar, node: ast.AST, callee: Optional[str] = None) -> _Scalar:
+    def placed(self, value: Any, node: ast.AST, callee: Optional[str] = None) -> Any:
         """``value`` with the place of ``node`` recorded on its operation
         when places are asked for: line from 1, column from 0 as ``ast``
         counts, and the callee of a call."""
-        if self.places and isinstance(value.ir, dict) and "source_span" not in value.ir:
+        if self.places and isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir:
             line, column = self.source.place(node)
             span: Dict[str, Any] = {"line": line, "column": column}
             if callee is not None:
@@ -1509,7 +1509,7 @@ class _Reader:
                 isinstance(node.func.value, ast.Name) and isinstance(env.get(node.func.value.id), _Array):
             self.no_keywords(node)
             arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
-            return self.reduction(node.func.attr, arguments, node)
+            return self.placed(self.reduction(node.func.attr, arguments, node), node, f"numpy.{node.func.attr}")
         if isinstance(node.func, ast.Lambda):
             raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}: write its body in place")
         if callee is None:
@@ -1523,7 +1523,7 @@ class _Reader:
             self.no_keywords(node, allowed=("dx",) if _REDUCTIONS[callee] == "trapezoid" else ())
             arguments = [self.sub(argument, env) for argument in node.args]
             keywords = {k.arg: self.sub(k.value, env) for k in node.keywords}
-            return self.reduction(_REDUCTIONS[callee], arguments, node, keywords)
+            return self.placed(self.reduction(_REDUCTIONS[callee], arguments, node, keywords), node, callee)
         if any(isinstance(a, ast.Starred) for a in node.args) or any(k.arg is None for k in node.keywords):
             raise _Refusal("UNSUPPORTED", node, f"{text} unpacks its arguments: pass each")
         if callee == "len":
@@ -1534,7 +1534,7 @@ class _Reader:
                 raise _Refusal("UNSUPPORTED", node, f"{text}: {self.code(node.args[0])} is no array")
             return self.length(array, node)
         if callee in ("sum", "math.prod"):
-            return self.sum_call(node, env, "ADD" if callee == "sum" else "MULTIPLY")
+            return self.placed(self.sum_call(node, env, "ADD" if callee == "sum" else "MULTIPLY"), node, callee)
         if callee == "float":
             self.decide("CONVERSION", node, f"`{text}` read as {self.code(node.args[0]) if node.args else '0'}")
             if len(node.args) != 1:

@@ -7,12 +7,16 @@ show it, and the result without ranges unchanged."""
 
 import json
 import math
+import os
 import random
+import subprocess
+import sys
 import textwrap
 from fractions import Fraction
 
 import pytest
 import quorlin
+from conftest import SOURCE_DIR
 from quorlin import _floating_point
 
 
@@ -142,3 +146,20 @@ def test_the_table_of_calls_not_computed_as_read_names_calls_the_extraction_read
         spans = []
         _floating_point._callees(quorlin.extract(text, _places=True).ir, spans)
         assert row.callee in spans, row
+
+
+def fenced(section, info):
+    start = section.index(f"```{info}\n") + len(f"```{info}\n")
+    return section[start:section.index("```\n", start)]
+
+
+def test_the_example_is_quoted_whole_and_prints_what_the_page_shows():
+    page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
+    section = page[page.index("\n## How accurate is my code\n"):]
+    section = section[:section.index("\n## ", 1)]
+    example = SOURCE_DIR / "examples" / "how_accurate.py"
+    assert fenced(section, "python") == example.read_text(encoding="utf-8")
+    environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
+    printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
+    assert printed.returncode == 0, printed.stderr.decode()
+    assert printed.stdout.decode() == fenced(section, "text")
