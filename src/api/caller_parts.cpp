@@ -55,18 +55,18 @@ std::string as_computed(const json::Value& ir) {
 
 // The result's error under floating-point parts (see with_caller_parts).
 error_semantics::ErrorBound floating_point_error(const VerificationResult& result, const FloatingPointParts& parts) {
-  if (result.status != kStatusExactEquality && result.status != kStatusAlgebraicEquality) {
-    return rounding_error::bound_not_given("no floating-point error bound: the verdict is " + result.status +
-                                           ", so the code is not shown to compute the formula over the reals "
-                                           "(a bound is given for EXACT_EQUALITY and ALGEBRAIC_EQUALITY)");
-  }
-  if (parts.refusal) return rounding_error::bound_not_given(*parts.refusal);
   if (!result.implementation) {
     return rounding_error::bound_not_given("no floating-point error bound: the result holds no implementation");
   }
   const json::Value& implementation = *result.implementation->ir;
   if (parts.implementation && as_computed(*parts.implementation) != as_computed(implementation)) {
     refuse(kOtherImplementation);
+  }
+  std::optional<std::string> withheld = parts.refusal;
+  if (result.status != kStatusExactEquality && result.status != kStatusAlgebraicEquality) {
+    withheld = "no floating-point error bound: the verdict is " + result.status +
+               ", so the code is not shown to compute the formula over the reals "
+               "(a bound is given for EXACT_EQUALITY and ALGEBRAIC_EQUALITY)";
   }
   std::vector<std::string> discharged;
   if (result.reconstruction) {
@@ -77,7 +77,7 @@ error_semantics::ErrorBound floating_point_error(const VerificationResult& resul
   }
   try {
     return rounding_error::bound_rounding_error(parts.implementation ? *parts.implementation : implementation,
-                                                parts.ranges, discharged);
+                                                parts.ranges, discharged, withheld);
   } catch (const QuorlinError& error) {
     // Ranges that are no box, in the words of the parts' other refusals.
     refuse(error.payload());

@@ -295,10 +295,9 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
 // "ranges", given only where the comparison shows the implementation
 // computing the theory over the reals.
 json::Value floating_point_error(const AnalysisState& state, const json::Value& ranges) {
-  if (!state.exactly_equivalent) {
-    return to_json(rounding_error::bound_not_given(std::string(kNoRealEquality)));
-  }
-  return to_json(rounding_error::bound_rounding_error(state.implementation_expression, ranges, {}));
+  std::optional<std::string> withheld;
+  if (!state.exactly_equivalent) withheld = std::string(kNoRealEquality);
+  return to_json(rounding_error::bound_rounding_error(state.implementation_expression, ranges, {}, withheld));
 }
 
 }  // namespace

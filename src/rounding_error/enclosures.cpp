@@ -13,9 +13,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The doubles around pi: 0x1.921fb54442d18p+1 lies below it.
-constexpr double kPiBelow = 3.141592653589793116;
-const double kPiAbove = std::nextafter(kPiBelow, 4.0);
 
 double down(interval::Elementary f, double x) { return interval::elementary(f, x, interval::Rounding::Down); }
 double up(interval::Elementary f, double x) { return interval::elementary(f, x, interval::Rounding::Up); }

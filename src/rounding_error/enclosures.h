@@ -14,6 +14,10 @@ namespace quorlin::rounding_error {
 
 using analysis::Interval;
 
+// The doubles around pi.
+inline constexpr double kPiBelow = 0x1.921fb54442d18p+1;
+inline constexpr double kPiAbove = 0x1.921fb54442d19p+1;
+
 Interval point(double value);
 Interval invalid_interval();
 // Finite ends, lower not above upper.

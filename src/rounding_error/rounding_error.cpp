@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <optional>
 #include <queue>
 #include <string>
@@ -37,8 +36,6 @@ constexpr double kUlp = 0x1p-52;
 constexpr double kSmallestSubnormal = 0x1p-1074;
 constexpr double kHalfSmallestSubnormal = kSmallestSubnormal;
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
-// The double below pi: 0x1.921fb54442d18p+1.
-constexpr double kPiBelow = 3.141592653589793116;
 // Integers Python keeps exact and that every double between holds.
 constexpr double kExactIntegers = 0x1p53;
 
@@ -95,6 +92,30 @@ struct Name {
   bool array = false;
   bool length = false;  // a sum runs to it: an integer
   Interval range;
+};
+
+// What a reader calls an operation of two operands.
+std::string_view binary_word(Kind kind) {
+  switch (kind) {
+    case Kind::Add: return "addition";
+    case Kind::Subtract: return "subtraction";
+    case Kind::Multiply: return "multiplication";
+    default: return "division";
+  }
+}
+
+// The functions of one operand the bound reads, and their names.
+struct ReadFunction {
+  Operation operation;
+  Function function;
+  std::string_view name;
+};
+constexpr ReadFunction kReadFunctions[] = {
+    {Operation::Exp, Function::Exp, "exp"},       {Operation::Log, Function::Log, "log"},
+    {Operation::Log1p, Function::Log1p, "log1p"}, {Operation::Expm1, Function::Expm1, "expm1"},
+    {Operation::Sqrt, Function::Sqrt, "sqrt"},    {Operation::Sin, Function::Sin, "sin"},
+    {Operation::Cos, Function::Cos, "cos"},       {Operation::Sinh, Function::Sinh, "sinh"},
+    {Operation::Cosh, Function::Cosh, "cosh"},    {Operation::Tanh, Function::Tanh, "tanh"},
 };
 
 // The names the index domains of sums read: lengths, integers.
@@ -191,7 +212,7 @@ class Program {
   int named_constant(std::string_view name, const json::Object& object, const std::string& path) {
     Interval exact;
     if (name == "pi" || name == "tau") {
-      exact = {kPiBelow, std::nextafter(kPiBelow, 4.0)};
+      exact = {kPiBelow, kPiAbove};
       if (name == "tau") exact = multiply(point(2), exact);
     } else if (name == "e") {
       exact = apply(Function::Exp, point(1));
@@ -261,9 +282,7 @@ class Program {
   }
 
   int binary(Kind kind, int left, int right, const json::Object& object, const std::string& path) {
-    static const std::map<Kind, std::string> words = {{Kind::Add, "addition"}, {Kind::Subtract, "subtraction"},
-                                                      {Kind::Multiply, "multiplication"}, {Kind::Divide, "division"}};
-    Node node = make(kind, object, path, words.at(kind));
+    Node node = make(kind, object, path, std::string(binary_word(kind)));
     node.left = left;
     node.right = right;
     // A sum or difference among the subnormals is exact.
@@ -307,13 +326,6 @@ class Program {
 
   int elementary(Operation operation, std::string_view name, int operand, const json::Object& object,
                  const std::string& path) {
-    static const std::map<Operation, std::pair<Function, std::string_view>> functions = {
-        {Operation::Exp, {Function::Exp, "exp"}},       {Operation::Log, {Function::Log, "log"}},
-        {Operation::Log1p, {Function::Log1p, "log1p"}}, {Operation::Expm1, {Function::Expm1, "expm1"}},
-        {Operation::Sqrt, {Function::Sqrt, "sqrt"}},    {Operation::Sin, {Function::Sin, "sin"}},
-        {Operation::Cos, {Function::Cos, "cos"}},       {Operation::Sinh, {Function::Sinh, "sinh"}},
-        {Operation::Cosh, {Function::Cosh, "cosh"}},    {Operation::Tanh, {Function::Tanh, "tanh"}},
-    };
     if (operation == Operation::Abs) {
       Node node = make(Kind::Abs, object, path, "absolute value");
       node.left = operand;
@@ -321,13 +333,16 @@ class Program {
       node.integer = nodes_[operand].integer;
       return add(std::move(node));
     }
-    const auto found = functions.find(operation);
-    if (found == functions.end()) unreadable("the function " + std::string(name), path);
-    Node node = make(Kind::Function, object, path, std::string(found->second.second));
-    node.function = found->second.first;
+    const ReadFunction* found = nullptr;
+    for (const ReadFunction& row : kReadFunctions) {
+      if (row.operation == operation) found = &row;
+    }
+    if (!found) unreadable("the function " + std::string(name), path);
+    Node node = make(Kind::Function, object, path, std::string(found->name));
+    node.function = found->function;
     node.left = operand;
     if (node.function == Function::Sqrt) return rounded(std::move(node), kUnitRoundoff, kHalfSmallestSubnormal);
-    const std::string written(found->second.second);
+    const std::string written(found->name);
     note_function(written);
     const double ulps = accuracy_ulps(written);
     return rounded(std::move(node), ulps * kUlp, ulps * kSmallestSubnormal);
@@ -1015,7 +1030,8 @@ error_semantics::ErrorBound bound_not_given(std::string reason) {
 }
 
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
-                                                 const std::vector<std::string>& obligations) {
+                                                 const std::vector<std::string>& obligations,
+                                                 const std::optional<std::string>& withheld) {
   std::vector<Name> names;
   std::optional<Program> program;
   std::optional<std::string> unreadable;
@@ -1025,8 +1041,9 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
     unreadable = refusal.reason;
   }
   if (!ranges.if_object()) refuse_ranges("must be an object mapping each name to [lower, upper]");
-  if (unreadable) return bound_not_given(*unreadable);
+  if (unreadable) return bound_not_given(withheld ? *withheld : *unreadable);
   read_ranges(ranges, names);
+  if (withheld) return bound_not_given(*withheld);
 
   std::vector<int> dimensions;  // the names the search bisects
   std::vector<int> dimension_of(names.size(), -1);

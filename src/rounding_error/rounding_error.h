@@ -36,6 +36,7 @@
 // operation the bound does not read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,9 +88,13 @@ inline constexpr std::string_view kAssumeRealEquality =
 // parameters). The answer is an ErrorBound, normalized: status
 // INTERVAL_BOUND (error_semantics::BoundStatus) with the bound as a Constant, or BOUND_UNRESOLVED with the
 // reason there is none under parameters "reason". Ranges that are not of
-// that form fail with InvalidSemanticDocument "ranges: " and what was wrong.
+// that form fail with InvalidSemanticDocument "ranges: " and what was wrong,
+// also where `withheld` gives the reason no bound is to be given (a verdict
+// that does not show the code computing the formula): the ranges are read,
+// and the record is that reason's.
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
-                                                 const std::vector<std::string>& obligations);
+                                                 const std::vector<std::string>& obligations,
+                                                 const std::optional<std::string>& withheld = std::nullopt);
 
 // The record that says why no bound is given.
 error_semantics::ErrorBound bound_not_given(std::string reason);
