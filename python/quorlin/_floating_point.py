@@ -5,7 +5,9 @@ the code runs on, with the code read once more so that each operation
 records where it is written; the library bounds the rounding error of the
 code's binary64 evaluation against the formula over the box and states the
 bound as the result's error (docs/python.md, "How accurate is my code").
-This module only carries the ranges there and shows what comes back.
+This module checks the ranges, names the calls no bound is asked for, and
+shows what comes back; it imports nothing of the package, so the core's
+displays and the code verdict both read it.
 
 ``NOT_AS_COMPUTED`` is the one table of calls the extraction reads as a
 formula the library does not compute them by: a bound over that formula
@@ -16,10 +18,7 @@ from __future__ import annotations
 
 import collections.abc
 import math
-from typing import TYPE_CHECKING, Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple
-
-if TYPE_CHECKING:  # pragma: no cover
-    from ._api import Context
+from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 
 class NotAsComputed(NamedTuple):
@@ -64,6 +63,19 @@ def checked_ranges(ranges: Any) -> Dict[str, List[Any]]:
     return out
 
 
+def not_as_computed(ir: Any) -> Optional[str]:
+    """Why no bound is asked for the code read as ``ir`` (with its places):
+    the first call of ``NOT_AS_COMPUTED`` it holds; None when it holds
+    none."""
+    callees: List[str] = []
+    _callees(ir, callees)
+    for row in NOT_AS_COMPUTED:
+        if row.callee in callees:
+            return (f"no floating-point error bound: the code calls {row.callee}, read as {row.read_as}, which the "
+                    f"library computes {row.how}")
+    return None
+
+
 def _callees(ir: Any, found: List[str]) -> None:
     if isinstance(ir, dict):
         span = ir.get("source_span")
@@ -74,27 +86,6 @@ def _callees(ir: Any, found: List[str]) -> None:
     elif isinstance(ir, list):
         for value in ir:
             _callees(value, found)
-
-
-def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
-                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
-    """The "floating_point" caller part: the ranges and the code read again
-    with the places of its operations, renamed as the compared
-    implementation was; or the refusal that says why no bound is asked
-    for."""
-    from ._api import _renamed
-    from ._extract import extract
-    box = checked_ranges(ranges)
-    placed = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True).ir
-    if rename:
-        placed = _renamed(placed, rename)
-    callees: List[str] = []
-    _callees(placed, callees)
-    for row in NOT_AS_COMPUTED:
-        if row.callee in callees:
-            return {"ranges": box, "refusal": f"no floating-point error bound: the code calls {row.callee}, read as "
-                                              f"{row.read_as}, which the library computes {row.how}"}
-    return {"ranges": box, "implementation": placed}
 
 
 def _place(contributor: Mapping[str, Any]) -> str:

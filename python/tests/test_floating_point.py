@@ -143,9 +143,10 @@ def test_the_table_of_calls_not_computed_as_read_names_calls_the_extraction_read
         alias = "np" if module == "numpy" else module
         arguments = "a, b" if name == "hypot" else "a"
         text = f"import {module}{' as np' if module == 'numpy' else ''}\ndef f(a, b):\n    return {alias}.{name}({arguments})\n"
-        spans = []
-        _floating_point._callees(quorlin.extract(text, _places=True).ir, spans)
-        assert row.callee in spans, row
+        reason = _floating_point.not_as_computed(quorlin.extract(text, _places=True).ir)
+        assert reason is not None and f"calls {row.callee}," in reason, row
+        # The formula compared never carries the places.
+        assert "source_span" not in json.dumps(quorlin.extract(text).ir)
 
 
 def fenced(section, info):
