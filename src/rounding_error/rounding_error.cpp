@@ -1085,6 +1085,9 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
     }
   }
   const bool complete = absolute.complete && relative_complete;
+  if (!std::isfinite(bound)) {
+    return bound_not_given("no floating-point error bound: the bound passes the largest double on the box");
+  }
 
   // Where the error comes from: the first-order terms of the box that gives
   // the bound, the summations' own rounding, and what the higher-order part
