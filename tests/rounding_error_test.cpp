@@ -71,7 +71,8 @@ json::Value bound_record(const std::string& ir, const std::string& ranges) {
   testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", members).c_str());
   EXPECT_EQ(outcome.error, "");
   if (outcome.response.empty()) return json::Value();
-  const json::Value* record = json::parse(outcome.response).get("result")->get("floating_point_error");
+  const json::Value response = json::parse(outcome.response);
+  const json::Value* record = response.get("result")->get("floating_point_error");
   return record ? *record : json::Value();
 }
 

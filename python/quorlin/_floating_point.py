@@ -18,6 +18,7 @@ from __future__ import annotations
 
 import collections.abc
 import math
+import operator
 from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 
@@ -43,6 +44,19 @@ NOT_AS_COMPUTED: Tuple[NotAsComputed, ...] = (
 SHOWN_CONTRIBUTORS = 1
 
 
+def _number(end: Any) -> Any:
+    """An end as JSON writes it exactly: a float (NumPy's float64 is one) or
+    an integer (NumPy's too, by its index); None for anything else."""
+    if isinstance(end, bool):
+        return None
+    if isinstance(end, (int, float)):
+        return end
+    try:
+        return operator.index(end)
+    except TypeError:
+        return None
+
+
 def checked_ranges(ranges: Any) -> Dict[str, List[Any]]:
     """``ranges`` as the library reads it: each name (the theory's, after
     ``rename``) to ``[lower, upper]``, two real numbers (int or float). The
@@ -53,9 +67,8 @@ def checked_ranges(ranges: Any) -> Dict[str, List[Any]]:
     for name, ends in ranges.items():
         if not isinstance(name, str):
             raise TypeError(f"ranges must name each variable as a str, not {type(name).__name__}")
-        pair = list(ends) if isinstance(ends, (tuple, list)) else None
-        if pair is None or len(pair) != 2 or not all(
-                isinstance(end, (int, float)) and not isinstance(end, bool) for end in pair):
+        pair = [_number(end) for end in ends] if isinstance(ends, (tuple, list)) else None
+        if pair is None or len(pair) != 2 or any(end is None for end in pair):
             raise TypeError(f"ranges[{name!r}] must be (lower, upper), two numbers")
         if not all(isinstance(end, int) or math.isfinite(end) for end in pair):
             raise ValueError(f"ranges[{name!r}] must be finite: a bound over an unbounded range is none")

@@ -121,6 +121,8 @@ def test_refusals_say_why_and_where(ctx, text, ranges, reason):
 def test_ranges_that_are_no_box_are_refused(ctx):
     with pytest.raises(TypeError, match=r"ranges\['x'\] must be \(lower, upper\)"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": 1})
+    with pytest.raises(TypeError, match=r"ranges\['x'\] must be \(lower, upper\)"):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (True, 1)})
     with pytest.raises(ValueError, match="must be finite"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, math.inf)})
     with pytest.raises(quorlin.QuorlinError, match="caller parts: ranges: `y` names nothing the implementation reads"):
