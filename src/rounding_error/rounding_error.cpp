@@ -1057,31 +1057,36 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
 
   std::vector<Interval> whole;
   for (int d : dimensions) whole.push_back(names[d].range);
-  // The absolute bound over the box, then, where the formula is proven away
-  // from 0 on every sub-box that covers it, the relative bound by a search of
-  // its own over the work left.
+  // The absolute bound over the box; then, where the formula is proven away
+  // from 0 on every sub-box that covers it, the relative bound: the absolute
+  // one over the smallest magnitude, or, where the work left allows it, the
+  // smaller bound a search of its own finds.
   Search absolute(evaluator, names, dimensions, program->root(), false);
   if (const std::optional<std::string> refusal = absolute.run(whole, spent)) return bound_not_given(*refusal);
   int argmax = absolute.cover.front();
   double bound = 0;
-  bool away_from_zero = true;
+  double smallest = std::numeric_limits<double>::infinity();
   for (int i : absolute.cover) {
     const SubBox& sub = absolute.boxes[i];
     if (sub.score > bound) {
       bound = sub.score;
       argmax = i;
     }
-    if (mignitude(sub.root_value) <= 0) away_from_zero = false;
+    smallest = std::min(smallest, mignitude(sub.root_value));
   }
-  std::optional<double> relative_bound;
+  // Infinite where none is proven.
+  double relative_bound = std::numeric_limits<double>::infinity();
   bool relative_complete = true;
-  if (away_from_zero) {
-    Search relative(evaluator, names, dimensions, program->root(), true);
-    if (!relative.run(whole, spent)) {
-      double largest = 0;
-      for (int i : relative.cover) largest = std::max(largest, relative.boxes[i].score);
-      if (std::isfinite(largest)) relative_bound = largest;
-      relative_complete = relative.complete;
+  if (smallest > 0 && std::isfinite(smallest)) {
+    relative_bound = divide_up(bound, smallest);
+    if (spent + 4 * evaluator.cost() <= kWorkUnits) {
+      Search relative(evaluator, names, dimensions, program->root(), true);
+      if (!relative.run(whole, spent)) {
+        double largest = 0;
+        for (int i : relative.cover) largest = std::max(largest, relative.boxes[i].score);
+        relative_bound = std::min(relative_bound, largest);
+        relative_complete = relative.complete;
+      }
     }
   }
   const bool complete = absolute.complete && relative_complete;
@@ -1126,8 +1131,8 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
 
   json::Object parameters;
   parameters.insert_or_assign("absolute_bound", json::Value(bound));
-  if (relative_bound) {
-    parameters.insert_or_assign("relative_bound", json::Value(*relative_bound));
+  if (std::isfinite(relative_bound)) {
+    parameters.insert_or_assign("relative_bound", json::Value(relative_bound));
     parameters.insert_or_assign("relative_basis",
                                 json::Value(std::string("the formula is proven away from 0 on the box: the bound of "
                                                         "|code - formula| / |formula| over it")));
