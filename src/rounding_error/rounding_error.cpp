@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,14 +31,14 @@ using error_semantics::ErrorBound;
 using function::evaluation::Operation;
 
 // Rounding to nearest errs by at most half a unit in the last place: 2^-53
-// relative to a normal result, half of 2^-1074 absolutely among the
-// subnormals (taken as the whole 2^-1074, the double above it).
+// relative to a normal result, and among the subnormals half of 2^-1074
+// absolutely, which no double holds: the bound takes the whole 2^-1074.
 constexpr double kUnitRoundoff = 0x1p-53;
 constexpr double kUlp = 0x1p-52;
 constexpr double kSmallestSubnormal = 0x1p-1074;
-constexpr double kHalfSmallestSubnormal = kSmallestSubnormal;
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
-// Integers Python keeps exact and that every double between holds.
+// The integers a double holds exactly, each of them: Python's integer
+// arithmetic within them meets a float without rounding.
 constexpr double kExactIntegers = 0x1p53;
 
 // The search: the work units every evaluation of a sub-box spends (one per
@@ -44,7 +46,7 @@ constexpr double kExactIntegers = 0x1p53;
 // bisections one sub-box may have undergone, and how close to the largest
 // enclosure at a single point the largest enclosure of a sub-box must come
 // before the search stops (the diagnostic names it: within 5%).
-constexpr std::size_t kWorkUnits = 600'000;
+constexpr std::size_t kWorkUnits = 400'000;
 constexpr std::size_t kFunctionUnits = 16;
 constexpr int kMaxBisections = 120;
 constexpr double kStopRatio = 1.05;
@@ -119,7 +121,7 @@ constexpr ReadFunction kReadFunctions[] = {
 };
 
 // The names the index domains of sums read: lengths, integers.
-void collect_lengths(const json::Value& value, bool in_domain, std::vector<std::string>& out) {
+void collect_lengths(const json::Value& value, bool in_domain, std::set<std::string, std::less<>>& out) {
   if (const json::Array* array = value.if_array()) {
     for (const json::Value& element : *array) collect_lengths(element, in_domain, out);
     return;
@@ -129,7 +131,7 @@ void collect_lengths(const json::Value& value, bool in_domain, std::vector<std::
   if (in_domain) {
     const json::String* op = object->find_string(member::op);
     const json::String* name = object->find_string(member::name);
-    if (op && name && op->view() == ir::op::FreeVariable) out.emplace_back(name->view());
+    if (op && name && op->view() == ir::op::FreeVariable) out.emplace(name->view());
   }
   for (const json::Member& m : *object) {
     collect_lengths(m.value, in_domain || m.key.view() == member::index_domain, out);
@@ -175,15 +177,16 @@ class Program {
   }
 
   int name_slot(std::string_view name, bool array) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i].name == name && names_[i].array == array) return static_cast<int>(i);
-    }
+    const auto key = std::make_pair(std::string(name), array);
+    if (const auto found = slots_.find(key); found != slots_.end()) return found->second;
     Name entry;
     entry.name = std::string(name);
     entry.array = array;
-    entry.length = !array && std::find(lengths_.begin(), lengths_.end(), name) != lengths_.end();
+    entry.length = !array && lengths_.count(entry.name) > 0;
     names_.push_back(std::move(entry));
-    return static_cast<int>(names_.size()) - 1;
+    const int slot = static_cast<int>(names_.size()) - 1;
+    slots_.emplace(key, slot);
+    return slot;
   }
 
   Node make(Kind kind, const json::Object& object, const std::string& path, std::string word) {
@@ -262,7 +265,7 @@ class Program {
         unreadable("a literal whose value is not its text \"" + written + "\" rounded to binary64", path);
       }
       node.value = {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)};
-      node.literal_error = add_up(multiply_up(std::fabs(d), kUnitRoundoff), kHalfSmallestSubnormal);
+      node.literal_error = add_up(multiply_up(std::fabs(d), kUnitRoundoff), kSmallestSubnormal);
       node.exact = false;
     }
     return add(std::move(node));
@@ -287,7 +290,7 @@ class Program {
     node.right = right;
     // A sum or difference among the subnormals is exact.
     const bool additive = kind == Kind::Add || kind == Kind::Subtract;
-    return rounded(std::move(node), kUnitRoundoff, additive ? 0.0 : kHalfSmallestSubnormal);
+    return rounded(std::move(node), kUnitRoundoff, additive ? 0.0 : kSmallestSubnormal);
   }
 
   int power(int base, const json::Value& exponent, const json::Object& object, const std::string& path,
@@ -313,7 +316,7 @@ class Program {
       node.kind = Kind::RealPower;
       node.real_exponent = p;
     }
-    if (square && node.exponent == 2) return rounded(std::move(node), kUnitRoundoff, kHalfSmallestSubnormal);
+    if (square && node.exponent == 2) return rounded(std::move(node), kUnitRoundoff, kSmallestSubnormal);
     note_function("pow");
     const double ulps = accuracy_ulps("pow");
     node.integer = false;
@@ -341,7 +344,7 @@ class Program {
     Node node = make(Kind::Function, object, path, std::string(found->name));
     node.function = found->function;
     node.left = operand;
-    if (node.function == Function::Sqrt) return rounded(std::move(node), kUnitRoundoff, kHalfSmallestSubnormal);
+    if (node.function == Function::Sqrt) return rounded(std::move(node), kUnitRoundoff, kSmallestSubnormal);
     const std::string written(found->name);
     note_function(written);
     const double ulps = accuracy_ulps(written);
@@ -466,7 +469,8 @@ class Program {
   }
 
   std::vector<Name>& names_;
-  std::vector<std::string> lengths_;
+  std::map<std::pair<std::string, bool>, int> slots_;
+  std::set<std::string, std::less<>> lengths_;
   std::vector<Node> nodes_;
   std::vector<std::pair<std::string, int>> scope_;
   std::vector<std::string> functions_;
@@ -801,12 +805,19 @@ std::string ulps_text(double ulps) {
   return text;
 }
 
+// The sub-box a refusal names: its first kBoxNamesShown names with their
+// ranges, then how many more it has.
+constexpr std::size_t kBoxNamesShown = 8;
+
 std::string box_text(const std::vector<Interval>& box, const std::vector<Name>& names,
                      const std::vector<int>& dimensions) {
   std::string out;
-  for (std::size_t d = 0; d < dimensions.size(); ++d) {
+  for (std::size_t d = 0; d < dimensions.size() && d < kBoxNamesShown; ++d) {
     if (!out.empty()) out += ", ";
     out += names[dimensions[d]].name + " in [" + number_text(box[d].lower) + ", " + number_text(box[d].upper) + "]";
+  }
+  if (dimensions.size() > kBoxNamesShown) {
+    out += " and " + std::to_string(dimensions.size() - kBoxNamesShown) + " more names";
   }
   return out;
 }
@@ -835,10 +846,13 @@ json::Value contributor_record(const Node& node, double amount, double total) {
 void read_ranges(const json::Value& ranges, std::vector<Name>& names) {
   const json::Object* object = ranges.if_object();
   if (!object) refuse_ranges("must be an object mapping each name to [lower, upper]");
+  // A name may stand for a scalar and for an array's elements at once.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> entries;
+  for (std::size_t i = 0; i < names.size(); ++i) entries[names[i].name].push_back(i);
   for (const json::Member& m : *object) {
     const std::string name(m.key.view());
-    const bool read = std::any_of(names.begin(), names.end(), [&](const Name& n) { return n.name == name; });
-    if (!read) refuse_ranges("`" + name + "` names nothing the implementation reads");
+    const auto read = entries.find(name);
+    if (read == entries.end()) refuse_ranges("`" + name + "` names nothing the implementation reads");
     const json::Array* ends = m.value.if_array();
     if (!ends || ends->size() != 2 || !(*ends)[0].if_number() || !(*ends)[1].if_number()) {
       refuse_ranges("`" + name + "` must be [lower, upper], two numbers");
@@ -848,8 +862,8 @@ void read_ranges(const json::Value& ranges, std::vector<Name>& names) {
     }
     Interval range{json::to_double_rounded(*(*ends)[0].if_number(), json::Rounding::Down),
                    json::to_double_rounded(*(*ends)[1].if_number(), json::Rounding::Up)};
-    for (Name& entry : names) {
-      if (entry.name != name) continue;
+    for (std::size_t i : read->second) {
+      Name& entry = names[i];
       Interval own = range;
       if (entry.length) {
         own = {std::ceil(range.lower), std::floor(range.upper)};
