@@ -75,7 +75,9 @@ inline constexpr std::string_view kAssumeInputs =
 inline constexpr std::string_view kAssumeAnyOrder =
     "sums are bounded for any summation order (a left fold, NumPy's pairwise sum or any other)";
 inline constexpr std::string_view kAssumeNoOverflow =
-    "no overflow on the box: proven by interval enclosure of every intermediate value";
+    "no overflow on the box: proven by interval enclosure of every intermediate value; a result among the "
+    "subnormals is bounded, not refused, by an absolute error of 2^-1074 (its ulps times 2^-1074 for a library "
+    "function)";
 inline constexpr std::string_view kAssumeRealEquality =
     "the code computes the formula over the reals (the verdict), so the code's exact value is the formula's";
 
