@@ -118,6 +118,9 @@ std::vector<Row> rows() {
        // than one.
        {{"x", 0.001, 1.0, "", false}}, 20},
       {"sum of n elements", sum(kXi), {{"x", 0.0, 1.0, "", true}, {"n", 1, 200, "x", false}}, 50},
+      // Products that fall among the subnormals or to 0, bounded absolutely.
+      {"products near the smallest doubles", node("Multiply", kX, R"({"op":"FreeVariable","name":"y"})"),
+       {{"x", 1e-170, 1e-150, "", false}, {"y", 1e-170, 1e-150, "", false}}, 10},
       {"rational (2x^3 - x + 0.1)/(x^2 + 1)",
        node("Divide",
             node("Add", node("Subtract", node("Multiply", constant("2"), node("Power", kX, constant("3"))), kX),
