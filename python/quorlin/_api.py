@@ -683,7 +683,9 @@ class Context:
         its source text, read by :func:`~quorlin.extract` as a syntax tree
         and never run (``entry`` names the function where the text holds
         several; ``constants`` is ``"symbolic"`` or ``"inline"``).
-        ``functions`` names the opaque functions of both sides; ``rename``
+        ``functions`` names the opaque functions of both sides (a dotted
+        name, ``scipy.special.erf``, names a function the code calls and the
+        formula's ``erf``); ``rename``
         maps the code's names to the theory's, as in ``verify_pair``. TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
