@@ -154,7 +154,7 @@ double largest_error_seen(const Formula& formula) {
         point.scalars[v.name] = uniform(random);
       }
     }
-    largest = std::max(largest, error_at(ir, point, false));
+    largest = std::max(largest, error_at(ir, point, Order::LeftFold));
   }
   return largest;
 }

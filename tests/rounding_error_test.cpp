@@ -4,7 +4,8 @@
 // binary64 and the formula evaluated exactly (MPFR at 512 bits) at many
 // random inputs of the box and its corners. The error seen never exceeds the
 // bound, and the bound is within the row's stated factor of the largest
-// error seen; sums are evaluated in two orders. Then the refusals, the
+// error seen; sums are evaluated in three orders (folded left, pairwise,
+// and folded from the value added before them). Then the refusals, the
 // stable form against the naive one, and the analysis unchanged without
 // ranges.
 #include <gtest/gtest.h>
@@ -118,6 +119,10 @@ std::vector<Row> rows() {
        // than one.
        {{"x", 0.001, 1.0, "", false}}, 20},
       {"sum of n elements", sum(kXi), {{"x", 0.0, 1.0, "", true}, {"n", 1, 200, "x", false}}, 50},
+      // A loop from a nonzero start: 1 + t_1 + ... + t_n rounds every tiny
+      // term away when folded from 1, and is exact summed first.
+      {"a fold from a nonzero start", node("Add", constant("1"), sum(kXi)),
+       {{"x", 0.0, 1e-17, "", true}, {"n", 1, 200, "x", false}}, 50},
       // Products that fall among the subnormals or to 0, bounded absolutely.
       {"products near the smallest doubles", node("Multiply", kX, R"({"op":"FreeVariable","name":"y"})"),
        {{"x", 1e-170, 1e-150, "", false}, {"y", 1e-170, 1e-150, "", false}}, 10},
@@ -155,8 +160,8 @@ TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLa
           point.scalars[range.name] = draw(range, random);
         }
       }
-      for (bool pairwise_sums : {false, true}) {
-        const double seen = error_at(ir, point, pairwise_sums);
+      for (Order order : {Order::LeftFold, Order::Pairwise, Order::FoldFromStart}) {
+        const double seen = error_at(ir, point, order);
         ASSERT_LE(seen, bound) << "at sample " << sample;
         largest = std::max(largest, seen);
       }

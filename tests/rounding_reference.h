@@ -81,9 +81,16 @@ inline double pairwise(const std::vector<double>& terms, std::size_t from, std::
   return pairwise(terms, from, mid) + pairwise(terms, mid, to);
 }
 
+// How the code adds a sum's terms: folded left, pairwise, or folded left
+// from the value written before it (a + Σ t_i as the loop s = a; s += t_i
+// computes it).
+enum class Order { LeftFold, Pairwise, FoldFromStart };
+
+inline double fold(const json::Value& sum, double start, Point& point);
+
 // The code: each operation in binary64 as CPython computes it (x ** k by
-// the C library's pow), a sum folded left or pairwise.
-inline double code_value(const json::Value& ir, Point& point, bool pairwise_sums) {
+// the C library's pow), a sum added in the given order.
+inline double code_value(const json::Value& ir, Point& point, Order order) {
   const std::string op = op_of(ir);
   if (op == "Constant") return ir.get("value")->as_number().to_double();
   if (op == "FreeVariable" || op == "BoundVariable") return variable(ir, point);
@@ -94,19 +101,19 @@ inline double code_value(const json::Value& ir, Point& point, bool pairwise_sums
     std::vector<double> terms;
     for (long i = low; i < high; ++i) {
       point.indices[index] = i;
-      terms.push_back(code_value(*ir.get("body"), point, pairwise_sums));
+      terms.push_back(code_value(*ir.get("body"), point, order));
     }
     point.indices.erase(index);
     if (terms.empty()) return 0.0;
-    if (pairwise_sums) return pairwise(terms, 0, terms.size());
+    if (order == Order::Pairwise) return pairwise(terms, 0, terms.size());
     double s = terms[0];
     for (std::size_t i = 1; i < terms.size(); ++i) s += terms[i];
     return s;
   }
-  if (op == "Negate") return -code_value(arg(ir, 0), point, pairwise_sums);
+  if (op == "Negate") return -code_value(arg(ir, 0), point, order);
   if (op == "FunctionCall") {
     const std::string name(ir.get("name")->as_string().view());
-    const double x = code_value(arg(ir, 0), point, pairwise_sums);
+    const double x = code_value(arg(ir, 0), point, order);
     if (name == "log") return std::log(x);
     if (name == "log1p") return std::log1p(x);
     if (name == "exp") return std::exp(x);
@@ -114,13 +121,29 @@ inline double code_value(const json::Value& ir, Point& point, bool pairwise_sums
     if (name == "sin") return std::sin(x);
     return std::sqrt(x);
   }
-  const double a = code_value(arg(ir, 0), point, pairwise_sums);
-  const double b = code_value(arg(ir, 1), point, pairwise_sums);
+  const double a = code_value(arg(ir, 0), point, order);
+  if (order == Order::FoldFromStart && op == "Add" && op_of(arg(ir, 1)) == "FiniteSum") {
+    return fold(arg(ir, 1), a, point);
+  }
+  const double b = code_value(arg(ir, 1), point, order);
   if (op == "Add") return a + b;
   if (op == "Subtract") return a - b;
   if (op == "Multiply") return a * b;
   if (op == "Divide") return a / b;
   return std::pow(a, b);
+}
+
+// The terms of `sum` added one by one to `start`.
+inline double fold(const json::Value& sum, double start, Point& point) {
+  const auto [low, high] = sum_bounds(sum, point);
+  const std::string index(sum.get("bound_index")->as_string().view());
+  double s = start;
+  for (long i = low; i < high; ++i) {
+    point.indices[index] = i;
+    s += code_value(*sum.get("body"), point, Order::FoldFromStart);
+  }
+  point.indices.erase(index);
+  return s;
 }
 
 // The formula over the reals: literals as their texts say, every operation
@@ -172,10 +195,10 @@ inline void exact_value(mpfr_t out, const json::Value& ir, Point& point) {
 }
 
 // |code − formula| at the point, rounded up.
-inline double error_at(const json::Value& ir, Point& point, bool pairwise_sums) {
+inline double error_at(const json::Value& ir, Point& point, Order order) {
   Exact exact, computed;
   exact_value(exact.value, ir, point);
-  mpfr_set_d(computed.value, code_value(ir, point, pairwise_sums), MPFR_RNDN);
+  mpfr_set_d(computed.value, code_value(ir, point, order), MPFR_RNDN);
   mpfr_sub(computed.value, computed.value, exact.value, MPFR_RNDN);
   mpfr_abs(computed.value, computed.value, MPFR_RNDN);
   return mpfr_get_d(computed.value, MPFR_RNDU);

@@ -494,7 +494,8 @@ std::string place(const Node& node) {
 // forward; sensitivities backward; the first-order terms.
 struct Evaluation {
   std::vector<Interval> value, error, remainder, sensitivity, left_derivative, right_derivative;
-  std::vector<double> multiplicity, term, summation;
+  // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
+  std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;
   std::vector<Interval> index;
   double first_order = 0;
@@ -535,6 +536,8 @@ class Evaluator {
     out.multiplicity.assign(n, 0);
     out.term.assign(n, 0);
     out.summation.assign(n, 0);
+    out.count.assign(n, 0);
+    out.terms_magnitude.assign(n, 0);
     out.evaluated.assign(n, false);
     out.index.assign(static_cast<std::size_t>(program_.index_slots()), point(0));
     if (!forward(program_.root(), box, out)) return;
@@ -606,7 +609,10 @@ class Evaluator {
         da = point(1);
         db = point(plus ? 1 : -1);
         if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
-        return round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(ra, rb) : subtract(ra, rb), point(0), out);
+        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(ra, rb) : subtract(ra, rb), point(0), out)) {
+          return false;
+        }
+        return fold_start(k, out);
       }
       case Kind::Multiply: {
         out.value[k] = multiply(a, b);
@@ -710,6 +716,43 @@ class Evaluator {
     return round(k, pre, multiply(derivative, ra), second, out);
   }
 
+  // γ(m) = m·u / (1 - m·u), rounded up: the relative error of m additions in
+  // any order.
+  static double gamma(double additions) {
+    const double rounding = multiply_up(additions, kUnitRoundoff);
+    return divide_up(rounding, interval::add_down(1.0, -rounding));
+  }
+
+  // γ(m) - γ(m-1) = u / ((1 - m·u)(1 - (m-1)·u)), at most u / (1 - m·u)^2,
+  // rounded up.
+  static double gamma_step(double additions) {
+    const double rest = interval::add_down(1.0, -multiply_up(additions, kUnitRoundoff));
+    return divide_up(kUnitRoundoff, interval::multiply_down(rest, rest));
+  }
+
+  // A sum added to (or subtracted from) a value on its left, the start a
+  // fold of its terms may have begun from: a loop from a nonzero start
+  // (s = a; s += t_i), which the code's reading writes a + Σ t_i, and
+  // sum(terms, a) alike. Then the additions round n + 1 values in some
+  // order, within γ(n)·(|a| + Σ|terms|), while the sum and the addition
+  // modelled apart account for γ(n-1)·Σ|terms| and the addition's own
+  // rounding. What γ(n) asks beyond the first is added to this node's
+  // higher-order part, so the bound holds whichever of the two the code
+  // computes.
+  bool fold_start(int k, Evaluation& out) const {
+    const Node& node = program_.nodes()[k];
+    if (program_.nodes()[node.right].kind != Kind::Sum || out.count[node.right] == 0) return true;
+    const double most = out.count[node.right];
+    const double start_magnitude = magnitude(add(out.value[node.left], out.error[node.left]));
+    const double extra = add_up(multiply_up(gamma(most), start_magnitude),
+                                multiply_up(gamma_step(most), out.terms_magnitude[node.right]));
+    if (extra == 0) return true;
+    if (!std::isfinite(extra)) return fail(out, node, "may overflow on the box");
+    out.error[k] = add(out.error[k], symmetric(extra));
+    out.remainder[k] = add(out.remainder[k], symmetric(extra));
+    return true;
+  }
+
   bool forward_sum(int k, const std::vector<Interval>& box, Evaluation& out) const {
     const Node& node = program_.nodes()[k];
     if (!forward(node.left, box, out) || !forward(node.right, box, out)) return false;
@@ -729,12 +772,11 @@ class Evaluator {
     out.value[k] = multiply(count, term);
     // Any order of the most - 1 additions errs by at most
     // γ(most - 1)·Σ|computed terms|.
-    const double additions = most - 1;
-    const double rounding = multiply_up(additions, kUnitRoundoff);
-    const double gamma = divide_up(rounding, interval::add_down(1.0, -rounding));
     const double terms_magnitude = multiply_up(most, magnitude(add(term, term_error)));
-    const double sigma = multiply_up(gamma, terms_magnitude);
+    const double sigma = multiply_up(gamma(most - 1), terms_magnitude);
     out.summation[k] = sigma;
+    out.count[k] = most;
+    out.terms_magnitude[k] = terms_magnitude;
     if (!std::isfinite(sigma) || add_up(terms_magnitude, sigma) >= kLargestDouble / 2) {
       return fail(out, node, "may overflow on the box");
     }
