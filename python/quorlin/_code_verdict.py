@@ -192,6 +192,10 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
     return read_paper(theory, readings=names, functions=functions, ctx=ctx)
 
 
+#: The extraction's rule for a call of a function ``functions=`` names.
+OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
+
+
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
                          constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
@@ -199,10 +203,13 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
-    placed = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True).ir
-    if rename:
-        placed = _renamed(placed, rename)
-    refusal = not_as_computed(placed)
+    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
+    placed = _renamed(extraction.ir, rename) if rename else extraction.ir
+    # A function named in functions= is the caller's: its accuracy is
+    # nobody's documented figure, whatever its name.
+    opaque = [d for d in extraction.decisions if d.rule == OPAQUE_FUNCTION]
+    refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
+               "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
         return {"ranges": box, "refusal": refusal}
     return {"ranges": box, "implementation": placed}
