@@ -270,7 +270,8 @@ class Calls(ReaderBase):
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
-            return self.array_method(node, env)
+            assert isinstance(node.func, ast.Attribute)
+            return self.placed(self.array_method(node, env), node, f"numpy.{node.func.attr}")
         if isinstance(node.func, ast.Lambda):
             raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}", "write its body in place")
         if isinstance(node.func, ast.Name):
@@ -286,7 +287,7 @@ class Calls(ReaderBase):
         callee = self.stated(node, callee, env)
         row = CALLS.get(callee)
         if row is not None:
-            return row.read(self, node, env, callee, row.rule)
+            return self.placed(row.read(self, node, env, callee, row.rule), node, callee)
         return self.named_call(node, env, callee)
 
     def own_call(self, node: ast.Call, env: Dict[str, _Value]) -> Optional[_Value]:
