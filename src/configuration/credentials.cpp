@@ -419,6 +419,31 @@ bool ends_in_named_salt(const std::vector<std::string>& words, std::size_t at, s
   return at == last && at > 0 && words[at] == kSalt;
 }
 
+// The least number of dotted parts a class's path has, its modules and the
+// class.
+constexpr std::size_t kShortestClassPath = 3;
+
+// The class a dotted path names, read by its name alone: modules in lower
+// case (letters, digits and "_") then a class's name, a capital and lower-case
+// letters among the rest (django.contrib.auth.password_validation.
+// MinimumLengthValidator names a class that checks passwords); else the
+// whole name.
+std::string_view named_class(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return name;
+  const std::string_view modules = name.substr(0, dot);
+  const std::string_view class_name = name.substr(dot + 1);
+  const bool module_path =
+      static_cast<std::size_t>(std::count(modules.begin(), modules.end(), '.')) + 2 >= kShortestClassPath &&
+      std::all_of(modules.begin(), modules.end(), [](char c) {
+        return class_of(c) == CharacterClass::Lower || class_of(c) == CharacterClass::Digit || c == '_' || c == '.';
+      });
+  const bool capitalized = !class_name.empty() && class_of(class_name.front()) == CharacterClass::Upper &&
+                           std::any_of(class_name.begin(), class_name.end(),
+                                       [](char c) { return class_of(c) == CharacterClass::Lower; });
+  return module_path && capitalized ? class_name : name;
+}
+
 }  // namespace
 
 bool names_encryption(std::string_view name) { return names_encryption_words(words_of(name)); }
@@ -426,7 +451,7 @@ bool names_encryption(std::string_view name) { return names_encryption_words(wor
 bool names_key_material(std::string_view name) { return ends_in_key_material(words_of(name)); }
 
 bool looks_like_credential(std::string_view name) {
-  const std::vector<std::string> words = words_of(name);
+  const std::vector<std::string> words = words_of(named_class(name));
   // A credential followed by descriptors alone, to the end of the name, is
   // described rather than held: only a credential at or after the last word
   // that is no descriptor counts, and none can stand after it.

@@ -747,8 +747,8 @@ namespace {
 // ending at `close`: a quoted string's contents, a heredoc's lines (<<EOT
 // or <<-EOT to the line that holds its marker alone), a list's or an
 // object's inside, or a plain value to the end of its line; `end` is set
-// where the value ends. A plain value that is no number or boolean is an
-// expression or null, and holds no literal.
+// where the value ends. A plain value that reads or calls something
+// (aws_db_instance.main.password, var.x, file("x")) and null hold no literal.
 std::optional<Span> block_attribute_value(std::string_view text, std::size_t from, std::size_t close, std::size_t& end) {
   constexpr std::string_view kHeredoc = "<<";
   const std::string_view body = text.substr(0, close);
@@ -790,9 +790,9 @@ std::optional<Span> block_attribute_value(std::string_view text, std::size_t fro
   while (value_end > from && is_blank(text[value_end - 1])) --value_end;
   end = value_end;
   const std::string_view value = text.substr(from, value_end - from);
-  const bool literal = value == "true" || value == "false" ||
-                       std::ranges::all_of(value, [](char c) { return is_digit(c) || is_one_of(c, ".-+eE"); });
-  return literal ? std::optional<Span>(Span{from, value_end}) : std::nullopt;
+  const bool number = std::ranges::all_of(value, [](char c) { return is_digit(c) || is_one_of(c, ".-+eE"); });
+  const bool expression = value.find_first_of(".([") != std::string_view::npos;
+  return value == "null" || (expression && !number) ? std::nullopt : std::optional<Span>(Span{from, value_end});
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end);
 // the literals given in its place (its name stays), the expression passed
 // over to its end (a ",", ";" or closing bracket outside the brackets it
 // opens, or its line's end, within kLongestExpression characters), and the
-// answer is true.
+// answer is true. A literal that is a format's placeholders or the template
+// of a connection whose passwords are placeholders (`is_reference`:
+// fmt.Sprintf("%s:%s@tcp(%s)/%s", ...)) holds no secret and stays.
 bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered);
 // Where the "=" of a default stands after the type annotation that begins at
 // `from` (`kAnnotationTypes`: str, Optional[str], str | None, string,
