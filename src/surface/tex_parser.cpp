@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view kEmptyTex = "EMPTY_TEX";
 // The first block of a formula's arena, per byte of TeX.
-constexpr std::size_t kNodeBytesPerTexByte = 64;
+constexpr std::size_t kNodeBytesPerTexByte = 96;
 constexpr std::size_t kLargestTex = std::size_t{1} << 32;
 constexpr std::string_view kUndeclaredSubscript = "AMBIGUOUS_NOTATION: undeclared subscript role";
 constexpr std::string_view kBinderComponent = "binder TeX parser";
@@ -375,8 +375,9 @@ Node parse_tex_nested(std::string_view text, ParseState& state) {
 json::Value parse_tex(std::string_view text) {
   // The formula's nodes lie in one arena, a few large blocks, rather than in
   // an allocation of its own each; on a context they are blocks it lends, so
-  // a formula read again after the last one went reuses its memory. About 70
-  // bytes of nodes are built per byte of TeX.
+  // a formula read again after the last one went reuses its memory. About 80
+  // bytes of nodes are built per byte of TeX, so the first block holds most
+  // formulas whole.
   json::TreeArena* arena = json::TreeArena::create(std::min(text.size(), kLargestTex) * kNodeBytesPerTexByte);
   struct Closing {
     json::TreeArena* arena;
