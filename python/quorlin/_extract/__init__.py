@@ -109,7 +109,7 @@ def _refused(refusal: _Refusal, source: Optional[_Source]) -> ExtractionRefused:
 
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
-            ctx: Optional["Context"] = None) -> Extraction:
+            ctx: Optional["Context"] = None, _places: bool = False) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -170,7 +170,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     except (RecursionError, MemoryError) as error:
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
-        reader = Reader(tree, source, entry, names, constants)
+        reader = Reader(tree, source, entry, names, constants, _places)
         result, parameters = reader.read()
         reader.check_size(result)
         unused = sorted(reader.dotted - reader.called)

@@ -11,6 +11,7 @@ family module imports another's reader."""
 from __future__ import annotations
 
 import ast
+import dataclasses
 from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
 
 from .ir import _Inliner, _inlined_size, _node
@@ -28,8 +29,12 @@ class ReaderBase:
     collecting the RECONSTRUCT request's parts."""
 
     def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
-                 constants: str) -> None:
+                 constants: str, places: bool = False) -> None:
         self.source = source
+        # Whether each arithmetic operation and call records where the code
+        # writes it ("source_span"), for the floating-point bound's
+        # contributors; the formula compared never carries them.
+        self.places = places
         # Names of the text's own callables, and dotted names of functions
         # the text calls (scipy.special.erf), however it spells them.
         self.functions = {name for name in functions if "." not in name}
@@ -171,6 +176,23 @@ class ReaderBase:
             if not isinstance(argument, _Scalar):
                 raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an argument is a module", "pass a number")
         return function(*arguments)
+
+    def placed(self, value: _Value, node: ast.AST, callee: Optional[str] = None) -> _Value:
+        """``value`` with the place of ``node`` recorded on its operation
+        (each element's, for an array) when places are asked for: line from
+        1, column from 0 as ``ast`` counts, and the callee of a call."""
+        if not self.places:
+            return value
+        if isinstance(value, _Array):
+            element = value.element
+            return dataclasses.replace(value, element=lambda index: self.placed(element(index), node, callee))
+        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir:
+            line, column = self.source.place(node)
+            span: Dict[str, Any] = {"line": line, "column": column}
+            if callee is not None:
+                span["callee"] = callee
+            value.ir["source_span"] = span
+        return value
 
     def elementwise(self, function: Callable[..., _Value], arguments: List[_Value], node: ast.AST) -> _Array:
         arrays = [a for a in arguments if isinstance(a, _Array)]

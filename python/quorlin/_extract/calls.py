@@ -254,7 +254,8 @@ class Calls(ReaderBase):
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
-            return self.array_method(node, env)
+            assert isinstance(node.func, ast.Attribute)
+            return self.placed(self.array_method(node, env), node, f"numpy.{node.func.attr}")
         callee = self.qualified(node.func)
         text = self.code(node)
         if isinstance(node.func, ast.Lambda):
@@ -269,7 +270,7 @@ class Calls(ReaderBase):
         callee = self.stated(node, callee, env)
         row = CALLS.get(callee)
         if row is not None:
-            return row.read(self, node, env, callee, row.rule)
+            return self.placed(row.read(self, node, env, callee, row.rule), node, callee)
         return self.named_call(node, env, callee)
 
     def stated(self, node: ast.Call, callee: str, env: Dict[str, _Value]) -> str:

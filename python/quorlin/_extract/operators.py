@@ -56,7 +56,7 @@ class Operators(ReaderBase):
         if kind == "Power":
             k = _is_int_constant(right.ir)
             exact = left.exact and k is not None and k >= 0
-        return _Scalar(_node(kind, left.ir, right.ir), exact)
+        return self.placed(_Scalar(_node(kind, left.ir, right.ir), exact), node)
 
     def read_BinOp(self, node: ast.BinOp, env: Dict[str, _Value]) -> _Value:
         return self.binary(node.op, self.sub(node.left, env), self.sub(node.right, env), node)
