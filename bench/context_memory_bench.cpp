@@ -12,9 +12,25 @@
 // The rows: LEGACY_IEEE754 ANALYZE with 26,800 names a side (1 MB in, 9.5 MB
 // out), SEMANTIC_HASH of a 4 MB flat expression and FACT_MERGE of 10^5 facts
 // (4.3 MB in, 18.6 MB out).
+//
+// BM_RepeatedOnOneContext/K/C repeats one call of kind K on one context: TeX
+// of 0.9 kB and 106 kB read and the formula freed, the audit bundle of a
+// verdict on a formula of 0.9 kB and of 106 kB against itself, LEGACY_IEEE754
+// ANALYZE with 2,680 and 26,800 names a side. With C = 1 the row first tells
+// the C library, through mallopt, never to hand memory back to the system
+// (no mapping of its own for a large block, no trimming of the heap), so it
+// times what the call costs when the C library keeps its memory; with C = 0
+// the C library runs with its default thresholds. mallopt holds for the rest
+// of the process, so each C = 1 row runs in a process of its own:
+// bench/repeat-on-one-context runs every row so and prints the ratios. The
+// library itself never calls mallopt.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -73,6 +89,82 @@ void BM_LargeRequestOnOneContext(benchmark::State& state) {
 }
 
 void BM_LargeRequestWithoutContext(benchmark::State& state) { send_repeatedly(state, nullptr); }
+
+// One kind of call repeated on a context, its answer checked.
+struct RepeatedCall {
+  const char* name;
+  std::size_t input_bytes;
+  std::function<bool()> call;
+};
+
+// The calls of row kind `kind` on `context`, their inputs made once.
+RepeatedCall repeated_call(std::int64_t kind, QZ_Context* context) {
+  const std::size_t terms = kind % 2 == 0 ? 42 : 4100;
+  switch (kind) {
+    case 0:
+    case 1: {
+      auto tex = std::make_shared<std::string>(quorlin::bench::balanced_fraction_sum(terms));
+      return {kind == 0 ? "tex_0.9kB" : "tex_106kB", tex->size(), [context, tex] {
+                QZ_Formula* formula = qz_formula_from_tex(context, tex->c_str());
+                qz_formula_free(formula);
+                return formula != nullptr;
+              }};
+    }
+    case 2:
+    case 3: {
+      const std::string tex = quorlin::bench::balanced_fraction_sum(terms);
+      QZ_Formula* formula = qz_formula_from_tex(context, tex.c_str());
+      std::shared_ptr<QZ_Result> result(qz_verify_pair(context, formula, formula), qz_result_free);
+      qz_formula_free(formula);
+      return {kind == 2 ? "audit_bundle_0.9kB" : "audit_bundle_106kB", tex.size(), [context, result] {
+                char* bundle = qz_result_to_audit_bundle_json(context, result.get(), nullptr, nullptr, nullptr);
+                const bool sealed = bundle && std::string_view(bundle).find("payload_hash") != std::string_view::npos;
+                qz_string_free(bundle);
+                return sealed;
+              }};
+    }
+    default: {
+      const std::size_t names = kind == 4 ? 2'680 : 26'800;
+      auto request = std::make_shared<std::string>(quorlin::bench::ieee754_analyze_request(names));
+      return {kind == 4 ? "ieee754_2680" : "ieee754_26800", request->size(), [context, request] {
+                char* response = qz_kernel_execute_json(context, request->c_str());
+                const bool answered = response && std::string_view(response).find("output:n0") != std::string_view::npos;
+                qz_string_free(response);
+                return answered;
+              }};
+    }
+  }
+}
+
+void BM_RepeatedOnOneContext(benchmark::State& state) {
+  if (state.range(1) == 1) {
+    // Every block stays on the heap and the heap is never trimmed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  QZ_Context* context = qz_context_create();
+  {
+    const RepeatedCall repeated = repeated_call(state.range(0), context);
+    state.SetLabel(std::string(repeated.name) + (state.range(1) == 1 ? " C library keeps" : " C library default"));
+    // One untimed call first, so that the row times calls after one whose
+    // memory the context kept.
+    if (!repeated.call()) state.SkipWithError("unexpected answer");
+    const long faults_before = minor_faults();
+    for (auto _ : state) {
+      if (!repeated.call()) state.SkipWithError("unexpected answer");
+    }
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["faults_per_call"] = calls > 0 ? static_cast<double>(minor_faults() - faults_before) / calls : 0;
+    state.counters["bytes"] = static_cast<double>(repeated.input_bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeated.input_bytes));
+  }
+  qz_context_free(context);
+}
+
+BENCHMARK(BM_RepeatedOnOneContext)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LargeRequestOnOneContext)->DenseRange(0, 2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeRequestWithoutContext)->DenseRange(0, 2)->MinTime(2.0)->Unit(benchmark::kMillisecond);

@@ -47,11 +47,16 @@ extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, cons
     if (!environment_value) return nullptr;
     std::optional<json::Value> lineage = section_value(context, artifact_lineage);
     if (!lineage) return nullptr;
-    std::string text;
+    // On a context the text is written into the call text it keeps, whose
+    // capacity the next bundle reuses.
+    std::string own_text;
+    memory::ContextMemory* kept = memory::kKeepsMemory ? context_memory(context) : nullptr;
+    std::string& text = kept != nullptr ? kept->call_text() : own_text;
+    text.clear();
     try {
       bundle::AuditBundle sealed = bundle::to_audit_bundle(result->result, std::move(*source),
                                                            std::move(*environment_value), std::move(*lineage));
-      text = sealed.to_json();
+      sealed.write_json(text);
     } catch (const QuorlinError& error) {
       set_error(context, error.display());
       return nullptr;

@@ -39,10 +39,13 @@
  * Memory. Every export that takes a context runs its working memory on
  * memory the context keeps between calls, up to 128 MiB, so a large call
  * repeated on one context does not take fresh memory from the system each
- * time; this changes no answer. Formulas, results, functions and strings
- * returned are ordinary allocations, independent of the context: they stay
- * valid after later calls on it and after qz_context_free, and are released
- * by their own free functions as usual.
+ * time; this changes no answer. The large blocks of the formulas, results
+ * and functions it returns are lent by the context and come back to it when
+ * they are freed (on any thread, within the same 128 MiB), or go to the
+ * system once the context is gone. Handles and strings returned stay valid
+ * after later calls on the context and after qz_context_free, and are
+ * released by their own free functions as usual. The library never changes
+ * the C library's allocator settings.
  *
  * Threads. The library starts no threads and takes no locks. Between calls
  * it keeps only tables that never change, built when the library is loaded

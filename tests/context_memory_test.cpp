@@ -14,8 +14,11 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <memory_resource>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boundary.h"
@@ -29,15 +32,28 @@ using testing::take;
 
 // The heap, counted: blocks and bytes handed out and not yet given back, the
 // most bytes out at once, and every block's size and alignment, which its
-// return must repeat.
+// return must repeat. A handle made on a context may give its blocks back
+// on another thread, so the count takes a lock.
 class CountingHeap final : public std::pmr::memory_resource {
  public:
   ~CountingHeap() override { EXPECT_TRUE(blocks_.empty()) << blocks_.size() << " blocks never given back"; }
 
-  std::size_t allocations() const { return allocations_; }
-  std::size_t outstanding_bytes() const { return outstanding_; }
-  std::size_t peak_bytes() const { return peak_; }
-  void reset_peak() { peak_ = outstanding_; }
+  std::size_t allocations() const {
+    std::lock_guard lock(mutex_);
+    return allocations_;
+  }
+  std::size_t outstanding_bytes() const {
+    std::lock_guard lock(mutex_);
+    return outstanding_;
+  }
+  std::size_t peak_bytes() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+  }
+  void reset_peak() {
+    std::lock_guard lock(mutex_);
+    peak_ = outstanding_;
+  }
 
  private:
   struct Block {
@@ -46,6 +62,7 @@ class CountingHeap final : public std::pmr::memory_resource {
   };
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    std::lock_guard lock(mutex_);
     void* pointer = std::pmr::new_delete_resource()->allocate(bytes, alignment);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pointer) % alignment, 0u);
     blocks_[pointer] = {bytes, alignment};
@@ -55,6 +72,7 @@ class CountingHeap final : public std::pmr::memory_resource {
     return pointer;
   }
   void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override {
+    std::lock_guard lock(mutex_);
     auto found = blocks_.find(pointer);
     if (found == blocks_.end()) {
       ADD_FAILURE() << "a block given back that was never handed out";
@@ -68,6 +86,7 @@ class CountingHeap final : public std::pmr::memory_resource {
   }
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
+  mutable std::mutex mutex_;
   std::map<void*, Block> blocks_;
   std::size_t allocations_ = 0;
   std::size_t outstanding_ = 0;
@@ -499,30 +518,135 @@ TEST(ContextMemory, ObjectsMadeOnAContextStayIntactAfterLaterCallsAndAfterTheCon
 }
 
 // The exports that hand back formulas and functions take their scratch from
-// the context: the same call again takes nothing new from the heap the
-// context draws on, and what they return outlives the context.
-TEST(ContextMemory, ReadingAFormulaOrFunctionTakesItsScratchFromTheContext) {
+// the context, and the blocks of the trees they hand back are lent by it: the
+// same call again, once what the first one returned has gone, takes nothing
+// new from the heap the context draws on, and what they return outlives the
+// context, its blocks going back to that heap when it goes.
+TEST(ContextMemory, ReadingAFormulaOrFunctionTakesItsMemoryFromTheContext) {
   const std::string ir = sum_ir(3000);
+  const std::string tex = fraction_sum(0, 600);
+  const std::string expected_from_json = formula_text(nullptr, qz_formula_from_json(nullptr, ir.c_str()));
+  const std::string expected_from_tex = formula_text(nullptr, qz_formula_from_tex(nullptr, tex.c_str()));
   CountingHeap heap;
   QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
   const std::size_t at_creation = heap.allocations();
-  testing::Formula formula(qz_formula_from_json(context, ir.c_str()));
-  testing::Function function(qz_function_from_ir_json(context, ir.c_str(), nullptr));
-  ASSERT_TRUE(formula && function);
-  const std::string expected = formula_text(nullptr, qz_formula_from_json(nullptr, ir.c_str()));
+  const auto read_all = [&] {
+    return std::tuple(testing::Formula(qz_formula_from_json(context, ir.c_str())),
+                      testing::Formula(qz_formula_from_tex(context, tex.c_str())),
+                      testing::Function(qz_function_from_ir_json(context, ir.c_str(), nullptr)));
+  };
+  read_all();  // made and freed: their blocks go back to the context
+  const std::size_t allocations = heap.allocations();
+  auto [from_json, from_tex, function] = read_all();
+  ASSERT_TRUE(from_json && from_tex && function);
   if (memory::kKeepsMemory) {
-    EXPECT_GT(heap.allocations(), at_creation);
-    EXPECT_GT(context->memory.retained_bytes(), 0u);
-    const std::size_t allocations = heap.allocations();
-    testing::Formula again(qz_formula_from_json(context, ir.c_str()));
+    EXPECT_GT(allocations, at_creation);
     EXPECT_EQ(heap.allocations(), allocations);
+    EXPECT_GT(context->memory.retained_bytes(), 0u);
   } else {
     EXPECT_EQ(heap.allocations(), at_creation);
   }
   qz_context_free(context);
-  EXPECT_EQ(heap.outstanding_bytes(), 0u);
-  EXPECT_EQ(formula_text(nullptr, formula.release()), expected);
+  // Only the blocks lent to the three handles are still out.
+  EXPECT_EQ(heap.outstanding_bytes() > 0, memory::kKeepsMemory);
+  EXPECT_EQ(formula_text(nullptr, from_json.release()), expected_from_json);
+  EXPECT_EQ(formula_text(nullptr, from_tex.release()), expected_from_tex);
   EXPECT_NE(take(qz_function_to_json(function.get())).find("v6"), std::string::npos);
+  function.reset();
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+}
+
+// Byte for byte: after large calls of every kind on one context (a formula
+// read from TeX and from JSON, a function evaluated, an audit bundle, kernel
+// calls whose answers are ten times their requests), small and large calls
+// answer on it as on a fresh context.
+TEST(ContextMemory, AfterLargeCallsOfEveryKindAReusedContextAnswersAsAFreshOne) {
+  testing::Context kept(qz_context_create());
+  const std::string tex = fraction_sum(0, 3000);
+  const std::string ir = sum_ir(20000);
+  {
+    testing::Formula theory(qz_formula_from_tex(kept.get(), tex.c_str()));
+    testing::Formula implementation(qz_formula_from_json(kept.get(), ir.c_str()));
+    testing::Result result(qz_verify_pair(kept.get(), theory.get(), implementation.get()));
+    ASSERT_TRUE(theory && implementation && result);
+    EXPECT_FALSE(string_text(kept.get(), qz_result_to_audit_bundle_json(kept.get(), result.get(), nullptr, nullptr,
+                                                                        nullptr))
+                     .starts_with("error "));
+    testing::Function function(qz_function_from_ir_json(kept.get(), ir.c_str(), nullptr));
+    EXPECT_FALSE(string_text(kept.get(), qz_function_evaluate_json(kept.get(), function.get(),
+                                                                   R"({"v0":1,"v1":2,"v2":3,"v3":4,"v4":5,"v5":6,"v6":7})"))
+                     .starts_with("error "));
+    EXPECT_FALSE(answer(kept.get(), ieee754_request(8000)).starts_with("error "));
+    EXPECT_FALSE(answer(kept.get(), semantic_hash_request(20000)).starts_with("error "));
+  }
+  for (const ExportCall& entry : export_calls()) {
+    SCOPED_TRACE(entry.name);
+    testing::Context fresh(qz_context_create());
+    EXPECT_EQ(entry.call(kept.get()), entry.call(fresh.get()));
+  }
+  const std::vector<std::string> requests = varied_requests();
+  for (std::size_t i = 0; i < 40 && i < requests.size(); ++i) {
+    SCOPED_TRACE(requests[i].substr(0, 80));
+    testing::Context fresh(qz_context_create());
+    EXPECT_EQ(answer(kept.get(), requests[i]), answer(fresh.get(), requests[i]));
+  }
+}
+
+// What a context holds between calls, with the blocks given back to it and
+// waiting on its shelf, stays within its cap: a formula whose blocks are far
+// more than the cap gives back only what fits, an audit bundle whose text is
+// larger than the cap leaves none of it kept, and freeing the context
+// returns everything but what handles still hold.
+TEST(ContextMemory, WhatAContextHoldsAndWhatIsGivenBackToItStayWithinTheCap) {
+  constexpr std::size_t kCap = 256 << 10;
+  CountingHeap heap;
+  QZ_Context* context = counted_context(kCap, heap);
+  const std::string tex = fraction_sum(0, 3000);  // about 7 MB of nodes
+  const std::string expected = formula_text(nullptr, qz_formula_from_tex(nullptr, tex.c_str()));
+  for (int round = 0; round < 3; ++round) {
+    testing::Formula formula(qz_formula_from_tex(context, tex.c_str()));
+    ASSERT_TRUE(formula);
+    if (memory::kKeepsMemory) EXPECT_GT(heap.outstanding_bytes(), 16 * kCap);
+    EXPECT_EQ(formula_text(context, formula.release()), expected);
+    // Freed: the context's own memory and the blocks waiting for it.
+    EXPECT_LE(heap.outstanding_bytes(), kCap);
+    EXPECT_LE(context->memory.retained_bytes(), kCap);
+  }
+  testing::Formula formula(qz_formula_from_tex(context, tex.c_str()));
+  testing::Result result(qz_verify_pair(context, formula.get(), formula.get()));
+  const std::string bundle =
+      string_text(context, qz_result_to_audit_bundle_json(context, result.get(), nullptr, nullptr, nullptr));
+  ASSERT_GT(bundle.size(), kCap);
+  EXPECT_EQ(bundle, string_text(nullptr, qz_result_to_audit_bundle_json(nullptr, result.get(), nullptr, nullptr, nullptr)));
+  EXPECT_LE(context->memory.retained_bytes(), kCap);
+  qz_context_free(context);
+  result.reset();
+  formula.reset();
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+}
+
+// Formulas made on a context may be freed on another thread while calls on
+// the context run: their blocks wait for the context, which answers as
+// before, and everything goes back when both are done.
+TEST(ContextMemory, FormulasFreedOnAnotherThreadWhileTheContextWorks) {
+  CountingHeap heap;
+  QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  const std::string expected = formula_text(nullptr, qz_formula_from_tex(nullptr, fraction_sum(0, 200).c_str()));
+  std::vector<QZ_Formula*> formulas;
+  for (int i = 0; i < 40; ++i) formulas.push_back(qz_formula_from_tex(context, fraction_sum(i, 200).c_str()));
+  std::thread freeing([&formulas] {
+    for (QZ_Formula* formula : formulas) qz_formula_free(formula);
+  });
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(formula_text(context, qz_formula_from_tex(context, fraction_sum(0, 200).c_str())), expected);
+  }
+  freeing.join();
+  EXPECT_EQ(formula_text(context, qz_formula_from_tex(context, fraction_sum(0, 200).c_str())), expected);
+  // The next call keeps what was given back since the last one.
+  answer(context, semantic_hash_request(1));
+  EXPECT_EQ(heap.outstanding_bytes(), context->memory.retained_bytes());
+  qz_context_free(context);
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
 }
 
 TEST(CallScope, BindingOnlyScratchLeavesValuesOnTheHeap) {

@@ -77,15 +77,36 @@ AuditBundle AuditBundle::new_with_structural(api::VerificationResult result, Aud
 
 std::string AuditBundle::compute_hash() const { return digest::json_digest(sealed_members(*this)); }
 
-void AuditBundle::verify_integrity() const {
-  if (compute_hash() != payload_hash) {
+namespace {
+
+// Fails when the digest of the sealed members differs from payload_hash;
+// returns the length of their compact text.
+std::size_t verified_sealed_text_bytes(const AuditBundle& bundle) {
+  const digest::TextDigest sealed = digest::json_text_digest(sealed_members(bundle));
+  if (sealed.hex != bundle.payload_hash) {
     throw QuorlinError::invalid_semantic_document(std::string(kAuditBundleHashMismatch));
   }
+  return sealed.text_bytes;
 }
 
+// What the text adds to the sealed members': ,"payload_hash":"<64 digits>".
+constexpr std::size_t kPayloadHashMemberBytes = 84;
+
+}  // namespace
+
+void AuditBundle::verify_integrity() const { verified_sealed_text_bytes(*this); }
+
 std::string AuditBundle::to_json() const {
-  verify_integrity();
   std::string out;
+  write_json(out);
+  return out;
+}
+
+void AuditBundle::write_json(std::string& out) const {
+  const std::size_t sealed_bytes = verified_sealed_text_bytes(*this);
+  // The text holds the sealed members, in another order, and payload_hash:
+  // one allocation of its size rather than a string doubled up to it.
+  out.reserve(out.size() + sealed_bytes + kPayloadHashMemberBytes);
   json::RecordTextWriter writer(out);
   writer.member(field::schema_version, json::Value(schema_version));
   write_json_text(writer.member(field::result), result);
@@ -93,7 +114,6 @@ std::string AuditBundle::to_json() const {
   writer.member(field::reconstruction, reconstruction);
   writer.member(field::payload_hash, json::Value(payload_hash));
   writer.finish();
-  return out;
 }
 
 AuditBundle to_audit_bundle(const api::VerificationResult& result, json::Value source_context, json::Value environment,

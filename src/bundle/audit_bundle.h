@@ -61,6 +61,8 @@ struct AuditBundle {
   // first, payload_hash last), the result in its own declared order. Checks
   // integrity first and writes nothing when it fails.
   std::string to_json() const;
+  // The same text appended to `out`.
+  void write_json(std::string& out) const;
 };
 
 // A bundle of a copy of the result with three caller sections (the

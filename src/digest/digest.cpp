@@ -153,7 +153,32 @@ std::string Sha256Stream::hex() {
   return to_hex(digest, length);
 }
 
-std::string json_digest(const json::Value& value) { return sha256_hex(json::to_compact(value)); }
+namespace {
+
+// The compact text of a value digested as it is written, a block at a time:
+// a large value's text (an audit bundle's) is never held whole.
+class DigestedText final : public json::TextStream {
+ public:
+  void append(std::string_view text) override {
+    stream_.update(text);
+    bytes_ += text.size();
+  }
+  TextDigest finish() { return {stream_.hex(), bytes_}; }
+
+ private:
+  Sha256Stream stream_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
+TextDigest json_text_digest(const json::Value& value) {
+  DigestedText text;
+  json::write_compact(text, value);
+  return text.finish();
+}
+
+std::string json_digest(const json::Value& value) { return json_text_digest(value).hex; }
 
 std::string stable_id(std::string_view prefix, std::string_view separator,
                       const json::Value& value, std::size_t digits) {

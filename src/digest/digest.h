@@ -53,6 +53,14 @@ class Sha256Stream {
 // Digest of a JSON value: SHA-256 of its compact text (keys in ascending order).
 std::string json_digest(const json::Value& value);
 
+// The same digest and the length of the text digested, which is written a
+// block at a time and never held whole.
+struct TextDigest {
+  std::string hex;
+  std::size_t text_bytes = 0;
+};
+TextDigest json_text_digest(const json::Value& value);
+
 // A stable identifier: prefix, separator and the leading `digits` hexadecimal
 // digits of the value's JSON digest, e.g. stable_id("claim", ":", v, 16).
 std::string stable_id(std::string_view prefix, std::string_view separator,

@@ -16,12 +16,15 @@ constexpr std::size_t kSmallestBlock = 256;
 constexpr std::size_t kBlockHeader = (2 * sizeof(void*) + alignof(std::max_align_t) - 1) /
                                      alignof(std::max_align_t) * alignof(std::max_align_t);
 
-// A block from the kernel call's memory when one is bound, else through
-// operator new, like every other allocation of the library, so a host's
-// replacement (or a test's failure injection) sees blocks too.
-void* take_block(memory::ContextMemory* source, std::size_t bytes) {
-  if (source != nullptr) return source->allocate(bytes, alignof(std::max_align_t));
-  return ::operator new(bytes);
+// A block of at least `bytes` bytes: from the memory of the call binding
+// everything, as a loan from the memory of a call binding scratch (the tree
+// may outlive the call), else through operator new, like every other
+// allocation of the library, so a host's replacement (or a test's failure
+// injection) sees blocks too. The block's size is its whole size.
+memory::Loan take_block(memory::ContextMemory* source, memory::ReturnShelf* shelf, std::size_t bytes) {
+  if (source != nullptr) return {source->allocate(bytes, alignof(std::max_align_t)), bytes};
+  if (shelf != nullptr) return memory::lending_memory()->lend(bytes);
+  return {::operator new(bytes), bytes};
 }
 
 }  // namespace
@@ -34,16 +37,21 @@ TreeArena* TreeArena::create(std::size_t first_block) {
                                   alignof(std::max_align_t) * alignof(std::max_align_t);
   const std::size_t usable = std::clamp(first_block, kSmallestBlock, kLargestBlock);
   memory::ContextMemory* source = memory::call_memory();
-  void* memory = take_block(source, kBlockHeader + kRecord + usable);
-  auto* block = static_cast<Block*>(memory);
+  memory::ContextMemory* lender = source == nullptr ? memory::lending_memory() : nullptr;
+  memory::ReturnShelf* shelf = lender != nullptr ? lender->shelf() : nullptr;
+  const memory::Loan taken = take_block(source, shelf, kBlockHeader + kRecord + usable);
+  auto* block = static_cast<Block*>(taken.block);
   block->previous = nullptr;
-  block->size = kBlockHeader + kRecord + usable;
-  char* record = static_cast<char*>(memory) + kBlockHeader;
+  block->size = taken.size;
+  char* record = static_cast<char*>(taken.block) + kBlockHeader;
   auto* arena = new (record) TreeArena();
   arena->blocks_ = block;
   arena->source_ = source;
+  // The shelf stays while a block is lent: the last block given back lets go.
+  if (shelf != nullptr) shelf->hold();
+  arena->shelf_ = shelf;
   arena->cursor_ = record + kRecord;
-  arena->limit_ = arena->cursor_ + usable;
+  arena->limit_ = static_cast<char*>(taken.block) + taken.size;
   arena->next_block_ = std::min(usable * 2, kLargestBlock);
   return arena;
 }
@@ -51,13 +59,13 @@ TreeArena* TreeArena::create(std::size_t first_block) {
 char* TreeArena::grow(std::size_t bytes, std::size_t alignment) {
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
   const std::size_t usable = std::max(next_block_, bytes + alignment);
-  void* memory = take_block(source_, kBlockHeader + usable);
-  auto* block = static_cast<Block*>(memory);
+  const memory::Loan taken = take_block(source_, shelf_, kBlockHeader + usable);
+  auto* block = static_cast<Block*>(taken.block);
   block->previous = blocks_;
-  block->size = kBlockHeader + usable;
+  block->size = taken.size;
   blocks_ = block;
-  cursor_ = static_cast<char*>(memory) + kBlockHeader;
-  limit_ = cursor_ + usable;
+  cursor_ = static_cast<char*>(taken.block) + kBlockHeader;
+  limit_ = static_cast<char*>(taken.block) + taken.size;
   next_block_ = std::min(next_block_ * 2, kLargestBlock);
   return align_up(cursor_, alignment);
 }
@@ -66,16 +74,20 @@ void TreeArena::destroy() noexcept {
   // The record lives in the oldest block, freed last.
   Block* block = blocks_;
   memory::ContextMemory* source = source_;
+  memory::ReturnShelf* shelf = shelf_;
   this->~TreeArena();
   while (block != nullptr) {
     Block* previous = block->previous;
     if (source != nullptr) {
       source->deallocate(block, block->size, alignof(std::max_align_t));
+    } else if (shelf != nullptr) {
+      shelf->give_back(block, block->size);
     } else {
       ::operator delete(block);
     }
     block = previous;
   }
+  if (shelf != nullptr) shelf->release();
 }
 
 }  // namespace quorlin::json

@@ -21,7 +21,9 @@
 // TreeAllocator has no arena. During a kernel call on a context, "the heap"
 // is the memory that context keeps between calls (memory/context_memory.h):
 // the arena's blocks and every container outside an arena come from it and
-// go back to it.
+// go back to it. In the other calls on a context the arena's blocks are lent
+// by the context, since the tree may outlive the call and the context, and
+// go back to it when the tree goes.
 //
 // The count is not atomic. The containers of one tree, and the parts moved out
 // of it, must be destroyed on one thread at a time, as the parts of any one
@@ -103,8 +105,10 @@ class TreeArena {
 
   Block* blocks_ = nullptr;  // newest first
   // Where the blocks come from and go back to: the memory of the kernel call
-  // that read the tree, or the heap (nullptr).
+  // that read the tree, the shelf of the context that lent them, or the heap
+  // (both nullptr).
   memory::ContextMemory* source_ = nullptr;
+  memory::ReturnShelf* shelf_ = nullptr;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t next_block_ = 0;

@@ -99,8 +99,19 @@ class PieceText {
   std::size_t last_capacity_ = 0;
 };
 
+// Text handed on a block at a time and never held whole, such as the input
+// of a digest.
+class TextStream {
+ public:
+  virtual void append(std::string_view text) = 0;
+
+ protected:
+  ~TextStream() = default;
+};
+
 // Compact text: no whitespace at all.
 std::string to_compact(const Value& value);
+void write_compact(TextStream& out, const Value& value);
 void write_compact(std::string& out, const Value& value);
 void write_compact(PieceText& out, const Value& value);
 void write_compact(std::pmr::string& out, const Value& value);

@@ -231,18 +231,23 @@ std::optional<std::int64_t> signed_64(const Value* value) {
 }
 
 std::size_t nesting_depth(const Value& value) {
+  if (!value.is_array() && !value.is_object()) return 0;
+  // Only containers wait on the stack: the scalars, most of a large tree, are
+  // read where they lie and never pushed.
   std::size_t deepest = 0;
   std::pmr::vector<std::pair<const Value*, std::size_t>> pending(memory::call_resource());
-  pending.emplace_back(&value, 0);
+  pending.emplace_back(&value, 1);
+  const auto visit = [&](const Value& part, std::size_t depth) {
+    if (part.is_array() || part.is_object()) pending.emplace_back(&part, depth + 1);
+  };
   while (!pending.empty()) {
     auto [current, depth] = pending.back();
     pending.pop_back();
+    deepest = std::max(deepest, depth);
     if (const Array* array = current->if_array()) {
-      deepest = std::max(deepest, depth + 1);
-      for (const Value& element : *array) pending.emplace_back(&element, depth + 1);
-    } else if (const Object* object = current->if_object()) {
-      deepest = std::max(deepest, depth + 1);
-      for (const Member& member : *object) pending.emplace_back(&member.value, depth + 1);
+      for (const Value& element : *array) visit(element, depth);
+    } else {
+      for (const Member& member : current->as_object()) visit(member.value, depth);
     }
   }
   return deepest;

@@ -14,7 +14,7 @@ namespace {
 // time: appending to a std::string byte by byte costs a call and a capacity
 // check per byte. The owner calls flush() when done; nothing is flushed on
 // unwinding, so a failed allocation cannot throw a second time. The text is
-// a std::string, a std::pmr::string or a PieceText.
+// a std::string, a std::pmr::string, a PieceText or a TextStream.
 class Sink {
  public:
   template <typename Text>
@@ -339,6 +339,10 @@ void write_compact(std::string& out, const Value& value) {
 
 void write_compact(PieceText& out, const Value& value) {
   write_to<PieceText, const Value&>(out, &write_compact, value);
+}
+
+void write_compact(TextStream& out, const Value& value) {
+  write_to<TextStream, const Value&>(out, &write_compact, value);
 }
 
 void write_compact(std::pmr::string& out, const Value& value) {

@@ -108,6 +108,14 @@ json::Object recognized_formats(const json::Value& request) {
   // Each format's record is built once and copied for every name using it.
   std::optional<json::Value> records[std::size(kFormats)];
   json::Members formats;
+  // Room for every name at once: a list doubled up to tens of thousands of
+  // members would move them all again at each step.
+  std::size_t names = 0;
+  for (std::string_view member : {"input_dtypes", "output_dtypes"}) {
+    const json::Value* dtypes = request.get(member);
+    if (dtypes && dtypes->is_object()) names += dtypes->as_object().size();
+  }
+  formats.reserve(names);
   auto add = [&](std::string_view member, std::string_view prefix) {
     const json::Value* dtypes = request.get(member);
     if (!dtypes || !dtypes->is_object()) return;

@@ -55,6 +55,31 @@ thread_local ContextMemory* scratch = nullptr;
 
 KeptBlocks::~KeptBlocks() { make_room(cap_); }
 
+bool KeptBlocks::has_class(std::size_t bytes) noexcept { return classed(bytes, kSmallestAlignment); }
+
+Loan KeptBlocks::lend(std::size_t bytes) {
+  void* block = allocate(bytes, kSmallestAlignment);
+  const std::size_t size = has_class(bytes) ? class_size(class_of(bytes)) : bytes;
+  held_bytes_ -= size;
+  return {block, size};
+}
+
+void KeptBlocks::take_back(void* block, std::size_t size) noexcept {
+  held_bytes_ += size;
+  deallocate(block, size, kSmallestAlignment);
+}
+
+std::size_t KeptBlocks::give_back_kept(std::size_t bytes) noexcept {
+  const std::size_t before = kept_bytes_;
+  // make_room gives back blocks until `room` fits beside what stays kept.
+  if (bytes >= kept_bytes_) {
+    make_room(cap_);
+  } else {
+    make_room(cap_ - kept_bytes_ + bytes);
+  }
+  return before - kept_bytes_;
+}
+
 void KeptBlocks::make_room(std::size_t room) noexcept {
   for (std::size_t index = 0; index < kClassCount && room > cap_ - kept_bytes_; ++index) {
     for (std::size_t slot = 0; slot < kAlignmentCount; ++slot) {
@@ -106,8 +131,74 @@ void KeptBlocks::do_deallocate(void* pointer, std::size_t bytes, std::size_t ali
   kept_bytes_ += size;
 }
 
+void ReturnShelf::free_to_upstream(Returned* list) noexcept {
+  while (list != nullptr) {
+    Returned* next = list->next;
+    upstream_->deallocate(list, list->size, kSmallestAlignment);
+    list = next;
+  }
+}
+
+void ReturnShelf::release() noexcept {
+  if (holders_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  free_to_upstream(take_all());
+  delete this;
+}
+
+void ReturnShelf::give_back(void* block, std::size_t size) noexcept {
+  const auto wanted = static_cast<std::int64_t>(size);
+  std::int64_t room = room_.load(std::memory_order_relaxed);
+  while (KeptBlocks::has_class(size) && room >= wanted) {
+    if (!room_.compare_exchange_weak(room, room - wanted, std::memory_order_relaxed)) continue;
+    auto* returned = new (block) Returned{returned_.load(std::memory_order_relaxed), size};
+    while (!returned_.compare_exchange_weak(returned->next, returned, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+    }
+    return;
+  }
+  upstream_->deallocate(block, size, kSmallestAlignment);
+}
+
 ContextMemory::ContextMemory(std::size_t cap, std::pmr::memory_resource* upstream)
-    : blocks_(cap, upstream), pool_(std::pmr::pool_options{0, kLargestPooled}, &blocks_) {}
+    : blocks_(cap, upstream),
+      pool_(std::pmr::pool_options{0, kLargestPooled}, &blocks_),
+      shelf_(new ReturnShelf(cap, upstream)) {}
+
+ContextMemory::~ContextMemory() {
+  shelf_->close();
+  shelf_->free_to_upstream(shelf_->take_all());
+  // A block given back after this waits for the last loan, which frees it.
+  shelf_->release();
+}
+
+void ContextMemory::take_returned() noexcept {
+  ReturnShelf::Returned* block = shelf_->take_all();
+  while (block != nullptr) {
+    ReturnShelf::Returned* next = block->next;
+    const std::size_t size = block->size;
+    shelf_->room_.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    blocks_.take_back(block, size);
+    block = next;
+  }
+}
+
+std::int64_t ContextMemory::settle() noexcept {
+  const std::size_t holding = retained_bytes();
+  const std::int64_t change = static_cast<std::int64_t>(holding) - static_cast<std::int64_t>(counted_holding_);
+  counted_holding_ = holding;
+  std::int64_t room = shelf_->room_.fetch_sub(change, std::memory_order_relaxed) - change;
+  if (room < 0) {
+    std::size_t freed = blocks_.give_back_kept(static_cast<std::size_t>(-room));
+    if (room + static_cast<std::int64_t>(freed) < 0 && call_text_bytes() > 0) {
+      freed += call_text_bytes();
+      std::string().swap(text_);
+    }
+    counted_holding_ -= freed;
+    room = shelf_->room_.fetch_add(static_cast<std::int64_t>(freed), std::memory_order_relaxed) +
+           static_cast<std::int64_t>(freed);
+  }
+  return room;
+}
 
 void* ContextMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
   return bytes <= kLargestPooled ? pool_.allocate(bytes, alignment) : blocks_.allocate(bytes, alignment);
@@ -122,7 +213,11 @@ void ContextMemory::do_deallocate(void* pointer, std::size_t bytes, std::size_t 
 }
 
 void ContextMemory::end_call() noexcept {
-  if (blocks_.held_bytes() > blocks_.cap()) pool_.release();
+  take_returned();
+  if (settle() < 0) {
+    pool_.release();
+    settle();
+  }
 }
 
 CallScope::CallScope(ContextMemory* memory, Binding binding) noexcept {
@@ -132,6 +227,7 @@ CallScope::CallScope(ContextMemory* memory, Binding binding) noexcept {
   previous_scratch_ = scratch;
   bound = binding == Binding::everything ? memory : nullptr;
   scratch = memory;
+  memory->take_returned();
 }
 
 CallScope::~CallScope() {
@@ -142,6 +238,8 @@ CallScope::~CallScope() {
 }
 
 ContextMemory* call_memory() noexcept { return bound; }
+
+ContextMemory* lending_memory() noexcept { return bound == nullptr ? scratch : nullptr; }
 
 std::pmr::memory_resource* call_resource() noexcept {
   if (scratch != nullptr) return scratch;

@@ -23,6 +23,13 @@
 //   they outlive the call, the context and any later reuse of its memory;
 //   only the call's scratch, the working containers a call makes and drops
 //   before it returns (call_resource()), comes from the context's memory.
+// - Lent: the trees a call binding scratch builds that outlive it (a formula
+//   read from TeX or JSON, a function, the parts a result carries) take the
+//   large blocks of their arenas (json/arena.h) from the context as loans.
+//   When such a tree goes, on whatever thread and whether or not the context
+//   is still there, each block comes back through the context's ReturnShelf,
+//   and the next call on the context keeps it like any block freed in a call;
+//   after the context is gone it goes to the heap.
 // Everything else uses the heap as before. Pieces up to 4 KiB come from a
 // std::pmr::unsynchronized_pool_resource over the kept blocks, larger ones
 // are kept blocks themselves. A piece taken while a call is bound is given
@@ -37,10 +44,19 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
+#include <string>
 
 namespace quorlin::memory {
+
+// A block lent to a tree that may outlive the call that built it.
+struct Loan {
+  void* block;
+  std::size_t size;  // as lent, to be given back with
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kKeepsMemory = false;
@@ -74,9 +90,24 @@ class KeptBlocks final : public std::pmr::memory_resource {
 
   // Bytes of the blocks kept now, counted at their class sizes.
   std::size_t kept_bytes() const noexcept { return kept_bytes_; }
-  // Bytes taken from the upstream and not given back: kept or in use.
+  // Bytes taken from the upstream and not given back nor lent: kept or in use.
   std::size_t held_bytes() const noexcept { return held_bytes_; }
   std::size_t cap() const noexcept { return cap_; }
+
+  // Whether a block of `bytes` at the heap's alignment has a size class.
+  static bool has_class(std::size_t bytes) noexcept;
+
+  // A block of at least `bytes` bytes at the heap's alignment, kept or new,
+  // that leaves this accounting: it is lent, and comes back through
+  // take_back() or goes to the upstream. Its size is its class's, or `bytes`
+  // when that has no class.
+  Loan lend(std::size_t bytes);
+  // Keeps a lent block come back (of the size it was lent at), as a block
+  // freed in a call is kept.
+  void take_back(void* block, std::size_t size) noexcept;
+  // Gives back kept blocks, the smallest first, until at least `bytes` went
+  // or none is left; returns the bytes given back.
+  std::size_t give_back_kept(std::size_t bytes) noexcept;
 
  private:
   struct FreeBlock {
@@ -99,9 +130,58 @@ class KeptBlocks final : public std::pmr::memory_resource {
   std::pmr::memory_resource* upstream_;
 };
 
+// Where the blocks a context lends come back to it. Shared by the context and
+// every arena holding a loan, and freed by the last of them to let go. A tree
+// may go on any thread at any time, even while a call on the context runs on
+// another, so this is the one part of a context that threads share: a block
+// given back waits in a list that the context takes whole at the start and
+// the end of its calls, and is taken only while the room left allows it (what
+// the context held at the end of its last call, and the blocks waiting, stay
+// within its cap). Only atomic operations touch it; nothing waits.
+class ReturnShelf {
+ public:
+  ReturnShelf(std::size_t cap, std::pmr::memory_resource* upstream) noexcept
+      : room_(static_cast<std::int64_t>(cap)), upstream_(upstream) {}
+  ReturnShelf(const ReturnShelf&) = delete;
+  ReturnShelf& operator=(const ReturnShelf&) = delete;
+
+  void hold() noexcept { holders_.fetch_add(1, std::memory_order_relaxed); }
+  // The last holder to let go gives every block still waiting to the
+  // upstream and frees the shelf.
+  void release() noexcept;
+  // A lent block of `size` bytes (as lent) comes back: it waits for the
+  // context when there is room, else goes to the upstream at once.
+  void give_back(void* block, std::size_t size) noexcept;
+
+ private:
+  friend class ContextMemory;
+  struct Returned {
+    Returned* next;
+    std::size_t size;
+  };
+
+  ~ReturnShelf() = default;
+  // Every block waiting, taken off the shelf (the context's thread only).
+  Returned* take_all() noexcept { return returned_.exchange(nullptr, std::memory_order_acquire); }
+  // The context is gone: every block given back from now on goes to the
+  // upstream.
+  void close() noexcept { room_.store(kClosed, std::memory_order_relaxed); }
+  void free_to_upstream(Returned* list) noexcept;
+
+  static constexpr std::int64_t kClosed = INT64_MIN / 2;
+
+  std::atomic<std::size_t> holders_{1};
+  std::atomic<Returned*> returned_{nullptr};
+  // Bytes more the shelf may take: the cap less what the context held at the
+  // end of its last call and the bytes waiting.
+  std::atomic<std::int64_t> room_;
+  std::pmr::memory_resource* upstream_;
+};
+
 // What a QZ_Context keeps: the kept blocks and the pool of small pieces over
 // them, whose chunks stay in the pool between calls while the whole fits in
-// the cap. Bound to a call by CallScope.
+// the cap, with the blocks given back to it waiting on its shelf. Bound to a
+// call by CallScope.
 class ContextMemory final : public std::pmr::memory_resource {
  public:
   static constexpr std::size_t kDefaultCap = std::size_t{128} << 20;
@@ -112,19 +192,46 @@ class ContextMemory final : public std::pmr::memory_resource {
                          std::pmr::memory_resource* upstream = std::pmr::new_delete_resource());
   ContextMemory(const ContextMemory&) = delete;
   ContextMemory& operator=(const ContextMemory&) = delete;
+  // Gives every kept block back; blocks still lent go to the upstream when
+  // their trees go.
+  ~ContextMemory() override;
 
-  // Bytes the context holds: between calls, what it keeps of earlier calls,
-  // at most the cap.
-  std::size_t retained_bytes() const noexcept { return blocks_.held_bytes(); }
+  // Bytes the context holds, lent blocks aside: between calls, what it keeps
+  // of earlier calls; with the blocks waiting on its shelf, at most the cap.
+  std::size_t retained_bytes() const noexcept { return blocks_.held_bytes() + call_text_bytes(); }
   std::size_t cap() const noexcept { return blocks_.cap(); }
+
+  // A block for an arena whose tree may outlive the call and the context, of
+  // at least `bytes` bytes at the heap's alignment. It goes back through
+  // shelf()->give_back with the loan's size, the arena holding the shelf
+  // until then.
+  Loan lend(std::size_t bytes) { return blocks_.lend(bytes); }
+  ReturnShelf* shelf() const noexcept { return shelf_; }
+
+  // A text a call writes whole before it copies it out (the audit bundle's);
+  // its capacity is kept for the next call within the cap like the kept
+  // blocks, so the call empties it first.
+  std::string& call_text() noexcept { return text_; }
 
  private:
   friend class CallScope;
 
-  // When the call ends: the pool keeps its chunks for the next call while
-  // the context holds no more than the cap, else gives them all back to the
-  // kept blocks, which hold no more than the cap.
+  // The heap block of the call text, taken from the heap, not the upstream.
+  std::size_t call_text_bytes() const noexcept {
+    return text_.capacity() > std::string().capacity() ? text_.capacity() + 1 : 0;
+  }
+  // Keeps the blocks given back since the last look.
+  void take_returned() noexcept;
+  // When the call ends: the blocks given back during it are kept; the pool
+  // keeps its chunks for the next call while what the context holds and the
+  // blocks on its shelf fit in the cap, else gives them all back to the kept
+  // blocks; kept blocks go back to the heap, the smallest first, until they
+  // fit.
   void end_call() noexcept;
+  // Counts what the context holds now against the shelf's room and gives
+  // back kept blocks, then the call text, until the room is not negative;
+  // returns the room.
+  std::int64_t settle() noexcept;
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
   void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override;
@@ -133,6 +240,10 @@ class ContextMemory final : public std::pmr::memory_resource {
   // Declared first: the pool gives its chunks back to the blocks when it goes.
   KeptBlocks blocks_;
   std::pmr::unsynchronized_pool_resource pool_;
+  ReturnShelf* shelf_;
+  std::string text_;
+  // What the context held when its room was last counted.
+  std::size_t counted_holding_ = 0;
 };
 
 // What a call takes from its context's memory (see above).
@@ -157,6 +268,10 @@ class CallScope {
 
 // The memory bound to this thread by a call binding everything, or nullptr.
 ContextMemory* call_memory() noexcept;
+
+// The memory bound to this thread by a call binding scratch only, which lends
+// the blocks of the trees the call builds; nullptr otherwise.
+ContextMemory* lending_memory() noexcept;
 
 // The resource of a call's scratch: the bound memory, either way it is bound,
 // or the heap's resource when no call binds one. Only containers that are

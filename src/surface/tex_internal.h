@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ inline constexpr std::string_view kSuperscriptRole =
 // parenthesis, as in f(x), rather than a command (\sin, \operatorname{f}).
 class ParseState {
  public:
+  // `arena`, when given, holds the formula's nodes (json/arena.h).
+  explicit ParseState(json::TreeArena* arena = nullptr) : arena_(arena) {}
+
   // Holds one level for as long as it lives.
   class Level {
    public:
@@ -64,7 +68,10 @@ class ParseState {
   }
   const std::set<std::string, std::less<>>& plain_calls() const { return plain_calls_; }
 
+  json::TreeArena* arena() const { return arena_; }
+
  private:
+  json::TreeArena* arena_;
   int depth_ = 0;
   std::set<std::string, std::less<>> plain_calls_;
 };
@@ -77,10 +84,14 @@ struct Node {
 };
 
 // Builds a node object from members given in ascending key order, in one
-// allocation.
+// allocation: in `arena` when one is given (the nodes of a formula being
+// parsed), else on the heap.
 class NodeBuilder {
  public:
-  explicit NodeBuilder(std::size_t members) { members_.reserve(members); }
+  explicit NodeBuilder(std::size_t members, json::TreeArena* arena = nullptr)
+      : members_(json::TreeAllocator<json::Member>(arena)) {
+    members_.reserve(members);
+  }
   NodeBuilder& add(std::string_view key, json::Value value) {
     members_.push_back(json::Member{std::string(key), std::move(value)});
     return *this;
@@ -100,8 +111,8 @@ Node parse_tex_nested(std::string_view text, ParseState& state);
 // normalize_tex appending to `out`, sharing the state with the parse. The
 // offset in `out` of each name a command writes there (\sin, the name of
 // \operatorname{...}) is appended to `command_names`, in increasing order.
-void normalize_tex_into(std::string& out, std::string_view text, ParseState& state,
-                        std::vector<std::size_t>& command_names);
+void normalize_tex_into(std::pmr::string& out, std::string_view text, ParseState& state,
+                        std::pmr::vector<std::size_t>& command_names);
 
 // The binder forms. Each receives the whole prepared text starting with its
 // prefix; the indexed binder gets the prefix length and its two op names.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ir/literal.h"
+#include "memory/context_memory.h"
 #include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
 #include "surface/tex_internal.h"
@@ -192,8 +193,8 @@ bool argument_group_is_empty(std::string_view text, std::size_t position) {
 // Appends the normalized text of a group that must balance its parentheses on
 // its own: braces and parentheses are alike once normalized, so "(2 + x" in
 // one fraction group would otherwise close in the next.
-void append_balanced_group(std::string& out, std::string_view group, ParseState& state,
-                           std::vector<std::size_t>& command_names) {
+void append_balanced_group(std::pmr::string& out, std::string_view group, ParseState& state,
+                           std::pmr::vector<std::size_t>& command_names) {
   const std::size_t start = out.size();
   normalize_tex_into(out, group, state, command_names);
   std::size_t depth = 0;
@@ -216,7 +217,7 @@ bool continues_token(char32_t first, char32_t c) {
   return is_argument_character(c);
 }
 
-void append_hexadecimal_name(std::string& out, std::string_view name) {
+void append_hexadecimal_name(std::pmr::string& out, std::string_view name) {
   constexpr char kHex[] = "0123456789abcdef";
   out += kNameMark;
   for (char c : name) {
@@ -315,7 +316,7 @@ std::string read_name(std::string_view group) {
 // operator name, so that a superscript after it can be refused.
 class Normalizer {
  public:
-  Normalizer(std::string& out, std::string_view text, ParseState& state, std::vector<std::size_t>& command_names)
+  Normalizer(std::pmr::string& out, std::string_view text, ParseState& state, std::pmr::vector<std::size_t>& command_names)
       : out_(out), text_(text), state_(state), command_names_(command_names) {}
 
   void run() {
@@ -531,10 +532,10 @@ class Normalizer {
     refuse(kUnresolvedCommand);
   }
 
-  std::string& out_;
+  std::pmr::string& out_;
   std::string_view text_;
   ParseState& state_;
-  std::vector<std::size_t>& command_names_;
+  std::pmr::vector<std::size_t>& command_names_;
   std::vector<bool> open_groups_;
   // Where the normalized text of the last \operatorname name ends.
   std::size_t operator_name_end_ = std::string::npos;
@@ -633,18 +634,18 @@ std::string_view normalize_group(std::string_view text, std::size_t& position) {
   return read_braced(text, position, kGroupRequired, kUnclosedGroup);
 }
 
-void normalize_tex_into(std::string& out, std::string_view text, ParseState& state,
-                        std::vector<std::size_t>& command_names) {
+void normalize_tex_into(std::pmr::string& out, std::string_view text, ParseState& state,
+                        std::pmr::vector<std::size_t>& command_names) {
   Normalizer(out, text, state, command_names).run();
 }
 
 std::string normalize_tex(std::string_view text) {
   ParseState state;
-  std::string out;
+  std::pmr::string out(memory::call_resource());
   out.reserve(text.size() + 8);
-  std::vector<std::size_t> command_names;
+  std::pmr::vector<std::size_t> command_names(memory::call_resource());
   normalize_tex_into(out, text, state, command_names);
-  return out;
+  return std::string(out);
 }
 
 std::vector<Token> tokenize(std::string_view text) {

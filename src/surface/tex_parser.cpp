@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ir/node.h"
+#include "memory/context_memory.h"
 #include "ir/vocabulary.h"
 #include "operation/kernel_operation.h"
 #include "surface/tex_characters.h"
@@ -21,6 +22,9 @@ using operation::refuse;
 namespace {
 
 constexpr std::string_view kEmptyTex = "EMPTY_TEX";
+// The first block of a formula's arena, per byte of TeX.
+constexpr std::size_t kNodeBytesPerTexByte = 96;
+constexpr std::size_t kLargestTex = std::size_t{1} << 32;
 constexpr std::string_view kUndeclaredSubscript = "AMBIGUOUS_NOTATION: undeclared subscript role";
 constexpr std::string_view kBinderComponent = "binder TeX parser";
 constexpr std::string_view kTrailingTokens = "AMBIGUOUS_FORMULA_PARSE: trailing tokens";
@@ -60,20 +64,20 @@ const InfixOperator* find_infix(TokenKind kind) {
   return nullptr;
 }
 
-Node constant(json::Value value) {
-  return make_node(NodeBuilder(2).add(ir::member::op, ir::op::Constant).add(ir::member::value, std::move(value)).build(), 1);
+Node constant(json::Value value, json::TreeArena* arena) {
+  return make_node(NodeBuilder(2, arena).add(ir::member::op, ir::op::Constant).add(ir::member::value, std::move(value)).build(), 1);
 }
 
 // A numeric literal as its token reads it (finite: the lexer refuses the
 // rest). A literal that no double holds keeps its text beside the nearest
 // double, so the value it stands for is not taken to be that double.
-Node literal(const Token& token) {
+Node literal(const Token& token, json::TreeArena* arena) {
   switch (token.reading) {
-    case LiteralReading::ExactDouble: return constant(json::Value(token.number));
-    case LiteralReading::ExactInteger: return constant(json::Value(json::Number::from_unsigned(token.integer)));
+    case LiteralReading::ExactDouble: return constant(json::Value(token.number), arena);
+    case LiteralReading::ExactInteger: return constant(json::Value(json::Number::from_unsigned(token.integer)), arena);
     case LiteralReading::NearestDouble: break;
   }
-  return make_node(NodeBuilder(3)
+  return make_node(NodeBuilder(3, arena)
                        .add(ir::member::literal_text, json::Value(token.text))
                        .add(ir::member::op, ir::op::Constant)
                        .add(ir::member::value, json::Value(token.number))
@@ -83,21 +87,25 @@ Node literal(const Token& token) {
 
 // A node of `op` with the operands as "args", and a "name" for calls.
 Node operation(std::string_view op, json::Array args, int deepest_operand, std::string* name = nullptr) {
-  NodeBuilder node(name != nullptr ? 3 : 2);
+  NodeBuilder node(name != nullptr ? 3 : 2, args.get_allocator().arena());
   node.add(ir::member::args, std::move(args));
   if (name != nullptr) node.add(ir::member::name, std::move(*name));
   node.add(ir::member::op, op);
   return make_node(node.build(), deepest_operand + 2);
 }
 
-Node unary(std::string_view op, Node operand) {
-  json::Array args;
+// The operands' array in `arena` (nullptr: the heap).
+json::Array operands(json::TreeArena* arena) { return json::Array(json::TreeAllocator<json::Value>(arena)); }
+
+Node unary(std::string_view op, Node operand, json::TreeArena* arena) {
+  json::Array args = operands(arena);
+  args.reserve(1);
   args.push_back(std::move(operand.value));
   return operation(op, std::move(args), operand.depth);
 }
 
-Node binary(std::string_view op, Node left, Node right) {
-  json::Array args;
+Node binary(std::string_view op, Node left, Node right, json::TreeArena* arena) {
+  json::Array args = operands(arena);
   args.reserve(2);
   args.push_back(std::move(left.value));
   args.push_back(std::move(right.value));
@@ -163,7 +171,7 @@ class TokenWindow {
 
 class Parser {
  public:
-  Parser(std::string_view normalized, const std::vector<std::size_t>& command_names, ParseState& state)
+  Parser(std::string_view normalized, const std::pmr::vector<std::size_t>& command_names, ParseState& state)
       : normalized_(normalized), command_names_(command_names), tokens_(normalized), state_(state) {}
 
   // Reads the next piece of tokens when needed: a token read through
@@ -184,7 +192,7 @@ class Parser {
       ++position_;
       Node right = expression(infix->right_power);
       if (infix->token == TokenKind::Caret && !is_constant_exponent(right.value)) refuse(kSuperscriptRole);
-      left = binary(infix->op, std::move(left), std::move(right));
+      left = binary(infix->op, std::move(left), std::move(right), state_.arena());
     }
     return left;
   }
@@ -195,9 +203,9 @@ class Parser {
     const Token& token = tokens_[position_++];
     switch (token.kind) {
       case TokenKind::Number:
-        return literal(token);
+        return literal(token, state_.arena());
       case TokenKind::Minus:
-        return unary(ir::op::Negate, expression(kPrefixMinusPower));
+        return unary(ir::op::Negate, expression(kPrefixMinusPower), state_.arena());
       case TokenKind::LParen: {
         Node inner = expression(0);
         if (at_end() || tokens_[position_++].kind != TokenKind::RParen) refuse(kUnclosedParenthesis);
@@ -208,7 +216,7 @@ class Parser {
       case TokenKind::Name:
         // A name is a variable whatever it spells ("pi", "2", "x-y"); one
         // followed by a parenthesis is left there, as juxtaposition.
-        return variable(name_of(token));
+        return variable(name_of(token), state_.arena());
       default:
         refuse(kInvalidPrefixOperator);
     }
@@ -221,20 +229,20 @@ class Parser {
       if (!written_by_command(token)) state_.add_plain_call(name);
       return function_call(std::string(name));
     }
-    if (name == ir::word::pi) return constant(json::Value(ir::word::pi));
+    if (name == ir::word::pi) return constant(json::Value(ir::word::pi), state_.arena());
     if (character_count(name) != 1) refuse(kJuxtaposition);
-    return variable(std::string(name));
+    return variable(std::string(name), state_.arena());
   }
 
-  static Node variable(std::string name) {
+  static Node variable(std::string name, json::TreeArena* arena) {
     return make_node(
-        NodeBuilder(2).add(ir::member::name, json::Value(std::move(name))).add(ir::member::op, ir::op::FreeVariable).build(),
+        NodeBuilder(2, arena).add(ir::member::name, json::Value(std::move(name))).add(ir::member::op, ir::op::FreeVariable).build(),
         1);
   }
 
   // After the opening parenthesis of a call.
   Node function_call(std::string name) {
-    json::Array arguments;
+    json::Array arguments = operands(state_.arena());
     int deepest = 0;
     if (!at_end() && tokens_[position_].kind == TokenKind::RParen) {
       ++position_;
@@ -267,7 +275,7 @@ class Parser {
   }
 
   std::string_view normalized_;
-  const std::vector<std::size_t>& command_names_;
+  const std::pmr::vector<std::size_t>& command_names_;
   TokenWindow tokens_;
   std::size_t position_ = 0;
   ParseState& state_;
@@ -348,9 +356,10 @@ Node parse_tex_nested(std::string_view text, ParseState& state) {
     throw QuorlinError::unsupported_native_component(kBinderComponent);
   }
 
-  std::string normalized;
+  // Scratch of the call, on its context's memory when it has one.
+  std::pmr::string normalized(memory::call_resource());
   normalized.reserve(source.size() + 8);
-  std::vector<std::size_t> command_names;
+  std::pmr::vector<std::size_t> command_names(memory::call_resource());
   normalize_tex_into(normalized, source, state, command_names);
   Parser parser(normalized, command_names, state);
   try {
@@ -364,7 +373,20 @@ Node parse_tex_nested(std::string_view text, ParseState& state) {
 }
 
 json::Value parse_tex(std::string_view text) {
-  ParseState state;
+  // The formula's nodes lie in one arena, a few large blocks, rather than in
+  // an allocation of its own each; on a context they are blocks it lends, so
+  // a formula read again after the last one went reuses its memory. About 80
+  // bytes of nodes are built per byte of TeX, so the first block holds most
+  // formulas whole.
+  json::TreeArena* arena = json::TreeArena::create(std::min(text.size(), kLargestTex) * kNodeBytesPerTexByte);
+  struct Closing {
+    json::TreeArena* arena;
+    ~Closing() {
+      arena->close();
+      arena->release();
+    }
+  } closing{arena};
+  ParseState state(arena);
   json::Value formula = parse_tex_nested(text, state).value;
   // Over the whole formula, since a binder's pieces are parsed apart: in
   // \sum_{k=1}^{n} n(k) the bound uses n as a variable and the body calls it.
