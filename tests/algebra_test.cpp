@@ -2,16 +2,21 @@
 // pairs proven with nothing listed, proven under listed conditions, told
 // apart by a witness, or left unresolved; sums; the budget; the verdict as
 // the certificate and the kernel's AUDIT_BUNDLE carry it; and, for every
-// pair proven, values that agree at random points where both sides have one.
+// pair proven, values that agree at random points where both sides have one;
+// the identity table, its kinds and its page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "algebra/identities.h"
 #include "harness.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -348,6 +353,96 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
     }
     EXPECT_GE(agreed, 8);
   }
+}
+
+// ---- The identity table --------------------------------------------------
+
+// IdentityKind's entries as src/algebra/identities.h spells them, in order.
+std::vector<std::string> identity_kind_entries() {
+  const std::string header = quorlin::testing::read_source_file("src/algebra/identities.h");
+  const std::size_t open = header.find("enum class IdentityKind");
+  const std::size_t start = header.find('{', open);
+  const std::size_t end = header.find("};", start);
+  if (open == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
+  std::vector<std::string> entries;
+  static const std::regex entry(R"(^\s*([A-Za-z0-9]+),\s*$)");
+  std::istringstream lines(header.substr(start + 1, end - start - 1));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, entry)) entries.push_back(match[1].str());
+  }
+  return entries;
+}
+
+// ExpOfSum is EXP_OF_SUM, Log1p is LOG1P.
+std::string upper_snake(const std::string& camel) {
+  std::string name;
+  for (std::size_t n = 0; n < camel.size(); ++n) {
+    const auto c = static_cast<unsigned char>(camel[n]);
+    if (n > 0 && std::isupper(c)) name += '_';
+    name += static_cast<char>(std::toupper(c));
+  }
+  return name;
+}
+
+// Each row names its own kind: the entry of IdentityKind its kind is, as
+// spelled in the header, is the row's name in CamelCase; every entry has
+// one row, and the names a proof lists are those rows' names.
+TEST(AlgebraIdentityTable, EachRowAndItsKindAgreeByName) {
+  const std::vector<std::string> entries = identity_kind_entries();
+  ASSERT_EQ(entries.size(), quorlin::algebra::kIdentityCount);
+  std::vector<bool> seen(entries.size(), false);
+  for (const quorlin::algebra::Identity& row : quorlin::algebra::kIdentities) {
+    const auto kind = static_cast<std::size_t>(row.kind);
+    ASSERT_LT(kind, entries.size()) << row.name;
+    EXPECT_FALSE(seen[kind]) << "two rows of kind " << entries[kind];
+    seen[kind] = true;
+    EXPECT_EQ(upper_snake(entries[kind]), row.name) << "the row of IdentityKind::" << entries[kind];
+    EXPECT_EQ(quorlin::algebra::identity(row.kind).name, row.name);
+    EXPECT_FALSE(row.rewrite.empty());
+    EXPECT_FALSE(row.condition.empty());
+  }
+  // A name that a proof lists is a row's own.
+  EXPECT_EQ(identities(verify(R"(tex:\exp(a+b))", R"(tex:\exp(a)·\exp(b))")),
+            "[\"" + std::string(quorlin::algebra::identity(quorlin::algebra::IdentityKind::ExpOfSum).name) + "\"]");
+}
+
+// A cell of the page's table: a bar is written "\|".
+std::string table_cell(std::string_view text) {
+  std::string cell;
+  for (const char c : text) {
+    if (c == '|') cell += '\\';
+    cell += c;
+  }
+  return cell;
+}
+
+// The identity table as docs/expressions.md shows it: each row its name, its
+// rewrite and its condition, the table's own texts.
+std::string identity_table_markdown() {
+  std::string table = "| Identity | Rewrite | Condition |\n|---|---|---|\n";
+  for (const quorlin::algebra::Identity& row : quorlin::algebra::kIdentities) {
+    const std::string condition = row.condition == "none" ? "none" : "`" + table_cell(row.condition) + "`";
+    table += "| " + std::string(row.name) + " | `" + table_cell(row.rewrite) + "` | " + condition + " |\n";
+  }
+  return table;
+}
+
+// The page holds the table exactly as rendered from src/algebra/identities.h.
+// After a change to the table, this test fails and prints the table the page
+// should hold: paste it over the page's.
+TEST(AlgebraIdentityTable, ThePageListsTheTableOwnRows) {
+  const std::string page = quorlin::testing::read_source_file("docs/expressions.md");
+  const std::string expected = identity_table_markdown();
+  const std::size_t start = page.find("| Identity | Rewrite | Condition |\n");
+  ASSERT_NE(start, std::string::npos) << "docs/expressions.md has no identity table; it should hold:\n" << expected;
+  std::size_t end = start;
+  while (end < page.size() && page[end] == '|') {
+    const std::size_t line_end = page.find('\n', end);
+    end = line_end == std::string::npos ? page.size() : line_end + 1;
+  }
+  EXPECT_EQ(page.substr(start, end - start), expected) << "docs/expressions.md should hold:\n" << expected;
+  EXPECT_EQ(page.find("| Identity | Rewrite | Condition |", end), std::string::npos) << "the table is shown twice";
 }
 
 }  // namespace

@@ -2,23 +2,25 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "algebra/atoms.h"
+#include "algebra/budget.h"
+#include "algebra/conditions.h"
+#include "algebra/constants.h"
+#include "algebra/fraction.h"
 #include "algebra/polynomial.h"
-#include "digest/digest.h"
 #include "error/error.h"
 #include "function/operations.h"
 #include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
-#include "render/tex.h"
 
 namespace quorlin::algebra {
 
@@ -27,96 +29,11 @@ namespace {
 namespace member = ir::member;
 using function::evaluation::Operation;
 
-// Thrown where a side holds what the normal form does not read: the
-// comparison then proves nothing.
-struct Unreadable {};
-
-// Thrown when a side meets more atoms than the ring has variables: the
-// reading starts over in a larger ring.
-struct RingFull {};
-
-// The rows of kIdentities, by position.
-enum class Row : std::size_t {
-  ExpOfSum,
-  ExpOfMultiple,
-  LogOfExp,
-  ExpOfLog,
-  SqrtSquared,
-  IntegerPowers,
-  Log1p,
-  Expm1,
-  SumLinearity,
-  SumConstantFactor,
-  SumIndexShift,
-};
-constexpr std::size_t kRows = std::size(kIdentities);
-static_assert(static_cast<std::size_t>(Row::SumIndexShift) + 1 == kRows, "one row of the table for each");
-
 // The deepest nesting of finite sums read.
 constexpr std::size_t kMostSumLevels = 64;
 
 // The variables of the first ring a comparison reads in.
 constexpr long kFirstRingVariables = 16;
-
-// A key longer than this is named inside other keys by its digest.
-constexpr std::size_t kLongestInlineKey = 64;
-
-// A quotient of polynomials, the denominator never zero; settled (below)
-// it is in lowest terms when a gcd was within reach, and its denominator's
-// leading coefficient is 1.
-struct Fraction {
-  Polynomial numerator;
-  Polynomial denominator;
-};
-
-enum class VariableKind { Free, Index, Exp, Log, Sqrt, Other };
-
-// How a variable is shown in a condition, made only when a condition shows
-// it: `text` as it stands; or open, the TeX of `node` (`text` when it has
-// none), close; or open, the variable's operand, close.
-struct Shown {
-  std::string text;
-  const json::Value* node = nullptr;
-  bool of_operand = false;
-  std::string_view open;
-  std::string_view close;
-};
-
-Shown written(std::string text) {
-  Shown shown;
-  shown.text = std::move(text);
-  return shown;
-}
-
-Shown rendered(const json::Value& node, std::string_view fallback) {
-  Shown shown;
-  shown.text = fallback;
-  shown.node = &node;
-  return shown;
-}
-
-Shown around_operand(std::string_view open, std::string_view close) {
-  Shown shown;
-  shown.of_operand = true;
-  shown.open = open;
-  shown.close = close;
-  return shown;
-}
-
-struct Variable {
-  std::string key;
-  // The key, or its digest when long: how other keys name the variable.
-  std::string id;
-  Shown display;
-  // Whether `display.text` is the text shown.
-  bool shown = false;
-  VariableKind kind = VariableKind::Other;
-  // The sums whose index the variable reads, one bit per nesting level.
-  std::uint64_t levels = 0;
-  // The exponent of an Exp atom, the operand of a Log atom, the radicand
-  // of a Sqrt atom.
-  std::optional<Fraction> operand;
-};
 
 // The denominators D of exp(m/D) per monomial m, over both sides.
 using ExpScales = std::map<std::string, std::string>;
@@ -127,18 +44,6 @@ struct IndexFrame {
   std::string_view name;
   Fraction value;
 };
-
-std::string digest_name(std::string_view text) { return "#" + digest::sha256_hex(text); }
-
-bool plain_name(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
-
-// A name inside a key: as spelled when plain, else its digest, so that no
-// name reads as part of the key around it.
-std::string key_name(std::string_view name) { return plain_name(name) ? std::string(name) : digest_name(name); }
 
 // The IR nodes (JSON objects) of a value, counted up to just past `limit`.
 std::size_t count_nodes(const json::Value& value, std::size_t limit) {
@@ -176,117 +81,41 @@ bool reads_name(const json::Value& value, const std::vector<IndexFrame>& frames)
                      [&](const json::Member& entry) { return reads_name(entry.value, frames); });
 }
 
-// The exact value of a decimal number text: [+-] digits [. digits] [eE [+-] digits].
-Rational decimal_value(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  std::string digits;
-  long scale = 0;
-  std::size_t at = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) digits += text[at];
-  if (at < text.size() && text[at] == '.') {
-    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-      digits += text[at];
-      --scale;
-    }
-  }
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    bool exponent_negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) exponent_negative = text[at++] == '-';
-    long exponent = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-      exponent = exponent * 10 + (text[at] - '0');
-      if (exponent > kMaxDegree) throw BudgetSpent{};
-    }
-    scale += exponent_negative ? -exponent : exponent;
-  }
-  if (at != text.size() || digits.empty()) throw Unreadable{};
-  if (digits.size() > 4096 || std::labs(scale) > 4096) throw BudgetSpent{};
-  Rational value;
-  fmpz_set_str(fmpq_numref(value.get()), digits.c_str(), 10);
-  fmpz_t power;
-  fmpz_init(power);
-  fmpz_set_ui(power, 10);
-  fmpz_pow_ui(power, power, static_cast<ulong>(std::labs(scale)));
-  if (scale >= 0) {
-    fmpz_mul(fmpq_numref(value.get()), fmpq_numref(value.get()), power);
-  } else {
-    fmpz_set(fmpq_denref(value.get()), power);
-  }
-  fmpz_clear(power);
-  fmpq_canonicalise(value.get());
-  if (negative) fmpq_neg(value.get(), value.get());
-  return value;
-}
-
-// The exact value of a JSON number: an integer as itself, a double as the
-// binary fraction it holds.
-Rational number_value(const json::Number& number) {
-  Rational value;
-  switch (number.kind()) {
-    case json::NumberKind::Unsigned: fmpq_set_ui(value.get(), number.as_unsigned(), 1); return value;
-    case json::NumberKind::Negative: fmpq_set_si(value.get(), number.as_negative(), 1); return value;
-    case json::NumberKind::Double: break;
-  }
-  const double d = number.as_double_exact();
-  if (!std::isfinite(d)) throw Unreadable{};
-  int exponent = 0;
-  const double fraction = std::frexp(d, &exponent);
-  // fraction * 2^53 is an integer of at most 53 bits.
-  const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 53));
-  exponent -= 53;
-  fmpq_set_si(value.get(), mantissa, 1);
-  if (exponent >= 0) {
-    fmpq_mul_2exp(value.get(), value.get(), static_cast<flint_bitcnt_t>(exponent));
-  } else {
-    fmpq_div_2exp(value.get(), value.get(), static_cast<flint_bitcnt_t>(-exponent));
-  }
-  return value;
-}
-
-std::string render_or_name(const json::Value& node, std::string_view fallback) {
-  try {
-    return render::to_tex(node);
-  } catch (...) {
-    return std::string(fallback);
-  }
-}
-
-// The normal form of both sides of one comparison, in one ring.
+// The normal form of both sides of one comparison, in one ring: reads the
+// nodes and applies the identity table, with the arithmetic of fractions,
+// the variables met and the conditions listed each kept by its own part.
 class Normalizer {
  public:
   Normalizer(const Ring& ring, Budget& budget, const canonical::FreeNameTable& renaming, const ExpScales& scales)
-      : ring_(ring), budget_(budget), renaming_(renaming), scales_(scales) {}
+      : ring_(ring),
+        budget_(budget),
+        renaming_(renaming),
+        scales_(scales),
+        fractions_(ring, budget),
+        atoms_(ring, budget),
+        conditions_(atoms_, budget) {}
 
   Fraction normalize(const json::Value& value) {
     budget_.charge(1);
-    if (const json::Number* number = value.if_number()) return constant_fraction(number_value(*number));
+    if (const json::Number* number = value.if_number()) return fractions_.constant(number_value(*number));
     const json::Object* node = value.if_object();
     if (node == nullptr) throw Unreadable{};
     return normalize_node(*node, value);
   }
 
-  // a·d' - b·d: zero exactly when a/d = b/d'.
-  Polynomial difference(const Fraction& a, const Fraction& b) {
-    if (a.denominator.is_one() && b.denominator.is_one()) return budget_.subtract(a.numerator, b.numerator);
-    return budget_.subtract(budget_.multiply(a.numerator, b.denominator), budget_.multiply(b.numerator, a.denominator));
-  }
+  Polynomial difference(const Fraction& a, const Fraction& b) { return fractions_.difference(a, b); }
 
   // Replaces sqrt(u)^2 by u wherever a square root's degree reaches 2, the
   // quotient's denominator cleared by a power of it; the result is zero
   // exactly when the polynomial is, at every point where sqrt(u) is real.
   Polynomial reduce_square_roots(Polynomial p) {
-    for (std::size_t v = variables_.size(); v-- > 0;) {
-      const Variable& root = variables_[v];
+    for (std::size_t v = atoms_.size(); v-- > 0;) {
+      const Variable& root = atoms_[v];
       if (root.kind != VariableKind::Sqrt || p.is_zero()) continue;
       const long degree = p.degree_in(static_cast<long>(v));
       if (degree < 2) continue;
-      use(Row::SqrtSquared);
-      require_nonnegative(*root.operand);
+      use(IdentityKind::SqrtSquared);
+      conditions_.require_nonnegative(*root.operand);
       const long most = degree / 2;
       std::vector<Polynomial> numerator_powers{Polynomial::one(ring_)};
       std::vector<Polynomial> denominator_powers{Polynomial::one(ring_)};
@@ -312,297 +141,38 @@ class Normalizer {
 
   std::vector<std::string> identities() const {
     std::vector<std::string> names;
-    for (std::size_t row = 0; row < kRows; ++row) {
-      if (used_[row]) names.emplace_back(kIdentities[row].name);
+    for (const Identity& row : kIdentities) {
+      if (used_[static_cast<std::size_t>(row.kind)]) names.emplace_back(row.name);
     }
     return names;
   }
-  const std::vector<std::string>& conditions() const { return conditions_; }
+  const std::vector<std::string>& conditions() const { return conditions_.listed(); }
   const ExpScales& scales_needed() const { return scales_needed_; }
   bool rescaling_needed() const { return rescaling_needed_; }
 
  private:
-  // ---- Arithmetic on fractions -------------------------------------------
+  void use(IdentityKind kind) { used_[static_cast<std::size_t>(kind)] = true; }
 
-  Fraction constant_fraction(const Rational& value) {
-    return Fraction{Polynomial::constant(ring_, value), Polynomial::one(ring_)};
-  }
-  Fraction of_variable(long index) { return Fraction{Polynomial::variable(ring_, index), Polynomial::one(ring_)}; }
-  Fraction of_polynomial(Polynomial p) { return Fraction{std::move(p), Polynomial::one(ring_)}; }
-
-  // Lowest terms when a gcd is within reach, a constant denominator folded
-  // into the numerator, and the denominator's leading coefficient 1, so
-  // that equal quotients are mostly written alike in keys.
-  Fraction settle(Fraction f) {
-    if (f.numerator.is_zero()) return constant_fraction(Rational());
-    if (f.denominator.is_constant()) {
-      Rational inverse = f.denominator.constant_value();
-      fmpq_inv(inverse.get(), inverse.get());
-      return of_polynomial(budget_.scale(f.numerator, inverse));
-    }
-    Polynomial divisor(ring_);
-    if (budget_.gcd(divisor, f.numerator, f.denominator) && !divisor.is_one() && !divisor.is_constant()) {
-      Polynomial numerator(ring_);
-      Polynomial denominator(ring_);
-      if (budget_.divide_exactly(numerator, f.numerator, divisor) &&
-          budget_.divide_exactly(denominator, f.denominator, divisor)) {
-        f.numerator = std::move(numerator);
-        f.denominator = std::move(denominator);
-      }
-    }
-    Rational leading = f.denominator.coefficient(0);
-    fmpq_inv(leading.get(), leading.get());
-    return Fraction{budget_.scale(f.numerator, leading), budget_.scale(f.denominator, leading)};
-  }
-
-  Fraction add(const Fraction& a, const Fraction& b) {
-    if (a.denominator.is_one() && b.denominator.is_one()) return of_polynomial(budget_.add(a.numerator, b.numerator));
-    return settle(Fraction{
-        budget_.add(budget_.multiply(a.numerator, b.denominator), budget_.multiply(b.numerator, a.denominator)),
-        budget_.multiply(a.denominator, b.denominator)});
-  }
-
-  Fraction negate(const Fraction& a) {
-    Rational minus_one;
-    fmpq_set_si(minus_one.get(), -1, 1);
-    return Fraction{budget_.scale(a.numerator, minus_one), a.denominator};
-  }
-
-  Fraction multiply(const Fraction& a, const Fraction& b) {
-    if (a.denominator.is_one() && b.denominator.is_one()) {
-      return of_polynomial(budget_.multiply(a.numerator, b.numerator));
-    }
-    return settle(Fraction{budget_.multiply(a.numerator, b.numerator), budget_.multiply(a.denominator, b.denominator)});
-  }
+  Fraction of_variable(long index) const { return fractions_.of_variable(index); }
+  Fraction one() const { return fractions_.constant(rational(1)); }
 
   // a / b, which needs b's numerator not to be zero: a condition unless it
   // holds everywhere (`listed` false where a stronger one is listed).
   Fraction divide(const Fraction& a, const Fraction& b, bool listed = true) {
     if (b.numerator.is_zero()) throw Unreadable{};
-    if (listed) require_nonzero(b.numerator);
-    return settle(Fraction{budget_.multiply(a.numerator, b.denominator), budget_.multiply(a.denominator, b.numerator)});
+    if (listed) conditions_.require_nonzero(b.numerator);
+    return fractions_.divide(a, b);
   }
 
   Fraction power(const Fraction& base, long exponent, bool listed = true) {
-    if (exponent < 0) {
-      const Fraction positive = power(base, -exponent);
-      return divide(constant_fraction(one_value()), positive, listed);
-    }
-    const auto e = static_cast<std::uint64_t>(exponent);
-    if (base.denominator.is_one()) return of_polynomial(budget_.power(base.numerator, e));
-    return Fraction{budget_.power(base.numerator, e), budget_.power(base.denominator, e)};
+    if (exponent < 0) return divide(one(), fractions_.power(base, static_cast<std::uint64_t>(-exponent)), listed);
+    return fractions_.power(base, static_cast<std::uint64_t>(exponent));
   }
-
-  static Rational one_value() {
-    Rational one;
-    fmpq_set_si(one.get(), 1, 1);
-    return one;
-  }
-
-  // ---- Keys and displays ----------------------------------------------------
-
-  // The polynomial's text inside a key: its terms, each its coefficient and
-  // the ids of its variables with their exponents in id order, in text
-  // order, so that it does not depend on the order variables were met in.
-  std::string key_text(const Polynomial& p) {
-    std::vector<std::string> terms;
-    terms.reserve(p.length());
-    for (std::size_t term = 0; term < p.length(); ++term) {
-      budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
-      const std::vector<std::uint64_t> exponents = p.exponents(term);
-      std::vector<std::pair<std::string_view, std::uint64_t>> factors;
-      for (std::size_t v = 0; v < exponents.size(); ++v) {
-        if (exponents[v] != 0) factors.emplace_back(variables_[v].id, exponents[v]);
-      }
-      std::sort(factors.begin(), factors.end());
-      std::string text = p.coefficient(term).text();
-      for (const auto& [id, exponent] : factors) {
-        text.append("[").append(id).append("]^").append(std::to_string(exponent));
-      }
-      budget_.charge(static_cast<double>(text.size()) / 8.0);
-      terms.push_back(std::move(text));
-    }
-    std::sort(terms.begin(), terms.end());
-    std::string joined = "{";
-    for (std::size_t n = 0; n < terms.size(); ++n) {
-      if (n > 0) joined += ';';
-      joined += terms[n];
-    }
-    joined += '}';
-    return joined;
-  }
-
-  std::string key_text(const Fraction& f) { return key_text(f.numerator) + "/" + key_text(f.denominator); }
-
-  // A polynomial as conditions write it: terms in the ring's order, joined by
-  // " + " and " - ", each its coefficient (left out when 1) and its factors
-  // joined by "·", a factor x or x^n.
-  std::string display(const Polynomial& p) {
-    if (p.is_zero()) return "0";
-    std::string text;
-    for (std::size_t term = 0; term < p.length(); ++term) {
-      budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
-      Rational coefficient = p.coefficient(term);
-      const bool negative = coefficient.sign() < 0;
-      if (negative) fmpq_neg(coefficient.get(), coefficient.get());
-      text += term == 0 ? (negative ? "-" : "") : (negative ? " - " : " + ");
-      const std::vector<std::uint64_t> exponents = p.exponents(term);
-      std::string factors;
-      for (std::size_t v = 0; v < exponents.size(); ++v) {
-        if (exponents[v] == 0) continue;
-        if (!factors.empty()) factors += "·";
-        factors += shown(v);
-        if (exponents[v] > 1) factors.append("^").append(std::to_string(exponents[v]));
-      }
-      const bool unit = fmpq_is_one(coefficient.get()) != 0;
-      if (!unit || factors.empty()) text += coefficient.text();
-      if (!unit && !factors.empty()) text += "·";
-      text += factors;
-    }
-    return text;
-  }
-
-  std::string display(const Fraction& f) {
-    if (f.denominator.is_one()) return display(f.numerator);
-    return "(" + display(f.numerator) + ")/(" + display(f.denominator) + ")";
-  }
-
-  // ---- Variables --------------------------------------------------------------
-
-  // The text a variable is shown by, made on its first showing.
-  const std::string& shown(std::size_t v) {
-    if (!variables_[v].shown) {
-      const Shown how = variables_[v].display;
-      std::string text(how.open);
-      if (how.of_operand) {
-        text += display(*variables_[v].operand);
-      } else if (how.node != nullptr) {
-        text += render_or_name(*how.node, how.text);
-      } else {
-        text += how.text;
-      }
-      text += how.close;
-      budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
-      variables_[v].display.text = std::move(text);
-      variables_[v].shown = true;
-    }
-    return variables_[v].display.text;
-  }
-
-  long variable(std::string key, Shown display, VariableKind kind, std::uint64_t levels,
-                std::optional<Fraction> operand = std::nullopt) {
-    const auto found = index_.find(key);
-    if (found != index_.end()) return found->second;
-    if (static_cast<long>(variables_.size()) >= ring_.variables()) throw RingFull{};
-    budget_.charge(static_cast<double>(key.size()) / 8.0 + 1.0);
-    const auto index = static_cast<long>(variables_.size());
-    Variable entry;
-    entry.id = key.size() > kLongestInlineKey ? digest_name(key) : key;
-    entry.key = key;
-    entry.display = std::move(display);
-    entry.kind = kind;
-    entry.levels = levels;
-    entry.operand = std::move(operand);
-    variables_.push_back(std::move(entry));
-    index_.emplace(std::move(key), index);
-    return index;
-  }
-
-  std::uint64_t levels_of(const Polynomial& p) {
-    budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
-    std::uint64_t levels = 0;
-    const std::vector<bool> used = p.used_variables();
-    for (std::size_t v = 0; v < used.size() && v < variables_.size(); ++v) {
-      if (used[v]) levels |= variables_[v].levels;
-    }
-    return levels;
-  }
-  std::uint64_t levels_of(const Fraction& f) { return levels_of(f.numerator) | levels_of(f.denominator); }
 
   // An atom over normalized operands.
   Fraction atom(std::string_view head, const std::vector<Fraction>& operands, Shown display,
                 VariableKind kind = VariableKind::Other) {
-    std::string key(head);
-    key += '(';
-    std::uint64_t levels = 0;
-    for (std::size_t n = 0; n < operands.size(); ++n) {
-      if (n > 0) key += ',';
-      key += key_text(operands[n]);
-      levels |= levels_of(operands[n]);
-    }
-    key += ')';
-    std::optional<Fraction> operand;
-    if (operands.size() == 1) operand = operands.front();
-    return of_variable(variable(std::move(key), std::move(display), kind, levels, std::move(operand)));
-  }
-
-  // ---- Conditions -----------------------------------------------------------
-
-  void use(Row row) { used_[static_cast<std::size_t>(row)] = true; }
-
-  void list_condition(std::string text) {
-    if (listed_.insert(text).second) conditions_.push_back(std::move(text));
-  }
-
-  // What the signs of a polynomial's terms prove of it at every real point:
-  // coefficients of one sign over monomials that are never negative (each
-  // variable to an even power, or an exponential or square root) keep that
-  // sign; with a monomial that is never zero (exponentials alone, or a
-  // constant), never zero.
-  struct Definiteness {
-    bool nonzero = false;
-    bool positive = false;
-    bool nonnegative = false;
-  };
-
-  Definiteness definiteness(const Polynomial& p) {
-    Definiteness known;
-    if (p.is_zero()) {
-      known.nonnegative = true;
-      return known;
-    }
-    int sign = 0;
-    bool some_never_zero = false;
-    for (std::size_t term = 0; term < p.length(); ++term) {
-      budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
-      const int term_sign = p.coefficient(term).sign();
-      if (sign != 0 && term_sign != sign) return known;
-      sign = term_sign;
-      bool never_zero = true;
-      const std::vector<std::uint64_t> exponents = p.exponents(term);
-      for (std::size_t v = 0; v < exponents.size(); ++v) {
-        if (exponents[v] == 0) continue;
-        const VariableKind kind = variables_[v].kind;
-        if (kind == VariableKind::Exp) continue;
-        never_zero = false;
-        if (kind != VariableKind::Sqrt && exponents[v] % 2 != 0) return known;
-      }
-      some_never_zero = some_never_zero || never_zero;
-    }
-    known.nonzero = some_never_zero;
-    known.positive = sign > 0 && some_never_zero;
-    known.nonnegative = sign > 0;
-    return known;
-  }
-
-  // Written with its leading coefficient 1: 2·a ≠ 0 is a ≠ 0.
-  void require_nonzero(const Polynomial& divisor) {
-    if (divisor.is_constant() || definiteness(divisor).nonzero) return;
-    Rational leading = divisor.coefficient(0);
-    fmpq_inv(leading.get(), leading.get());
-    list_condition(std::string(kConditionPrefix) + display(budget_.scale(divisor, leading)) + " ≠ 0");
-  }
-
-  void require_positive(const Fraction& value) {
-    const bool positive = definiteness(value.numerator).positive &&
-                          (value.denominator.is_one() || definiteness(value.denominator).positive);
-    if (!positive) list_condition(std::string(kConditionPrefix) + display(value) + " > 0");
-  }
-
-  void require_nonnegative(const Fraction& value) {
-    const bool nonnegative = definiteness(value.numerator).nonnegative &&
-                             (value.denominator.is_one() || definiteness(value.denominator).positive);
-    if (!nonnegative) list_condition(std::string(kConditionPrefix) + display(value) + " ≥ 0");
+    return of_variable(atoms_.atom(head, operands, std::move(display), kind));
   }
 
   // ---- Nodes -------------------------------------------------------------------
@@ -638,17 +208,17 @@ class Normalizer {
       case Operation::FreeVariable: return index_named(node, false);
       case Operation::Add: {
         auto [left, right] = normalize_operands(node);
-        return add(left, right);
+        return fractions_.add(left, right);
       }
       case Operation::Multiply: {
         auto [left, right] = normalize_operands(node);
-        return multiply(left, right);
+        return fractions_.multiply(left, right);
       }
       case Operation::Subtract: {
         auto [left, right] = normalize_operands(node);
-        return add(left, negate(right));
+        return fractions_.add(left, fractions_.negate(right));
       }
-      case Operation::Negate: return negate(normalize(operands(node, 1, 1)[0]));
+      case Operation::Negate: return fractions_.negate(normalize(operands(node, 1, 1)[0]));
       case Operation::Divide: {
         auto [left, right] = normalize_operands(node);
         return divide(left, right);
@@ -665,7 +235,7 @@ class Normalizer {
     const json::Value* constant = node.find(member::value);
     if (constant == nullptr) throw Unreadable{};
     if (constant->is_string() && constant->as_string() == ir::word::pi) {
-      return of_variable(variable("pi", written("\\pi"), VariableKind::Other, 0));
+      return of_variable(atoms_.variable("pi", written("\\pi"), VariableKind::Other, 0));
     }
     const json::Number* number = constant->if_number();
     if (number == nullptr) throw Unreadable{};
@@ -673,10 +243,10 @@ class Normalizer {
       // A literal kept with its text is the number its text writes.
       const json::String* text = ir::written_literal_text(node);
       if (text == nullptr) throw Unreadable{};
-      return constant_fraction(decimal_value(*text));
+      return fractions_.constant(decimal_value(*text));
     }
     (void)value;
-    return constant_fraction(number_value(*number));
+    return fractions_.constant(number_value(*number));
   }
 
   // A variable by name: the index of the innermost sum over that name, or
@@ -690,7 +260,7 @@ class Normalizer {
     if (bound) throw Unreadable{};
     const auto renamed = renaming_.find(std::string_view(*name));
     if (renamed == renaming_.end()) throw Unreadable{};
-    return of_variable(variable("v:" + key_name(renamed->second), written(std::string(*name)), VariableKind::Free, 0));
+    return of_variable(atoms_.variable("v:" + key_name(renamed->second), written(std::string(*name)), VariableKind::Free, 0));
   }
 
   Fraction indexed_value(const json::Object& node, const json::Value& value) {
@@ -714,7 +284,7 @@ class Normalizer {
     options.exact_values = true;
     const std::pmr::string text = canonical::canonical_text_in_call(value, options);
     budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
-    return of_variable(variable(digest_name(text), rendered(value, "?"), VariableKind::Other, 0));
+    return of_variable(atoms_.variable(digest_name(text), rendered(value, "?"), VariableKind::Other, 0));
   }
 
   Fraction power_node(const json::Object& node, const json::Value& value) {
@@ -731,7 +301,7 @@ class Normalizer {
         const long n = fmpz_get_si(fmpq_numref(whole.get()));
         if (std::labs(n) > kMaxDegree) throw BudgetSpent{};
         if (e.is_integer()) {
-          use(Row::IntegerPowers);
+          use(IdentityKind::IntegerPowers);
           return power(base, n);
         }
         // u^(n/2) is sqrt(u)^n: both are real exactly where u ≥ 0.
@@ -771,13 +341,13 @@ class Normalizer {
     switch (operation) {
       case Operation::Exp: return exponential(operand);
       case Operation::Expm1: {
-        use(Row::Expm1);
-        return add(exponential(operand), negate(constant_fraction(one_value())));
+        use(IdentityKind::Expm1);
+        return fractions_.add(exponential(operand), fractions_.negate(one()));
       }
       case Operation::Log: return logarithm(operand);
       case Operation::Log1p: {
-        use(Row::Log1p);
-        return logarithm(add(operand, constant_fraction(one_value())));
+        use(IdentityKind::Log1p);
+        return logarithm(fractions_.add(operand, one()));
       }
       case Operation::Sqrt: return square_root(operand);
       default: break;
@@ -797,33 +367,33 @@ class Normalizer {
   // n·log(u), n an integer, is u^n.
   Fraction exponential(const Fraction& argument) {
     const Polynomial& terms = argument.numerator;
-    if (terms.is_zero()) return constant_fraction(one_value());
-    if (terms.length() > 1) use(Row::ExpOfSum);
-    const std::string denominator_key = key_text(argument.denominator);
-    Fraction product = constant_fraction(one_value());
+    if (terms.is_zero()) return one();
+    if (terms.length() > 1) use(IdentityKind::ExpOfSum);
+    const std::string denominator_key = atoms_.key_text(argument.denominator);
+    Fraction product = one();
     for (std::size_t term = 0; term < terms.length(); ++term) {
       budget_.charge(static_cast<double>(ring_.variables()) / 4.0 + 1.0);
       const Rational c = terms.coefficient(term);
       const std::vector<std::uint64_t> exponents = terms.exponents(term);
-      const Polynomial monomial = Polynomial::monomial(ring_, one_value(), exponents);
+      const Polynomial monomial = Polynomial::monomial(ring_, rational(1), exponents);
       if (const std::optional<Fraction> logarithm_power = exp_of_log(c, exponents, argument)) {
-        product = multiply(product, *logarithm_power);
+        product = fractions_.multiply(product, *logarithm_power);
         continue;
       }
-      const std::string base = key_text(monomial) + "/" + denominator_key;
+      const std::string base = atoms_.key_text(monomial) + "/" + denominator_key;
       const Rational scale = denominator_scale(base, c);
       Rational power_of_atom;
       fmpq_mul_fmpz(power_of_atom.get(), c.get(), fmpq_numref(scale.get()));
       if (!power_of_atom.is_integer() || !fmpz_fits_si(fmpq_numref(power_of_atom.get()))) throw Unreadable{};
       const long k = fmpz_get_si(fmpq_numref(power_of_atom.get()));
       if (std::labs(k) > kMaxDegree) throw BudgetSpent{};
-      if (k != 1) use(Row::ExpOfMultiple);
+      if (k != 1) use(IdentityKind::ExpOfMultiple);
       Fraction exponent{monomial, budget_.scale(argument.denominator, scale)};
-      exponent = settle(std::move(exponent));
-      const long e = variable("exp(" + base + ";" + scale.text() + ")", around_operand("\\exp(", ")"), VariableKind::Exp,
-                              levels_of(exponent), exponent);
+      exponent = fractions_.settle(std::move(exponent));
+      const long e = atoms_.variable("exp(" + base + ";" + scale.text() + ")", around_operand("\\exp(", ")"), VariableKind::Exp,
+                              atoms_.levels_of(exponent), exponent);
       // exp never vanishes: a negative power divides by nothing that can be 0.
-      product = multiply(product, power(of_variable(e), k, false));
+      product = fractions_.multiply(product, power(of_variable(e), k, false));
     }
     return product;
   }
@@ -835,15 +405,15 @@ class Normalizer {
     long logarithm = -1;
     for (std::size_t v = 0; v < exponents.size(); ++v) {
       if (exponents[v] == 0) continue;
-      if (logarithm >= 0 || exponents[v] != 1 || variables_[v].kind != VariableKind::Log) return std::nullopt;
+      if (logarithm >= 0 || exponents[v] != 1 || atoms_[v].kind != VariableKind::Log) return std::nullopt;
       logarithm = static_cast<long>(v);
     }
     if (logarithm < 0 || !fmpz_fits_si(fmpq_numref(c.get()))) return std::nullopt;
     const long n = fmpz_get_si(fmpq_numref(c.get()));
     if (std::labs(n) > kMaxDegree) throw BudgetSpent{};
-    use(Row::ExpOfLog);
-    const Fraction u = *variables_[static_cast<std::size_t>(logarithm)].operand;
-    require_positive(u);
+    use(IdentityKind::ExpOfLog);
+    const Fraction u = *atoms_[static_cast<std::size_t>(logarithm)].operand;
+    conditions_.require_positive(u);
     return power(u, n, false);
   }
 
@@ -882,21 +452,21 @@ class Normalizer {
       if (p.length() != 1 || !fmpq_is_one(p.coefficient(0).get())) return false;
       const std::vector<std::uint64_t> exponents = p.exponents(0);
       for (std::size_t v = 0; v < exponents.size(); ++v) {
-        if (exponents[v] != 0 && variables_[v].kind != VariableKind::Exp) return false;
+        if (exponents[v] != 0 && atoms_[v].kind != VariableKind::Exp) return false;
       }
       return true;
     };
     if (exponential_product(operand.numerator) && exponential_product(operand.denominator)) {
-      use(Row::LogOfExp);
-      Fraction sum = constant_fraction(Rational());
+      use(IdentityKind::LogOfExp);
+      Fraction sum = fractions_.constant(Rational());
       const auto add_exponents = [&](const Polynomial& p, bool subtract) {
         const std::vector<std::uint64_t> exponents = p.exponents(0);
         for (std::size_t v = 0; v < exponents.size(); ++v) {
           if (exponents[v] == 0) continue;
           Rational times;
           fmpq_set_si(times.get(), subtract ? -static_cast<long>(exponents[v]) : static_cast<long>(exponents[v]), 1);
-          const Fraction& exponent = *variables_[v].operand;
-          sum = add(sum, Fraction{budget_.scale(exponent.numerator, times), exponent.denominator});
+          const Fraction& exponent = *atoms_[v].operand;
+          sum = fractions_.add(sum, Fraction{budget_.scale(exponent.numerator, times), exponent.denominator});
         }
       };
       add_exponents(operand.numerator, false);
@@ -922,16 +492,16 @@ class Normalizer {
     if (frames_.size() >= kMostSumLevels) throw Unreadable{};
     const Fraction first = normalize(*lower);
     Fraction end = upper_exclusive != nullptr ? normalize(*upper_exclusive)
-                                              : add(normalize(*upper), constant_fraction(one_value()));
-    const Fraction count = add(end, negate(first));
-    if (!first.numerator.is_zero()) use(Row::SumIndexShift);
+                                              : fractions_.add(normalize(*upper), one());
+    const Fraction count = fractions_.add(end, fractions_.negate(first));
+    if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
 
     const std::size_t level = frames_.size();
     const std::uint64_t bit = std::uint64_t{1} << level;
     std::string shown(*index);
-    if (!first.numerator.is_zero()) shown = "(" + shown + " - " + display(first) + ")";
-    const long j = variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
-    frames_.push_back(IndexFrame{std::string_view(*index), add(of_variable(j), first)});
+    if (!first.numerator.is_zero()) shown = "(" + shown + " - " + atoms_.display(first) + ")";
+    const long j = atoms_.variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
+    frames_.push_back(IndexFrame{std::string_view(*index), fractions_.add(of_variable(j), first)});
     Fraction summand = normalize(*body);
     frames_.pop_back();
 
@@ -939,11 +509,11 @@ class Normalizer {
     sum_display.open = "\\sum(";
     sum_display.close = ")";
     const auto sum_atom = [&](const Fraction& piece) {
-      const std::string key = "sum(" + key_text(count) + "," + key_text(piece) + ")";
-      const std::uint64_t levels = (levels_of(count) | levels_of(piece)) & ~bit;
-      return of_variable(variable(key, sum_display, VariableKind::Other, levels));
+      const std::string key = "sum(" + atoms_.key_text(count) + "," + atoms_.key_text(piece) + ")";
+      const std::uint64_t levels = (atoms_.levels_of(count) | atoms_.levels_of(piece)) & ~bit;
+      return of_variable(atoms_.variable(key, sum_display, VariableKind::Other, levels));
     };
-    if ((levels_of(summand.denominator) & bit) != 0) return sum_atom(summand);
+    if ((atoms_.levels_of(summand.denominator) & bit) != 0) return sum_atom(summand);
 
     // The terms of the numerator grouped by the part that reads the index.
     std::map<std::string, std::pair<Polynomial, Polynomial>> groups;
@@ -955,11 +525,11 @@ class Normalizer {
       std::vector<std::uint64_t> reading(exponents.size(), 0);
       std::vector<std::uint64_t> rest(exponents.size(), 0);
       for (std::size_t v = 0; v < exponents.size(); ++v) {
-        if (exponents[v] != 0) ((variables_[v].levels & bit) != 0 ? reading : rest)[v] = exponents[v];
+        if (exponents[v] != 0) ((atoms_[v].levels & bit) != 0 ? reading : rest)[v] = exponents[v];
       }
-      Polynomial dependent = Polynomial::monomial(ring_, one_value(), reading);
+      Polynomial dependent = Polynomial::monomial(ring_, rational(1), reading);
       Polynomial factor = Polynomial::monomial(ring_, terms.coefficient(term), rest);
-      std::string key = key_text(dependent);
+      std::string key = atoms_.key_text(dependent);
       auto found = groups.find(key);
       if (found == groups.end()) {
         order.push_back(key);
@@ -968,16 +538,16 @@ class Normalizer {
         found->second.second = budget_.add(found->second.second, factor);
       }
     }
-    if (groups.size() > 1) use(Row::SumLinearity);
-    Fraction total = constant_fraction(Rational());
+    if (groups.size() > 1) use(IdentityKind::SumLinearity);
+    Fraction total = fractions_.constant(Rational());
     for (const std::string& key : order) {
       const auto& [dependent, factor] = groups.at(key);
-      if (!factor.is_one()) use(Row::SumConstantFactor);
-      total = add(total, multiply(of_polynomial(factor), sum_atom(of_polynomial(dependent))));
+      if (!factor.is_one()) use(IdentityKind::SumConstantFactor);
+      total = fractions_.add(total, fractions_.multiply(fractions_.of_polynomial(factor), sum_atom(fractions_.of_polynomial(dependent))));
     }
     if (!summand.denominator.is_one()) {
-      use(Row::SumConstantFactor);
-      total = divide(total, of_polynomial(summand.denominator), false);
+      use(IdentityKind::SumConstantFactor);
+      total = divide(total, fractions_.of_polynomial(summand.denominator), false);
     }
     return total;
   }
@@ -986,14 +556,13 @@ class Normalizer {
   Budget& budget_;
   const canonical::FreeNameTable& renaming_;
   const ExpScales& scales_;
+  Fractions fractions_;
+  Atoms atoms_;
+  Conditions conditions_;
   ExpScales scales_needed_;
   bool rescaling_needed_ = false;
-  std::vector<Variable> variables_;
-  std::map<std::string, long, std::less<>> index_;
   std::vector<IndexFrame> frames_;
-  std::array<bool, kRows> used_{};
-  std::vector<std::string> conditions_;
-  std::set<std::string, std::less<>> listed_;
+  std::array<bool, kIdentityCount> used_{};
 };
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The identity table of the algebraic comparison: one row for each rewrite
+// the normal form applies, with the text a proof's evidence names it by and
+// the condition it needs. docs/expressions.md shows this table as it stands
+// here, and a test holds the two together.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+namespace quorlin::algebra {
+
+// One entry for each row of kIdentities, spelled as the row's name is in
+// CamelCase: IdentityKind::ExpOfSum is the row "EXP_OF_SUM".
+enum class IdentityKind : std::size_t {
+  ExpOfSum,
+  ExpOfMultiple,
+  LogOfExp,
+  ExpOfLog,
+  SqrtSquared,
+  IntegerPowers,
+  Log1p,
+  Expm1,
+  SumLinearity,
+  SumConstantFactor,
+  SumIndexShift,
+};
+
+struct Identity {
+  IdentityKind kind;
+  // The name a proof's evidence lists.
+  std::string_view name;
+  std::string_view rewrite;
+  // What the rewrite needs, "none" where it holds at every real point.
+  std::string_view condition;
+};
+
+inline constexpr Identity kIdentities[] = {
+    {IdentityKind::ExpOfSum, "EXP_OF_SUM", "exp(u)·exp(v) = exp(u + v)", "none"},
+    {IdentityKind::ExpOfMultiple, "EXP_OF_MULTIPLE",
+     "exp(c·u) = exp(u/D)^(c·D), c rational, D the common denominator of c over both sides", "none"},
+    {IdentityKind::LogOfExp, "LOG_OF_EXP", "log(exp(u)) = u", "none"},
+    {IdentityKind::ExpOfLog, "EXP_OF_LOG", "exp(n·log(u)) = u^n, n an integer", "u > 0"},
+    {IdentityKind::SqrtSquared, "SQRT_SQUARED", "sqrt(u)·sqrt(u) = u", "u ≥ 0"},
+    {IdentityKind::IntegerPowers, "INTEGER_POWERS", "x^m·x^n = x^(m+n), m and n integers",
+     "x ≠ 0 when one is negative"},
+    {IdentityKind::Log1p, "LOG1P", "log1p(u) = log(1 + u)", "none"},
+    {IdentityKind::Expm1, "EXPM1", "expm1(u) = exp(u) - 1", "none"},
+    {IdentityKind::SumLinearity, "SUM_LINEARITY", "Σ (f + g) = Σ f + Σ g", "none"},
+    {IdentityKind::SumConstantFactor, "SUM_CONSTANT_FACTOR", "Σ c·f = c·Σ f, c not using the index", "none"},
+    {IdentityKind::SumIndexShift, "SUM_INDEX_SHIFT", "Σ_{i=a}^{b} f(i) = Σ_{j=0}^{b-a} f(j+a)", "none"},
+};
+
+inline constexpr std::size_t kIdentityCount = std::size(kIdentities);
+
+// Each row stands at its kind's place, so that a kind finds its row at once.
+constexpr bool rows_at_their_kinds() {
+  for (std::size_t row = 0; row < kIdentityCount; ++row) {
+    if (static_cast<std::size_t>(kIdentities[row].kind) != row) return false;
+  }
+  return true;
+}
+static_assert(rows_at_their_kinds(), "each row of kIdentities stands at the place of its IdentityKind");
+
+constexpr const Identity& identity(IdentityKind kind) { return kIdentities[static_cast<std::size_t>(kind)]; }
+
+}  // namespace quorlin::algebra
