@@ -49,7 +49,9 @@ Fraction Fractions::add(const Fraction& a, const Fraction& b) {
       budget_.multiply(a.denominator, b.denominator)});
 }
 
-Fraction Fractions::negate(const Fraction& a) { return Fraction{budget_.scale(a.numerator, rational(-1)), a.denominator}; }
+Fraction Fractions::negate(const Fraction& a) {
+  return Fraction{budget_.scale(a.numerator, rational(-1)), a.denominator};
+}
 
 Fraction Fractions::multiply(const Fraction& a, const Fraction& b) {
   if (a.denominator.is_one() && b.denominator.is_one()) {
