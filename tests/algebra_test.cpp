@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "algebra/identities.h"
+#include "function/enclosure.h"
 #include "harness.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -191,10 +194,20 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       // A JSON double is the binary number it holds, not the decimal 1/10.
       {R"({"op":"Multiply","args":[{"op":"Constant","value":0.1},{"op":"FreeVariable","name":"x"}]})",
        R"(tex:\frac{x}{10})", QZ_STATUS_DIVERGED},
+      // The near-identities beside the table's rows.
+      {R"(tex:\log(a+b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_DIVERGED},
+      {R"(tex:\sqrt{a+b})", R"(tex:\sqrt{a}+\sqrt{b})", QZ_STATUS_DIVERGED},
+      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:2", QZ_STATUS_DIVERGED},
+      {R"(tex:\abs{x})", "tex:x", QZ_STATUS_DIVERGED},
+      {R"({"op":"Power","args":[{"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2}]},)"
+       R"({"op":"Constant","value":0.5}]})",
+       R"({"op":"FreeVariable","name":"x"})", QZ_STATUS_DIVERGED},
+      {R"(tex:\log(a^2))", R"(tex:2·\log(a)+1)", QZ_STATUS_DIVERGED},
+      {R"(tex:\tan(x))", R"(tex:\frac{\cos(x)}{\sin(x)})", QZ_STATUS_DIVERGED},
+      {R"(tex:\cosh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{2})", QZ_STATUS_DIVERGED},
       // Beyond the table: not proven, and no witness.
-      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", QZ_STATUS_UNRESOLVED},
-      {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_UNRESOLVED},
-      {R"(tex:\sqrt{x}·\sqrt{y})", R"(tex:\sqrt{x·y})", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\sin(2·x))", R"(tex:2·\sin(x)·\cos(x))", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\operatorname{erf}(x))", R"(tex:1-\operatorname{erfc}(x))", QZ_STATUS_UNRESOLVED},
       // An exponent that is a quotient is no integer, however its numerator reads.
       {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Divide","args":[{"op":"Constant","value":2},)"
        R"({"op":"FreeVariable","name":"y"}]}]})",
@@ -352,6 +365,192 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
       ++agreed;
     }
     EXPECT_GE(agreed, 8);
+  }
+}
+
+// ---- The rows that split logarithms, powers, roots and absolute values ----
+
+// The values one random point gives the names a side reads: dyadic numbers
+// in [-4, 4], drawn on first reading and kept for the point.
+class RandomPoint final : public quorlin::function::PointValues {
+ public:
+  explicit RandomPoint(std::mt19937& random) : random_(random) {}
+  std::optional<json::Number> variable(std::string_view name) override {
+    return json::Number::from_double((*this)[name]);
+  }
+  std::optional<json::Number> element(std::string_view, std::int64_t) override { return std::nullopt; }
+  double operator[](std::string_view name) {
+    auto found = values_.find(name);
+    if (found == values_.end()) {
+      std::uniform_int_distribution<int> sixteenths(-64, 64);
+      found = values_.emplace(std::string(name), sixteenths(random_) / 16.0).first;
+    }
+    return found->second;
+  }
+  std::string text() const {
+    std::string written;
+    for (const auto& [name, value] : values_) written += name + "=" + std::to_string(value) + " ";
+    return written;
+  }
+
+ private:
+  std::mt19937& random_;
+  std::map<std::string, double, std::less<>> values_;
+};
+
+// A pair the extended rows prove, with what the proof lists, and where its
+// conditions hold, as a test of the point's values.
+struct IdentityPair {
+  std::string theory;
+  std::string implementation;
+  std::string relation;
+  std::string assumptions;
+  std::string identities;
+  std::function<bool(RandomPoint&)> conditions;
+};
+
+const auto everywhere = [](RandomPoint&) { return true; };
+
+// JSON IR for the powers TeX does not write.
+std::string name_ir(const char* name) { return std::string(R"({"op":"FreeVariable","name":")") + name + "\"}"; }
+std::string constant_ir(const char* value) { return std::string(R"({"op":"Constant","value":)") + value + "}"; }
+std::string binary_ir(const char* op, const std::string& left, const std::string& right) {
+  return std::string(R"({"op":")") + op + R"(","args":[)" + left + "," + right + "]}";
+}
+std::string call_ir(const char* name, const std::string& operand) {
+  return std::string(R"({"op":"FunctionCall","name":")") + name + R"(","args":[)" + operand + "]}";
+}
+
+const std::vector<IdentityPair>& identity_pairs() {
+  const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b"), n = name_ir("n"),
+                    r = name_ir("r"), u = name_ir("u"), v = name_ir("v");
+  static const std::vector<IdentityPair> pairs = {
+      // Logarithms, each base positive.
+      {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["LOG_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\log(\frac{a}{b}))", R"(tex:\log(a)-\log(b))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["LOG_OF_QUOTIENT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\log(a^3))", R"(tex:3·\log(a))", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: a > 0"])",
+       R"(["INTEGER_POWERS","LOG_OF_POWER"])", [](RandomPoint& p) { return p["a"] > 0; }},
+      {R"(tex:\log(2·\pi·s^2))", R"(tex:\log(2)+\log(\pi)+2·\log(s))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: s > 0"])", R"(["INTEGER_POWERS","LOG_OF_PRODUCT","LOG_OF_POWER"])",
+       [](RandomPoint& p) { return p["s"] > 0; }},
+      {R"(tex:\log(\frac{1}{8}))", R"(tex:-3·\log(2))", "EXACT_EQUALITY", "[]", R"(["LOG_OF_QUOTIENT"])", everywhere},
+      // The Kullback-Leibler divergence of two normal distributions.
+      {R"(tex:\log(\frac{s}{t}) + \frac{t^2 + (m-w)^2}{2·s^2} - \frac{1}{2})",
+       R"(tex:\log(s) - \log(t) + \frac{t^2 + (m-w)^2}{2·s^2} - \frac{1}{2})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: s > 0","CONDITION: t > 0"])", R"(["INTEGER_POWERS","LOG_OF_QUOTIENT"])",
+       [](RandomPoint& p) { return p["s"] > 0 && p["t"] > 0; }},
+      // Powers with symbolic or negative exponents, through logarithms.
+      {binary_ir("Power", binary_ir("Add", constant_ir("1"), r), R"({"op":"Negate","args":[)" + n + "]}"),
+       binary_ir("Divide", constant_ir("1"), binary_ir("Power", binary_ir("Add", constant_ir("1"), r), n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r + 1 > 0"])", R"(["EXP_OF_MULTIPLE","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["r"] + 1 > 0; }},
+      {binary_ir("Multiply", binary_ir("Power", x, y), binary_ir("Power", x, constant_ir("2"))),
+       binary_ir("Power", x, binary_ir("Add", y, constant_ir("2"))), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x > 0"])", R"(["EXP_OF_SUM","EXP_OF_LOG","INTEGER_POWERS","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["x"] > 0; }},
+      {binary_ir("Power", binary_ir("Power", x, a), b), binary_ir("Power", x, binary_ir("Multiply", a, b)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x > 0"])", R"(["LOG_OF_EXP","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["x"] > 0; }},
+      {binary_ir("Power", binary_ir("Multiply", u, v), a),
+       binary_ir("Multiply", binary_ir("Power", u, a), binary_ir("Power", v, a)), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: u > 0","CONDITION: v > 0"])", R"(["EXP_OF_SUM","LOG_OF_PRODUCT","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["u"] > 0 && p["v"] > 0; }},
+      {call_ir("exp", binary_ir("Multiply", a, call_ir("log", u))), binary_ir("Power", u, a),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: u > 0"])", R"(["POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["u"] > 0; }},
+      // Rational exponents and roots.
+      {binary_ir("Power", binary_ir("Power", x, binary_ir("Divide", constant_ir("1"), constant_ir("3"))),
+                 constant_ir("3")),
+       x, "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x ≥ 0"])", R"(["INTEGER_POWERS","ROOT_POWERS"])",
+       [](RandomPoint& p) { return p["x"] >= 0; }},
+      {binary_ir("Power", x, binary_ir("Divide", constant_ir("1"), constant_ir("3"))),
+       call_ir("exp", binary_ir("Divide", call_ir("log", x), constant_ir("3"))), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x > 0"])", R"(["EXP_OF_LOG","ROOT_POWERS"])", [](RandomPoint& p) { return p["x"] > 0; }},
+      {R"(tex:\exp(\frac{\log(x)}{2}))", R"(tex:\sqrt{x})", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x > 0"])",
+       R"(["EXP_OF_LOG"])", [](RandomPoint& p) { return p["x"] > 0; }},
+      {R"(tex:\sqrt{a}·\sqrt{b})", R"(tex:\sqrt{a·b})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a ≥ 0","CONDITION: b ≥ 0"])", R"(["ROOT_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] >= 0 && p["b"] >= 0; }},
+      // Pearson's r: u ≥ 0 and sqrt(u) ≠ 0 are listed as u > 0.
+      {R"(tex:\frac{c}{\sqrt{a}·\sqrt{b}})", R"(tex:\frac{c}{\sqrt{a·b}})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["ROOT_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\sqrt{8})", R"(tex:2·\sqrt{2})", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])", everywhere},
+      {R"(tex:\sqrt{4})", "tex:2", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])", everywhere},
+      {R"(tex:\sqrt{\frac{1}{2}})", R"(tex:\frac{\sqrt{2}}{2})", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])",
+       everywhere},
+      {R"(tex:\sqrt{12}·\sqrt{3})", "tex:6", "EXACT_EQUALITY", "[]", R"(["SQRT_SQUARED","ROOT_OF_CONSTANT"])",
+       everywhere},
+      {R"(tex:\sqrt{x^3})", R"(tex:x·\sqrt{x})", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])",
+       everywhere},
+      // Absolute values.
+      {R"(tex:\sqrt{x^2})", R"(tex:\abs{x})", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])",
+       everywhere},
+      {binary_ir("Power", binary_ir("Power", x, constant_ir("2")), constant_ir("0.5")), call_ir("abs", x),
+       "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])", everywhere},
+      {R"(tex:\abs{x}^2)", "tex:x^2", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ABS_SQUARED"])", everywhere},
+      {R"(tex:\abs{x·y})", R"(tex:\abs{x}·\abs{y})", "EXACT_EQUALITY", "[]", R"(["ABS_OF_PRODUCT"])", everywhere},
+      {R"(tex:\abs{\frac{-2·x}{y}})", R"(tex:\frac{2·\abs{x}}{\abs{y}})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: y ≠ 0"])", R"(["ABS_OF_PRODUCT"])", [](RandomPoint& p) { return p["y"] != 0; }},
+      // Trigonometric and hyperbolic functions.
+      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","PYTHAGOREAN"])",
+       everywhere},
+      {R"(tex:\cos(a+b)^2)", R"(tex:1-\sin(b+a)^2)", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","PYTHAGOREAN"])",
+       everywhere},
+      {R"(tex:\tan(x))", R"(tex:\frac{\sin(x)}{\cos(x)})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: \\cos(x) ≠ 0"])", R"(["TAN_AS_QUOTIENT"])",
+       [](RandomPoint& p) { return std::cos(p["x"]) != 0; }},
+      {R"(tex:\tanh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{\exp(x)+\exp(-x)})", "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","HYPERBOLIC_AS_EXP"])", everywhere},
+      {R"(tex:\cosh(x)^2-\sinh(x)^2)", "tex:1", "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","INTEGER_POWERS","HYPERBOLIC_AS_EXP"])", everywhere},
+  };
+  return pairs;
+}
+
+TEST(AlgebraIdentityPairs, EachRowProvesItsPairWithItsConditionsListed) {
+  for (const IdentityPair& pair : identity_pairs()) {
+    SCOPED_TRACE(pair.theory + " | " + pair.implementation);
+    const Verdict verdict = verify(pair.theory, pair.implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+    EXPECT_EQ(verdict.result.get("relation")->as_string(), pair.relation);
+    EXPECT_EQ(member(verdict, "assumptions"), pair.assumptions);
+    EXPECT_EQ(identities(verdict), pair.identities);
+  }
+}
+
+// The soundness table: at random points where the listed conditions hold,
+// the two sides, evaluated exactly or between proven bounds, have a value at
+// the same points and never provably differ.
+TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
+  std::mt19937 random(20261219);
+  for (const IdentityPair& pair : identity_pairs()) {
+    SCOPED_TRACE(pair.theory + " | " + pair.implementation);
+    const Verdict verdict = verify(pair.theory, pair.implementation);
+    const json::Value& theory = *verdict.result.get("theory")->get("ir");
+    const json::Value& implementation = *verdict.result.get("implementation")->get("ir");
+    int compared = 0;
+    for (int attempt = 0; attempt < 400 && compared < 48; ++attempt) {
+      RandomPoint point(random);
+      quorlin::function::EnclosureAllowance allowance(1 << 20);
+      const auto forward = quorlin::function::compare_at_point(theory, implementation, point, allowance);
+      const auto backward = quorlin::function::compare_at_point(implementation, theory, point, allowance);
+      if (!pair.conditions(point)) continue;
+      EXPECT_FALSE(forward.difference.has_value()) << point.text();
+      const auto undefined = [](const quorlin::function::PointComparison& c) {
+        return c.unevaluated && c.left_unevaluated &&
+               c.unevaluated->reason == quorlin::function::UnevaluatedReason::NoRealValue;
+      };
+      // A side without a value where its partner has one is a point the
+      // proof would be wrong at.
+      EXPECT_EQ(undefined(forward), undefined(backward)) << point.text();
+      if (forward.evaluated && backward.evaluated) ++compared;
+    }
+    EXPECT_GE(compared, 16);
   }
 }
 

@@ -319,9 +319,10 @@ TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) 
     EXPECT_GE(b * b - 4 * a * c, 0) << slip;
   }
   // The first four points, where the discriminant is negative, are tried
-  // first; the correct formula against itself plus sin^2 + cos^2 - 1, which
-  // the algebra does not reduce, agrees wherever both have a value.
-  const Verdict same = verify(root, R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a} + \sin(b)^2 + \cos(b)^2 - 1)");
+  // first; the correct formula against itself plus sin(2b) - 2 sin(b) cos(b),
+  // which the algebra does not reduce, agrees wherever both have a value.
+  const Verdict same =
+      verify(root, R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a} + \sin(2·b) - 2·\sin(b)·\cos(b))");
   EXPECT_EQ(same.status, QZ_STATUS_UNRESOLVED) << same.text;
   EXPECT_EQ(diagnostic_of(same), kNoWitness);
 }

@@ -74,7 +74,7 @@ FORMULAS = [
      "def f(a, b, c, x):\n    return a + x * (b + c)\n", {}, ALGEBRAIC),
     ("tanh through exponentials", r"\tanh(x)",
      "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / (math.exp(x) + math.exp(-x))\n",
-     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / 2\n", {}, UNRESOLVED),
+     "import math\ndef f(x):\n    return (math.exp(x) - math.exp(-x)) / 2\n", {}, ALGEBRAIC),
     ("difference of squares", r"(a+b)·(a-b)",
      "def f(a, b):\n    return a * a - b * b\n",
      "def f(a, b):\n    return a * a + b * b\n", {}, ALGEBRAIC),

@@ -19,15 +19,15 @@ bool plain_name(std::string_view name) {
   });
 }
 
-std::string render_or_name(const json::Value& node, std::string_view fallback) {
+}  // namespace
+
+std::string node_tex(const json::Value& node, std::string_view fallback) {
   try {
     return render::to_tex(node);
   } catch (...) {
     return std::string(fallback);
   }
 }
-
-}  // namespace
 
 Shown written(std::string text) {
   Shown shown;
@@ -71,6 +71,12 @@ long Atoms::variable(std::string key, Shown display, VariableKind kind, std::uin
   variables_.push_back(std::move(entry));
   index_.emplace(std::move(key), index);
   return index;
+}
+
+std::optional<long> Atoms::find(std::string_view key) const {
+  const auto found = index_.find(key);
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
 }
 
 long Atoms::atom(std::string_view head, const std::vector<Fraction>& operands, Shown display, VariableKind kind) {
@@ -134,11 +140,13 @@ std::string Atoms::display(const Polynomial& p) {
       if (!factors.empty()) factors += "·";
       factors += shown(v);
       if (exponents[v] > 1) factors.append("^").append(std::to_string(exponents[v]));
+      check_length(text.size() + factors.size());
     }
     const bool unit = fmpq_is_one(coefficient.get()) != 0;
     if (!unit || factors.empty()) text += coefficient.text();
     if (!unit && !factors.empty()) text += "·";
     text += factors;
+    check_length(text.size());
   }
   return text;
 }
@@ -148,16 +156,36 @@ std::string Atoms::display(const Fraction& f) {
   return "(" + display(f.numerator) + ")/(" + display(f.denominator) + ")";
 }
 
+std::optional<std::string> Atoms::display_within(const Fraction& f, std::size_t limit) {
+  limit_ = limit;
+  std::optional<std::string> text;
+  try {
+    text = display(f);
+    check_length(text->size());
+  } catch (const TooLong&) {
+    text.reset();
+  }
+  limit_ = static_cast<std::size_t>(-1);
+  return text;
+}
+
 const std::string& Atoms::shown(std::size_t v) {
   if (!variables_[v].shown) {
+    if (variables_[v].longer_than >= limit_) throw TooLong{};
     const Shown how = variables_[v].display;
     std::string text(how.open);
-    if (how.of_operand) {
-      text += display(*variables_[v].operand);
-    } else if (how.node != nullptr) {
-      text += render_or_name(*how.node, how.text);
-    } else {
-      text += how.text;
+    try {
+      if (how.of_operand) {
+        text += display(*variables_[v].operand);
+      } else if (how.node != nullptr) {
+        text += node_tex(*how.node, how.text);
+      } else {
+        text += how.text;
+      }
+      check_length(text.size());
+    } catch (const TooLong&) {
+      variables_[v].longer_than = std::max(variables_[v].longer_than, limit_);
+      throw;
     }
     text += how.close;
     budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);

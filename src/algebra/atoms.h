@@ -24,7 +24,11 @@ namespace quorlin::algebra {
 // reading starts over in a larger ring.
 struct RingFull {};
 
-enum class VariableKind { Free, Index, Exp, Log, Sqrt, Other };
+// What a variable stands for, where a row reads it: the exponential, the
+// logarithm, the square root or k-th root, the absolute value, the sine or
+// cosine of its operand; an index of a sum; a free name; a positive
+// constant (pi); any other atom.
+enum class VariableKind { Free, Index, Exp, Log, Sqrt, Root, Abs, Sin, Cos, Positive, Other };
 
 // How a variable is shown in a condition, made only when a condition shows
 // it: `text` as it stands; or open, the TeX of `node` (`text` when it has
@@ -33,8 +37,8 @@ struct Shown {
   std::string text;
   const json::Value* node = nullptr;
   bool of_operand = false;
-  std::string_view open;
-  std::string_view close;
+  std::string open;
+  std::string close;
 };
 
 Shown written(std::string text);
@@ -48,13 +52,24 @@ struct Variable {
   Shown display;
   // Whether `display.text` is the text shown.
   bool shown = false;
+  // A limit its text was found longer than.
+  std::size_t longer_than = 0;
+  // The node an Exp, Log, Sqrt, Root or Abs atom's operand was read from,
+  // when it was read from one node: a condition on the operand too long to
+  // write from its normal form is written as that node's TeX.
+  const json::Value* operand_node = nullptr;
   VariableKind kind = VariableKind::Other;
   // The sums whose index the variable reads, one bit per nesting level.
   std::uint64_t levels = 0;
-  // The exponent of an Exp atom, the operand of a Log atom, the radicand
-  // of a Sqrt atom.
+  // The exponent of an Exp atom, the operand of a Log, Abs, Sin or Cos
+  // atom, the radicand of a Sqrt or Root atom.
   std::optional<Fraction> operand;
+  // The k of a Root atom, the k-th root of its radicand (2 for a Sqrt).
+  long root_index = 0;
 };
+
+// The TeX of a node, or `fallback` when it has none.
+std::string node_tex(const json::Value& node, std::string_view fallback);
 
 // "#" and the SHA-256 of the text: how a long key or an odd name is named
 // inside other keys.
@@ -78,6 +93,10 @@ class Atoms {
   long atom(std::string_view head, const std::vector<Fraction>& operands, Shown display,
             VariableKind kind = VariableKind::Other);
 
+  // The variable of `key`, when met.
+  std::optional<long> find(std::string_view key) const;
+  void set_root_index(long v, long k) { variables_[static_cast<std::size_t>(v)].root_index = k; }
+
   const Variable& operator[](std::size_t v) const { return variables_[v]; }
   std::size_t size() const { return variables_.size(); }
 
@@ -92,6 +111,14 @@ class Atoms {
   // joined by "·", a factor x or x^n.
   std::string display(const Polynomial& p);
   std::string display(const Fraction& f);
+  // The display, or none when it is longer than `limit` bytes; made no
+  // further than that.
+  std::optional<std::string> display_within(const Fraction& f, std::size_t limit);
+  void set_operand_node(long v, const json::Value* node) {
+    if (variables_[static_cast<std::size_t>(v)].operand_node == nullptr) {
+      variables_[static_cast<std::size_t>(v)].operand_node = node;
+    }
+  }
 
   // The sums whose index the value reads.
   std::uint64_t levels_of(const Polynomial& p);
@@ -101,8 +128,15 @@ class Atoms {
   // The text a variable is shown by, made on its first showing.
   const std::string& shown(std::size_t v);
 
+  struct TooLong {};
+  void check_length(std::size_t length) const {
+    if (length > limit_) throw TooLong{};
+  }
+
   const Ring& ring_;
   Budget& budget_;
+  // The longest display being made, while display_within makes one.
+  std::size_t limit_ = static_cast<std::size_t>(-1);
   std::vector<Variable> variables_;
   std::map<std::string, long, std::less<>> index_;
 };

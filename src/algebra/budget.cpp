@@ -1,6 +1,8 @@
 #include "algebra/budget.h"
 
+#include <flint/fmpq_mpoly_factor.h>
 #include <flint/fmpz_mpoly.h>
+#include <flint/ulong_extras.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,10 @@ namespace {
 // only not in lowest terms.
 constexpr std::size_t kGcdTerms = 256;
 constexpr long kGcdDegree = 64;
+// A polynomial is factored only this small: FLINT's multivariate
+// factorization costs far more than a gcd as the terms grow.
+constexpr std::size_t kFactorTerms = 48;
+constexpr long kFactorDegree = 24;
 
 struct Measure {
   double terms;
@@ -160,6 +166,76 @@ bool Budget::gcd(Polynomial& divisor, const Polynomial& a, const Polynomial& b) 
   charge((ma.terms + mb.terms) * (ma.terms + mb.terms) * (ma.degree + mb.degree + 1) *
          words_per_term(a.ring(), bits, std::max(ma.degree, mb.degree)));
   return fmpq_mpoly_gcd(divisor.get(), a.get(), b.get(), a.ring().context()) != 0;
+}
+
+Factored Budget::factor(const Polynomial& p) {
+  const Ring& ring = p.ring();
+  Factored factored;
+  const Measure mp = measure(p);
+  charge(mp.terms * words_per_term(ring, mp.coefficient_bits, mp.degree) + 1);
+  if (p.is_constant()) {
+    factored.constant = p.constant_value();
+    return factored;
+  }
+  // The monomial content: each variable to its least exponent over the terms.
+  std::vector<std::uint64_t> least = p.exponents(0);
+  for (std::size_t term = 1; term < p.length(); ++term) {
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    for (std::size_t v = 0; v < least.size(); ++v) least[v] = std::min(least[v], exponents[v]);
+  }
+  Polynomial rest = p;
+  if (std::any_of(least.begin(), least.end(), [](std::uint64_t e) { return e != 0; })) {
+    Rational one;
+    fmpq_one(one.get());
+    const Polynomial content = Polynomial::monomial(ring, one, least);
+    charge(mp.terms * words_per_term(ring, mp.coefficient_bits, mp.degree) + 1);
+    Polynomial quotient(ring);
+    if (fmpq_mpoly_divides(quotient.get(), p.get(), content.get(), ring.context()) == 0) throw BudgetSpent{};
+    rest = std::move(quotient);
+    for (std::size_t v = 0; v < least.size(); ++v) {
+      if (least[v] != 0) factored.factors.push_back({Polynomial::variable(ring, static_cast<long>(v)), least[v]});
+    }
+  }
+  if (rest.is_constant()) {
+    factored.constant = rest.constant_value();
+    return factored;
+  }
+  const Measure mr = measure(rest);
+  if (mr.terms <= static_cast<double>(kFactorTerms) && mr.degree <= static_cast<double>(kFactorDegree)) {
+    charge(mr.terms * mr.terms * (mr.degree + 1) * (mr.degree + 1) *
+           words_per_term(ring, mr.coefficient_bits, mr.degree));
+    fmpq_mpoly_factor_t found;
+    fmpq_mpoly_factor_init(found, ring.context());
+    const bool done = fmpq_mpoly_factor(found, rest.get(), ring.context()) != 0 &&
+                      fmpq_mpoly_factor_make_monic(found, ring.context()) != 0;
+    if (done) {
+      fmpq_set(factored.constant.get(), found->constant);
+      for (slong n = 0; n < found->num; ++n) {
+        Polynomial base(ring);
+        fmpq_mpoly_swap(base.get(), found->poly + n, ring.context());
+        factored.factors.push_back({std::move(base), fmpz_get_ui(found->exp + n)});
+      }
+    }
+    fmpq_mpoly_factor_clear(found, ring.context());
+    if (done) return factored;
+  }
+  // The rest as one factor, its leading coefficient 1.
+  factored.constant = rest.coefficient(0);
+  Rational inverse = factored.constant;
+  fmpq_inv(inverse.get(), inverse.get());
+  factored.factors.push_back({scale(rest, inverse), 1});
+  return factored;
+}
+
+std::vector<std::pair<std::uint64_t, long>> prime_factors(std::uint64_t n) {
+  std::vector<std::pair<std::uint64_t, long>> primes;
+  if (n < 2) return primes;
+  n_factor_t found;
+  n_factor_init(&found);
+  n_factor(&found, static_cast<ulong>(n), 1);
+  for (int k = 0; k < found.num; ++k) primes.emplace_back(found.p[k], found.exp[k]);
+  std::sort(primes.begin(), primes.end());
+  return primes;
 }
 
 }  // namespace quorlin::algebra

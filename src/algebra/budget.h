@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "algebra/polynomial.h"
 
@@ -24,6 +26,22 @@ inline constexpr long kMaxDegree = 1L << 16;
 
 // Thrown when an estimate exceeds what is left of the budget.
 struct BudgetSpent {};
+
+// One factor of a polynomial: its base, whose leading coefficient is 1, to a
+// power.
+struct Factor {
+  Polynomial base;
+  std::uint64_t exponent;
+};
+
+// A polynomial as its constant times its factors.
+struct Factored {
+  Rational constant;
+  std::vector<Factor> factors;
+};
+
+// The primes of a positive integer below 2^64, each with its exponent.
+std::vector<std::pair<std::uint64_t, long>> prime_factors(std::uint64_t n);
 
 // The work left for one comparison, and the arithmetic estimated against it.
 class Budget {
@@ -43,6 +61,10 @@ class Budget {
   // The monic greatest common divisor, or none when the operands are beyond
   // the size a gcd is tried at (kGcdTerms, kGcdDegree).
   bool gcd(Polynomial& divisor, const Polynomial& a, const Polynomial& b);
+  // A nonzero polynomial as its constant times the variables of its
+  // monomial content, then, within kFactorTerms terms and kFactorDegree,
+  // FLINT's irreducible factors of the rest, or else the rest as one factor.
+  Factored factor(const Polynomial& p);
 
  private:
   // Throws BudgetSpent unless a result of `terms` terms, coefficients of

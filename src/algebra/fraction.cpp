@@ -10,6 +10,13 @@ Rational rational(long value) {
   return r;
 }
 
+Rational rational(long numerator, long denominator) {
+  Rational r;
+  fmpq_set_si(r.get(), numerator, static_cast<ulong>(denominator));
+  fmpq_canonicalise(r.get());
+  return r;
+}
+
 Fraction Fractions::constant(const Rational& value) const {
   return Fraction{Polynomial::constant(ring_, value), Polynomial::one(ring_)};
 }

@@ -22,6 +22,7 @@ struct Fraction {
 };
 
 Rational rational(long value);
+Rational rational(long numerator, long denominator);
 
 // The arithmetic of quotients in one ring. A quotient's domain is the
 // caller's to state: divide and power say nothing of where a divisor

@@ -18,6 +18,9 @@ namespace {
 // The variables of the first ring a comparison reads in.
 constexpr long kFirstRingVariables = 16;
 
+// The longest text a condition of the smallest sides may take.
+constexpr std::size_t kShortestConditionBound = 4096;
+
 // The IR nodes (JSON objects) of a value, counted up to just past `limit`.
 std::size_t count_nodes(const json::Value& value, std::size_t limit) {
   std::size_t count = value.is_object() ? 1 : 0;
@@ -53,38 +56,48 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   const auto most_variables = static_cast<long>(2 * nodes + 16);
   long variables = std::min(kFirstRingVariables, most_variables);
   Budget budget(kAlgebraWork);
-  ExpScales scales;
-  // A second reading only when an exponential's denominators differ between
-  // its readings, now known over both sides.
-  for (int reading = 0; reading < 2; ++reading) {
-    try {
-      const Ring ring(variables);
-      Normalizer normalizer(ring, budget, renaming, scales);
-      const Fraction a = normalizer.normalize(theory);
-      const Fraction b = normalizer.normalize(implementation);
-      const Polynomial difference = normalizer.reduce_square_roots(normalizer.difference(a, b));
-      if (difference.is_zero()) {
-        comparison.end = AlgebraEnd::Proven;
-        comparison.identities = normalizer.identities();
-        comparison.conditions = normalizer.conditions();
+  // A condition written from the normal form may be a few times as long as
+  // the sides; beyond that it is written as its node's TeX.
+  const std::size_t longest_condition = kShortestConditionBound + 16 * nodes;
+  bool extensions_met = false;
+  for (const Stage stage : {Stage::Plain, Stage::Extended}) {
+    // The extended stage reads further only what the plain stage met; the
+    // budget it spends, or a side it cannot read, leaves the plain stage's
+    // answer.
+    if (stage == Stage::Extended && !extensions_met) break;
+    ExpScales scales;
+    // A second reading only when an exponential's denominators differ
+    // between its readings, now known over both sides.
+    for (int reading = 0; reading < 2; ++reading) {
+      try {
+        const Ring ring(variables);
+        Normalizer normalizer(ring, budget, renaming, scales, stage, extensions_met, longest_condition);
+        const Fraction a = normalizer.normalize(theory);
+        const Fraction b = normalizer.normalize(implementation);
+        const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));
+        if (difference.is_zero()) {
+          comparison.end = AlgebraEnd::Proven;
+          comparison.identities = normalizer.identities();
+          comparison.conditions = normalizer.conditions();
+          return comparison;
+        }
+        if (!normalizer.rescaling_needed()) break;
+        scales = normalizer.scales_needed();
+      } catch (const RingFull&) {
+        if (variables >= most_variables) {
+          if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
+          return comparison;
+        }
+        variables = std::min(2 * variables, most_variables);
+        --reading;
+      } catch (const BudgetSpent&) {
+        if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
         return comparison;
+      } catch (const Unreadable&) {
+        break;
+      } catch (const QuorlinError&) {
+        break;
       }
-      if (!normalizer.rescaling_needed()) break;
-      scales = normalizer.scales_needed();
-    } catch (const RingFull&) {
-      if (variables >= most_variables) {
-        comparison.end = AlgebraEnd::Spent;
-        return comparison;
-      }
-      variables = std::min(2 * variables, most_variables);
-      --reading;
-    } catch (const BudgetSpent&) {
-      comparison.end = AlgebraEnd::Spent;
-      return comparison;
-    } catch (const Unreadable&) {
-      break;
-    } catch (const QuorlinError&) {
-      break;
     }
   }
   comparison.end = AlgebraEnd::NotProven;

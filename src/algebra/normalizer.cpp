@@ -1,6 +1,9 @@
 #include "algebra/normalizer.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
 #include <cstdlib>
 #include <utility>
 
@@ -53,14 +56,14 @@ std::vector<std::string> Normalizer::identities() const {
   return names;
 }
 
-Fraction Normalizer::divide(const Fraction& a, const Fraction& b, bool listed) {
+Fraction Normalizer::divide(const Fraction& a, const Fraction& b, bool listed, const json::Value* node) {
   if (b.numerator.is_zero()) throw Unreadable{};
-  if (listed) conditions_.require_nonzero(b.numerator);
+  if (listed) conditions_.require_nonzero(b.numerator, node);
   return fractions_.divide(a, b);
 }
 
-Fraction Normalizer::power(const Fraction& base, long exponent, bool listed) {
-  if (exponent < 0) return divide(one(), fractions_.power(base, static_cast<std::uint64_t>(-exponent)), listed);
+Fraction Normalizer::power(const Fraction& base, long exponent, bool listed, const json::Value* node) {
+  if (exponent < 0) return divide(one(), fractions_.power(base, static_cast<std::uint64_t>(-exponent)), listed, node);
   return fractions_.power(base, static_cast<std::uint64_t>(exponent));
 }
 
@@ -113,7 +116,7 @@ Fraction Normalizer::normalize_node(const json::Object& node, const json::Value&
     case Operation::Negate: return fractions_.negate(normalize(operands(node, 1, 1)[0]));
     case Operation::Divide: {
       auto [left, right] = normalize_operands(node);
-      return divide(left, right);
+      return divide(left, right, true, &operands(node, 2, 2)[1]);
     }
     case Operation::Power: return power_node(node, value);
     case Operation::FunctionCall: return function_call(node, value);
@@ -127,7 +130,7 @@ Fraction Normalizer::constant_node(const json::Object& node) {
   const json::Value* constant = node.find(member::value);
   if (constant == nullptr) throw Unreadable{};
   if (constant->is_string() && constant->as_string() == ir::word::pi) {
-    return of_variable(atoms_.variable("pi", written("\\pi"), VariableKind::Other, 0));
+    return of_variable(atoms_.variable("pi", written("\\pi"), VariableKind::Positive, 0));
   }
   const json::Number* number = constant->if_number();
   if (number == nullptr) throw Unreadable{};
@@ -194,13 +197,13 @@ Fraction Normalizer::power_node(const json::Object& node, const json::Value& val
       if (std::labs(n) > kMaxDegree) throw BudgetSpent{};
       if (e.is_integer()) {
         use(IdentityKind::IntegerPowers);
-        return power(base, n);
+        return power(base, n, true, &args[0]);
       }
       // u^(n/2) is sqrt(u)^n: both are real exactly where u ≥ 0.
-      return power(square_root(base), n);
+      return power(square_root(base, &args[0]), n);
     }
   }
-  return atom("pow", {base, exponent}, rendered(value, "?"));
+  return real_power(base, exponent, value);
 }
 
 Fraction Normalizer::function_call(const json::Object& node, const json::Value& value) {
@@ -232,12 +235,42 @@ Fraction Normalizer::named_function(const json::Object& node, const json::Value&
       use(IdentityKind::Expm1);
       return fractions_.add(exponential(operand), fractions_.negate(one()));
     }
-    case Operation::Log: return logarithm(operand);
+    case Operation::Log: return logarithm(operand, operand_node);
     case Operation::Log1p: {
       use(IdentityKind::Log1p);
       return logarithm(fractions_.add(operand, one()));
     }
-    case Operation::Sqrt: return square_root(operand);
+    case Operation::Sqrt: return square_root(operand, operand_node);
+    case Operation::Abs:
+      if (extended()) return absolute_value(operand);
+      break;
+    case Operation::Sin:
+      if (extended()) return sine(operand);
+      break;
+    case Operation::Cos:
+      if (extended()) return cosine(operand);
+      break;
+    case Operation::Tan:
+      if (extended()) {
+        use(IdentityKind::TanAsQuotient);
+        return divide(sine(operand), cosine(operand));
+      }
+      break;
+    case Operation::Sinh:
+    case Operation::Cosh:
+    case Operation::Tanh:
+      if (extended()) return hyperbolic(operation, operand);
+      break;
+    default: break;
+  }
+  switch (operation) {
+    case Operation::Abs:
+    case Operation::Sin:
+    case Operation::Cos:
+    case Operation::Tan:
+    case Operation::Sinh:
+    case Operation::Cosh:
+    case Operation::Tanh: extendable(); break;
     default: break;
   }
   // The same function, however it was written: the operation "Sin" and
@@ -248,6 +281,62 @@ Fraction Normalizer::named_function(const json::Object& node, const json::Value&
   std::string head = "fn:";
   head += key_name(operation == Operation::LogGamma ? "lgamma" : lowered);
   return atom(head, {operand}, rendered(value, name));
+}
+
+Normalizer::Factorization Normalizer::factorization(const Fraction& f) {
+  Factored top = budget_.factor(f.numerator);
+  Factored bottom = budget_.factor(f.denominator);
+  Factorization result;
+  fmpq_div(result.constant.get(), top.constant.get(), bottom.constant.get());
+  std::map<std::string, std::size_t, std::less<>> at;
+  const auto take = [&](Factor& factor, long sign) {
+    if (factor.exponent > static_cast<std::uint64_t>(kMaxDegree)) throw BudgetSpent{};
+    const long exponent = sign * static_cast<long>(factor.exponent);
+    std::string key = atoms_.key_text(factor.base);
+    const auto found = at.find(key);
+    if (found != at.end()) {
+      result.pieces[found->second].exponent += exponent;
+      return;
+    }
+    at.emplace(key, result.pieces.size());
+    result.pieces.push_back(Piece{std::move(factor.base), exponent, std::move(key)});
+  };
+  for (Factor& factor : top.factors) take(factor, 1);
+  for (Factor& factor : bottom.factors) take(factor, -1);
+  std::erase_if(result.pieces, [](const Piece& piece) { return piece.exponent == 0; });
+  std::sort(result.pieces.begin(), result.pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.key < b.key; });
+  return result;
+}
+
+bool Normalizer::make_constant_positive(Factorization& f) {
+  const int sign = f.constant.sign();
+  if (sign != 0 && sign > 0) return true;
+  if (sign == 0) return false;
+  Piece* chosen = nullptr;
+  for (Piece& piece : f.pieces) {
+    if (piece.exponent % 2 != 0 && piece.base.length() > 1) {
+      chosen = &piece;
+      break;
+    }
+  }
+  for (Piece& piece : f.pieces) {
+    if (chosen == nullptr && piece.exponent % 2 != 0) chosen = &piece;
+  }
+  if (chosen == nullptr) return false;
+  chosen->base = budget_.scale(chosen->base, rational(-1));
+  chosen->key = atoms_.key_text(chosen->base);
+  fmpq_neg(f.constant.get(), f.constant.get());
+  return true;
+}
+
+std::optional<std::size_t> Normalizer::single_variable(const Polynomial& p) const {
+  if (p.length() != 1 || p.total_degree() != 1 || !fmpq_is_one(p.coefficient(0).get())) return std::nullopt;
+  const std::vector<std::uint64_t> exponents = p.exponents(0);
+  for (std::size_t v = 0; v < exponents.size(); ++v) {
+    if (exponents[v] != 0) return v;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorlin::algebra

@@ -102,4 +102,20 @@ std::vector<bool> Polynomial::used_variables() const {
   return flags;
 }
 
+std::vector<long> Polynomial::degrees() const {
+  std::vector<slong> read(static_cast<std::size_t>(ring_->variables()));
+  fmpq_mpoly_degrees_si(read.data(), value_, ring_->context());
+  return std::vector<long>(read.begin(), read.end());
+}
+
+void Polynomial::push_term(const Rational& coefficient, const std::vector<std::uint64_t>& exponents) {
+  std::vector<ulong> written(exponents.begin(), exponents.end());
+  fmpq_mpoly_push_term_fmpq_ui(value_, coefficient.get(), written.data(), ring_->context());
+}
+
+void Polynomial::finish_terms() {
+  fmpq_mpoly_sort_terms(value_, ring_->context());
+  fmpq_mpoly_combine_like_terms(value_, ring_->context());
+}
+
 }  // namespace quorlin::algebra

@@ -80,6 +80,13 @@ class Polynomial {
   long degree_in(long variable) const;
   // Whether the polynomial reads each variable; one flag per variable.
   std::vector<bool> used_variables() const;
+  // The degree in each variable, -1 for every one when the polynomial is 0.
+  std::vector<long> degrees() const;
+
+  // Appends a term in any order; finish_terms sorts the terms and adds the
+  // like ones once all are in.
+  void push_term(const Rational& coefficient, const std::vector<std::uint64_t>& exponents);
+  void finish_terms();
 
  private:
   const Ring* ring_;
