@@ -45,8 +45,29 @@ double words_per_term(const Ring& ring, double coefficient_bits, double degree) 
   return std::ceil(coefficient_bits / 64.0) + 2.0 + std::ceil(static_cast<double>(ring.variables()) * field / 64.0);
 }
 
-// The monomials a product can hold: one for each choice of degrees within
-// the sum of the operands' degrees in each variable.
+// The least total degree of a nonzero polynomial's terms: its last term's,
+// the terms being in degree order.
+double least_degree(const Polynomial& p) {
+  const std::vector<std::uint64_t> exponents = p.exponents(p.length() - 1);
+  double degree = 0;
+  for (const std::uint64_t e : exponents) degree += static_cast<double>(e);
+  return degree;
+}
+
+// The monomials in n variables of total degree at most d: (d + n choose n).
+double monomials_up_to(double n, double d) {
+  if (d < 0) return 0;
+  double count = 1;
+  for (double i = 1; i <= n && count < 1e30; ++i) count *= (d + i) / i;
+  return count;
+}
+
+// The monomials a product a·b^scale_b can hold: one for each choice of
+// degrees within the sum of the operands' degrees in each variable, and no
+// more than the monomials of the variables they read whose total degree
+// lies between the sum of their least and the sum of their greatest total
+// degrees (a product of two forms of degree 13 in 4 variables holds at most
+// the 3,654 monomials of degree 26).
 double monomial_bound(const Polynomial& a, const Polynomial& b, double scale_b) {
   const long variables = a.ring().variables();
   std::vector<slong> degrees_a(static_cast<std::size_t>(variables));
@@ -54,13 +75,17 @@ double monomial_bound(const Polynomial& a, const Polynomial& b, double scale_b) 
   fmpq_mpoly_degrees_si(degrees_a.data(), a.get(), a.ring().context());
   fmpq_mpoly_degrees_si(degrees_b.data(), b.get(), b.ring().context());
   double bound = 1;
+  double used = 0;
   for (std::size_t v = 0; v < degrees_a.size(); ++v) {
     const double da = static_cast<double>(std::max<slong>(degrees_a[v], 0));
     const double db = static_cast<double>(std::max<slong>(degrees_b[v], 0)) * scale_b;
-    bound *= da + db + 1;
-    if (bound > 1e30) return 1e30;
+    if (da + db > 0) ++used;
+    if (bound < 1e30) bound *= da + db + 1;
   }
-  return bound;
+  const double lowest = least_degree(a) + least_degree(b) * scale_b;
+  const double highest = static_cast<double>(a.total_degree()) + static_cast<double>(b.total_degree()) * scale_b;
+  const double by_degree = monomials_up_to(used, highest) - monomials_up_to(used, lowest - 1);
+  return std::min({bound, by_degree, 1e30});
 }
 
 }  // namespace
