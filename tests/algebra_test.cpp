@@ -284,6 +284,9 @@ TEST(AlgebraTest, LargePowersStopAtTheBudget) {
     QZ_Status status;
   } cases[] = {
       {"tex:(x+y+z+w)^{40}", "tex:(w+z+y+x)^{39}·(x+y+z+w)", QZ_STATUS_ALGEBRAIC_EQUALITY},
+      // 560 terms times 560: the product holds at most the 3,654 monomials of
+      // degree 26 in four names.
+      {"tex:(x+y+z+w)^{13}·(x+y+z+w)^{13}", "tex:(x+y+z+w)^{26}", QZ_STATUS_ALGEBRAIC_EQUALITY},
       // 455 terms, some 6,000 nodes.
       {"tex:(x+y+z+w)^{12}", four_term_expansion(12), QZ_STATUS_ALGEBRAIC_EQUALITY},
       {"tex:(x+1)^{3000}", "tex:(x+1)^{2999}·(1+x)", QZ_STATUS_ALGEBRAIC_EQUALITY},
@@ -299,6 +302,53 @@ TEST(AlgebraTest, LargePowersStopAtTheBudget) {
       ASSERT_FALSE(diagnostics.empty());
       EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
     }
+  }
+}
+
+// A sum of terms in balanced parentheses, so that its IR nests within the
+// reader's limit however many terms it has.
+std::string balanced_sum(const std::vector<std::string>& terms, std::size_t first, std::size_t count) {
+  if (count == 1) return terms[first];
+  const std::size_t half = count / 2;
+  return "(" + balanced_sum(terms, first, half) + "+" + balanced_sum(terms, first + half, count - half) + ")";
+}
+
+// Square roots squared over hundreds of distinct names are reduced in one
+// pass: the pair is proven, with one condition for each name.
+TEST(AlgebraTest, SquareRootsOverManyNamesAreReduced) {
+  std::vector<std::string> squares;
+  std::vector<std::string> names;
+  for (int k = 0; k < 400; ++k) {
+    const std::string name = "\\mathrm{x\\_" + std::to_string(k) + "}";
+    squares.push_back("\\sqrt{" + name + "}^{2}");
+    names.push_back(name);
+  }
+  const Verdict verdict =
+      verify("tex:" + balanced_sum(squares, 0, squares.size()), "tex:" + balanced_sum(names, 0, names.size()));
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+  EXPECT_EQ(verdict.result.get("assumptions")->as_array().size(), 400u);
+  EXPECT_EQ(identities(verdict), R"(["SQRT_SQUARED","INTEGER_POWERS"])");
+}
+
+// t_0 = x, t_k = exp(t_(k-1) + log(t_(k-1) + 1)) for k up to 10, against
+// itself plus 0: each condition t_(k-1) + 1 > 0 is written over the normal
+// form's atoms while that is short, else as the TeX of the logarithm's
+// operand, so no condition outgrows the sides.
+TEST(AlgebraTest, ConditionsOfANestedChainGrowLinearly) {
+  std::string t = "x";
+  for (int k = 1; k <= 10; ++k) t = "\\exp(" + t + " + \\log(" + t + " + 1))";
+  const Verdict verdict = verify("tex:" + t, "tex:" + t + " + 0");
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+  EXPECT_EQ(identities(verdict), R"(["EXP_OF_SUM","EXP_OF_LOG"])");
+  const json::Array& conditions = verdict.result.get("assumptions")->as_array();
+  ASSERT_EQ(conditions.size(), 10u);
+  EXPECT_EQ(conditions[0].as_string(), "CONDITION: x + 1 > 0");
+  std::size_t nodes = 0;
+  for (std::size_t at = verdict.text.find("\"op\""); at != std::string::npos; at = verdict.text.find("\"op\"", at + 1)) {
+    ++nodes;
+  }
+  for (const json::Value& condition : conditions) {
+    EXPECT_LE(condition.as_string().size(), 4096 + 16 * nodes);
   }
 }
 
