@@ -23,6 +23,9 @@ constexpr long kGcdDegree = 64;
 constexpr std::size_t kFactorTerms = 48;
 constexpr long kFactorDegree = 24;
 
+// Products of this many terms at most are estimated by their count alone.
+constexpr double kFewTerms = 64;
+
 struct Measure {
   double terms;
   double coefficient_bits;
@@ -130,7 +133,9 @@ Polynomial Budget::multiply(const Polynomial& a, const Polynomial& b) {
   const Measure mb = measure(b);
   const double products = ma.terms * mb.terms;
   charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
-  const double terms = std::min(products, monomial_bound(a, b, 1.0));
+  // The monomials' bound, which reads every variable's degree, only where
+  // the count of products leaves it something to bound.
+  const double terms = products <= kFewTerms ? products : std::min(products, monomial_bound(a, b, 1.0));
   const double bits = ma.coefficient_bits + mb.coefficient_bits + std::log2(std::min(ma.terms, mb.terms) + 1.0) + 1;
   const double degree = ma.degree + mb.degree;
   check_result(a.ring(), terms, bits, degree);
@@ -153,7 +158,7 @@ Polynomial Budget::power(const Polynomial& a, std::uint64_t exponent) {
   double multisets = 1;
   for (double i = 1; i < ma.terms && multisets < 1e30; ++i) multisets *= (e + i) / i;
   charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
-  const double terms = std::min(multisets, monomial_bound(a, a, e - 1.0));
+  const double terms = multisets <= kFewTerms ? multisets : std::min(multisets, monomial_bound(a, a, e - 1.0));
   const double bits = e * (ma.coefficient_bits + std::log2(ma.terms + 1.0) + 1);
   const double degree = e * ma.degree;
   check_result(a.ring(), terms, bits, degree);

@@ -177,6 +177,8 @@ struct PowerRule {
   long most;
   std::vector<Polynomial> numerator_powers;
   std::vector<Polynomial> denominator_powers;
+  // Each numerator power that is one term: its coefficient and exponents.
+  std::vector<std::optional<std::pair<Rational, std::vector<std::uint64_t>>>> single_terms;
 };
 
 }  // namespace
@@ -227,6 +229,13 @@ Polynomial Normalizer::reduce_powers(Polynomial p) {
               budget_.multiply(rule.denominator_powers.back(), rule.replacement.denominator));
         }
       }
+      for (const Polynomial& numerator_power : rule.numerator_powers) {
+        if (numerator_power.length() == 1) {
+          rule.single_terms.emplace_back(std::make_pair(numerator_power.coefficient(0), numerator_power.exponents(0)));
+        } else {
+          rule.single_terms.emplace_back();
+        }
+      }
       rules.push_back(std::move(rule));
     }
     if (rules.empty()) return p;
@@ -248,10 +257,24 @@ Polynomial Normalizer::reduce_powers(Polynomial p) {
         continue;
       }
       std::vector<std::size_t> times(rules.size());
+      bool one_term = !denominators;
       for (std::size_t r = 0; r < rules.size(); ++r) {
         const auto k = static_cast<std::uint64_t>(rules[r].k);
         times[r] = static_cast<std::size_t>(exponents[rules[r].variable] / k);
         exponents[rules[r].variable] %= k;
+        one_term = one_term && (times[r] == 0 || rules[r].single_terms[times[r]].has_value());
+      }
+      if (one_term) {
+        // A term whose replacements are single terms stays one term.
+        Rational coefficient = p.coefficient(term);
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+          if (times[r] == 0) continue;
+          const auto& [factor, added] = *rules[r].single_terms[times[r]];
+          fmpq_mul(coefficient.get(), coefficient.get(), factor.get());
+          for (std::size_t v = 0; v < exponents.size(); ++v) exponents[v] += added[v];
+        }
+        pieces.push_back(Polynomial::monomial(ring_, coefficient, exponents));
+        continue;
       }
       Polynomial piece = Polynomial::monomial(ring_, p.coefficient(term), exponents);
       for (std::size_t r = 0; r < rules.size(); ++r) {
