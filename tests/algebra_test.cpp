@@ -344,11 +344,60 @@ TEST(AlgebraTest, ConditionsOfANestedChainGrowLinearly) {
   ASSERT_EQ(conditions.size(), 10u);
   EXPECT_EQ(conditions[0].as_string(), "CONDITION: x + 1 > 0");
   std::size_t nodes = 0;
-  for (std::size_t at = verdict.text.find("\"op\""); at != std::string::npos; at = verdict.text.find("\"op\"", at + 1)) {
-    ++nodes;
-  }
+  const std::string op = "\"op\"";
+  for (std::size_t at = verdict.text.find(op); at != std::string::npos; at = verdict.text.find(op, at + 1)) ++nodes;
   for (const json::Value& condition : conditions) {
     EXPECT_LE(condition.as_string().size(), 4096 + 16 * nodes);
+  }
+}
+
+// Conditions stay small and true: one for each factor of a divisor, none
+// that another listed one implies, none on a sum's index that its range
+// makes true, and one on indexed values stated over the range.
+TEST(AlgebraTest, ConditionsAreWrittenOverFactorsAndLeaveOutWhatTheyImply) {
+  const struct {
+    std::string theory;
+    std::string implementation;
+    std::string assumptions;
+  } cases[] = {
+      {R"(tex:\frac{x}{x^2·y})", R"(tex:\frac{1}{x·y})", R"(["CONDITION: x ≠ 0","CONDITION: y ≠ 0"])"},
+      {R"(tex:\frac{\exp(\log(x))}{x})", "tex:1", R"(["CONDITION: x > 0"])"},
+      {R"(tex:\frac{x}{x}·\exp(\log(x)))", "tex:x", R"(["CONDITION: x > 0"])"},
+      {R"(tex:\frac{\log(x·y)}{x})", R"(tex:\frac{\log(x)+\log(y)}{x})",
+       R"(["CONDITION: x > 0","CONDITION: y > 0"])"},
+      {R"(tex:\frac{\sqrt{x^3}}{\sqrt{x}})", "tex:x", R"(["CONDITION: \\sqrt{x} ≠ 0"])"},
+      {R"(tex:\frac{\abs{x}}{\abs{x}·x})", R"(tex:\frac{1}{x})", R"(["CONDITION: x ≠ 0"])"},
+      // The harmonic sum against its shifted form: i ≠ 0 holds for every i
+      // from 1 to n.
+      {R"(tex:\sum_{i=1}^{n} \frac{1}{i})", R"(tex:\sum_{j=0}^{n-1} \frac{1}{j+1})", "[]"},
+      {R"(tex:\sum_{i=1}^{n} \exp(\log(x_{i})))", R"(tex:\sum_{i=1}^{n} x_{i})",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n"])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+    EXPECT_EQ(member(verdict, "assumptions"), c.assumptions);
+  }
+}
+
+// Sides with no real value at any point are never proven equal.
+TEST(AlgebraTest, SidesWithoutARealValueAreNotProven) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"op":"Power","args":[{"op":"Constant","value":-0.5},{"op":"Constant","value":0.5}]})",
+       R"({"op":"Add","args":[{"op":"Power","args":[{"op":"Constant","value":-0.5},{"op":"Constant","value":0.5}]},)"
+       R"({"op":"Constant","value":0}]})"},
+      {R"(tex:\sqrt{-x^2-1})", R"(tex:\sqrt{-x^2-1}+0)"},
+      {R"(tex:\log(-\exp(x)))", R"(tex:\log(-\exp(x))+0)"},
+      {R"(tex:\log(0)·x)", R"(tex:\log(0)·x+0)"},
+  };
+  for (const auto& [theory, implementation] : cases) {
+    SCOPED_TRACE(theory + " | " + implementation);
+    const Verdict verdict = verify(theory, implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED);
+    EXPECT_EQ(identities(verdict), "-");
+    EXPECT_EQ(member(verdict, "diagnostics"), R"(["canonical forms differ and no point could be evaluated: )"
+                                              R"(a side has no real value at any point tried"])");
   }
 }
 

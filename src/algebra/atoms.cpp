@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "digest/digest.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
 #include "render/tex.h"
 
 namespace quorlin::algebra {
@@ -19,10 +21,49 @@ bool plain_name(std::string_view name) {
   });
 }
 
+// The value with every BoundVariable a FreeVariable of its name: an atom
+// read inside a sum is shown apart from its binder, where its index reads
+// as the name the sum binds.
+json::Value with_indices_free(const json::Value& value) {
+  if (const json::Array* array = value.if_array()) {
+    json::Array copied;
+    for (const json::Value& element : *array) copied.push_back(with_indices_free(element));
+    return json::Value(std::move(copied));
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return value;
+  json::Members members;
+  for (const json::Member& entry : *object) {
+    json::Value copied = with_indices_free(entry.value);
+    if (entry.key == ir::member::op && entry.value.is_string() && entry.value.as_string() == ir::op::BoundVariable) {
+      copied = json::Value(ir::op::FreeVariable);
+    }
+    members.push_back({entry.key, std::move(copied)});
+  }
+  return json::Object::from_unsorted(std::move(members));
+}
+
+bool reads_bound_variable(const json::Value& value) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) {
+      if (reads_bound_variable(element)) return true;
+    }
+    return false;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return false;
+  if (ir::operation_of(*object) == ir::op::BoundVariable) return true;
+  for (const json::Member& entry : *object) {
+    if (reads_bound_variable(entry.value)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string node_tex(const json::Value& node, std::string_view fallback) {
   try {
+    if (reads_bound_variable(node)) return render::to_tex(with_indices_free(node));
     return render::to_tex(node);
   } catch (...) {
     return std::string(fallback);

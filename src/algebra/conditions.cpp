@@ -64,6 +64,31 @@ bool Conditions::always_nonnegative(const Fraction& value) {
          (value.denominator.is_one() || definiteness(value.denominator).positive);
 }
 
+std::string Conditions::over_ranges(const Polynomial& p) {
+  if (ranges_.empty()) return "";
+  const std::uint64_t levels = atoms_.levels_of(p);
+  std::string text;
+  for (const Range& range : ranges_) {
+    if ((levels & range.level_bit) != 0) text += (text.empty() ? " " : ", ") + range.text;
+  }
+  return text;
+}
+
+std::string Conditions::over_ranges(const Fraction& f) {
+  if (ranges_.empty()) return "";
+  return over_ranges(budget_.add(f.numerator, f.denominator));
+}
+
+bool Conditions::never_positive(const Fraction& value) {
+  return definiteness(value.numerator).nonpositive &&
+         (value.denominator.is_one() || definiteness(value.denominator).positive);
+}
+
+bool Conditions::never_nonnegative(const Fraction& value) {
+  return definiteness(value.numerator).negative &&
+         (value.denominator.is_one() || definiteness(value.denominator).positive);
+}
+
 void Conditions::list(Relation relation, const Polynomial& p, std::string text, std::string operand_key) {
   for (const Condition& listed : conditions_) {
     if (listed.text == text) return;
@@ -93,7 +118,8 @@ void Conditions::list(Relation relation, const Polynomial& p, std::string text, 
   // u ≥ 0 and root_k(u) ≠ 0 together are u > 0.
   const auto strengthen = [](Condition& nonnegative) {
     nonnegative.relation = Relation::Positive;
-    nonnegative.text.replace(nonnegative.text.size() - std::string_view(" ≥ 0").size(), std::string::npos, " > 0");
+    const std::size_t at = nonnegative.text.rfind(" ≥ 0");
+    nonnegative.text.replace(at, std::string_view(" ≥ 0").size(), " > 0");
   };
   const auto root_of = [](const Condition& nonzero, const Condition& nonnegative) {
     return nonzero.relation == Relation::Nonzero && !nonzero.operand_key.empty() &&
@@ -156,13 +182,14 @@ void Conditions::require_nonzero(const Polynomial& divisor, const json::Value* n
       // Too long over its factors: the divisor as its node writes it.
       if (node == nullptr) throw Unreadable{};
       list(Relation::Nonzero, Polynomial(divisor.ring()),
-           std::string(kConditionPrefix) + node_tex(*node, "?") + " ≠ 0");
+           std::string(kConditionPrefix) + node_tex(*node, "?") + " ≠ 0" + over_ranges(divisor));
       return;
     }
     texts.push_back(std::move(*text));
   }
   for (std::size_t n = 0; n < factors.size(); ++n) {
-    list(Relation::Nonzero, factors[n], std::string(kConditionPrefix) + texts[n] + " ≠ 0", operand_key(factors[n]));
+    list(Relation::Nonzero, factors[n], std::string(kConditionPrefix) + texts[n] + " ≠ 0" + over_ranges(factors[n]),
+         operand_key(factors[n]));
   }
 }
 
@@ -171,7 +198,7 @@ bool Conditions::require_positive(const Fraction& value, const json::Value* node
   const bool denominator_positive = value.denominator.is_one() || definiteness(value.denominator).positive;
   if (numerator.positive && denominator_positive) return true;
   if (numerator.nonpositive && denominator_positive) return false;
-  const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0";
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0" + over_ranges(value);
   list(Relation::Positive, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
   return true;
 }
@@ -181,7 +208,7 @@ bool Conditions::require_nonnegative(const Fraction& value, const json::Value* n
   const bool denominator_positive = value.denominator.is_one() || definiteness(value.denominator).positive;
   if (numerator.nonnegative && denominator_positive) return true;
   if (numerator.negative && denominator_positive) return false;
-  const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0";
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0" + over_ranges(value);
   list(Relation::Nonnegative, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
   return true;
 }

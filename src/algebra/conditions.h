@@ -36,9 +36,16 @@ class Conditions {
   // index variables of sums read as not negative.
   bool always_positive(const Fraction& value);
   bool always_nonnegative(const Fraction& value);
+  bool never_positive(const Fraction& value);
+  bool never_nonnegative(const Fraction& value);
 
   // Each "CONDITION: " and the condition, in the order met.
   std::vector<std::string> listed() const;
+
+  // While a sum's body is read: a condition that reads its index (one bit
+  // of `levels`) is stated over its range, " for i from a to b".
+  void enter_range(std::uint64_t level_bit, std::string range) { ranges_.push_back({level_bit, std::move(range)}); }
+  void leave_range() { ranges_.pop_back(); }
 
  private:
   // What the signs of a polynomial's terms prove of it at every real point.
@@ -70,9 +77,19 @@ class Conditions {
   // The key u > 0 is listed under, for a root_k(u) or |u| alone.
   std::string operand_key(const Polynomial& monic);
 
+  // The ranges of the conditions that read `p`'s sum indices.
+  std::string over_ranges(const Polynomial& p);
+  std::string over_ranges(const Fraction& f);
+
+  struct Range {
+    std::uint64_t level_bit;
+    std::string text;
+  };
+
   Atoms& atoms_;
   Budget& budget_;
   std::size_t longest_;
+  std::vector<Range> ranges_;
   std::vector<Condition> conditions_;
 };
 

@@ -126,6 +126,8 @@ std::optional<Fraction> Normalizer::logarithm(const Fraction& operand, bool posi
     add_exponents(operand.denominator, true);
     return sum;
   }
+  // An operand positive at no point: the side has no real value.
+  if (conditions_.never_positive(operand)) throw Unreadable{};
   const auto whole = [&]() -> std::optional<Fraction> {
     if (positive && !conditions_.require_positive(operand, node)) return std::nullopt;
     const long v = atoms_.atom("log", {operand}, around_operand("\\log(", ")"), VariableKind::Log);

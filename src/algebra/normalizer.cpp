@@ -280,7 +280,9 @@ Fraction Normalizer::named_function(const json::Object& node, const json::Value&
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   std::string head = "fn:";
   head += key_name(operation == Operation::LogGamma ? "lgamma" : lowered);
-  return atom(head, {operand}, rendered(value, name));
+  // |u| is never negative, and |u| ≠ 0 is u ≠ 0, in either stage.
+  const VariableKind kind = operation == Operation::Abs ? VariableKind::Abs : VariableKind::Other;
+  return atom(head, {operand}, rendered(value, name), kind);
 }
 
 Normalizer::Factorization Normalizer::factorization(const Fraction& f) {

@@ -86,6 +86,8 @@ Fraction Normalizer::root_of_base(const Polynomial& base, long k) {
 }
 
 Fraction Normalizer::root_atom(const Fraction& radicand, long k, const json::Value* node) {
+  // A radicand negative at every point: the side has no real value.
+  if (conditions_.never_nonnegative(radicand)) throw Unreadable{};
   const std::string head = k == 2 ? std::string("sqrt") : "root" + std::to_string(k);
   const std::string open = k == 2 ? std::string("\\sqrt{") : "\\sqrt[" + std::to_string(k) + "]{";
   const long v = atoms_.atom(head, {radicand}, around_operand(open, "}"),
@@ -206,7 +208,7 @@ Polynomial Normalizer::reduce_powers(Polynomial p) {
           replacement = *variable.operand;
           break;
         case VariableKind::Abs:
-          if (degrees[v] < 2) break;
+          if (degrees[v] < 2 || !extended()) break;
           use(IdentityKind::AbsSquared);
           replacement = fractions_.power(*variable.operand, 2);
           break;

@@ -44,7 +44,10 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
   if (!first.numerator.is_zero()) shown = "(" + shown + " - " + atoms_.display(first) + ")";
   const long j = atoms_.variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
   frames_.push_back(IndexFrame{std::string_view(*index), fractions_.add(of_variable(j), first)});
+  conditions_.enter_range(bit, "for " + std::string(*index) + " from " + atoms_.display(first) + " to " +
+                                   atoms_.display(fractions_.add(end, fractions_.negate(one()))));
   Fraction summand = normalize(*body);
+  conditions_.leave_range();
   frames_.pop_back();
 
   Shown sum_display = rendered(value, "?");
