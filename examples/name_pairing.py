@@ -9,8 +9,8 @@ import quorlin
 THEORY = "a - b"
 
 # rate_b - rate_a, names taken from code. The library pairs the names that
-# only one side uses in order of first appearance, a with rate_b and b with
-# rate_a, and says so in the assumptions.
+# only one side uses in the order they first appear in the sides' canonical
+# forms, a with rate_b and b with rate_a, and says so in the assumptions.
 CODE_NAMES = {"op": "Subtract", "args": [{"op": "FreeVariable", "name": "rate_b"},
                                          {"op": "FreeVariable", "name": "rate_a"}]}
 

@@ -6,8 +6,9 @@
 
 /* The theory, the mean of a and b. The TeX reader writes it as
  * Divide(Add(a, b), 2). Variables named differently on the two sides would
- * be paired by order of first appearance, and the result's assumptions would
- * list the pairs; the implementations below use the theory's names. */
+ * be paired in the order they first appear in the sides' canonical forms, and
+ * the result's assumptions would list the pairs; the implementations below
+ * use the theory's names. */
 static const char* const kTheory = "\\frac{a+b}{2}";
 
 /* (b + a) / 2: the same formula, its sum's operands in the other order. */

@@ -6,8 +6,9 @@ import quorlin
 
 # The theory, the mean of a and b. The TeX reader writes it as
 # Divide(Add(a, b), 2). Variables named differently on the two sides would be
-# paired by order of first appearance, and the result's assumptions would list
-# the pairs; the implementations below use the theory's names.
+# paired in the order they first appear in the sides' canonical forms, and the
+# result's assumptions would list the pairs; the implementations below use the
+# theory's names.
 THEORY = r"\frac{a+b}{2}"
 
 

@@ -2,12 +2,15 @@
 // newline, and the implementation's text (without a newline the formula is
 // compared with itself). Each text either fails with a clear last-error text
 // or reads; a pair is verified and every reader of the result gives UTF-8
-// JSON; the verdict agrees with semantic equality, and the IR obeys the
-// canonical laws.
+// JSON; an exact equality has equal canonical forms, equal forms are an exact
+// equality when the names both sides use take one number in both and no
+// constant reads otherwise as written, and the IR obeys the canonical laws.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/formula.h"
 #include "canonical/canonical.h"
@@ -46,6 +49,28 @@ void check_audit(const std::string& text, bool readable) {
   qz_context_free(context);
 }
 
+// Whether the two values' equal canonical forms settle their verdict: every
+// name both use takes one number in both forms (names one side alone uses
+// are paired so that they take their partners' numbers) and no constant
+// reads otherwise as written. x - y against y - x has equal forms that do
+// not: x is _v0 in one and _v1 in the other.
+bool forms_settle_verdict(const json::Value& theory, const json::Value& implementation) {
+  canonical::CanonicalTextFacts theory_facts;
+  canonical::CanonicalTextFacts implementation_facts;
+  canonical::canonical_compact_text(theory, theory_facts);
+  canonical::canonical_compact_text(implementation, implementation_facts);
+  if (theory_facts.exact_values_may_differ || implementation_facts.exact_values_may_differ) return false;
+  const std::vector<std::string>& theory_names = theory_facts.free_names_in_walk_order;
+  const std::vector<std::string>& implementation_names = implementation_facts.free_names_in_walk_order;
+  for (std::size_t n = 0; n < theory_names.size(); ++n) {
+    const auto found = std::find(implementation_names.begin(), implementation_names.end(), theory_names[n]);
+    if (found != implementation_names.end() && found - implementation_names.begin() != static_cast<std::ptrdiff_t>(n)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,8 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const json::Value theory_ir = payload(theory_text);
   const json::Value implementation_ir = payload(implementation_text);
   const bool equal = canonical::semantic_equal(theory_ir, implementation_ir);
-  fuzz::require((qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY) == equal,
-                "the verdict is semantic equality", text);
+  const bool exact = qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY;
+  fuzz::require(!exact || equal, "an exact equality has equal canonical forms", text);
+  if (equal && forms_settle_verdict(theory_ir, implementation_ir)) {
+    fuzz::require(exact, "equal canonical forms with one number for each shared name are an exact equality", text);
+  }
   if (!paired) fuzz::require(equal, "a formula equals itself", text);
   qz_result_free(result);
   qz_formula_free(theory);

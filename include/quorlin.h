@@ -218,8 +218,10 @@ QZ_API QZ_Result* qz_verify(QZ_Context* context, const QZ_Formula* formula);
 
 /* Compares a theory with an implementation. Both sides are read with one
  * renaming of their free names: a name both use is the same variable on both
- * sides; names that one side alone uses are paired in the order the canonical
- * walk numbers them (a name left without a partner is a variable of its own).
+ * sides; names that one side alone uses are paired in the order they first
+ * appear in the two sides' canonical forms, commutative operands sorted and
+ * the names both use read as one (a name left without a partner is a
+ * variable of its own).
  * Whatever the status, when names of different spellings are paired the
  * result's assumptions hold one entry naming every pair, the theory's name
  * first, in the order of the theory's names: a - b against rate_b - rate_a

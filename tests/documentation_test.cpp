@@ -39,6 +39,10 @@
 //   is examples/verify_pair.c, byte for byte, and its ```text block is what
 //   the built program prints, each word of which the section's prose names;
 //   the ```python block of "Quick start in Python" is examples/verify_pair.py.
+//   (The package's own tests run the README's first example, in Python, and
+//   compare what it prints with the README's.)
+// - README.md, Install: its table of run-time libraries lists exactly the
+//   NEEDED entries `readelf -d` shows of the built library.
 // - The sections "Names paired by order" of docs/c-interface.md and
 //   docs/python.md quote examples/name_pairing.c and .py alike, the first
 //   with what the built program prints.
@@ -512,6 +516,48 @@ TEST(Documentation, ReadmeQuickStartShowsAndExplainsWhatTheExamplePrints) {
   for (const std::string& word : words) {
     EXPECT_TRUE(explained.contains(word)) << "the quick start's prose does not name " << word;
   }
+}
+
+// The libraries the built library names as NEEDED, as `readelf -d` lists
+// them (the Install section tells a reader to look there).
+std::set<std::string> needed_libraries(const std::string& library) {
+  static const std::regex needed(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+  const std::string dynamic = output_of("readelf -dW '" + library + "' 2>/dev/null");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(dynamic.begin(), dynamic.end(), needed), end; it != end; ++it) {
+    names.insert((*it)[1].str());
+  }
+  return names;
+}
+
+// Someone installing the library on another machine finds every library it
+// loads in the README's Install section: the table lists each NEEDED entry of
+// the built library, and nothing else. A sanitizer build's own run-time
+// libraries belong to that build, not to the library.
+TEST(Documentation, ReadmeInstallListsEveryRunTimeLibraryOfTheBuiltLibrary) {
+  const std::string install = readme_section(read_source_file("README.md"), "Install");
+  ASSERT_NE(install, "");
+  static const std::string kHeader = "| Library | Debian 12 package | What for |";
+  const std::vector<std::string> lines = lines_of(install);
+  auto row = std::find(lines.begin(), lines.end(), kHeader);
+  ASSERT_NE(row, lines.end()) << "no table headed " << kHeader;
+  static const std::regex code_span("`([^`]+)`");
+  std::set<std::string> listed;
+  for (row += 2; row != lines.end() && row->starts_with("|"); ++row) {
+    const std::string first_cell = row->substr(1, row->find('|', 1) - 1);
+    for (std::sregex_iterator it(first_cell.begin(), first_cell.end(), code_span), end; it != end; ++it) {
+      EXPECT_TRUE(listed.insert((*it)[1].str()).second) << (*it)[1].str() << " is listed twice";
+    }
+  }
+  std::set<std::string> needed;
+  for (const std::string& name : needed_libraries(QUORLIN_LIBRARY_PATH)) {
+    const bool sanitizer_runtime = name.starts_with("libasan") || name.starts_with("libubsan") ||
+                                   name.starts_with("libtsan") || name.starts_with("liblsan") ||
+                                   name.starts_with("libclang_rt");
+    if (!sanitizer_runtime) needed.insert(name);
+  }
+  ASSERT_GE(needed.size(), 5u) << "readelf -d " << QUORLIN_LIBRARY_PATH << " listed too few NEEDED entries";
+  EXPECT_EQ(listed, needed);
 }
 
 // The example of names paired by order is quoted whole, in C on the C

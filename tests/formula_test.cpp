@@ -1256,6 +1256,34 @@ TEST(VerifyPair, BinderBoundsKeepTheirLiteralsAsWritten) {
             R"({"op":"Constant","value":5.0})");
 }
 
+namespace {
+
+// A product of two binomials, (n0 op n1)(n2 op n3), each factor wrapped in a
+// call of `function` when one is named.
+std::string binomial_product(const std::string& op, const std::string& names, const std::string& function = "") {
+  const auto factor = [&](char left, char right) {
+    std::string sum = binary_ir(op, var_ir(std::string(1, left)), var_ir(std::string(1, right)));
+    if (function.empty()) return sum;
+    return R"({"op":"FunctionCall","name":")" + function + R"(","args":[)" + sum + "]}";
+  };
+  return binary_ir("Multiply", factor(names[0], names[1]), factor(names[2], names[3]));
+}
+
+// A pair, its verdict and what its pairing entry lists after its code.
+struct PairingRow {
+  const char* why;
+  std::string theory;  // JSON IR, or TeX after "tex:"
+  std::string implementation;
+  const char* status;
+  const char* paired;  // "" for no entry
+  // Whether the implementation's factors, swapped, pair alike: not when they
+  // tie once the names of their own are set aside, and so keep the order
+  // they were written in.
+  bool swapped_alike = true;
+};
+
+}  // namespace
+
 // A verdict that read free names of different spellings as one variable says
 // which, whatever its status, on every road that writes the result: its JSON,
 // its assumptions, the certificate, a function view, the audit bundle the C
@@ -1269,14 +1297,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
   const std::string rate_a = var_ir("rate_a");
   const std::string rate_b = var_ir("rate_b");
   const std::string two = R"({"op":"Constant","value":2})";
-  struct Row {
-    const char* why;
-    std::string theory;  // JSON IR, or TeX after "tex:"
-    std::string implementation;
-    const char* status;
-    const char* paired;  // what the entry lists after its code; "" for no entry
-  };
-  const Row rows[] = {
+  const PairingRow rows[] = {
       // Names that all match.
       {"a - b against a - b", "tex:a - b", binary_ir("Subtract", a, var_ir("b")), "EXACT_EQUALITY", ""},
       {"x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED", ""},
@@ -1313,7 +1334,7 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
        "EXACT_EQUALITY", R"(a="c=d", b="b, e")"},
       {"a against sigma", "tex:a", var_ir("\xCF\x83"), "EXACT_EQUALITY", "a=\xCF\x83"},
   };
-  for (const Row& row : rows) {
+  for (const PairingRow& row : rows) {
     SCOPED_TRACE(row.why);
     const std::string paired = row.paired;
     const std::string entry = "FREE_NAMES_PAIRED_BY_ORDER: " + paired;
@@ -1351,4 +1372,90 @@ TEST(VerifyPair, EveryRoadNamesTheFreeNamesPairedAcrossSpellings) {
     EXPECT_EQ(at(sealed, "/result/assumptions"), assumptions);
     EXPECT_EQ(at(sealed, "/payload_hash"), at(bundle, "/payload_hash"));
   }
+}
+
+// Names one side alone uses are paired in the order they first appear in the
+// two sides' canonical forms, the names both use read as one, so a pair
+// whose semantic hashes agree is an exact equality wherever the forms pair
+// one side's names with the other's as the pairing does: a product of
+// binomials against its mutations that name the shared names in another
+// order and spell the others otherwise, which were paired in the order of
+// their walks before (b=y, d=x below) and answered DIVERGED, or UNRESOLVED
+// where no point could be evaluated. Pairs whose hashes agree while no
+// pairing reads one side as the other keep their verdicts, and the entry
+// names the pairs taken.
+TEST(VerifyPair, PairsWhoseHashesAgreePairNamesAsTheirCanonicalForms) {
+  const std::string abcd = binomial_product("Add", "abcd");
+  const PairingRow rows[] = {
+      // Answered alike now.
+      {"(a+b)(c+d) against (c+y)(a+x)", abcd, binomial_product("Add", "cyax"), "EXACT_EQUALITY", "b=x, d=y"},
+      {"(a+b)(c+d) against (x+c)(y+a)", abcd, binomial_product("Add", "xcya"), "EXACT_EQUALITY", "b=y, d=x"},
+      {"(a+b)(c+d) against (c+y)(x+a)", abcd, binomial_product("Add", "cyxa"), "EXACT_EQUALITY", "b=x, d=y"},
+      {"(a+b)(c+d) against (d+y)(b+x)", abcd, binomial_product("Add", "dybx"), "EXACT_EQUALITY", "a=x, c=y"},
+      {"(a-b)(c-d) against (c-y)(a-x)", binomial_product("Subtract", "abcd"), binomial_product("Subtract", "cyax"),
+       "EXACT_EQUALITY", "b=x, d=y"},
+      {"TeX (a+b)(c+d) against (c+y)(a+x)", "tex:(a+b)·(c+d)", "tex:(c+y)·(a+x)", "EXACT_EQUALITY", "b=x, d=y"},
+      {"erfcx(a+b) erfcx(c+d) against erfcx(c+y) erfcx(a+x), which no point evaluates",
+       binomial_product("Add", "abcd", "erfcx"), binomial_product("Add", "cyax", "erfcx"), "EXACT_EQUALITY",
+       "b=x, d=y"},
+      // Paired as before: the walks' orders are the forms'.
+      {"(a+b)(c+d) against (p+q)(r+s)", abcd, binomial_product("Add", "pqrs"), "EXACT_EQUALITY",
+       "a=p, b=q, c=r, d=s", false},
+      {"(a+b)(c+d) against (a+b)(c+z)", abcd, binomial_product("Add", "abcz"), "EXACT_EQUALITY", "d=z"},
+      {"a - b against rate_b - rate_a", "tex:a - b", binary_ir("Subtract", var_ir("rate_b"), var_ir("rate_a")),
+       "EXACT_EQUALITY", "a=rate_b, b=rate_a"},
+      // Equal hashes, and no pairing reads one side as the other.
+      {"x - y against y - x", "tex:x - y", "tex:y - x", "DIVERGED", ""},
+      {"(a+b)(c-d) against (c+y)(a-x)", binary_ir("Multiply", binary_ir("Add", var_ir("a"), var_ir("b")),
+                                                   binary_ir("Subtract", var_ir("c"), var_ir("d"))),
+       binary_ir("Multiply", binary_ir("Add", var_ir("c"), var_ir("y")),
+                 binary_ir("Subtract", var_ir("a"), var_ir("x"))),
+       "DIVERGED", "b=x, d=y"},
+      {"TeX (a+b)^2 (c+d) against (c+y)^2 (a+x)", "tex:(a+b)^{2}·(c+d)", "tex:(c+y)^{2}·(a+x)", "DIVERGED",
+       "b=y, d=x"},
+  };
+  for (const PairingRow& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string text = verdict_text(row.theory, row.implementation);
+    ASSERT_TRUE(text.starts_with("{")) << text;
+    const quorlin::json::Value result = quorlin::json::parse(text);
+    EXPECT_EQ(*result.get("theory_hash"), *result.get("implementation_hash"));
+    EXPECT_EQ(status_in(text), row.status);
+    const std::string paired = row.paired;
+    const std::string assumptions =
+        paired.empty() ? "[]" : "[" + quorlin::json::quote("FREE_NAMES_PAIRED_BY_ORDER: " + paired) + "]";
+    EXPECT_NE(text.find(R"("assumptions":)" + assumptions + R"(,"diagnostics":[],)"), std::string::npos) << text;
+    // The order the operands of a product or a sum were written in does not
+    // change the pairing: the forms sort them.
+    if (row.swapped_alike && !row.theory.starts_with("tex:") && !row.implementation.starts_with("tex:")) {
+      const quorlin::json::Value implementation = quorlin::json::parse(row.implementation);
+      if (implementation.get("op")->as_string() == "Multiply") {
+        const quorlin::json::Array& factors = implementation.get("args")->as_array();
+        const std::string swapped =
+            R"({"op":"Multiply","args":[)" + quorlin::json::to_compact(factors[1]) + "," +
+            quorlin::json::to_compact(factors[0]) + "]}";
+        const std::string swapped_text = verdict_text(row.theory, swapped);
+        EXPECT_EQ(status_in(swapped_text), row.status);
+        EXPECT_NE(swapped_text.find(R"("assumptions":)" + assumptions), std::string::npos) << swapped_text;
+      }
+    }
+  }
+  // A pair its walks already paired alike is answered byte for byte as
+  // before.
+  EXPECT_EQ(verdict_text("tex:(a+b)·(c+d)", "tex:(a+b)·(c+z)"),
+            R"j({"schema_version":"1.0","status":"EXACT_EQUALITY","relation":"EXACT_EQUALITY",)j"
+            R"j("theory_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)j"
+            R"j("implementation_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8",)j"
+            R"j("theory":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a","op":"FreeVariable"},)j"
+            R"j({"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{"name":"c","op":"FreeVariable"},)j"
+            R"j({"name":"d","op":"FreeVariable"}],"op":"Add"}],"op":"Multiply"},)j"
+            R"j("semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)j"
+            R"j("implementation":{"schema_version":"1.0","ir":{"args":[{"args":[{"name":"a",)j"
+            R"j("op":"FreeVariable"},{"name":"b","op":"FreeVariable"}],"op":"Add"},{"args":[{)j"
+            R"j("name":"c","op":"FreeVariable"},{"name":"z","op":"FreeVariable"}],"op":"Add"}],)j"
+            R"j("op":"Multiply"},"semantic_hash":"204039a8a19dbae25807a97de7d4628ce26aea3bbc0fe653a13eac4624f69ce8"},)j"
+            R"j("assumptions":["FREE_NAMES_PAIRED_BY_ORDER: d=z"],"diagnostics":[],"evidence":[{)j"
+            R"j("kernel_verified":false,"kind":"NATIVE_SEMANTIC_COMPARISON","level":"FORMALLY_DERIVED"}],)j"
+            R"j("error":null,"range":null,"provenance":null,"debugger":null,"reconstruction":null,)j"
+            R"j("tex":"\\left(a+b\\right)·\\left(c+z\\right)"})j");
 }

@@ -4,6 +4,15 @@ interface.
 Every handle the library returns is owned by one Python object, which frees
 it exactly once: in ``close()`` or, failing that, when the object is
 collected. Strings the library returns are copied and freed at once.
+
+This is the package's core: it imports only the layer below it (the
+library's loader, the errors and the TeX notation table of ``_paper_tex``)
+and never a front end. The front ends above it (the readings of paper TeX,
+the extractor of Python code, the code verdict) reach it, not it them: a
+formula a front end read under assumptions is a :class:`FormulaWithAssumptions`,
+the heads of the assumptions they write are named here, and
+``Context.verify_code`` does its work through the code verdict the package
+attaches when it loads (:func:`attach_code_verdict`).
 """
 
 from __future__ import annotations
@@ -17,7 +26,7 @@ from contextlib import contextmanager
 from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
 
 from . import _library
-from ._paper_readings import PaperFormula
+from ._display import shown_tex
 from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
@@ -25,13 +34,15 @@ __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function
 
 #: JSON given as a value (a dict, list, number...) or as JSON text.
 JsonInput = Union[Dict[str, Any], List[Any], str, bytes]
-#: A formula: a Formula, a PaperFormula, TeX text (str or UTF-8 bytes) or IR
-#: as a dict.
-FormulaInput = Union["Formula", PaperFormula, str, bytes, Dict[str, Any]]
+#: A formula: a Formula, a PaperFormula (or another formula read with
+#: assumptions), TeX text (str or UTF-8 bytes) or IR as a dict.
+FormulaInput = Union["Formula", "FormulaWithAssumptions", str, bytes, Dict[str, Any]]
 
 
 class Status(enum.IntEnum):
-    """A result's status (the C interface's QZ_Status codes)."""
+    """A result's status (the C interface's QZ_Status codes): one of
+    EXACT_EQUALITY, ALGEBRAIC_EQUALITY, DIVERGED and UNRESOLVED. The first
+    two say the sides were proven equal (``Result.proven_equal``)."""
 
     #: The two formulas have equal canonical forms and are the same formula
     #: read together.
@@ -113,6 +124,24 @@ _PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
 #: How the assumption of a paper reading's entry begins ("READING
 #: IMPLICIT_PRODUCT: 2\pi r read as 2·\pi·r").
 _READING = "READING "
+
+
+#: How the assumption naming the code a verdict was read from begins
+#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>"), as
+#: the code verdict writes it.
+EXTRACTED = "EXTRACTED: "
+
+#: How the assumption of one decision taken reading code begins ("EXTRACTION
+#: INDEX_CONVENTION: line 3: ..."), as the extractor's Decision writes it.
+DECISION = "EXTRACTION "
+
+
+def extracted_parts(assumption: str) -> Tuple[str, str]:
+    """The source's SHA-256 and the function's name an EXTRACTED assumption
+    names."""
+    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
+    digest, _, function = head.partition(", function ")
+    return digest[len("source sha256 "):], function
 
 
 #: How the assumption naming the names a caller renamed with verify_pair's
@@ -325,6 +354,35 @@ class _Owned:
                 pass
 
 
+class FormulaWithAssumptions:
+    """A formula a front end of this package read under assumptions a
+    verdict on it rests on (the readings of paper TeX make one,
+    :class:`~quorlin.PaperFormula`). ``formula`` is the :class:`Formula`;
+    ``assumptions`` the texts a verification's result lists after the
+    library's own. A Context takes one wherever it takes a formula."""
+
+    __slots__ = ()
+
+    formula: "Formula"
+
+    @property
+    def assumptions(self) -> List[str]:
+        raise NotImplementedError
+
+
+# Context.verify_code's work, done by the code verdict: a layer above this
+# module, which reads the code and the paper TeX with the front ends. The
+# package's __init__ attaches it as it loads every layer, so that this module
+# imports none of them.
+_code_verdict: List[Callable[..., "Result"]] = []
+
+
+def attach_code_verdict(verify_code: Callable[..., "Result"]) -> None:
+    """Makes ``verify_code`` the work of :meth:`Context.verify_code` (the
+    package's __init__ attaches ``quorlin._code_verdict.verify_code``)."""
+    _code_verdict[:] = [verify_code]
+
+
 class Context:
     """A library context: the place calls store their error text and take
     their working memory from (kept between calls, up to 128 MiB).
@@ -472,7 +530,7 @@ class Context:
         Formula's handle is in use until the call ends (``_end_call``), so
         closing it meanwhile (from a mapping's items(), say) cannot free it
         under the call."""
-        if isinstance(value, PaperFormula):
+        if isinstance(value, FormulaWithAssumptions):
             value = value.formula
         if isinstance(value, Formula):
             formula = value._pin()
@@ -549,7 +607,7 @@ class Context:
         if not isinstance(rename, collections.abc.Mapping) or not all(
                 isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
             raise TypeError("rename must map names of the implementation to names of the theory, each a str")
-        if isinstance(implementation, PaperFormula):
+        if isinstance(implementation, FormulaWithAssumptions):
             implementation = implementation.formula
         if isinstance(implementation, dict):
             ir = implementation
@@ -581,11 +639,16 @@ class Context:
         """Compares a theory with an implementation and returns the Result.
 
         Each side is a :class:`Formula`, TeX text or an IR dict. The status is
-        EXACT_EQUALITY, DIVERGED (a point where the values provably differ is
-        in the evidence) or UNRESOLVED (nothing claimed).
+        one of four: EXACT_EQUALITY (the same formula read together),
+        ALGEBRAIC_EQUALITY (equal exact algebraic normal forms, under the
+        conditions the assumptions list), DIVERGED (a point where the values
+        provably differ is in the evidence) or UNRESOLVED (nothing claimed).
+        ``result.proven_equal`` is True for the first two; a Result has no
+        truth value of its own.
 
-        Free names that only one side uses are paired in order of first
-        appearance, and the result's assumptions then name every pair, the
+        Free names that only one side uses are paired in the order they
+        first appear in the sides' canonical forms (commutative operands
+        sorted), and the result's assumptions then name every pair, the
         theory's name first ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b,
         b=rate_a"). ``rename`` states the pairing instead: it maps names of
         the implementation to names of the theory, and the implementation's
@@ -619,26 +682,33 @@ class Context:
         and never run (``entry`` names the function where the text holds
         several; ``constants`` is ``"symbolic"`` or ``"inline"``).
         ``functions`` names the opaque functions of both sides; ``rename``
-        maps the code's names to the theory's, as in ``verify_pair``.
+        maps the code's names to the theory's, as in ``verify_pair``. TeX
+        that reads only under readings not named is refused with the
+        library's error, whose hint names the ``readings=`` that would read
+        it.
 
         The status is ``verify_pair``'s on the theory against the extracted
-        expression (a slip is DIVERGED with its witness), or lower: where the
-        code holds temporaries, loops or provider calls, the kernel's
-        RECONSTRUCT relates the code to that expression, its record becomes
-        the result's ``reconstruction`` and a status other than EXACT
-        qualifies the verdict, or leaves it UNRESOLVED where the code cannot
-        be read safely (docs/python.md has the table). The result's
-        assumptions, after the library's own, name the renaming, each paper
-        reading, the source's SHA-256 with the expression read from it, each
-        decision taken reading the code, and the reconstruction's
-        qualification.
+        expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
+        slip DIVERGED with its witness, UNRESOLVED when nothing is claimed),
+        or lower: where the code holds temporaries, loops or provider calls,
+        the kernel's RECONSTRUCT relates the code to that expression, its
+        record becomes the result's ``reconstruction`` and a status other
+        than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
+        code cannot be read safely (docs/python.md has the table). The
+        result's assumptions, after the library's own, name the renaming,
+        each paper reading, the source's SHA-256 with the expression read
+        from it, each decision taken reading the code, and the
+        reconstruction's qualification. In a test,
+        :func:`quorlin.testing.assert_implements` asserts the verdict proven.
 
         >>> with quorlin.Context() as ctx:
         ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
         ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
         <Status.EXACT_EQUALITY: 1>
         """
-        from ._code_verdict import verify_code
+        if not _code_verdict:
+            raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
+        verify_code = _code_verdict[0]
         return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
                            constants=constants)
 
@@ -748,9 +818,9 @@ class Context:
 
 
 def _reading_assumptions(*sides: Any) -> List[str]:
-    """The assumptions the readings of the PaperFormula sides rest on, the
-    theory's first."""
-    return [text for side in sides if isinstance(side, PaperFormula) for text in side.assumptions]
+    """The assumptions the readings of the sides read with assumptions (a
+    PaperFormula's) rest on, the theory's first."""
+    return [text for side in sides if isinstance(side, FormulaWithAssumptions) for text in side.assumptions]
 
 
 def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:
@@ -803,13 +873,31 @@ class SemanticObject(_Owned):
         """The SHA-256 of the canonical form, in hexadecimal."""
         return self.json["semantic_hash"]
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return _shown(self.ir, self.to_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.SemanticObject closed>"
-        return f"<quorlin.SemanticObject {_short(self.to_tex())}>"
+        return f"<quorlin.SemanticObject {_short(self._shown_tex())}>"
+
+
+def _shown(ir: Any, library_tex: Callable[[], str]) -> str:
+    """The TeX the package's displays show for the formula ``ir``: the
+    library's rendering, its integral numbers written as integers and its
+    sums' bounds as written (see _display); ``library_tex()``, the library's
+    own text, where the renderer refuses the copy."""
+    try:
+        with Context() as ctx:
+            return shown_tex(ir, lambda expression: ctx.kernel(
+                {"kernel": "B", "operation": "RENDER_TEX", "expression": expression})["result"]["tex"])
+    except QuorlinError:
+        return library_tex()
 
 
 def _clipped(text: Any, limit: int = 100) -> str:
@@ -907,18 +995,28 @@ class Formula(_Owned):
         if side is not None:
             side.close()
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return self._semantic(SemanticObject._shown_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Formula closed>"
-        return f"<quorlin.Formula {_short(self.to_tex())}>"
+        return f"<quorlin.Formula {_short(self._shown_tex())}>"
 
 
 class Result(_Owned):
     """A verification result. Immutable: it may be read by several threads
-    at once. Its parts are read from the library when asked for."""
+    at once. Its parts are read from the library when asked for.
+
+    Its ``status`` is one of four: EXACT_EQUALITY, ALGEBRAIC_EQUALITY,
+    DIVERGED or UNRESOLVED; ``proven_equal`` is True for the first two. A
+    result has no truth value (``bool(result)`` raises TypeError), so that
+    ``assert result`` cannot pass a DIVERGED verdict."""
 
     _free_name = "qz_result_free"
     _made_by = "a Context's verify_pair(), verify(), verify_code(), audit_ir() and audit_project_ir() make one"
@@ -952,6 +1050,17 @@ class Result(_Owned):
         True
         """
         return self.status in (Status.EXACT_EQUALITY, Status.ALGEBRAIC_EQUALITY)
+
+    def __bool__(self) -> bool:
+        # A verdict has four values, so ``assert result`` or ``if result:``
+        # would pass a DIVERGED one: as NumPy does for an array's ambiguous
+        # truth value, the question is refused with the two that answer it.
+        try:
+            status = f" (this one is {self.status.name})"
+        except ValueError:
+            status = ""
+        raise TypeError(f"the truth value of a quorlin.Result is ambiguous: use result.proven_equal (True for "
+                        f"EXACT_EQUALITY and ALGEBRAIC_EQUALITY) or result.status{status}")
 
     def to_json(self) -> str:
         """The whole result as the library writes it: compact JSON, members
@@ -1082,7 +1191,7 @@ class Result(_Owned):
         status = r"\mathrm{" + self.status.name.replace("_", r"\_") + "}"
         try:
             if theory is not None and implementation is not None:
-                return (rf"${theory.to_tex()} \text{{ against }} {implementation.to_tex()} \text{{: }} {status}"
+                return (rf"${theory._shown_tex()} \text{{ against }} {implementation._shown_tex()} \text{{: }} {status}"
                         rf"{self._pairs_latex()}{self._readings_latex()}{self._extraction_latex()}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
@@ -1128,7 +1237,6 @@ class Result(_Owned):
         source's SHA-256) and the rules of the decisions taken reading it,
         in the order their entries stand; empty for a result not read from
         code."""
-        from ._code_verdict import DECISION, EXTRACTED, extracted_parts
         shown, rules = "", []
         for assumption in self.assumptions:
             if not isinstance(assumption, str):
@@ -1154,7 +1262,6 @@ class Result(_Owned):
         # read as one variable, and what the caller assumed before it. The
         # entry naming extracted code is kept long enough to show the
         # expression read from it after the source's digest.
-        from ._code_verdict import EXTRACTED
         words = [self.status.name] + [
             f"({_clipped(a, 400 if isinstance(a, str) and a.startswith(EXTRACTED) else 100)})"
             for a in self.assumptions]
@@ -1277,10 +1384,15 @@ class Function(_Owned):
             raise error_for(None)
         return text
 
+    def _shown_tex(self) -> str:
+        """The TeX the displays show: as to_tex(), integers as integers and
+        sums' bounds as written."""
+        return _shown(self.json["expression"], self.to_tex)
+
     def _repr_latex_(self) -> str:
-        return f"${self.to_tex()}$"
+        return f"${self._shown_tex()}$"
 
     def __repr__(self) -> str:
         if self._handle is None:
             return "<quorlin.Function closed>"
-        return f"<quorlin.Function {_short(self.to_tex())}>"
+        return f"<quorlin.Function {_short(self._shown_tex())}>"

@@ -13,24 +13,23 @@ which the library writes on every road.
 
 ``OUTCOMES`` is the one table from each reconstruction status to what the
 result says; docs/python.md shows it.
+
+This module is the package's top layer: it reads with both front ends (the
+extractor and the readings of paper TeX) over the core, and the package's
+__init__ attaches its :func:`verify_code` to ``Context.verify_code``
+(``_api.attach_code_verdict``), so that the core imports none of them.
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._extract import DECISION_PREFIX
+from ._api import EXTRACTED, Context, Result, _renamed
+from ._extract import extract
+from ._paper_readings import read_paper
+from ._paper_tex import page_table
+from .errors import PaperTexRefused, QuorlinError
 
-if TYPE_CHECKING:  # pragma: no cover
-    from ._api import Context, Result
-
-#: How the assumption naming the code a verdict was read from begins
-#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>").
-EXTRACTED = "EXTRACTED: "
-#: How the assumption of one decision taken reading the code begins
-#: ("EXTRACTION INDEX_CONVENTION: line 3: ..."), as Decision.assumption_text
-#: writes it.
-DECISION = DECISION_PREFIX
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
 RECONSTRUCTION = "RECONSTRUCTION "
@@ -134,7 +133,6 @@ TABLE_HEADER = "| Reconstruction status | When | The result's status | What the 
 
 def markdown_table() -> str:
     """OUTCOMES as the table docs/python.md shows."""
-    from ._paper_tex import page_table
     return page_table(TABLE_HEADER, ((row.status, row.when or "always",
                                       "`verify_pair`'s" if row.verdict == "stands" else "UNRESOLVED, with the reason",
                                       f"\"{RECONSTRUCTION}{row.status}: {row.says}\"" if row.says else "nothing more")
@@ -146,21 +144,45 @@ def extracted_text(extraction: Any, tex: str) -> str:
     return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
 
 
-def extracted_parts(assumption: str) -> Tuple[str, str]:
-    """The source's SHA-256 and the function's name an EXTRACTED assumption
-    names."""
-    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
-    digest, _, function = head.partition(", function ")
-    return digest[len("source sha256 "):], function
+def _readings_hint(tex: str, functions: Iterable[str]) -> str:
+    """What a refusal of the paper's TeX, read with no reading named, says
+    of ``readings=``: the readings (and ``functions=`` entries) that would
+    read it, as read_paper's refusal names them, or that none would."""
+    try:
+        read_paper(tex, functions=functions).formula.close()
+    except PaperTexRefused as refused:
+        if not refused.needs:
+            return "verify_code's readings= would not read it either: no reading reads it"
+        return (f"verify_code reads a paper's notation under the readings named with readings= (and functions=): "
+                f"{', '.join(refused.needs)} would read this text, and quorlin.read_paper names each place. "
+                f"See docs/tex.md#readings-of-paper-tex")
+    except QuorlinError:
+        return "verify_code's readings= would not read it either"
+    return ("verify_code reads TeX as written when no reading is named with readings=; quorlin.read_paper reads "
+            "this text after quorlin.paper_tex's rewrites: pass what it returns as the theory")
 
 
 def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context") -> Any:
     """The theory as verify_pair takes it: text with readings named is read
-    by read_paper; anything else as it stands."""
-    from ._paper_readings import read_paper
+    by read_paper; TeX with none named by the strict reader, whose refusal
+    names the readings that would read it; anything else as it stands."""
     names = [readings] if isinstance(readings, str) else list(readings)
+    is_text = isinstance(theory, (str, bytes, bytearray, memoryview))
     if not names:
-        return theory
+        if not is_text:
+            return theory
+        try:
+            return ctx.formula_from_tex(theory)
+        except QuorlinError as error:
+            try:
+                tex = theory if isinstance(theory, str) else bytes(theory).decode("utf-8")
+            except UnicodeDecodeError:
+                raise error from None  # not UTF-8: the library's text says so
+            readings_hint = _readings_hint(tex, functions)
+            hint = getattr(error, "hint", None)
+            error.hint = f"{hint}\n{readings_hint}" if hint else readings_hint  # type: ignore[attr-defined]
+            error.args = (f"{error.text}\n{error.hint}",)
+            raise
     if isinstance(theory, (bytes, bytearray, memoryview)):
         theory = bytes(theory).decode("utf-8")
     if not isinstance(theory, str):
@@ -173,8 +195,6 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
     """Context.verify_code: see its docstring."""
-    from ._api import _renamed
-    from ._extract import extract
     stated = [functions] if isinstance(functions, str) else list(functions)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
@@ -187,7 +207,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         side = compared.implementation
         theory_side = compared.theory
         try:
-            tex = side.to_tex() if side is not None else ""
+            tex = side._shown_tex() if side is not None else ""
             theory_ir = theory_side.ir if theory_side is not None else None
         finally:
             for opened in (side, theory_side):

@@ -74,17 +74,24 @@ _DECLARATIONS: Tuple[Tuple[str, object, List[object]], ...] = (
 )
 
 
+#: The last line of the error that no place held a usable library: what to
+#: do about it.
+WHAT_TO_DO = ("set QUORLIN_LIBRARY to the path of libquorlin.so (a build writes build/libquorlin.so), or install "
+              "the library where the system's loader finds it")
+
+
 class LibraryNotFoundError(ImportError):
     """No usable libquorlin.so was found.
 
-    ``places`` lists every place tried, each with the reason it was refused,
-    in the order they were tried.
+    ``places`` lists every place, in the order they were tried, each with
+    the reason it was refused, or why it was not tried (QUORLIN_LIBRARY not
+    set, a package that sits in no checkout and so has no build folder).
     """
 
-    def __init__(self, places: List[Tuple[str, str]]) -> None:
+    def __init__(self, places: List[Tuple[str, str]], what_to_do: str = WHAT_TO_DO) -> None:
         self.places = list(places)
         lines = "\n".join(f"  {place}: {reason}" for place, reason in self.places)
-        super().__init__("libquorlin could not be loaded; places tried:\n" + lines)
+        super().__init__("libquorlin could not be loaded; places tried:\n" + lines + "\n" + what_to_do)
 
 
 _lock = threading.Lock()
@@ -112,20 +119,26 @@ def _declare(candidate: ctypes.CDLL) -> None:
         raise OSError(f"interface version {version}, this package reads version {ABI_VERSION}")
 
 
-def _places(path: Union[str, "os.PathLike[str]", None]) -> List[Tuple[str, str]]:
-    """The places to try, in order, each with the name it is known by."""
-    places = []
+def _places(path: Union[str, "os.PathLike[str]", None]) -> List[Tuple[str, str, Optional[str]]]:
+    """The places to try, in order, each with the name it is known by and,
+    for a place not to be tried, why not (None for one to try). The places
+    a caller may have expected are named even when not tried, so that the
+    error says where to put the library."""
+    places: List[Tuple[str, str, Optional[str]]] = []
     if path is not None:
-        places.append(("the path passed", os.fspath(path)))
+        places.append(("the path passed", os.fspath(path), None))
     from_environment = os.environ.get("QUORLIN_LIBRARY")
     if from_environment:
-        places.append(("QUORLIN_LIBRARY", from_environment))
+        places.append(("QUORLIN_LIBRARY", from_environment, None))
+    else:
+        places.append(("QUORLIN_LIBRARY", "", "not set"))
     checkout_library = _checkout_library()
     # Only a package that sits in a checkout (beside include/quorlin.h) has
     # a build folder to look in; an installed one does not.
-    if (checkout_library.parent.parent / "include" / "quorlin.h").exists():
-        places.append(("the checkout's build folder", str(checkout_library)))
-    places.append(("the system's loader", SYSTEM_NAME))
+    header = checkout_library.parent.parent / "include" / "quorlin.h"
+    places.append(("the checkout's build folder", str(checkout_library),
+                   None if header.exists() else f"not looked in: this package sits in no checkout (no {header})"))
+    places.append(("the system's loader", SYSTEM_NAME, None))
     return places
 
 
@@ -138,7 +151,8 @@ def load_library(path: Union[str, "os.PathLike[str]", None] = None) -> ctypes.CD
     ``libquorlin.so.0``). The first that loads and has every export of
     interface version 1 is used. When none does, raises
     :class:`LibraryNotFoundError` (an ImportError) listing every place tried
-    and why it was refused.
+    and why it was refused, QUORLIN_LIBRARY and the build folder named even
+    when they were not tried, and what to do.
 
     Once a library is loaded it stays: calling again with another ``path``
     raises LibraryNotFoundError rather than mixing handles of two libraries.
@@ -148,11 +162,15 @@ def load_library(path: Union[str, "os.PathLike[str]", None] = None) -> ctypes.CD
         if _loaded is not None:
             if path is not None and os.path.realpath(os.fspath(path)) != os.path.realpath(_loaded_from or ""):
                 raise LibraryNotFoundError(
-                    [(f"the path passed, {os.fspath(path)}", f"a library is already loaded from {_loaded_from}")])
+                    [(f"the path passed, {os.fspath(path)}", f"a library is already loaded from {_loaded_from}")],
+                    "a process uses one library: load the other in a new process")
             return _loaded
         tried: List[Tuple[str, str]] = []
-        for where, name in _places(path):
-            label = f"{where}, {name}"
+        for where, name, not_tried in _places(path):
+            label = f"{where}, {name}" if name else where
+            if not_tried is not None:
+                tried.append((label, not_tried))
+                continue
             if "/" in name and not os.path.exists(name):
                 tried.append((label, "no such file"))
                 continue

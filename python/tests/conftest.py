@@ -33,6 +33,12 @@ def table_on_page(page: str, header: str) -> list:
     return lines[start:end]
 
 
+def fenced(section: str, info: str) -> str:
+    """The lines of the first block fenced as ```INFO in the text."""
+    start = section.index(f"```{info}\n") + len(f"```{info}\n")
+    return section[start:section.index("```\n", start)]
+
+
 @pytest.fixture
 def ctx():
     with quorlin.Context() as context:

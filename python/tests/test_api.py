@@ -94,6 +94,34 @@ def test_a_results_notebook_latex_is_one_formula_holding_its_status(ctx):
     assert slip.endswith(r" \text{: } \mathrm{DIVERGED}$") and slip.count("$") == 2
 
 
+# One verdict of each status: a Result has no truth value, whichever it is.
+VERDICTS = [
+    (quorlin.Status.EXACT_EQUALITY, lambda ctx: ctx.verify_pair("x + y", "y + x")),
+    (quorlin.Status.ALGEBRAIC_EQUALITY, lambda ctx: ctx.verify_pair(r"\frac{x^2-1}{x-1}", "x+1")),
+    (quorlin.Status.DIVERGED, lambda ctx: ctx.verify_pair("x - y", "y - x")),
+    (quorlin.Status.UNRESOLVED, lambda ctx: ctx.verify("x + 1")),
+]
+
+
+@pytest.mark.parametrize("status, verdict", VERDICTS, ids=[row[0].name for row in VERDICTS])
+def test_a_result_has_no_truth_value_and_names_the_members_that_answer(ctx, status, verdict):
+    result = verdict(ctx)
+    assert result.status is status
+    message = ("the truth value of a quorlin.Result is ambiguous: use result.proven_equal (True for EXACT_EQUALITY "
+               f"and ALGEBRAIC_EQUALITY) or result.status (this one is {status.name})")
+    for ask in (bool, lambda r: not r, lambda r: 1 if r else 0, lambda r: r and True):
+        with pytest.raises(TypeError) as refused:
+            ask(result)
+        assert str(refused.value) == message
+    with pytest.raises(TypeError, match="ambiguous"):
+        assert result
+    assert result.proven_equal is (status in (quorlin.Status.EXACT_EQUALITY, quorlin.Status.ALGEBRAIC_EQUALITY))
+    # A closed result still refuses, without a status to name.
+    result.close()
+    with pytest.raises(TypeError, match=r"or result\.status$"):
+        bool(result)
+
+
 # A formula and its free names: sorted, a bound variable left out, an indexed
 # value's name kept (the names verify_pair's rename may map).
 FREE_NAMES = [

@@ -89,13 +89,12 @@ def test_a_with_block_closes_its_context_and_what_it_made_stays_valid():
         result = ctx.verify_pair(formula, "1 + x")
     assert ctx.closed
     assert result.status is quorlin.Status.EXACT_EQUALITY
-    tex = formula.to_tex()
-    assert tex.startswith("x+1")
+    # The library's text, and the displays' (integers written as integers).
+    assert formula.to_tex() == "x+1.0" and result.implementation.to_tex() == "1.0+x"
     assert repr(result) == "<quorlin.Result EXACT_EQUALITY>"
-    implementation = result.implementation.to_tex()
-    assert result._repr_latex_() == rf"${tex} \text{{ against }} {implementation} \text{{: }} \mathrm{{EXACT\_EQUALITY}}$"
-    assert formula._repr_latex_() == f"${tex}$"
-    assert repr(formula) == f"<quorlin.Formula {tex!r}>"
+    assert result._repr_latex_() == r"$x+1 \text{ against } 1+x \text{: } \mathrm{EXACT\_EQUALITY}$"
+    assert formula._repr_latex_() == "$x+1$"
+    assert repr(formula) == "<quorlin.Formula 'x+1'>"
     formula.close()
     with pytest.raises(ValueError, match="closed"):
         formula.to_tex()

@@ -51,6 +51,18 @@ def test_the_page_shows_the_rules_table_row_for_row():
         assert on_page == in_package, f"row {number - 1} of the page's table of rules"
 
 
+def test_every_row_of_the_call_and_reduction_tables_fires_a_rule_of_the_table():
+    from quorlin._extract import calls, reductions
+    rules = {rule.name for rule in quorlin.EXTRACTION_RULES}
+    fired = {row.rule for row in calls.CALLS.values()} | {row.rule for row in reductions.REDUCTIONS.values()}
+    assert fired <= rules and {"MATH_FUNCTION", "LOG_BASE", "NUMPY_REDUCTION"} <= fired
+    # A reduction is read by its callee and by nothing else first.
+    assert all(calls.CALLS[callee].rule == row.rule for callee, row in reductions.REDUCTIONS.items())
+    # A callee stands in one row: a second is a fault of the table.
+    with pytest.raises(ValueError, match="numpy.exp stands in two rows"):
+        calls._table([("numpy.exp", calls.CALLS["numpy.exp"])] * 2)
+
+
 def test_every_rule_a_decision_or_refusal_names_is_a_row():
     names = {rule.name for rule in quorlin.EXTRACTION_RULES}
     assert len(names) == len(quorlin.EXTRACTION_RULES)

@@ -61,9 +61,31 @@ def test_a_missing_or_wrong_library_lists_every_place_tried(tmp_path):
     assert lines[0] == "libquorlin could not be loaded; places tried:"
     assert lines[1].startswith(f"  the path passed, {not_a_library}: ")
     assert lines[2] == "  QUORLIN_LIBRARY, libm.so.6: not libquorlin: it has no qz_abi_version"
-    # A package outside a checkout has no build folder to look in.
-    assert lines[3].startswith("  the system's loader, libquorlin.so.0: ")
-    assert len(lines) == 4
+    # A package outside a checkout has no build folder to look in, and says so.
+    root = tmp_path.resolve()  # the folder holding the package's folder, site/
+    assert lines[3] == (f"  the checkout's build folder, {root / 'build' / 'libquorlin.so'}: not looked in: "
+                        f"this package sits in no checkout (no {root / 'include' / 'quorlin.h'})")
+    assert lines[4].startswith("  the system's loader, libquorlin.so.0: ")
+    assert lines[5] == quorlin_library_advice()
+    assert len(lines) == 6
+
+
+def quorlin_library_advice():
+    return ("set QUORLIN_LIBRARY to the path of libquorlin.so (a build writes build/libquorlin.so), or install "
+            "the library where the system's loader finds it")
+
+
+def test_the_error_names_quorlin_library_when_it_is_not_set(tmp_path):
+    done = run_probe(tmp_path, {}, str(tmp_path / "nowhere" / "libquorlin.so"))
+    if done.returncode == 0:  # an installed copy answered from the system's loader
+        assert done.stdout == "libquorlin.so.0 EXACT_EQUALITY\n"
+        return
+    assert done.returncode == 3, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[1] == f"  the path passed, {tmp_path / 'nowhere' / 'libquorlin.so'}: no such file"
+    assert lines[2] == "  QUORLIN_LIBRARY: not set"
+    assert lines[3].startswith("  the checkout's build folder, ")
+    assert lines[-1] == quorlin_library_advice()
 
 
 def test_a_package_in_a_checkout_looks_in_its_build_folder(tmp_path):

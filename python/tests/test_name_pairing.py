@@ -38,7 +38,30 @@ ROWS = [
     (r"\sin(2·x)", r"2·\sin(a)·\cos(a)", "UNRESOLVED", "x=a"),
     ("a + b", node("Add", var("a"), var("z")), "EXACT_EQUALITY", "b=z"),
     ("x + y", node("Add", node("Multiply", var("x"), var("x")), var("q")), "DIVERGED", "y=q"),
+    # Paired in the order the names first appear in the canonical forms.
+    ("(a+b)·(c+d)", "(c+y)·(a+x)", "EXACT_EQUALITY", "b=x, d=y"),
+    ("(a+b)·(c-d)", "(c+y)·(a-x)", "DIVERGED", "b=x, d=y"),
 ]
+
+# Pairs whose semantic hashes agree, the names of one side alone met in
+# another order than the other's, and what the entry lists: each is an exact
+# equality, the names paired as the forms place them.
+EQUAL_HASHES = [
+    ("(a+b)·(c+d)", "(c+y)·(a+x)", "b=x, d=y"),
+    ("(a+b)·(c+d)", "(x+c)·(y+a)", "b=y, d=x"),
+    ("(a+b)·(c+d)", "(d+y)·(b+x)", "a=x, c=y"),
+    ("(a-b)·(c-d)", "(c-y)·(a-x)", "b=x, d=y"),
+    (r"\sin(a+b)·\sin(c+d)", r"\sin(c+y)·\sin(a+x)", "b=x, d=y"),
+    ("(a+b)·(c+d)", "(p+q)·(r+s)", "a=p, b=q, c=r, d=s"),
+]
+
+
+@pytest.mark.parametrize("theory, implementation, paired", EQUAL_HASHES)
+def test_pairs_whose_hashes_agree_are_answered_alike(ctx, theory, implementation, paired):
+    result = ctx.verify_pair(theory, implementation)
+    assert result.json["theory_hash"] == result.json["implementation_hash"]
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+    assert result.assumptions == [CODE + paired]
 
 
 @pytest.mark.parametrize("theory, implementation, status, paired", ROWS)

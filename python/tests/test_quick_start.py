@@ -1,10 +1,13 @@
-"""The Python examples print what their C twins print."""
+"""The Python examples print what their C twins print, and the README's
+first example prints what the README shows."""
 
+import doctest
 import os
 import subprocess
 import sys
 
-from conftest import SOURCE_DIR, program
+import quorlin
+from conftest import SOURCE_DIR, fenced, program
 
 
 def printed_by_both(variable: str, name: str):
@@ -33,12 +36,6 @@ def test_the_name_pairing_example_prints_what_its_c_twin_prints():
     assert from_c.splitlines()[3:5] == [b"status 2", b'["NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b"]']
 
 
-def fenced(section: str, info: str) -> str:
-    """The lines of the first block fenced as ```INFO in the text."""
-    start = section.index(f"```{info}\n") + len(f"```{info}\n")
-    return section[start:section.index("```\n", start)]
-
-
 def test_the_verify_code_example_is_quoted_whole_and_prints_what_the_page_shows():
     page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
     section = page[page.index("\n## Verifying code\n"):]
@@ -54,3 +51,29 @@ def test_the_verify_code_example_is_quoted_whole_and_prints_what_the_page_shows(
     assert [line for line in lines if not line.startswith(" ")] == [
         "EXACT_EQUALITY", "DIVERGED", "refused MUTATION - line 3, column 4: y[0] = 0.0 mutates parameter y"]
     assert sum(line.startswith("  witness {") for line in lines) == 1
+
+
+def test_the_readmes_first_example_prints_what_the_readme_shows(tmp_path):
+    readme = (SOURCE_DIR / "README.md").read_text(encoding="utf-8")
+    front = readme[:readme.index("\n## ")]
+    # The first screen: the road from a paper's formula to a verdict, before
+    # any section, its example the README's first block.
+    assert readme.index("```") == readme.index("```python\n") < 1000
+    example = fenced(front, "python")
+    assert example.count("verify_code(") == 1 and "np.mean" in example and "\\frac{1}{n}\\sum" in example
+    script = tmp_path / "mse.py"
+    script.write_text(example, encoding="utf-8")
+    environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
+    printed = subprocess.run([sys.executable, str(script)], capture_output=True, env=environment, cwd=tmp_path)
+    assert printed.returncode == 0, printed.stderr.decode()
+    assert printed.stdout.decode() == fenced(front, "text")
+    # The verdict, then what it rests on, each named in the prose after it.
+    lines = printed.stdout.decode().splitlines()
+    assert lines[0] == "EXACT_EQUALITY" and all(line.startswith("  ") for line in lines[1:])
+    assert [line.split(":")[0].strip() for line in lines[1:]] == [
+        "NAMES_RENAMED_BY_CALLER", "READING IMPLICIT_PRODUCT", "READING BINDER_BODY", "EXTRACTED",
+        "EXTRACTION NUMPY_REDUCTION", "RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED"]
+
+
+def test_the_packages_docstring_example_runs_as_it_reads():
+    assert doctest.testmod(quorlin, extraglobs={"quorlin": quorlin}).failed == 0

@@ -164,7 +164,7 @@ def test_each_verdict_is_verify_pairs_on_the_extracted_formula_with_what_it_rest
         mine = pair.assumptions
         assert result.assumptions[:len(mine)] == mine
         extracted = (f"EXTRACTED: source sha256 {hashlib.sha256(source.encode()).hexdigest()}, function "
-                     f"{extraction.entry}, read as {pair.implementation.to_tex()}")
+                     f"{extraction.entry}, read as {pair.implementation._shown_tex()}")
         rest = result.assumptions[len(mine):]
         assert rest[:1 + len(extraction.assumptions)] == [extracted, *extraction.assumptions]
         qualifications = rest[1 + len(extraction.assumptions):]
@@ -195,7 +195,7 @@ def test_a_loop_in_floating_point_qualifies_the_verdict_on_every_road(ctx):
                  "floating point: the verdict holds over the reals (obligations: FLOATING_REDUCTION_ERROR_BOUND; "
                  "relations: ALGORITHMICALLY_REALIZED_BY)")
     digest = hashlib.sha256(source.encode()).hexdigest()
-    extracted = f"EXTRACTED: source sha256 {digest}, function total_square, read as \\sum_{{i=1}}^{{n+1-1}} x_{{i}}^2"
+    extracted = f"EXTRACTED: source sha256 {digest}, function total_square, read as \\sum_{{i=1}}^{{n}} x_{{i}}^2"
     decisions = quorlin.extract(source).assumptions
     expected = ["NAMES_RENAMED_BY_CALLER: n_x=n", extracted, *decisions, qualified]
     assert any("INDEX_CONVENTION" in decision for decision in decisions)
@@ -215,7 +215,7 @@ def test_a_loop_in_floating_point_qualifies_the_verdict_on_every_road(ctx):
     assert "\\subsection*{Reconstructed Implementation Mathematics}\n\\[\n\\sum_{i=1}^{n+1-1} x_{i}^2\n\\]" in tex
     assert "\\textbf{Status:} \\texttt{ALGORITHMICREALIZATIONRECONSTRUCTED}" in tex
     assert (f"\\item EXTRACTED: source sha256 {digest}, function total\\_square, read as \\textbackslash{{}}sum\\_"
-            "\\{i=1\\}\\textasciicircum{}\\{n+1-1\\} x\\_\\{i\\}\\textasciicircum{}2\n") in tex
+            "\\{i=1\\}\\textasciicircum{}\\{n\\} x\\_\\{i\\}\\textasciicircum{}2\n") in tex
     assert "\\item EXTRACTION INDEX\\_CONVENTION: line 3: for i in range(len(x)) read with i from 1" in tex
     # repr: the status and each entry, the extracted one whole.
     assert repr(result).startswith(f"<quorlin.Result EXACT_EQUALITY (NAMES_RENAMED_BY_CALLER: n_x=n) ({extracted}) ")
@@ -223,7 +223,7 @@ def test_a_loop_in_floating_point_qualifies_the_verdict_on_every_road(ctx):
     latex = result._repr_latex_()
     assert (f"\\text{{, extracted from }} \\mathtt{{total\\_square}} \\text{{, source sha256 }} \\mathtt{{{digest}}}"
             " \\text{, decisions: } \\mathrm{LENGTH},\\ \\mathrm{INDEX\\_CONVENTION}") in latex
-    assert latex.startswith("$") and latex.endswith("$") and " \\text{ against } \\sum_{i=1}^{n+1-1} x_{i}^2" in latex
+    assert latex.startswith("$") and latex.endswith("$") and " \\text{ against } \\sum_{i=1}^{n} x_{i}^2" in latex
 
 
 def test_a_function_object_is_read_from_its_source_and_a_slip_keeps_its_witness(ctx):
@@ -314,6 +314,52 @@ def test_code_the_reader_refuses_gives_no_verdict(ctx, source, rule, line, col):
     assert (refused.value.rule, refused.value.line, refused.value.col) == (rule, line, col)
     assert str(refused.value).startswith(f"line {line}, column {col}: ")
     assert isinstance(refused.value, quorlin.QuorlinError)
+
+
+# Paper TeX given with no reading named: the library's refusal, kept, and the
+# readings that would read it (read_paper's needs), which then do.
+TEX_REFUSALS = [
+    (r"\frac{1}{n}\sum_{i=1}^{n} (y_i - p_i)^2", quorlin.UnsupportedNativeComponentError,
+     "unsupported native component: binder TeX parser", ("IMPLICIT_PRODUCT",)),
+    (r"a \cdot b", quorlin.InvalidSemanticDocumentError, "invalid semantic document: AMBIGUOUS_NOTATION: dot may "
+     "denote scalar, inner, cross, tensor, or generic multiplication", ("DOT_PRODUCT_SCALAR",)),
+    ("p(1-p)", quorlin.InvalidSemanticDocumentError,
+     "invalid semantic document: AMBIGUOUS_NOTATION: parenthesis after a variable may be a call or a product",
+     ("IMPLICIT_PRODUCT", "functions=p")),
+]
+
+
+@pytest.mark.parametrize("tex, kind, text, needs", TEX_REFUSALS, ids=[row[3][0] for row in TEX_REFUSALS])
+def test_a_tex_refusal_names_the_readings_that_would_read_it(ctx, tex, kind, text, needs):
+    source = "def f(x):\n    return x\n"
+    with pytest.raises(kind) as refused:
+        ctx.verify_code(tex, source)
+    error = refused.value
+    assert error.text == text
+    lines = str(error).splitlines()
+    # The library's text, the hint of what to write instead, then readings=.
+    assert lines[0] == text and lines[1:] == error.hint.splitlines() and len(lines) == 3
+    assert lines[2] == ("verify_code reads a paper's notation under the readings named with readings= (and "
+                        f"functions=): {', '.join(needs)} would read this text, and quorlin.read_paper names each "
+                        "place. See docs/tex.md#readings-of-paper-tex")
+    # Named, they read it: verify_code answers a verdict.
+    readings = [need for need in needs if not need.startswith("functions=")]
+    ctx.verify_code(tex, source, readings=readings).close()
+
+
+def test_a_tex_refusal_says_where_no_reading_reads_it(ctx):
+    with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
+        ctx.verify_code(r"E^\circ", "def f(E):\n    return E\n")
+    assert str(refused.value).splitlines() == ["invalid semantic document: UNRESOLVED_TEX_COMMAND",
+                                               "verify_code's readings= would not read it either: no reading reads it"]
+    # What read_paper reads after paper_tex's rewrites, it names that way.
+    with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
+        ctx.verify_code(r"\frac{x-\mu}{\sigma}", "def f(x, mu, sigma):\n    return (x - mu) / sigma\n")
+    assert str(refused.value).splitlines()[-1] == (
+        "verify_code reads TeX as written when no reading is named with readings=; quorlin.read_paper reads this "
+        "text after quorlin.paper_tex's rewrites: pass what it returns as the theory")
+    paper = quorlin.read_paper(r"\frac{x-\mu}{\sigma}")
+    assert ctx.verify_code(paper, "def f(x, mu, sigma):\n    return (x - mu) / sigma\n").proven_equal
 
 
 def test_a_source_whose_top_level_writes_a_file_is_read_without_running_it(ctx, tmp_path):

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "digest/digest.h"
 #include "function/witness.h"
 #include "ir/literal.h"
+#include "ir/vocabulary.h"
 #include "relation/relation.h"
 #include "json/limits.h"
 #include "json/text.h"
@@ -83,17 +86,6 @@ bool is_joint_name(std::string_view name, std::size_t n) {
   return name.size() == prefix.size() + number.size() && name.starts_with(prefix) && name.ends_with(number);
 }
 
-// The names, sorted, to be looked up with `holds`.
-std::vector<std::string_view> sorted_names(const std::vector<std::string>& names) {
-  std::vector<std::string_view> sorted(names.begin(), names.end());
-  std::sort(sorted.begin(), sorted.end());
-  return sorted;
-}
-
-bool holds(const std::vector<std::string_view>& sorted, std::string_view name) {
-  return std::binary_search(sorted.begin(), sorted.end(), name);
-}
-
 // A name of the theory and the differently spelled name of the
 // implementation that the joint renaming reads as one variable.
 struct NamePair {
@@ -109,35 +101,116 @@ struct JointRenaming {
   std::vector<NamePair> paired;
 };
 
+// The free names of a canonical form in the order they first appear in it:
+// depth first, members in key order, operands in their sorted order.
+std::vector<std::string_view> names_in_form_order(const json::Value& form) {
+  std::vector<std::string_view> names;
+  std::vector<const json::Value*> pending{&form};
+  while (!pending.empty()) {
+    const json::Value* value = pending.back();
+    pending.pop_back();
+    if (const json::Array* array = value->if_array()) {
+      for (auto element = array->rbegin(); element != array->rend(); ++element) pending.push_back(&*element);
+      continue;
+    }
+    const json::Object* object = value->if_object();
+    if (!object) continue;
+    const json::String* op = object->find_string(ir::member::op);
+    const json::String* name = object->find_string(ir::member::name);
+    if (op && name && (op->view() == ir::op::FreeVariable || op->view() == ir::op::IndexedValue)) {
+      names.push_back(name->view());
+    }
+    for (auto member = object->end(); member != object->begin();) pending.push_back(&(--member)->value);
+  }
+  return names;
+}
+
+// The names a side alone uses (given in the order its walk numbers them) in
+// the order they first appear in the side's canonical form, commutative
+// operands sorted, read with the names both sides use under their joint
+// names and each name of its own under the number `first_own` on from its
+// place in the walk. A formula and another that differs from it only in the
+// spelling of such names, and in the order of commutative operands, so have
+// one form, and their names come in one order: the pairing follows the
+// canonical form the semantic hash digests rather than the order the names
+// were written in, so (a + b)(c + d) pairs b and d of its own with x and y
+// of (c + y)(a + x) as its form does, b with x and d with y.
+std::vector<std::string_view> in_canonical_order(const json::Value& payload, const canonical::FreeNameTable& joint,
+                                                 const std::vector<std::string_view>& own, std::size_t first_own) {
+  canonical::FreeNameTable renaming = joint;
+  std::map<std::string, std::string_view, std::less<>> spelled;
+  for (std::size_t n = 0; n < own.size(); ++n) {
+    std::string provisional = joint_name(first_own + n);
+    spelled.emplace(provisional, own[n]);
+    renaming.emplace(std::string(own[n]), std::move(provisional));
+  }
+  canonical::CanonicalOptions options;
+  options.free_name_table = &renaming;
+  const json::Value form = canonical::canonicalize(payload, options);
+  std::vector<std::string_view> ordered;
+  ordered.reserve(own.size());
+  for (std::string_view name : names_in_form_order(form)) {
+    const auto found = spelled.find(name);
+    if (found == spelled.end()) continue;
+    ordered.push_back(found->second);
+    spelled.erase(found);  // first appearance only
+  }
+  return ordered;
+}
+
 // The new names the free names of a pair take when its two sides are read
-// together: a name both sides use takes one new name on both; names that one
-// side alone uses are paired in the order the canonical walk numbers them,
-// each pair sharing a new name; a name left without a partner is a variable
-// of its own. A name both sides use is one variable, so a formula in x and y
-// is not the same formula in y and x.
-JointRenaming joint_renaming(const std::vector<std::string>& theory_names,
+// together: a name both sides use takes one new name on both, the theory's
+// n-th name in its walk "_v{n}"; names that one side alone uses are paired
+// in the order they first appear in the two sides' canonical forms
+// (in_canonical_order), each pair sharing the theory's name's new name; a
+// name left without a partner is a variable of its own. A name both sides
+// use is one variable, so a formula in x and y is not the same formula in y
+// and x.
+JointRenaming joint_renaming(const json::Value& theory_payload, const std::vector<std::string>& theory_names,
+                             const json::Value& implementation_payload,
                              const std::vector<std::string>& implementation_names) {
   JointRenaming joint;
   canonical::FreeNameTable& renaming = joint.names;
   for (std::size_t n = 0; n < theory_names.size(); ++n) renaming.emplace(theory_names[n], joint_name(n));
-  std::vector<const std::string*> implementation_only;
+  std::vector<std::string_view> implementation_only;
   for (const std::string& name : implementation_names) {
-    if (!renaming.contains(name)) implementation_only.push_back(&name);
+    if (!renaming.contains(name)) implementation_only.push_back(name);
   }
   // Most pairs name no variable on one side alone.
   if (implementation_only.empty()) return joint;
-  const std::vector<std::string_view> in_implementation = sorted_names(implementation_names);
-  std::size_t partners = 0;
-  for (std::size_t n = 0; n < theory_names.size() && partners < implementation_only.size(); ++n) {
-    if (holds(in_implementation, theory_names[n])) continue;
-    const std::string& partner = *implementation_only[partners++];
-    renaming.emplace(partner, joint_name(n));
-    joint.paired.push_back({theory_names[n], partner});
+  canonical::FreeNameTable shared;
+  std::vector<std::string_view> theory_only;
+  const std::set<std::string_view> in_implementation(implementation_names.begin(), implementation_names.end());
+  for (std::size_t n = 0; n < theory_names.size(); ++n) {
+    if (in_implementation.contains(theory_names[n])) {
+      shared.emplace(theory_names[n], joint_name(n));
+    } else {
+      theory_only.push_back(theory_names[n]);
+    }
+  }
+  if (!theory_only.empty()) {
+    // Names of their own are numbered past every name of either side, the
+    // same way on both, so they meet no joint name.
+    const std::size_t first_own = theory_names.size() + implementation_names.size();
+    const std::vector<std::string_view> theory_order = in_canonical_order(theory_payload, shared, theory_only, first_own);
+    const std::vector<std::string_view> implementation_order =
+        in_canonical_order(implementation_payload, shared, implementation_only, first_own);
+    std::map<std::string_view, std::string_view> partner_of;
+    for (std::size_t n = 0; n < theory_order.size() && n < implementation_order.size(); ++n) {
+      partner_of.emplace(theory_order[n], implementation_order[n]);
+    }
+    // Listed in the order of the theory's names.
+    for (std::string_view name : theory_only) {
+      const auto partner = partner_of.find(name);
+      if (partner == partner_of.end()) continue;
+      renaming.emplace(std::string(partner->second), renaming.find(name)->second);
+      joint.paired.push_back({name, partner->second});
+    }
   }
   // Names of the implementation alone that no name of the theory took.
   std::size_t taken = theory_names.size();
-  for (const std::string* name : implementation_only) {
-    if (!renaming.contains(*name)) renaming.emplace(*name, joint_name(taken++));
+  for (std::string_view name : implementation_only) {
+    if (!renaming.contains(name)) renaming.emplace(std::string(name), joint_name(taken++));
   }
   return joint;
 }
@@ -291,8 +364,9 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // order, so they pair none.
   std::optional<std::string> pairing;
   if (!equal) {
-    const JointRenaming renaming = joint_renaming(theory_side.facts.free_names_in_walk_order,
-                                                  implementation_side.facts.free_names_in_walk_order);
+    const JointRenaming renaming =
+        joint_renaming(theory_payload, theory_side.facts.free_names_in_walk_order, implementation_payload,
+                       implementation_side.facts.free_names_in_walk_order);
     equal = same_form && same_as_written(theory_side, implementation_side, renaming.names);
     // Forms that differ may still denote one value (x + x and 2 x): equal
     // normal forms prove it, and the pair is called unequal only at a point

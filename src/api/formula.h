@@ -155,7 +155,8 @@ class Formula {
   // Compares the two sides; never fails. "EXACT_EQUALITY" needs equal
   // canonical forms and the two sides the same formula under one renaming of
   // their free names (a name both use is one variable; names one side alone
-  // uses are paired in the canonical walk's order), commutative operands
+  // uses are paired in the order they first appear in the two canonical
+  // forms, the names both use read as one), commutative operands
   // ordered after it and constants compared as written
   // (canonical::CanonicalOptions::exact_values). Otherwise both are
   // evaluated, exactly or enclosed (function/enclosure.h), at the points of

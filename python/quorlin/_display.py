@@ -1,0 +1,158 @@
+"""How the package's own displays write a formula: the library's TeX
+rendering of it, shown as the paper or the code wrote it.
+
+The library's renderer writes a formula so that its TeX reader reads it
+back: a number the reader read as a double keeps its decimal point
+(``1.0``), and a finite sum's or product's exclusive upper bound ``b`` is
+written ``b-1`` (``\\sum_{i=1}^{n+1-1}`` for ``\\sum_{i=1}^{n}``). Those
+texts are the library's and stay as they are; a person reading a verdict
+wants the formula as written. So the displays (a repr, the notebook's
+LaTeX, the EXTRACTED assumption, an assertion's message) render through
+:func:`shown_tex`, which hands the library a copy of the IR whose integral
+numbers are integers and renders each such bound as the inclusive bound it
+stands for: ``\\sum_{i=1}^{n}``. Everything else is the library's rendering,
+byte for byte.
+
+Nothing here calls the library: ``render`` is the library's renderer, given
+by the caller.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Callable, Dict, List, Optional, Tuple
+
+__all__ = ["shown_tex"]
+
+#: The binders whose index domain holds an exclusive upper bound.
+_FINITE_BINDERS = ("FiniteSum", "FiniteProduct")
+
+# Integral doubles at most this large are integers exactly, so writing one as
+# an integer names the same number.
+_EXACT_INTEGERS = 2 ** 53
+
+
+def _integral(node: Any) -> Optional[int]:
+    """The integer a Constant node holds, when it holds one exactly and
+    carries no literal text of its own; else None."""
+    if not isinstance(node, dict) or node.get("op") != "Constant" or "literal_text" in node:
+        return None
+    value = node.get("value")
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return None
+    if isinstance(value, float) and not (value.is_integer() and abs(value) <= _EXACT_INTEGERS):
+        return None
+    return int(value)
+
+
+def _with_integers(value: Any) -> Any:
+    """A copy of the IR with each integral double Constant an integer."""
+    if isinstance(value, dict):
+        number = _integral(value)
+        if number is not None and isinstance(value.get("value"), float):
+            return {**value, "value": number}
+        return {key: _with_integers(member) for key, member in value.items()}
+    if isinstance(value, list):
+        return [_with_integers(element) for element in value]
+    return value
+
+
+def _constant(number: int) -> Dict[str, Any]:
+    return {"op": "Constant", "value": number}
+
+
+def _inclusive(upper_exclusive: Any) -> Optional[Any]:
+    """The inclusive bound an exclusive upper bound stands for, where the
+    difference folds away: ``b + 1`` is ``b``, ``b + c`` is ``b + (c-1)``
+    and an integer ``c`` is ``c - 1``; None for any other bound, which the
+    library's ``b-1`` shows best."""
+    number = _integral(upper_exclusive)
+    if number is not None:
+        return _constant(number - 1)
+    if not isinstance(upper_exclusive, dict) or upper_exclusive.get("op") != "Add":
+        return None
+    args = upper_exclusive.get("args")
+    if not isinstance(args, list) or len(args) != 2:
+        return None
+    for at in (1, 0):
+        number = _integral(args[at])
+        if number is None:
+            continue
+        rest = args[1 - at]
+        if number == 1:
+            return rest
+        if number > 1:
+            return {"op": "Add", "args": [rest, _constant(number - 1)]}
+        return {"op": "Subtract", "args": [rest, _constant(1 - number)]}
+    return None
+
+
+def _free(value: Any) -> Any:
+    """A copy of a bound with its bound variables written as free names,
+    which the renderer writes alike, so that it renders on its own."""
+    if isinstance(value, dict):
+        copy = {key: _free(member) for key, member in value.items()}
+        if value.get("op") == "BoundVariable":
+            copy["op"] = "FreeVariable"
+        return copy
+    if isinstance(value, list):
+        return [_free(element) for element in value]
+    return value
+
+
+def _names(value: Any, found: set) -> set:
+    """Every text a formula holds, so that no placeholder spells one."""
+    if isinstance(value, dict):
+        for member in value.values():
+            _names(member, found)
+    elif isinstance(value, list):
+        for element in value:
+            _names(element, found)
+    elif isinstance(value, str):
+        found.add(value)
+    return found
+
+
+def _marked(value: Any, bounds: List[Any], taken: set) -> Any:
+    """A copy of the IR in which each finite binder's exclusive upper bound
+    that folds is a placeholder name; ``bounds`` receives the inclusive
+    bounds, in the placeholders' order."""
+    if isinstance(value, list):
+        return [_marked(element, bounds, taken) for element in value]
+    if not isinstance(value, dict):
+        return value
+    copy = {key: _marked(member, bounds, taken) for key, member in value.items()}
+    domain = copy.get("index_domain")
+    if value.get("op") in _FINITE_BINDERS and isinstance(domain, dict) and set(domain) == {"lower", "upper_exclusive"}:
+        inclusive = _inclusive(domain["upper_exclusive"])
+        if inclusive is not None:
+            placeholder = f"upper{len(bounds)}"
+            while placeholder in taken:
+                placeholder += "'"
+            taken.add(placeholder)
+            bounds.append((placeholder, inclusive))
+            copy["index_domain"] = {**domain, "upper_exclusive": {"op": "FreeVariable", "name": placeholder}}
+    return copy
+
+
+def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
+    """The TeX a display shows for the formula ``ir``: ``render(ir)``, the
+    library's rendering, with integral numbers written as integers and each
+    finite sum's or product's bound written inclusive (``\\sum_{i=1}^{n}``,
+    not ``\\sum_{i=1.0}^{n+1.0-1}``).
+
+    Each bound is found in the rendering by a placeholder name that the
+    formula does not hold, rendered in its place; where a placeholder is not
+    found exactly once (a name whose rendering happens to spell it), the
+    bound is left as the library writes it."""
+    whole = _with_integers(ir)
+    bounds: List[Tuple[str, Any]] = []
+    marked = _marked(whole, bounds, _names(whole, set()))
+    if not bounds:
+        return render(whole)
+    tex = render(marked)
+    for placeholder, inclusive in bounds:
+        shown = "^{" + render({"op": "FreeVariable", "name": placeholder}) + "-1}"
+        if tex.count(shown) != 1:
+            return render(whole)
+        tex = tex.replace(shown, "^{" + render(_free(inclusive)) + "}")
+    return tex

@@ -1,0 +1,162 @@
+"""A Python function read into the library's expression IR, never run.
+
+:func:`extract` reads a function object's source (``inspect.getsource``) or a
+source text with :mod:`ast` and nothing else: no line of it is imported,
+executed or evaluated, a decorator is not applied and a statement at the top
+of the text is not run. The reading goes in passes, in order: parse, find
+the entry function and what the text binds at its top level (imports of
+``math`` and ``numpy``, module constants, the names it must not rebind), read
+which parameters are arrays, then read the body statement by statement into
+IR, each construct by one row of :data:`EXTRACTION_RULES`. Every choice a row
+makes is a :class:`Decision` the result lists; where no row reads a
+construct, the reading stops with :class:`~quorlin.ExtractionRefused` naming
+the row, the line and the column. docs/python.md shows the table (the
+package's tests check the page against :func:`markdown_table`, row for row).
+
+The result, an :class:`Extraction`, holds the IR with every temporary
+inlined and every loop folded into a finite sum or product, and the kernel's
+RECONSTRUCT request that states what the code computes: its temporaries with
+their uses, its loop folds and its NumPy reductions as provider projections.
+
+The package holds one module per family of constructs, each the methods of
+one class over ``base.ReaderBase`` that ``reader.Reader`` puts together:
+``operators`` (literals, arithmetic, comparisons, conditional expressions),
+``names`` (names, attributes, indexing, lengths), ``calls`` (the table of
+callees read by name, helpers, opaque functions), ``reductions`` (the table
+of NumPy reductions), ``loops`` (loops and their folds, ``sum`` and
+``math.prod``), ``statements`` (blocks and assignments), ``refusals`` (the
+constructs refused) and ``function`` (the top of the text and the
+signature); ``rules`` holds the table, ``records`` what an extraction
+records, ``ir`` the IR written, ``source`` the text and its places,
+``syntax`` what several families read of the tree, and ``request`` the
+RECONSTRUCT request.
+"""
+
+from __future__ import annotations
+
+import ast
+import hashlib
+import inspect
+from typing import Any, Callable, Iterable, Optional, Tuple, Union
+
+from .._api import Context, Formula, _with_context
+from ..errors import ExtractionRefused
+from .ir import _copied, _Inliner
+from .reader import Reader
+from .records import DECISION_PREFIX, MAX_TEXT, Decision, Extraction, _Refusal
+from .request import _request
+from .rules import ANCHOR, EXTRACTION_RULES, TABLE_HEADER, ExtractionRule, markdown_table
+from .source import _Source
+
+__all__ = ["extract", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES", "markdown_table",
+           "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
+
+
+def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
+    """The text to read and, for a function object, its name."""
+    if isinstance(func_or_source, (bytes, bytearray)):
+        try:
+            return bytes(func_or_source).decode("utf-8"), None
+        except UnicodeDecodeError as error:
+            raise ExtractionRefused(f"the source is not UTF-8: {error}", "SYNTAX") from None
+    if isinstance(func_or_source, str):
+        return func_or_source, None
+    if inspect.isfunction(func_or_source) or inspect.ismethod(func_or_source):
+        name = func_or_source.__name__
+        if name == "<lambda>":
+            raise ExtractionRefused("a lambda is read only as a def: write def f(...): return ... and pass it or "
+                                    "its text", "SOURCE")
+        try:
+            return inspect.getsource(func_or_source), name
+        except (OSError, TypeError) as error:
+            raise ExtractionRefused(f"the source of {name} cannot be read ({error}): pass the function's text "
+                                    f"instead, extract(\"def {name}(...): ...\")", "SOURCE") from None
+    raise TypeError(f"extract takes a function or its source text (str), not {type(func_or_source).__name__}")
+
+
+def _refused(refusal: _Refusal, source: Optional[_Source]) -> ExtractionRefused:
+    if refusal.node is None or source is None or not hasattr(refusal.node, "lineno"):
+        return ExtractionRefused(refusal.what, refusal.rule)
+    line, col = source.place(refusal.node)
+    return ExtractionRefused(f"line {line}, column {col}: {refusal.what}", refusal.rule, line, col)
+
+
+def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
+            functions: Iterable[str] = (), constants: str = "symbolic",
+            ctx: Optional["Context"] = None) -> Extraction:
+    """Reads a Python function into the library's IR without running any of
+    it.
+
+    ``func_or_source`` is a function object (its text is read with
+    ``inspect.getsource``) or the source text; ``entry`` names the function
+    when the text defines several; ``functions`` names the callables to read
+    as opaque functions (parameters such as ``f``, or functions of the
+    module); ``constants`` is ``"symbolic"`` (a top-level constant stays a
+    free name, its value recorded) or ``"inline"`` (its value replaces it,
+    recorded). Raises :class:`~quorlin.ExtractionRefused` with the rule, line
+    and column of the first construct no rule reads.
+
+    >>> e = quorlin.extract('''
+    ... def mean(x):
+    ...     s = 0.0
+    ...     for i in range(len(x)):
+    ...         s += x[i]
+    ...     return s / len(x)
+    ... ''')
+    >>> e.tex
+    '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}+1-1} x_{i}}{\\\\mathrm{n\\\\_x}}'
+    """
+    if constants not in ("symbolic", "inline"):
+        raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
+    if isinstance(functions, (str, bytes)):
+        functions = [functions]  # type: ignore[list-item]
+    names = list(functions)
+    if not all(isinstance(name, str) for name in names):
+        raise TypeError("functions must name each function as a str")
+    if entry is not None and not isinstance(entry, str):
+        raise TypeError(f"entry must be a str or None, not {type(entry).__name__}")
+    text, own_name = _source_of(func_or_source)
+    given = bytes(func_or_source) if isinstance(func_or_source, (bytes, bytearray)) else \
+        text.encode("utf-8", "surrogatepass")
+    sha = hashlib.sha256(given).hexdigest()
+    # A byte-order mark is no character of the code (an editor's mark of
+    # UTF-8); the digest keeps it, as it is of the text given.
+    text = text[1:] if text.startswith("\ufeff") else text
+    if entry is None:
+        entry = own_name
+    if len(text) > MAX_TEXT:
+        raise ExtractionRefused(f"the text holds {len(text):,} characters, more than the {MAX_TEXT:,} read",
+                                "TOO_LARGE")
+    source = _Source(text)
+    try:
+        tree = ast.parse(source.dedented)
+    except SyntaxError as error:
+        line = error.lineno or 1
+        col = max((error.offset or 1) - 1, 0) + (source.margins[line - 1] if 0 < line <= len(source.margins) else 0)
+        raise ExtractionRefused(f"line {line}, column {col}: not Python: {error.msg}", "SYNTAX", line, col) from None
+    except ValueError as error:
+        raise ExtractionRefused(f"not Python: {error}", "SYNTAX") from None
+    except (RecursionError, MemoryError) as error:
+        raise ExtractionRefused(f"the text nests too deeply to be parsed ({type(error).__name__})",
+                                "TOO_LARGE") from None
+    try:
+        reader = Reader(tree, source, entry, names, constants)
+        result, parameters = reader.read()
+        reader.check_size(result)
+        ir = _copied(_Inliner(reader.temporaries)(result))
+        decisions = tuple(reader.decisions)
+        assumptions = [d.assumption_text for d in decisions if d.assumption]
+        request = _request(reader, result, sha, reader.function.name, assumptions)
+        request = None if request is None else _copied(request)
+    except _Refusal as refusal:
+        raise _refused(refusal, source) from None
+    except RecursionError:
+        raise ExtractionRefused("the code nests too deeply to be read", "TOO_LARGE") from None
+    def measure(context: "Context") -> Tuple[str, str]:
+        formula = Formula.from_ir(ir, context)
+        try:
+            return formula.semantic_hash, formula.to_tex()
+        finally:
+            formula.close()
+    ir_hash, tex = _with_context(ctx, measure)
+    return Extraction(ir, request, decisions, sha, ir_hash, tex, reader.function.name, parameters)

@@ -1,0 +1,178 @@
+"""The reader's state and what every family of constructs shares: recording
+decisions, fresh names, reading a sub-expression by its node type, and
+applying a function to values elementwise.
+
+Each family of constructs is a class of its own module over
+:class:`ReaderBase` (operators and literals, names, calls, reductions, loops
+and folds, statements, refusals, the top of the text); ``reader.Reader``
+puts them together, and they reach one another through ``self`` only, so no
+family module imports another's reader."""
+
+from __future__ import annotations
+
+import ast
+from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
+
+from .ir import _Inliner, _inlined_size, _node
+from .records import IR, MAX_NODES, Decision, _Array, _Refusal, _Scalar, _Value
+from .rules import RULES
+from .source import _Source
+from .syntax import _construct, _Names
+
+# The module names read without an import in the text.
+_MODULES = {"math": "math", "numpy": "numpy", "np": "numpy"}
+
+
+class ReaderBase:
+    """Reads one function of a parsed text into IR, recording decisions and
+    collecting the RECONSTRUCT request's parts."""
+
+    def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
+                 constants: str) -> None:
+        self.source = source
+        self.functions = set(functions)
+        self.constants = constants
+        self.decisions: List[Decision] = []
+        self._seen: Set[Tuple[str, int, int, str]] = set()
+        self.temporaries: List[Dict[str, Any]] = []
+        self.folds: List[Dict[str, Any]] = []
+        self.providers: List[Dict[str, Any]] = []
+        self.used: Set[str] = set()
+        self.bound_indices: List[str] = []
+        self.modules: Dict[str, str] = dict(_MODULES)
+        self.imported: Dict[str, str] = {}
+        self.module_constants: Dict[str, ast.AST] = {}
+        self.names = _Names()
+        self.top_level(tree)
+        self.function = self.entry_function(tree, entry)
+        self.helpers: Dict[str, ast.FunctionDef] = {
+            s.name: s for s in tree.body if isinstance(s, ast.FunctionDef)}
+        self.inlining: List[str] = [self.function.name]
+
+    # -- places and decisions ------------------------------------------------
+
+    def decide(self, rule: str, node: ast.AST, what: str) -> None:
+        line, col = self.source.place(node)
+        key = (rule, line, col, what)
+        if key in self._seen:
+            return
+        self._seen.add(key)
+        self.decisions.append(Decision(rule, line, col, f"line {line}: {what}", RULES[rule].assumption))
+
+    def code(self, node: ast.AST) -> str:
+        return self.source.segment(node)
+
+    # -- fresh names ---------------------------------------------------------
+
+    def fresh(self, base: str) -> str:
+        name, k = base, 2
+        while name in self.used:
+            name, k = f"{base}_{k}", k + 1
+        self.used.add(name)
+        return name
+
+    def fresh_index(self, preferred: Optional[str] = None) -> str:
+        for candidate in ([preferred] if preferred else []) + ["i", "j", "k", "l", "m"]:
+            if candidate not in self.used and candidate not in self.bound_indices:
+                return candidate
+        return self.fresh("i")
+
+    @property
+    def parameter_names(self) -> Set[str]:
+        args = self.function.args
+        return {a.arg for a in [*args.posonlyargs, *args.args, *args.kwonlyargs]}
+
+    # -- the formula's size --------------------------------------------------
+
+    def inlined(self, ir: IR) -> IR:
+        return _Inliner(self.temporaries)(ir)
+
+    def check_size(self, result: IR) -> None:
+        """Refuses a formula that inlining would make too large, before it
+        is built (a chain of temporaries each using the last twice doubles
+        at each)."""
+        sizes: Dict[str, int] = {}
+        for temporary in self.temporaries:
+            sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes)
+            if sizes[temporary["name"]] > MAX_NODES:
+                raise _Refusal("TOO_LARGE", temporary["node"], f"the formula would hold more than {MAX_NODES:,} "
+                               f"nodes once {temporary['name']} is inlined")
+        if _inlined_size(result, sizes) > MAX_NODES:
+            raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes")
+
+    # -- expressions ---------------------------------------------------------
+
+    def result(self, node: ast.AST, env: Dict[str, _Value]) -> IR:
+        if isinstance(node, (ast.Tuple, ast.List)):
+            raise _Refusal("ARRAY_RESULT", node, f"the function returns {len(node.elts)} values: verify one, as "
+                           "a function of its own")
+        value = self.expression(node, env)
+        if isinstance(value, _Array):
+            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array: verify one element or a "
+                           "reduction (np.sum, np.mean, ...)")
+        if not isinstance(value, _Scalar):
+            raise _Refusal("UNSUPPORTED", node, f"the function returns the module {self.code(node)}")
+        return value.ir
+
+    def scalar(self, node: ast.AST, env: Dict[str, _Value]) -> _Scalar:
+        value = self.expression(node, env)
+        if isinstance(value, _Array):
+            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array where a number is read: index "
+                           "it or reduce it")
+        if not isinstance(value, _Scalar):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} is a module where a number is read")
+        return value
+
+    def scalar_of(self, value: _Value, node: ast.AST) -> _Scalar:
+        if not isinstance(value, _Scalar):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} sums arrays")
+        return value
+
+    def condition(self, node: ast.AST, env: Dict[str, _Value]) -> IR:
+        if isinstance(node, ast.BoolOp):
+            op = "LogicalAnd" if isinstance(node.op, ast.And) else "LogicalOr"
+            return {"op": op, "args": [self.condition(value, env) for value in node.values]}
+        if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.Not):
+            return _node("LogicalNot", self.condition(node.operand, env))
+        return self.scalar(node, env).ir
+
+    def expression(self, node: ast.AST, env: Dict[str, _Value]) -> _Value:
+        reader = getattr(self, f"read_{type(node).__name__}", None)
+        if reader is None:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} ({_construct(node)})")
+        return reader(node, env)
+
+    sub = expression
+
+    def arity(self, node: ast.Call, arguments: Sequence[_Value], count: int) -> None:
+        if len(arguments) != count:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} takes {count} argument"
+                           f"{'s' if count > 1 else ''} here")
+
+    def apply(self, function: Callable[..., _Value], arguments: Sequence[_Value], node: ast.AST,
+              elementwise: bool) -> _Value:
+        if any(isinstance(a, _Array) for a in arguments):
+            if not elementwise:
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: a math function of an array")
+            return self.elementwise(function, list(arguments), node)
+        for argument in arguments:
+            if not isinstance(argument, _Scalar):
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an argument is a module")
+        return function(*arguments)
+
+    def elementwise(self, function: Callable[..., _Value], arguments: List[_Value], node: ast.AST) -> _Array:
+        arrays = [a for a in arguments if isinstance(a, _Array)]
+        for argument in arguments:
+            if not isinstance(argument, (_Array, _Scalar)):
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module")
+        bases: Tuple[str, ...] = ()
+        for array in arrays:
+            bases += tuple(b for b in array.bases if b not in bases)
+
+        def element(index: IR) -> _Scalar:
+            values = [a.element(index) if isinstance(a, _Array) else a for a in arguments]
+            result = function(*values)
+            if not isinstance(result, _Scalar):
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} nests arrays")
+            return result
+        return _Array(element, arrays[0].length, bases, self.code(node))

@@ -1,0 +1,227 @@
+"""The top of the text and the function read: the imports of ``math`` and
+``numpy`` (MODULE_REBOUND where a text rebinds those names), the constants
+the text binds once, the entry function (ENTRY), its decorators
+(DECORATOR), its parameters with their defaults (DEFAULT_VALUE) and which of
+them are arrays (ARRAY_PARAMETER)."""
+
+from __future__ import annotations
+
+import ast
+from typing import Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
+
+from .base import _MODULES, ReaderBase
+from .ir import _free
+from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
+from .reductions import ARRAY_METHODS, REDUCTIONS
+
+# Annotations that make a parameter an array, or a number.
+_ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
+_SCALAR_ANNOTATIONS = {"float", "int", "complex"}
+
+
+class TopOfText(ReaderBase):
+    """The text's top level and the entry function's signature."""
+
+    def bind_module(self, local: str, module: str, node: ast.AST) -> None:
+        expected = _MODULES.get(local)
+        if expected is not None and expected != module:
+            raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to {module}: {local} is read "
+                           f"as the module {expected}")
+        self.modules[local] = module
+
+    def imports(self, node: ast.AST) -> bool:
+        """Reads an import of math or numpy; False for any other statement."""
+        if isinstance(node, ast.Import):
+            for alias in node.names:
+                if alias.name in ("math", "numpy") or alias.name.startswith("numpy."):
+                    if alias.asname is None:
+                        self.bind_module(alias.name.split(".")[0], alias.name.split(".")[0], node)
+                    else:
+                        self.bind_module(alias.asname, alias.name, node)
+                elif (alias.asname or alias.name).split(".")[0] in _MODULES:
+                    raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds "
+                                   f"{(alias.asname or alias.name).split('.')[0]} to {alias.name}")
+            return True
+        if isinstance(node, ast.ImportFrom):
+            module = node.module or ""
+            for alias in node.names:
+                local = alias.asname or alias.name
+                if local in _MODULES:
+                    raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to "
+                                   f"{module}.{alias.name}")
+                if module == "math" or module == "numpy" or module.startswith("numpy."):
+                    self.imported[local] = f"{module}.{alias.name}"
+            return True
+        return False
+
+    def top_level(self, tree: ast.Module) -> None:
+        assigned: Dict[str, int] = {}
+        for statement in tree.body:
+            if self.imports(statement):
+                continue
+            targets: List[ast.AST] = []
+            if isinstance(statement, ast.Assign):
+                targets = list(statement.targets)
+            elif isinstance(statement, (ast.AugAssign, ast.AnnAssign)):
+                targets = [statement.target]
+            elif isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                if statement.name in _MODULES:
+                    raise _Refusal("MODULE_REBOUND", statement, f"the text defines {statement.name}: "
+                                   f"{statement.name} is read as the module {_MODULES[statement.name]}")
+            for target in targets:
+                if isinstance(target, ast.Name) and (isinstance(statement, ast.Assign) and
+                                                     len(statement.targets) == 1 or
+                                                     isinstance(statement, ast.AnnAssign) and
+                                                     statement.value is not None):
+                    self.module_constants[target.id] = statement
+        # A name is a constant only when the text binds it once: every
+        # binding outside the functions counts (in an if or a loop at the
+        # top too), and a function's global statement rebinds it.
+        for statement in tree.body:
+            if isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                for node in ast.walk(statement):
+                    if isinstance(node, ast.Global):
+                        for name in node.names:
+                            assigned[name] = assigned.get(name, 0) + 2
+                continue
+            if isinstance(statement, (ast.Import, ast.ImportFrom)):
+                continue
+            for node in ast.walk(statement):
+                if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+                    if node.id in _MODULES:
+                        raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {node.id}: "
+                                       f"{node.id} is read as the module {_MODULES[node.id]}")
+                    assigned[node.id] = assigned.get(node.id, 0) + 1
+        self.rebound = {name for name, count in assigned.items() if count > 1}
+
+    def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:
+        defined = [s for s in tree.body if isinstance(s, (ast.FunctionDef, ast.AsyncFunctionDef))]
+        if entry is not None:
+            chosen = [s for s in defined if s.name == entry]
+            if not chosen:
+                names = ", ".join(s.name for s in defined) or "no function"
+                raise _Refusal("ENTRY", None, f"the text defines no function {entry} at its top level "
+                               f"(it defines {names})")
+            function = chosen[-1]
+        elif len(defined) == 1:
+            function = defined[0]
+        elif not defined:
+            raise _Refusal("ENTRY", None, "the text defines no function at its top level: write a def")
+        else:
+            raise _Refusal("ENTRY", None, f"the text defines {', '.join(s.name for s in defined)}: name the one "
+                           "to read with entry=")
+        if isinstance(function, ast.AsyncFunctionDef):
+            raise _Refusal("UNSUPPORTED", function, f"async def {function.name} is a coroutine, not a formula")
+        return function
+
+    def read(self) -> Tuple[IR, Tuple[str, ...]]:
+        function = self.function
+        count = 0
+        for node in ast.walk(function):
+            count += 1
+            bound = node.arg if isinstance(node, ast.arg) else \
+                node.id if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store) else None
+            if bound in _MODULES:
+                raise _Refusal("MODULE_REBOUND", node, f"{function.name} binds {bound}: {bound} is read as the "
+                               f"module {_MODULES[bound]}")
+        if count > MAX_SYNTAX_NODES:
+            raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
+                           "nodes: verify it in parts")
+        for decorator in function.decorator_list:
+            self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
+                        f"{function.name} is read as written")
+        arguments = function.args
+        if arguments.vararg or arguments.kwarg:
+            star = arguments.vararg or arguments.kwarg
+            raise _Refusal("UNSUPPORTED", star, f"*{star.arg} takes any number of values: name each parameter")
+        parameters = [*arguments.posonlyargs, *arguments.args, *arguments.kwonlyargs]
+        defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
+                            arguments.defaults[::-1]))
+        defaults.update({a.arg: d for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults) if d is not None})
+        arrays = self.array_parameters(function, parameters, frozenset({function.name}))
+        env: Dict[str, _Value] = {}
+        for parameter in parameters:
+            name = self.paper_name(parameter.arg, parameter)
+            if parameter.arg in defaults:
+                default = defaults[parameter.arg]
+                self.decide("DEFAULT_VALUE", default, f"{parameter.arg}'s default {self.code(default)} is not "
+                            f"used: {name} stays a free name")
+            if parameter.arg in arrays:
+                env[parameter.arg] = self.array_parameter(parameter.arg, name, parameter)
+            else:
+                env[parameter.arg] = _Scalar(_free(name))
+        body = list(function.body)
+        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
+                isinstance(body[0].value.value, str):
+            body = body[1:]
+        result = self.block(body, env, function)
+        return result, tuple(p.arg for p in parameters)
+
+    def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
+        length = self.fresh(f"n_{name}")
+        length_ir = _free(length)
+        return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
+                      length_ir, (name,), python_name)
+
+    def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
+                         seen: FrozenSet[str] = frozenset()) -> Set[str]:
+        """The parameters read as arrays: annotated as one, or used as only
+        an array can be."""
+        names = {p.arg for p in parameters}
+        arrays: Set[str] = set()
+        scalars: Set[str] = set()
+        for parameter in parameters:
+            annotation = parameter.annotation
+            if annotation is None:
+                continue
+            text = self.code(annotation)
+            if any(word in text for word in _ARRAY_ANNOTATIONS):
+                arrays.add(parameter.arg)
+            elif text in _SCALAR_ANNOTATIONS:
+                scalars.add(parameter.arg)
+
+        # A name bound to another (y = x) is an array when either is.
+        aliases: List[Tuple[str, str]] = []
+
+        def mark(node: ast.AST) -> None:
+            if isinstance(node, ast.Name):
+                arrays.add(node.id)
+
+        for node in ast.walk(function):
+            if isinstance(node, ast.Subscript):
+                mark(node.value)
+            elif isinstance(node, ast.For):
+                mark(node.iter)
+            elif isinstance(node, ast.comprehension):
+                mark(node.iter)
+            elif isinstance(node, ast.Attribute) and node.attr in ("size", "shape", *ARRAY_METHODS):
+                mark(node.value)
+            elif isinstance(node, ast.BinOp) and isinstance(node.op, ast.MatMult):
+                mark(node.left)
+                mark(node.right)
+            elif isinstance(node, ast.Call):
+                callee = self.qualified(node.func)
+                if isinstance(node.func, ast.Name) and node.func.id in self.helpers and \
+                        node.func.id not in self.functions and node.func.id not in seen:
+                    helper = self.helpers[node.func.id]
+                    inner = self.array_parameters(helper, helper.args.args, seen | {node.func.id})
+                    for parameter, argument in zip(helper.args.args, node.args):
+                        if parameter.arg in inner:
+                            mark(argument)
+                if callee == "len" or callee in REDUCTIONS or \
+                        (isinstance(node.func, ast.Attribute) and node.func.attr in ARRAY_METHODS):
+                    for argument in node.args:
+                        mark(argument)
+                if callee in ("sum", "math.prod", "zip", "enumerate") and node.args:
+                    for argument in node.args:
+                        mark(argument)
+            elif isinstance(node, ast.Assign) and isinstance(node.value, ast.Name):
+                aliases += [(t.id, node.value.id) for t in node.targets if isinstance(t, ast.Name)]
+        changed = True
+        while changed:
+            changed = False
+            for target, value in aliases:
+                if (target in arrays) != (value in arrays):
+                    arrays.update((target, value))
+                    changed = True
+        return (arrays & names) - scalars

@@ -1,0 +1,99 @@
+"""Operators and literals: numbers as written (LITERAL), arithmetic
+(OPERATOR, FLOOR_DIVISION), comparisons and conditions (COMPARISON) and
+``a if c else b`` (CONDITIONAL)."""
+
+from __future__ import annotations
+
+import ast
+from decimal import Decimal
+from fractions import Fraction
+from typing import Dict
+
+from .base import ReaderBase
+from .ir import _call, _constant, _is_int_constant, _node
+from .records import _Array, _Refusal, _Scalar, _Value
+from .reductions import REDUCTIONS
+
+
+class Operators(ReaderBase):
+    """Literals, operators, comparisons and conditional expressions."""
+
+    def read_Constant(self, node: ast.Constant, env: Dict[str, _Value]) -> _Value:
+        value = node.value
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers")
+        if isinstance(value, int):
+            return _Scalar(_constant(value), True)
+        constant = _constant(value)
+        written = self.code(node).replace("_", "")
+        try:
+            exact = Fraction(Decimal(written))
+        except Exception:
+            exact = None
+        if exact is not None and exact != Fraction(value):
+            constant["literal_text"] = format(Decimal(written), "f")
+        return _Scalar(constant)
+
+    def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:
+        if isinstance(op, ast.MatMult):
+            return self.reduction(REDUCTIONS["numpy.dot"], [left, right], node)
+        if isinstance(left, _Array) or isinstance(right, _Array):
+            return self.elementwise(lambda a, b: self.binary(op, a, b, node), [left, right], node)
+        if not isinstance(left, _Scalar) or not isinstance(right, _Scalar):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module")
+        names = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div: "Divide", ast.Pow: "Power",
+                 ast.Mod: "Modulo"}
+        if isinstance(op, ast.FloorDiv):
+            self.decide("FLOOR_DIVISION", node, f"`{self.code(node)}` read as floor(a / b)")
+            return _Scalar(_call("floor", _node("Divide", left.ir, right.ir)), left.exact and right.exact)
+        kind = names.get(type(op))
+        if kind is None:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operator "
+                           f"{type(op).__name__} is no arithmetic a formula holds")
+        exact = left.exact and right.exact and kind in ("Add", "Subtract", "Multiply")
+        if kind == "Power":
+            k = _is_int_constant(right.ir)
+            exact = left.exact and k is not None and k >= 0
+        return _Scalar(_node(kind, left.ir, right.ir), exact)
+
+    def read_BinOp(self, node: ast.BinOp, env: Dict[str, _Value]) -> _Value:
+        return self.binary(node.op, self.sub(node.left, env), self.sub(node.right, env), node)
+
+    def read_UnaryOp(self, node: ast.UnaryOp, env: Dict[str, _Value]) -> _Value:
+        operand = self.sub(node.operand, env)
+        if isinstance(node.op, ast.Not):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: not is read only in a condition")
+        if isinstance(node.op, ast.Invert):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: ~ is no arithmetic a formula holds")
+        if isinstance(operand, _Array):
+            return self.elementwise(lambda a: self.unary(node, a), [operand], node)
+        return self.unary(node, operand)
+
+    def unary(self, node: ast.UnaryOp, operand: _Value) -> _Scalar:
+        if not isinstance(operand, _Scalar):
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operand is a module")
+        if isinstance(node.op, ast.UAdd):
+            return operand
+        return _Scalar(_node("Negate", operand.ir), operand.exact)
+
+    def read_BoolOp(self, node: ast.BoolOp, env: Dict[str, _Value]) -> _Value:
+        raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: and/or give one of their operands, read only "
+                       "in a condition")
+
+    def read_Compare(self, node: ast.Compare, env: Dict[str, _Value]) -> _Value:
+        words = {ast.Lt: "LessThan", ast.LtE: "LessEqual", ast.Gt: "GreaterThan", ast.GtE: "GreaterEqual",
+                 ast.Eq: "Equal", ast.NotEq: "NotEqual"}
+        operands = [self.scalar(node.left, env)] + [self.scalar(c, env) for c in node.comparators]
+        links = []
+        for at, op in enumerate(node.ops):
+            word = words.get(type(op))
+            if word is None:
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the comparison {type(op).__name__}")
+            links.append({"op": "Compare", "comparison": word, "args": [operands[at].ir, operands[at + 1].ir]})
+        return _Scalar(links[0] if len(links) == 1 else {"op": "LogicalAnd", "args": links})
+
+    def read_IfExp(self, node: ast.IfExp, env: Dict[str, _Value]) -> _Value:
+        condition = self.condition(node.test, env)
+        then, otherwise = self.scalar(node.body, env), self.scalar(node.orelse, env)
+        return _Scalar({"op": "IfThenElse", "condition": condition, "then": then.ir, "else": otherwise.ir},
+                       then.exact and otherwise.exact)

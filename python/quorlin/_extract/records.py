@@ -1,0 +1,153 @@
+"""What an extraction records and what the reading knows of a value: the
+decisions, the result, the values an expression reads as, the refusal that
+stops a reading, and the bounds of what is read."""
+
+from __future__ import annotations
+
+import ast
+import copy
+from dataclasses import dataclass
+from typing import Any, Callable, Dict, Optional, Tuple, Union
+
+from .._api import DECISION, Context, Formula, _free_names
+
+IR = Dict[str, Any]
+
+#: What every decision a result lists starts with, before its rule.
+DECISION_PREFIX = DECISION
+
+
+@dataclass(frozen=True)
+class Decision:
+    """One choice the reading made: ``rule`` (a row of
+    :data:`EXTRACTION_RULES`), ``line`` and ``col`` where it applied (line
+    from 1, column from 0), ``text`` ("line 3: `s = 0.0` read as the integer
+    0 with floating_point true") and ``assumption``: whether a verdict on the
+    extracted formula rests on it, so that a result lists it among its
+    assumptions (as :attr:`assumption_text`)."""
+
+    rule: str
+    line: int
+    col: int
+    text: str
+    assumption: bool
+
+    @property
+    def assumption_text(self) -> str:
+        """The text a result lists: ``EXTRACTION RULE: line 3: ...``."""
+        return f"{DECISION_PREFIX}{self.rule}: {self.text}"
+
+    def __str__(self) -> str:
+        return self.text
+
+
+@dataclass(frozen=True)
+class Extraction:
+    """A function read into IR.
+
+    ``ir`` is the formula, temporaries inlined and loops folded into finite
+    sums and products; ``request`` the kernel's RECONSTRUCT request stating
+    how the code computes it (None when the code holds no temporary, loop or
+    NumPy reduction), whose "original_theory" is null until a theory is
+    given (:meth:`reconstruct_request`); ``decisions`` every choice the
+    reading made; ``source_sha256`` the SHA-256 of the UTF-8 text as given
+    (or as ``inspect.getsource`` returned it, before any dedent);
+    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX;
+    ``entry`` the function's name and ``parameters`` its parameters as
+    written.
+
+    >>> e = quorlin.extract("def f(x, mu, sigma):\\n    return (x - mu) / sigma")
+    >>> e.tex
+    '\\\\frac{x-\\\\mathrm{μ}}{\\\\mathrm{σ}}'
+    >>> [d.text for d in e.decisions]
+    ['line 1: mu read as μ', 'line 1: sigma read as σ']
+    """
+
+    ir: Dict[str, Any]
+    request: Optional[Dict[str, Any]]
+    decisions: Tuple[Decision, ...]
+    source_sha256: str
+    ir_hash: str
+    tex: str
+    entry: str
+    parameters: Tuple[str, ...]
+
+    @property
+    def assumptions(self) -> Tuple[str, ...]:
+        """The texts of the decisions a verdict rests on, in order."""
+        return tuple(d.assumption_text for d in self.decisions if d.assumption)
+
+    @property
+    def free_names(self) -> Tuple[str, ...]:
+        """The formula's free names, sorted (as :attr:`Formula.free_names`)."""
+        return tuple(sorted(_free_names(self.ir, set())))
+
+    def formula(self, ctx: Optional["Context"] = None) -> "Formula":
+        """The formula as a :class:`~quorlin.Formula` (the caller closes it)."""
+        return Formula.from_ir(self.ir, ctx)
+
+    def reconstruct_request(self, theory: Any) -> Optional[Dict[str, Any]]:
+        """``request`` with ``theory`` (IR) as its "original_theory"; None
+        when there is no request."""
+        if self.request is None:
+            return None
+        request = copy.deepcopy(self.request)
+        request["request"]["original_theory"] = copy.deepcopy(theory)
+        return request
+
+    def _repr_latex_(self) -> str:
+        return f"${self.tex}$"
+
+    def __repr__(self) -> str:
+        return f"<quorlin.Extraction {self.entry}: {self.tex!r}>"
+
+
+# -- what the reading knows of a value ---------------------------------------
+
+@dataclass
+class _Scalar:
+    ir: IR
+    #: Provably an exact Python integer.
+    exact: bool = False
+
+
+@dataclass
+class _Array:
+    #: The element at a 1-based index (IR).
+    element: Callable[[IR], "_Scalar"]
+    length: IR
+    #: The names of the arrays it is made of, for the shape decision.
+    bases: Tuple[str, ...]
+    text: str
+
+
+@dataclass
+class _Module:
+    name: str  # "math", "numpy", "numpy.linalg", ...
+
+
+@dataclass
+class _Unbound:
+    why: str
+    rule: str = "UNBOUND_NAME"
+
+
+_Value = Union[_Scalar, _Array, _Module, _Unbound]
+
+
+class _Refusal(Exception):
+    def __init__(self, rule: str, node: Optional[ast.AST], what: str) -> None:
+        super().__init__(what)
+        self.rule, self.node, self.what = rule, node, what
+
+
+# -- the bounds of what is read -----------------------------------------------
+
+#: The largest formula an extraction writes, in JSON values.
+MAX_NODES = 100_000
+#: The deepest loop nesting read.
+MAX_DEPTH = 100
+#: The longest text read, in characters, and the most syntax nodes read in
+#: the function: reading stays well under a second.
+MAX_TEXT = 1 << 20
+MAX_SYNTAX_NODES = 20_000

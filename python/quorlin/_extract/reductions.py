@@ -1,0 +1,167 @@
+"""NumPy's reductions of arrays, read as sums over the arrays' elements
+(NUMPY_REDUCTION, AXIS): ``np.sum``, ``np.mean``, ``np.dot`` (and ``a @
+b``), ``np.linalg.norm``, ``np.trapezoid`` and the array methods of the same
+names. :data:`REDUCTIONS` is the one table of them, keyed by the callee;
+:data:`ARRAY_METHODS` names the methods of an array read as its rows."""
+
+from __future__ import annotations
+
+import ast
+from dataclasses import dataclass
+from typing import Callable, Dict, List, Optional, Sequence, Tuple
+
+from .base import ReaderBase
+from .ir import _bound, _call, _constant, _node, _plus, _show
+from .records import IR, _Array, _Refusal, _Scalar, _Value
+
+#: The term of a reduction's sum at index i: from ``at`` (an array's element
+#: at an index, as IR), the arrays, i, the keywords read and ``refuse`` (the
+#: refusal of a term it cannot write, given what is wrong).
+Term = Callable[[Callable[[_Array, IR], IR], List[_Array], IR, Dict[str, _Value], Callable[[str], _Refusal]], IR]
+
+
+@dataclass(frozen=True)
+class Reduction:
+    """One reduction: ``operation`` is the provider's operation the
+    RECONSTRUCT request names; ``arrays`` how many arrays it takes;
+    ``keywords`` the keywords it reads (any other is refused as AXIS);
+    ``term`` the sum's term; ``pairs`` whether it sums over adjacent pairs
+    (one term fewer than the length); ``value`` what the sum becomes, from
+    the sum and the length; ``rule`` the row of the table it fires."""
+
+    operation: str
+    arrays: Tuple[int, ...]
+    term: Term
+    value: Callable[[IR, IR], IR]
+    keywords: Tuple[str, ...] = ()
+    pairs: bool = False
+    rule: str = "NUMPY_REDUCTION"
+
+
+def _element(at: Callable[[_Array, IR], IR], arrays: List[_Array], i: IR, keywords: Dict[str, _Value],
+             refuse: Callable[[str], _Refusal]) -> IR:
+    return at(arrays[0], i)
+
+
+def _product(at: Callable[[_Array, IR], IR], arrays: List[_Array], i: IR, keywords: Dict[str, _Value],
+             refuse: Callable[[str], _Refusal]) -> IR:
+    return _node("Multiply", at(arrays[0], i), at(arrays[1], i))
+
+
+def _square(at: Callable[[_Array, IR], IR], arrays: List[_Array], i: IR, keywords: Dict[str, _Value],
+            refuse: Callable[[str], _Refusal]) -> IR:
+    return _node("Power", at(arrays[0], i), _constant(2))
+
+
+def _trapezoid(at: Callable[[_Array, IR], IR], arrays: List[_Array], i: IR, keywords: Dict[str, _Value],
+               refuse: Callable[[str], _Refusal]) -> IR:
+    y0, y1 = at(arrays[0], i), at(arrays[0], _plus(i, 1))
+    if len(arrays) == 2:
+        width = _node("Subtract", at(arrays[1], _plus(i, 1)), at(arrays[1], i))
+    else:
+        dx = keywords.get("dx")
+        if dx is not None and not isinstance(dx, _Scalar):
+            raise refuse("dx is no number")
+        width = dx.ir if isinstance(dx, _Scalar) else _constant(1)
+    return _node("Divide", _node("Multiply", width, _node("Add", y0, y1)), _constant(2))
+
+
+def _total(total: IR, length: IR) -> IR:
+    return total
+
+
+def _mean(total: IR, length: IR) -> IR:
+    return _node("Multiply", _node("Divide", _constant(1), length), total)
+
+
+def _norm(total: IR, length: IR) -> IR:
+    return _call("sqrt", total)
+
+
+_TRAPEZOID = Reduction("numpy.trapezoid", (1, 2), _trapezoid, _total, keywords=("dx",), pairs=True)
+
+#: Every reduction read, by the callee that names it.
+REDUCTIONS: Dict[str, Reduction] = {
+    "numpy.sum": Reduction("numpy.sum", (1,), _element, _total),
+    "numpy.mean": Reduction("numpy.mean", (1,), _element, _mean),
+    "numpy.dot": Reduction("numpy.dot", (2,), _product, _total),
+    "numpy.linalg.norm": Reduction("numpy.linalg.norm", (1,), _square, _norm),
+    "numpy.trapezoid": _TRAPEZOID,
+    "numpy.trapz": _TRAPEZOID,
+}
+
+#: The methods of an array read as the reductions of the same names.
+ARRAY_METHODS: Dict[str, Reduction] = {method: REDUCTIONS[f"numpy.{method}"] for method in ("sum", "mean", "dot")}
+
+
+class Reductions(ReaderBase):
+    """Reductions by callee, by an array's method and by ``@``."""
+
+    def is_array_method(self, node: ast.Call, env: Dict[str, _Value]) -> bool:
+        """Whether the call is a reduction's method of an array (``x.sum()``)."""
+        return isinstance(node.func, ast.Attribute) and node.func.attr in ARRAY_METHODS and \
+            isinstance(node.func.value, ast.Name) and isinstance(env.get(node.func.value.id), _Array)
+
+    def array_method(self, node: ast.Call, env: Dict[str, _Value]) -> _Scalar:
+        assert isinstance(node.func, ast.Attribute) and isinstance(node.func.value, ast.Name)
+        row = ARRAY_METHODS[node.func.attr]
+        self.no_keywords(node)
+        arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
+        return self.reduction(row, arguments, node)
+
+    def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
+        row = REDUCTIONS[callee]
+        self.no_keywords(node, allowed=row.keywords)
+        arguments = [self.sub(argument, env) for argument in node.args]
+        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords}
+        return self.reduction(row, arguments, node, keywords)  # type: ignore[arg-type]
+
+    def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
+        for keyword in node.keywords:
+            if keyword.arg in allowed:
+                continue
+            rule = "AXIS"
+            raise _Refusal(rule, keyword, f"{self.code(node)} passes {keyword.arg}=: the arrays are read as "
+                           "one-dimensional, reduced whole")
+
+    def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
+                  keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:
+        keywords = keywords or {}
+        text = self.code(node)
+        if len(arguments) not in row.arrays:
+            raise _Refusal("UNSUPPORTED", node, f"{text} takes {' or '.join(map(str, row.arrays))} array "
+                           "arguments here")
+        arrays = []
+        for argument in arguments:
+            if not isinstance(argument, _Array):
+                raise _Refusal("UNSUPPORTED", node, f"{text}: an argument is no array (a parameter is an array "
+                               "when it is indexed, measured, iterated or reduced by name, or annotated "
+                               "np.ndarray)")
+            arrays.append(argument)
+        bases: Tuple[str, ...] = ()
+        for array in arrays:
+            bases += tuple(b for b in array.bases if b not in bases)
+        length = arrays[0].length
+        index = self.fresh_index()
+
+        def at(array: _Array, k: IR) -> IR:
+            value = array.element(k)
+            if not isinstance(value, _Scalar):
+                raise _Refusal("UNSUPPORTED", node, f"{text} reduces an array of arrays")
+            return value.ir
+
+        def refuse(what: str) -> _Refusal:
+            return _Refusal("UNSUPPORTED", node, f"{text}: {what}")
+        i = _bound(index)
+        body = row.term(at, arrays, i, keywords, refuse)
+        upper = length if row.pairs else _plus(length, 1)
+        total = {"op": "FiniteSum", "bound_index": index, "index_domain": {"lower": _constant(1),
+                                                                         "upper_exclusive": upper}, "body": body}
+        target = row.value(total, length)
+        shape = f"{', '.join(bases)} read as one-dimensional arrays of equal length {_show(length)}" \
+            if len(bases) > 1 else f"{bases[0]} read as a one-dimensional array of length {_show(length)}"
+        self.decide(row.rule, node, shape)
+        line, col = self.source.place(node)
+        self.providers.append({"target": target, "operation": row.operation, "shape": f"line {line}: {shape}",
+                               "place": f"line {line}, column {col}: {text}"})
+        return _Scalar(target)

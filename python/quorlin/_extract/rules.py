@@ -1,0 +1,169 @@
+"""The one table of what the extractor reads: each row a rule, what code it
+reads, what that becomes and the decision it records or the refusal it
+makes. docs/python.md shows it (the package's tests check the page against
+:func:`markdown_table`, row for row); every decision and refusal names its
+row."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Dict, Tuple
+
+from .._paper_tex import page_table
+
+
+@dataclass(frozen=True)
+class ExtractionRule:
+    """One row of the table of docs/python.md: ``name`` is the rule a
+    decision or refusal names, ``reads`` the code it reads, ``becomes`` what
+    that becomes, ``text`` the decision it records or the refusal it makes
+    (— when it records nothing). ``refusal`` marks the rows that refuse;
+    ``assumption`` the decisions a verdict rests on, which a result lists
+    among its assumptions."""
+
+    name: str
+    reads: str
+    becomes: str
+    text: str
+    refusal: bool = False
+    assumption: bool = False
+
+    def cells(self) -> Tuple[str, ...]:
+        kind = "refused" if self.refusal else ("decision, an assumption" if self.assumption else
+                                               ("decision" if self.text != "—" else "—"))
+        return (f"`{self.name}`", self.reads, self.becomes, self.text, kind)
+
+
+#: Where the page's table stands.
+ANCHOR = "docs/python.md#rules-of-extraction"
+
+#: The header of the table on the page.
+TABLE_HEADER = "| Rule | The code | Becomes | Decision or refusal | Kind |"
+
+EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
+    ExtractionRule("LITERAL", "`2`, `0.5`, `1e-3`", "a Constant as written: an integer stays an integer, a decimal "
+                   "no double holds keeps its text", "—"),
+    ExtractionRule("OPERATOR", "`a + b`, `a - b`, `a * b`, `a / b`, `a ** b`, `-a`, `a % b`",
+                   "Add, Subtract, Multiply, Divide, Power, Negate, Modulo", "—"),
+    ExtractionRule("FLOOR_DIVISION", "`a // b`", "`floor(a / b)`", "`a // b` read as floor(a / b)"),
+    ExtractionRule("COMPARISON", "`a < b`, `a == b`, `a < b <= c`, and `and`, `or`, `not` in a condition",
+                   "Compare (a chain as LogicalAnd of its links), LogicalAnd, LogicalOr, LogicalNot", "—"),
+    ExtractionRule("CONDITIONAL", "`a if c else b`; `if c: return a` / `else: return b`; `if c: return a` then "
+                   "the rest; a name assigned in the branches of an `if`", "IfThenElse", "—"),
+    ExtractionRule("MATH_FUNCTION", "`math.`, `np.`, `numpy.` `exp`, `log`, `sqrt`, `sin`, `cos`, `tan`, `sinh`, "
+                   "`cosh`, `tanh`, `floor`, `ceil`, `log1p`, `expm1`, `fabs`, `abs`, `erf`, `erfc`, `gamma`, "
+                   "`lgamma`, `square`, `power`, `pow`, `hypot`, `minimum`, `maximum`; `abs`, `min`, `max`; "
+                   "with or without an import in the text",
+                   "the FunctionCall of the same name; `square(x)` x², `pow`/`power` Power, `hypot(a, b)` "
+                   "√(a²+b²), `min`/`max` Minimum/Maximum", "—"),
+    ExtractionRule("LOG_BASE", "`math.log(x, b)`, `log2(x)`, `log10(x)`", "`log(x) / log(b)`",
+                   "`log2(x)` read as log(x) / log(2)"),
+    ExtractionRule("MATH_CONSTANT", "`math.pi`, `np.pi`, `math.e`, `math.tau`", "π, exp(1), 2·π",
+                   "`math.e` read as exp(1)"),
+    ExtractionRule("CONVERSION", "`float(x)`", "x", "`float(x)` read as x", assumption=True),
+    ExtractionRule("MODULE_CONSTANT", "`C = 0.5` at the top of the text, read by the function, with "
+                   "`constants=\"symbolic\"`", "the free name C", "C kept as the free name C (its value in the "
+                   "text is 0.5)"),
+    ExtractionRule("CONSTANT_INLINED", "the same with `constants=\"inline\"`", "the IR of its value",
+                   "C read as 0.5, its value in the text", assumption=True),
+    ExtractionRule("TEMPORARY", "`t = e`, each name assigned once; a name assigned again",
+                   "a temporary with its uses, inlined in the IR; a rebinding is a new name (t_2), never a "
+                   "parameter's", "t assigned again: the new value is the temporary t_2"),
+    ExtractionRule("ARRAY_TEMPORARY", "`d = x - mu` where x is an array", "inlined elementwise where it is "
+                   "reduced or indexed", "d holds an array: read elementwise where it is used"),
+    ExtractionRule("LOOP_FOLD", "`for i in range(a, b)`, `for v in x`, `for i, v in enumerate(x)` whose body "
+                   "updates accumulators with `s += e`, `s -= e`, `s *= e` (or `s = s + e`), locals, `if` and "
+                   "nested loops inside", "FiniteSum or FiniteProduct (a Loop of RECONSTRUCT); `-=` adds the "
+                   "negation; an update under `if c` adds IfThenElse(c, e, 0)",
+                   "the loop read as the sum over i from 1 to n of its contribution"),
+    ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
+                   "at its index", "x, y read as arrays of equal length n_x", assumption=True),
+    ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`",
+                   "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
+                   "exact integer; another b as b + the fold (b · the fold)",
+                   "`s = 0.0` read as the integer 0 with floating_point true"),
+    ExtractionRule("SUM_CALL", "`sum(e for i in range(n))`, `sum(e for v in x if c)`, `sum(x)`, "
+                   "`math.prod(...)`", "FiniteSum (FiniteProduct); a filter as IfThenElse(c, e, 0)",
+                   "read as the sum over i from 1 to n"),
+    ExtractionRule("INDEX_CONVENTION", "`x[k]`, `x[i, j]`, `x[i][j]`, `x[-1]`",
+                   "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
+                   "indexes, `x[-1]` as x_{n_x}", "`x[i]` read as x_{i+1}: Python counts from 0, the paper from 1",
+                   assumption=True),
+    ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
+                   assumption=True),
+    ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
+                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.dot(y)`, on arrays and their elementwise expressions",
+                   "a provider projection whose target is the sum (mean, dot product, 2-norm, trapezoid sum) "
+                   "over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
+                   "the arrays read as one-dimensional and of equal length n_x", assumption=True),
+    ExtractionRule("ARRAY_PARAMETER", "a parameter indexed, measured with `len`, iterated, reduced by NumPy "
+                   "by name, an operand of `@`, or annotated `np.ndarray`, `list`, `Sequence`...",
+                   "an array: its elements x_1 ... x_n", "—"),
+    ExtractionRule("GREEK_NAME", "`mu`, `sigma`, `theta`, `eps`/`epsilon`, `lam`/`lambda_`, `Sigma`, ...; each "
+                   "part of a name between underscores (`sigma_hat`, `theta_t`)",
+                   "the letter as `paper_tex` writes the command (μ, σ, θ, ϵ, λ, Σ; `varepsilon` ε), the "
+                   "other parts as written: σ_hat, θ_t", "sigma read as σ", assumption=True),
+    ExtractionRule("ACCENT_NAME", "`m_hat`, `x_bar`, `y_tilde`", "the names the paper reading ACCENT_NAME "
+                   "makes of `\\hat{m}`, `\\bar{x}`, `\\tilde{y}`", "—"),
+    ExtractionRule("OTHER_NAME", "any other name", "the name as written", "—"),
+    ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level and "
+                   "`functions=` does not name g", "g's body with its parameters bound to the arguments",
+                   "`g(x)` read as the body of g, defined at line 1"),
+    ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f", "the FunctionCall of f",
+                   "f read as an opaque function", assumption=True),
+    ExtractionRule("DECORATOR", "`@decorator` on the function", "nothing: the function is read as written",
+                   "the decorator is not applied", assumption=True),
+    ExtractionRule("DEFAULT_VALUE", "`def f(x, a=2)`", "the free name a", "a's default 2 is not used: a stays a "
+                   "free name"),
+    ExtractionRule("SOURCE", "a function typed at a plain prompt, a builtin", "—",
+                   "refused: its source cannot be read; pass the text", refusal=True),
+    ExtractionRule("SYNTAX", "text that is not Python", "—", "refused with Python's own message", refusal=True),
+    ExtractionRule("ENTRY", "a text without a function, or with several and no `entry=`", "—",
+                   "refused: name the function with entry=", refusal=True),
+    ExtractionRule("MUTATION", "`x[0] = 1`, `x += 1` on an array, `x.a = 1`, `del x`, a method call as a "
+                   "statement", "—", "refused: x[0] = 1 mutates parameter x", refusal=True),
+    ExtractionRule("ALIASING", "`y = x` where x is an array", "—", "refused: y would be a second name of the "
+                   "array x", refusal=True),
+    ExtractionRule("SIDE_EFFECT", "`print(...)`, `open(...)`, `random`, `np.random`, `input`, `with`, a call "
+                   "whose value is dropped", "—", "refused: print(x) has an effect a formula cannot hold",
+                   refusal=True),
+    ExtractionRule("EXCEPTION", "`raise`, `try`, `assert`", "—", "refused: the formula would not say when the "
+                   "code raises", refusal=True),
+    ExtractionRule("WHILE_LOOP", "`while`", "—", "refused: a while loop's count is not known; use "
+                   "`for i in range(n)`", refusal=True),
+    ExtractionRule("BREAK_CONTINUE", "`break`, `continue`", "—", "refused: the loop's range would not be "
+                   "its count", refusal=True),
+    ExtractionRule("LOOP_SHAPE", "a loop whose body reads its accumulator, mixes `+=` and `*=`, a range "
+                   "step other than 1, `for ... else`, a loop-local name read after the loop or its `if`", "—",
+                   "refused: not a fold", refusal=True),
+    ExtractionRule("UNKNOWN_CALL", "a call of a name no row reads", "—",
+                   "refused: name it in `functions=` to read it as an opaque function", refusal=True),
+    ExtractionRule("CLOSURE", "a nested `def`, `lambda`, a name the function reads that neither it nor the "
+                   "top of the text binds", "—", "refused: pass it as a parameter", refusal=True),
+    ExtractionRule("REBOUND_GLOBAL", "`global`, `nonlocal`, a top-level name assigned more than once", "—",
+                   "refused: its value when the function runs is not known", refusal=True),
+    ExtractionRule("MODULE_REBOUND", "`np = ...`, `import torch as np`, `def math(...)`", "—",
+                   "refused: math, np and numpy are read as the modules of those names", refusal=True),
+    ExtractionRule("SLICE", "`x[1:]`, `x[::2]`", "—", "refused: a slice's shape is not known; index the "
+                   "elements or sum over a range", refusal=True),
+    ExtractionRule("AXIS", "`axis=` and other keywords of a NumPy reduction", "—",
+                   "refused: the arrays are read as one-dimensional", refusal=True),
+    ExtractionRule("ARRAY_RESULT", "a function returning an array, a tuple or a list", "—",
+                   "refused: verify one element or a reduction", refusal=True),
+    ExtractionRule("UNBOUND_NAME", "a name read where some path has not assigned it", "—",
+                   "refused: assign it on every path before reading it", refusal=True),
+    ExtractionRule("NO_RETURN", "a path that ends without `return`", "—", "refused: every path returns a "
+                   "value", refusal=True),
+    ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
+                   "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True),
+    ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes, a formula over 100,000 "
+                   "nodes, code nested past what Python parses", "—",
+                   "refused: the formula is too large", refusal=True),
+)
+
+RULES: Dict[str, ExtractionRule] = {rule.name: rule for rule in EXTRACTION_RULES}
+
+
+def markdown_table() -> str:
+    """The table of rules of docs/python.md, as the page holds it."""
+    return page_table(TABLE_HEADER, (rule.cells() for rule in EXTRACTION_RULES))

@@ -1,0 +1,77 @@
+"""Binders: sums, products, integrals, limits and derivatives; a sum
+written without its range (SUM_RANGE) and a binder that does not stand
+first, read as a text of its own (BINDER_BODY)."""
+
+from __future__ import annotations
+
+from typing import Callable, List
+
+from .syntax import _Binder, _node, _Node
+from .writer import Writer
+
+
+class Binders(Writer):
+    """Binders and the scope of their symbols."""
+
+    def write_binder(self, node: _Binder) -> None:
+        if not self.started():
+            self.binder(node)
+            return
+        bodies: List[str] = []
+        text = self.apart(lambda: bodies.append(self.binder(node)))
+        self.hole(("binder", text), text.tex())
+        kinds = {"sum": "a sum", "prod": "a product", "int": "an integral", "lim": "a limit", "deriv": "a derivative"}
+        self.entry("BINDER_BODY", node, f"{kinds[node.kind]} whose body, {self.shown(bodies[0])}, runs to the end of "
+                                        f"{node.group}")
+
+    def in_scope(self, symbol: str, write: Callable[[], None], native: bool = False) -> None:
+        self.scope.append(symbol)
+        if native:
+            self.native.append(symbol)
+        try:
+            write()
+        finally:
+            self.scope.pop()
+            if native:
+                self.native.pop()
+
+    def binder(self, node: _Binder) -> str:
+        """A binder first in its text, as the reader reads it; returns what
+        its body became."""
+        symbol = node.symbol
+        written: List[str] = []
+        body = lambda: written.append(self.captured(lambda: self.in_region(
+            lambda: self.in_scope(symbol, lambda: self.write(node.body), native=True))))
+        bound = lambda value: self.in_region(lambda: self.write(value)) if not isinstance(value, str) \
+            else self.put("\\infty")
+        if node.kind in ("sum", "prod"):
+            self.put(f"\\{node.kind}_{{{symbol}=")
+            if node.lower is None:
+                self.decide(_node(_Node, node.start, node.head_end), ("SUM_RANGE",), "a sum without its bounds")
+                self.put("1}^{")
+                upper = self.captured(lambda: self.free_name(self.range_name))
+                self.entries.append(("SUM_RANGE", node.start, node.head_end,
+                                     f"\\{node.kind}_{{{symbol}=1}}^{{{self.shown(upper)}}}"))
+            else:
+                bound(node.lower)
+                self.put("}^{")
+                bound(node.upper)
+            self.put("} ")
+            body()
+        elif node.kind == "int":
+            self.put("\\int_{")
+            bound(node.lower)
+            self.put("}^{")
+            bound(node.upper)
+            self.put("} ")
+            body()
+            self.put(f"\\,d{symbol}")
+        elif node.kind == "lim":
+            self.put(f"\\lim_{{{symbol}\\to ")
+            bound(node.lower)
+            self.put("} ")
+            body()
+        else:
+            self.put(f"\\frac{{d}}{{d{symbol}}} ")
+            body()
+        return written[0]

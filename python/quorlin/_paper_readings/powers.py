@@ -1,0 +1,88 @@
+"""Superscripts and factorials: a number as the power it is, ``e^{x}`` as
+the exponential (E_IS_EXP), a symbolic superscript as a power
+(SYMBOLIC_POWER), ``n!`` as an opaque function (FACTORIAL_CALL), and the
+superscripts that are no exponent, refused."""
+
+from __future__ import annotations
+
+from typing import Any, Callable, Optional
+
+from .syntax import _NOT_EXPONENTS, _Group, _inner, _Let, _Name, _Node, _number, _Postfix, _Script, _script_text
+from .tokens import _Refused
+from .writer import Writer
+
+
+class Powers(Writer):
+    """Powers and factorials."""
+
+    def write_postfix(self, node: _Postfix) -> None:
+        if node.fact:
+            base = node.base
+            inner = base.inner if isinstance(base, _Group) and base.kind != "bracket" and node.sub is None \
+                and not node.primes else None
+            self.factorial(node, (lambda: self.write(inner)) if inner is not None
+                           else (lambda: self.write_subscripted(node)))
+        elif node.sup is not None:
+            plain = node.sub is None and not node.primes
+            e_base = plain and ((isinstance(node.base, _Let) and node.base.char == "e" and "e" not in self.scope)
+                                or (isinstance(node.base, _Name) and node.base.name == "e"))
+            self.power(node, lambda: self.write_subscripted(node), node.sup, e_base)
+        else:
+            self.write_subscripted(node)
+
+    def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:
+        """A value with a power or a factorial after it: ``base`` is a node
+        or ("call", name, args)."""
+        def value() -> None:
+            if isinstance(base, tuple):
+                self.write_call_value(base[1], base[2])
+            else:
+                self.write(base)
+        if fact:
+            self.factorial(node, lambda: self.write(_inner(base)) if not isinstance(base, tuple) else value())
+        elif sup is not None:
+            self.power(node, value, sup, e_base=False)
+        else:
+            value()
+
+    def power(self, node: _Node, base: Callable[[], None], sup: _Script, e_base: bool) -> None:
+        number = _number(sup)
+        written = _script_text(sup).strip("{}")
+        if e_base and "E_IS_EXP" in self.readings and self.bare_e:
+            raise _Refused(node.start, node.end, "e raised to a power beside a bare e, which E_IS_EXP leaves open")
+        if number is not None:
+            if e_base and "E_IS_EXP" in self.readings:
+                became = self.captured(lambda: self.put(f"\\exp({number})"))
+                self.entry("E_IS_EXP", node, became)
+                return
+            base()
+            self.put("^{" + number + "}")
+            return
+        if written in _NOT_EXPONENTS or (sup.exprs is not None and len(sup.exprs) == 1 and isinstance(
+                sup.exprs[0], _Group) and sup.exprs[0].kind == "paren"):
+            raise _Refused(node.start, sup.end, "a transpose, conjugate or label, not an exponent")
+        if sup.exprs is None or len(sup.exprs) != 1:
+            error = sup.error or _Refused(sup.start, sup.end, "a superscript of several parts")
+            raise error
+        exponent = sup.exprs[0]
+        options = ["E_IS_EXP", "SYMBOLIC_POWER"] if e_base and not self.bare_e else ["SYMBOLIC_POWER"]
+        choice = self.decide(node, options, "a superscript that is not a non-negative number")
+        if choice == "E_IS_EXP":
+            became = self.captured(lambda: (self.put("\\exp("), self.write(exponent), self.put(")")))
+            self.entry("E_IS_EXP", node, became)
+            return
+        base_text = self.apart(base)
+        exponent_text = self.apart(lambda: self.write(exponent))
+        base_display = self.shown(base_text.tex())
+        exponent_display = self.shown(exponent_text.tex())
+        self.hole(("power", base_text, exponent_text), f"{{{base_text.tex()}}}^{{{exponent_text.tex()}}}")
+        self.entry("SYMBOLIC_POWER", node, f"{base_display} to the power {exponent_display}")
+
+    def factorial(self, node: _Node, value: Callable[[], None]) -> None:
+        self.decide(node, ("FACTORIAL_CALL",), "a factorial")
+
+        def call() -> None:
+            self.put("\\operatorname{factorial}(")
+            value()
+            self.put(")")
+        self.entry("FACTORIAL_CALL", node, self.captured(call))

@@ -1,0 +1,201 @@
+"""The one table of readings, and what a reading records: the entry of each
+place a reading applied, and the formula read with them."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Any, Dict, List, NamedTuple, Optional, Tuple
+
+from .._api import _READING, Formula, FormulaWithAssumptions
+from .._paper_tex import page_table
+
+
+@dataclass(frozen=True)
+class Reading:
+    """One row of the table of readings of docs/tex.md.
+
+    ``name`` is what a caller names in ``readings=``; ``written`` is what
+    papers write, ``read_as`` how the reading reads it, ``assumes`` what the
+    result then rests on, ``names`` the names it makes, ``refused`` what it
+    still refuses. ``common`` marks the readings of
+    :data:`COMMON_READINGS`; ``always`` the one row that is no choice but the
+    reader's own rule, applied without being named.
+    """
+
+    name: str
+    written: str
+    read_as: str
+    assumes: str
+    names: str
+    refused: str
+    common: bool = True
+    always: bool = False
+
+    def cells(self) -> Tuple[str, ...]:
+        """The row's cells on the page."""
+        return (f"`{self.name}`", self.written, self.read_as, self.assumes, self.names, self.refused)
+
+
+#: Where the page's table stands.
+ANCHOR = "docs/tex.md#readings-of-paper-tex"
+
+#: The header of the table on the page.
+TABLE_HEADER = "| Reading | What papers write | Read as | It assumes | Names it makes | Stays refused |"
+
+READINGS: Tuple[Reading, ...] = (
+    Reading("IMPLICIT_PRODUCT", r"`2\pi r`, `\frac{1}{2} m v^2`, `σ\sqrt{T}`, `p(1-p)`",
+            r"a product: `2·\pi·r`; a name before `(` is a call only when `functions=` states it or it is "
+            r"a function command, so `p(1-p)` is `p·(1-p)`",
+            "operands side by side multiply", "—",
+            r"a factor side by side after `/` (`a/b c`), a number after a factor (`x 2`), a factor after an "
+            r"unparenthesized function argument (`\sin x y`), a name with a superscript before `(` "
+            r"(`f^{-1}(x)`), a run of letters spelling a function (`sin x`)"),
+    Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`", "`a·b`",
+            r"`\cdot` and `\times` stand between scalars", "—", "`*`"),
+    Reading("E_IS_EXP", r"`e^{-x^2/2}`, `\mathrm{e}^{x}`", r"`\exp(-x^2/2)`",
+            "e is Euler's number wherever it is raised to a power (also `e^{2}`, else the variable e squared)",
+            "—", "`e^{u}` where a bare `e` also stands in the formula"),
+    Reading("SUBSCRIPT_NAME", r"`\theta_t`, `E_a`, `d_k`, `\theta_{t-1}`",
+            "one name each", "the subscript labels, it indexes nothing",
+            "`θ_t`, `E_a`, `d_k`, `θ_{t-1}`: base, `_`, and the subscript as written (braced unless it is "
+            "letters and digits)",
+            r"a subscript on a base a binder of the formula indexes (`SUBSCRIPT_INDEX`), a subscript holding a "
+            r"command other than `\mathrm`, `\text`, or on what is no name (`(a+b)_i`, `\log_2`)"),
+    Reading("SUBSCRIPT_INDEX", r"`z_i` beside `\sum_{j=1}^{K} e^{z_j}`; `x_{i+1}` in a sum over i",
+            "the indexed value z[i] (IR IndexedValue), its index free or bound",
+            "the base is the array the binder indexes",
+            "—", "`w_{ij}` (two indices or a product: write `w_{i,j}`)"),
+    Reading("SUM_RANGE", r"`\sum_i x_i`, `\prod_k`", r"`\sum_{i=1}^{n} x_i`",
+            "the index runs from 1 to n",
+            "n, or a fresh name (N, n_2, ...) when n is taken; the entry names it and `names=` may rename it",
+            r"a lower bound without an upper one (`\sum_{i=0}`)", common=False),
+    Reading("PRIME_NAME", r"`f'(x)`, `y'`", r"`\operatorname{fprime}(x)`, the name `yprime`",
+            "fprime is a function of its own: its relation to f is not checked",
+            "the name with `prime` for each prime", r"a prime on what is no name (`(a+b)'`)", common=False),
+    Reading("ACCENT_NAME", r"`\hat{m}`, `\bar{x}`, `\tilde{y}`, `\hat{m}_t`",
+            "one name each", "the accent names a quantity, it computes nothing (no mean, no estimate)",
+            r"`m_hat`, `x_bar`, `y_tilde` (the accent's command), `m_hat_t` with `SUBSCRIPT_NAME`",
+            r"an accent over more than one letter (`\hat{xy}`)"),
+    Reading("DEFINITION_RHS", r"`y_{n+1} = y_n + h f(t_n, y_n)`, `f(x) = x^2`, `E = mc^2`",
+            "the right side; the left side is a label",
+            "the formula is what the right side computes",
+            "—", r"a left side that is no name, subscripted name or `f(names)` (`a^2+b^2=c^2`), two `=`"),
+    Reading("BRACKETS_GROUP", r"`[a+b]c`, `\left[1 - x\right]`", "`(a+b)·c`",
+            "brackets group, as parentheses", "—", r"`\{…\}`, intervals (`[0, 1)`)"),
+    Reading("BARS_ABS", r"`|x - y|`, `\left|x\right|`", r"`\abs{x - y}`",
+            "bars are the absolute value (of a scalar)", "—",
+            r"a norm (`\lVert x\rVert`), a bar right after an operand (`|a|b|c|` pairs two ways)"),
+    Reading("FUNC_POWER", r"`\sin^2 x`, `\log^{2}(n)`", r"`\sin(x)^{2}`",
+            "a power on a function's name raises its value", "—",
+            r"`\sin^{-1}`, `\sin^{n}` (inverse or symbolic)"),
+    Reading("FUNC_ARG_FACTOR", r"`\log \frac{p}{q}`, `\sin x^2`, `\log \sum_{i=1}^{n} x_i`",
+            r"`\log(\frac{p}{q})`: the next factor, with its scripts, is the argument",
+            "the argument ends where the factor does", "—",
+            r"another factor side by side after the argument (`\sin 2x`, `\log 2\pi\sigma^2`), which convention "
+            r"reads otherwise; a function command may follow (`\sin x \cos y`)"),
+    Reading("MATHRM_CALL", r"`\mathrm{softmax}(z)`", r"`\operatorname{softmax}(z)`, a call",
+            "a name in `\\mathrm` before `(` is a function", "the function's name", "—"),
+    Reading("FACTORIAL_CALL", "`n!`, `(n-k)!`", r"`\operatorname{factorial}(n)`",
+            "n! is an opaque function: nothing is computed of it", "factorial", "`n!!`, `x^2!`",
+            common=False),
+    Reading("SYMBOLIC_POWER", "`x^{nt}`, `(1+r)^{n}`, `θ^{t}`, `x^{-1}`",
+            "a power; the entry says \"x^{t} read as x to the power t\"",
+            "the superscript is an exponent: no iteration label, inverse or transpose",
+            "—", r"`^{T}`, `^{\top}`, `^{(k)}`, `^{*}`, `^{\dagger}`, `f^{-1}(x)`", common=False),
+    Reading("BINDER_BODY", r"`\frac{1}{n}\sum_{i=1}^{n} x_i`, `-\sum_c y_c \log p_c`, `\sqrt{\sum_{i=1}^{n} x_i^2}`",
+            r"a sum, product, integral, limit or derivative that does not stand first is read as a text of its "
+            r"own, its IR composed around",
+            "its body runs to the end of its group or formula, as the reader's rule has it: "
+            r"`\frac{1}{n}\sum_i x_i - \bar{x}` is (1/n)·Σ(x_i − x̄)",
+            "—", "a binder over a symbol that is not one ASCII letter", common=False, always=True),
+)
+
+BY_NAME: Dict[str, Reading] = {reading.name: reading for reading in READINGS}
+
+#: The readings most papers' conventions agree on, for ``readings=``. None
+#: is applied unless named: naming this list names each of them.
+COMMON_READINGS: Tuple[str, ...] = tuple(r.name for r in READINGS if r.common and not r.always)
+
+
+def markdown_table() -> str:
+    """The table of readings of docs/tex.md, as the page holds it."""
+    return page_table(TABLE_HEADER, (row.cells() for row in READINGS))
+
+
+# -- what a reading recorded --------------------------------------------------
+
+class ReadingEntry(NamedTuple):
+    """One place a reading applied: ``reading`` (its name), ``start`` and
+    ``end`` (the span in the written text), ``written`` (the text there) and
+    ``became`` (what it was read as). ``text`` is the assumption it becomes
+    on a verification's result."""
+
+    reading: str
+    start: int
+    end: int
+    written: str
+    became: str
+
+    @property
+    def text(self) -> str:
+        """``READING NAME: written read as became``."""
+        return f"{_READING}{self.reading}: {self.written} read as {self.became}"
+
+
+class PaperFormula(FormulaWithAssumptions):
+    """A formula read from paper TeX under named readings.
+
+    ``formula`` is the :class:`~quorlin.Formula`; ``tex`` the text as
+    written; ``strict_tex`` the strict TeX it became, which the library's
+    reader reads (None where the IR was composed, as no strict TeX holds
+    it); ``rewrites`` the ``(written, rewritten)`` pairs of
+    :func:`~quorlin.paper_tex`; ``readings`` one :class:`ReadingEntry` per
+    place a reading applied. ``assumptions`` are the texts these entries
+    become on a verification's result. ``verify_pair`` and ``verify`` take a
+    PaperFormula wherever they take a formula. ``close()`` frees the
+    formula.
+    """
+
+    __slots__ = ("tex", "formula", "strict_tex", "rewrites", "readings")
+
+    def __init__(self, tex: str, formula: "Formula", strict_tex: Optional[str], rewrites: List[Tuple[str, str]],
+                 readings: Tuple[ReadingEntry, ...]) -> None:
+        self.tex = tex
+        self.formula = formula
+        self.strict_tex = strict_tex
+        self.rewrites = rewrites
+        self.readings = readings
+
+    @property
+    def assumptions(self) -> List[str]:
+        """One assumption text per reading entry, in the order they stand."""
+        return [entry.text for entry in self.readings]
+
+    @property
+    def ir(self) -> Any:
+        """The formula's expression IR."""
+        return self.formula.ir
+
+    @property
+    def free_names(self) -> Tuple[str, ...]:
+        """The formula's free names, sorted, as :attr:`Formula.free_names`
+        gives them: the names ``names=`` renamed, a SUM_RANGE bound's among
+        them."""
+        return self.formula.free_names
+
+    def close(self) -> None:
+        """Frees the formula."""
+        self.formula.close()
+
+    def __enter__(self) -> "PaperFormula":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def _repr_latex_(self) -> str:
+        return self.formula._repr_latex_()
+
+    def __repr__(self) -> str:
+        names = ", ".join(entry.reading for entry in self.readings) or "no reading"
+        return f"<quorlin.PaperFormula {self.tex[:40]!r} ({names})>"

@@ -1,0 +1,227 @@
+"""The third pass's shared part: the facts of the whole formula a reading
+depends on, the texts written for the library's reader (parts read on their
+own stand in them as free variables), and the decisions: the first reading
+the caller named of those that read a place, or a need noted.
+
+Each family of readings is a class of its own module over :class:`Writer`
+(names, products, calls, powers, groups, binders, definitions);
+``reader.Reader`` puts them together with the table of which method writes
+each node of the tree, and they reach one another through ``self`` only."""
+
+from __future__ import annotations
+
+import itertools
+import re
+from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple
+
+from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _base_key, _fresh_names,
+                     _script_text, _slots, _spelled, _walk)
+from .tokens import _Refused
+
+
+class _Need:
+    __slots__ = ("start", "end", "options", "what")
+
+    def __init__(self, start: int, end: int, options: Tuple[str, ...], what: str) -> None:
+        self.start, self.end, self.options, self.what = start, end, options, what
+
+
+class _Text:
+    """One text the library reads: what is written so far, and the free
+    variables standing in it for parts read on their own (each with the
+    symbols of the binders around it in this text, which bind the part once
+    it stands in)."""
+
+    __slots__ = ("parts", "holes")
+
+    def __init__(self) -> None:
+        self.parts: List[str] = []
+        self.holes: List[Tuple[str, Tuple[Any, ...], Tuple[str, ...]]] = []
+
+    def tex(self) -> str:
+        return "".join(self.parts)
+
+
+def _marker(text: str) -> str:
+    """A character the text does not hold, to write the names of the free
+    variables that stand for parts read on their own."""
+    for candidate in itertools.chain("⟦", map(chr, range(0xE000, 0xF900))):
+        if candidate not in text:
+            return candidate
+    raise _Refused(0, len(text), "a text holding every character read_paper could mark its parts with")
+
+
+class Writer:
+    """Decides each place of the tree a reading applies to and writes the
+    strict TeX, into :class:`_Text` objects the library then reads."""
+
+    #: The method that writes each node of the tree, by its type.
+    WRITERS: Dict[type, Callable[[Any, Any], None]] = {}
+
+    def __init__(self, text: str, readings: Set[str], functions: Set[str], names: Mapping[str, str]) -> None:
+        self.source = text
+        self.readings = readings
+        self.functions = functions
+        self.names = names
+        self.needs: List[_Need] = []
+        self.entries: List[Tuple[str, int, int, str]] = []
+        self.produced: Set[str] = set()
+        self.text = _Text()
+        self.region_started = False  # whether the current region holds anything yet
+        self.native: List[str] = []  # binders read with the current text, innermost last
+        self.scope: List[str] = []  # every binder around, innermost last
+        self.displays: Dict[str, str] = {}
+        self.marker = ""  # set before anything is written: a character the text does not hold
+        self.bare_e = False
+        self.indexed: Set[str] = set()
+        self.taken: Set[str] = set()
+        self.variables: Set[str] = set()
+        self.range_name = "n"
+
+    # -- facts of the whole formula
+
+    def survey(self, root: _Node) -> None:
+        """The facts a reading of one place depends on: whether a bare e
+        stands, which bases a binder indexes, which names are taken."""
+        scope: List[str] = []
+
+        def visit(node: Any, exp_base: bool = False) -> None:
+            if isinstance(node, list):
+                for item in node:
+                    visit(item)
+            elif isinstance(node, _Let):
+                self.taken.add(node.char)
+                if node.char not in scope:
+                    self.variables.add(node.char)
+                if node.char == "e" and not exp_base:
+                    self.bare_e = True
+            elif isinstance(node, _Name):
+                if node.name is not None:
+                    self.taken.add(node.name)
+                    self.variables.add(node.name)
+                    if node.name == "e" and not exp_base:
+                        self.bare_e = True
+            elif isinstance(node, _Postfix):
+                key = _base_key(node.base)
+                if node.sub is not None and key is not None:
+                    self.taken.add(key + "_" + _script_text(node.sub))
+                    letters = {t.text for t in node.sub.tokens if t.kind == "let"}
+                    if letters & set(scope):
+                        self.indexed.add(key)
+                    if node.sub.exprs is not None:
+                        visit_letters_only(node.sub.exprs)
+                if node.sup is not None and node.sup.exprs is not None:
+                    visit(node.sup.exprs)
+                visit(node.base, exp_base=node.sup is not None and node.sub is None and not node.primes)
+            elif isinstance(node, _Apply):
+                if isinstance(node.head, _Postfix):
+                    visit(node.head)
+                elif isinstance(node.head, (_Name, _Let)):
+                    self.taken.add(node.head.name if isinstance(node.head, _Name) else node.head.char)
+                visit(node.args)
+                if node.sup is not None and node.sup.exprs is not None:
+                    visit(node.sup.exprs)
+            elif isinstance(node, _Binder):
+                visit([node.lower, node.upper] if node.kind != "lim" else [node.lower])
+                scope.append(node.symbol)
+                visit(node.body)
+                scope.pop()
+            elif isinstance(node, _Relation):
+                visit(node.rhs)
+            elif isinstance(node, _Node):
+                for slot in _slots(node):
+                    visit(getattr(node, slot))
+
+        def visit_letters_only(items: List[_Node]) -> None:
+            for item in items:
+                for leaf in _walk(item):
+                    if isinstance(leaf, _Let):
+                        self.taken.add(leaf.char)
+
+        visit(root)
+        for candidate in _fresh_names():
+            if candidate not in self.taken:
+                self.range_name = candidate
+                break
+        clash = sorted(self.functions & self.variables)
+        if clash:
+            raise _Refused(0, len(self.source), f"`{clash[0]}` is stated a function in functions= and also stands as "
+                                                f"a variable")
+
+    # -- writing
+
+    def put(self, text: str) -> None:
+        self.text.parts.append(text)
+        if not self.region_started and text.strip():
+            self.region_started = True
+
+    def started(self) -> bool:
+        return self.region_started
+
+    def in_region(self, write: Callable[[], None]) -> None:
+        """``write()`` as the start of a text of its own for the reader (a
+        binder's bound or body)."""
+        saved, self.region_started = self.region_started, False
+        try:
+            write()
+        finally:
+            self.region_started = saved or self.region_started
+
+    def apart(self, write: Callable[[], None]) -> _Text:
+        """What ``write()`` writes, as a text the library reads on its own."""
+        saved = (self.text, self.region_started, self.native)
+        self.text, self.region_started, self.native = _Text(), False, []
+        try:
+            write()
+            return self.text
+        finally:
+            self.text, self.region_started, self.native = saved
+
+    def hole(self, part: Tuple[Any, ...], display: str) -> None:
+        """A free variable standing for a part read on its own."""
+        name = f"{self.marker}{len(self.displays)}{self.marker}"
+        self.displays[name] = display
+        self.text.holes.append((name, part, tuple(self.native)))
+        self.put(_spelled(name))
+
+    def captured(self, write: Callable[[], None]) -> str:
+        """Writes and returns what ``write()`` wrote."""
+        start = len(self.text.parts)
+        write()
+        return "".join(self.text.parts[start:])
+
+    def shown(self, tex: str) -> str:
+        """A text with the free variables that stand for parts shown as
+        those parts."""
+        marker = re.escape(self.marker)
+        pattern = re.compile(r"\\mathrm\{(" + marker + r"\d+" + marker + r")\}")
+        while self.marker in tex:
+            shown = pattern.sub(lambda match: self.displays.get(match.group(1), match.group(0)), tex)
+            if shown == tex:
+                break
+            tex = shown
+        return tex
+
+    # -- decisions
+
+    def given(self, option: str) -> bool:
+        if option.startswith("functions="):
+            return option[len("functions="):] in self.functions
+        return option in self.readings
+
+    def decide(self, node: _Node, options: Sequence[str], what: str) -> str:
+        """The first option the caller named; else the need is noted and the
+        first option read, to find what else the formula needs."""
+        for option in options:
+            if self.given(option):
+                return option
+        self.needs.append(_Need(node.start, node.end, tuple(options), what))
+        return options[0]
+
+    def entry(self, reading: str, node: _Node, became: str, start: Optional[int] = None) -> None:
+        self.entries.append((reading, node.start if start is None else start, node.end, became))
+
+    # -- the nodes
+
+    def write(self, node: _Node) -> None:
+        self.WRITERS[type(node)](self, node)

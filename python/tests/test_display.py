@@ -1,0 +1,75 @@
+"""What the package's displays show of a formula: the library's rendering
+with integral numbers as integers and sums' bounds as written, while the
+library's own texts (to_tex, the certificate) stay as it writes them."""
+
+import pytest
+
+import quorlin
+
+
+def source(body: str) -> str:
+    return "def f(x, n):\n" + "".join(f"    {line}\n" for line in body.strip().splitlines())
+
+
+# A formula built by a front end, the library's rendering of it and what the
+# displays show.
+SHOWN = [
+    ("paper TeX", lambda: quorlin.read_paper(r"\frac{1}{n}\sum_{i=1}^{n} x_{i}", readings=["IMPLICIT_PRODUCT"]).formula,
+     r"\frac{1.0}{n}·\left(\sum_{i=1.0}^{n+1.0-1} x_{i}\right)", r"\frac{1}{n}·\left(\sum_{i=1}^{n} x_{i}\right)"),
+    ("strict TeX", lambda: quorlin.Formula.from_tex(r"\prod_{k=2}^{10} k + 0.5"),
+     r"\prod_{k=2.0}^{10.0+1.0-1} k+0.5", r"\prod_{k=2}^{10} k+0.5"),
+    ("a loop over len(x)", lambda: quorlin.extract(source("s = 0.0\nfor i in range(len(x)):\n    s += x[i]\nreturn s"))
+     .formula(), r"\sum_{i=1}^{\mathrm{n\_x}+1-1} x_{i}", r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}"),
+    ("a range from 1", lambda: quorlin.extract(source("return sum(x[i] for i in range(1, n + 1))")).formula(),
+     r"\sum_{i=2}^{n+2-1} x_{i}", r"\sum_{i=2}^{n+1} x_{i}"),
+    ("a range to a number", lambda: quorlin.extract(source("return sum(x[i] for i in range(5))")).formula(),
+     r"\sum_{i=1}^{6-1} x_{i}", r"\sum_{i=1}^{5} x_{i}"),
+    ("a product", lambda: quorlin.extract(source("p = 1.0\nfor k in range(2, n):\n    p *= x[k]\nreturn p")).formula(),
+     r"\prod_{k=3}^{n+1-1} x_{k}", r"\prod_{k=3}^{n} x_{k}"),
+    ("an inner bound that does not fold",
+     lambda: quorlin.extract(source("s = 0.0\nfor i in range(n):\n    for j in range(i):\n        s += x[i] * x[j]\n"
+                                    "return s")).formula(),
+     r"\sum_{i=1}^{n+1-1} \sum_{j=1}^{i-1} x_{i}·x_{j}", r"\sum_{i=1}^{n} \sum_{j=1}^{i-1} x_{i}·x_{j}"),
+    ("an inner bound of the outer index", lambda: quorlin.Formula.from_tex(r"\sum_{i=1}^{n} \sum_{j=1}^{i} x_{j}"),
+     r"\sum_{i=1.0}^{n+1.0-1} \sum_{j=1.0}^{i+1.0-1} x_{j}", r"\sum_{i=1}^{n} \sum_{j=1}^{i} x_{j}"),
+    # A name the formula holds is never taken for the bound's placeholder.
+    ("names like the placeholder", lambda: quorlin.Formula.from_tex(r"\sum_{i=1}^{\mathrm{upper0}} \mathrm{upper0}"),
+     r"\sum_{i=1.0}^{\mathrm{upper0}+1.0-1} \mathrm{upper0}", r"\sum_{i=1}^{\mathrm{upper0}} \mathrm{upper0}"),
+    ("no integer", lambda: quorlin.Formula.from_tex("x + 0.25"), "x+0.25", "x+0.25"),
+    # A double past 2^53 is left to the library, which writes the integer it is.
+    ("a double past 2^53", lambda: quorlin.Formula.from_ir(
+        {"op": "Add", "args": [{"op": "FreeVariable", "name": "x"}, {"op": "Constant", "value": 2.0 ** 60}]}),
+     "x+1152921504606846976", "x+1152921504606846976"),
+]
+
+
+@pytest.mark.parametrize("name, make, library, shown", SHOWN, ids=[row[0] for row in SHOWN])
+def test_a_display_shows_integers_and_bounds_as_written_and_the_librarys_text_stays(ctx, name, make, library, shown):
+    formula = make()
+    # The library's own text, byte for byte: the renderer's for the IR.
+    assert formula.to_tex() == library
+    assert ctx.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": formula.ir})["result"]["tex"] == library
+    # Every display of it.
+    assert formula._repr_latex_() == f"${shown}$"
+    assert repr(formula) == f"<quorlin.Formula {shown[:57] + '...' if len(shown) > 60 else shown!r}>"
+    function = quorlin.Function.from_ir(formula.ir, ctx=ctx)
+    assert function.to_tex() == library and function._repr_latex_() == f"${shown}$"
+    result = ctx.verify_pair(formula, formula)
+    assert result.theory.to_tex() == library and result.theory._repr_latex_() == f"${shown}$"
+    assert result._repr_latex_().startswith(f"${shown} \\text{{ against }} {shown} \\text{{: }} ")
+
+
+def test_the_extracted_entry_and_the_notebook_show_the_code_as_written_while_the_certificate_keeps_the_librarys(ctx):
+    code = source("s = 0.0\nfor i in range(len(x)):\n    s += x[i]\nreturn s / len(x)")
+    result = ctx.verify_code(r"\frac{1}{n}\sum_{i=1}^{n} x_{i}", code, readings=["IMPLICIT_PRODUCT"],
+                             rename={"n_x": "n"})
+    assert result.proven_equal
+    extracted = [text for text in result.assumptions if text.startswith("EXTRACTED: ")]
+    assert len(extracted) == 1 and extracted[0].endswith(r", read as \frac{\sum_{i=1}^{n} x_{i}}{n}")
+    assert f"({extracted[0]})" in repr(result)
+    assert result._repr_latex_().startswith(
+        r"$\frac{1}{n}·\left(\sum_{i=1}^{n} x_{i}\right) \text{ against } \frac{\sum_{i=1}^{n} x_{i}}{n} \text{: } ")
+    for text in (repr(result), result._repr_latex_()):
+        assert "1.0" not in text and "+1-1" not in text
+    # The certificate shows the two sides as the library writes them.
+    assert "\\sum_{i=1.0}^{n+1.0-1} x_{i}" in result.tex and "\\sum_{i=1}^{n+1-1} x_{i}" in result.tex
