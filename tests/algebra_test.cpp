@@ -203,6 +203,7 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
        R"({"op":"Constant","value":0.5}]})",
        R"({"op":"FreeVariable","name":"x"})", QZ_STATUS_DIVERGED},
       {R"(tex:\log(a^2))", R"(tex:2·\log(a)+1)", QZ_STATUS_DIVERGED},
+      {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n-1)}{2})", QZ_STATUS_DIVERGED},
       {R"(tex:\tan(x))", R"(tex:\frac{\cos(x)}{\sin(x)})", QZ_STATUS_DIVERGED},
       {R"(tex:\cosh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{2})", QZ_STATUS_DIVERGED},
       // Beyond the table: not proven, and no witness.
@@ -470,21 +471,33 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
 // ---- The rows that split logarithms, powers, roots and absolute values ----
 
 // The values one random point gives the names a side reads: dyadic numbers
-// in [-4, 4], drawn on first reading and kept for the point.
+// in [-4, 4], drawn on first reading and kept for the point; n, a sum's
+// bound, an integer from -3 to 12, empty and reversed ranges among them; an
+// indexed name a number at each index.
 class RandomPoint final : public quorlin::function::PointValues {
  public:
   explicit RandomPoint(std::mt19937& random) : random_(random) {}
   std::optional<json::Number> variable(std::string_view name) override {
     return json::Number::from_double((*this)[name]);
   }
-  std::optional<json::Number> element(std::string_view, std::int64_t) override { return std::nullopt; }
+  std::optional<json::Number> element(std::string_view name, std::int64_t index) override {
+    return json::Number::from_double((*this)[std::string(name) + "_" + std::to_string(index)]);
+  }
   double operator[](std::string_view name) {
     auto found = values_.find(name);
     if (found == values_.end()) {
       std::uniform_int_distribution<int> sixteenths(-64, 64);
-      found = values_.emplace(std::string(name), sixteenths(random_) / 16.0).first;
+      std::uniform_int_distribution<int> bound(-3, 12);
+      found = values_.emplace(std::string(name), name == "n" ? bound(random_) : sixteenths(random_) / 16.0).first;
     }
     return found->second;
+  }
+  // Whether every x_i from `first` to n is positive.
+  bool all_positive(const char* name, int first) {
+    for (int i = first; i <= (*this)["n"]; ++i) {
+      if ((*this)[std::string(name) + "_" + std::to_string(i)] <= 0) return false;
+    }
+    return true;
   }
   std::string text() const {
     std::string written;
@@ -607,6 +620,42 @@ const std::vector<IdentityPair>& identity_pairs() {
        R"(["EXP_OF_MULTIPLE","HYPERBOLIC_AS_EXP"])", everywhere},
       {R"(tex:\cosh(x)^2-\sinh(x)^2)", "tex:1", "EXACT_EQUALITY", "[]",
        R"(["EXP_OF_MULTIPLE","INTEGER_POWERS","HYPERBOLIC_AS_EXP"])", everywhere},
+      // Finite sums in closed form, for a range that is not reversed.
+      {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n+1)}{2})", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=1}^{n} i^2)", R"(tex:\frac{n·(n+1)·(2·n+1)}{6})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: n ≥ 0"])",
+       R"(["INTEGER_POWERS","SUM_LINEARITY","SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=0}^{n-1} i^3)", R"(tex:\frac{n^2·(n-1)^2}{4})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: n ≥ 0"])", R"(["INTEGER_POWERS","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=1}^{n} c)", R"(tex:c·n)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: n + 1 ≥ 0","CONDITION: n ≥ 0"])", R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"
+       R"("upper_exclusive":{"op":"FreeVariable","name":"n"}},"body":{"op":"Power","args":[)"
+       R"({"op":"FreeVariable","name":"r"},{"op":"BoundVariable","name":"i"}]}})",
+       binary_ir("Divide", binary_ir("Subtract", binary_ir("Power", r, n), constant_ir("1")),
+                 binary_ir("Subtract", r, constant_ir("1"))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r > 0","CONDITION: r - 1 ≠ 0","CONDITION: n ≥ 0"])",
+       R"(["EXP_OF_LOG","POWER_THROUGH_LOG","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["r"] > 0 && p["r"] != 1 && p["n"] >= 0; }},
+      // A range of a known count, read term by term; an empty one.
+      {R"(tex:\sum_{i=1}^{3} i·x)", R"(tex:6·x)", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
+      {R"(tex:\sum_{i=1}^{0} x)", "tex:0", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
+      // Products through the logarithms of their factors.
+      {call_ir("exp", R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+                      R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},)"
+                      R"({"op":"Constant","value":1}]}},"body":)" +
+                          call_ir("log", R"({"op":"IndexedValue","name":"x","indices":[)"
+                                         R"({"op":"BoundVariable","name":"i"}]})") +
+                          "}"),
+       R"(tex:\prod_{i=1}^{n} x_{i})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n"])", R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p.all_positive("x", 1); }},
   };
   return pairs;
 }

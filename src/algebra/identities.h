@@ -37,6 +37,9 @@ enum class IdentityKind : std::size_t {
   HyperbolicAsExp,
   Pythagorean,
   TanAsQuotient,
+  SumTermByTerm,
+  SumClosedForm,
+  ProductThroughLog,
 };
 
 struct Identity {
@@ -83,6 +86,13 @@ inline constexpr Identity kIdentities[] = {
     {IdentityKind::Pythagorean, "PYTHAGOREAN", "cos(u)^2 = 1 - sin(u)^2, wherever both sin(u) and cos(u) are met",
      "none"},
     {IdentityKind::TanAsQuotient, "TAN_AS_QUOTIENT", "tan(u) = sin(u)/cos(u)", "cos(u) ≠ 0"},
+    {IdentityKind::SumTermByTerm, "SUM_TERM_BY_TERM",
+     "Σ_{i=a}^{b} f(i) = f(a) + ... + f(b) for a known count b - a + 1 of at most 32; 0 when it is 0 or less",
+     "none"},
+    {IdentityKind::SumClosedForm, "SUM_CLOSED_FORM",
+     "Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and r^j: N, N(N-1)/2, N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (r^N - 1)/(r - 1)",
+     "N ≥ 0 (an integer N ≥ a - 1 for Σ_{i=a}^{N}), r ≠ 1"},
+    {IdentityKind::ProductThroughLog, "PRODUCT_THROUGH_LOG", "Π f(i) = exp(Σ log(f(i)))", "f(i) > 0 for each i"},
 };
 
 inline constexpr std::size_t kIdentityCount = std::size(kIdentities);

@@ -93,7 +93,8 @@ std::pair<Fraction, Fraction> Normalizer::normalize_operands(const json::Object&
 
 Fraction Normalizer::normalize_node(const json::Object& node, const json::Value& value) {
   const std::string_view op = ir::operation_of(node);
-  if (op == ir::op::FiniteSum) return finite_sum(node, value);
+  if (op == ir::op::FiniteSum) return finite_sum(node, value, false);
+  if (op == ir::op::FiniteProduct) return finite_sum(node, value, true);
   if (op == ir::op::BoundVariable) return index_named(node, true);
   if (op == ir::op::IndexedValue) return indexed_value(node, value);
   const std::optional<Operation> operation = function::evaluation::operation_named(op);

@@ -177,8 +177,13 @@ class Normalizer {
   Fraction cosine(const Fraction& operand);
   Fraction hyperbolic(Operation operation, const Fraction& operand);
 
-  // ---- Finite sums (sums.cpp)
-  Fraction finite_sum(const json::Object& node, const json::Value& value);
+  // ---- Finite sums and products (sums.cpp)
+  Fraction finite_sum(const json::Object& node, const json::Value& value, bool product);
+  std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
+                                       const Fraction& count, bool product);
+  // The closed form of the sum of `dependent` over `count` values 0, 1, ...
+  // of the variable `index`, when it has one.
+  std::optional<Fraction> closed_form(const Polynomial& dependent, const Fraction& count, long index);
 
   const Ring& ring_;
   Budget& budget_;

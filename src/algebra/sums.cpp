@@ -1,4 +1,4 @@
-// The rows of finite sums.
+// The rows of finite sums and products.
 #include <map>
 #include <string>
 #include <utility>
@@ -16,12 +16,19 @@ namespace member = ir::member;
 // The deepest nesting of finite sums read.
 constexpr std::size_t kMostSumLevels = 64;
 
+// A sum over a range of a known count up to this is read term by term.
+constexpr long kMostTermsWritten = 32;
+
 }  // namespace
 
 // Σ_{i=a}^{b} f(i), read as Σ_{j=0}^{b-a} f(j+a) with j the index of its
 // nesting level; its body split by linearity into the sums of its terms
-// that read the index, each multiplied by what does not.
-Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& value) {
+// that read the index, each multiplied by what does not. In the extended
+// stage a range of a known count of at most 32 is read term by term (none
+// when it is empty or reversed), the sums of 1, j, j^2, j^3 and exp(j·w)
+// take their closed forms, and a product is exp of the sum of its body's
+// logarithms, each positive.
+Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& value, bool product) {
   const json::String* index = node.find_string(member::bound_index);
   const json::Value* domain = node.find(member::index_domain);
   const json::Value* body = node.find(member::body);
@@ -31,11 +38,19 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
   const json::Value* upper_exclusive = bounds->find(member::upper_exclusive);
   const json::Value* upper = bounds->find(member::upper);
   if (lower == nullptr || (upper_exclusive == nullptr) == (upper == nullptr)) return opaque(value);
+  if (product && !extended()) {
+    extendable();
+    return opaque(value);
+  }
   if (frames_.size() >= kMostSumLevels) throw Unreadable{};
   const Fraction first = normalize(*lower);
   Fraction end = upper_exclusive != nullptr ? normalize(*upper_exclusive)
                                             : fractions_.add(normalize(*upper), one());
   const Fraction count = fractions_.add(end, fractions_.negate(first));
+  if (!extended()) extendable();
+  if (extended()) {
+    if (const std::optional<Fraction> written = term_by_term(*index, *body, first, count, product)) return *written;
+  }
   if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
 
   const std::size_t level = frames_.size();
@@ -47,18 +62,28 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
   conditions_.enter_range(bit, "for " + std::string(*index) + " from " + atoms_.display(first) + " to " +
                                    atoms_.display(fractions_.add(end, fractions_.negate(one()))));
   Fraction summand = normalize(*body);
+  std::optional<Fraction> logarithm_of_body;
+  if (product) {
+    use(IdentityKind::ProductThroughLog);
+    logarithm_of_body = logarithm(summand, true);
+  }
   conditions_.leave_range();
   frames_.pop_back();
+  if (product) {
+    if (!logarithm_of_body) return opaque(value);
+    summand = std::move(*logarithm_of_body);
+  }
 
   Shown sum_display = rendered(value, "?");
-  sum_display.open = "\\sum(";
+  sum_display.open = product ? "\\log(" : "\\sum(";
   sum_display.close = ")";
   const auto sum_atom = [&](const Fraction& piece) {
     const std::string key = "sum(" + atoms_.key_text(count) + "," + atoms_.key_text(piece) + ")";
     const std::uint64_t levels = (atoms_.levels_of(count) | atoms_.levels_of(piece)) & ~bit;
     return of_variable(atoms_.variable(key, sum_display, VariableKind::Other, levels));
   };
-  if ((atoms_.levels_of(summand.denominator) & bit) != 0) return sum_atom(summand);
+  const auto result = [&](Fraction sum) { return product ? exponential(sum) : sum; };
+  if ((atoms_.levels_of(summand.denominator) & bit) != 0) return result(sum_atom(summand));
 
   // The terms of the numerator grouped by the part that reads the index.
   std::map<std::string, std::pair<Polynomial, Polynomial>> groups;
@@ -88,14 +113,92 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
   for (const std::string& key : order) {
     const auto& [dependent, factor] = groups.at(key);
     if (!factor.is_one()) use(IdentityKind::SumConstantFactor);
-    const Fraction sum = sum_atom(fractions_.of_polynomial(dependent));
-    total = fractions_.add(total, fractions_.multiply(fractions_.of_polynomial(factor), sum));
+    std::optional<Fraction> sum;
+    if (extended()) sum = closed_form(dependent, count, j);
+    if (!sum) sum = sum_atom(fractions_.of_polynomial(dependent));
+    total = fractions_.add(total, fractions_.multiply(fractions_.of_polynomial(factor), *sum));
   }
   if (!summand.denominator.is_one()) {
     use(IdentityKind::SumConstantFactor);
     total = divide(total, fractions_.of_polynomial(summand.denominator), false);
   }
+  return result(total);
+}
+
+// A range of a known count c: c ≤ 0 gives no term (a sum of 0, a product of
+// 1); up to kMostTermsWritten terms, the body read at each index.
+std::optional<Fraction> Normalizer::term_by_term(std::string_view index, const json::Value& body,
+                                                 const Fraction& first, const Fraction& count, bool product) {
+  if (!count.denominator.is_one() || !count.numerator.is_constant()) return std::nullopt;
+  const Rational c = count.numerator.constant_value();
+  if (!c.is_integer()) return std::nullopt;
+  if (c.sign() > 0 && fmpz_cmp_si(fmpq_numref(c.get()), kMostTermsWritten) > 0) return std::nullopt;
+  use(IdentityKind::SumTermByTerm);
+  const long terms = c.sign() > 0 ? fmpz_get_si(fmpq_numref(c.get())) : 0;
+  Fraction total = product ? one() : fractions_.constant(Rational());
+  for (long t = 0; t < terms; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(first, fractions_.constant(rational(t)))});
+    const Fraction term = normalize(body);
+    frames_.pop_back();
+    total = product ? fractions_.multiply(total, term) : fractions_.add(total, term);
+  }
   return total;
+}
+
+// Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and exp(j·w), where N ≥ 0 (a sum over a
+// reversed range is 0, which the closed forms are not): N, N(N-1)/2,
+// N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (exp(N·w) - 1)/(exp(w) - 1) with
+// exp(w) ≠ 1.
+std::optional<Fraction> Normalizer::closed_form(const Polynomial& dependent, const Fraction& count, long index) {
+  const Fraction& n = count;
+  const auto times = [&](long numerator, long denominator, const Fraction& f) {
+    return fractions_.multiply(fractions_.constant(rational(numerator, denominator)), f);
+  };
+  const auto polynomial_in_count = [&](long power) -> std::optional<Fraction> {
+    const Fraction n_less_one = fractions_.add(n, fractions_.negate(one()));
+    const Fraction pairs = times(1, 2, fractions_.multiply(n, n_less_one));
+    switch (power) {
+      case 0: return n;
+      case 1: return pairs;
+      case 2: return times(1, 3, fractions_.multiply(pairs, fractions_.add(times(2, 1, n), fractions_.negate(one()))));
+      case 3: return fractions_.multiply(pairs, pairs);
+      default: return std::nullopt;
+    }
+  };
+  std::optional<Fraction> sum;
+  if (dependent.is_one()) {
+    sum = polynomial_in_count(0);
+  } else if (dependent.length() == 1) {
+    const std::vector<std::uint64_t> exponents = dependent.exponents(0);
+    std::optional<std::size_t> only;
+    bool single = true;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      if (only) single = false;
+      only = v;
+    }
+    if (!single || !only) return std::nullopt;
+    const auto v = *only;
+    if (static_cast<long>(v) == index) {
+      sum = polynomial_in_count(static_cast<long>(exponents[v]));
+    } else if (atoms_[v].kind == VariableKind::Exp && exponents[v] == 1) {
+      // exp(j·w): the exponent's numerator is j times what does not read j.
+      const Fraction& exponent = *atoms_[v].operand;
+      Polynomial w(ring_);
+      if (exponent.numerator.degree_in(index) != 1 ||
+          !budget_.divide_exactly(w, exponent.numerator, Polynomial::variable(ring_, index)) ||
+          w.degree_in(index) != 0 || exponent.denominator.degree_in(index) != 0) {
+        return std::nullopt;
+      }
+      const Fraction step{std::move(w), exponent.denominator};
+      const Fraction ratio = fractions_.add(exponential(step), fractions_.negate(one()));
+      sum = divide(fractions_.add(exponential(fractions_.multiply(n, step)), fractions_.negate(one())), ratio);
+    }
+  }
+  if (!sum) return std::nullopt;
+  use(IdentityKind::SumClosedForm);
+  if (!conditions_.require_nonnegative(count)) return fractions_.constant(Rational());
+  return sum;
 }
 
 }  // namespace quorlin::algebra
