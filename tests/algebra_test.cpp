@@ -532,6 +532,12 @@ std::string binary_ir(const char* op, const std::string& left, const std::string
 std::string call_ir(const char* name, const std::string& operand) {
   return std::string(R"({"op":"FunctionCall","name":")") + name + R"(","args":[)" + operand + "]}";
 }
+// Σ over lower ≤ i < upper_exclusive of x_index.
+std::string sum_ir(const char* lower, const std::string& upper_exclusive, const std::string& index) {
+  return std::string(R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":)") +
+         lower + R"(},"upper_exclusive":)" + upper_exclusive +
+         R"(},"body":{"op":"IndexedValue","name":"x","indices":[)" + index + "]}}";
+}
 
 const std::vector<IdentityPair>& identity_pairs() {
   const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b"), n = name_ir("n"),
@@ -632,8 +638,14 @@ const std::vector<IdentityPair>& identity_pairs() {
        [](RandomPoint& p) { return p["n"] >= 0; }},
       {R"(tex:\sum_{i=1}^{n} c)", R"(tex:c·n)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
        R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
-      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_UNDER_ASSUMPTIONS",
-       R"(["CONDITION: n + 1 ≥ 0","CONDITION: n ≥ 0"])", R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])",
+      // A zero term split off; a range and its next term merged.
+      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {binary_ir("Add", sum_ir("1", binary_ir("Add", n, constant_ir("1")), R"({"op":"BoundVariable","name":"i"})"),
+                 R"({"op":"IndexedValue","name":"x","indices":[)" + binary_ir("Add", n, constant_ir("1")) + "]}"),
+       sum_ir("1", binary_ir("Add", n, constant_ir("2")), R"({"op":"BoundVariable","name":"i"})"),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
        [](RandomPoint& p) { return p["n"] >= 0; }},
       {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"
        R"("upper_exclusive":{"op":"FreeVariable","name":"n"}},"body":{"op":"Power","args":[)"

@@ -40,6 +40,7 @@ enum class IdentityKind : std::size_t {
   SumTermByTerm,
   SumClosedForm,
   ProductThroughLog,
+  SumRangeSplit,
 };
 
 struct Identity {
@@ -93,6 +94,10 @@ inline constexpr Identity kIdentities[] = {
      "Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and r^j: N, N(N-1)/2, N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (r^N - 1)/(r - 1)",
      "N ≥ 0 (an integer N ≥ a - 1 for Σ_{i=a}^{N}), r ≠ 1"},
     {IdentityKind::ProductThroughLog, "PRODUCT_THROUGH_LOG", "Π f(i) = exp(Σ log(f(i)))", "f(i) > 0 for each i"},
+    {IdentityKind::SumRangeSplit, "SUM_RANGE_SPLIT",
+     "Σ_{i=a}^{b+c} f(i) = Σ_{i=a}^{b} f(i) + f(b+1) + ... + f(b+c) for a constant c of at most 32 (the terms taken "
+     "away for a negative c), and likewise for products",
+     "b ≥ a - 1 and b + c ≥ a - 1"},
 };
 
 inline constexpr std::size_t kIdentityCount = std::size(kIdentities);

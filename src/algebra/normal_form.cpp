@@ -52,9 +52,13 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   }
   // Every atom stands for at least one node, and a sum's pieces for a
   // handful more. The ring starts small, since each variable widens every
-  // term, and doubles when a reading meets more atoms than it holds.
+  // term, and doubles when a reading meets more atoms than it holds; with
+  // many names it starts at twice their count, so that the reading is not
+  // begun anew once for each doubling.
   const auto most_variables = static_cast<long>(2 * nodes + 16);
-  long variables = std::min(kFirstRingVariables, most_variables);
+  long variables = kFirstRingVariables;
+  while (variables < 2 * static_cast<long>(renaming.size()) && variables < most_variables) variables *= 2;
+  variables = std::min(variables, most_variables);
   Budget budget(kAlgebraWork);
   // A condition written from the normal form may be a few times as long as
   // the sides; beyond that it is written as its node's TeX.

@@ -179,6 +179,10 @@ class Normalizer {
 
   // ---- Finite sums and products (sums.cpp)
   Fraction finite_sum(const json::Object& node, const json::Value& value, bool product);
+  Fraction sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
+                    const Fraction& first, const Fraction& count, bool product);
+  std::optional<Fraction> split_range(std::string_view index, const json::Value& body, const json::Value& value,
+                                      const Fraction& first, const Fraction& count, bool product);
   std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
                                        const Fraction& count, bool product);
   // The closed form of the sum of `dependent` over `count` values 0, 1, ...

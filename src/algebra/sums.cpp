@@ -1,4 +1,6 @@
 // The rows of finite sums and products.
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,9 +50,23 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
                                             : fractions_.add(normalize(*upper), one());
   const Fraction count = fractions_.add(end, fractions_.negate(first));
   if (!extended()) extendable();
+  return sum_over(*index, *body, value, first, count, product);
+}
+
+// The sum (product) of `body` over `count` values of `index` from `first`.
+Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
+                              const Fraction& first, const Fraction& count, bool product) {
   if (extended()) {
-    if (const std::optional<Fraction> written = term_by_term(*index, *body, first, count, product)) return *written;
+    if (std::optional<Fraction> written = term_by_term(index_name, body_node, first, count, product)) {
+      return std::move(*written);
+    }
+    if (std::optional<Fraction> split = split_range(index_name, body_node, value, first, count, product)) {
+      return std::move(*split);
+    }
   }
+  const json::Value* body = &body_node;
+  const std::string_view* index = &index_name;
+  const Fraction end = fractions_.add(first, count);
   if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
 
   const std::size_t level = frames_.size();
@@ -123,6 +139,41 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
     total = divide(total, fractions_.of_polynomial(summand.denominator), false);
   }
   return result(total);
+}
+
+// A count P + c, c a constant of at most kMostTermsWritten in size: the sum
+// over P values, and the c terms after it added (for a negative c, the -c
+// terms before its end taken away), where P and P + c are not negative.
+std::optional<Fraction> Normalizer::split_range(std::string_view index, const json::Value& body,
+                                                const json::Value& value, const Fraction& first,
+                                                const Fraction& count, bool product) {
+  if (!count.denominator.is_one() || count.numerator.is_constant()) return std::nullopt;
+  const Polynomial& terms = count.numerator;
+  const std::size_t last = terms.length() - 1;
+  const std::vector<std::uint64_t> exponents = terms.exponents(last);
+  if (std::any_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e != 0; })) return std::nullopt;
+  const Rational c = terms.coefficient(last);
+  if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return std::nullopt;
+  const long shift = fmpz_get_si(fmpq_numref(c.get()));
+  if (std::labs(shift) > kMostTermsWritten) return std::nullopt;
+  const Fraction rest = fractions_.add(count, fractions_.constant(rational(-shift)));
+  // Both ranges run forward: P ≥ 0 and P + c ≥ 0, the larger implying the other.
+  if (!conditions_.require_nonnegative(shift > 0 ? rest : count)) return std::nullopt;
+  use(IdentityKind::SumRangeSplit);
+  Fraction total = sum_over(index, body, value, first, rest, product);
+  const long from = shift > 0 ? 0 : shift;
+  const long to = shift > 0 ? shift : 0;
+  for (long t = from; t < to; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(t)))});
+    const Fraction term = normalize(body);
+    frames_.pop_back();
+    if (product) {
+      total = shift > 0 ? fractions_.multiply(total, term) : divide(total, term);
+    } else {
+      total = fractions_.add(total, shift > 0 ? term : fractions_.negate(term));
+    }
+  }
+  return total;
 }
 
 // A range of a known count c: c ≤ 0 gives no term (a sum of 0, a product of
