@@ -102,6 +102,12 @@ Fraction Normalizer::root_atom(const Fraction& radicand, long k, const json::Val
 // root_k(p)^(e mod k).
 Fraction Normalizer::root_of_constant(const Rational& c, long k, std::size_t& rooted) {
   if (fmpq_is_one(c.get())) return one();
+  // a·b^(k-1) is factored only below 2^64: past that, without making it.
+  const auto bits = [](const fmpz* z) { return static_cast<double>(fmpz_bits(z)); };
+  if (bits(fmpq_numref(c.get())) + bits(fmpq_denref(c.get())) * static_cast<double>(k - 1) > 64) {
+    ++rooted;
+    return root_of_base(fractions_.constant(c).numerator, k);
+  }
   fmpz_t n;
   fmpz_init(n);
   fmpz_pow_ui(n, fmpq_denref(c.get()), static_cast<ulong>(k - 1));
