@@ -467,7 +467,14 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  *                        "reconstruction" member;
  *   "unresolved_reason"  a string: status and relation become "UNRESOLVED"
  *                        (qz_result_status 3) and the text is appended to
- *                        the diagnostics.
+ *                        the diagnostics;
+ *   "floating_point"     {"ranges", "implementation"}: the result's "error"
+ *                        becomes the bound of the implementation's binary64
+ *                        rounding error over the ranges (the result's own
+ *                        implementation when "implementation" is absent),
+ *                        or a record saying why there is none; with
+ *                        "refusal" (a string) instead, that record with the
+ *                        caller's reason.
  * Nothing the result holds is removed, and its status is only ever lowered;
  * null stands for an absent member. The given result is unchanged. On
  * failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (result NULL,
@@ -477,8 +484,11 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * member of the wrong type, in the reader's words with its position, e.g.
  * "invalid type: integer `3`, expected a string at line 1 column 17" for
  * {"assumptions":[3]}; a member named twice; a reconstruction nesting
- * deeper than 124 levels; "the result already carries a reconstruction") or
- * "PANIC_CONTAINED". Release with qz_result_free. */
+ * deeper than 124 levels; "the result already carries a reconstruction";
+ * "the result already carries an error record"; "the floating-point
+ * implementation is not the result's implementation"; ranges that are no
+ * box, "ranges: " and what was wrong) or "PANIC_CONTAINED". Release with
+ * qz_result_free. */
 QZ_API QZ_Result* qz_result_with_caller_parts(QZ_Context* context, const QZ_Result* result,
                                               const char* parts_json);
 

@@ -248,5 +248,69 @@ TEST_F(CallerParts, RefusedPartsStoreTheirTexts) {
   EXPECT_EQ(qz_result_with_caller_parts(nullptr, result.get(), "{"), nullptr);
 }
 
+// Floating-point parts make the result's error the bound of the
+// implementation's rounding error over the ranges, on every road; a verdict
+// that is not an equality gets a record saying why there is none; an
+// expression other than the result's, a second error record and ranges that
+// are no box are refused.
+TEST_F(CallerParts, FloatingPointPartsMakeTheErrorTheRoundingBoundOfTheImplementation) {
+  testing::Result result = verify();
+  const std::string ranges = R"("ranges":{"rate_a":[0,1],"rate_b":[0.5,2]})";
+  testing::Result bounded = with_parts(result.get(), R"({"floating_point":{)" + ranges + "}}");
+  ASSERT_TRUE(bounded) << testing::last_error(context_.get());
+  const json::Value error = json::parse(take(qz_result_error_json(bounded.get())));
+  EXPECT_EQ(error.get("status")->as_string().view(), "INTERVAL_BOUND");
+  // One subtraction of values at most 2 apart: at most 2 · 2^-53.
+  const double bound = error.get("parameters")->get("absolute_bound")->as_number().to_double();
+  EXPECT_EQ(bound, 0x1p-52);
+  EXPECT_EQ(error.get("expression")->get("value")->as_number().to_double(), bound);
+  EXPECT_NE(take(qz_result_to_tex(bounded.get())).find("\"absolute_bound\""), std::string::npos);
+  EXPECT_TRUE(testing::Function(qz_result_error_function(bounded.get())));
+  // Nothing else changes: the status, the assumptions and the sides are the result's.
+  json::Value written = json::parse(take(qz_result_to_json(bounded.get())));
+  written.if_object()->insert_or_assign("error", json::Value(nullptr));
+  EXPECT_EQ(json::to_compact(written), json::to_compact(json::parse(take(qz_result_to_json(result.get())))));
+
+  // The implementation with the places of its operations is the same one.
+  const std::string placed =
+      R"("implementation":{"op":"Subtract","source_span":{"line":2,"column":11},"args":[)"
+      R"({"op":"FreeVariable","name":"rate_b"},{"op":"FreeVariable","name":"rate_a"}]})";
+  testing::Result with_places = with_parts(result.get(), R"({"floating_point":{)" + ranges + "," + placed + "}}");
+  ASSERT_TRUE(with_places) << testing::last_error(context_.get());
+  const json::Value top = *json::parse(take(qz_result_error_json(with_places.get())))
+                               .get("parameters")->get("contributors")->as_array().begin();
+  EXPECT_EQ(json::to_compact(top), R"({"bound":2.220446049250313e-16,"column":11,"line":2,)"
+                                   R"("operation":"subtraction","path":"/","share":1.0})");
+
+  testing::Result diverged = verify("a + b");
+  testing::Result none =
+      with_parts(diverged.get(), R"({"floating_point":{"ranges":{"a":[0,1],"b":[0.5,2]}}})");
+  ASSERT_TRUE(none) << testing::last_error(context_.get());
+  const json::Value why = json::parse(take(qz_result_error_json(none.get())));
+  EXPECT_EQ(why.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+  EXPECT_NE(why.get("parameters")->get("reason")->as_string().view().find("the verdict is DIVERGED"),
+            std::string::npos);
+  EXPECT_FALSE(testing::Function(qz_result_error_function(none.get())));
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"({"floating_point":{"ranges":{"rate_a":[0,1],"rate_b":[0.5,2]},"implementation":{"op":"Subtract","args":[)"
+       R"({"op":"FreeVariable","name":"rate_a"},{"op":"FreeVariable","name":"rate_b"}]}}})",
+       "invalid semantic document: caller parts: the floating-point implementation is not the result's "
+       "implementation"},
+      {R"({"floating_point":{"ranges":{"rate_a":[1,0],"rate_b":[0.5,2]}}})",
+       "invalid semantic document: caller parts: ranges: `rate_a` has its lower end above its upper end"},
+      {R"({"floating_point":{}})",
+       "invalid semantic document: caller parts: missing field `ranges` at line 1 column 20"},
+  };
+  for (const auto& [parts, stored] : refused) {
+    SCOPED_TRACE(parts);
+    EXPECT_EQ(with_parts(result.get(), parts), nullptr);
+    EXPECT_EQ(testing::last_error(context_.get()), stored);
+  }
+  EXPECT_EQ(with_parts(bounded.get(), R"({"floating_point":{)" + ranges + "}}"), nullptr);
+  EXPECT_EQ(testing::last_error(context_.get()),
+            "invalid semantic document: caller parts: the result already carries an error record");
+}
+
 }  // namespace
 }  // namespace quorlin

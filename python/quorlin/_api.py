@@ -27,6 +27,7 @@ from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optio
 
 from . import _library
 from ._display import shown_tex
+from ._floating_point import summary, summary_latex
 from ._paper_tex import with_hint
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
@@ -672,7 +673,8 @@ class Context:
 
     def verify_code(self, theory: FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
                     functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                    entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
+                    entry: Optional[str] = None, constants: str = "symbolic",
+                    ranges: Optional[Mapping[str, Any]] = None) -> "Result":
         """Verifies the user's own Python code against a formula.
 
         ``theory`` is TeX, IR, a :class:`Formula` or a
@@ -681,7 +683,9 @@ class Context:
         its source text, read by :func:`~quorlin.extract` as a syntax tree
         and never run (``entry`` names the function where the text holds
         several; ``constants`` is ``"symbolic"`` or ``"inline"``).
-        ``functions`` names the opaque functions of both sides; ``rename``
+        ``functions`` names the opaque functions of both sides (a dotted
+        name, ``scipy.special.erf``, names a function the code calls and the
+        formula's ``erf``); ``rename``
         maps the code's names to the theory's, as in ``verify_pair``. TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
@@ -701,6 +705,16 @@ class Context:
         reconstruction's qualification. In a test,
         :func:`quorlin.testing.assert_implements` asserts the verdict proven.
 
+        ``ranges`` maps each of the theory's free names (after ``rename``)
+        to ``(lower, upper)``: an array's name to the range of its elements,
+        its length to an integer range. Given ranges, the result's ``error``
+        is the library's sound bound of |the code in binary64 − the formula
+        over the reals| over that box, with what it assumes and the
+        operations that contribute most (docs/python.md, "How accurate is
+        my code"); where the verdict is not EXACT_EQUALITY or
+        ALGEBRAIC_EQUALITY, or no bound can be proven, it says why there is
+        none.
+
         >>> with quorlin.Context() as ctx:
         ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
         ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
@@ -710,7 +724,7 @@ class Context:
             raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
         verify_code = _code_verdict[0]
         return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
-                           constants=constants)
+                           constants=constants, ranges=ranges)
 
     def _compare(self, theory: FormulaInput, implementation: FormulaInput,
                  rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:
@@ -740,7 +754,8 @@ class Context:
         return result, ([] if renaming is None else [renaming]) + readings
 
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
-                           reconstruction: Any = None, unresolved_reason: Optional[str] = None) -> "Result":
+                           reconstruction: Any = None, unresolved_reason: Optional[str] = None,
+                           floating_point: Optional[Mapping[str, Any]] = None) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
         the additions on every road, the certificate and the audit bundle
@@ -748,8 +763,10 @@ class Context:
         ``reconstruction`` (a reconstruction record as the kernel's
         RECONSTRUCT answers it, a dict or JSON text) becomes its
         reconstruction; ``unresolved_reason`` makes it UNRESOLVED and joins
-        its diagnostics. ``result`` is left open and unchanged; the caller
-        closes it."""
+        its diagnostics; ``floating_point`` ({"ranges", "implementation"} or
+        {"ranges", "refusal"}) makes its error the bound of the code's
+        rounding error over the ranges. ``result`` is left open and
+        unchanged; the caller closes it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
         texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
@@ -764,6 +781,8 @@ class Context:
             parts["reconstruction"] = reconstruction
         if unresolved_reason is not None:
             parts["unresolved_reason"] = unresolved_reason
+        if floating_point is not None:
+            parts["floating_point"] = floating_point
         data = _json_argument(parts, "caller parts")
 
         def add(handle: int) -> "Result":
@@ -1192,7 +1211,8 @@ class Result(_Owned):
         try:
             if theory is not None and implementation is not None:
                 return (rf"${theory._shown_tex()} \text{{ against }} {implementation._shown_tex()} \text{{: }} {status}"
-                        rf"{self._pairs_latex()}{self._readings_latex()}{self._extraction_latex()}$")
+                        rf"{self._pairs_latex()}{self._readings_latex()}{self._extraction_latex()}"
+                        rf"{summary_latex(self.error)}$")
             tex = self.json.get("tex")
             return rf"${tex} \text{{: }} {status}$" if isinstance(tex, str) and tex else f"${status}$"
         finally:
@@ -1265,6 +1285,9 @@ class Result(_Owned):
         words = [self.status.name] + [
             f"({_clipped(a, 400 if isinstance(a, str) and a.startswith(EXTRACTED) else 100)})"
             for a in self.assumptions]
+        bound = summary(self.error)
+        if bound is not None:
+            words.append(f"[{bound}]")
         return f"<quorlin.Result {' '.join(words)}>"
 
 

@@ -22,10 +22,11 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
-from typing import Any, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
 from ._api import EXTRACTED, Context, Result, _renamed
 from ._extract import extract
+from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
 from .errors import PaperTexRefused, QuorlinError
@@ -191,12 +192,39 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
     return read_paper(theory, readings=names, functions=functions, ctx=ctx)
 
 
+#: The extraction's rule for a call of a function ``functions=`` names.
+OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
+
+
+def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
+                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
+    """The "floating_point" caller part of ``verify_code(..., ranges=)``:
+    the ranges and the code read again with the places of its operations,
+    renamed as the compared implementation was; or, for a call the library
+    computes otherwise than it is read, the refusal that says so."""
+    box = checked_ranges(ranges)
+    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
+    placed = _renamed(extraction.ir, rename) if rename else extraction.ir
+    # A function named in functions= is the caller's: its accuracy is
+    # nobody's documented figure, whatever its name.
+    opaque = [d for d in extraction.decisions if d.rule == OPAQUE_FUNCTION]
+    refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
+               "no library documents") if opaque else not_as_computed(placed)
+    if refusal is not None:
+        return {"ranges": box, "refusal": refusal}
+    return {"ranges": box, "implementation": placed}
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                entry: Optional[str] = None, constants: str = "symbolic") -> "Result":
+                entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None) -> "Result":
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    floating = None
+    if ranges is not None:
+        floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
+                                        rename=rename, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
     try:
         compared, added = ctx._compare(read, extraction.ir, rename)
@@ -229,6 +257,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
             if assumption is not None:
                 added.append(assumption)
-        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason)
+        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
+                                      floating_point=floating)
     finally:
         compared.close()

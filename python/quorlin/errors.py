@@ -148,20 +148,25 @@ class ExtractionRefused(QuorlinError):
     ``rule`` names the row of :data:`~quorlin.EXTRACTION_RULES` that refused
     it; ``line`` and ``col`` place the construct in the text read (the line
     counted from 1, the column from 0, as Python's ``ast`` counts them), both
-    None where no place in the text is at fault. The message names them
-    first: "line 2, column 4: x[0] = 1 mutates parameter x", then what to
-    write or pass instead.
+    None where no place in the text is at fault. ``instead`` says what to
+    write or pass instead, or why nothing can be written. The message names
+    the place first, then what was refused, then ``instead``: "line 2,
+    column 4: x[0] = 1 mutates parameter x; compute the new values under a
+    name of their own ...".
     """
 
     rule: str = ""
     line: Optional[int] = None
     col: Optional[int] = None
+    instead: str = ""
 
-    def __init__(self, text: str, rule: str = "", line: Optional[int] = None, col: Optional[int] = None) -> None:
+    def __init__(self, text: str, rule: str = "", line: Optional[int] = None, col: Optional[int] = None,
+                 instead: str = "") -> None:
         super().__init__(text)
         self.rule = rule
         self.line = line
         self.col = col
+        self.instead = instead
 
 
 class ContextClosedError(ValueError):

@@ -73,3 +73,13 @@ def test_the_extracted_entry_and_the_notebook_show_the_code_as_written_while_the
         assert "1.0" not in text and "+1-1" not in text
     # The certificate shows the two sides as the library writes them.
     assert "\\sum_{i=1.0}^{n+1.0-1} x_{i}" in result.tex and "\\sum_{i=1}^{n+1-1} x_{i}" in result.tex
+
+
+def test_an_extraction_shows_the_code_as_written_in_its_tex_repr_and_notebook(ctx):
+    extraction = quorlin.extract(source("s = 0.0\nfor i in range(len(x)):\n    s += x[i]\nreturn s / len(x)"), ctx=ctx)
+    shown = r"\frac{\sum_{i=1}^{\mathrm{n\_x}} x_{i}}{\mathrm{n\_x}}"
+    assert extraction.tex == shown
+    assert extraction._repr_latex_() == f"${shown}$"
+    assert repr(extraction) == f"<quorlin.Extraction f: {shown!r}>"
+    # The library's own rendering of the same IR keeps its bound.
+    assert extraction.formula(ctx).to_tex() == r"\frac{\sum_{i=1}^{\mathrm{n\_x}+1-1} x_{i}}{\mathrm{n\_x}}"

@@ -126,6 +126,78 @@ def test_a_source_shape_reads_as_the_formula_it_computes(ctx, source, tex):
                                                          else formula, ctx).semantic_hash
 
 
+# Code scientists write that reads: (source, extract's options, the formula it
+# computes as TeX, the decisions it records).
+READS = [
+    ("import math\ndef f(x, b):\n    return math.log(x, b) + math.log(x)", {}, r"\frac{\log(x)}{\log(b)} + \log(x)",
+     ["line 3: `math.log(x, b)` read as log(x) / log(b)"]),
+    ("import math\ndef f(n, k):\n    return math.comb(n, k) / math.factorial(n)", {},
+     r"\frac{\frac{\operatorname{factorial}(n)}{\operatorname{factorial}(k)·\operatorname{factorial}(n - k)}}"
+     r"{\operatorname{factorial}(n)}",
+     ["line 3: `math.comb(n, k)` read as n! / (k!·(n - k)!): whole numbers, k at most n"]),
+    ("from scipy.special import comb\ndef f(m):\n    return comb(m + 1, 2)", {},
+     r"\frac{\operatorname{factorial}(m + 1)}{\operatorname{factorial}(2)·\operatorname{factorial}(m + 1 - 2)}",
+     ["line 3: `comb(m + 1, 2)` read as (m + 1)! / (2!·((m + 1) - 2)!): whole numbers, 2 at most (m + 1)"]),
+    ("from math import factorial\ndef f(k):\n    return factorial(k) * 2", {}, r"\operatorname{factorial}(k)·2", []),
+    ("def f(k):\n    return factorial(k)", {"functions": ["math.factorial"]}, r"\operatorname{factorial}(k)",
+     ["line 2: `factorial` read as math.factorial, as functions= names it"]),
+    ("import scipy.special as sp\ndef f(x):\n    return sp.erf(x) + sp.gammaln(x)", {},
+     r"\operatorname{erf}(x) + \operatorname{lgamma}(x)", []),
+    ("def f(x):\n    return special.erfc(x)", {"functions": ["scipy.special.erfc"]}, r"\operatorname{erfc}(x)",
+     ["line 2: `special.erfc` read as scipy.special.erfc, as functions= names it"]),
+    ("def f(x):\n    return expit(x)", {"functions": ["scipy.special.expit"]}, r"\operatorname{expit}(x)",
+     ["line 2: `expit` read as scipy.special.expit, as functions= names it",
+      "line 2: scipy.special.expit read as the opaque function expit"]),
+    ("def f(x):\n    return sp.expit(x)", {"functions": ["sp.expit"]}, r"\operatorname{expit}(x)",
+     ["line 2: sp.expit read as the opaque function expit"]),
+    ("import numpy as np\ndef f(x):\n    return np.sum(np.exp(x))", {}, r"\sum_{i=1}^{\mathrm{n\_x}} \exp(x_{i})",
+     ["line 3: x read as a one-dimensional array of length n_x"]),
+    ("import numpy as np\ndef f(x, mu: float):\n    return np.mean((x - mu) ** 2)", {},
+     r"\frac{1}{\mathrm{n\_x}}·\sum_{i=1}^{\mathrm{n\_x}} (x_{i} - μ)^{2}",
+     ["line 2: mu read as μ", "line 3: x read as a one-dimensional array of length n_x"]),
+    ("import numpy as np\ndef f(p):\n    return np.prod(1 - p)", {}, r"\prod_{i=1}^{\mathrm{n\_p}} (1 - p_{i})",
+     ["line 3: p read as a one-dimensional array of length n_p"]),
+    ("def f(x):\n    return x.prod()", {}, r"\prod_{i=1}^{\mathrm{n\_x}} x_{i}",
+     ["line 2: x read as a one-dimensional array of length n_x"]),
+    ("def f(x):\n    return sum(x, 0.0)", {}, r"\sum_{i=1}^{\mathrm{n\_x}} x_{i}",
+     ["line 2: `sum(x, 0.0)` read as the sum over i from 1 to n_x",
+      "line 2: `sum(x, 0.0)` read as the sum from the integer 0 with floating_point true"]),
+    ("def f(x, b):\n    return sum((v * v for v in x), start=b)", {}, r"b + \sum_{i=1}^{\mathrm{n\_x}} x_{i}·x_{i}",
+     ["line 2: `sum((v * v for v in x), start=b)` read as the sum over i from 1 to n_x",
+      "line 2: `sum((v * v for v in x), start=b)` starts at b: read as b + the sum"]),
+    ("import math\ndef f(x):\n    return math.prod(x, start=1.0)", {}, r"\prod_{i=1}^{\mathrm{n\_x}} x_{i}",
+     ["line 3: `math.prod(x, start=1.0)` read as the product over i from 1 to n_x",
+      "line 3: `math.prod(x, start=1.0)` read as the product from the integer 1 with floating_point true"]),
+]
+
+
+@pytest.mark.parametrize("source, options, tex, decisions", READS, ids=[row[0].splitlines()[-1] for row in READS])
+def test_code_scientists_write_reads_as_the_formula_it_computes(ctx, source, options, tex, decisions):
+    extraction = quorlin.extract(source, ctx=ctx, **options)
+    result = ctx.verify_pair(theory(ctx, tex), extraction.ir)
+    assert result.status is quorlin.Status.EXACT_EQUALITY, (extraction.tex, result.diagnostics)
+    assert [d.text for d in extraction.decisions] == decisions
+
+
+def test_functions_names_each_function_once_and_as_a_name():
+    with pytest.raises(ValueError, match="'scipy..erf', which is no name"):
+        quorlin.extract("def f(x):\n    return x", functions=["scipy..erf"])
+    with pytest.raises(ValueError, match="scipy.special.gamma and math.gamma, which a call of gamma would not tell"):
+        quorlin.extract("def f(x):\n    return gamma(x)", functions=["scipy.special.gamma", "math.gamma"])
+    # A name the text binds otherwise is not taken for the dotted name's end.
+    assert refusal("def erf(x):\n    return x\n\ndef f(x):\n    return erf(x)", entry="f",
+                   functions=["scipy.special.erf"]).rule == "UNKNOWN_CALL"
+    assert refusal("def f(x, erf):\n    return erf(x)", functions=["scipy.special.erf"]).rule == "UNKNOWN_CALL"
+
+
+def test_a_product_reduction_is_a_provider_projection_of_the_product(ctx):
+    extraction = quorlin.extract("import numpy as np\ndef f(x):\n    return np.prod(x)", ctx=ctx)
+    projection = extraction.request["request"]["provider_projection"]
+    assert (projection["operation"], projection["mathematical_target"]["op"]) == ("numpy.prod", "FiniteProduct")
+    result = reconstruct(ctx, extraction, r"\prod_{i=1}^{\mathrm{n\_x}} x_{i}")
+    assert result["status"] == "ALGORITHMIC_REALIZATION_RECONSTRUCTED"
+
+
 def test_mean_with_np_mean_is_the_mean_a_paper_writes(ctx):
     extraction = quorlin.extract("import numpy as np\ndef f(x: np.ndarray, mu: float):\n"
                                  "    return np.mean((x - mu) ** 2)", ctx=ctx)
@@ -318,12 +390,96 @@ def test_a_construct_no_rule_reads_is_refused_at_its_place(source, rule, line, c
     refused = caught.value
     assert (refused.rule, refused.line, refused.col) == (rule, line, col), str(refused)
     assert str(refused).startswith(f"line {line}, column {col}: ")
+    assert refused.instead and str(refused).endswith(f"; {refused.instead}")
     assert isinstance(refused, QuorlinError)
+
+
+# Each refusal of the table, with what it says to write instead: the place's
+# own text, or the "Write instead" of the rule's row (None here).
+INSTEAD = [
+    (lambda x: x + 1, {}, "SOURCE", "write def f(...): return ... and pass it or its text"),
+    ("def f(x)\n    return x", {}, "SYNTAX", None),
+    ("def f(x):\n    return x\ndef g(x):\n    return x", {}, "ENTRY", "name the one to read with entry="),
+    ("def f(x):\n    return x", {"entry": "g"}, "ENTRY", "name one it defines with entry=, or pass the text that "
+                                                        "defines g"),
+    ("def f(x):\n    x[0] = 1\n    return x[0]", {}, "MUTATION", None),
+    ("def f(x):\n    y = 1\n    del y\n    return x", {}, "MUTATION",
+     "leave the del out: a name no longer read needs no deleting"),
+    ("def f(x):\n    y = x\n    return y[0]", {}, "ALIASING", "use x"),
+    ("def f(x):\n    print(x)\n    return x", {}, "SIDE_EFFECT", None),
+    ("def f(x):\n    with open('a') as h:\n        pass\n    return x", {}, "SIDE_EFFECT",
+     "compute outside the with block, in a function of its own"),
+    ("def f(x):\n    assert x > 0\n    return x", {}, "EXCEPTION", None),
+    ("def f(x):\n    if x < 0:\n        raise ValueError()\n    return x", {}, "EXCEPTION", None),
+    ("def f(n):\n    s = 0\n    while n > 0:\n        s += n\n    return s", {}, "WHILE_LOOP", None),
+    ("def f(x):\n    s = 0\n    for v in x:\n        if v < 0:\n            break\n        s += v\n    return s", {},
+     "BREAK_CONTINUE", None),
+    ("def f(x):\n    s = 0\n    for v in x:\n        s = s * 2 + v\n    return s", {}, "LOOP_SHAPE",
+     "write s += e or s *= e where s accumulates, or assign s in the loop before reading it"),
+    ("def f(x):\n    s = 0\n    for v in x:\n        s += v\n        s *= v\n    return s", {}, "LOOP_SHAPE",
+     "fold the sum and the product into two names"),
+    ("def f(x):\n    s = 0\n    for i in range(0, len(x), 2):\n        s += x[i]\n    return s", {}, "LOOP_SHAPE",
+     "loop with a step of 1 and index with the step: x[2 * i]"),
+    ("def f(x):\n    return g(x)", {}, "UNKNOWN_CALL", "name it in functions=['g'] to read it as an opaque function"),
+    ("def f(k):\n    return factorial(k)", {}, "UNKNOWN_CALL",
+     "`from math import factorial` in the text read, or functions=['math.factorial'], reads it as math.factorial "
+     "(or scipy.special.factorial) by its row of the rules; functions=['factorial'] reads it as an opaque function"),
+    ("import numpy as np\ndef f(x):\n    return np.std(x)", {}, "UNKNOWN_CALL",
+     "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)"),
+    ("def f(x):\n    return sp.erf(x)", {}, "UNKNOWN_CALL", "name it in functions=['sp.erf'] to read it as the opaque "
+                                                           "function erf, or import the module in the text read to "
+                                                           "read it as math.erf or scipy.special.erf"),
+    ("def f(x):\n    return x", {"functions": ["scipy.special.erf"]}, "UNKNOWN_CALL",
+     "call it in the code as the text imports it, by its name or its last names (erf(x), special.erf(x)), or leave it "
+     "out of functions="),
+    ("def f(x):\n    return x + scale", {}, "CLOSURE", "pass it as a parameter"),
+    ("def f(x):\n    def g(y):\n        return y\n    return g(x)", {}, "CLOSURE",
+     "define it at the top of the text, or name it in functions="),
+    ("C = 1\nC = 2\ndef f(x):\n    return C * x", {}, "REBOUND_GLOBAL", None),
+    ("import torch as np\ndef f(x):\n    return np.exp(x)", {}, "MODULE_REBOUND", "import torch under another name"),
+    ("def f(x):\n    math = 2\n    return x", {}, "MODULE_REBOUND", None),
+    ("def f(x):\n    return np.sum(x[1:])", {}, "SLICE", None),
+    ("def f(x):\n    return np.sum(x, axis=0)", {}, "AXIS", None),
+    ("def f(x: np.ndarray):\n    return x * 2", {}, "ARRAY_RESULT",
+     "verify one element or a reduction (np.sum, np.mean, ...)"),
+    ("def f(x):\n    return x[0], x[1]", {}, "ARRAY_RESULT", "verify one, as a function of its own"),
+    ("def f(x):\n    if x > 0:\n        y = 1\n    return y", {}, "UNBOUND_NAME", None),
+    ("def f(x):\n    if x > 0:\n        return 1", {}, "NO_RETURN", None),
+    ("def f(x):\n    return 'x'", {}, "UNSUPPORTED", "write a number"),
+    ("def f(x):\n    return f(x - 1)", {}, "UNSUPPORTED", "nothing can be written: a recursion has no formula of its "
+                                                         "own; verify its closed form, or one step as a function of "
+                                                         "its own"),
+    ("def f(x):\n    return {x}", {}, "UNSUPPORTED", None),
+    ("def f(x, mu):\n    return np.mean((x - mu) ** 2)", {}, "UNSUPPORTED",
+     "annotate which of mu, x are arrays (x: np.ndarray) and the numbers (mu: float)"),
+    ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n", {},
+     "TOO_LARGE", None),
+]
+
+
+@pytest.mark.parametrize("source, options, rule, instead", INSTEAD,
+                         ids=[f"{row[2]}-{n}" for n, row in enumerate(INSTEAD)])
+def test_each_refusal_says_what_to_write_instead(source, options, rule, instead):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source if callable(source) else code(source), **options)
+    refused = caught.value
+    assert refused.rule == rule, str(refused)
+    row = _extract.rules.RULES[rule]
+    assert refused.instead == (instead or row.instead)
+    assert str(refused).endswith(f"; {refused.instead}")
+
+
+def test_every_refusal_row_says_what_to_write_instead_and_is_tried():
+    refusals = {rule.name for rule in quorlin.EXTRACTION_RULES if rule.refusal}
+    assert {row[2] for row in INSTEAD} == refusals
+    for rule in quorlin.EXTRACTION_RULES:
+        assert bool(rule.instead) is rule.refusal, rule.name
 
 
 def test_a_refusal_says_what_to_write_instead():
     assert str(refusal("def f(x):\n    x[0] = 1\n    return x[0]")) == \
-        "line 2, column 4: x[0] = 1 mutates parameter x"
+        "line 2, column 4: x[0] = 1 mutates parameter x; compute the new values under a name of their own and " \
+        "return them, leaving the arguments as they are"
     assert "functions=['g']" in str(refusal("def f(x):\n    return g(x)"))
     assert "entry=" in str(refusal("def f(x):\n    return x\ndef g(x):\n    return x"))
     assert "pass the function's text" in str(pytest.raises(ExtractionRefused, quorlin.extract,
@@ -437,7 +593,7 @@ def test_the_formula_is_the_ir_read_by_the_library(ctx):
     formula = extraction.formula(ctx)
     assert formula.ir == extraction.ir
     assert formula.semantic_hash == extraction.ir_hash
-    assert formula.to_tex() == extraction.tex
+    assert formula._shown_tex() == extraction.tex
     with pytest.raises(Exception):
         extraction.ir_hash = "changed"
 

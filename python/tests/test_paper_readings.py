@@ -54,11 +54,14 @@ def test_the_page_shows_the_readings_table_row_for_row():
 
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
-    assert ALL == ("IMPLICIT_PRODUCT", "DOT_PRODUCT_SCALAR", "E_IS_EXP", "SUBSCRIPT_NAME", "SUBSCRIPT_INDEX",
-                   "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP", "BARS_ABS",
-                   "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "SYMBOLIC_POWER", "BINDER_BODY")
+    assert ALL == ("IMPLICIT_PRODUCT", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
+                   "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
+                   "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN",
+                   "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "BINDER_BODY")
     assert set(quorlin.COMMON_READINGS) < set(ALL)
     assert "SYMBOLIC_POWER" not in quorlin.COMMON_READINGS and "SUM_RANGE" not in quorlin.COMMON_READINGS
+    # Naming the common readings never reads a standard state's label as a name, nor as a power.
+    assert "SUPERSCRIPT_LABEL" not in quorlin.COMMON_READINGS
 
 
 # -- each reading: what it reads, with its entry --------------------------------
@@ -138,6 +141,44 @@ READS = [
     (["SYMBOLIC_POWER"], "(1+x)^{-1}", None, [("SYMBOLIC_POWER", "(1+x)^{-1}", "(1 + x) to the power -1")]),
     ([], r"\sqrt{\sum_{i=1}^{n} x_i^2}", None,
      [("BINDER_BODY", r"\sum_{i=1}^{n} x_i^2", "a sum whose body, x_{i}^{2}, runs to the end of the square root")]),
+    (["ELEMENTWISE_PRODUCT"], r"\frac{m \odot x}{1-p}", "\\frac{m·x}{1 - p}",
+     [("ELEMENTWISE_PRODUCT", r"m \odot x", "m·x, one element of each multiplied: the formula read for one element")]),
+    (["SUBSCRIPT_NAME"], r"\mu_\mathcal{B} + w_{\mathbf{v}}", "\\mathrm{μ\\_B} + \\mathrm{w\\_v}",
+     [("SUBSCRIPT_NAME", r"\mu_\mathcal{B}", "the name μ_B, \\mathcal{B} read as the letter B"),
+      ("SUBSCRIPT_NAME", r"w_{\mathbf{v}}", "the name w_v, \\mathbf{v} read as the letter v")]),
+    (["SUBSCRIPT_NAME"], r"\sigma_\mathcal{B}^2", "\\mathrm{σ\\_B}^{2}",
+     [("SUBSCRIPT_NAME", r"\sigma_\mathcal{B}^2", "the name σ_B, \\mathcal{B} read as the letter B")]),
+    (["DEFINITION_RHS"], "P(X = k) = p", "p", [("DEFINITION_RHS", "P(X = k) =", "a label of the right side")]),
+    (["DEFINITION_RHS"], "s^2 = v", "v", [("DEFINITION_RHS", "s^2 =", "a label of the right side")]),
+    (["DEFINITION_RHS"], "y_k^{LS} = a", "a", [("DEFINITION_RHS", "y_k^{LS} =", "a label of the right side")]),
+    (["BINOMIAL"], r"\binom{n}{k}",
+     "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k)·\\operatorname{factorial}(n - k)}",
+     [("BINOMIAL", r"\binom{n}{k}",
+       "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k)·\\operatorname{factorial}(n - k)}")]),
+    (["BINOMIAL"], r"\tbinom{n}{k+1}",
+     "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k + 1)·\\operatorname{factorial}(n - (k + 1))}",
+     [("BINOMIAL", r"\tbinom{n}{k+1}",
+       "\\frac{\\operatorname{factorial}(n)}{\\operatorname{factorial}(k + 1)·"
+       "\\operatorname{factorial}(n - (k + 1))}")]),
+    (["MAX_MIN"], r"\max(0, x)", None, [("MAX_MIN", r"\max(0, x)", "the largest of 0, x")]),
+    (["MAX_MIN"], r"\min(a, b, c)^2", None, [("MAX_MIN", r"\min(a, b, c)", "the smallest of a, b, c")]),
+    (["CASES"], r"\begin{cases} x & x > 0 \\ 0 & x \le 0 \end{cases}", None,
+     [("CASES", r"\begin{cases} x & x > 0 \\ 0 & x \le 0 \end{cases}",
+       "x if x > 0, else 0: the first condition that holds chooses, and the last row's, x \\le 0, is taken to hold "
+       "wherever none above does")]),
+    (["CASES"], r"\begin{cases} x, & \text{if } 0 < x \leq 1, \\ -1, & \text{if } x \ne 0 \text{ and } y = x \\ "
+                r"0, & \text{otherwise}. \end{cases}", None,
+     [("CASES", r"\begin{cases} x, & \text{if } 0 < x \leq 1, \\ -1, & \text{if } x \ne 0 \text{ and } y = x \\ "
+                r"0, & \text{otherwise}. \end{cases}",
+       "x if 0 < x \\le 1, -1 if x \\ne 0 \\text{ and } y = x, else 0: the first condition that holds chooses")]),
+    (["SUPERSCRIPT_LABEL"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
+    (["SUPERSCRIPT_LABEL"], r"E^\circ - G^{\ominus}", "\\mathrm{E0} - \\mathrm{G0}",
+     [("SUPERSCRIPT_LABEL", r"E^\circ", "the name E0"), ("SUPERSCRIPT_LABEL", r"G^{\ominus}", "the name G0")]),
+    (["SUPERSCRIPT_LABEL", "SUBSCRIPT_NAME"], r"E^\circ_{cell}", "\\mathrm{E0\\_cell}",
+     [("SUBSCRIPT_NAME", r"E^\circ_{cell}", "the name E0_cell"),
+      ("SUPERSCRIPT_LABEL", r"E^\circ_{cell}", "the name E0_cell")]),
+    (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
+    (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
 ]
 
 
@@ -200,6 +241,25 @@ STAYS_REFUSED = [
     (["SYMBOLIC_POWER"], r"\theta^{(k)}", "a transpose, conjugate or label"),
     (ALL, r"\frac{df}{dx}", "a derivative written with d"),
     (ALL, r"\int_0^1 f(x)\,dx + 1", "whose measure (dx) does not end it"),
+    (["ELEMENTWISE_PRODUCT"], r"a \otimes b", "`\\otimes`, a command no reading reads"),
+    (["ELEMENTWISE_PRODUCT"], r"a \circ b", "`\\circ`, a command no reading reads"),
+    (["SUBSCRIPT_NAME"], r"b_{\mathbf{\theta}}", "a subscript holding a command"),
+    (["DEFINITION_RHS"], "a - b = c", "whose left side is no label"),
+    (["BINOMIAL"], r"{n \choose k}", "`\\choose`, a command no reading reads"),
+    (["MAX_MIN"], r"\max_{i} x_i", "over an index or a set"),
+    (["MAX_MIN"], r"\max(x)", "of one argument"),
+    (["MAX_MIN"], r"\max x", "without its parenthesized arguments"),
+    (["CASES"], r"\begin{cases} 1 & x \in S \\ 0 & \text{otherwise} \end{cases}", "`\\in`, a command no reading reads"),
+    (["CASES"], r"\begin{cases} 1 & x > 0 \land y > 0 \text{ or } z > 0 \\ 0 & \text{otherwise} \end{cases}",
+     "both and and or"),
+    (["CASES"], r"\begin{cases} 1 & \text{if $x>0$} \\ 0 & \text{otherwise} \end{cases}", "before a row's condition"),
+    (["CASES"], r"\begin{cases} 1 & x > 0 \end{cases}", "cases of one row"),
+    (["CASES"], r"\begin{cases} 1 & \text{otherwise} \\ 0 & x > 0 \end{cases}", "after the row that holds otherwise"),
+    (["CASES"], r"\begin{cases} 1 & x \\ 0 & \text{otherwise} \end{cases}", "a condition that compares nothing"),
+    (["CASES"], r"\begin{matrix} 1 & 2 \end{matrix}", "the environment matrix, which no reading reads"),
+    (ALL, r"a \\ b", "`\\\\`, a symbol no reading reads"),
+    (["SUPERSCRIPT_LABEL"], r"90^\circ", "`\\circ`, a command no reading reads"),
+    (["SUPERSCRIPT_LABEL"], r"E^{\circ\prime}", "`\\circ`, a command no reading reads"),
 ]
 
 
@@ -226,6 +286,23 @@ def test_what_each_reading_leaves_refused(readings, tex, reason):
     ("f'(x)", [], ("PRIME_NAME",)),
     (r"\frac{1}{n}\sum_{i=1}^{n} x_i", [], ("IMPLICIT_PRODUCT",)),
     (r"\frac{1}{n}\sum_i x_i - \bar{x}", [], ("IMPLICIT_PRODUCT", "SUM_RANGE", "ACCENT_NAME")),
+    ("E^0", [], ("SUPERSCRIPT_LABEL", "SYMBOLIC_POWER")),
+    (r"E^\circ", [], ("SUPERSCRIPT_LABEL",)),
+    (r"\Delta G^{\ominus}", [], ("IMPLICIT_PRODUCT", "SUPERSCRIPT_LABEL")),
+    ("e^0", [], ("E_IS_EXP", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER")),
+    (r"E = E^0 - \frac{RT}{zF}\ln Q", ["IMPLICIT_PRODUCT", "FUNC_ARG_FACTOR"], ("DEFINITION_RHS", "SUPERSCRIPT_LABEL",
+                                                                                  "SYMBOLIC_POWER")),
+    (r"x_{n+1} = x_n - \frac{f(x_n)}{f'(x_n)}", [],
+     ("IMPLICIT_PRODUCT", "SUBSCRIPT_NAME", "PRIME_NAME", "DEFINITION_RHS", "functions=f")),
+    (r"\binom{n}{k}", [], ("BINOMIAL",)),
+    (r"\max(0, x) + \min(a, b)", [], ("MAX_MIN",)),
+    (r"\begin{cases} \frac{1}{2}a^2 & \text{if } |a| \le \delta \\ \delta(|a| - \frac{1}{2}\delta) & \text{otherwise} "
+     r"\end{cases}", [], ("IMPLICIT_PRODUCT", "BARS_ABS", "CASES", "functions=δ")),
+    ("P(X = k) = p", [], ("DEFINITION_RHS",)),
+    ("s^2 = v", [], ("DEFINITION_RHS",)),
+    ("y_k^{LS} = a", [], ("DEFINITION_RHS",)),
+    (r"\mu_\mathcal{B}", [], ("SUBSCRIPT_NAME",)),
+    (r"m \odot x", [], ("ELEMENTWISE_PRODUCT",)),
 ])
 def test_a_refusal_needs_every_reading_that_would_read_it(tex, readings, needs):
     error = refused(tex, *readings)
@@ -383,12 +460,15 @@ def _constant(value):
 
 
 _OPS = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div: "Divide", ast.Pow: "Power"}
+_COMPARISONS = {ast.Lt: "LessThan", ast.LtE: "LessEqual", ast.Gt: "GreaterThan", ast.GtE: "GreaterEqual",
+                ast.Eq: "Equal", ast.NotEq: "NotEqual"}
 
 
 def code(source):
     """A hand-written implementation in Python arithmetic, as the IR an
     extraction of it gives: x[i] an indexed value, sum(... for i in
-    range(a, b)) a finite sum, calls by name."""
+    range(a, b)) a finite sum, a if c else b IfThenElse, max and min Maximum and
+    Minimum folded from the left, calls by name."""
     def ir(node, bound):
         if isinstance(node, ast.Constant):
             return _constant(node.value)
@@ -398,11 +478,27 @@ def code(source):
             return {"op": _OPS[type(node.op)], "args": [ir(node.left, bound), ir(node.right, bound)]}
         if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub):
             return {"op": "Negate", "args": [ir(node.operand, bound)]}
+        if isinstance(node, ast.IfExp):
+            return {"op": "IfThenElse", "condition": ir(node.test, bound), "then": ir(node.body, bound),
+                    "else": ir(node.orelse, bound)}
+        if isinstance(node, ast.Compare):
+            operands = [node.left, *node.comparators]
+            links = [{"op": "Compare", "comparison": _COMPARISONS[type(op)],
+                      "args": [ir(operands[at], bound), ir(operands[at + 1], bound)]} for at, op in enumerate(node.ops)]
+            return links[0] if len(links) == 1 else {"op": "LogicalAnd", "args": links}
+        if isinstance(node, ast.BoolOp):
+            return {"op": "LogicalAnd" if isinstance(node.op, ast.And) else "LogicalOr",
+                    "args": [ir(value, bound) for value in node.values]}
         if isinstance(node, ast.Subscript):
             index = node.slice.elts if isinstance(node.slice, ast.Tuple) else [node.slice]
             return {"op": "IndexedValue", "name": node.value.id, "indices": [ir(i, bound) for i in index]}
         assert isinstance(node, ast.Call)
         name = node.func.id
+        if name in ("max", "min"):
+            value = ir(node.args[0], bound)
+            for argument in node.args[1:]:
+                value = {"op": "Maximum" if name == "max" else "Minimum", "args": [value, ir(argument, bound)]}
+            return value
         if name in ("sum", "prod") and isinstance(node.args[0], ast.GeneratorExp):
             loop = node.args[0].generators[0]
             lower, upper = loop.iter.args
@@ -473,6 +569,27 @@ PAPERS = [
      "1 - sum((y[i] - y_hat[i])**2 for i in range(1, n + 1))/sum((y[i] - y_bar)**2 for i in range(1, n + 1))"),
     (r"\frac{1}{1 + e^{-k(x - x_0)}}", ["E_IS_EXP", "IMPLICIT_PRODUCT", "SUBSCRIPT_NAME"], (), {},
      "1/(1 + exp(-k*(x - x_0)))"),
+    (r"E = E^0 - \frac{RT}{zF}\ln Q", ["DEFINITION_RHS", "SUPERSCRIPT_LABEL", "IMPLICIT_PRODUCT"],
+     (), {}, "E0 - R*T/(z*F)*log(Q)"),
+    (r"\Delta G = \Delta G^\circ + R T \ln Q", ["DEFINITION_RHS", "SUPERSCRIPT_LABEL", "IMPLICIT_PRODUCT"], (),
+     {"Δ": "d"}, "d*G0 + R*T*log(Q)"),
+    (r"x_{n+1} = x_n - \frac{f(x_n)}{f'(x_n)}", ["DEFINITION_RHS", "SUBSCRIPT_NAME", "PRIME_NAME"], ("f",), {},
+     "x_n - f(x_n)/fprime(x_n)"),
+    (r"P(X = k) = \binom{n}{k} p^k (1-p)^{n-k}", ["DEFINITION_RHS", "BINOMIAL", "IMPLICIT_PRODUCT", "SYMBOLIC_POWER"],
+     (), {}, "factorial(n)/(factorial(k)*factorial(n - k))*p**k*(1 - p)**(n - k)"),
+    (r"L_\delta(a) = \begin{cases} \frac{1}{2}a^2 & \text{if } |a| \le \delta \\ \delta(|a| - \frac{1}{2}\delta) & "
+     r"\text{otherwise} \end{cases}", ["DEFINITION_RHS", "CASES", "BARS_ABS", "IMPLICIT_PRODUCT"], (),
+     {"δ": "delta"}, "1/2*a**2 if abs(a) <= delta else delta*(abs(a) - 1/2*delta)"),
+    (r"\begin{cases} x & x > 0 \\ \alpha(e^{x} - 1) & x \le 0 \end{cases}", ["CASES", "IMPLICIT_PRODUCT", "E_IS_EXP"],
+     (), {"α": "alpha"}, "x if x > 0 else alpha*(exp(x) - 1)"),
+    (r"\max(0, 1 - y f(x))", ["MAX_MIN", "IMPLICIT_PRODUCT"], ("f",), {}, "max(0, 1 - y*f(x))"),
+    (r"\min(\max(x, a), b)", ["MAX_MIN"], (), {}, "min(max(x, a), b)"),
+    (r"\hat{x}_i = \frac{x_i - \mu_\mathcal{B}}{\sqrt{\sigma_\mathcal{B}^2 + \epsilon}}", ["DEFINITION_RHS",
+                                                                                          "SUBSCRIPT_NAME"],
+     (), {"ϵ": "eps"}, "(x_i - μ_B)/sqrt(σ_B**2 + eps)"),
+    (r"\frac{m \odot x}{1-p}", ["ELEMENTWISE_PRODUCT"], (), {}, "m*x/(1 - p)"),
+    (r"s^2 = \frac{1}{n-1}\sum_{i=1}^{n} (x_i - \bar{x})^2", ["DEFINITION_RHS", "IMPLICIT_PRODUCT", "ACCENT_NAME"],
+     (), {}, "1/(n - 1)*sum((x[i] - x_bar)**2 for i in range(1, n + 1))"),
 ]
 
 
@@ -493,6 +610,109 @@ def test_formulas_as_papers_write_them_are_verified_against_hand_written_impleme
 
 def test_there_are_at_least_twenty_five_formulas():
     assert len(PAPERS) >= 25
+
+
+# -- notation read by the readings of cases, extrema, labels and primes ----------
+
+def _compare(relation, left, right):
+    return {"args": [left, right], "comparison": relation, "op": "Compare"}
+
+
+def _free(name):
+    return {"name": name, "op": "FreeVariable"}
+
+
+def _number(value):
+    return {"op": "Constant", "value": float(value)}
+
+
+# (TeX, readings, the IR it reads as): the nodes the extractor writes for
+# the same code (max(a, b, c), x if c else y, if/elif/else, a < x <= b).
+COMPOSED = [
+    (r"\max(0, x)", ["MAX_MIN"], {"args": [_number(0), _free("x")], "op": "Maximum"}),
+    (r"\min(a, b, c)", ["MAX_MIN"],
+     {"args": [{"args": [_free("a"), _free("b")], "op": "Minimum"}, _free("c")], "op": "Minimum"}),
+    (r"\begin{cases} x & x > 0 \\ 0 & x \le 0 \end{cases}", ["CASES"],
+     {"condition": _compare("GreaterThan", _free("x"), _number(0)), "else": _number(0), "op": "IfThenElse",
+      "then": _free("x")}),
+    (r"\begin{cases} 1 & \text{if } 0 < x \le 1 \\ 2 & \text{if } x \ge 2 \lor x = 0 \\ 3 & \text{otherwise} "
+     r"\end{cases}", ["CASES"],
+     {"condition": {"args": [_compare("LessThan", _number(0), _free("x")),
+                             _compare("LessEqual", _free("x"), _number(1))], "op": "LogicalAnd"},
+      "else": {"condition": {"args": [_compare("GreaterEqual", _free("x"), _number(2)),
+                                      _compare("Equal", _free("x"), _number(0))], "op": "LogicalOr"},
+               "else": _number(3), "op": "IfThenElse", "then": _number(2)},
+      "op": "IfThenElse", "then": _number(1)}),
+]
+
+
+@pytest.mark.parametrize("tex, readings, ir", COMPOSED, ids=[case[0] for case in COMPOSED])
+def test_cases_and_extrema_read_as_the_ir_the_extractor_writes_for_the_same_code(ctx, tex, readings, ir):
+    paper = read(tex, *readings)
+    assert paper.strict_tex is None and paper.formula.ir == ir
+
+
+def test_cases_inside_a_sum_are_bound_by_its_index():
+    paper = read(r"\sum_{i=1}^{n} \begin{cases} x_i & x_i > 0 \\ 0 & \text{otherwise} \end{cases}", "CASES")
+    element = {"indices": [{"name": "i", "op": "BoundVariable"}], "name": "x", "op": "IndexedValue"}
+    assert paper.formula.ir["body"] == {"condition": _compare("GreaterThan", element, _number(0)), "else": _number(0),
+                                        "op": "IfThenElse", "then": element}
+
+
+def test_a_primed_function_beside_its_function_reads_as_two_calls():
+    newton = read(r"x_{n+1} = x_n - \frac{f(x_n)}{f'(x_n)}", "DEFINITION_RHS", "SUBSCRIPT_NAME", "PRIME_NAME",
+                  functions=["f"])
+    assert newton.strict_tex == "\\mathrm{x\\_n} - \\frac{f(\\mathrm{x\\_n})}{\\operatorname{fprime}(\\mathrm{x\\_n})}"
+    assert ("PRIME_NAME", "f'", "the function fprime, its relation to f not checked") in entries(newton)
+    # f standing as a variable beside f stated a function stays refused.
+    assert "also stands as a variable" in str(refused("f'(x) + f", "PRIME_NAME", functions=["f"]))
+    assert "also stands as a variable" in str(refused("y' + y(x)", "PRIME_NAME", functions=["y"]))
+
+
+def test_the_strict_reader_and_paper_tex_read_the_new_notation_as_before():
+    # The strict reader keeps E^0 a power, and refuses the rest with its own text.
+    assert ir_of("E^0") == {"args": [_free("E"), _number(0)], "op": "Power"}
+    assert quorlin.paper_tex("E^0") == ("E^0", [])
+    for tex, text in [(r"E^\circ", "invalid semantic document: UNRESOLVED_TEX_COMMAND"),
+                      (r"\binom{n}{k}", "invalid semantic document: UNRESOLVED_TEX_COMMAND"),
+                      (r"\max(0, x)", "invalid semantic document: UNRESOLVED_TEX_COMMAND"),
+                      (r"\begin{cases} x & x > 0 \\ 0 & \text{otherwise} \end{cases}",
+                       "invalid semantic document: UNRESOLVED_TEX_COMMAND"),
+                      (r"m \odot x", "invalid semantic document: UNRESOLVED_TEX_COMMAND"),
+                      ("P(X = k) = p", "invalid semantic document: unsupported TeX token")]:
+        assert quorlin.paper_tex(tex) == (tex, [])
+        with pytest.raises(quorlin.QuorlinError) as caught:
+            quorlin.Formula.from_tex(tex)
+        assert caught.value.text == text
+    assert quorlin.paper_tex(r"\mu_\mathcal{B}") == ("μ_\\mathcal{B}", [("\\mu", "μ")])
+    # Unnamed, read_paper no longer reads a label as the power 0: it says what reads it.
+    assert refused("E^0").needs == ("SUPERSCRIPT_LABEL", "SYMBOLIC_POWER")
+    assert read("(a+b)^0").formula.ir == ir_of("(a+b)^0") and read("2^0").readings == ()
+
+
+# (TeX, readings, functions=, the Python a scientist writes from it, rename=):
+# each verified proven against the code as written.
+NOTATION_CODE = [
+    (r"E = E^0 - \frac{RT}{zF}\ln Q", ["DEFINITION_RHS", "SUPERSCRIPT_LABEL", "IMPLICIT_PRODUCT"],
+     (), "import math\ndef nernst(E0, R, T, z, F, Q):\n    return E0 - R * T / (z * F) * math.log(Q)\n"),
+    (r"x_{n+1} = x_n - \frac{f(x_n)}{f'(x_n)}", ["DEFINITION_RHS", "SUBSCRIPT_NAME", "PRIME_NAME"], ("f", "fprime"),
+     "def newton(x_n, f, fprime):\n    return x_n - f(x_n) / fprime(x_n)\n"),
+    (r"P(X = k) = \binom{n}{k} p^k (1-p)^{n-k}", ["DEFINITION_RHS", "BINOMIAL", "IMPLICIT_PRODUCT", "SYMBOLIC_POWER"],
+     (), "import math\ndef pmf(k, n, p):\n    return math.comb(n, k) * p ** k * (1 - p) ** (n - k)\n"),
+    (r"L_\delta(a) = \begin{cases} \frac{1}{2}a^2 & \text{if } |a| \le \delta \\ \delta(|a| - \frac{1}{2}\delta) & "
+     r"\text{otherwise} \end{cases}", ["DEFINITION_RHS", "CASES", "BARS_ABS", "IMPLICIT_PRODUCT"], (),
+     "def huber(a, delta):\n    if abs(a) <= delta:\n        return 1 / 2 * a ** 2\n"
+     "    return delta * (abs(a) - 1 / 2 * delta)\n"),
+    (r"\max(0, x)", ["MAX_MIN"], (), "def relu(x):\n    return max(0, x)\n"),
+    (r"\frac{m \odot x}{1-p}", ["ELEMENTWISE_PRODUCT"], (), "def dropout(m, x, p):\n    return m * x / (1 - p)\n"),
+]
+
+
+@pytest.mark.parametrize("tex, readings, functions, source", NOTATION_CODE, ids=[case[0] for case in NOTATION_CODE])
+def test_code_written_from_the_notation_is_proven_to_implement_it(ctx, tex, readings, functions, source):
+    result = ctx.verify_code(tex, source, readings=readings, functions=functions)
+    assert result.proven_equal, (result.status, result.assumptions)
+    assert {f"READING {name}" for name in readings} <= {text.split(":")[0] for text in result.assumptions}
 
 
 # -- the entries on every road a result is written ---------------------------
@@ -614,6 +834,15 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
         error = refused(text)
         assert error.text == f"PAPER_TEX_REFUSED: a formula of more than {_paper_readings.MAX_TOKENS} tokens, more " \
                              "than read_paper reads" and error.needs == ()
+    # A part that would nest deeper than a formula may is refused before it is written.
+    for tex, reading in [(r"\max(" + ", ".join(["x"] * 3000) + ")", "MAX_MIN"),
+                         (r"\begin{cases} " + " \\\\ ".join(f"{k} & x > {k}" for k in range(1500)) + r" \\ 0 & "
+                          r"\text{otherwise} \end{cases}", "CASES")]:
+        error = refused(tex, reading)
+        assert error.text == ("PAPER_TEX_REFUSED: the formula read nests deeper than the 126 levels a formula may (a "
+                              "\\max or cases of that many arguments or rows)") and error.needs == ()
+    assert read(r"\begin{cases} 1 & " + r" \land ".join(f"x > {k}" for k in range(2000)) + r" \\ 0 & "
+                r"\text{otherwise} \end{cases}", "CASES").formula.ir["condition"]["op"] == "LogicalAnd"
     # What is one token however long reads.
     assert read("\\mathrm{" + "a" * 500000 + "}").formula.ir == {"name": "a" * 500000, "op": "FreeVariable"}
 

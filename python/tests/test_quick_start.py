@@ -49,7 +49,8 @@ def test_the_verify_code_example_is_quoted_whole_and_prints_what_the_page_shows(
     lines = printed.stdout.decode().splitlines()
     # The NumPy function equal, the slip diverged at its witness, the mutation refused.
     assert [line for line in lines if not line.startswith(" ")] == [
-        "EXACT_EQUALITY", "DIVERGED", "refused MUTATION - line 3, column 4: y[0] = 0.0 mutates parameter y"]
+        "EXACT_EQUALITY", "DIVERGED", "refused MUTATION - line 3, column 4: y[0] = 0.0 mutates parameter y; "
+        "compute the new values under a name of their own and return them, leaving the arguments as they are"]
     assert sum(line.startswith("  witness {") for line in lines) == 1
 
 

@@ -358,9 +358,17 @@ def test_a_tex_refusal_names_the_readings_that_would_read_it(ctx, tex, kind, tex
 
 def test_a_tex_refusal_says_where_no_reading_reads_it(ctx):
     with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
-        ctx.verify_code(r"E^\circ", "def f(E):\n    return E\n")
+        ctx.verify_code(r"\lVert x \rVert", "def f(x):\n    return x\n")
     assert str(refused.value).splitlines() == ["invalid semantic document: UNRESOLVED_TEX_COMMAND",
                                                "verify_code's readings= would not read it either: no reading reads it"]
+    # A standard state's label: SUPERSCRIPT_LABEL reads it, and the refusal says so.
+    with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
+        ctx.verify_code(r"E^\circ", "def f(E0):\n    return E0\n")
+    assert str(refused.value).splitlines()[-1].startswith("verify_code reads a paper's notation under the readings "
+                                                          "named with readings= (and functions=): SUPERSCRIPT_LABEL "
+                                                          "would read this text")
+    assert ctx.verify_code(r"E^\circ", "def f(E0):\n    return E0\n", readings=["SUPERSCRIPT_LABEL"]).status \
+        is quorlin.Status.EXACT_EQUALITY
     # What read_paper reads after paper_tex's rewrites, it names that way.
     with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
         ctx.verify_code(r"\frac{x-\mu}{\sigma}", "def f(x, mu, sigma):\n    return (x - mu) / sigma\n")

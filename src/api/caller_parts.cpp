@@ -4,9 +4,11 @@
 #include <iterator>
 #include <utility>
 
+#include "canonical/canonical.h"
 #include "error/error.h"
 #include "json/limits.h"
 #include "json/text.h"
+#include "rounding_error/rounding_error.h"
 
 namespace quorlin::api {
 
@@ -17,19 +19,69 @@ namespace {
 constexpr std::string_view kAssumptionsMember = "assumptions";
 constexpr std::string_view kReconstructionMember = "reconstruction";
 constexpr std::string_view kUnresolvedReasonMember = "unresolved_reason";
-constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember};
+constexpr std::string_view kFloatingPointMember = "floating_point";
+constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember,
+                                         kFloatingPointMember};
+constexpr std::string_view kRangesMember = "ranges";
+constexpr std::string_view kImplementationMember = "implementation";
+constexpr std::string_view kRefusalMember = "refusal";
 
 constexpr std::string_view kCallerParts = "caller parts: ";
 constexpr std::string_view kNotAnObject = "caller parts must be a JSON object";
 constexpr std::string_view kUnknownMember = "unknown field `";
 constexpr std::string_view kReconstructionTooDeep = "reconstruction nests deeper than 124 levels";
 constexpr std::string_view kReconstructionPresent = "the result already carries a reconstruction";
+constexpr std::string_view kErrorPresent = "the result already carries an error record";
+constexpr std::string_view kOtherImplementation = "the floating-point implementation is not the result's implementation";
+constexpr std::string_view kFloatingReductionObligation = "FLOATING_REDUCTION_ERROR_BOUND";
 static_assert(kMaxReconstructionDepth == 124, "the depth named in the failure text");
 
 [[noreturn]] void refuse(std::string_view what) {
   std::string text(kCallerParts);
   text += what;
   throw QuorlinError::invalid_semantic_document(std::move(text));
+}
+
+// The expression as the code computes it: every member kept but those naming
+// where something came from, a literal's text included, no operand
+// reordered.
+std::string as_computed(const json::Value& ir) {
+  canonical::CanonicalOptions options;
+  options.strip_representation_details = false;
+  options.rename_variables = false;
+  options.sort_commutative_arguments = false;
+  return canonical::canonical_compact_text(ir, options);
+}
+
+// The result's error under floating-point parts (see with_caller_parts).
+error_semantics::ErrorBound floating_point_error(const VerificationResult& result, const FloatingPointParts& parts) {
+  if (!result.implementation) {
+    return rounding_error::bound_not_given("no floating-point error bound: the result holds no implementation");
+  }
+  const json::Value& implementation = *result.implementation->ir;
+  if (parts.implementation && as_computed(*parts.implementation) != as_computed(implementation)) {
+    refuse(kOtherImplementation);
+  }
+  std::optional<std::string> withheld = parts.refusal;
+  if (result.status != kStatusExactEquality && result.status != kStatusAlgebraicEquality) {
+    withheld = "no floating-point error bound: the verdict is " + result.status +
+               ", so the code is not shown to compute the formula over the reals "
+               "(a bound is given for EXACT_EQUALITY and ALGEBRAIC_EQUALITY)";
+  }
+  std::vector<std::string> discharged;
+  if (result.reconstruction) {
+    const std::vector<std::string>& named = result.reconstruction->proof_obligations;
+    if (std::find(named.begin(), named.end(), kFloatingReductionObligation) != named.end()) {
+      discharged.emplace_back(kFloatingReductionObligation);
+    }
+  }
+  try {
+    return rounding_error::bound_rounding_error(parts.implementation ? *parts.implementation : implementation,
+                                                parts.ranges, discharged, withheld);
+  } catch (const QuorlinError& error) {
+    // Ranges that are no box, in the words of the parts' other refusals.
+    refuse(error.payload());
+  }
 }
 
 }  // namespace
@@ -74,6 +126,10 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
     out.relation = kStatusUnresolved;
     out.diagnostics.push_back(std::move(*parts.unresolved_reason));
   }
+  if (parts.floating_point) {
+    if (out.error) refuse(kErrorPresent);
+    out.error = to_json(floating_point_error(out, *parts.floating_point));
+  }
   return out;
 }
 
@@ -81,12 +137,22 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
 
 namespace quorlin::json {
 
+RecordSchema<api::FloatingPointParts> Codec<api::FloatingPointParts>::describe() {
+  using P = api::FloatingPointParts;
+  return {"FloatingPointParts", {
+      required(api::kRangesMember, &P::ranges),
+      optional_omittable(api::kImplementationMember, &P::implementation),
+      optional_omittable(api::kRefusalMember, &P::refusal),
+  }};
+}
+
 RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
   using P = api::CallerParts;
   return {"CallerParts", {
       defaulted(api::kAssumptionsMember, &P::assumptions),
       optional_omittable(api::kReconstructionMember, &P::reconstruction),
       optional_omittable(api::kUnresolvedReasonMember, &P::unresolved_reason),
+      optional_omittable(api::kFloatingPointMember, &P::floating_point),
   }};
 }
 

@@ -1,7 +1,8 @@
 // What a caller adds to a verification result after the fact: assumptions it
 // made before the comparison (names it renamed, readings of a paper's
 // notation, decisions taken reading code), the reconstruction record of the
-// implementation, and a reason the verdict must not stand. The library
+// implementation, a reason the verdict must not stand, and the ranges of the
+// inputs over which the library bounds the code's floating-point error. The library
 // writes the result on every road (its JSON, the certificate, the function
 // views, the audit bundle); a result carrying the parts is written there
 // like any other, so the additions reach each road without a writer of
@@ -19,6 +20,20 @@
 
 namespace quorlin::api {
 
+// The box of inputs the caller's code runs on: "ranges" as
+// rounding_error::bound_rounding_error reads them, and optionally
+// "implementation", the result's implementation as the caller read it with
+// the places of its operations in the code ("source_span" objects of "line"
+// and "column"), which must be the same expression once those are dropped;
+// or "refusal", the caller's reason no bound can be asked for (code it read
+// as a formula its library does not compute it by), which the result's
+// error then states.
+struct FloatingPointParts {
+  json::Value ranges;
+  std::optional<json::Value> implementation;
+  std::optional<std::string> refusal;
+};
+
 // The parts, as the caller writes them: a JSON object whose members are all
 // optional.
 struct CallerParts {
@@ -29,6 +44,12 @@ struct CallerParts {
   // Makes the status and relation "UNRESOLVED" and is appended to the
   // diagnostics.
   std::optional<std::string> unresolved_reason;
+  // Makes the result's error the bound of the implementation's rounding
+  // error over the ranges, applied after the other parts: given where the
+  // verdict shows the code computing the formula over the reals
+  // (EXACT_EQUALITY or ALGEBRAIC_EQUALITY), and otherwise a record that says
+  // why there is none.
+  std::optional<FloatingPointParts> floating_point;
 };
 
 // The deepest reconstruction record a result may carry. The record stands
@@ -50,13 +71,23 @@ CallerParts read_caller_parts(std::string_view text);
 // reconstruction set (InvalidSemanticDocument "caller parts: the result
 // already carries a reconstruction" when it has one), and, for an unresolved
 // reason, status and relation "UNRESOLVED" with the reason appended to the
-// diagnostics. Nothing the result holds is removed, and a status is only
-// ever lowered: the evidence, a witness included, stays as it was.
+// diagnostics; for floating-point parts, the error bound as its error
+// (InvalidSemanticDocument "caller parts: the result already carries an error
+// record" when it has one, and "caller parts: the floating-point
+// implementation is not the result's implementation" when the expression
+// given differs from it beyond the places it records). Nothing the result
+// holds is removed, and a status is only ever lowered: the evidence, a
+// witness included, stays as it was.
 VerificationResult with_caller_parts(const VerificationResult& result, CallerParts parts);
 
 }  // namespace quorlin::api
 
 namespace quorlin::json {
+
+template <>
+struct Codec<api::FloatingPointParts> : RecordCodec<api::FloatingPointParts> {
+  static RecordSchema<api::FloatingPointParts> describe();
+};
 
 template <>
 struct Codec<api::CallerParts> : RecordCodec<api::CallerParts> {

@@ -14,10 +14,19 @@
 #include "json/record.h"
 #include "json/text.h"
 #include "operation/kernel_operation.h"
+#include "rounding_error/rounding_error.h"
 
 namespace quorlin::error_analysis {
 
 namespace {
+
+// The request member of the input box and the result member of the bound
+// over it: present only when the caller states ranges.
+constexpr std::string_view kRangesMember = "ranges";
+constexpr std::string_view kFloatingPointErrorMember = "floating_point_error";
+constexpr std::string_view kNoRealEquality =
+    "no floating-point error bound: the comparison does not show the implementation computing the theory over the "
+    "reals (comparison_relation EXACT_EQUAL or EQUIVALENT_UNDER_ASSUMPTIONS, with a comparison whose match is true)";
 
 using error_semantics::BoundStatus;
 using error_semantics::CompositionRequest;
@@ -282,6 +291,15 @@ json::Value graph_enclosure(const AnalysisState& state, const CompositionResult&
   return enclosure;
 }
 
+// The bound of the implementation's rounding error over the request's
+// "ranges", given only where the comparison shows the implementation
+// computing the theory over the reals.
+json::Value floating_point_error(const AnalysisState& state, const json::Value& ranges) {
+  std::optional<std::string> withheld;
+  if (!state.exactly_equivalent) withheld = std::string(kNoRealEquality);
+  return to_json(rounding_error::bound_rounding_error(state.implementation_expression, ranges, {}, withheld));
+}
+
 }  // namespace
 
 json::Value finish_analysis(AnalysisState& state) {
@@ -317,6 +335,9 @@ json::Value finish_analysis(AnalysisState& state) {
   result.insert_or_assign("proof_obligations", std::move(obligation_values));
   result.insert_or_assign("residual_expression", std::move(state.residual));
   result.insert_or_assign("total_status", json::Codec<TotalErrorBoundStatus>::to_value(statuses.total_status));
+  if (const json::Value* ranges = state.request.get(kRangesMember); ranges && !ranges->is_null()) {
+    result.insert_or_assign(kFloatingPointErrorMember, floating_point_error(state, *ranges));
+  }
   return result;
 }
 

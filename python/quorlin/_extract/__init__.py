@@ -45,7 +45,7 @@ from .ir import _copied, _Inliner
 from .reader import Reader
 from .records import DECISION_PREFIX, MAX_TEXT, Decision, Extraction, _Refusal
 from .request import _request
-from .rules import ANCHOR, EXTRACTION_RULES, TABLE_HEADER, ExtractionRule, markdown_table
+from .rules import ANCHOR, EXTRACTION_RULES, RULES, TABLE_HEADER, ExtractionRule, markdown_table
 from .source import _Source
 
 __all__ = ["extract", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES", "markdown_table",
@@ -58,32 +58,58 @@ def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
         try:
             return bytes(func_or_source).decode("utf-8"), None
         except UnicodeDecodeError as error:
-            raise ExtractionRefused(f"the source is not UTF-8: {error}", "SYNTAX") from None
+            raise _refusal("SYNTAX", f"the source is not UTF-8: {error}",
+                           "pass the text as a str, or as UTF-8 bytes") from None
     if isinstance(func_or_source, str):
         return func_or_source, None
     if inspect.isfunction(func_or_source) or inspect.ismethod(func_or_source):
         name = func_or_source.__name__
         if name == "<lambda>":
-            raise ExtractionRefused("a lambda is read only as a def: write def f(...): return ... and pass it or "
-                                    "its text", "SOURCE")
+            raise _refusal("SOURCE", "a lambda is read only as a def",
+                           "write def f(...): return ... and pass it or its text")
         try:
             return inspect.getsource(func_or_source), name
         except (OSError, TypeError) as error:
-            raise ExtractionRefused(f"the source of {name} cannot be read ({error}): pass the function's text "
-                                    f"instead, extract(\"def {name}(...): ...\")", "SOURCE") from None
+            raise _refusal("SOURCE", f"the source of {name} cannot be read ({error})",
+                           f"pass the function's text instead, extract(\"def {name}(...): ...\")") from None
     raise TypeError(f"extract takes a function or its source text (str), not {type(func_or_source).__name__}")
+
+
+def _check_dotted(names: Iterable[str]) -> None:
+    """Refuses a functions= entry that is no name, and two dotted names a
+    call by their last name would not tell apart."""
+    last: dict = {}
+    for name in names:
+        if not all(part.isidentifier() for part in name.split(".")):
+            raise ValueError(f"functions holds {name!r}, which is no name: give a name (f) or a dotted name "
+                             "(scipy.special.erf)")
+        if "." in name:
+            end = name.rsplit(".", 1)[1]
+            if last.setdefault(end, name) != name:
+                raise ValueError(f"functions names {last[end]} and {name}, which a call of {end} would not tell "
+                                 "apart: name one")
+
+
+def _refusal(rule: str, what: str, instead: Optional[str] = None, line: Optional[int] = None,
+             col: Optional[int] = None) -> ExtractionRefused:
+    """The refusal the caller sees: the place, what is refused, then what to
+    write instead (where the site says nothing of its own, what the rule's
+    row says)."""
+    instead = instead or RULES[rule].instead
+    place = f"line {line}, column {col}: " if line is not None else ""
+    return ExtractionRefused(f"{place}{what}; {instead}", rule, line, col, instead)
 
 
 def _refused(refusal: _Refusal, source: Optional[_Source]) -> ExtractionRefused:
     if refusal.node is None or source is None or not hasattr(refusal.node, "lineno"):
-        return ExtractionRefused(refusal.what, refusal.rule)
+        return _refusal(refusal.rule, refusal.what, refusal.instead)
     line, col = source.place(refusal.node)
-    return ExtractionRefused(f"line {line}, column {col}: {refusal.what}", refusal.rule, line, col)
+    return _refusal(refusal.rule, refusal.what, refusal.instead, line, col)
 
 
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
-            ctx: Optional["Context"] = None) -> Extraction:
+            ctx: Optional["Context"] = None, _places: bool = False) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -91,7 +117,11 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     ``inspect.getsource``) or the source text; ``entry`` names the function
     when the text defines several; ``functions`` names the callables to read
     as opaque functions (parameters such as ``f``, or functions of the
-    module); ``constants`` is ``"symbolic"`` (a top-level constant stays a
+    module), and by dotted names the functions the code calls
+    (``scipy.special.erf``, read by its row where one reads it, else as the
+    opaque function of its last name), however the text spells the call
+    (``erf(x)`` where the import stands outside the text); a dotted name the
+    code never calls is refused; ``constants`` is ``"symbolic"`` (a top-level constant stays a
     free name, its value recorded) or ``"inline"`` (its value replaces it,
     recorded). Raises :class:`~quorlin.ExtractionRefused` with the rule, line
     and column of the first construct no rule reads.
@@ -104,7 +134,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     ...     return s / len(x)
     ... ''')
     >>> e.tex
-    '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}+1-1} x_{i}}{\\\\mathrm{n\\\\_x}}'
+    '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}} x_{i}}{\\\\mathrm{n\\\\_x}}'
     """
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
@@ -113,6 +143,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     names = list(functions)
     if not all(isinstance(name, str) for name in names):
         raise TypeError("functions must name each function as a str")
+    _check_dotted(names)
     if entry is not None and not isinstance(entry, str):
         raise TypeError(f"entry must be a str or None, not {type(entry).__name__}")
     text, own_name = _source_of(func_or_source)
@@ -125,24 +156,28 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     if entry is None:
         entry = own_name
     if len(text) > MAX_TEXT:
-        raise ExtractionRefused(f"the text holds {len(text):,} characters, more than the {MAX_TEXT:,} read",
-                                "TOO_LARGE")
+        raise _refusal("TOO_LARGE", f"the text holds {len(text):,} characters, more than the {MAX_TEXT:,} read",
+                       "pass the function's own text, or verify it in parts")
     source = _Source(text)
     try:
         tree = ast.parse(source.dedented)
     except SyntaxError as error:
         line = error.lineno or 1
         col = max((error.offset or 1) - 1, 0) + (source.margins[line - 1] if 0 < line <= len(source.margins) else 0)
-        raise ExtractionRefused(f"line {line}, column {col}: not Python: {error.msg}", "SYNTAX", line, col) from None
+        raise _refusal("SYNTAX", f"not Python: {error.msg}", None, line, col) from None
     except ValueError as error:
-        raise ExtractionRefused(f"not Python: {error}", "SYNTAX") from None
+        raise _refusal("SYNTAX", f"not Python: {error}") from None
     except (RecursionError, MemoryError) as error:
-        raise ExtractionRefused(f"the text nests too deeply to be parsed ({type(error).__name__})",
-                                "TOO_LARGE") from None
+        raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
-        reader = Reader(tree, source, entry, names, constants)
+        reader = Reader(tree, source, entry, names, constants, _places)
         result, parameters = reader.read()
         reader.check_size(result)
+        unused = sorted(reader.dotted - reader.called)
+        if unused:
+            raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
+                           "call", "call it in the code as the text imports it, by its name or its last names "
+                           "(erf(x), special.erf(x)), or leave it out of functions=")
         ir = _copied(_Inliner(reader.temporaries)(result))
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
@@ -151,11 +186,11 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     except _Refusal as refusal:
         raise _refused(refusal, source) from None
     except RecursionError:
-        raise ExtractionRefused("the code nests too deeply to be read", "TOO_LARGE") from None
+        raise _refusal("TOO_LARGE", "the code nests too deeply to be read") from None
     def measure(context: "Context") -> Tuple[str, str]:
         formula = Formula.from_ir(ir, context)
         try:
-            return formula.semantic_hash, formula.to_tex()
+            return formula.semantic_hash, formula._shown_tex()
         finally:
             formula.close()
     ir_hash, tex = _with_context(ctx, measure)

@@ -11,6 +11,7 @@ family module imports another's reader."""
 from __future__ import annotations
 
 import ast
+import dataclasses
 from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
 
 from .ir import _Inliner, _inlined_size, _node
@@ -28,9 +29,17 @@ class ReaderBase:
     collecting the RECONSTRUCT request's parts."""
 
     def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
-                 constants: str) -> None:
+                 constants: str, places: bool = False) -> None:
         self.source = source
-        self.functions = set(functions)
+        # Whether each arithmetic operation and call records where the code
+        # writes it ("source_span"), for the floating-point bound's
+        # contributors; the formula compared never carries them.
+        self.places = places
+        # Names of the text's own callables, and dotted names of functions
+        # the text calls (scipy.special.erf), however it spells them.
+        self.functions = {name for name in functions if "." not in name}
+        self.dotted = {name for name in functions if "." in name}
+        self.called: Set[str] = set()
         self.constants = constants
         self.decisions: List[Decision] = []
         self._seen: Set[Tuple[str, int, int, str]] = set()
@@ -41,6 +50,9 @@ class ReaderBase:
         self.bound_indices: List[str] = []
         self.modules: Dict[str, str] = dict(_MODULES)
         self.imported: Dict[str, str] = {}
+        # What the text's other imports bind (sp for scipy.special), read
+        # only to name a callee.
+        self.foreign: Dict[str, str] = {}
         self.module_constants: Dict[str, ast.AST] = {}
         self.names = _Names()
         self.top_level(tree)
@@ -104,28 +116,31 @@ class ReaderBase:
 
     def result(self, node: ast.AST, env: Dict[str, _Value]) -> IR:
         if isinstance(node, (ast.Tuple, ast.List)):
-            raise _Refusal("ARRAY_RESULT", node, f"the function returns {len(node.elts)} values: verify one, as "
-                           "a function of its own")
+            raise _Refusal("ARRAY_RESULT", node, f"the function returns {len(node.elts)} values",
+                           "verify one, as a function of its own")
         value = self.expression(node, env)
         if isinstance(value, _Array):
-            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array: verify one element or a "
-                           "reduction (np.sum, np.mean, ...)")
+            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array",
+                           "verify one element or a reduction (np.sum, np.mean, ...)")
         if not isinstance(value, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"the function returns the module {self.code(node)}")
+            raise _Refusal("UNSUPPORTED", node, f"the function returns the module {self.code(node)}",
+                           "return a number")
         return value.ir
 
     def scalar(self, node: ast.AST, env: Dict[str, _Value]) -> _Scalar:
         value = self.expression(node, env)
         if isinstance(value, _Array):
-            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array where a number is read: index "
-                           "it or reduce it")
+            raise _Refusal("ARRAY_RESULT", node, f"{self.code(node)} is an array where a number is read",
+                           "index it or reduce it")
         if not isinstance(value, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} is a module where a number is read")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} is a module where a number is read",
+                           "call one of its functions, or read one of its constants (math.pi)")
         return value
 
     def scalar_of(self, value: _Value, node: ast.AST) -> _Scalar:
         if not isinstance(value, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} sums arrays")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} sums arrays",
+                           "sum numbers: the elements, sum(x[i] for i in range(len(x)))")
         return value
 
     def condition(self, node: ast.AST, env: Dict[str, _Value]) -> IR:
@@ -147,24 +162,43 @@ class ReaderBase:
     def arity(self, node: ast.Call, arguments: Sequence[_Value], count: int) -> None:
         if len(arguments) != count:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} takes {count} argument"
-                           f"{'s' if count > 1 else ''} here")
+                           f"{'s' if count > 1 else ''} here", f"pass {count} argument{'s' if count > 1 else ''}")
 
     def apply(self, function: Callable[..., _Value], arguments: Sequence[_Value], node: ast.AST,
               elementwise: bool) -> _Value:
         if any(isinstance(a, _Array) for a in arguments):
             if not elementwise:
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: a math function of an array")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: a math function of an array",
+                               "use NumPy's function of the same name (np.exp), which reads elementwise, or index "
+                               "the array")
             return self.elementwise(function, list(arguments), node)
         for argument in arguments:
             if not isinstance(argument, _Scalar):
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an argument is a module")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an argument is a module", "pass a number")
         return function(*arguments)
+
+    def placed(self, value: _Value, node: ast.AST, callee: Optional[str] = None) -> _Value:
+        """``value`` with the place of ``node`` recorded on its operation
+        (each element's, for an array) when places are asked for: line from
+        1, column from 0 as ``ast`` counts, and the callee of a call."""
+        if not self.places:
+            return value
+        if isinstance(value, _Array):
+            element = value.element
+            return dataclasses.replace(value, element=lambda index: self.placed(element(index), node, callee))
+        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir:
+            line, column = self.source.place(node)
+            span: Dict[str, Any] = {"line": line, "column": column}
+            if callee is not None:
+                span["callee"] = callee
+            value.ir["source_span"] = span
+        return value
 
     def elementwise(self, function: Callable[..., _Value], arguments: List[_Value], node: ast.AST) -> _Array:
         arrays = [a for a in arguments if isinstance(a, _Array)]
         for argument in arguments:
             if not isinstance(argument, (_Array, _Scalar)):
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module", "use a number")
         bases: Tuple[str, ...] = ()
         for array in arrays:
             bases += tuple(b for b in array.bases if b not in bases)
@@ -173,6 +207,7 @@ class ReaderBase:
             values = [a.element(index) if isinstance(a, _Array) else a for a in arguments]
             result = function(*values)
             if not isinstance(result, _Scalar):
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} nests arrays")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} nests arrays",
+                               "index the arrays, so that each element is a number")
             return result
         return _Array(element, arrays[0].length, bases, self.code(node))

@@ -1,8 +1,9 @@
-"""Calls: the functions of ``math`` and ``numpy`` and the builtins read by
-name (MATH_FUNCTION, LOG_BASE, CONVERSION, LENGTH, SUM_CALL,
-NUMPY_REDUCTION), functions the text defines (HELPER_FUNCTION), functions
-the caller names (OPAQUE_FUNCTION) and any other call (UNKNOWN_CALL,
-SIDE_EFFECT).
+"""Calls: the functions of ``math``, ``numpy`` and ``scipy.special`` and
+the builtins read by name (MATH_FUNCTION, BINOMIAL, LOG_BASE, CONVERSION,
+LENGTH, SUM_CALL, NUMPY_REDUCTION), functions the text defines
+(HELPER_FUNCTION), functions the caller names, by their names or by dotted
+names however the text spells them (OPAQUE_FUNCTION), and any other call
+(UNKNOWN_CALL, SIDE_EFFECT).
 
 :data:`CALLS` is the one table of callees read by name: each row names the
 rule it fires and how the call is read. A call is looked up by its callee,
@@ -39,14 +40,37 @@ class CallRow:
     read: Read
 
 
+def _elementwise(callee: str) -> bool:
+    """Whether a callee applies to each element of an array (NumPy's
+    functions and SciPy's)."""
+    return callee.startswith(("numpy.", "scipy."))
+
+
 def _function(name: str) -> Read:
     """The FunctionCall of ``name`` on one argument; elementwise on an array
-    for NumPy's."""
+    for NumPy's and SciPy's."""
     def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         arguments = reader.positional(node, env)
         reader.arity(node, arguments, 1)
-        return reader.apply(lambda a: _Scalar(_call(name, a.ir)), arguments, node, callee.startswith("numpy."))
+        return reader.apply(lambda a: _Scalar(_call(name, a.ir)), arguments, node, _elementwise(callee))
     return read
+
+
+def _binomial(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """comb(n, k) as n! / (k!·(n - k)!), factorial the opaque function the
+    paper readings write of n!, as BINOMIAL reads \\binom{n}{k}."""
+    arguments = reader.positional(node, env)
+    reader.arity(node, arguments, 2)
+    n, k = (text if text.isidentifier() or text.isdigit() else f"({text})"
+            for text in (reader.code(node.args[0]), reader.code(node.args[1])))
+    reader.decide(rule, node, f"`{reader.code(node)}` read as {n}! / ({k}!·({n} - {k})!): whole numbers, {k} at "
+                  f"most {n}")
+
+    def coefficient(n: _Scalar, k: _Scalar) -> _Scalar:
+        return _Scalar(_node("Divide", _call("factorial", n.ir),
+                             _node("Multiply", _call("factorial", k.ir),
+                                   _call("factorial", _node("Subtract", n.ir, k.ir)))))
+    return reader.apply(coefficient, arguments, node, _elementwise(callee))
 
 
 def _log_base(base: Optional[int]) -> Read:
@@ -70,7 +94,7 @@ def _log_base(base: Optional[int]) -> Read:
         reader.decide(rule, node, f"`{reader.code(node)}` read as log({reader.code(node.args[0])}) / "
                       f"log({base_text})")
         return reader.apply(lambda a: _Scalar(_node("Divide", _call("log", a.ir), _call("log", base_ir))),
-                            arguments[:1], node, callee.startswith("numpy."))
+                            arguments[:1], node, _elementwise(callee))
     return read
 
 
@@ -100,8 +124,8 @@ def _extremum(op: str) -> Read:
     def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         arguments = reader.positional(node, env)
         if len(arguments) < 2 or (callee.startswith("numpy.") and len(arguments) != 2):
-            raise _Refusal("UNSUPPORTED", node, f"{reader.code(node)}: {callee} of one collection; give the "
-                           "numbers")
+            raise _Refusal("UNSUPPORTED", node, f"{reader.code(node)}: {callee} of one collection",
+                           "give the numbers: max(a, b)")
 
         def fold(*values: _Scalar) -> _Scalar:
             ir = values[0].ir
@@ -116,10 +140,11 @@ def _length(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, ru
     reader.no_unpacking(node)
     text = reader.code(node)
     if len(node.args) != 1:
-        raise _Refusal("UNSUPPORTED", node, f"{text}")
+        raise _Refusal("UNSUPPORTED", node, f"{text} takes {len(node.args)} arguments", "take len of one array")
     array = reader.sub(node.args[0], env)
     if not isinstance(array, _Array):
-        raise _Refusal("UNSUPPORTED", node, f"{text}: {reader.code(node.args[0])} is no array")
+        raise _Refusal("UNSUPPORTED", node, f"{text}: {reader.code(node.args[0])} is no array",
+                       "take the length of an array parameter")
     return reader.length(array, node)
 
 
@@ -136,7 +161,7 @@ def _conversion(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str
     text = reader.code(node)
     reader.decide(rule, node, f"`{text}` read as {reader.code(node.args[0]) if node.args else '0'}")
     if len(node.args) != 1:
-        raise _Refusal("UNSUPPORTED", node, text)
+        raise _Refusal("UNSUPPORTED", node, f"{text} takes {len(node.args)} arguments", "convert one number")
     return reader.sub(node.args[0], env)
 
 
@@ -161,12 +186,16 @@ _ELEMENTARY = ("exp", "log", "sqrt", "sin", "cos", "tan", "sinh", "cosh", "tanh"
 CALLS: Dict[str, CallRow] = _table([
     *((f"numpy.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY),
     *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY if name != "log"),
-    *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in ("erf", "erfc", "gamma", "lgamma")),
-    # math.log is read as the natural logarithm of one argument, and a base
-    # written second is refused. Its row as CallRow("LOG_BASE",
-    # _log_base(None)) reads math.log(x, b) as log(x) / log(b), and
-    # math.log(x) as this row does.
-    ("math.log", CallRow("MATH_FUNCTION", _function("log"))),
+    *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name)))
+      for name in ("erf", "erfc", "gamma", "lgamma", "factorial")),
+    # SciPy's special functions, as the math module's of the same meaning.
+    *((f"scipy.special.{name}", CallRow("MATH_FUNCTION", _function(name)))
+      for name in ("erf", "erfc", "gamma", "factorial")),
+    ("scipy.special.gammaln", CallRow("MATH_FUNCTION", _function("lgamma"))),
+    *((callee, CallRow("BINOMIAL", _binomial))
+      for callee in ("math.comb", "scipy.special.comb", "scipy.special.binom")),
+    # math.log(x) is the natural logarithm, math.log(x, b) log(x) / log(b).
+    ("math.log", CallRow("LOG_BASE", _log_base(None))),
     *((callee, CallRow("MATH_FUNCTION", _function("abs")))
       for callee in ("math.fabs", "numpy.abs", "numpy.absolute", "numpy.fabs", "abs")),
     *((callee, CallRow("LOG_BASE", _log_base(2))) for callee in ("math.log2", "numpy.log2")),
@@ -184,28 +213,88 @@ CALLS: Dict[str, CallRow] = _table([
 ])
 
 
+#: What to write instead of callees scientific code calls that no row reads,
+#: where naming them in functions= would not read them (they take arrays).
+INSTEAD: Dict[str, str] = {
+    "numpy.std": "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)",
+    "numpy.var": "write np.mean((x - np.mean(x)) ** 2), the variance np.var computes (ddof=0)",
+    **{f"numpy.{name}": "nothing can be written for an array's extremum: a formula holds no maximum over an array's "
+                        "elements; max(a, b) of listed numbers reads" for name in ("max", "amax", "min", "amin")},
+    "numpy.median": "nothing can be written: a median sorts, which no formula says",
+    "numpy.cumsum": "verify one partial sum, sum(x[i] for i in range(k)), as a function of its own",
+    "int": "write math.floor(x) where x is not negative (int rounds toward zero), or float(x), which reads as x",
+    "round": "write math.floor(x + 0.5) where halves may round up (round rounds them to even)",
+}
+
+
+def _unknown_call_hint(callee: str) -> str:
+    """What to write instead of a call no row reads: the table's text for
+    it, else the imports that would make it a callee a row reads, and
+    functions=."""
+    if callee in INSTEAD:
+        return INSTEAD[callee]
+    last = callee.rsplit(".", 1)[-1]
+    known = sorted(name for name in CALLS if "." in name and name.rsplit(".", 1)[1] == last)
+    if "." in callee:
+        hint = f"name it in functions=[{callee!r}] to read it as the opaque function {last}"
+        if known:
+            hint += f", or import the module in the text read to read it as {' or '.join(known)}"
+        return hint
+    if not known:
+        return f"name it in functions=[{callee!r}] to read it as an opaque function"
+    module = known[0].rsplit(".", 1)[0]
+    return (f"`from {module} import {last}` in the text read, or functions=[{known[0]!r}], reads it as {known[0]}"
+            f"{''.join(f' (or {name})' for name in known[1:])} by its row of the rules; functions=[{callee!r}] "
+            "reads it as an opaque function")
+
+
 class Calls(ReaderBase):
     """A call: an array's reduction method, a callee of :data:`CALLS`, a
     function the text defines or the caller names, or a refusal."""
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
-            return self.array_method(node, env)
+            assert isinstance(node.func, ast.Attribute)
+            return self.placed(self.array_method(node, env), node, f"numpy.{node.func.attr}")
         callee = self.qualified(node.func)
         text = self.code(node)
         if isinstance(node.func, ast.Lambda):
-            raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}: write its body in place")
+            raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}", "write its body in place")
         if callee is None:
-            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls what no name says")
+            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls what no name says", "call a function by its name")
         if callee in EFFECTS or callee.startswith(EFFECT_MODULES):
             raise _Refusal("SIDE_EFFECT", node, f"{text} has an effect a formula cannot hold")
         if isinstance(node.func, ast.Name) and node.func.id in env and node.func.id not in self.functions:
-            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls the parameter {node.func.id}: name it in "
-                           f"functions=[{node.func.id!r}] to read it as an opaque function")
+            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls the parameter {node.func.id}",
+                           f"name it in functions=[{node.func.id!r}] to read it as an opaque function")
+        callee = self.stated(node, callee, env)
         row = CALLS.get(callee)
         if row is not None:
-            return row.read(self, node, env, callee, row.rule)
+            return self.placed(row.read(self, node, env, callee, row.rule), node, callee)
         return self.named_call(node, env, callee)
+
+    def stated(self, node: ast.Call, callee: str, env: Dict[str, _Value]) -> str:
+        """The dotted name ``functions=`` gives a callee: the callee itself, or
+        a dotted name it spells the end of (``erf`` or ``special.erf`` for
+        scipy.special.erf) where the text binds its first name to nothing
+        else (no import, parameter, local or function of its own), as in a
+        function whose module imports it. The callee as it stands
+        otherwise."""
+        if callee in self.dotted:
+            self.called.add(callee)
+            return callee
+        parts = callee.split(".")
+        head = parts[0]
+        if head in env or head in self.modules or head in self.imported or head in self.foreign or \
+                head in self.helpers or head in self.module_constants or head in self.functions:
+            return callee
+        for name in sorted(self.dotted):
+            if name.split(".")[-len(parts):] == parts:
+                self.called.add(name)
+                self.decide("OPAQUE_FUNCTION", node, f"`{self.code(node.func)}` read as {name}, as functions= names "
+                            "it")
+                return name
+        return callee
 
     def named_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Value:
         """A callee no row of CALLS names: a function the text defines, one
@@ -218,19 +307,23 @@ class Calls(ReaderBase):
             self.decide("OPAQUE_FUNCTION", node, f"{node.func.id} read as an opaque function")
             scalars = [self.scalar(argument, env) for argument in node.args]
             return _Scalar(_call(name, *[s.ir for s in scalars]))
-        hint = f"name it in functions=[{callee!r}] to read it as an opaque function" \
-            if "." not in callee else "it is not one of the functions read (docs/python.md#rules-of-extraction)"
-        raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} calls {callee}, which is not known: {hint}")
+        last = callee.rsplit(".", 1)[-1]
+        if callee in self.dotted:
+            self.decide("OPAQUE_FUNCTION", node, f"{callee} read as the opaque function {last}")
+            scalars = [self.scalar(argument, env) for argument in node.args]
+            return _Scalar(_call(last, *[s.ir for s in scalars]))
+        raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} calls {callee}, which is not known",
+                       _unknown_call_hint(callee))
 
     def no_unpacking(self, node: ast.Call) -> None:
         if any(isinstance(a, ast.Starred) for a in node.args) or any(k.arg is None for k in node.keywords):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} unpacks its arguments: pass each")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} unpacks its arguments", "pass each")
 
     def positional(self, node: ast.Call, env: Dict[str, _Value]) -> List[_Value]:
         """The arguments of a call that passes each by position, read."""
         self.no_unpacking(node)
         if node.keywords:
-            raise _Refusal("UNSUPPORTED", node.keywords[0], f"{self.code(node)} passes {node.keywords[0].arg}=: "
+            raise _Refusal("UNSUPPORTED", node.keywords[0], f"{self.code(node)} passes {node.keywords[0].arg}=",
                            "pass arguments by position")
         return [self.sub(argument, env) for argument in node.args]
 
@@ -238,13 +331,14 @@ class Calls(ReaderBase):
         """A call of a function the text defines, read as that function's
         body with its parameters bound to the arguments."""
         if helper.name in self.inlining or len(self.inlining) >= MAX_DEPTH:
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} calls {helper.name} again while reading it: a "
-                           "recursion has no formula")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} calls {helper.name} again while reading it",
+                           "nothing can be written: a recursion has no formula of its own; verify its closed form, "
+                           "or one step as a function of its own")
         parameters = helper.args.args
         if helper.args.vararg or helper.args.kwarg or helper.args.kwonlyargs or helper.args.posonlyargs or \
                 len(parameters) != len(arguments):
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} passes {len(arguments)} arguments to "
-                           f"{helper.name}, which takes them otherwise: pass each positional parameter")
+                           f"{helper.name}, which takes them otherwise", "pass each positional parameter")
         for decorator in helper.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{helper.name} is read as written")

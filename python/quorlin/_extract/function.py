@@ -26,7 +26,7 @@ class TopOfText(ReaderBase):
         expected = _MODULES.get(local)
         if expected is not None and expected != module:
             raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to {module}: {local} is read "
-                           f"as the module {expected}")
+                           f"as the module {expected}", f"import {module} under another name")
         self.modules[local] = module
 
     def imports(self, node: ast.AST) -> bool:
@@ -40,7 +40,10 @@ class TopOfText(ReaderBase):
                         self.bind_module(alias.asname, alias.name, node)
                 elif (alias.asname or alias.name).split(".")[0] in _MODULES:
                     raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds "
-                                   f"{(alias.asname or alias.name).split('.')[0]} to {alias.name}")
+                                   f"{(alias.asname or alias.name).split('.')[0]} to {alias.name}",
+                                   f"import {alias.name} under another name")
+                elif alias.asname is not None:
+                    self.foreign[alias.asname] = alias.name
             return True
         if isinstance(node, ast.ImportFrom):
             module = node.module or ""
@@ -48,9 +51,11 @@ class TopOfText(ReaderBase):
                 local = alias.asname or alias.name
                 if local in _MODULES:
                     raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to "
-                                   f"{module}.{alias.name}")
+                                   f"{module}.{alias.name}", f"import {alias.name} under another name")
                 if module == "math" or module == "numpy" or module.startswith("numpy."):
                     self.imported[local] = f"{module}.{alias.name}"
+                elif module:
+                    self.foreign[local] = f"{module}.{alias.name}"
             return True
         return False
 
@@ -101,17 +106,20 @@ class TopOfText(ReaderBase):
             if not chosen:
                 names = ", ".join(s.name for s in defined) or "no function"
                 raise _Refusal("ENTRY", None, f"the text defines no function {entry} at its top level "
-                               f"(it defines {names})")
+                               f"(it defines {names})", "name one it defines with entry=, or pass the text that "
+                               f"defines {entry}")
             function = chosen[-1]
         elif len(defined) == 1:
             function = defined[0]
         elif not defined:
-            raise _Refusal("ENTRY", None, "the text defines no function at its top level: write a def")
+            raise _Refusal("ENTRY", None, "the text defines no function at its top level",
+                           "write a def at the top of the text")
         else:
-            raise _Refusal("ENTRY", None, f"the text defines {', '.join(s.name for s in defined)}: name the one "
-                           "to read with entry=")
+            raise _Refusal("ENTRY", None, f"the text defines {', '.join(s.name for s in defined)}",
+                           "name the one to read with entry=")
         if isinstance(function, ast.AsyncFunctionDef):
-            raise _Refusal("UNSUPPORTED", function, f"async def {function.name} is a coroutine, not a formula")
+            raise _Refusal("UNSUPPORTED", function, f"async def {function.name} is a coroutine, not a formula",
+                           "write it as a def")
         return function
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
@@ -126,14 +134,14 @@ class TopOfText(ReaderBase):
                                f"module {_MODULES[bound]}")
         if count > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
-                           "nodes: verify it in parts")
+                           "nodes", "verify it in parts, each a function of its own")
         for decorator in function.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
         arguments = function.args
         if arguments.vararg or arguments.kwarg:
             star = arguments.vararg or arguments.kwarg
-            raise _Refusal("UNSUPPORTED", star, f"*{star.arg} takes any number of values: name each parameter")
+            raise _Refusal("UNSUPPORTED", star, f"*{star.arg} takes any number of values", "name each parameter")
         parameters = [*arguments.posonlyargs, *arguments.args, *arguments.kwonlyargs]
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
                             arguments.defaults[::-1]))
@@ -165,8 +173,9 @@ class TopOfText(ReaderBase):
 
     def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
                          seen: FrozenSet[str] = frozenset()) -> Set[str]:
-        """The parameters read as arrays: annotated as one, or used as only
-        an array can be."""
+        """The parameters read as arrays: annotated as one, used as only an
+        array can be, or the one parameter of a NumPy reduction's argument
+        (``np.sum(np.exp(x))``) where nothing else in it is an array."""
         names = {p.arg for p in parameters}
         arrays: Set[str] = set()
         scalars: Set[str] = set()
@@ -182,6 +191,8 @@ class TopOfText(ReaderBase):
 
         # A name bound to another (y = x) is an array when either is.
         aliases: List[Tuple[str, str]] = []
+        # The arguments of NumPy's reductions that are no bare name.
+        reduced: List[ast.AST] = []
 
         def mark(node: ast.AST) -> None:
             if isinstance(node, ast.Name):
@@ -212,9 +223,13 @@ class TopOfText(ReaderBase):
                         (isinstance(node.func, ast.Attribute) and node.func.attr in ARRAY_METHODS):
                     for argument in node.args:
                         mark(argument)
-                if callee in ("sum", "math.prod", "zip", "enumerate") and node.args:
+                    if callee in REDUCTIONS:
+                        reduced += [argument for argument in node.args if not isinstance(argument, ast.Name)]
+                if callee in ("zip", "enumerate"):
                     for argument in node.args:
                         mark(argument)
+                if callee in ("sum", "math.prod") and node.args:
+                    mark(node.args[0])  # the second is the start
             elif isinstance(node, ast.Assign) and isinstance(node.value, ast.Name):
                 aliases += [(t.id, node.value.id) for t in node.targets if isinstance(t, ast.Name)]
         changed = True
@@ -224,4 +239,9 @@ class TopOfText(ReaderBase):
                 if (target in arrays) != (value in arrays):
                     arrays.update((target, value))
                     changed = True
+        for argument in reduced:
+            called = {n.func.id for n in ast.walk(argument) if isinstance(n, ast.Call) and isinstance(n.func, ast.Name)}
+            read = {n.id for n in ast.walk(argument) if isinstance(n, ast.Name) and n.id not in called} & names
+            if len(read - scalars) == 1 and not read & arrays:
+                arrays |= read - scalars
         return (arrays & names) - scalars

@@ -29,16 +29,18 @@ class Loops(ReaderBase):
         if isinstance(iterable, ast.Call) and self.qualified(iterable.func) in ("zip", "enumerate"):
             return self.paired_iteration(target, iterable, env, node)
         if not isinstance(target, ast.Name):
-            raise _Refusal("UNSUPPORTED", target, f"the loop target {self.code(target)}: loop over range(...) or "
-                           "one array")
+            raise _Refusal("UNSUPPORTED", target, f"the loop target {self.code(target)}",
+                           "loop one name over range(...) or one array")
         if isinstance(iterable, ast.Call) and self.qualified(iterable.func) == "range":
             if iterable.keywords or not 1 <= len(iterable.args) <= 3:
-                raise _Refusal("UNSUPPORTED", iterable, f"{self.code(iterable)}")
+                raise _Refusal("UNSUPPORTED", iterable, f"{self.code(iterable)} is no range a loop reads",
+                               "loop over range(n), range(a, b) or range(a, b, 1)")
             bounds = [self.scalar(argument, env) for argument in iterable.args]
             if len(bounds) == 3:
                 if _is_int_constant(bounds[2].ir) != 1:
                     raise _Refusal("LOOP_SHAPE", iterable, f"{self.code(iterable)} steps by "
-                                   f"{self.code(iterable.args[2])}: only a step of 1 is read")
+                                   f"{self.code(iterable.args[2])}: only a step of 1 is read",
+                                   "loop with a step of 1 and index with the step: x[2 * i]")
             start = bounds[0].ir if len(bounds) >= 2 else _constant(0)
             stop = bounds[1].ir if len(bounds) >= 2 else bounds[0].ir
             index = self.fresh_index(_paper_name(target.id))
@@ -53,8 +55,8 @@ class Loops(ReaderBase):
             return index, domain, {target.id: python_value}, _binder_text(index, domain)
         array = self.expression(iterable, env)
         if not isinstance(array, _Array):
-            raise _Refusal("UNSUPPORTED", iterable, f"the loop over {self.code(iterable)}: loop over range(...) "
-                           "or one array")
+            raise _Refusal("UNSUPPORTED", iterable, f"the loop over {self.code(iterable)}",
+                           "loop over range(...) or one array")
         index = self.fresh_index()
         domain = {"lower": _constant(1), "upper_exclusive": _plus(array.length, 1)}
         return index, domain, {target.id: array.element(_bound(index))}, \
@@ -68,12 +70,13 @@ class Loops(ReaderBase):
         if iterable.keywords or not all(isinstance(n, ast.Name) for n in names) or \
                 len(names) != (len(iterable.args) if callee == "zip" else 2) or \
                 (callee == "enumerate" and len(iterable.args) != 1):
-            raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}: "
+            raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}",
                            "unpack one name an array")
         arrays = [self.expression(argument, env) for argument in iterable.args]
         for argument, array in zip(iterable.args, arrays):
             if not isinstance(array, _Array):
-                raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array")
+                raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array",
+                               "zip arrays: parameters indexed, measured or annotated as arrays")
         index = self.fresh_index()
         i = _bound(index)
         domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
@@ -90,7 +93,7 @@ class Loops(ReaderBase):
     def loop(self, statement: ast.For, env: Dict[str, _Value]) -> None:
         if statement.orelse:
             raise _Refusal("LOOP_SHAPE", statement.orelse[0], "for ... else: the else runs only when no break "
-                           "ran, which a fold does not say")
+                           "ran, which a fold does not say", "write the else's statements after the loop")
         updates = self.fold_body(statement, env)
         for name, (op, contribution, exact, update) in updates.items():
             self.finish_fold(statement, env, name, op, contribution, exact, update)
@@ -106,11 +109,13 @@ class Loops(ReaderBase):
         accumulators = {name for name in self.names.updated(statement.body) if name in env}
         for name in accumulators:
             inner[name] = _Unbound(f"the loop reads its accumulator {name}, which a sum or product does not",
-                                   "LOOP_SHAPE")
+                                   "LOOP_SHAPE", f"compute each term from what the iteration reads, not from {name}")
         for name in self.names.assigned(statement.body) - accumulators:
             if name in env:
                 inner[name] = _Unbound(f"the loop reads {name}, which it also assigns: its value depends on the "
-                                       "iteration, which a fold does not say", "LOOP_SHAPE")
+                                       "iteration, which a fold does not say", "LOOP_SHAPE",
+                                       f"write {name} += e or {name} *= e where {name} accumulates, or assign "
+                                       f"{name} in the loop before reading it")
         self.bound_indices.append(index)
         try:
             parts = self.loop_statements(statement.body, inner, accumulators)
@@ -128,13 +133,15 @@ class Loops(ReaderBase):
         for name in self.names.assigned([statement]):
             if name not in accumulators:
                 env[name] = _Unbound(f"{name} after the loop at line {self.source.place(statement)[0]} holds "
-                                     "its last iteration's value, which a formula does not read", "LOOP_SHAPE")
+                                     "its last iteration's value, which a formula does not read", "LOOP_SHAPE",
+                                     f"compute {name}'s last value after the loop, from the range's end")
         self.loop_depth_check(statement)
         return folded
 
     def loop_depth_check(self, statement: ast.AST) -> None:
         if len(self.bound_indices) > MAX_DEPTH:
-            raise _Refusal("TOO_LARGE", statement, "loops nest too deeply")
+            raise _Refusal("TOO_LARGE", statement, "loops nest too deeply", "verify the inner loops as functions "
+                           "of their own")
 
     def loop_statements(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], accumulators: Set[str]) \
             -> Dict[str, Tuple[str, IR, bool, ast.AST]]:
@@ -144,7 +151,8 @@ class Loops(ReaderBase):
             if name in parts:
                 known = parts[name]
                 if known[0] != op:
-                    raise _Refusal("LOOP_SHAPE", node, f"{name} is both added to and multiplied in one loop")
+                    raise _Refusal("LOOP_SHAPE", node, f"{name} is both added to and multiplied in one loop",
+                                   "fold the sum and the product into two names")
                 contribution = _node("Add" if op == "ADD" else "Multiply", known[1], contribution)
                 exact = exact and known[2]
             parts[name] = (op, contribution, exact, node)
@@ -163,12 +171,13 @@ class Loops(ReaderBase):
             if isinstance(statement, ast.For):
                 if statement.orelse:
                     raise _Refusal("LOOP_SHAPE", statement.orelse[0], "for ... else: the else runs only when no "
-                                   "break ran, which a fold does not say")
+                                   "break ran, which a fold does not say", "write the else's statements after the "
+                                   "loop")
                 nested = self.fold_body(statement, env)
                 for name, (op, folded, exact, node) in nested.items():
                     if name not in accumulators:
                         raise _Refusal("LOOP_SHAPE", statement, f"the inner loop folds into {name}, which the "
-                                       "outer loop does not accumulate")
+                                       "outer loop does not accumulate", f"fold {name} in a loop of its own")
                     add(name, op, folded, exact, node)
                 continue
             if isinstance(statement, ast.If):
@@ -179,7 +188,7 @@ class Loops(ReaderBase):
                     ops = {part[0] for part in (then.get(name), otherwise.get(name)) if part is not None}
                     if len(ops) > 1:
                         raise _Refusal("LOOP_SHAPE", statement, f"{name} is both added to and multiplied in one "
-                                       "loop")
+                                       "loop", "fold the sum and the product into two names")
                     op = ops.pop()
                     identity = _constant(0 if op == "ADD" else 1)
                     a, b = then.get(name), otherwise.get(name)
@@ -188,18 +197,18 @@ class Loops(ReaderBase):
                         (a[2] if a else True) and (b[2] if b else True), (a or b)[3])  # type: ignore[index]
                 for name in self.names.assigned(list(statement.body) + list(statement.orelse)) - accumulators:
                     env[name] = _Unbound(f"{name} is assigned inside an if in the loop at line "
-                                         f"{self.source.place(statement)[0]}: read it inside that branch",
-                                         "LOOP_SHAPE")
+                                         f"{self.source.place(statement)[0]}", "LOOP_SHAPE",
+                                         "read it inside that branch")
                 continue
             if isinstance(statement, ast.Return):
                 raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not be "
-                               "its range")
+                               "its range", "fold in the loop and return after it")
             if isinstance(statement, (ast.Assign, ast.AnnAssign, ast.AugAssign)):
                 targets = statement.targets if isinstance(statement, ast.Assign) else [statement.target]
                 for target in targets:
                     if isinstance(target, ast.Name) and target.id in accumulators:
                         raise _Refusal("LOOP_SHAPE", statement, f"{self.code(statement)} is no fold of "
-                                       f"{target.id}: write {target.id} += e or {target.id} *= e")
+                                       f"{target.id}", f"write {target.id} += e or {target.id} *= e")
                 self.local(statement, env)
                 continue
             self.statement(statement, env)
@@ -225,7 +234,7 @@ class Loops(ReaderBase):
             if isinstance(target, ast.Name):
                 if isinstance(value, _Array):
                     raise _Refusal("UNSUPPORTED", statement, f"{self.code(statement)} binds an array inside a "
-                                   "loop")
+                                   "loop", "bind it before the loop, or index it")
                 env[target.id] = value
             else:
                 self.assign(target, None, env, statement)
@@ -235,7 +244,8 @@ class Loops(ReaderBase):
         identity = 0 if op == "ADD" else 1
         initial = env.get(name)
         if not isinstance(initial, _Scalar):
-            raise _Refusal("UNBOUND_NAME", update, f"{name} is updated before it is assigned")
+            raise _Refusal("UNBOUND_NAME", update, f"{name} is updated before it is assigned",
+                           f"assign it before the loop ({name} = 0.0)")
         written, where = self.identity_start(name, initial, identity, env)
         if written is not None:
             floating = not exact or isinstance(written["value"], float)
@@ -288,9 +298,12 @@ class Loops(ReaderBase):
 
     def sum_call(self, node: ast.Call, env: Dict[str, _Value], op: str) -> _Scalar:
         text = self.code(node)
-        if node.keywords or len(node.args) != 1:
-            raise _Refusal("FOLD_INITIAL" if len(node.args) == 2 else "UNSUPPORTED", node,
-                           f"{text}: give sum one generator or array; add a start value outside it")
+        starts = list(node.args[1:]) + [k.value for k in node.keywords if k.arg == "start"]
+        others = [k.arg for k in node.keywords if k.arg != "start"]
+        if not node.args or len(node.args) > 2 or len(starts) > 1 or others:
+            what = f"passes {others[0]}=" if others else f"takes {len(node.args) + len(node.keywords)} arguments"
+            raise _Refusal("UNSUPPORTED", node, f"{text} {what}",
+                           "give one generator or array, and a start value second (start=)")
         argument = node.args[0]
         identity = 0 if op == "ADD" else 1
         if isinstance(argument, (ast.GeneratorExp, ast.ListComp)):
@@ -298,7 +311,8 @@ class Loops(ReaderBase):
         else:
             array = self.sub(argument, env)
             if not isinstance(array, _Array):
-                raise _Refusal("UNSUPPORTED", node, f"{text}: {self.code(argument)} is no array")
+                raise _Refusal("UNSUPPORTED", node, f"{text}: {self.code(argument)} is no array",
+                               "give a generator (e for i in range(n)) or an array")
             index = self.fresh_index()
             value = {"op": "FiniteSum" if op == "ADD" else "FiniteProduct", "bound_index": index,
                      "index_domain": {"lower": _constant(1), "upper_exclusive": _plus(array.length, 1)},
@@ -306,17 +320,36 @@ class Loops(ReaderBase):
             exact = False
         self.decide("SUM_CALL", node, f"`{text}` read as the {'sum' if op == 'ADD' else 'product'} "
                     f"{_binder_text(value['bound_index'], value['index_domain'])}")
+        whole, result = True, value
+        if starts:
+            start = self.scalar(starts[0], env)
+            word = "sum" if op == "ADD" else "product"
+            written = start.ir.get("value")
+            if start.ir.get("op") == "Constant" and not isinstance(written, bool) and \
+                    isinstance(written, (int, float)) and written == identity and "literal_text" not in start.ir:
+                # The fold's own identity: the fold alone, from the integer.
+                if isinstance(written, float):
+                    exact = False
+                    self.decide("FOLD_INITIAL", node, f"`{text}` read as the {word} from the integer {identity} "
+                                "with floating_point true")
+            else:
+                whole = False
+                exact = exact and start.exact
+                shown = _show(self.inlined(start.ir))
+                result = _node("Add" if op == "ADD" else "Multiply", start.ir, value)
+                self.decide("FOLD_INITIAL", node, f"`{text}` starts at {shown}: read as {shown} "
+                            f"{'+' if op == 'ADD' else '·'} the {word}")
         loop = {"op": "Loop", "update_op": op, "initializer": identity, "side_effects": False,
                 "interfering_mutation": False, "terminates": True, "loop_variable": value["bound_index"],
                 "index_domain": value["index_domain"], "contribution": value["body"], "floating_point": not exact}
-        self.folds.append({"temporary": None, "loop": loop, "floating": not exact, "whole": True, "value": value})
-        return _Scalar(value, exact)
+        self.folds.append({"temporary": None, "loop": loop, "floating": not exact, "whole": whole, "value": value})
+        return _Scalar(result, exact)
 
     def generator(self, node: ast.AST, generators: Sequence[ast.comprehension], env: Dict[str, _Value],
                   op: str) -> Tuple[IR, bool]:
         first = generators[0]
         if first.is_async:
-            raise _Refusal("UNSUPPORTED", first, "async for")
+            raise _Refusal("UNSUPPORTED", first, "async for", "write a for")
         body_nodes = [node.elt] + list(first.ifs) + [g for g in generators[1:]]  # type: ignore[attr-defined]
         index, domain, own, _ = self.iteration(first.target, first.iter, env, body_nodes, node)
         inner = dict(env)

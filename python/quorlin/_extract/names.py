@@ -47,16 +47,16 @@ class Names(ReaderBase):
         if name in env:
             value = env[name]
             if isinstance(value, _Unbound):
-                raise _Refusal(value.rule, node, value.why)
+                raise _Refusal(value.rule, node, value.why, value.instead)
             return value
         if name in self.modules:
             return _Module(self.modules[name])
         if name in self.module_constants:
             return self.module_constant(node)
         if name in self.functions:
-            raise _Refusal("UNKNOWN_CALL", node, f"{name} is a function (functions= names it): call it")
+            raise _Refusal("UNKNOWN_CALL", node, f"{name} is a function (functions= names it)", "call it")
         raise _Refusal("CLOSURE", node, f"{name} is read but neither the function nor the top of the text "
-                       f"assigns it: pass it as a parameter")
+                       f"assigns it", "pass it as a parameter")
 
     def module_constant(self, node: ast.Name) -> _Scalar:
         name = node.id
@@ -85,7 +85,8 @@ class Names(ReaderBase):
                 return self.math_constant(qualified, node)
             if qualified == "numpy.linalg":
                 return _Module(qualified)
-            raise _Refusal("UNSUPPORTED", node, f"{node.id} ({qualified}) is read only as a call")
+            raise _Refusal("UNSUPPORTED", node, f"{node.id} ({qualified}) is read only as a call",
+                           f"call it, {node.id}(...)")
         return self.lookup(node, env)
 
     def read_Attribute(self, node: ast.Attribute, env: Dict[str, _Value]) -> _Value:
@@ -97,8 +98,10 @@ class Names(ReaderBase):
         if qualified is not None and qualified.split(".")[0] in ("math", "numpy"):
             if qualified in ("numpy.linalg",):
                 return _Module(qualified)
-            raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} ({qualified}) is not read")
-        raise _Refusal("UNSUPPORTED", node, f"the attribute {self.code(node)}")
+            raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} ({qualified}) is not read",
+                           "write its value as a number or a parameter; a function of the module, name it in "
+                           f"functions=[{qualified!r}]")
+        raise _Refusal("UNSUPPORTED", node, f"the attribute {self.code(node)}", "pass its value as a parameter")
 
     def math_constant(self, qualified: str, node: ast.AST) -> _Scalar:
         if qualified.endswith(".pi"):
@@ -124,16 +127,17 @@ class Names(ReaderBase):
             base = base.value
         array = self.expression(base, env)
         if not isinstance(array, _Array):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} indexes what is no array")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} indexes what is no array",
+                           "index an array parameter")
         for index in indices:
             if isinstance(index, ast.Slice):
-                raise _Refusal("SLICE", index, f"{self.code(node)} takes a slice, whose shape is not known: "
-                               "index its elements or sum over a range")
+                raise _Refusal("SLICE", index, f"{self.code(node)} takes a slice, whose shape is not known")
         positions = [self.paper_index(array, index, env, node) for index in indices]
         element = array.element(positions[0])
         if len(positions) > 1:
             if element.ir.get("op") != "IndexedValue":
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} indexes an expression of arrays twice")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} indexes an expression of arrays twice",
+                               "index each array where it is used: x[i, j] - y[i, j]")
             element = _Scalar({**element.ir, "indices": element.ir["indices"] + positions[1:]})
         return element
 
@@ -171,4 +175,6 @@ class Names(ReaderBase):
             head = self.imported[head]
         elif head in self.modules:
             head = self.modules[head]
+        elif head in self.foreign:
+            head = self.foreign[head]
         return ".".join([head, *reversed(parts)])

@@ -21,7 +21,8 @@ class Operators(ReaderBase):
     def read_Constant(self, node: ast.Constant, env: Dict[str, _Value]) -> _Value:
         value = node.value
         if isinstance(value, bool) or not isinstance(value, (int, float)):
-            raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers")
+            raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers",
+                           "write a number")
         if isinstance(value, int):
             return _Scalar(_constant(value), True)
         constant = _constant(value)
@@ -40,7 +41,7 @@ class Operators(ReaderBase):
         if isinstance(left, _Array) or isinstance(right, _Array):
             return self.elementwise(lambda a, b: self.binary(op, a, b, node), [left, right], node)
         if not isinstance(left, _Scalar) or not isinstance(right, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module", "use a number")
         names = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div: "Divide", ast.Pow: "Power",
                  ast.Mod: "Modulo"}
         if isinstance(op, ast.FloorDiv):
@@ -49,12 +50,13 @@ class Operators(ReaderBase):
         kind = names.get(type(op))
         if kind is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operator "
-                           f"{type(op).__name__} is no arithmetic a formula holds")
+                           f"{type(op).__name__} is no arithmetic a formula holds",
+                           "write it with + - * / ** // %")
         exact = left.exact and right.exact and kind in ("Add", "Subtract", "Multiply")
         if kind == "Power":
             k = _is_int_constant(right.ir)
             exact = left.exact and k is not None and k >= 0
-        return _Scalar(_node(kind, left.ir, right.ir), exact)
+        return self.placed(_Scalar(_node(kind, left.ir, right.ir), exact), node)
 
     def read_BinOp(self, node: ast.BinOp, env: Dict[str, _Value]) -> _Value:
         return self.binary(node.op, self.sub(node.left, env), self.sub(node.right, env), node)
@@ -62,23 +64,25 @@ class Operators(ReaderBase):
     def read_UnaryOp(self, node: ast.UnaryOp, env: Dict[str, _Value]) -> _Value:
         operand = self.sub(node.operand, env)
         if isinstance(node.op, ast.Not):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: not is read only in a condition")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: not is read only in a condition",
+                           "use it in an if or a conditional expression (a if not c else b)")
         if isinstance(node.op, ast.Invert):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: ~ is no arithmetic a formula holds")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: ~ is no arithmetic a formula holds",
+                           "write it with + - * / **")
         if isinstance(operand, _Array):
             return self.elementwise(lambda a: self.unary(node, a), [operand], node)
         return self.unary(node, operand)
 
     def unary(self, node: ast.UnaryOp, operand: _Value) -> _Scalar:
         if not isinstance(operand, _Scalar):
-            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operand is a module")
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operand is a module", "use a number")
         if isinstance(node.op, ast.UAdd):
             return operand
         return _Scalar(_node("Negate", operand.ir), operand.exact)
 
     def read_BoolOp(self, node: ast.BoolOp, env: Dict[str, _Value]) -> _Value:
         raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: and/or give one of their operands, read only "
-                       "in a condition")
+                       "in a condition", "write the value as a conditional expression: a if c else b")
 
     def read_Compare(self, node: ast.Compare, env: Dict[str, _Value]) -> _Value:
         words = {ast.Lt: "LessThan", ast.LtE: "LessEqual", ast.Gt: "GreaterThan", ast.GtE: "GreaterEqual",
@@ -88,7 +92,8 @@ class Operators(ReaderBase):
         for at, op in enumerate(node.ops):
             word = words.get(type(op))
             if word is None:
-                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the comparison {type(op).__name__}")
+                raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the comparison {type(op).__name__}",
+                               "compare numbers with <, <=, >, >=, == or !=")
             links.append({"op": "Compare", "comparison": word, "args": [operands[at].ir, operands[at + 1].ir]})
         return _Scalar(links[0] if len(links) == 1 else {"op": "LogicalAnd", "args": links})
 

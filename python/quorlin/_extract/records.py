@@ -52,7 +52,9 @@ class Extraction:
     given (:meth:`reconstruct_request`); ``decisions`` every choice the
     reading made; ``source_sha256`` the SHA-256 of the UTF-8 text as given
     (or as ``inspect.getsource`` returned it, before any dedent);
-    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX;
+    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX as the
+    package's displays show it (the library's rendering, integers written as
+    integers and sums' bounds as the code wrote them);
     ``entry`` the function's name and ``parameters`` its parameters as
     written.
 
@@ -130,15 +132,20 @@ class _Module:
 class _Unbound:
     why: str
     rule: str = "UNBOUND_NAME"
+    #: What to write instead; None for what the rule's row says.
+    instead: Optional[str] = None
 
 
 _Value = Union[_Scalar, _Array, _Module, _Unbound]
 
 
 class _Refusal(Exception):
-    def __init__(self, rule: str, node: Optional[ast.AST], what: str) -> None:
+    """A construct no rule reads: the rule that refuses it, where, what it
+    is, and what to write instead (None for what the rule's row says)."""
+
+    def __init__(self, rule: str, node: Optional[ast.AST], what: str, instead: Optional[str] = None) -> None:
         super().__init__(what)
-        self.rule, self.node, self.what = rule, node, what
+        self.rule, self.node, self.what, self.instead = rule, node, what, instead
 
 
 # -- the bounds of what is read -----------------------------------------------

@@ -1,7 +1,7 @@
-"""NumPy's reductions of arrays, read as sums over the arrays' elements
-(NUMPY_REDUCTION, AXIS): ``np.sum``, ``np.mean``, ``np.dot`` (and ``a @
-b``), ``np.linalg.norm``, ``np.trapezoid`` and the array methods of the same
-names. :data:`REDUCTIONS` is the one table of them, keyed by the callee;
+"""NumPy's reductions of arrays, read as sums and products over the arrays'
+elements (NUMPY_REDUCTION, AXIS): ``np.sum``, ``np.mean``, ``np.prod``,
+``np.dot`` (and ``a @ b``), ``np.linalg.norm``, ``np.trapezoid`` and the
+array methods of the same names. :data:`REDUCTIONS` is the one table of them, keyed by the callee;
 :data:`ARRAY_METHODS` names the methods of an array read as its rows."""
 
 from __future__ import annotations
@@ -27,7 +27,8 @@ class Reduction:
     ``keywords`` the keywords it reads (any other is refused as AXIS);
     ``term`` the sum's term; ``pairs`` whether it sums over adjacent pairs
     (one term fewer than the length); ``value`` what the sum becomes, from
-    the sum and the length; ``rule`` the row of the table it fires."""
+    the sum and the length; ``binder`` FiniteSum, or FiniteProduct for a
+    product of the terms; ``rule`` the row of the table it fires."""
 
     operation: str
     arrays: Tuple[int, ...]
@@ -35,6 +36,7 @@ class Reduction:
     value: Callable[[IR, IR], IR]
     keywords: Tuple[str, ...] = ()
     pairs: bool = False
+    binder: str = "FiniteSum"
     rule: str = "NUMPY_REDUCTION"
 
 
@@ -84,6 +86,7 @@ _TRAPEZOID = Reduction("numpy.trapezoid", (1, 2), _trapezoid, _total, keywords=(
 REDUCTIONS: Dict[str, Reduction] = {
     "numpy.sum": Reduction("numpy.sum", (1,), _element, _total),
     "numpy.mean": Reduction("numpy.mean", (1,), _element, _mean),
+    "numpy.prod": Reduction("numpy.prod", (1,), _element, _total, binder="FiniteProduct"),
     "numpy.dot": Reduction("numpy.dot", (2,), _product, _total),
     "numpy.linalg.norm": Reduction("numpy.linalg.norm", (1,), _square, _norm),
     "numpy.trapezoid": _TRAPEZOID,
@@ -91,7 +94,8 @@ REDUCTIONS: Dict[str, Reduction] = {
 }
 
 #: The methods of an array read as the reductions of the same names.
-ARRAY_METHODS: Dict[str, Reduction] = {method: REDUCTIONS[f"numpy.{method}"] for method in ("sum", "mean", "dot")}
+ARRAY_METHODS: Dict[str, Reduction] = {method: REDUCTIONS[f"numpy.{method}"]
+                                       for method in ("sum", "mean", "prod", "dot")}
 
 
 class Reductions(ReaderBase):
@@ -130,13 +134,15 @@ class Reductions(ReaderBase):
         text = self.code(node)
         if len(arguments) not in row.arrays:
             raise _Refusal("UNSUPPORTED", node, f"{text} takes {' or '.join(map(str, row.arrays))} array "
-                           "arguments here")
+                           "arguments here", f"pass {' or '.join(map(str, row.arrays))}")
         arrays = []
         for argument in arguments:
             if not isinstance(argument, _Array):
+                read = sorted({n.id for n in ast.walk(node) if isinstance(n, ast.Name)} & self.parameter_names)
+                which = f"which of {', '.join(read)} are arrays" if len(read) > 1 else "the arrays"
                 raise _Refusal("UNSUPPORTED", node, f"{text}: an argument is no array (a parameter is an array "
                                "when it is indexed, measured, iterated or reduced by name, or annotated "
-                               "np.ndarray)")
+                               "np.ndarray)", f"annotate {which} (x: np.ndarray) and the numbers (mu: float)")
             arrays.append(argument)
         bases: Tuple[str, ...] = ()
         for array in arrays:
@@ -147,16 +153,17 @@ class Reductions(ReaderBase):
         def at(array: _Array, k: IR) -> IR:
             value = array.element(k)
             if not isinstance(value, _Scalar):
-                raise _Refusal("UNSUPPORTED", node, f"{text} reduces an array of arrays")
+                raise _Refusal("UNSUPPORTED", node, f"{text} reduces an array of arrays",
+                               "reduce a one-dimensional array")
             return value.ir
 
         def refuse(what: str) -> _Refusal:
-            return _Refusal("UNSUPPORTED", node, f"{text}: {what}")
+            return _Refusal("UNSUPPORTED", node, f"{text}: {what}", "pass a number")
         i = _bound(index)
         body = row.term(at, arrays, i, keywords, refuse)
         upper = length if row.pairs else _plus(length, 1)
-        total = {"op": "FiniteSum", "bound_index": index, "index_domain": {"lower": _constant(1),
-                                                                         "upper_exclusive": upper}, "body": body}
+        total = {"op": row.binder, "bound_index": index, "index_domain": {"lower": _constant(1),
+                                                                        "upper_exclusive": upper}, "body": body}
         target = row.value(total, length)
         shape = f"{', '.join(bases)} read as one-dimensional arrays of equal length {_show(length)}" \
             if len(bases) > 1 else f"{bases[0]} read as a one-dimensional array of length {_show(length)}"

@@ -25,8 +25,7 @@ class Refusals(ReaderBase):
     """The statements refused, each by its node type."""
 
     def statement_While(self, statement: ast.While, env: Dict[str, _Value]) -> None:
-        raise _Refusal("WHILE_LOOP", statement, "a while loop runs an unknown number of times: write "
-                       "for i in range(n)")
+        raise _Refusal("WHILE_LOOP", statement, "a while loop runs an unknown number of times")
 
     def statement_Break(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
         word = "break" if isinstance(statement, ast.Break) else "continue"
@@ -42,7 +41,8 @@ class Refusals(ReaderBase):
 
     def statement_With(self, statement: ast.With, env: Dict[str, _Value]) -> None:
         raise _Refusal("SIDE_EFFECT", statement, f"{self.code(statement.items[0].context_expr)} enters a "
-                       "context, an effect a formula cannot hold")
+                       "context, an effect a formula cannot hold", "compute outside the with block, in a function "
+                       "of its own")
 
     statement_AsyncWith = statement_With
 
@@ -54,10 +54,11 @@ class Refusals(ReaderBase):
     statement_Nonlocal = statement_Global
 
     def statement_FunctionDef(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
-        raise _Refusal("CLOSURE", statement, f"the nested definition {statement.name}: define it at the top "
-                       "of the text and name it in functions=, or pass its values as parameters")
+        raise _Refusal("CLOSURE", statement, f"the nested definition {statement.name}",
+                       "define it at the top of the text, or name it in functions=")
 
     statement_AsyncFunctionDef = statement_ClassDef = statement_FunctionDef
 
     def statement_Delete(self, statement: ast.Delete, env: Dict[str, _Value]) -> None:
-        raise _Refusal("MUTATION", statement, f"{self.code(statement)} deletes a name")
+        raise _Refusal("MUTATION", statement, f"{self.code(statement)} deletes a name",
+                       "leave the del out: a name no longer read needs no deleting")

@@ -17,9 +17,11 @@ class ExtractionRule:
     """One row of the table of docs/python.md: ``name`` is the rule a
     decision or refusal names, ``reads`` the code it reads, ``becomes`` what
     that becomes, ``text`` the decision it records or the refusal it makes
-    (— when it records nothing). ``refusal`` marks the rows that refuse;
-    ``assumption`` the decisions a verdict rests on, which a result lists
-    among its assumptions."""
+    (— when it records nothing). ``refusal`` marks the rows that refuse, and
+    ``instead`` says what to write instead (or why nothing can be written),
+    where the place refused says nothing more particular; ``assumption``
+    marks the decisions a verdict rests on, which a result lists among its
+    assumptions."""
 
     name: str
     reads: str
@@ -27,18 +29,19 @@ class ExtractionRule:
     text: str
     refusal: bool = False
     assumption: bool = False
+    instead: str = ""
 
     def cells(self) -> Tuple[str, ...]:
         kind = "refused" if self.refusal else ("decision, an assumption" if self.assumption else
                                                ("decision" if self.text != "—" else "—"))
-        return (f"`{self.name}`", self.reads, self.becomes, self.text, kind)
+        return (f"`{self.name}`", self.reads, self.becomes, self.text, kind, self.instead or "—")
 
 
 #: Where the page's table stands.
 ANCHOR = "docs/python.md#rules-of-extraction"
 
 #: The header of the table on the page.
-TABLE_HEADER = "| Rule | The code | Becomes | Decision or refusal | Kind |"
+TABLE_HEADER = "| Rule | The code | Becomes | Decision or refusal | Kind | Write instead |"
 
 EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("LITERAL", "`2`, `0.5`, `1e-3`", "a Constant as written: an integer stays an integer, a decimal "
@@ -52,12 +55,18 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the rest; a name assigned in the branches of an `if`", "IfThenElse", "—"),
     ExtractionRule("MATH_FUNCTION", "`math.`, `np.`, `numpy.` `exp`, `log`, `sqrt`, `sin`, `cos`, `tan`, `sinh`, "
                    "`cosh`, `tanh`, `floor`, `ceil`, `log1p`, `expm1`, `fabs`, `abs`, `erf`, `erfc`, `gamma`, "
-                   "`lgamma`, `square`, `power`, `pow`, `hypot`, `minimum`, `maximum`; `abs`, `min`, `max`; "
-                   "with or without an import in the text",
-                   "the FunctionCall of the same name; `square(x)` x², `pow`/`power` Power, `hypot(a, b)` "
-                   "√(a²+b²), `min`/`max` Minimum/Maximum", "—"),
-    ExtractionRule("LOG_BASE", "`math.log(x, b)`, `log2(x)`, `log10(x)`", "`log(x) / log(b)`",
-                   "`log2(x)` read as log(x) / log(2)"),
+                   "`lgamma`, `factorial`, `square`, `power`, `pow`, `hypot`, `minimum`, `maximum`; `abs`, `min`, "
+                   "`max`; `scipy.special.` `erf`, `erfc`, `gamma`, `gammaln`, `factorial`; with or without an "
+                   "import in the text",
+                   "the FunctionCall of the same name (`gammaln` lgamma; `factorial` the opaque function the "
+                   "paper reading FACTORIAL_CALL writes of `n!`); `square(x)` x², `pow`/`power` Power, "
+                   "`hypot(a, b)` √(a²+b²), `min`/`max` Minimum/Maximum", "—"),
+    ExtractionRule("BINOMIAL", "`math.comb(n, k)`, `scipy.special.comb`, `scipy.special.binom`",
+                   "factorial(n) / (factorial(k)·factorial(n - k)), as the paper reading BINOMIAL reads "
+                   "`\\binom{n}{k}`", "`math.comb(n, k)` read as n! / (k!·(n - k)!): n and k whole numbers, k at "
+                   "most n", assumption=True),
+    ExtractionRule("LOG_BASE", "`math.log(x, b)`, `log2(x)`, `log10(x)`", "`log(x) / log(b)`; `math.log(x)` the "
+                   "natural logarithm", "`log2(x)` read as log(x) / log(2)"),
     ExtractionRule("MATH_CONSTANT", "`math.pi`, `np.pi`, `math.e`, `math.tau`", "π, exp(1), 2·π",
                    "`math.e` read as exp(1)"),
     ExtractionRule("CONVERSION", "`float(x)`", "x", "`float(x)` read as x", assumption=True),
@@ -78,7 +87,8 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the loop read as the sum over i from 1 to n of its contribution"),
     ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
                    "at its index", "x, y read as arrays of equal length n_x", assumption=True),
-    ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`",
+    ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`; the start of `sum(x, 0.0)`, "
+                   "`sum(x, start=b)`, `math.prod(x, start=1.0)`",
                    "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
                    "exact integer; another b as b + the fold (b · the fold)",
                    "`s = 0.0` read as the integer 0 with floating_point true"),
@@ -91,13 +101,16 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    assumption=True),
     ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),
-    ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
-                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.dot(y)`, on arrays and their elementwise expressions",
-                   "a provider projection whose target is the sum (mean, dot product, 2-norm, trapezoid sum) "
-                   "over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
+    ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.prod`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
+                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.prod()`, `x.dot(y)`, on arrays and their "
+                   "elementwise expressions",
+                   "a provider projection whose target is the sum (mean, product, dot product, 2-norm, trapezoid "
+                   "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
     ExtractionRule("ARRAY_PARAMETER", "a parameter indexed, measured with `len`, iterated, reduced by NumPy "
-                   "by name, an operand of `@`, or annotated `np.ndarray`, `list`, `Sequence`...",
+                   "by name, an operand of `@`, or annotated `np.ndarray`, `list`, `Sequence`...; the one "
+                   "parameter of a NumPy reduction's argument that holds no array otherwise, annotated or not "
+                   "(`np.sum(np.exp(x))`)",
                    "an array: its elements x_1 ... x_n", "—"),
     ExtractionRule("GREEK_NAME", "`mu`, `sigma`, `theta`, `eps`/`epsilon`, `lam`/`lambda_`, `Sigma`, ...; each "
                    "part of a name between underscores (`sigma_hat`, `theta_t`)",
@@ -109,56 +122,78 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level and "
                    "`functions=` does not name g", "g's body with its parameters bound to the arguments",
                    "`g(x)` read as the body of g, defined at line 1"),
-    ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f", "the FunctionCall of f",
-                   "f read as an opaque function", assumption=True),
+    ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f; a call of what `functions=` names "
+                   "by a dotted name (`scipy.special.erf`, `math.factorial`), spelled as the text imports it or "
+                   "by its last names (`erf(x)`, `special.erf(x)`) where the text binds no such name",
+                   "the FunctionCall of f; a dotted name's call as its row reads that callee, else the "
+                   "FunctionCall of its last name (erf)",
+                   "f read as an opaque function; `erf(x)` read as scipy.special.erf, as functions= names it",
+                   assumption=True),
     ExtractionRule("DECORATOR", "`@decorator` on the function", "nothing: the function is read as written",
                    "the decorator is not applied", assumption=True),
     ExtractionRule("DEFAULT_VALUE", "`def f(x, a=2)`", "the free name a", "a's default 2 is not used: a stays a "
                    "free name"),
-    ExtractionRule("SOURCE", "a function typed at a plain prompt, a builtin", "—",
-                   "refused: its source cannot be read; pass the text", refusal=True),
-    ExtractionRule("SYNTAX", "text that is not Python", "—", "refused with Python's own message", refusal=True),
+    ExtractionRule("SOURCE", "a function typed at a plain prompt, a builtin, a lambda", "—",
+                   "refused: its source cannot be read", refusal=True, instead="pass the function's text"),
+    ExtractionRule("SYNTAX", "text that is not Python", "—", "refused with Python's own message", refusal=True,
+                   instead="correct the text where Python's message points"),
     ExtractionRule("ENTRY", "a text without a function, or with several and no `entry=`", "—",
-                   "refused: name the function with entry=", refusal=True),
+                   "refused: which function to read is not known", refusal=True,
+                   instead="name the function with `entry=`"),
     ExtractionRule("MUTATION", "`x[0] = 1`, `x += 1` on an array, `x.a = 1`, `del x`, a method call as a "
-                   "statement", "—", "refused: x[0] = 1 mutates parameter x", refusal=True),
+                   "statement", "—", "refused: x[0] = 1 mutates parameter x", refusal=True,
+                   instead="compute the new values under a name of their own and return them, leaving the "
+                   "arguments as they are"),
     ExtractionRule("ALIASING", "`y = x` where x is an array", "—", "refused: y would be a second name of the "
-                   "array x", refusal=True),
+                   "array x", refusal=True, instead="use the array's own name"),
     ExtractionRule("SIDE_EFFECT", "`print(...)`, `open(...)`, `random`, `np.random`, `input`, `with`, a call "
                    "whose value is dropped", "—", "refused: print(x) has an effect a formula cannot hold",
-                   refusal=True),
+                   refusal=True, instead="leave the effect out of the function verified (print around the call)"),
     ExtractionRule("EXCEPTION", "`raise`, `try`, `assert`", "—", "refused: the formula would not say when the "
-                   "code raises", refusal=True),
-    ExtractionRule("WHILE_LOOP", "`while`", "—", "refused: a while loop's count is not known; use "
-                   "`for i in range(n)`", refusal=True),
+                   "code raises", refusal=True,
+                   instead="check the inputs outside the function verified (in the test that calls it)"),
+    ExtractionRule("WHILE_LOOP", "`while`", "—", "refused: a while loop's count is not known", refusal=True,
+                   instead="write `for i in range(n)` with the count"),
     ExtractionRule("BREAK_CONTINUE", "`break`, `continue`", "—", "refused: the loop's range would not be "
-                   "its count", refusal=True),
+                   "its count", refusal=True,
+                   instead="loop over the whole range and add under the condition: `s += e if c else 0`"),
     ExtractionRule("LOOP_SHAPE", "a loop whose body reads its accumulator, mixes `+=` and `*=`, a range "
                    "step other than 1, `for ... else`, a loop-local name read after the loop or its `if`", "—",
-                   "refused: not a fold", refusal=True),
-    ExtractionRule("UNKNOWN_CALL", "a call of a name no row reads", "—",
-                   "refused: name it in `functions=` to read it as an opaque function", refusal=True),
+                   "refused: not a fold", refusal=True,
+                   instead="update each accumulator once an iteration with `s += e` or `s *= e` of what the "
+                   "iteration reads"),
+    ExtractionRule("UNKNOWN_CALL", "a call of a name no row reads; a dotted name in `functions=` the code does not "
+                   "call", "—", "refused: what the call computes is not known", refusal=True,
+                   instead="name it in `functions=` to read it as an opaque function"),
     ExtractionRule("CLOSURE", "a nested `def`, `lambda`, a name the function reads that neither it nor the "
-                   "top of the text binds", "—", "refused: pass it as a parameter", refusal=True),
+                   "top of the text binds", "—", "refused: its value is not in the text", refusal=True,
+                   instead="pass it as a parameter"),
     ExtractionRule("REBOUND_GLOBAL", "`global`, `nonlocal`, a top-level name assigned more than once", "—",
-                   "refused: its value when the function runs is not known", refusal=True),
+                   "refused: its value when the function runs is not known", refusal=True,
+                   instead="pass it as a parameter"),
     ExtractionRule("MODULE_REBOUND", "`np = ...`, `import torch as np`, `def math(...)`", "—",
-                   "refused: math, np and numpy are read as the modules of those names", refusal=True),
-    ExtractionRule("SLICE", "`x[1:]`, `x[::2]`", "—", "refused: a slice's shape is not known; index the "
-                   "elements or sum over a range", refusal=True),
+                   "refused: math, np and numpy are read as the modules of those names", refusal=True,
+                   instead="give the other value a name of its own"),
+    ExtractionRule("SLICE", "`x[1:]`, `x[::2]`", "—", "refused: a slice's shape is not known", refusal=True,
+                   instead="index the elements or sum over a range"),
     ExtractionRule("AXIS", "`axis=` and other keywords of a NumPy reduction", "—",
-                   "refused: the arrays are read as one-dimensional", refusal=True),
+                   "refused: the arrays are read as one-dimensional", refusal=True,
+                   instead="reduce a one-dimensional array, or write the sum over the axis as a loop"),
     ExtractionRule("ARRAY_RESULT", "a function returning an array, a tuple or a list", "—",
-                   "refused: verify one element or a reduction", refusal=True),
+                   "refused: a formula's value is one number", refusal=True,
+                   instead="verify one element or a reduction, as a function of its own"),
     ExtractionRule("UNBOUND_NAME", "a name read where some path has not assigned it", "—",
-                   "refused: assign it on every path before reading it", refusal=True),
-    ExtractionRule("NO_RETURN", "a path that ends without `return`", "—", "refused: every path returns a "
-                   "value", refusal=True),
+                   "refused: its value there is not known", refusal=True,
+                   instead="assign it on every path before reading it"),
+    ExtractionRule("NO_RETURN", "a path that ends without `return`", "—", "refused: a formula has a value on "
+                   "every path", refusal=True, instead="return a value on every path"),
     ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
-                   "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True),
+                   "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True,
+                   instead="write the formula with numbers, arithmetic, comparisons and the calls of this table"),
     ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes, a formula over 100,000 "
                    "nodes, code nested past what Python parses", "—",
-                   "refused: the formula is too large", refusal=True),
+                   "refused: the formula is too large", refusal=True,
+                   instead="verify the function in parts, each a function of its own"),
 )
 
 RULES: Dict[str, ExtractionRule] = {rule.name: rule for rule in EXTRACTION_RULES}

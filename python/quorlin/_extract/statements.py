@@ -32,15 +32,15 @@ class Statements(ReaderBase):
             if isinstance(statement, ast.Return):
                 if not needs_return:
                     raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not "
-                                   "be its range")
+                                   "be its range", "fold in the loop and return after it")
                 if statement.value is None:
-                    raise _Refusal("NO_RETURN", statement, "return without a value")
+                    raise _Refusal("NO_RETURN", statement, "return without a value", "return the formula's value")
                 return self.result(statement.value, env)
             if isinstance(statement, ast.If):
                 if _returns(statement.body) or _returns(statement.orelse):
                     if not needs_return:
                         raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would "
-                                       "not be its range")
+                                       "not be its range", "fold in the loop and return after it")
                     condition = self.condition(statement.test, env)
                     rest = ((statements, at + 1),) + after
                     then = self.block(statement.body, dict(env), statement, True, 0, rest)
@@ -75,12 +75,13 @@ class Statements(ReaderBase):
                 env[name] = self.temporary(name, _Scalar(value, a.exact and b.exact), statement)
                 continue
             raise _Refusal("ARRAY_RESULT", statement, f"{name} holds an array on a branch of the if: a "
-                           "formula holds numbers")
+                           "formula holds numbers", f"index or reduce {name} in each branch")
 
     def statement(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
         reader = getattr(self, f"statement_{type(statement).__name__}", None)
         if reader is None:
-            raise _Refusal("UNSUPPORTED", statement, f"the statement {type(statement).__name__.lower()}")
+            raise _Refusal("UNSUPPORTED", statement, f"the statement {type(statement).__name__.lower()}",
+                           "write the function's body with assignments, if, for and return")
         reader(statement, env)
 
     def statement_Pass(self, statement: ast.Pass, env: Dict[str, _Value]) -> None:
@@ -132,10 +133,11 @@ class Statements(ReaderBase):
                 raise _Refusal("MUTATION", statement, f"{self.code(value)} may change "
                                f"{value.func.value.id} in place")
             raise _Refusal("SIDE_EFFECT", statement, f"{self.code(value)} is called for its effect (its "
-                           "value is dropped)")
+                           "value is dropped)", "assign its value to a name, or leave the call out")
         if isinstance(value, ast.Constant) and isinstance(value.value, str):
             return
-        raise _Refusal("UNSUPPORTED", statement, f"the expression statement {self.code(value)}")
+        raise _Refusal("UNSUPPORTED", statement, f"the expression statement {self.code(value)}",
+                       "assign it to a name, or leave it out")
 
     def assign(self, target: ast.AST, value: Optional[_Value], env: Dict[str, _Value], statement: ast.stmt) -> None:
         if isinstance(target, ast.Subscript):
@@ -148,7 +150,8 @@ class Statements(ReaderBase):
         if isinstance(target, ast.Attribute):
             raise _Refusal("MUTATION", target, f"{self.code(statement)} mutates {self.code(target.value)}")
         if not isinstance(target, ast.Name):
-            raise _Refusal("UNSUPPORTED", target, f"the assignment target {self.code(target)}")
+            raise _Refusal("UNSUPPORTED", target, f"the assignment target {self.code(target)}",
+                           "assign each value to a name of its own")
         name = target.id
         if name in _MODULES:
             raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name}: {name} is read as "
@@ -157,12 +160,13 @@ class Statements(ReaderBase):
         if isinstance(value, _Array):
             if isinstance(statement.value if hasattr(statement, "value") else None, ast.Name):
                 raise _Refusal("ALIASING", statement, f"{self.code(statement)} makes {name} a second name of the "
-                               f"array {value.text}: use {value.text}")
+                               f"array {value.text}", f"use {value.text}")
             self.decide("ARRAY_TEMPORARY", statement, f"{name} holds an array: read elementwise where it is used")
             env[name] = _Array(value.element, value.length, value.bases, name)
             return
         if not isinstance(value, _Scalar):
-            raise _Refusal("UNSUPPORTED", statement, f"{self.code(statement)} binds {name} to a module")
+            raise _Refusal("UNSUPPORTED", statement, f"{self.code(statement)} binds {name} to a module",
+                           "call the module's functions by its own name")
         env[name] = self.temporary(name, value, statement)
 
     def temporary(self, python_name: str, value: _Scalar, node: ast.AST) -> _Scalar:

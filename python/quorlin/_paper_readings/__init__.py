@@ -26,12 +26,13 @@ The package holds one module per pass and per family of readings: ``table``
 families, each the methods of one class over ``writer.Writer`` that
 ``reader.Reader`` puts together: ``names`` (SUBSCRIPT_NAME,
 SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME), ``products`` (IMPLICIT_PRODUCT,
-DOT_PRODUCT_SCALAR), ``calls`` (MATHRM_CALL, FUNC_POWER, FUNC_ARG_FACTOR),
-``powers`` (E_IS_EXP, SYMBOLIC_POWER, FACTORIAL_CALL), ``groups``
-(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY) and
-``definitions`` (DEFINITION_RHS); then ``compose`` (the IR composed from
-the library's readings of the texts) and ``spans`` (places in the text
-written).
+DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls`` (MATHRM_CALL,
+FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
+SUPERSCRIPT_LABEL, SYMBOLIC_POWER, FACTORIAL_CALL, BINOMIAL), ``groups``
+(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY), ``cases``
+(CASES) and ``definitions`` (DEFINITION_RHS); then ``compose`` (the IR
+composed from the library's readings of the texts) and ``spans`` (places
+in the text written).
 """
 
 from __future__ import annotations
@@ -41,7 +42,7 @@ from typing import Iterable, List, Mapping, Optional, Set, Tuple, Union
 from .._api import Context, _with_context
 from .._paper_tex import hint_for, paper_tex
 from ..errors import PaperTexRefused, QuorlinError
-from .compose import _Library, _LibraryRefused
+from .compose import MAX_NESTING, _Library, _LibraryRefused, _TooDeep
 from .reader import Reader
 from .spans import _Spans
 from .syntax import _Parser
@@ -80,7 +81,8 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     names the conventional ones); a name the table does not hold raises
     ValueError. ``functions`` states the names that are functions: a name
     right before "(" is a call only when stated here (or when it is one of
-    the library's function commands). ``names`` maps names the formula reads
+    the library's function commands); a dotted name, which names a function
+    of the code (``scipy.special.erf``), states its last name (``erf``). ``names`` maps names the formula reads
     with to the names wanted (a SUM_RANGE bound, ``θ_t`` to ``theta_t``);
     a key the formula does not hold raises ValueError.
 
@@ -110,7 +112,9 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     if unknown:
         raise ValueError(f"no reading is named {', '.join(map(repr, unknown))}: the readings are "
                          f"{', '.join(BY_NAME)}")
-    stated = _names_of(functions, "functions")
+    # A dotted name states a function of the code (scipy.special.erf): the
+    # formula calls it by its last name.
+    stated = [name.rsplit(".", 1)[-1] for name in _names_of(functions, "functions")]
     if names is None:
         names = {}
     if not isinstance(names, Mapping) or not all(isinstance(k, str) and isinstance(v, str) for k, v in names.items()):
@@ -162,6 +166,9 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
                 raise _LibraryRefused(reader.shown(text.tex()), error) from None
     except _LibraryRefused as refused:
         raise _library_refusal(refused) from None
+    except _TooDeep:
+        raise PaperTexRefused(f"PAPER_TEX_REFUSED: the formula read nests deeper than the {MAX_NESTING} levels a "
+                              "formula may (a \\max or cases of that many arguments or rows)") from None
     return PaperFormula(tex, formula, strict, rewrites, tuple(entries))
 
 

@@ -1,15 +1,16 @@
 """Calls: a function command with its argument (FUNC_POWER,
-FUNC_ARG_FACTOR), a call the reader reads, and a name before a parenthesis,
+FUNC_ARG_FACTOR), a call the reader reads, a name before a parenthesis,
 which is a call of a function ``functions=`` states or a \\mathrm name
 (MATHRM_CALL), a primed function (PRIME_NAME), or a product
-(IMPLICIT_PRODUCT)."""
+(IMPLICIT_PRODUCT), and ``\\max`` and ``\\min`` of listed arguments
+(MAX_MIN)."""
 
 from __future__ import annotations
 
 import re
 from typing import List
 
-from .syntax import _Apply, _Call, _Func, _inner, _Name, _Node, _number, _Postfix, _base_key
+from .syntax import _Apply, _Call, _Extremum, _Func, _inner, _Name, _Node, _number, _Postfix, _base_key
 from .tokens import _Refused
 from .writer import Writer
 
@@ -100,3 +101,13 @@ class Calls(Writer):
             texts = [self.apart(lambda arg=arg: self.write(arg)) for arg in args]
             display = f"\\operatorname{{{name}}}(" + ", ".join(t.tex() for t in texts) + ")"
             self.hole(("call", name, texts), display)
+
+    def write_extremum(self, node: _Extremum) -> None:
+        """\\max(a, b, ...) as the IR's Maximum of the arguments folded from
+        the left, as the extractor reads max(a, b, ...); \\min alike."""
+        self.decide(node, ("MAX_MIN",), f"`\\{node.kind}` of listed arguments")
+        texts = [self.apart(lambda arg=arg: self.write(arg)) for arg in node.args]
+        self.hole(("extremum", "Maximum" if node.kind == "max" else "Minimum", texts),
+                  f"\\{node.kind}(" + ", ".join(text.tex() for text in texts) + ")")
+        self.entry("MAX_MIN", node, f"the {'largest' if node.kind == 'max' else 'smallest'} of "
+                                    f"{', '.join(self.shown(text.tex()) for text in texts)}")

@@ -4,11 +4,27 @@ each part read on its own replaces the free variable that stands for it."""
 from __future__ import annotations
 
 import json
-from typing import Any, Mapping, Optional, Tuple
+from typing import Any, List, Mapping, Optional, Tuple
 
 from .._api import Context, Formula
 from ..errors import QuorlinError
 from .writer import _Text
+
+#: How deep, in JSON values, the IR of a part read on its own may nest: as
+#: deep as the library reads a formula. A deeper part (a \max of thousands of
+#: arguments folds into as many levels) is refused before it is written.
+MAX_NESTING = 126
+
+
+def _nesting(value: Any) -> int:
+    """How deep a JSON value nests, counted without recursion."""
+    deepest, stack = 0, [(value, 1)]
+    while stack:
+        item, depth = stack.pop()
+        if isinstance(item, (dict, list)):
+            deepest = max(deepest, depth)
+            stack.extend((member, depth + 1) for member in (item.values() if isinstance(item, dict) else item))
+    return deepest
 
 
 def _bind(value: Any, symbol: str) -> Any:
@@ -66,6 +82,12 @@ class _Library:
         return value
 
     def part(self, part: Tuple[Any, ...]) -> Any:
+        value = self.composed(part)
+        if _nesting(value) > MAX_NESTING:
+            raise _TooDeep()
+        return value
+
+    def composed(self, part: Tuple[Any, ...]) -> Any:
         kind = part[0]
         if kind == "binder":
             return self.ir(part[1])
@@ -75,7 +97,41 @@ class _Library:
             return {"indices": [self.ir(t) for t in part[2]], "name": part[1], "op": "IndexedValue"}
         if kind == "power":
             return {"args": [self.ir(part[1]), self.ir(part[2])], "op": "Power"}
+        if kind == "extremum":
+            # Folded from the left, as the extractor reads max(a, b, c).
+            value = self.ir(part[2][0])
+            for text in part[2][1:]:
+                value = {"args": [value, self.ir(text)], "op": part[1]}
+            return value
+        if kind == "cases":
+            return self.cases(part[1])
         return {"args": [self.ir(t) for t in part[2]], "name": part[1], "op": "FunctionCall"}
+
+    def cases(self, rows: List[Tuple[_Text, Optional[Tuple[Any, ...]]]]) -> Any:
+        """IfThenElse of the rows in order; the last row's value is what holds
+        otherwise (its condition, where written, is taken to hold there)."""
+        value = self.ir(rows[-1][0])
+        for text, condition in reversed(rows[:-1]):
+            assert condition is not None
+            value = {"condition": self.condition(condition), "else": value, "op": "IfThenElse",
+                     "then": self.ir(text)}
+        return value
+
+    def condition(self, condition: Tuple[Any, ...]) -> Any:
+        """Compare for each link of a chain (LogicalAnd of the links, as the
+        extractor reads a < b <= c); LogicalAnd or LogicalOr of a join."""
+        if condition[0] == "compare":
+            _, operands, relations = condition
+            values = [self.ir(operand) for operand in operands]
+            links = [{"args": [values[at], values[at + 1]], "comparison": relation, "op": "Compare"}
+                     for at, relation in enumerate(relations)]
+            return links[0] if len(links) == 1 else {"args": links, "op": "LogicalAnd"}
+        join, parts = condition
+        return {"args": [self.condition(part) for part in parts], "op": "LogicalAnd" if join == "and" else "LogicalOr"}
+
+
+class _TooDeep(Exception):
+    """A part whose IR nests deeper than a formula may."""
 
 
 class _LibraryRefused(Exception):

@@ -8,7 +8,7 @@ from __future__ import annotations
 from typing import Optional
 
 from .syntax import (_Accent, _Chain, _Label, _Let, _Name, _Node, _Postfix, _Script, _base_key, _script_text,
-                     _spelled, _walk)
+                     _spelled, _styled, _walk)
 from .tokens import _Refused
 from .writer import Writer
 
@@ -79,7 +79,7 @@ class Names(Writer):
                 if self.head_name(base) in self.indexed:
                     raise _Refused(head.start, head.end, "a subscripted function whose base a binder indexes")
                 self.decide(head, ("SUBSCRIPT_NAME",), "a subscript")
-                self.entry("SUBSCRIPT_NAME", head, f"the name {name}")
+                self.entry("SUBSCRIPT_NAME", head, f"the name {name}{self.styles(head.sub)}")
 
     def write_subscripted(self, node: _Postfix) -> None:
         """The value of a base with its subscript or primes (no power)."""
@@ -125,13 +125,25 @@ class Names(Writer):
             return
         if isinstance(base, _Accent):
             self.record_head(base, key)
-        text = _script_text(sub)
-        if any(t.kind == "cmd" or (t.kind == "group" and t.name not in ("mathrm", "text")) for t in sub.tokens):
-            raise _Refused(sub.start, sub.end, "a subscript holding a command")
         self.decide(node, ("SUBSCRIPT_NAME",), "a subscript")
-        name = key + "_" + text
+        name = key + "_" + self.label_text(sub)
         self.free_name(name)
-        self.entry("SUBSCRIPT_NAME", node, f"the name {self.names.get(name, name)}")
+        self.entry("SUBSCRIPT_NAME", node, f"the name {self.names.get(name, name)}{self.styles(sub)}")
+
+    def label_text(self, sub: _Script) -> str:
+        """A subscript that labels, as its name holds it."""
+        if any(t.kind == "cmd" or (t.kind == "group" and t.name not in ("mathrm", "text") and _styled(t) is None)
+               for t in sub.tokens):
+            raise _Refused(sub.start, sub.end, "a subscript holding a command")
+        return _script_text(sub)
+
+    @staticmethod
+    def styles(sub: _Script) -> str:
+        """What a subscript's entry says of the styled letters it holds: each
+        read as the letter it styles."""
+        styled = [(t.text, _styled(t)) for t in sub.tokens if t.kind == "group" and _styled(t) is not None]
+        return "".join(f", {text} read as the letter{'s' if len(letter) > 1 else ''} {letter}"
+                       for text, letter in styled)
 
     def indexed_value(self, key: str, sub: _Script, node: _Node, reading: Optional[str]) -> None:
         if sub.exprs is None:

@@ -1,6 +1,8 @@
-"""Products: factors side by side (IMPLICIT_PRODUCT) and ``\\cdot`` or
-``\\times`` between scalars (DOT_PRODUCT_SCALAR), and the placements
-side by side that stay refused, which papers read more than one way."""
+"""Products: factors side by side (IMPLICIT_PRODUCT), ``\\cdot`` or
+``\\times`` between scalars (DOT_PRODUCT_SCALAR), ``\\odot`` between
+arrays as the product of their elements (ELEMENTWISE_PRODUCT), and the
+placements side by side that stay refused, which papers read more than one
+way."""
 
 from __future__ import annotations
 
@@ -33,11 +35,14 @@ class Products(Writer):
         kinds = [op[0] for op in node.ops]
         implicit = "juxt" in kinds
         dot = "cdot" in kinds or "times" in kinds
+        elementwise = "odot" in kinds
         for index, kind in enumerate(kinds, 1):
             if kind == "juxt":
                 self.check_side_by_side(node, index, node.factors[index])
         if dot:
             self.decide(node, ("DOT_PRODUCT_SCALAR",), "`\\cdot` or `\\times` between factors")
+        if elementwise:
+            self.decide(node, ("ELEMENTWISE_PRODUCT",), "`\\odot` between factors")
         if implicit:
             self.decide(node, ("IMPLICIT_PRODUCT",), "operands side by side")
 
@@ -45,11 +50,14 @@ class Products(Writer):
             for index, factor in enumerate(node.factors):
                 if index:
                     kind = kinds[index - 1]
-                    self.put("·" if kind in ("juxt", "cdot", "times") else kind)
+                    self.put("·" if kind in ("juxt", "cdot", "times", "odot") else kind)
                 self.write(factor)
         became = self.captured(chain)
         if dot:
             self.entry("DOT_PRODUCT_SCALAR", node, became)
+        if elementwise:
+            self.entry("ELEMENTWISE_PRODUCT", node, f"{self.shown(became)}, one element of each multiplied: the "
+                                                    "formula read for one element")
         if implicit:
             self.entry("IMPLICIT_PRODUCT", node, became)
 

@@ -111,6 +111,41 @@ class _Relation(_Node):
     __slots__ = ("lhs", "rhs", "op_end")
 
 
+class _Written(_Node):
+    """A definition's left side the grammar does not read (``P(X = k)``),
+    kept as written: one term, the label of the right side."""
+    __slots__ = ()
+
+
+class _Comparison(_Node):
+    """A chain of comparisons, ``a < x \\le b``: its operands and the
+    relation between each two (LessThan, LessEqual, ...)."""
+    __slots__ = ("operands", "relations")
+
+
+class _Condition(_Node):
+    """Comparisons joined by one connective: ``join`` "and" or "or" (None
+    for one comparison)."""
+    __slots__ = ("join", "parts")
+
+
+class _Cases(_Node):
+    """\\begin{cases} ... \\end{cases}: each row's value and condition, in
+    order; the condition None for the row \\text{otherwise}, which only the
+    last row may be."""
+    __slots__ = ("values", "conditions")
+
+
+class _Extremum(_Node):
+    """\\max or \\min of listed arguments: ``kind`` "max" or "min"."""
+    __slots__ = ("kind", "args")
+
+
+class _Binom(_Node):
+    """\\binom{n}{k}: ``top`` n and ``bottom`` k."""
+    __slots__ = ("top", "bottom")
+
+
 def _node(cls: type, start: int, end: int, **members: Any) -> Any:
     node = cls.__new__(cls)
     node.start, node.end = start, end
@@ -128,8 +163,23 @@ _OPERATOR_WORDS = _BARE_CALLS | {"ln", "max", "min", "arg", "det", "lim", "sup",
 _ACCENTS = frozenset({"hat", "bar", "tilde", "overline", "widehat", "widetilde", "dot", "ddot", "vec", "check",
                       "breve"})
 _LABELS = frozenset({"mathcal", "mathbf", "boldsymbol", "mathbb", "mathsf"})
+# The styles of a letter; a subscript so styled is the letter it styles.
+_STYLES = _LABELS
 # Superscripts that are no exponent: a transpose, a conjugate, an iterate's label.
 _NOT_EXPONENTS = frozenset({"T", "\\top", "\\intercal", "*", "\\ast", "\\dagger", "\\prime", "H"})
+# What a row of cases says before its condition, and for the row that holds
+# otherwise (\text{if } x > 0, \text{otherwise}).
+_CONDITION_WORDS = frozenset({"if", "for", "when"})
+_OTHERWISE_WORDS = frozenset({"otherwise", "else"})
+# The relations a condition compares with, as the IR's Compare names them.
+_RELATIONS = {"<": "LessThan", ">": "GreaterThan", "=": "Equal", "lt": "LessThan", "gt": "GreaterThan",
+              "le": "LessEqual", "leq": "LessEqual", "leqslant": "LessEqual", "ge": "GreaterEqual",
+              "geq": "GreaterEqual", "geqslant": "GreaterEqual", "ne": "NotEqual", "neq": "NotEqual"}
+# The connectives of a condition, by command or by the word in \text.
+_CONNECTIVES = {"land": "and", "wedge": "and", "lor": "or", "vee": "or"}
+_CONNECTIVE_WORDS = frozenset({"and", "or"})
+# The text groups of a condition's words.
+_TEXT_GROUPS = frozenset({"text", "textrm"})
 # How deep groups may nest: deeper TeX is refused, as the library refuses it.
 _MAX_DEPTH = 100
 _NESTING = "TeX nesting too deep"
@@ -148,8 +198,16 @@ class _Parser:
         self.bars = 0
         self.depth = 0
         self.where = ["the formula"]
+        self.in_cases = 0  # how many \\begin{cases} the parser is inside
         self.partner: Dict[int, int] = {}
         opened: List[int] = []
+        cases = 0
+        for token in tokens:
+            # Rows end and align only inside cases.
+            if token.kind == "env" and token.content == "cases":
+                cases += 1 if token.name == "begin" else -1
+            elif token.kind == "op" and token.text == "\\\\" and cases <= 0:
+                raise _Refused(token.start, token.end, "`\\\\`, a symbol no reading reads")
         for index, token in enumerate(tokens):
             if token.kind == "op" and token.text == "{":
                 opened.append(index)
@@ -206,12 +264,12 @@ class _Parser:
     def formula(self) -> _Node:
         if not self.t:
             raise _Refused(0, 0, "an empty formula")
-        left = self.expression()
+        equals = self.equals_at()
+        left = self.expression() if equals is None or equals == 0 else self.left_side(equals)
         token = self.peek()
         if token is None:
             return left
-        if self.op(token, "=") or (self.op(token, ":") and self.op(self.peek(1), "=")) or (
-                token.kind == "cmd" and token.name == "coloneqq"):
+        if self.equals(self.pos):
             self.pos += 2 if self.op(token, ":") else 1
             op_end = self.end_of()
             right = self.expression()
@@ -221,6 +279,53 @@ class _Parser:
                                 else f"`{extra.text}` where the formula should end")
             return _node(_Relation, left.start, right.end, lhs=left, rhs=right, op_end=op_end)
         raise self.fail(token, f"`{token.text}` where the formula should end")
+
+    def equals(self, index: int) -> bool:
+        """Whether an equation's sign (=, := or \\coloneqq) starts at token
+        ``index``."""
+        token = self.t[index] if index < self.limit else None
+        return self.op(token, "=") or (self.op(token, ":") and index + 1 < self.limit and
+                                       self.op(self.t[index + 1], "=")) or \
+            (token is not None and token.kind == "cmd" and token.name == "coloneqq")
+
+    def equals_at(self) -> Optional[int]:
+        """The token of the formula's first equation sign outside every
+        group, or None."""
+        depth = 0
+        for index in range(self.limit):
+            token = self.t[index]
+            if token.kind == "op" and token.text in "([{":
+                depth += 1
+            elif token.kind == "op" and token.text in ")]}":
+                depth -= 1
+            elif token.kind == "env":
+                depth += 1 if token.name == "begin" else -1
+            elif depth == 0 and self.equals(index):
+                return index
+        return None
+
+    def left_side(self, equals: int) -> _Node:
+        """An equation's left side: read where the grammar reads it, else kept
+        as written when it is one term (``P(X = k)``), which
+        DEFINITION_RHS takes as the label of the right side."""
+        try:
+            left = self.within(0, equals, self.expression)
+        except _Refused as refused:
+            depth = 0
+            for token in self.t[:equals]:
+                if token.kind == "op" and token.text in "([{":
+                    depth += 1
+                elif token.kind == "op" and token.text in ")]}":
+                    depth -= 1
+                    if depth < 0:
+                        raise refused from None
+                elif depth == 0 and token.kind == "op" and token.text in "+-,":
+                    raise refused from None
+            if depth:
+                raise refused from None
+            left = _node(_Written, self.t[0].start, self.t[equals - 1].end)
+        self.pos = equals
+        return left
 
     def expression(self) -> _Node:
         with self.nested():
@@ -247,7 +352,8 @@ class _Parser:
             token = self.peek()
             if token is None:
                 break
-            if self.op(token, "·") or self.op(token, "/") or (token.kind == "cmd" and token.name in ("cdot", "times")):
+            if self.op(token, "·") or self.op(token, "/") or (token.kind == "cmd" and token.name in
+                                                             ("cdot", "times", "odot")):
                 self.pos += 1
                 ops.append((token.name if token.kind == "cmd" else token.text, token.start, token.end))
                 factors.append(self.unary())
@@ -261,10 +367,15 @@ class _Parser:
         return _node(_Chain, first.start, factors[-1].end, factors=factors, ops=ops)
 
     def starts_factor(self, token: _Tok) -> bool:
+        if self.in_cases and ((token.kind == "group" and token.name in _TEXT_GROUPS) or
+                              (token.kind == "cmd" and (token.name in _RELATIONS or token.name in _CONNECTIVES))):
+            return False  # a condition's word, relation or connective
         if token.kind in ("num", "let", "group"):
             return True
+        if token.kind == "env":
+            return token.name == "begin"
         if token.kind == "cmd":
-            return token.name not in ("cdot", "times", "to", "coloneqq")
+            return token.name not in ("cdot", "times", "odot", "to", "coloneqq")
         if token.kind == "op":
             if token.text == "|":
                 if self.bars:
@@ -379,8 +490,8 @@ class _Parser:
         if token.kind == "num" and len(token.text) > 1:
             raise self.fail(token, f"`{token.text}` unbraced after `^` or `_`, which TeX sets as its first character "
                                    "alone")
-        if token.kind in ("num", "let", "cmd") and not (token.kind == "cmd" and token.name in
-                                                         ("frac", "sqrt", "sum", "prod", "int", "lim")):
+        if token.kind in ("num", "let", "cmd", "group") and not (token.kind == "cmd" and token.name in
+                                                                  ("frac", "sqrt", "sum", "prod", "int", "lim")):
             self.pos += 1
             return self.parsed_script(self.pos - 1, self.pos, token.start, token.end)
         raise self.fail(token, "a script TeX does not set as one character")
@@ -448,6 +559,8 @@ class _Parser:
             return self.named_group()
         if kind == "cmd":
             return self.command()
+        if kind == "env":
+            return self.environment()
         text = token.text
         if text == "(":
             return self.group(")", "paren", "the parentheses")
@@ -523,6 +636,12 @@ class _Parser:
             return _node(_Root, token.start, arg.end, command=name, arg=arg)
         if name == "frac":
             return self.fraction(token)
+        if name in ("binom", "tbinom", "dbinom"):
+            top = self.braced_or_token("the binomial coefficient")
+            bottom = self.braced_or_token("the binomial coefficient")
+            return _node(_Binom, token.start, bottom.end, top=top, bottom=bottom)
+        if name in ("max", "min"):
+            return self.extremum(token)
         if name in ("sum", "prod"):
             return self.indexed_binder(token)
         if name == "int":
@@ -536,6 +655,115 @@ class _Parser:
                 raise _Refused(token.start, arg.end, f"`\\{name}` over more than one letter")
             return _node(_Accent, token.start, arg.end, command=name, letter=letter.char)
         raise self.fail(token, f"`{token.text}`, a command no reading reads")
+
+    def extremum(self, token: _Tok) -> _Node:
+        """\\max(a, b, ...) or \\min(...) of listed arguments."""
+        nxt = self.peek()
+        if self.op(nxt, "_") or self.op(nxt, "^"):
+            raise self.fail(nxt, f"`\\{token.name}` over an index or a set, not of listed arguments")
+        if not self.op(nxt, "("):
+            raise self.fail(token, f"`\\{token.name}` without its parenthesized arguments")
+        group, args = self.arguments()
+        if len(args) < 2:
+            raise _Refused(token.start, group.end, f"`\\{token.name}` of one argument, a collection whose "
+                                                   f"elements are not listed")
+        return _node(_Extremum, token.start, group.end, kind=token.name, args=args)
+
+    def environment(self) -> _Node:
+        token = self.take()
+        if token.name == "end":
+            raise _Refused(token.start, token.end, f"`{token.text}` without its \\begin")
+        if token.content != "cases":
+            raise _Refused(token.start, token.end, f"the environment {token.content or 'without a name'}, which "
+                                                   "no reading reads")
+        values: List[_Node] = []
+        conditions: List[Optional[_Node]] = []
+        self.in_cases += 1
+        self.where.append("the cases")
+        try:
+            with self.nested():
+                while True:
+                    closing = self.peek()
+                    if closing is not None and closing.kind == "env":
+                        break
+                    if conditions and conditions[-1] is None:
+                        raise self.fail(closing, "a row of cases after the row that holds otherwise")
+                    values.append(self.expression())
+                    if self.op(self.peek(), ","):
+                        self.pos += 1
+                    if not self.op(self.peek(), "&"):
+                        raise self.fail(self.peek(), "a row of cases without `&` before its condition")
+                    self.pos += 1
+                    conditions.append(self.case_condition())
+                    if self.op(self.peek(), ",") or self.op(self.peek(), "."):
+                        self.pos += 1
+                    if self.op(self.peek(), "\\\\"):
+                        self.pos += 1
+                    elif not (self.peek() is not None and self.peek().kind == "env"):
+                        raise self.fail(self.peek(), "a row of cases that does not end with `\\\\`")
+        finally:
+            self.in_cases -= 1
+            self.where.pop()
+        closing = self.take()
+        if closing.name != "end" or closing.content != "cases":
+            raise _Refused(closing.start, closing.end, f"`{closing.text}` inside cases")
+        if len(values) < 2:
+            raise _Refused(token.start, closing.end, "cases of one row, which do not say what holds where its "
+                                                     "condition fails")
+        return _node(_Cases, token.start, closing.end, values=values, conditions=conditions)
+
+    def case_condition(self) -> Optional[_Node]:
+        """What follows a row's `&`: \\text{otherwise} (None), or a
+        condition, after \\text{if} where it is written."""
+        token = self.peek()
+        if token is not None and token.kind == "group" and token.name in _TEXT_GROUPS:
+            word = token.content.strip()
+            if word in _OTHERWISE_WORDS:
+                self.pos += 1
+                return None
+            if word not in _CONDITION_WORDS:
+                raise self.fail(token, f"`{token.text}` before a row's condition, where \\text{{if}} or "
+                                       "\\text{otherwise} stands")
+            self.pos += 1
+        start = self.peek()
+        parts = [self.comparison()]
+        join: Optional[str] = None
+        while True:
+            token = self.peek()
+            word = None
+            if token is not None and token.kind == "cmd" and token.name in _CONNECTIVES:
+                word = _CONNECTIVES[token.name]
+            elif token is not None and token.kind == "group" and token.name in _TEXT_GROUPS and \
+                    token.content.strip() in _CONNECTIVE_WORDS:
+                word = token.content.strip()
+            if word is None:
+                break
+            if join is not None and word != join:
+                raise self.fail(token, "a condition joining with both and and or, which groups two ways")
+            join = word
+            self.pos += 1
+            parts.append(self.comparison())
+        assert start is not None
+        return _node(_Condition, start.start, self.end_of(), join=join, parts=parts)
+
+    def comparison(self) -> _Node:
+        first = self.expression()
+        operands, relations = [first], []
+        while True:
+            token = self.peek()
+            relation = None
+            if token is not None and token.kind == "op" and token.text in "<>=":
+                relation = _RELATIONS[token.text]
+            elif token is not None and token.kind == "cmd" and token.name in _RELATIONS:
+                relation = _RELATIONS[token.name]
+            if relation is None:
+                break
+            self.pos += 1
+            relations.append(relation)
+            operands.append(self.expression())
+        if not relations:
+            raise self.fail(self.peek() or None, "a condition that compares nothing")
+        return _node(_Comparison, first.start, operands[-1].end, operands=operands, relations=relations)
 
     def function(self, token: _Tok) -> _Node:
         power = None
@@ -820,17 +1048,42 @@ def _base_key(base: _Node) -> Optional[str]:
     return None
 
 
+def _styled(token: _Tok) -> Optional[str]:
+    """The letters a style group sets (B for \\mathcal{B}), or None for any
+    other token."""
+    if token.kind == "group" and token.name in _STYLES and re.fullmatch(r"[A-Za-z0-9]+", token.content.strip()):
+        return token.content.strip()
+    return None
+
+
 def _script_text(script: _Script) -> str:
     """A script as a name holds it: letters and digits as written, anything
-    else braced; \\mathrm{w} and \\text{w} as w; no spaces."""
+    else braced; \\mathrm{w} and \\text{w} as w, a styled letter
+    (\\mathcal{B}) as the letter; no spaces."""
     pieces = []
     for token in script.tokens:
         if token.kind == "group" and token.name in ("mathrm", "text"):
             pieces.append(token.content.replace(" ", ""))
+        elif _styled(token) is not None:
+            pieces.append(_styled(token))  # type: ignore[arg-type]
         else:
             pieces.append(token.text)
     text = "".join(pieces)
     return text if re.fullmatch(r"\w+", text) else "{" + text + "}"
+
+
+def _label_word(script: _Script) -> Optional[str]:
+    """"0", "circ" or "ominus" for a superscript that is one of them alone
+    (``E^0``, ``E^\\circ``, ``E^{\\ominus}``), which may label a standard
+    state; else None."""
+    if len(script.tokens) != 1:
+        return None
+    token = script.tokens[0]
+    if token.kind == "num" and token.text == "0":
+        return "0"
+    if token.kind == "cmd" and token.name in ("circ", "ominus"):
+        return token.name
+    return None
 
 
 def _number(script: _Script) -> Optional[str]:

@@ -17,6 +17,10 @@ _TOKEN = re.compile(
     # by its own character.
     r"|(?P<sized>\\(?:left|right|[bB]igg?[lrm]?)(?![A-Za-z]))"
     rf"|(?P<group>\\(?P<gname>{_NAME_GROUPS})[{_SPACE}]*\{{)"
+    # \begin{cases} and \end{cases}, and any other environment, to refuse.
+    rf"|(?P<env>\\(?P<edge>begin|end)[{_SPACE}]*\{{(?P<ename>[A-Za-z*]*)\}})"
+    # The end of a row of cases.
+    r"|(?P<rowend>\\\\)"
     r"|(?P<cmd>\\[A-Za-z]+)"
     r"|(?P<csym>\\[\s\S]?)"
     r"|(?P<num>(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"
@@ -32,7 +36,7 @@ class _Tok:
     __slots__ = ("kind", "text", "start", "end", "name", "content")
 
     def __init__(self, kind: str, text: str, start: int, end: int, name: str = "", content: str = "") -> None:
-        self.kind = kind  # num, let, cmd, op, group
+        self.kind = kind  # num, let, cmd, op, group, env (name: begin or end; content: the environment)
         self.text = text
         self.start = start
         self.end = end
@@ -84,6 +88,10 @@ def _tokens(text: str) -> List[_Tok]:
                 raise _Refused(start, size, "an unclosed group")
             out.append(_Tok("group", text[start:close], span_start, close, match.group("gname"), text[end:close - 1]))
             position = close
+        elif kind == "env":
+            out.append(_Tok("env", text[start:end], span_start, end, match.group("edge"), match.group("ename")))
+        elif kind == "rowend":
+            out.append(_Tok("op", "\\\\", span_start, end))
         elif kind == "cmd":
             name = text[start + 1:end]
             if name in _DELIMITERS:

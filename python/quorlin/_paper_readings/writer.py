@@ -4,7 +4,7 @@ own stand in them as free variables), and the decisions: the first reading
 the caller named of those that read a place, or a need noted.
 
 Each family of readings is a class of its own module over :class:`Writer`
-(names, products, calls, powers, groups, binders, definitions);
+(names, products, calls, powers, groups, binders, cases, definitions);
 ``reader.Reader`` puts them together with the table of which method writes
 each node of the tree, and they reach one another through ``self`` only."""
 
@@ -114,7 +114,11 @@ class Writer:
                     visit(node.sup.exprs)
                 visit(node.base, exp_base=node.sup is not None and node.sub is None and not node.primes)
             elif isinstance(node, _Apply):
-                if isinstance(node.head, _Postfix):
+                primed = node.head.base if isinstance(node.head, _Postfix) and node.head.primes else None
+                if primed is not None and _base_key(primed) is not None:
+                    # f'(x) names the function fprime: no use of f as a variable.
+                    self.taken.add(_base_key(primed))  # type: ignore[arg-type]
+                elif isinstance(node.head, _Postfix):
                     visit(node.head)
                 elif isinstance(node.head, (_Name, _Let)):
                     self.taken.add(node.head.name if isinstance(node.head, _Name) else node.head.char)

@@ -1,0 +1,171 @@
+"""How far the user's code can stray from the formula in floating point
+(Context.verify_code with ranges=): the bound against errors computed
+exactly at random inputs, the stable form against the naive one with the
+operation to blame, the obligation a loop in floating point leaves
+discharged, the refusals that say why there is no bound, the displays that
+show it, and the result without ranges unchanged."""
+
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import textwrap
+from fractions import Fraction
+
+import pytest
+import quorlin
+from conftest import SOURCE_DIR
+from quorlin import _floating_point
+
+
+def code(text):
+    return textwrap.dedent(text).lstrip("\n")
+
+
+NAIVE = code("""
+    import math
+    def f(x):
+        return math.log(1 + x)
+    """)
+STABLE = code("""
+    import math
+    def f(x):
+        return math.log1p(x)
+    """)
+SMALL = {"x": (1e-12, 1e-3)}
+
+SQUARES = code("""
+    def f(x):
+        s = 0.0
+        for i in range(len(x)):
+            s += x[i] * x[i]
+        return s
+    """)
+
+
+def test_the_stable_form_is_bounded_a_hundred_times_tighter_and_the_addition_is_to_blame(ctx):
+    naive = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL)
+    stable = ctx.verify_code(r"\log(1+x)", STABLE, ranges=SMALL)
+    assert naive.error["status"] == stable.error["status"] == "INTERVAL_BOUND"
+    naive_bound = naive.error["parameters"]["absolute_bound"]
+    stable_bound = stable.error["parameters"]["absolute_bound"]
+    assert naive_bound >= 100 * stable_bound
+    top = naive.error["parameters"]["contributors"][0]
+    # `1 + x` at line 3, column 20, as Python's ast counts it.
+    assert (top["operation"], top["line"], top["column"]) == ("addition", 3, 20)
+    assert top["share"] > 0.9
+    # The formula is proven away from 0 on the box, so a relative bound is
+    # given: the stable form's is a few units of the last place.
+    assert stable.error["parameters"]["relative_bound"] < 1e-15
+    assert "log1p within 4 ulp" in " ".join(stable.error["assumptions"])
+
+
+def test_a_loop_in_floating_point_has_its_obligation_discharged_by_a_bound_that_holds(ctx):
+    result = ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, rename={"n_x": "n"},
+                             ranges={"x": (-1.5, 2.0), "n": (1, 60)})
+    assert result.status.name in ("EXACT_EQUALITY", "ALGEBRAIC_EQUALITY")
+    assert "FLOATING_REDUCTION_ERROR_BOUND" in result.json["reconstruction"]["proof_obligations"]
+    parameters = result.error["parameters"]
+    assert parameters["discharges"] == ["FLOATING_REDUCTION_ERROR_BOUND"]
+    assert any("any summation order" in a for a in result.error["assumptions"])
+    bound = parameters["absolute_bound"]
+    # The code run in binary64 against the sum computed exactly in rationals,
+    # in the code's order and in the reverse order.
+    generator = random.Random(123)
+    largest = 0.0
+    for _ in range(300):
+        x = [generator.uniform(-1.5, 2.0) for _ in range(generator.randint(1, 60))]
+        exact = sum(Fraction(v) * Fraction(v) for v in x)
+        for order in (x, x[::-1]):
+            s = 0.0
+            for v in order:
+                s += v * v
+            largest = max(largest, abs(Fraction(s) - exact))
+    assert largest <= bound
+    assert bound <= 50 * largest
+
+
+def test_without_ranges_the_result_is_unchanged_and_with_them_only_its_error_is_added(ctx):
+    without = ctx.verify_code(r"\log(1+x)", NAIVE)
+    assert without.error is None
+    with_ranges = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL)
+    written = with_ranges.json
+    assert written["error"]["status"] == "INTERVAL_BOUND"
+    written["error"] = None
+    assert written == without.json
+
+
+def test_no_bound_where_the_verdict_does_not_show_the_code_computing_the_formula(ctx):
+    slip = ctx.verify_code(r"\log(1+x)", NAIVE.replace("1 + x", "2 + x"), ranges=SMALL)
+    assert slip.status.name == "DIVERGED"
+    assert slip.error["status"] == "BOUND_UNRESOLVED"
+    assert "the verdict is DIVERGED" in slip.error["parameters"]["reason"]
+
+
+@pytest.mark.parametrize("text, ranges, reason", [
+    ("def f(x):\n    return 1 / (x - 1)\n", {"x": (0, 2)}, "the division at line 2, column 11 may divide by zero"),
+    ("import math\ndef f(x):\n    return math.exp(x)\n", {"x": (0, 1000)}, "the exp at line 3, column 11 may"),
+    ("import math\ndef f(a, b):\n    return math.hypot(a, b)\n", {"a": (1, 2), "b": (1, 2)},
+     "the code calls math.hypot, read as sqrt(a**2 + b**2)"),
+    ("def f(x, log):\n    return log(x) + 1\n", {"x": (1, 2)},
+     "the code calls an opaque function (line 2: log read as an opaque function)"),
+])
+def test_refusals_say_why_and_where(ctx, text, ranges, reason):
+    functions = ["log"] if "log)" in text else []
+    theory = quorlin.extract(text, functions=functions).ir
+    result = ctx.verify_code(theory, text, functions=functions, ranges=ranges)
+    assert result.error["status"] == "BOUND_UNRESOLVED"
+    assert reason in result.error["parameters"]["reason"]
+    assert reason in repr(result)
+
+
+def test_ranges_that_are_no_box_are_refused(ctx):
+    with pytest.raises(TypeError, match=r"ranges\['x'\] must be \(lower, upper\)"):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": 1})
+    with pytest.raises(TypeError, match=r"ranges\['x'\] must be \(lower, upper\)"):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (True, 1)})
+    with pytest.raises(ValueError, match="must be finite"):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, math.inf)})
+    with pytest.raises(quorlin.QuorlinError, match="caller parts: ranges: `y` names nothing the implementation reads"):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, 1), "y": (0, 1)})
+
+
+def test_the_bound_is_shown_in_repr_notebook_certificate_and_audit_bundle(ctx):
+    result = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL)
+    shown = _floating_point.summary(result.error)
+    assert shown.startswith("floating-point error <= 1.1")
+    assert "mostly the addition at line 3, column 20" in repr(result)
+    assert "floating-point error ≤" in result._repr_latex_()
+    assert '"absolute_bound"' in result.tex and "INTERVAL_BOUND" in result.tex
+    assert json.dumps(result.audit_bundle()).count('"absolute_bound"') >= 1
+
+
+def test_the_table_of_calls_not_computed_as_read_names_calls_the_extraction_reads(ctx):
+    for row in _floating_point.NOT_AS_COMPUTED:
+        module, name = row.callee.rsplit(".", 1)
+        alias = "np" if module == "numpy" else module
+        arguments = "a, b" if name == "hypot" else "a"
+        text = f"import {module}{' as np' if module == 'numpy' else ''}\ndef f(a, b):\n    return {alias}.{name}({arguments})\n"
+        reason = _floating_point.not_as_computed(quorlin.extract(text, _places=True).ir)
+        assert reason is not None and f"calls {row.callee}," in reason, row
+        # The formula compared never carries the places.
+        assert "source_span" not in json.dumps(quorlin.extract(text).ir)
+
+
+def fenced(section, info):
+    start = section.index(f"```{info}\n") + len(f"```{info}\n")
+    return section[start:section.index("```\n", start)]
+
+
+def test_the_example_is_quoted_whole_and_prints_what_the_page_shows():
+    page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
+    section = page[page.index("\n## How accurate is my code\n"):]
+    section = section[:section.index("\n## ", 1)]
+    example = SOURCE_DIR / "examples" / "how_accurate.py"
+    assert fenced(section, "python") == example.read_text(encoding="utf-8")
+    environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
+    printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
+    assert printed.returncode == 0, printed.stderr.decode()
+    assert printed.stdout.decode() == fenced(section, "text")

@@ -1,0 +1,243 @@
+// The bound of code's rounding error over stated input ranges, through the
+// BUILD_ERROR_ANALYSIS kernel operation's "ranges": a table of formula,
+// code and ranges whose every bound is checked against the code evaluated in
+// binary64 and the formula evaluated exactly (MPFR at 512 bits) at many
+// random inputs of the box and its corners. The error seen never exceeds the
+// bound, and the bound is within the row's stated factor of the largest
+// error seen; sums are evaluated in three orders (folded left, pairwise,
+// and folded from the value added before them). Then the refusals, the
+// stable form against the naive one, and the analysis unchanged without
+// ranges.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/text.h"
+#include "kernel_harness.h"
+#include "rounding_reference.h"
+
+namespace quorlin {
+namespace {
+
+using testing::run_kernel;
+using namespace testing::rounding_reference;
+
+// A name's range as the test draws from it: an array's elements, and, for a
+// length, the array it is the length of.
+struct Range {
+  std::string name;
+  double lower;
+  double upper;
+  std::string array_of;  // for a length: the array whose length it is
+  bool array = false;
+};
+
+// A random value of the range: uniform, or uniform in the exponent where the
+// range spans decades above 0, or an end.
+double draw(const Range& range, std::mt19937_64& random) {
+  const int kind = static_cast<int>(random() % 8);
+  if (kind == 0) return range.lower;
+  if (kind == 1) return range.upper;
+  if (kind < 5 && range.lower > 0 && range.upper / range.lower > 100) {
+    std::uniform_real_distribution<double> exponent(std::log(range.lower), std::log(range.upper));
+    return std::clamp(std::exp(exponent(random)), range.lower, range.upper);
+  }
+  std::uniform_real_distribution<double> uniform(range.lower, range.upper);
+  return uniform(random);
+}
+
+std::string ranges_json(const std::vector<Range>& ranges) {
+  std::string out = "{";
+  for (const Range& r : ranges) {
+    if (out.size() > 1) out += ",";
+    out += "\"" + r.name + "\":[" + json::to_compact(json::Value(r.lower)) + "," +
+           json::to_compact(json::Value(r.upper)) + "]";
+  }
+  return out + "}";
+}
+
+// The analysis of the pair (the code against itself as the theory, equal
+// over the reals) over the ranges: the "floating_point_error" record.
+json::Value bound_record(const std::string& ir, const std::string& ranges) {
+  const std::string members = R"("output":"u","theory_ir":)" + ir + R"(,"implementation_ir":)" + ir +
+                              R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" +
+                              ranges;
+  testing::KernelOutcome outcome = run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", members).c_str());
+  EXPECT_EQ(outcome.error, "");
+  if (outcome.response.empty()) return json::Value();
+  const json::Value response = json::parse(outcome.response);
+  const json::Value* record = response.get("result")->get("floating_point_error");
+  return record ? *record : json::Value();
+}
+
+double bound_of(const json::Value& record) { return record.get("parameters")->get("absolute_bound")->as_number().to_double(); }
+
+struct Row {
+  const char* what;
+  std::string ir;
+  std::vector<Range> ranges;
+  // The bound is at most this many times the largest error seen.
+  double factor;
+};
+
+// Σ(x_i − mean)² / (n − 1), the mean Σx/n written in the body as code
+// that computes it once reads once it is inlined.
+std::string two_pass_variance() {
+  const std::string mean = node("Divide", sum(kXi), kN);
+  return node("Divide", sum(node("Power", node("Subtract", kXi, mean), constant("2"))),
+              node("Subtract", kN, constant("1")));
+}
+
+// (Σx² − (Σx)²/n) / (n − 1).
+std::string one_pass_variance() {
+  return node("Divide",
+              node("Subtract", sum(node("Multiply", kXi, kXi)),
+                   node("Divide", node("Power", sum(kXi), constant("2")), kN)),
+              node("Subtract", kN, constant("1")));
+}
+
+std::vector<Row> rows() {
+  const Range x_small{"x", 1e-12, 1e-3, "", false};
+  return {
+      // The mean's rounding reaches each term through 2(x_i - mean), whose
+      // sum over i is 0; enclosed term by term it is not, so the bound of the
+      // stable form stays far above what random inputs show.
+      {"two-pass variance", two_pass_variance(), {{"x", 1.0, 2.0, "", true}, {"n", 2, 40, "x", false}}, 300},
+      {"one-pass variance", one_pass_variance(), {{"x", 1.0, 2.0, "", true}, {"n", 2, 40, "x", false}}, 200},
+      {"log(1 + x)", call("log", node("Add", constant("1"), kX)), {x_small}, 10},
+      {"log1p(x)", call("log1p", kX), {x_small}, 20},
+      {"(1 - cos x) / x^2", node("Divide", node("Subtract", constant("1"), call("cos", kX)),
+                                 node("Power", kX, constant("2"))),
+       // cos is taken within NumPy's 4 ulps, the C library's cos errs by less
+       // than one.
+       {{"x", 0.001, 1.0, "", false}}, 20},
+      {"sum of n elements", sum(kXi), {{"x", 0.0, 1.0, "", true}, {"n", 1, 200, "x", false}}, 50},
+      // A loop from a nonzero start: 1 + t_1 + ... + t_n rounds every tiny
+      // term away when folded from 1, and is exact summed first.
+      {"a fold from a nonzero start", node("Add", constant("1"), sum(kXi)),
+       {{"x", 0.0, 1e-17, "", true}, {"n", 1, 200, "x", false}}, 50},
+      // Products that fall among the subnormals or to 0, bounded absolutely.
+      {"products near the smallest doubles", node("Multiply", kX, R"({"op":"FreeVariable","name":"y"})"),
+       {{"x", 1e-170, 1e-150, "", false}, {"y", 1e-170, 1e-150, "", false}}, 10},
+      {"rational (2x^3 - x + 0.1)/(x^2 + 1)",
+       node("Divide",
+            node("Add", node("Subtract", node("Multiply", constant("2"), node("Power", kX, constant("3"))), kX),
+                 R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
+            node("Add", node("Multiply", kX, kX), constant("1"))),
+       {{"x", -2.0, 2.0, "", false}}, 10},
+  };
+}
+
+TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLargestErrorSeen) {
+  for (const Row& row : rows()) {
+    SCOPED_TRACE(row.what);
+    const json::Value record = bound_record(row.ir, ranges_json(row.ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const double bound = bound_of(record);
+    const json::Value ir = json::parse(row.ir);
+    std::mt19937_64 random(20261217);
+    double largest = 0;
+    for (int sample = 0; sample < 2000; ++sample) {
+      Point point;
+      for (const Range& range : row.ranges) {
+        if (range.array) continue;
+        if (!range.array_of.empty()) {
+          const long n = static_cast<long>(range.lower) +
+                         static_cast<long>(random() % static_cast<std::uint64_t>(range.upper - range.lower + 1));
+          point.scalars[range.name] = static_cast<double>(n);
+          const auto elements = std::find_if(row.ranges.begin(), row.ranges.end(),
+                                             [&](const Range& r) { return r.name == range.array_of; });
+          std::vector<double>& values = point.arrays[range.array_of];
+          for (long i = 0; i < n; ++i) values.push_back(draw(*elements, random));
+        } else {
+          point.scalars[range.name] = draw(range, random);
+        }
+      }
+      for (Order order : {Order::LeftFold, Order::Pairwise, Order::FoldFromStart}) {
+        const double seen = error_at(ir, point, order);
+        ASSERT_LE(seen, bound) << "at sample " << sample;
+        largest = std::max(largest, seen);
+      }
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(bound, row.factor * largest) << "bound " << bound << ", largest seen " << largest;
+  }
+}
+
+TEST(RoundingErrorTest, TheStableFormIsBoundedAHundredTimesTighterAndTheAdditionIsNamed) {
+  const std::string ranges = R"({"x":[1e-12,0.001]})";
+  const json::Value naive = bound_record(call("log", node("Add", constant("1"), kX)), ranges);
+  const json::Value stable = bound_record(call("log1p", kX), ranges);
+  EXPECT_GE(bound_of(naive), 100 * bound_of(stable));
+  const json::Value& top = naive.get("parameters")->get("contributors")->as_array()[0];
+  EXPECT_EQ(top.get("operation")->as_string().view(), "addition");
+  EXPECT_EQ(top.get("path")->as_string().view(), "/args/0");
+  EXPECT_GT(top.get("share")->as_number().to_double(), 0.9);
+}
+
+TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {
+  struct Refusal {
+    std::string ir;
+    std::string ranges;
+    std::string reason;
+  };
+  const std::string pole = node("Divide", constant("1"), node("Subtract", kX, constant("1")));
+  const std::vector<Refusal> refusals = {
+      {pole, R"({"x":[0,2]})",
+       "no floating-point error bound: the division at / may divide by zero on the box (x in [1.0, 1.0])"},
+      {pole, R"({"x":[1.5,2]})", ""},
+      {call("exp", kX), R"({"x":[0,1000]})", "the exp at / may"},
+      {call("log", kX), R"({"x":[-1,1]})", "the log at / may leave its domain"},
+      {call("erf", kX), R"({"x":[0,1]})", "the code holds the function erf at /, which the bound does not read"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.ir + " over " + refusal.ranges);
+    const json::Value record = bound_record(refusal.ir, refusal.ranges);
+    if (refusal.reason.empty()) {
+      EXPECT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND");
+      continue;
+    }
+    EXPECT_EQ(record.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+    EXPECT_NE(record.get("parameters")->get("reason")->as_string().view().find(refusal.reason), std::string::npos)
+        << json::to_compact(record);
+    EXPECT_TRUE(record.get("expression")->is_null());
+  }
+}
+
+TEST(RoundingErrorTest, RangesThatAreNotABoxAreRefusedAndTheAnalysisWithoutThemIsUnchanged) {
+  const std::string base = R"("output":"u","theory_ir":)" + kX + R"(,"implementation_ir":)" + kX +
+                           R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true})";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"({"x":[2,1]})", "ranges: `x` has its lower end above its upper end"},
+      {R"({"x":[1]})", "ranges: `x` must be [lower, upper], two numbers"},
+      {R"({})", "ranges: no range is given for `x`"},
+      {R"({"x":[0,1],"y":[0,1]})", "ranges: `y` names nothing the implementation reads"},
+      {R"([0,1])", "ranges: must be an object mapping each name to [lower, upper]"},
+  };
+  for (const auto& [ranges, text] : refused) {
+    testing::KernelOutcome outcome =
+        run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", base + R"(,"ranges":)" + ranges).c_str());
+    EXPECT_EQ(outcome.error, testing::refused(text)) << ranges;
+  }
+  const std::string without = run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", base).c_str()).response;
+  const std::string with_null =
+      run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", base + R"(,"ranges":null)").c_str()).response;
+  EXPECT_EQ(without, with_null);
+  EXPECT_EQ(without.find("floating_point_error"), std::string::npos);
+  // No bound where the comparison does not show the pair equal over the reals.
+  const std::string unequal = R"("output":"u","theory_ir":)" + kX + R"(,"implementation_ir":)" + kX +
+                              R"(,"comparison_relation":"UNRESOLVED","ranges":{"x":[0,1]})";
+  const json::Value result = *json::parse(
+      run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", unequal).c_str()).response).get("result");
+  EXPECT_EQ(result.get("floating_point_error")->get("status")->as_string().view(), "BOUND_UNRESOLVED");
+}
+
+}  // namespace
+}  // namespace quorlin
