@@ -54,15 +54,15 @@ Conditions::Definiteness Conditions::definiteness(const Polynomial& p) {
   return known;
 }
 
-bool Conditions::always_positive(const Fraction& value) {
-  return definiteness(value.numerator).positive &&
-         (value.denominator.is_one() || definiteness(value.denominator).positive);
+Conditions::Definiteness Conditions::definiteness(const Fraction& value) {
+  if (!value.denominator.is_one() && !definiteness(value.denominator).positive) return Definiteness{};
+  return definiteness(value.numerator);
 }
 
-bool Conditions::always_nonnegative(const Fraction& value) {
-  return definiteness(value.numerator).nonnegative &&
-         (value.denominator.is_one() || definiteness(value.denominator).positive);
-}
+bool Conditions::always_positive(const Fraction& value) { return definiteness(value).positive; }
+bool Conditions::always_nonnegative(const Fraction& value) { return definiteness(value).nonnegative; }
+bool Conditions::never_positive(const Fraction& value) { return definiteness(value).nonpositive; }
+bool Conditions::never_nonnegative(const Fraction& value) { return definiteness(value).negative; }
 
 std::string Conditions::over_ranges(const Polynomial& p) {
   if (ranges_.empty()) return "";
@@ -77,16 +77,6 @@ std::string Conditions::over_ranges(const Polynomial& p) {
 std::string Conditions::over_ranges(const Fraction& f) {
   if (ranges_.empty()) return "";
   return over_ranges(budget_.add(f.numerator, f.denominator));
-}
-
-bool Conditions::never_positive(const Fraction& value) {
-  return definiteness(value.numerator).nonpositive &&
-         (value.denominator.is_one() || definiteness(value.denominator).positive);
-}
-
-bool Conditions::never_nonnegative(const Fraction& value) {
-  return definiteness(value.numerator).negative &&
-         (value.denominator.is_one() || definiteness(value.denominator).positive);
 }
 
 void Conditions::list(Relation relation, const Polynomial& p, std::string text, std::string operand_key) {
@@ -194,20 +184,18 @@ void Conditions::require_nonzero(const Polynomial& divisor, const json::Value* n
 }
 
 bool Conditions::require_positive(const Fraction& value, const json::Value* node) {
-  const Definiteness numerator = definiteness(value.numerator);
-  const bool denominator_positive = value.denominator.is_one() || definiteness(value.denominator).positive;
-  if (numerator.positive && denominator_positive) return true;
-  if (numerator.nonpositive && denominator_positive) return false;
+  const Definiteness known = definiteness(value);
+  if (known.positive) return true;
+  if (known.nonpositive) return false;
   const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0" + over_ranges(value);
   list(Relation::Positive, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
   return true;
 }
 
 bool Conditions::require_nonnegative(const Fraction& value, const json::Value* node) {
-  const Definiteness numerator = definiteness(value.numerator);
-  const bool denominator_positive = value.denominator.is_one() || definiteness(value.denominator).positive;
-  if (numerator.nonnegative && denominator_positive) return true;
-  if (numerator.negative && denominator_positive) return false;
+  const Definiteness known = definiteness(value);
+  if (known.nonnegative) return true;
+  if (known.negative) return false;
   const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0" + over_ranges(value);
   list(Relation::Nonnegative, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
   return true;

@@ -57,6 +57,9 @@ class Conditions {
     bool nonpositive = false;
   };
   Definiteness definiteness(const Polynomial& p);
+  // A quotient's: its numerator's, where its denominator is positive at
+  // every point; nothing otherwise.
+  Definiteness definiteness(const Fraction& value);
 
   enum class Relation { Nonzero, Nonnegative, Positive };
   struct Condition {
