@@ -150,6 +150,23 @@ const std::vector<std::string> kRepeatedShapes = {
     "api_keys:\n  - name: prod\n    key: hunter2Zq81x\n",
     "const pw = opts.password ?? \"hunter2Zq81x\";\n",
     "DB_PASSWORD==hunter2Zq81x\n",
+    // A cloud's static credentials with new and by a class's method, a user
+    // secret after a command's flags, an HCL variable closed and not, a
+    // namespaced key, a mapping under a credential's name, a bearer
+    // credential, typed defaults, a connection template beside an
+    // assignment, a table of password brokers and a block scalar.
+    "var creds = new BasicAWSCredentials(\"AKIAQ7ZK2M4XW9PLR3TB\", \"hunter2Zq81x\");\n",
+    "creds = Aws::Credentials.new(\"AKIAQ7ZK2M4XW9PLR3TB\", \"hunter2Zq81x\")\n",
+    "dotnet user-secrets set --project src/App \"Movies:ServiceApiKey\" \"hunter2Zq81x\"\n",
+    "variable \"db_password\" {\n  default = \"hunter2Zq81x\"\n}\n",
+    "variable \"db_password\" { # password=hunter2Zq81x\n",
+    "  acme:apiToken: hunter2Zq81x\n",
+    "api_keys:\n  openai: hunter2Zq81x\n",
+    "  httpHeaderValue1: Bearer Hx7qPz2LmW9vKc4RtY8bNf3J\n",
+    "def f(password: Optional[str] = \"hunter2Zq81x\", port: int = 5432):\n",
+    "dsn := fmt.Sprintf(\"host=%s password=%s\", h, p); DB_PASSWORD=hunter2Zq81x\n",
+    "'passwords' => ['users' => ['provider' => 'users', 'key' => 'hunter2Zq81x']],\n",
+    "secret: |\n  hunter2Zq81x\n",
 };
 
 void BM_RedactRepeatedShape(benchmark::State& state) {
@@ -168,7 +185,7 @@ void BM_RedactRepeatedShape(benchmark::State& state) {
   quorlin::bench::time_kernel_request(state, request, "<redacted>");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(request.size()));
 }
-BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 34)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactRepeatedShape)->DenseRange(0, 46)->Unit(benchmark::kMillisecond);
 
 // A one-line YAML flow mapping of N credentials, { TOKEN_0: v0, TOKEN_1: v1,
 // ... }, as an environment's string (about 19 bytes a member): every value

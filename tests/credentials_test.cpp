@@ -82,6 +82,9 @@ const char* const kCredentialNames[] = {
     // salt where the name holds "encryption".
     "http_auth", "httpAuth", "ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY", "ACTIVE_RECORD_ENCRYPTION_KEY_DERIVATION_SALT",
     "encryption_salt", "encryptionPrimaryKey",
+    // Settings every member of which is a secret, a namespaced key, and an
+    // identity token beside the permission scope of the same words.
+    "secureJsonData", "secure_json_data_encoded", "acme:apiToken", "id-token",
 };
 
 // Names whose words are not credentials, or whose credential the words after
@@ -116,6 +119,13 @@ const char* const kOtherNames[] = {
     // rounds, which name or count key material without holding it.
     "budget_tokens",  "thinking_budget_tokens", "primary_key_id", "primaryKeyId", "primary_key_arn",
     "encryption_primary_key_id", "salt_rounds", "encryption_salt_length", "auth",
+    // A cookie's settings, the classes that check and hash passwords, a
+    // generation's suppressed tokens, a table of reset tokens and the name
+    // of a secret kept elsewhere.
+    "SESSION_COOKIE_AGE", "SESSION_COOKIE_NAME", "SESSION_COOKIE_SECURE", "SESSION_COOKIE_HTTPONLY",
+    "SESSION_COOKIE_SAMESITE", "SESSION_COOKIE_DOMAIN", "SESSION_COOKIE_PARTITIONED", "CSRF_COOKIE_NAME",
+    "LANGUAGE_COOKIE_AGE", "REMEMBER_COOKIE_DURATION", "AUTH_PASSWORD_VALIDATORS", "PASSWORD_HASHERS",
+    "suppress_tokens", "begin_suppress_tokens", "AUTH_PASSWORD_RESET_TOKEN_TABLE", "secretName", "secureJsonFields",
 };
 
 // One place a secret can be put: a request of an operation of kernel
@@ -1357,6 +1367,148 @@ const char* const kCommonControls[] = {
 
 TEST(CredentialRedaction, CommonControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kCommonControls); }
 
+const std::vector<std::string> kBasicCredentialSecrets = {"amFuZTpIeDdxUHoyTG1XOXZLYzRSdFk4Yk5mM0o=",
+                                                          "amFuZTpXcTNFcjVUeTdVaTlPcDFBczNEZjVHaDc=",
+                                                          "amFuZTpNbjhCdjZDeDRaYTJTZDBGZzhIajZLbDQ="};
+
+// The last common shapes of a secret, each in double and in single quotes
+// and beside its neighbours written another way: a cloud's static
+// credentials constructed with or without `new` and by a class's
+// constructor method (the access key's id hidden as every literal is);
+// dotnet user-secrets and pulumi config set, flags before the name or after
+// the value; HCL variable and output blocks, one line or several, marked
+// sensitive, a heredoc; a stack's namespaced keys and their secure values;
+// a YAML mapping under a credential's name, groups under it and a block
+// scalar; an authorization scheme's credential under any name and
+// Grafana's secureJsonData; and a typed default in Python, TypeScript and
+// Kotlin.
+const EverydayShape kLastShapes[] = {
+    {"AWS credentials with new", "var creds = new BasicAWSCredentials(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%);",
+     "var creds = new BasicAWSCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%);"},
+    {"AWS credentials without new", "provider = BasicAWSCredentials(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%)",
+     "provider = BasicAWSCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%)"},
+    {"AWS credentials given to a client", "client = new AmazonS3Client(new SessionAWSCredentials(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%, t));",
+     "client = new AmazonS3Client(new SessionAWSCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%, t));"},
+    {"JavaScript AWS.Credentials", "const creds = new AWS.Credentials(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%);",
+     "const creds = new AWS.Credentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%);"},
+    {"Ruby Aws::Credentials.new", "Aws.config.update(credentials: Aws::Credentials.new(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%))",
+     "Aws.config.update(credentials: Aws::Credentials.new(%Q%<redacted>%Q%, %Q%<redacted>%Q%))"},
+    {"Rust Credentials::new", "let c = Credentials::new(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%, None, None, %Q%static%Q%);",
+     "let c = Credentials::new(%Q%<redacted>%Q%, %Q%<redacted>%Q%, None, None, %Q%<redacted>%Q%);"},
+    {"Java AwsBasicCredentials.create", "var c = AwsBasicCredentials.create(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%);",
+     "var c = AwsBasicCredentials.create(%Q%<redacted>%Q%, %Q%<redacted>%Q%);"},
+    {"Go static credentials", "sess := credentials.NewStaticCredentials(%Q%AKIAQ7ZK2M4XW9PLR3TB%Q%, %Q%%S%%Q%, %Q%%Q%)",
+     "sess := credentials.NewStaticCredentials(%Q%<redacted>%Q%, %Q%<redacted>%Q%, %Q%%Q%)"},
+    {"dotnet user-secrets", "dotnet user-secrets set %Q%Authentication:Google:ClientSecret%Q% %Q%%S%%Q% --project src/App",
+     "dotnet user-secrets set %Q%Authentication:Google:ClientSecret%Q% %Q%<redacted>%Q% --project src/App"},
+    {"dotnet user-secrets after its flags", "dotnet user-secrets set --project src/App %Q%Movies:ServiceApiKey%Q% %Q%%S%%Q%",
+     "dotnet user-secrets set --project src/App %Q%Movies:ServiceApiKey%Q% %Q%<redacted>%Q%"},
+    {"pulumi config set --secret", "pulumi config set --secret dbPassword %Q%%S%%Q%\npulumi config set acme:apiToken %Q%%S%%Q% --secret",
+     "pulumi config set --secret dbPassword %Q%<redacted>%Q%\npulumi config set acme:apiToken %Q%<redacted>%Q% --secret"},
+    {"Terraform variable default",
+     "variable %Q%db_password%Q% {\n  type      = string\n  default   = %Q%%S%%Q%\n  description = %Q%The database password%Q%\n}\n",
+     "variable %Q%db_password%Q% {\n  type      = string\n  default   = %Q%<redacted>%Q%\n  description = %Q%The database password%Q%\n}\n"},
+    {"Terraform one-line variable", "variable %Q%api_token%Q% { default = %Q%%S%%Q% }\nvariable %Q%region%Q% { default = %Q%eu%Q% }",
+     "variable %Q%api_token%Q% { default = %Q%<redacted>%Q% }\nvariable %Q%region%Q% { default = %Q%eu%Q% }"},
+    {"Terraform sensitive variable",
+     "variable %Q%settings%Q% {\n  sensitive = true\n  default = { endpoint = %Q%%S%%Q% }\n}\n",
+     "variable %Q%settings%Q% {\n  sensitive = true\n  default = {<redacted>}\n}\n"},
+    {"Terraform heredoc and output",
+     "variable db_password {\n  default = <<-EOT\n    %S%\n  EOT\n}\noutput %Q%api_token%Q% {\n  value = %Q%%S%%Q%\n}\n",
+     "variable db_password {\n  default = <<-EOT\n    <redacted>\n  EOT\n}\noutput %Q%api_token%Q% {\n  value = %Q%<redacted>%Q%\n}\n"},
+    {"Pulumi stack config", "config:\n  acme:apiToken: %Q%%S%%Q%\n  aws:region: us-east-1\n  acme:dbPassword:\n    secure: %Q%v1:%S%%Q%\n",
+     "config:\n  acme:apiToken: <redacted>\n  aws:region: us-east-1\n  acme:dbPassword:\n    secure: <redacted>\n"},
+    {"YAML mapping under a credential name", "api_keys:\n  openai: %Q%%S%%Q%\n  anthropic: %Q%%S%%Q%\nregion: eu-west-1\n",
+     "api_keys:\n  openai: <redacted>\n  anthropic: <redacted>\nregion: eu-west-1\n"},
+    {"YAML groups under a credential name",
+     "credentials:\n  prod:\n    user: app\n    password: %Q%%S%%Q%\n    key: %Q%%S%%Q%\n  name: ci\n",
+     "credentials:\n  prod:\n    user: app\n    password: <redacted>\n    key: <redacted>\n  name: ci\n"},
+    {"YAML block scalar under a credential name", "api_keys:\n  openai: >-\n    %S%\n    %S%\nport: 5432\nsecret: |\n  %S%\n",
+     "api_keys:\n  openai: >-\n    <redacted>\n    <redacted>\nport: 5432\nsecret: <redacted>\n  <redacted>\n"},
+    {"Grafana secure settings",
+     "jsonData:\n  httpHeaderName1: X-Api-Key\nsecureJsonData:\n  httpHeaderValue1: %Q%%S%%Q%\n  basicAuthPassword: %Q%%S%%Q%\n",
+     "jsonData:\n  httpHeaderName1: X-Api-Key\nsecureJsonData:\n  httpHeaderValue1: <redacted>\n  basicAuthPassword: <redacted>\n"},
+    {"bearer credential under any name", "headers:\n  X-Upstream: %Q%Bearer %S%%Q%\n{%Q%httpHeaderValue1%Q%: %Q%bearer %S%%Q%}",
+     "headers:\n  X-Upstream: %Q%Bearer <redacted>%Q%\n{%Q%httpHeaderValue1%Q%: %Q%bearer <redacted>%Q%}"},
+    {"basic credential under any name", "curl -H %Q%X-Upstream: Basic %S%%Q% https://example.com",
+     "curl -H %Q%X-Upstream: Basic <redacted>%Q% https://example.com", kBasicCredentialSecrets},
+    {"typed default", "def connect(host, password: str = %Q%%S%%Q%, port: int = 5432):",
+     "def connect(host, password: str = %Q%<redacted>%Q%, port: int = 5432):"},
+    {"typed defaults over lines", "def f(\n    password: str = None,\n    api_key: Optional[str] = %Q%%S%%Q%,\n):",
+     "def f(\n    password: str = None,\n    api_key: Optional[str] = %Q%<redacted>%Q%,\n):"},
+    {"typed settings fields", "class Settings(BaseSettings):\n    api_key: str | None = %Q%%S%%Q%\n    debug: bool = False\n",
+     "class Settings(BaseSettings):\n    api_key: str | None = %Q%<redacted>%Q%\n    debug: bool = False\n"},
+    {"TypeScript and Kotlin typed defaults", "function f(password: string = %Q%%S%%Q%) {}\nval apiKey: String? = %Q%%S%%Q%",
+     "function f(password: string = %Q%<redacted>%Q%) {}\nval apiKey: String? = %Q%<redacted>%Q%"},
+};
+
+TEST(CredentialRedaction, LastShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kLastShapes, {"\"", "'"});
+}
+
+// The same shapes as data, and written unquoted, on every road: the JSON
+// forms of a stack's config, a Terraform variable, a mapping under a
+// credential's name and Grafana's secure settings are hidden as their text
+// forms are.
+const ContentRow kLastStructuredRows[] = {
+    {"JSON forms",
+     R"({"config":{"acme:apiToken":"%S%","aws:region":"eu"},"variable":{"db_password":{"default":"%S%"}},)"
+     R"("api_keys":{"openai":"%S%"},"secureJsonData":{"httpHeaderValue1":"%S%"},"jsonData":{"httpHeaderName1":"X-Api-Key"}})",
+     {R"("config":{"acme:apiToken":"<redacted>","aws:region":"eu"})", R"("variable":{"db_password":"<redacted>"})",
+      R"("api_keys":"<redacted>")", R"("secureJsonData":"<redacted>")", R"("jsonData":{"httpHeaderName1":"X-Api-Key"})"}},
+    {"unquoted text forms",
+     R"({"dotnet":"dotnet user-secrets set Authentication:Google:ClientSecret %S%","yaml":"api_keys:\n  openai: %S%\n",)"
+     R"("grafana":"secureJsonData:\n  httpHeaderValue1: Bearer %S%\n","tf":"variable db_password {\n  default = %S%\n}"})",
+     {R"("dotnet user-secrets set Authentication:Google:ClientSecret <redacted>")", R"("api_keys:\n  openai: <redacted>\n")",
+      R"("secureJsonData:\n  httpHeaderValue1: <redacted>\n")"}},
+};
+
+TEST(CredentialRedaction, LastShapesAsDataAreHiddenOnEveryRoad) { expect_rows_hidden_on_every_road(kLastStructuredRows); }
+
+// The neighbours of the shapes above that hold no secret, and ordinary
+// values that were hidden, each shown byte for byte on every road: a typed
+// default of None, a variable of another name, a null default and an output
+// given an expression, a user secret of another name, constructors given
+// variables; Django's default password validators, hashers and cookie
+// settings; Whisper's suppressed tokens; GitHub Actions' id-token
+// permission; format templates of a connection (Go's Sprintf, Python's %
+// and f-strings, JavaScript's template literals, Rust's format!), under a
+// credential's name too; Laravel's default password brokers; and an
+// authorization scheme with a placeholder or a word.
+const char* const kLastControls[] = {
+    R"x({"py":"def f(password: str = None):\n    pass\ndef g(password=None, token: Optional[str] = None): ...",)x"
+    R"x("tf":"variable \"db_user\" {\n  default = \"app\"\n}\nvariable \"db_password\" {\n  type = string\n  default = null\n}\n",)x"
+    R"x("out":"output \"db_password\" {\n  value     = aws_db_instance.main.password\n  sensitive = true\n}\n",)x"
+    R"x("dotnet":"dotnet user-secrets set \"Logging:LogLevel:Default\" \"Debug\"",)x"
+    R"x("aws":"client = new AmazonS3Client(new BasicAWSCredentials(accessKey, secretKey));\nAws::Credentials.new(key_id, secret)",)x"
+    R"x("yaml":"api_keys:\n  openai: ${OPENAI_API_KEY}\npasswords:\n  - name: db\n    key: password\n"})x",
+    R"x({"django":"AUTH_PASSWORD_VALIDATORS = [\n    {\n        'NAME': 'django.contrib.auth.password_validation.UserAttributeSimilarityValidator',\n    },\n)x"
+    R"x(    {\n        'NAME': 'django.contrib.auth.password_validation.MinimumLengthValidator',\n    },\n]\n)x"
+    R"x(PASSWORD_HASHERS = [\n    \"django.contrib.auth.hashers.PBKDF2PasswordHasher\",\n    \"django.contrib.auth.hashers.Argon2PasswordHasher\",\n]\n)x"
+    R"x(SESSION_COOKIE_AGE = 1209600\nSESSION_COOKIE_NAME = 'sessionid'\nSESSION_COOKIE_SECURE = True\nSESSION_COOKIE_HTTPONLY = True\n)x"
+    R"x(SESSION_COOKIE_SAMESITE = 'Lax'\nSESSION_COOKIE_DOMAIN = None\nSESSION_COOKIE_PATH = '/'\nCSRF_COOKIE_NAME = 'csrftoken'\n"})x",
+    R"({"SESSION_COOKIE_AGE":1209600,"SESSION_COOKIE_NAME":"sessionid","SESSION_COOKIE_SECURE":true,"SESSION_COOKIE_SAMESITE":"Lax",)"
+    R"("AUTH_PASSWORD_VALIDATORS":[{"NAME":"django.contrib.auth.password_validation.MinimumLengthValidator","OPTIONS":{"min_length":9}}]})",
+    R"({"generation_config":{"suppress_tokens":[1,2,7,8,9,10,14],"begin_suppress_tokens":[220,50257],"no_timestamps_token_id":50363},)"
+    R"("text":"model.generate(input_features, suppress_tokens=[1, 2, 7])\ngeneration_config.begin_suppress_tokens = [220, 50257]"})",
+    R"({"workflow":"permissions:\n  id-token: write\n  contents: read\njobs:\n  deploy:\n    permissions: { id-token: write, packages: none }\n",)"
+    R"("permissions":{"id-token":"write","contents":"read"},"json":"{\"permissions\": {\"id-token\": \"read\"}}"})",
+    R"x({"go":"dsn := fmt.Sprintf(\"%s:%s@tcp(%s:%d)/%s?parseTime=true\", user, password, host, port, name)\n)x"
+    R"x(url := fmt.Sprintf(\"postgres://%s:%s@%s:%d/%s?sslmode=disable\", user, password, host, port, name)\n)x"
+    R"x(conn := fmt.Sprintf(\"host=%s port=%d user=%s password=%s dbname=%s\", host, port, user, password, name)",)x"
+    R"x("py":"DATABASE_URL = f\"postgresql://{DB_USER}:{DB_PASSWORD}@{DB_HOST}:5432/{DB_NAME}\"\n)x"
+    R"x(DSN = \"postgresql://%s:%s@%s/%s\" % (user, password, host, name)\nuri = \"mysql://{}:{}@{}/{}\".format(u, p, h, d)",)x"
+    R"x("js":"const url = `postgres://${user}:${password}@${host}/db`;","rust":"let url = format!(\"postgres://{}:{}@{}/{}\", user, pw, host, db);"})x",
+    R"x({"laravel":"    'passwords' => [\n        'users' => [\n            'provider' => 'users',\n)x"
+    R"x(            'table' => env('AUTH_PASSWORD_RESET_TOKEN_TABLE', 'password_reset_tokens'),\n            'expire' => 60,\n)x"
+    R"x(            'throttle' => 60,\n        ],\n    ],\n\n    'password_timeout' => env('AUTH_PASSWORD_TIMEOUT', 10800),\n",)x"
+    R"x("laravel10":"'passwords' => [\n    'users' => [\n        'provider' => 'users',\n        'table' => 'password_reset_tokens',\n        'expire' => 60,\n        'throttle' => 60,\n    ],\n],"})x",
+    R"({"docs":"Send a Bearer token, written Bearer %s or Bearer ${TOKEN}; Basic auth is off; Basic dGVzdA== decodes to test",)"
+    R"("grafana":{"jsonData":{"httpHeaderName1":"Authorization"},"secureJsonFields":{"httpHeaderValue1":"set"}}})",
+};
+
+TEST(CredentialRedaction, LastControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kLastControls); }
+
 // A one-line YAML flow mapping of 8,000 credentials in an environment's
 // string: every value is hidden, every name and the punctuation between
 // them shown. Every road shares the one redaction walk the tests above
@@ -1602,7 +1754,7 @@ namespace {
 TEST(Credentials, NamesThatLookLikeSecrets) {
   for (const char* name : {"DB_PASSWORD", "DBPASSWORD", "clientSecret", "CI_TOKEN", "api-key", "apikey",
                            "privateKey", "STORE_SECRET_ACCESS_KEY", "user.passwd", "ssh_passphrase",
-                           "aws_credentials", "signing_key", "GithubToken", "token2"}) {
+                           "aws_credentials", "signing_key", "GithubToken", "token2", "secureJsonData"}) {
     EXPECT_TRUE(looks_like_credential(name)) << name;
   }
   for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",

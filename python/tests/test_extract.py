@@ -454,6 +454,16 @@ INSTEAD = [
      "annotate which of mu, x are arrays (x: np.ndarray) and the numbers (mu: float)"),
     ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n", {},
      "TOO_LARGE", None),
+    ("def f(x):\n    return x + 1e309", {}, "NUMBER_RANGE", None),
+    ("def f(x):\n    return x + 1." + "3" * 5000, {}, "TOO_LARGE", "name the number, a parameter or a constant of the "
+     "text"),
+    ("def f(x, abs):\n    return abs(x)", {}, "MODULE_REBOUND", "give it another name"),
+    ("def f(x):\n    return exp(x)", {"functions": ["exp"]}, "MODULE_REBOUND",
+     "bind it to another name, and name that in functions="),
+    ("from numpy import *\ndef f(x):\n    return sum(x)", {}, "MODULE_REBOUND", "import by name what the code calls"),
+    ("from math import exp\ndef exp(v):\n    return v\ndef f(x):\n    return exp(x)", {"entry": "f"},
+     "REBOUND_GLOBAL", "bind it one way only, giving each other binding a name of its own"),
+    ("C = 2\ndef f(x):\n    y = C * x\n    C = 3\n    return y", {}, "UNBOUND_NAME", "assign it before reading it"),
 ]
 
 
@@ -674,6 +684,76 @@ def test_hostile_text_is_refused_with_a_rule(source, rule):
     assert caught.value.rule == rule
 
 
+# Texts whose reading would cost exponential time, or whose literals an
+# exact value would cost unbounded digits, each refused with its rule, line,
+# column and words. Each is sized so that the unbounded work would not end
+# within the test run's timeout (2^40 readings of a helper, a literal of
+# 10^12 digits): the test cannot pass unless the bound is applied before the
+# work. bench/python/extract_bounds.py times them.
+def _doubling_helpers(levels, terms):
+    """Helpers each calling the one before twice, each about ``terms`` terms
+    (2 kB at 200) long, and f calling the last."""
+    padding = " + ".join(f"x * {k}" for k in range(terms))
+    helpers = "".join(f"def h{i}(x):\n    return h{i - 1}(x) + h{i - 1}(x) + {padding}\n" for i in range(1, levels + 1))
+    return f"def h0(x):\n    return x\n{helpers}def f(x):\n    return h{levels}(x)\n"
+
+
+BOMBS = [
+    ("doubling helpers", _doubling_helpers(40, 200), "TOO_LARGE", 84, 11,
+     "h40(x) reads h40 in place: with the helpers it calls read in place too, f would hold more than 50,000 syntax "
+     "nodes"),
+    ("a helper applied to its own value", "def h(a):\n    return a * a\ndef f(x):\n    return " + "h(" * 60 + "x" +
+     ")" * 60 + "\n", "TOO_LARGE", 3, 0, "the formula would hold more than 100,000 nodes"),
+    ("array temporaries doubling", "def f(x: list):\n    d0 = x * 1\n" +
+     "".join(f"    d{k} = d{k - 1} * d{k - 1}\n" for k in range(1, 41)) + "    return np.sum(d40)\n",
+     "TOO_LARGE", None, None, "reading f takes more than 50,000 steps"),
+    ("early returns nested", "def f(x):\n" + "".join(f"    if x > {2 * k}:\n        if x > {2 * k + 1}:\n"
+                                                      f"            return {k}\n" for k in range(40)) +
+     "    return x\n", "TOO_LARGE", None, None, "reading f takes more than 50,000 steps"),
+    ("loop locals doubling", "def f(x):\n    s = 0\n    for v in x:\n        t0 = v\n" +
+     "".join(f"        t{k} = t{k - 1} * t{k - 1}\n" for k in range(1, 61)) + "        s += t60\n    return s\n",
+     "TOO_LARGE", 3, 4, "the formula would hold more than 100,000 nodes once s is inlined"),
+    ("a 900 kB literal", "def f(x):\n    return x + 1." + "3" * 900_000 + "\n", "TOO_LARGE", 2, 15,
+     "the literal 1.3333333333333333333333… (900,002 characters) would take more than 4,300 digits to read exactly"),
+    ("a hexadecimal integer of 5,000 digits", "def f(x):\n    return x + 0x" + "f" * 5000 + "\n", "TOO_LARGE", 2, 15,
+     "the integer literal 0xffffffffffffffffffffff… (5,002 characters) has more than 4,300 decimal digits"),
+    ("1e309", "def f(x):\n    return x + 1e309\n", "NUMBER_RANGE", 2, 15,
+     "the literal 1e309 is past the largest double: Python reads it as inf, not the number written"),
+    ("-1e309", "def f(x):\n    return x - -1e309\n", "NUMBER_RANGE", 2, 16, "the literal 1e309 is past the largest double"),
+    ("1e999999999999", "def f(x):\n    return x + 1e999999999999\n", "NUMBER_RANGE", 2, 15,
+     "past the largest double"),
+    ("1e-999999999999", "def f(x):\n    return x + 1e-999999999999\n", "NUMBER_RANGE", 2, 15,
+     "the literal 1e-999999999999 rounds to 0, though it is not 0: Python reads it as 0.0, not the number written"),
+    ("1e-400", "def f(x):\n    return x + 1e-400\n", "NUMBER_RANGE", 2, 15, "rounds to 0"),
+]
+
+
+@pytest.mark.parametrize("source, rule, line, col, words", [row[1:] for row in BOMBS], ids=[row[0] for row in BOMBS])
+def test_a_reading_past_its_bounds_is_refused_before_it_is_spent(source, rule, line, col, words):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f")
+    refused = caught.value
+    assert refused.rule == rule and words in str(refused), str(refused)[:300]
+    # A step's refusal names the place the steps ran out.
+    assert (refused.line, refused.col) == (line, col) if line is not None else refused.line > 1, str(refused)[:300]
+    assert len(str(refused)) < 400
+
+
+# Literals at the edges of the bound, read: within 4,300 digits a decimal no
+# double holds keeps its text; 0 written with any exponent is 0.
+LITERALS_READ = [
+    ("1e-300", {"op": "Constant", "value": 1e-300, "literal_text": "0." + "0" * 299 + "1"}),
+    ("0e999999999999", {"op": "Constant", "value": 0.0}),
+    ("0.1", {"op": "Constant", "value": 0.1, "literal_text": "0.1"}),
+    ("1." + "0" * 4000 + "1", {"op": "Constant", "value": 1.0, "literal_text": "1." + "0" * 4000 + "1"}),
+]
+
+
+@pytest.mark.parametrize("literal, ir", LITERALS_READ, ids=[row[0][:20] for row in LITERALS_READ])
+def test_a_literal_within_the_bound_is_read_as_written(literal, ir):
+    assert quorlin.extract(f"def f():\n    return {literal}\n").ir == ir
+
+
 def test_arguments_of_the_wrong_type_raise_python_errors():
     with pytest.raises(TypeError):
         quorlin.extract(42)
@@ -681,3 +761,100 @@ def test_arguments_of_the_wrong_type_raise_python_errors():
         quorlin.extract("def f(x):\n    return x", constants="folded")
     with pytest.raises(TypeError):
         quorlin.extract("def f(x):\n    return x", functions=[len])
+
+
+# -- names read as the text binds them -----------------------------------------
+
+# Every builtin the extractor reads by name, and every function of math and
+# NumPy it reads, from its own tables.
+BUILTIN_NAMES = sorted(_extract.calls.BUILTINS)
+MODULE_FUNCTIONS = sorted(callee for callee in _extract.calls.CALLS if "." in callee)
+
+
+# The ways a text binds a name, each as (lines before the function, its
+# parameters, the lines of its body before the return, what it returns, the
+# line that binds the name): NAME stands for the name.
+WAYS = {
+    "def": (["def NAME(v):", "    return v * 2"], "x", [], "NAME(x)", "def NAME"),
+    "assignment": (["NAME = 2"], "x", [], "NAME(x)", "NAME = 2"),
+    "import as": (["from statistics import mean as NAME"], "x", [], "NAME(x)", "import mean as NAME"),
+    "global": (["def g():", "    global NAME"], "x", [], "NAME(x)", "global NAME"),
+    "for target": ([], "x", ["    for NAME in x:", "        pass"], "NAME(x)", "for NAME"),
+    "parameter": ([], "x, NAME", [], "NAME(x)", "def f(x, NAME)"),
+    "assigned after": ([], "x", ["    y = NAME(x)", "    NAME = 2"], "y", "    NAME = 2"),
+}
+
+
+def _rebinding(name, way, imports=()):
+    """A text that binds ``name`` the ``way`` given and calls it in f; the
+    line of the call and the line of the binding."""
+    before, parameters, body, returned, binding = WAYS[way]
+    lines = [line.replace("NAME", name) for line in [*imports, *before, f"def f({parameters}):", *body,
+                                                     f"    return {returned}"]]
+    entry = lines.index(f"def f({parameters.replace('NAME', name)}):")
+    call = next(number for number, line in enumerate(lines[entry:], entry + 1)
+                if line.startswith(("    y = ", "    return ")))
+    bound = next(number for number, line in enumerate(lines, 1) if binding.replace("NAME", name) in line)
+    return "\n".join(lines) + "\n", call, bound
+
+
+# What each way reads as: a builtin the text defines is its helper, one it
+# binds otherwise refused; a function imported from math or NumPy and bound
+# again at the top is bound two ways, and one the function binds is refused.
+BUILTIN_READINGS = {"def": "read", "assignment": "MODULE_REBOUND", "import as": "MODULE_REBOUND",
+                    "global": "REBOUND_GLOBAL", "for target": "MODULE_REBOUND", "parameter": "MODULE_REBOUND",
+                    "assigned after": "MODULE_REBOUND"}
+FUNCTION_READINGS = {**BUILTIN_READINGS, "def": "REBOUND_GLOBAL", "assignment": "REBOUND_GLOBAL",
+                     "import as": "REBOUND_GLOBAL"}
+
+
+@pytest.mark.parametrize("name, way", [(name, way) for name in BUILTIN_NAMES for way in WAYS])
+def test_a_builtin_the_text_binds_is_read_as_the_text_binds_it(ctx, name, way):
+    source, call, bound = _rebinding(name, way)
+    if BUILTIN_READINGS[way] == "read":
+        extraction = quorlin.extract(source, entry="f", ctx=ctx)
+        assert extraction.ir == quorlin.extract("def f(x):\n    return x * 2", ctx=ctx).ir
+        assert [(d.rule, d.line, d.text) for d in extraction.decisions] == \
+            [("HELPER_FUNCTION", call, f"line {call}: `{name}(x)` read as the body of {name}, defined at line 1")]
+        return
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f", ctx=ctx)
+    refused = caught.value
+    assert (refused.rule, refused.line) == (BUILTIN_READINGS[way], call), str(refused)
+    assert f" line {bound}" in str(refused).split(": ", 1)[1], str(refused)
+    if refused.rule == "MODULE_REBOUND":
+        assert f"not Python's {name}" in str(refused)
+
+
+@pytest.mark.parametrize("callee, way", [(callee, way) for callee in MODULE_FUNCTIONS for way in WAYS])
+def test_a_math_or_numpy_function_the_text_binds_again_is_refused(ctx, callee, way):
+    module, name = callee.rsplit(".", 1)
+    source, call, bound = _rebinding(name, way, imports=[f"from {module} import {name}"])
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f", ctx=ctx)
+    refused = caught.value
+    assert (refused.rule, refused.line) == (FUNCTION_READINGS[way], call), str(refused)
+    # The refusal names where the text binds it: the import and the second
+    # binding, or the function's own.
+    shown = str(refused).split(": ", 1)[1]
+    assert (f"lines 1 and {bound}" if refused.rule == "REBOUND_GLOBAL" and way != "global" else
+            f" line {bound}") in shown, str(refused)
+    if refused.rule == "MODULE_REBOUND":
+        assert f"not {callee}" in shown
+
+
+@pytest.mark.parametrize("module, way", [(module, way) for module in ("math", "np", "numpy") for way in WAYS
+                                         if way != "assigned after"])
+def test_a_module_name_the_text_binds_is_refused_where_it_is_bound(module, way):
+    source, call, bound = _rebinding(module, way, imports=["import numpy as np", "import math"])
+    source = source.replace(f"{module}(x)", f"{module}.exp(x)")
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f")
+    refused = caught.value
+    assert (refused.rule, refused.line) == ("MODULE_REBOUND", bound), str(refused)
+    assert f" {module}" in str(refused).split(": ", 1)[1], str(refused)
+
+
+def test_the_tables_give_every_name_a_row():
+    assert {"abs", "min", "max", "sum", "len", "float", "range", "zip", "enumerate", "print"} <= set(BUILTIN_NAMES)
+    assert {"math.exp", "numpy.exp", "numpy.sum", "numpy.linalg.norm", "math.log"} <= set(MODULE_FUNCTIONS)

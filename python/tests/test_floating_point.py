@@ -109,11 +109,11 @@ def test_no_bound_where_the_verdict_does_not_show_the_code_computing_the_formula
     ("import math\ndef f(x):\n    return math.exp(x)\n", {"x": (0, 1000)}, "the exp at line 3, column 11 may"),
     ("import math\ndef f(a, b):\n    return math.hypot(a, b)\n", {"a": (1, 2), "b": (1, 2)},
      "the code calls math.hypot, read as sqrt(a**2 + b**2)"),
-    ("def f(x, log):\n    return log(x) + 1\n", {"x": (1, 2)},
-     "the code calls an opaque function (line 2: log read as an opaque function)"),
+    ("def f(x, g):\n    return g(x) + 1\n", {"x": (1, 2)},
+     "the code calls an opaque function (line 2: g read as an opaque function)"),
 ])
 def test_refusals_say_why_and_where(ctx, text, ranges, reason):
-    functions = ["log"] if "log)" in text else []
+    functions = ["g"] if "g)" in text else []
     theory = quorlin.extract(text, functions=functions).ir
     result = ctx.verify_code(theory, text, functions=functions, ranges=ranges)
     assert result.error["status"] == "BOUND_UNRESOLVED"

@@ -92,13 +92,14 @@ constexpr std::string_view kTokenCounts[] = {"max",   "min",    "num",        "n
 // A tokenizer's vocabulary as its names write it: an entry's word right
 // before a token (eos_token, pad_token_id, special_tokens, eot_token,
 // im_start_token, image_token, the added_tokens_decoder of a
-// tokenizer_config.json, a generation's stop_tokens), or a word right after it that types,
+// tokenizer_config.json, a generation's stop_tokens and the tokens it
+// suppresses, Whisper's suppress_tokens and begin_suppress_tokens), or a word right after it that types,
 // numbers or embeds tokens (token_type_ids, token_embedding_dim,
 // image_token_index), names a vocabulary entry, not an access token;
 // id_token, VAULT_ID_TOKEN and SLACK_BOT_TOKEN hold one.
 constexpr std::string_view kVocabularyEntries[] = {"bos", "eos",   "pad",   "unk", "mask", "sep", "cls",
                                                    "special", "eot", "eom", "eod", "start", "end", "image",
-                                                   "video", "audio", "boi", "eoi", "added", "stop"};
+                                                   "video", "audio", "boi", "eoi", "added", "stop", "suppress"};
 constexpr std::string_view kVocabularyAttributes[] = {"type", "id", "ids", "embedding", "index", "indices"};
 // Words that, right after a token, measure a budget of tokens or set how a
 // text is cut into them rather than hold one: token_budget,
@@ -108,9 +109,11 @@ constexpr std::string_view kTokenSettings[] = {"budget", "bucket", "usage", "dro
                                                "pattern", "log",   "logging"};
 // Words that, right after a credential, make the name a switch, the public
 // half of a key pair or the program that keeps credentials: webhook_enabled,
-// password_required, id_rsa_pub, credsStore, credHelpers.
-constexpr std::string_view kSwitchWords[] = {"enabled", "disabled", "required", "pub", "public",
-                                             "store",   "helper"};
+// password_required, id_rsa_pub, credsStore, credHelpers, and a cookie's
+// flags (SESSION_COOKIE_SECURE, SESSION_COOKIE_HTTPONLY,
+// SESSION_COOKIE_PARTITIONED).
+constexpr std::string_view kSwitchWords[] = {"enabled", "disabled", "required", "pub",      "public",
+                                             "store",   "helper",   "secure",   "httponly", "partitioned"};
 // Kinds of key that hold no secret: a name ending in "key" after one of these
 // names a key of a table, an index, a cache or a key pair's public half.
 constexpr std::string_view kPlainKeyKinds[] = {
@@ -119,19 +122,24 @@ constexpr std::string_view kPlainKeyKinds[] = {
     "lookup",  "group",   "idempotency", "message", "record",  "join",      "dedup",      "surrogate",
     "object",  "order",   "s3"};
 // Words that, following a credential to the end of the name, count, measure,
-// time, type or locate it rather than hold it: PASSWORD_FILE, token_count,
-// password_min_length, jwt_algorithm.
+// time, type, name or locate it rather than hold it: PASSWORD_FILE,
+// token_count, password_min_length, jwt_algorithm, SESSION_COOKIE_NAME,
+// SESSION_COOKIE_AGE, SESSION_COOKIE_DOMAIN, SESSION_COOKIE_SAMESITE,
+// REMEMBER_COOKIE_DURATION; and what checks or hashes it (Django's
+// AUTH_PASSWORD_VALIDATORS and PASSWORD_HASHERS, lists of classes).
 // A plural reads as its singular (token_counts_path); where a credential is
-// mounted or kept (secret_mount_path, secret_dir) and its level
-// (secret_level) describe it too.
-constexpr std::string_view kDescriptors[] = {"count",  "length", "len",     "size",   "limit", "min",
-                                             "max",    "ttl",    "timeout", "expiry", "type",  "algorithm",
-                                             "alg",    "format", "file",    "path",   "mount", "dir",
-                                             "directory", "level"};
+// mounted or kept (secret_mount_path, secret_dir, a table of reset tokens)
+// and its level (secret_level) describe it too.
+constexpr std::string_view kDescriptors[] = {"count",    "length",    "len",     "size",      "limit",    "min",
+                                             "max",      "ttl",       "timeout", "expiry",    "type",     "algorithm",
+                                             "alg",      "format",    "file",    "path",      "mount",    "dir",
+                                             "directory", "level",    "name",    "age",       "duration", "domain",
+                                             "samesite", "validator", "hasher",  "table"};
 // Descriptors that locate: a name that ends in one names where something is
 // kept, whatever credential stands before it (token_cache_dir,
-// password_hash_file), and its value is a location.
-constexpr std::string_view kLocations[] = {"file", "path", "mount", "dir", "directory"};
+// password_hash_file, AUTH_PASSWORD_RESET_TOKEN_TABLE), and its value is a
+// location.
+constexpr std::string_view kLocations[] = {"file", "path", "mount", "dir", "directory", "table"};
 // Words that, last in a name, say that its value points to where a secret
 // lives (secretKeyRef, passwordSecretRef).
 constexpr std::string_view kReferences[] = {"ref", "reference"};
@@ -178,6 +186,14 @@ constexpr std::string_view kConfigs[] = {"config"};
 // digits a word of their own).
 constexpr std::string_view kIdentities[] = {"id"};
 constexpr std::string_view kKeyFileKinds[] = {"rsa", "dsa", "ecdsa", "ed"};
+
+// Settings every member of which is a secret, by the words of their name in
+// a row: Grafana's secureJsonData (secure_json_data_encoded), whose members a
+// data source keeps encrypted (basicAuthPassword, httpHeaderValue1, the
+// value of a header it sends), while its jsonData and secureJsonFields (which
+// of them are set) hold none.
+constexpr std::string_view kSecureJsonData[] = {"secure", "json", "data"};
+constexpr std::span<const std::string_view> kSecretSettings[] = {kSecureJsonData};
 
 // The members that name a record, in ASCII lower case; "key" names it only
 // when it has no "name", beside which a key is a value.
@@ -388,11 +404,44 @@ bool names_encryption_words(const std::vector<std::string>& words) {
   });
 }
 
+// Whether the words hold, in a row, the words of settings whose members are
+// all secrets (`kSecretSettings`).
+bool names_secret_settings(const std::vector<std::string>& words) {
+  return std::ranges::any_of(kSecretSettings, [&](std::span<const std::string_view> run) {
+    return std::ranges::search(words, run).begin() != words.end();
+  });
+}
+
 // Whether the word at `at`, the last that is no descriptor, is "salt" after
 // another word: a salt an application hashes with (WordPress's AUTH_SALT,
 // NONCE_SALT, Drupal's hash_salt), while salt_rounds counts rounds.
 bool ends_in_named_salt(const std::vector<std::string>& words, std::size_t at, std::size_t last) {
   return at == last && at > 0 && words[at] == kSalt;
+}
+
+// The least number of dotted parts a class's path has, its modules and the
+// class.
+constexpr std::size_t kShortestClassPath = 3;
+
+// The class a dotted path names, read by its name alone: modules in lower
+// case (letters, digits and "_") then a class's name, a capital and lower-case
+// letters among the rest (django.contrib.auth.password_validation.
+// MinimumLengthValidator names a class that checks passwords); else the
+// whole name.
+std::string_view named_class(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return name;
+  const std::string_view modules = name.substr(0, dot);
+  const std::string_view class_name = name.substr(dot + 1);
+  const bool module_path =
+      static_cast<std::size_t>(std::count(modules.begin(), modules.end(), '.')) + 2 >= kShortestClassPath &&
+      std::all_of(modules.begin(), modules.end(), [](char c) {
+        return class_of(c) == CharacterClass::Lower || class_of(c) == CharacterClass::Digit || c == '_' || c == '.';
+      });
+  const bool capitalized = !class_name.empty() && class_of(class_name.front()) == CharacterClass::Upper &&
+                           std::any_of(class_name.begin(), class_name.end(),
+                                       [](char c) { return class_of(c) == CharacterClass::Lower; });
+  return module_path && capitalized ? class_name : name;
 }
 
 }  // namespace
@@ -402,7 +451,7 @@ bool names_encryption(std::string_view name) { return names_encryption_words(wor
 bool names_key_material(std::string_view name) { return ends_in_key_material(words_of(name)); }
 
 bool looks_like_credential(std::string_view name) {
-  const std::vector<std::string> words = words_of(name);
+  const std::vector<std::string> words = words_of(named_class(name));
   // A credential followed by descriptors alone, to the end of the name, is
   // described rather than held: only a credential at or after the last word
   // that is no descriptor counts, and none can stand after it.
@@ -412,6 +461,7 @@ bool looks_like_credential(std::string_view name) {
     return false;
   }
   if (ends_in_key_material(words) && names_encryption_words(words)) return true;
+  if (names_secret_settings(words)) return true;
   const std::size_t last = *last_held;
   const bool described = last + 1 < words.size();
   bool counted = false;

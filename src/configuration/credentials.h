@@ -65,20 +65,29 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // holds "encryption" and ends in a primary key or a salt
 // (`names_key_material`) is an encryption's key material
 // (ACTIVE_RECORD_ENCRYPTION_PRIMARY_KEY, ENCRYPTION_SALT).
+// A name holding the words "secure", "json" and "data" in a row names
+// settings every member of which is a secret (Grafana's secureJsonData). A
+// dotted path of lower-case modules, three parts at least, that ends in a
+// class's name is read by that name alone
+// (django.contrib.auth.password_validation.MinimumLengthValidator).
 // The name looks like a credential when such a word or pair stands anywhere
 // in it, except
 // - one followed at once by a switch, public or keeper word ("enabled",
-//   "disabled", "required", "pub", "public", "store", "helper"):
-//   webhook_enabled, id_rsa_pub, credsStore, credHelpers;
+//   "disabled", "required", "pub", "public", "store", "helper", and a
+//   cookie's "secure", "httponly" and "partitioned"): webhook_enabled,
+//   id_rsa_pub, credsStore, credHelpers, SESSION_COOKIE_SECURE;
 // - a key pair followed at once by "id" or "ids", which names the key
 //   (pgp_key_id), unless it is an access key (AWS_ACCESS_KEY_ID);
 // - one followed only by "count", "length", "len", "size", "limit", "min",
 //   "max", "ttl", "timeout", "expiry", "type", "algorithm", "alg", "format",
-//   "file", "path", "mount", "dir", "directory" or "level" (or their
-//   plurals), which describe the credential rather than hold it;
-// - a name that ends in "file", "path", "mount", "dir" or "directory" (or
-//   their plurals), which names where something is kept, whatever stands
-//   before it (token_cache_dir, password_hash_file);
+//   "file", "path", "mount", "dir", "directory", "level", "name", "age",
+//   "duration", "domain", "samesite", "validator", "hasher" or "table" (or
+//   their plurals), which describe the credential rather than hold it
+//   (SESSION_COOKIE_NAME, AUTH_PASSWORD_VALIDATORS, PASSWORD_HASHERS);
+// - a name that ends in "file", "path", "mount", "dir", "directory" or
+//   "table" (or their plurals), which names where something is kept,
+//   whatever stands before it (token_cache_dir, password_hash_file,
+//   AUTH_PASSWORD_RESET_TOKEN_TABLE);
 // - a name that ends in "url", "uri" or "endpoint", unless a database's or
 //   connection's address (DATABASE_URL) or a webhook's: an address is no
 //   secret unless it holds one, which its text shows
@@ -86,9 +95,9 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // - "pass" followed by "k" or "at", a score (pass_k, pass_at_1);
 // - a token in a tokenizer's own pattern: right after "bos", "eos", "pad",
 //   "unk", "mask", "sep", "cls", "special", "eot", "eom", "eod", "start",
-//   "end", "image", "video", "audio", "boi", "eoi", "added" or "stop"
-//   (added_tokens_decoder, stop_tokens), or right before
-//   "type", "id", "ids", "embedding", "index" or "indices" (eos_token,
+//   "end", "image", "video", "audio", "boi", "eoi", "added", "stop" or
+//   "suppress" (added_tokens_decoder, stop_tokens, suppress_tokens), or right
+//   before "type", "id", "ids", "embedding", "index" or "indices" (eos_token,
 //   pad_token_id, special_tokens, token_type_ids, eot_token, im_start_token,
 //   image_token_index), or right before "budget", "bucket", "usage",
 //   "dropout", "healing", "pattern", "log" or "logging", which measure

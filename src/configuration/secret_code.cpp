@@ -62,7 +62,8 @@ void add_member_spans(std::string_view text, std::vector<Span>& spans) {
     if (hides_code_literals(text, value_start, spans, covered)) continue;
     const Span value = member_value(text, value_start);
     pass_over(spans, covered, value,
-              !is_empty_list(text, value.begin, value.end) && !holds_no_secret(text, value.begin, value.end, spans));
+              !is_empty_list(text, value.begin, value.end) && !holds_no_secret(text, value.begin, value.end, spans) &&
+                  !grants_permission(name, text.substr(value.begin, value.end - value.begin)));
   }
 }
 
@@ -201,12 +202,29 @@ bool given_to_auth_pair(std::string_view text, std::size_t open) {
   return name < at && (name == 0 || !is_word_character(text[name - 1])) && is_auth_pair_name(text.substr(name, at - name));
 }
 
-// Whether the "(" at `open` calls a constructor of an HTTP client's
-// credential pair (`kAuthConstructors`), alone or after a dot.
+// The word that ends at `end`, read back at most kLongestName characters.
+std::string_view word_before(std::string_view text, std::size_t end) {
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && is_word_character(text[begin - 1])) --begin;
+  return text.substr(begin, end - begin);
+}
+
+// Whether the "(" at `open` calls a constructor of a credential pair
+// (`kAuthConstructors`), alone or after a dot, or a method of its class that
+// constructs one (`kConstructorMethods`: Aws::Credentials.new(...)).
 bool calls_auth_constructor(std::string_view text, std::size_t open) {
-  std::size_t name = open;
-  while (name > 0 && open - name < kLongestName && is_word_character(text[name - 1])) --name;
-  const std::string_view called = text.substr(name, open - name);
+  std::string_view called = word_before(text, open);
+  if (std::ranges::find(kConstructorMethods, called) != std::end(kConstructorMethods)) {
+    std::size_t class_end = open - called.size();
+    if (class_end > 0 && text[class_end - 1] == '.') {
+      --class_end;
+    } else if (class_end > 1 && text[class_end - 1] == ':' && text[class_end - 2] == ':') {
+      class_end -= 2;
+    } else {
+      return false;
+    }
+    called = word_before(text, class_end);
+  }
   return std::ranges::find(kAuthConstructors, called) != std::end(kAuthConstructors);
 }
 
@@ -433,6 +451,58 @@ std::size_t array_opening(std::string_view text, std::size_t from) {
   return open < text.size() && text[open] == '(' ? open : std::string_view::npos;
 }
 
+// Where the comments that open the stretch of code at `at` end: PHP's and
+// Perl's line comments ("//", "#") and block comments ("/* */"), with the
+// whitespace around them.
+std::size_t past_comments(std::string_view text, std::size_t at, std::size_t end) {
+  while (true) {
+    at = run_end(text.substr(0, end), at, is_space);
+    const std::string_view rest = text.substr(at, end - at);
+    if (rest.starts_with("//") || rest.starts_with('#')) {
+      at = std::min(text.find_first_of(kLineEnds, at), end);
+    } else if (rest.starts_with("/*")) {
+      const std::size_t close = rest.find("*/");
+      at = close == std::string_view::npos ? end : at + close + 2;
+    } else {
+      return at;
+    }
+  }
+}
+
+// Whether the array whose brackets are at `open` and `close` is a table of
+// named groups, as Laravel's password brokers are ('passwords' => ['users'
+// => [...]]): every item a pair NAME => an array, one at least.
+bool is_table_of_groups(std::string_view text, std::size_t open, std::size_t close) {
+  bool any = false;
+  std::size_t item = open + 1;
+  std::size_t depth = 0;
+  std::size_t arrow = std::string_view::npos;  // the item's "=>" outside brackets
+  for (std::size_t at = open + 1; at <= close; ++at) {
+    const char c = text[at];
+    if (at == close || (c == ',' && depth == 0)) {
+      const std::size_t start = past_comments(text, item, at);
+      if (start < at) {
+        if (arrow == std::string_view::npos || array_opening(text, run_end(text, arrow + 2, is_space)) == std::string_view::npos) {
+          return false;
+        }
+        any = true;
+      }
+      item = at + 1;
+      arrow = std::string_view::npos;
+    } else if (is_quote(c)) {
+      at = closing_quote(text.substr(0, close), at);
+      if (at == std::string_view::npos) return false;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    } else if (c == '=' && depth == 0 && at + 1 < close && text[at + 1] == '>' && arrow == std::string_view::npos) {
+      arrow = at;
+    }
+  }
+  return any;
+}
+
 // Whether an unquoted value is code that names where a value is kept rather
 // than writing it out: a variable, a constant or a member ($db_password,
 // DB_PASSWORD, $this->password, Config::PASSWORD).
@@ -459,13 +529,23 @@ bool names_code(std::string_view value) {
 // name an array was given for the pairs it holds, a quoted string passed
 // over; an array given a credential's name is read to its closing bracket
 // within kLongestList (past kMostUnclosedLists that do not close, none is)
-// and passed over.
+// and passed over, unless it is a table of named groups
+// (`is_table_of_groups`: Laravel's 'passwords' => ['users' => ['provider'
+// => 'users', 'expire' => 60]]), which is read inside as an array given
+// another name is, each group's pairs judged by their own names, and,
+// under the credential's name, a key or a salt ('key' => 'S') or a value
+// member hidden.
 void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans) {
   // The name each open bracket was given as a pair's value, empty for any
-  // other; and the bracket the next array given a pair opens at.
-  std::vector<std::string_view> opens;
+  // other, and whether it stands in a table of groups given a credential's
+  // name; and the bracket the next array given a pair opens at.
+  struct Open {
+    std::string_view name;
+    bool in_credential_groups = false;
+  };
+  std::vector<Open> opens;
   std::size_t next_open = std::string_view::npos;
-  std::string_view next_name;
+  Open next;
   std::size_t covered = 0;
   std::size_t unclosed = 0;
   bool quotes_close = true;  // false once a quote has not closed
@@ -481,7 +561,7 @@ void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     if (c == '(' || c == '[' || c == '{') {
-      opens.push_back(at == next_open ? next_name : std::string_view{});
+      opens.push_back(at == next_open ? next : Open{{}, !opens.empty() && opens.back().in_credential_groups});
       continue;
     }
     if (c == ')' || c == ']' || c == '}') {
@@ -494,20 +574,28 @@ void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans) {
     const std::optional<Span> name = arrow_pair_name(text, arrow, word);
     if (!name) continue;
     const std::string_view named = text.substr(name->begin, name->end - name->begin);
-    const bool credential =
-        looks_like_credential(named) || (!opens.empty() && hidden_under(opens.back(), named));
+    const bool in_groups = !opens.empty() && opens.back().in_credential_groups;
+    const bool credential = looks_like_credential(named) || (!opens.empty() && hidden_under(opens.back().name, named)) ||
+                            (in_groups && (names_key_material(named) || is_value_member(named)));
     const std::size_t value = run_end(text, arrow + 2, is_blank);
     if (value >= text.size()) break;
     if (const std::size_t open = array_opening(text, value); open != std::string_view::npos) {
       if (!credential) {
         next_open = open;
-        next_name = named;
+        next = {named, in_groups};
         continue;
       }
       const std::size_t close =
           unclosed < kMostUnclosedLists ? closing_bracket(text, open) : std::string_view::npos;
       if (close == std::string_view::npos) {
         ++unclosed;
+        continue;
+      }
+      // Tables are looked for outside tables alone, so that each character
+      // is read for one a bounded number of times.
+      if (!in_groups && is_table_of_groups(text, open, close)) {
+        next_open = open;
+        next = {named, true};
         continue;
       }
       pass_over(spans, covered, {open + 1, close}, !is_blank_stretch(text, open + 1, close));

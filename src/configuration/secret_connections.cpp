@@ -7,6 +7,7 @@
 
 #include "configuration/secret_formats.h"
 #include "configuration/secret_reading.h"
+#include "configuration/secret_references.h"
 #include "text/case_mapping.h"
 
 namespace quorlin::configuration::secret_reading {
@@ -111,7 +112,11 @@ void add_url_spans(std::string_view text, std::vector<Span>& spans) {
       const bool port_and_path = path != std::string_view::npos && user_end + 1 + path < host &&
                                  is_port(after_user.substr(0, path));
       if (port_and_path) continue;
-      if (user_end + 1 < host) spans.push_back({start + user_end + 1, start + host});
+      // A placeholder a program fills in (postgres://%s:%s@%s/db,
+      // postgres://${user}:${password}@host) holds no password.
+      if (user_end + 1 < host && !is_reference(text, start + user_end + 1, start + host)) {
+        spans.push_back({start + user_end + 1, start + host});
+      }
       if (is_placeholder_password(stretch.substr(user_end + 1, host - user_end - 1)) &&
           looks_like_token_user(stretch.substr(0, user_end))) {
         spans.push_back({start, start + user_end});
@@ -250,7 +255,8 @@ void add_dsn_spans(std::string_view text, std::vector<Span>& spans) {
     while (word > covered && !ends_word(text[word - 1])) --word;
     const std::size_t colon = text.substr(0, at).find(':', word);
     if (colon == std::string_view::npos || colon == word || colon + 1 == at) continue;
-    spans.push_back({colon + 1, at});
+    // Go's fmt.Sprintf("%s:%s@tcp(%s:%d)/%s", ...) holds placeholders alone.
+    if (!is_reference(text, colon + 1, at)) spans.push_back({colon + 1, at});
     covered = at;
   }
 }

@@ -90,6 +90,28 @@ inline constexpr TokenFormat kTokenFormats[] = {
     {"ATATT3", TokenAlphabet::TokenCharacters, 100, false, {}, 0, "=", 8},
 };
 
+// Authorization schemes whose credential follows them in a header's value,
+// whatever the header's or the setting's name (Grafana's httpHeaderValue1:
+// "Bearer S", -H "X-Upstream-Auth: Basic S"): the scheme as a word in any
+// letter case, blanks, then the credential as token68 writes it (letters,
+// digits, "-._~+/" and "=" padding): a bearer token of kShortestBearerToken
+// or more characters, letters and digits among them, or, for Basic, base64
+// whose text holds a user and a password parted by ":". A placeholder
+// ("Bearer %s", "Bearer ${TOKEN}", "Bearer <token>") or a word ("Bearer
+// token", "Basic auth") holds none.
+enum class SchemeCredential { Token, UserAndPassword };
+
+struct AuthorizationScheme {
+  std::string_view scheme;
+  SchemeCredential credential;
+};
+
+inline constexpr AuthorizationScheme kAuthorizationSchemes[] = {
+    {"Bearer", SchemeCredential::Token},
+    {"Basic", SchemeCredential::UserAndPassword},
+};
+inline constexpr std::size_t kShortestBearerToken = 16;
+
 // The labels of PEM blocks that hold a private key, read from their BEGIN
 // line to their END line: PEM's own, and OpenPGP's armoured secret key.
 inline constexpr std::string_view kPrivateKeyLabels[] = {"PRIVATE KEY", "PRIVATE KEY BLOCK"};
@@ -164,7 +186,10 @@ inline constexpr QueryCredential kQueryCredentials[] = {
 // write them: the words of the directive (one or two), then either a name
 // and its value, which is hidden when the name looks like a credential
 // (Dockerfile ENV API_TOKEN S, setx OPENAI_API_KEY "S", aws configure set
-// aws_secret_access_key S), or the secret at once (redis requirepass S), or
+// aws_secret_access_key S, npm and pulumi config set, dotnet user-secrets
+// set "Authentication:Google:ClientSecret" "S"), the command's flags passed
+// over before the name (pulumi config set --secret dbPassword S), or the
+// secret at once (redis requirepass S), or
 // flags whose value is the secret (`kSecretBodyFlags`: gh secret set NAME
 // --body S), or, past the command's flags, an Oracle login
 // user/PASSWORD[@connect] whatever its connect (sqlplus -s app/S@ORCL), or
@@ -182,6 +207,7 @@ inline constexpr SecretDirective kSecretDirectives[] = {
     {"setx", "", DirectiveValue::NamedWord},
     {"configure", "set", DirectiveValue::NamedWord},
     {"config", "set", DirectiveValue::NamedWord},
+    {"user-secrets", "set", DirectiveValue::NamedWord},
     {"requirepass", "", DirectiveValue::Word},
     {"masterauth", "", DirectiveValue::Word},
     {"secret", "set", DirectiveValue::Flags},
@@ -214,14 +240,30 @@ inline constexpr std::string_view kCommaListFlags[] = {"--set", "--set-string", 
 // httpx.BasicAuth(...), aiohttp.BasicAuth(...)) and of the calls that take
 // one in other languages (Go's req.SetBasicAuth("user", "S"), Apache
 // HttpClient's UsernamePasswordCredentials, .NET's NetworkCredential, Rust
-// reqwest's .basic_auth("user", Some("S")) and .bearer_auth("S")), every
-// literal of whose arguments is hidden, a literal given wrapped as an
-// optional value (`kLiteralWrappers`: Rust's Some("S")) too.
+// reqwest's .basic_auth("user", Some("S")) and .bearer_auth("S")), and of a
+// cloud's static credentials, an access key's id beside its secret (the AWS
+// SDKs' BasicAWSCredentials, SessionAWSCredentials, BasicSessionCredentials,
+// AwsBasicCredentials.create, AwsSessionCredentials.create, JavaScript's
+// AWS.Credentials, Ruby's Aws::Credentials.new, Rust's Credentials::new,
+// botocore's Credentials, Go's NewStaticCredentials and
+// NewStaticCredentialsProvider), with or without `new`: every literal of
+// whose arguments is hidden, a literal given wrapped as an optional value
+// (`kLiteralWrappers`: Rust's Some("S")) too. A constructor called by a
+// method of its class (`kConstructorMethods`: Aws::Credentials.new(...),
+// Credentials::new(...), AwsBasicCredentials.create(...)) is named by its
+// class.
 inline constexpr std::string_view kAuthPairNames[] = {"auth", "httpauth", "basicauth", "proxyauth", "digestauth"};
 inline constexpr std::string_view kAuthConstructors[] = {
     "HTTPBasicAuth", "HTTPDigestAuth", "HTTPProxyAuth",  "BasicAuth", "DigestAuth", "ProxyAuth", "SetBasicAuth",
-    "UsernamePasswordCredentials", "NetworkCredential", "basic_auth", "bearer_auth"};
+    "UsernamePasswordCredentials", "NetworkCredential", "basic_auth", "bearer_auth",
+    "BasicAWSCredentials", "SessionAWSCredentials", "BasicSessionCredentials", "AwsBasicCredentials",
+    "AwsSessionCredentials", "Credentials", "NewStaticCredentials", "NewStaticCredentialsProvider"};
+inline constexpr std::string_view kConstructorMethods[] = {"new", "create"};
 inline constexpr std::string_view kLiteralWrappers[] = {"Some"};
+// The keywords that construct an object before a called name (new
+// BasicAWSCredentials(...)), read as part of the call in a credential's value
+// written as code.
+inline constexpr std::string_view kConstructionKeywords[] = {"new"};
 
 // Calls one of whose keyword arguments is a secret though its name is no
 // credential's (wandb.login(key="S")), by the call's name, alone or after a
@@ -250,9 +292,36 @@ inline constexpr std::string_view kSliceOpener = "[]";
 inline constexpr std::size_t kLongestList = 4096;
 inline constexpr std::size_t kMostUnclosedLists = 64;
 
+// A parameter or a field given a type and a default, as Python, TypeScript,
+// Kotlin and Scala write one (def f(password: str = "S"), api_key:
+// Optional[str] = None, function f(password: string = "S"), val password:
+// String = "S"): the default is the annotated name's value. A type is a
+// name, maybe dotted, generic ([...] or <...>), optional ("?") or a union
+// ("|"); a bare name is a type when it names a class (String, SecretStr: a
+// capital, then lower-case letters among the rest) or is one of these (else
+// "password: abc = def" is a line of text, and $env:API_TOKEN = "S" no
+// annotation).
+inline constexpr std::string_view kAnnotationTypes[] = {"str",  "bytes", "string", "int",    "float", "bool",
+                                                        "number", "any", "object", "dict",   "list",  "tuple",
+                                                        "char", "unknown", "boolean", "bigint", "uuid", "secretstr"};
+
 // A php-fpm pool's environment line, env[NAME] = VALUE at a line's start,
 // read as NAME=VALUE.
 inline constexpr std::string_view kPoolEnvironment = "env[";
+
+// Blocks of HCL (Terraform, OpenTofu, Packer) that declare a value under a
+// label, by their keyword and the attribute that gives the value: variable
+// "db_password" { default = "S" }, output "db_password" { value = "S" }. The
+// value is hidden when the label looks like a credential or the block is
+// marked sensitive (`kSensitiveAttribute` = true), unless it holds no literal
+// (value = aws_db_instance.main.password) or is null; a block is read to its
+// closing brace within kLongestList.
+struct LabelledBlock {
+  std::string_view keyword;
+  std::string_view attribute;
+};
+inline constexpr LabelledBlock kLabelledBlocks[] = {{"variable", "default"}, {"output", "value"}};
+inline constexpr std::string_view kSensitiveAttribute = "sensitive";
 
 // The tables of a TOML manifest whose lines name packages and give their
 // versions (Cargo's [dependencies], [dev-dependencies],

@@ -101,8 +101,9 @@ bool is_keyword_argument(std::string_view text, std::size_t name) {
 
 // Whether an assignment's value holds no secret though its name is a
 // credential's: a reference to where the secret lives (`is_reference`), and
-// written unquoted, the variable that holds it or, in an SQL statement, a
-// bind parameter (SET password = :new_hash).
+// written unquoted, a word for no value (`is_no_value`: def f(password: str
+// = None)), the variable that holds it or, in an SQL statement, a bind
+// parameter (SET password = :new_hash).
 bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view named, Span value,
                        std::vector<Span>& spans) {
   if (is_reference_value(text, value.begin, value.end, spans)) return true;
@@ -110,7 +111,7 @@ bool assigns_no_secret(std::string_view text, std::size_t name, std::string_view
     return false;
   }
   const std::string_view written = text.substr(value.begin, value.end - value.begin);
-  return names_own_variable(named, written, is_keyword_argument(text, name)) ||
+  return is_no_value(written) || names_own_variable(named, written, is_keyword_argument(text, name)) ||
          (is_bind_parameter(written) && leads_sql_assignment(lead_before(text, name)));
 }
 
@@ -275,6 +276,15 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
     std::size_t name = name_end;
     while (name > 0 && !ends_name(text[name - 1])) --name;
+    // A typed parameter or field gives its default to the name its type
+    // annotates (def f(password: str = "S"), val password: String = "S"),
+    // where what stands before the "=" names no credential itself.
+    if (operator_start == equals && !looks_like_credential(text.substr(name, name_end - name))) {
+      if (const std::optional<Span> annotated = annotated_name(text, equals)) {
+        name = annotated->begin;
+        name_end = annotated->end;
+      }
+    }
     if (name == name_end) continue;
     const char stop = name == 0 ? '\0' : text[name - 1];
     const std::string_view named = text.substr(name, name_end - name);
@@ -377,14 +387,32 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
   std::size_t unclosed_lists = 0;
   std::size_t line_end = 0;  // the first line end at or after the last value read
   for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
-    if (colon < covered) continue;
+    // "::" parts a path of code (Aws::Credentials.new, Credentials::new).
+    if (colon < covered || (colon + 1 < text.size() && text[colon + 1] == ':')) {
+      if (colon >= covered) ++colon;
+      continue;
+    }
+    const auto is_name_character = [](char c) { return is_token_character(c) || c == '.'; };
     std::size_t name = colon;
-    while (name > 0 && (is_token_character(text[name - 1]) || text[name - 1] == '.')) --name;
+    while (name > 0 && is_name_character(text[name - 1])) --name;
     if (name == colon) continue;
-    const char opener = name == 0 ? '\0' : text[name - 1];
-    if (opener != '\0' && !is_space(opener) && !is_quote(opener) && opener != '{' && opener != ',') continue;
+    char opener = name == 0 ? '\0' : text[name - 1];
+    const auto opens_header = [](char c) { return c == '\0' || is_space(c) || is_quote(c) || c == '{' || c == ','; };
+    // A name a namespace prefixes is read whole (Pulumi's acme:apiToken: S).
+    if (opener == ':' && name >= 2 && is_name_character(text[name - 2])) {
+      std::size_t prefix = name - 1;
+      while (prefix > 0 && is_name_character(text[prefix - 1])) --prefix;
+      if (opens_header(prefix == 0 ? '\0' : text[prefix - 1])) {
+        name = prefix;
+        opener = name == 0 ? '\0' : text[name - 1];
+      }
+    }
+    if (!opens_header(opener)) continue;
     if (!looks_like_credential(text.substr(name, colon - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
+    // A type annotation and its default are read as an assignment's
+    // (password: str = "S" shows its type).
+    if (annotated_default(text, value) != std::string_view::npos) continue;
     if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
     std::size_t end = line_end;
     if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
@@ -412,7 +440,9 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
         while (end > value && is_blank(text[end - 1])) --end;
       }
     }
-    if (names_name_service_sources(text.substr(name, colon - name), text.substr(value, end - value))) continue;
+    const std::string_view named = text.substr(name, colon - name);
+    if (names_name_service_sources(named, text.substr(value, end - value))) continue;
+    if (grants_permission(named, text.substr(begin, end - begin))) continue;
     pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end, spans));
   }
 }
@@ -581,6 +611,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
   bool directive_word = false;  // or a directive that takes a word (requirepass)
   bool netrc = false;
   bool secret_flags = false;
+  bool named_after_flag = false;  // a name expected may be a flag's value
   std::string_view previous;
   std::size_t last_end = 0;
   for (std::size_t at = run_end(text, 0, is_space); at < text.size(); last_end = at, at = run_end(text, at, is_space)) {
@@ -604,12 +635,22 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       }
     } else if (expect == Expect::Name || expect == Expect::NameThenLine) {
       const bool line = expect == Expect::NameThenLine;
-      expect = Expect::Nothing;
       std::string_view name = word;
       if (!name.empty() && is_quote(name.front()) && name.size() > 1 && name.back() == name.front()) {
         name = name.substr(1, name.size() - 2);
       }
-      if (name.find('=') == std::string_view::npos && looks_like_credential(name)) {
+      const bool credential = name.find('=') == std::string_view::npos && looks_like_credential(name);
+      // A command's flags may stand before the name it sets (pulumi config
+      // set --secret NAME S, aws configure set --profile ci NAME S): a flag,
+      // and a word after a flag that names no credential, is passed over.
+      if (!line && (word.starts_with('-') || (named_after_flag && !credential))) {
+        named_after_flag = word.starts_with('-') && word.find('=') == std::string_view::npos;
+        previous = word;
+        at = end;
+        continue;
+      }
+      expect = Expect::Nothing;
+      if (credential) {
         expect = line ? Expect::Line : Expect::Value;
         flag_value = directive_word = false;
         previous = word;
@@ -648,7 +689,10 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
       directive_word = false;
     } else if (const SecretDirective* directive = directive_of(previous, word)) {
       switch (directive->value) {
-        case DirectiveValue::NamedWord: expect = Expect::Name; break;
+        case DirectiveValue::NamedWord:
+          expect = Expect::Name;
+          named_after_flag = false;
+          break;
         case DirectiveValue::NamedRestOfLine: expect = Expect::NameThenLine; break;
         case DirectiveValue::Word:
           expect = Expect::Value;
@@ -699,6 +743,144 @@ void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans)
 
 namespace {
 
+// The value of a block's attribute that starts at `from`, within the block
+// ending at `close`: a quoted string's contents, a heredoc's lines (<<EOT
+// or <<-EOT to the line that holds its marker alone), a list's or an
+// object's inside, or a plain value to the end of its line; `end` is set
+// where the value ends. A plain value that reads or calls something
+// (aws_db_instance.main.password, var.x, file("x")) and null hold no literal.
+std::optional<Span> block_attribute_value(std::string_view text, std::size_t from, std::size_t close, std::size_t& end) {
+  constexpr std::string_view kHeredoc = "<<";
+  const std::string_view body = text.substr(0, close);
+  end = from;
+  if (from >= close) return std::nullopt;
+  if (is_quote(text[from])) {
+    const std::size_t quote = closing_quote(body, from);
+    end = quote == std::string_view::npos ? close : quote + 1;
+    return Span{from + 1, quote == std::string_view::npos ? close : quote};
+  }
+  if (text[from] == '[' || text[from] == '{') {
+    const std::size_t bracket = closing_bracket(body, from);
+    end = bracket == std::string_view::npos ? close : bracket + 1;
+    if (bracket == std::string_view::npos || is_blank_stretch(text, from + 1, bracket)) return std::nullopt;
+    return Span{from + 1, bracket};
+  }
+  const std::size_t line_end = std::min(body.find_first_of(kLineEnds, from), close);
+  if (body.substr(from).starts_with(kHeredoc)) {
+    std::size_t marker = from + kHeredoc.size();
+    if (marker < close && text[marker] == '-') ++marker;
+    const std::string_view name = body.substr(marker, run_end(body, marker, is_word_character) - marker);
+    if (name.empty()) return std::nullopt;
+    const std::size_t first = run_end(body, run_end(body, line_end, is_line_end), is_blank);
+    for (std::size_t line = first; line < close;) {
+      const std::size_t next_end = std::min(body.find_first_of(kLineEnds, line), close);
+      std::size_t word = run_end(body, line, is_blank);
+      std::size_t word_end = next_end;
+      while (word_end > word && is_blank(text[word_end - 1])) --word_end;
+      if (body.substr(word, word_end - word) == name) {
+        end = next_end;
+        return Span{first, line > first ? line - 1 : first};
+      }
+      line = run_end(body, next_end, is_line_end);
+    }
+    end = close;
+    return Span{first, close};
+  }
+  std::size_t value_end = line_end;
+  while (value_end > from && is_blank(text[value_end - 1])) --value_end;
+  end = value_end;
+  const std::string_view value = text.substr(from, value_end - from);
+  const bool number = std::ranges::all_of(value, [](char c) { return is_digit(c) || is_one_of(c, ".-+eE"); });
+  const bool expression = value.find_first_of(".([") != std::string_view::npos;
+  return value == "null" || (expression && !number) ? std::nullopt : std::optional<Span>(Span{from, value_end});
+}
+
+}  // namespace
+
+// Blocks of HCL that declare a value under a label (`kLabelledBlocks`:
+// variable "db_password" { default = "S" }): the value of the block's
+// attribute, when the label looks like a credential or the block is marked
+// sensitive, unless it holds no secret. A block's keyword starts a line, its
+// label is quoted or a word, and its attributes start its body's lines or
+// follow its "{"; it is read once, to its closing brace within kLongestList.
+void add_labelled_block_spans(std::string_view text, std::vector<Span>& spans) {
+  for (const LabelledBlock& block : kLabelledBlocks) {
+    std::size_t unclosed = 0;
+    for (std::size_t at = text.find(block.keyword); at != std::string_view::npos; at = text.find(block.keyword, at + 1)) {
+      std::size_t line = at;
+      while (line > 0 && is_blank(text[line - 1])) --line;
+      if ((line > 0 && !is_line_end(text[line - 1])) || unclosed >= kMostUnclosedLists) continue;
+      std::size_t label = run_end(text, at + block.keyword.size(), is_blank);
+      if (label == at + block.keyword.size() || label >= text.size()) continue;
+      std::string_view named;
+      std::size_t after = label;
+      if (is_quote(text[label])) {
+        const std::size_t quote = closing_quote(text, label);
+        if (quote == std::string_view::npos) continue;
+        named = text.substr(label + 1, quote - label - 1);
+        after = quote + 1;
+      } else {
+        after = run_end(text, label, is_token_character);
+        named = text.substr(label, after - label);
+      }
+      const std::size_t open = run_end(text, after, is_blank);
+      if (named.empty() || open >= text.size() || text[open] != '{') continue;
+      const std::size_t close = closing_bracket(text, open);
+      if (close == std::string_view::npos) {
+        ++unclosed;
+        continue;
+      }
+      // The attributes at the body's own level, read in one pass.
+      std::optional<Span> value;
+      bool sensitive = false;
+      std::size_t depth = 0;
+      bool starts_attribute = true;
+      for (std::size_t c = open + 1; c < close; ++c) {
+        const char here = text[c];
+        if (is_line_end(here)) {
+          starts_attribute = depth == 0;
+        } else if (is_blank(here)) {
+          continue;
+        } else if (starts_attribute && is_letter(here)) {
+          starts_attribute = false;
+          const std::size_t name_end = run_end(text, c, is_token_character);
+          const std::size_t equals = run_end(text, name_end, is_blank);
+          if (equals >= close || text[equals] != '=' || (equals + 1 < close && text[equals + 1] == '=')) {
+            c = name_end - 1;
+            continue;
+          }
+          const std::string_view attribute = text.substr(c, name_end - c);
+          std::size_t end = equals + 1;
+          const std::optional<Span> given = block_attribute_value(text, run_end(text, equals + 1, is_blank), close, end);
+          if (attribute == block.attribute) value = given;
+          if (attribute == kSensitiveAttribute && given && text.substr(given->begin, given->end - given->begin) == "true") {
+            sensitive = true;
+          }
+          c = std::max(c, end) - 1;
+        } else {
+          starts_attribute = false;
+          if (is_quote(here)) {
+            const std::size_t quote = closing_quote(text.substr(0, close), c);
+            if (quote == std::string_view::npos) break;
+            c = quote;
+          } else if (here == '{' || here == '[' || here == '(') {
+            ++depth;
+          } else if ((here == '}' || here == ']' || here == ')') && depth > 0) {
+            --depth;
+          }
+        }
+      }
+      if (value && value->end > value->begin && (sensitive || looks_like_credential(named)) &&
+          !holds_no_secret(text, value->begin, value->end, spans)) {
+        spans.push_back(*value);
+      }
+      at = close;
+    }
+  }
+}
+
+namespace {
+
 // Whether a member of a mapping that is an item of a list given to a
 // credential's name shows its value: a name member ("name", "variable"), a
 // member that says where a secret is kept (`names_secret_location`: the
@@ -710,27 +892,47 @@ bool shows_item_member(std::string_view member, std::string_view value) {
   return looks_like_credential(value);
 }
 
+// Whether a YAML line's value, from `at` to `end`, opens a block scalar: "|"
+// or ">", a chomping "+" or "-" and an indentation digit, then nothing but
+// blanks or a comment.
+bool opens_block_scalar(std::string_view text, std::size_t at, std::size_t end) {
+  if (at >= end || (text[at] != '|' && text[at] != '>')) return false;
+  const std::size_t after = run_end(text.substr(0, end), at + 1, [](char c) { return is_digit(c) || c == '+' || c == '-'; });
+  const std::size_t rest = run_end(text.substr(0, end), after, is_blank);
+  return rest == end || (text[rest] == '#' && rest > after);
+}
+
 }  // namespace
 
-// What a YAML line's key is given by the line it stands under: an
+// What a YAML line's key is given by the lines it stands under: an
 // encryption's primary key or salt under a mapping named for encryption
 // (active_record_encryption: / primary_key: S, key_derivation_salt: S),
 // what a reference named like a credential holds beside where its secret is
-// kept (passwordRef: / current: S), and what a mapping that is an item of a
-// list given to a credential's name holds (api_keys: / - name: prod / key:
-// S), as JSON hides the list whole, but its names and where a secret is kept
-// (`shows_item_member`). Lines are read once, each mapping's key kept while
-// the lines under it are more indented.
+// kept (passwordRef: / current: S), what a mapping given to a credential's
+// name holds (api_keys: / openai: S) and what a mapping that is an item of a
+// list given to one holds (api_keys: / - name: prod / key: S), as JSON hides
+// the mapping or the list whole, but its names and where a secret is kept
+// (`shows_item_member`); deeper under a credential's name, in mappings of
+// their own names (credentials: / prod: / user: app / password: S), a key
+// or a salt and a value member (key: S, value: S), as the lines' own names
+// are read elsewhere. A key may be prefixed by a namespace (Pulumi's
+// acme:apiToken: S). A block scalar (| or >) given such a key, or a
+// credential's name, is hidden on every line more indented than the key.
+// Lines are read once, each mapping's key kept while the lines under it are
+// more indented.
 void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
   struct Parent {
     std::size_t indent;
     std::string_view name;
+    bool under_credential;  // whether it, or a mapping it stands under, is named like a credential
   };
   std::vector<Parent> parents;
   // The mapping item last opened ("- key: value"): the column of its keys
   // (npos when none is open) and the name of the list it is an item of.
   std::size_t item_indent = std::string_view::npos;
   std::string_view item_list;
+  // The column of the key of a hidden block scalar being read, or npos.
+  std::size_t block_indent = std::string_view::npos;
   const auto is_key_character = [](char c) { return is_token_character(c) || c == '.'; };
   for (std::size_t line = 0; line < text.size();) {
     const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
@@ -738,6 +940,16 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
     const std::size_t line_start = line;
     line = run_end(text, line_end, is_line_end);
     std::size_t key = run_end(within, line_start, is_blank);
+    if (block_indent != std::string_view::npos) {
+      if (key >= line_end) continue;
+      if (key - line_start > block_indent) {
+        std::size_t content_end = line_end;
+        while (content_end > key && is_blank(text[content_end - 1])) --content_end;
+        spans.push_back({key, content_end});
+        continue;
+      }
+      block_indent = std::string_view::npos;
+    }
     if (key >= line_end || text[key] == '#') continue;
     const bool item = text[key] == '-' && key + 1 < line_end && is_blank(text[key + 1]);
     if (item) key = run_end(within, key + 1, is_blank);
@@ -751,6 +963,10 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
       if (close != std::string_view::npos) name = text.substr(key + 1, close - key - 1);
     } else {
       colon = run_end(within, key, is_key_character);
+      // A namespace's ":" is followed by the key it prefixes (acme:apiToken).
+      while (colon + 1 < line_end && text[colon] == ':' && is_key_character(text[colon + 1])) {
+        colon = run_end(within, colon + 1, is_key_character);
+      }
       name = text.substr(key, colon - key);
     }
     if (name.empty() || colon >= line_end || text[colon] != ':' || (colon + 1 < line_end && !is_blank(text[colon + 1]))) {
@@ -771,16 +987,26 @@ void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans) {
     }
     const bool credential_item =
         indent == item_indent && looks_like_credential(item_list) && !names_reference(item_list);
+    const bool credential_parent =
+        !parents.empty() && looks_like_credential(parents.back().name) && !names_reference(parents.back().name);
+    const bool under_credential = !parents.empty() && parents.back().under_credential;
     const std::size_t value_start = run_end(within, colon + 1, is_blank);
     if (value_start >= line_end || text[value_start] == '#') {
-      parents.push_back({indent, name});
+      parents.push_back({indent, name, under_credential || (looks_like_credential(name) && !names_reference(name))});
       continue;
     }
     std::size_t value_end = line_end;
     while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
-    const bool hidden_item_member =
-        credential_item && !shows_item_member(name, text.substr(value_start, value_end - value_start));
-    if (!hidden_item_member && (parents.empty() || !hidden_under(parents.back().name, name))) continue;
+    const std::string_view value = text.substr(value_start, value_end - value_start);
+    const bool hidden_member =
+        (credential_item || credential_parent || (under_credential && (names_key_material(name) || is_value_member(name)))) &&
+        !shows_item_member(name, value);
+    const bool hidden = hidden_member || (!parents.empty() && hidden_under(parents.back().name, name));
+    if (opens_block_scalar(text, value_start, value_end)) {
+      if (hidden || looks_like_credential(name)) block_indent = indent;
+      continue;
+    }
+    if (!hidden || grants_permission(name, value)) continue;
     // As a header line's, the value runs to the end of the line, quotes and all.
     if (!holds_no_secret(text, value_start, value_end, spans)) spans.push_back({value_start, value_end});
   }

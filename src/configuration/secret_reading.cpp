@@ -11,6 +11,7 @@
 #include "configuration/credentials.h"
 #include "configuration/secret_reading.h"
 #include "configuration/secret_references.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::configuration::secret_reading {
 
@@ -133,6 +134,15 @@ void pass_over(std::vector<Span>& spans, std::size_t& covered, Span value, bool 
 // closers follow. The read stays shown and the literals given in its place
 // are hidden (api_key = os.getenv("OPENAI_API_KEY") or "<redacted>").
 bool is_reference_value(std::string_view text, std::size_t begin, std::size_t end, std::vector<Span>& spans) {
+  // An interpolated string read unquoted (f"...", $"...", `...`) is judged by
+  // what it holds: the template of a connection whose passwords are
+  // placeholders holds no secret.
+  std::size_t after = begin;
+  if (begin < text.size() && !is_quote(text[begin])) {
+    if (const auto contents = string_literal(text, begin, after); contents && after >= end) {
+      return is_reference(text, contents->first, contents->second);
+    }
+  }
   if (begin < text.size()) {
     if (const std::optional<EnvironmentRead> read = environment_read(text, begin)) {
       const bool whole = read->end >= end ||
@@ -189,15 +199,18 @@ std::optional<std::vector<Span>> call_arguments(std::string_view text, std::size
 // Whether the value [begin, end) of a header or a member holds no secret
 // though its name is a credential's, quoted or not: a reference to where the
 // secret lives (`is_reference`) or a word that says whether one is asked for
-// (`is_requirement_word`).
+// (`is_requirement_word`); or, unquoted, a word for no value (`is_no_value`:
+// password: null).
 bool holds_no_secret(std::string_view text, std::size_t begin, std::size_t end, std::vector<Span>& spans) {
   if (end <= begin) return false;
   while (end > begin && is_space(text[end - 1])) --end;
-  if (end - begin >= 2 && is_quote(text[begin]) && text[end - 1] == text[begin]) {
+  const bool quoted = end - begin >= 2 && is_quote(text[begin]) && text[end - 1] == text[begin];
+  if (quoted) {
     ++begin;
     --end;
   }
-  return is_reference_value(text, begin, end, spans) || is_requirement_word(text.substr(begin, end - begin));
+  const std::string_view value = text.substr(begin, end - begin);
+  return is_reference_value(text, begin, end, spans) || is_requirement_word(value) || (!quoted && is_no_value(value));
 }
 
 // A member's value that starts at `from`: a quoted string to its closing
@@ -338,8 +351,17 @@ bool opens_code_expression(std::string_view text, std::size_t from) {
     if (close == std::string_view::npos) return false;
     at = close + 1;
   } else {
-    const auto is_name_character = [](char c) { return is_word_character(c) || is_one_of(c, ".$->"); };
+    const auto is_name_character = [](char c) { return is_word_character(c) || is_one_of(c, ".$->:"); };
     if (!(is_letter(text[at]) || text[at] == '_' || text[at] == '$')) return false;
+    // A constructor's keyword stands before the name it calls (new
+    // BasicAWSCredentials(...)).
+    for (const std::string_view keyword : kConstructionKeywords) {
+      const std::size_t name = at + keyword.size();
+      if (text.substr(at).starts_with(keyword) && name < text.size() && is_blank(text[name])) {
+        at = run_end(text, name, is_blank);
+        break;
+      }
+    }
     at = run_end(text, at, is_name_character);
     if (at < text.size() && text[at] == '(') return true;
     if (at < text.size() && text[at] == '[') {
@@ -410,9 +432,99 @@ bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Sp
   if (!opens_code_expression(text, from)) return false;
   const ExpressionLiterals expression = expression_literals(text, from);
   if (!expression.any) return false;
-  for (const Span& literal : expression.literals) pass_over(spans, covered, literal, true);
+  // A literal that is a format's placeholders, or the template of a
+  // connection whose passwords are placeholders (dsn := fmt.Sprintf(
+  // "%s:%s@tcp(%s)/%s", ...)), holds no secret: its arguments do.
+  for (const Span& literal : expression.literals) {
+    pass_over(spans, covered, literal, !is_reference(text, literal.begin, literal.end));
+  }
   covered = std::max(covered, expression.end);
   return true;
+}
+
+namespace {
+
+// The deepest a type annotation's generics nest.
+constexpr std::size_t kDeepestAnnotation = 8;
+
+// Where the type annotation at `at` ends, or `at`: names joined by "." and
+// maybe a generic's arguments and "?", parted by "|" into a union. `plain`
+// tells whether it is one bare name.
+std::size_t annotation_type_end(std::string_view text, std::size_t at, std::size_t depth, bool& plain) {
+  plain = true;
+  std::size_t end = at;
+  while (true) {
+    const std::size_t first = end;
+    if (first >= text.size() || !(is_letter(text[first]) || text[first] == '_')) return at;
+    end = run_end(text, first, [](char c) { return is_word_character(c) || c == '.'; });
+    if (text.substr(first, end - first).find('.') != std::string_view::npos) plain = false;
+    if (end < text.size() && (text[end] == '[' || text[end] == '<')) {
+      if (depth >= kDeepestAnnotation) return at;
+      const char close = text[end] == '[' ? ']' : '>';
+      std::size_t argument = end + 1;
+      while (true) {
+        bool inner_plain = true;
+        const std::size_t start = run_end(text, argument, is_blank);
+        const std::size_t argument_end = annotation_type_end(text, start, depth + 1, inner_plain);
+        if (argument_end == start) return at;
+        argument = run_end(text, argument_end, is_blank);
+        if (argument < text.size() && text[argument] == ',') {
+          ++argument;
+          continue;
+        }
+        break;
+      }
+      if (argument >= text.size() || text[argument] != close) return at;
+      end = argument + 1;
+      plain = false;
+    }
+    if (end < text.size() && text[end] == '?') {
+      ++end;
+      plain = false;
+    }
+    const std::size_t bar = run_end(text, end, is_blank);
+    if (bar >= text.size() || text[bar] != '|' || (bar + 1 < text.size() && text[bar + 1] == '|')) return end;
+    plain = false;
+    end = run_end(text, bar + 1, is_blank);
+  }
+}
+
+}  // namespace
+
+std::size_t annotated_default(std::string_view text, std::size_t from) {
+  bool plain = true;
+  const std::size_t limit = std::min(text.size(), from + kLongestName);
+  const std::size_t end = annotation_type_end(text.substr(0, limit), from, 0, plain);
+  if (end == from) return std::string_view::npos;
+  const std::string_view type = text.substr(from, end - from);
+  const bool class_name = text[from] >= 'A' && text[from] <= 'Z' && std::ranges::any_of(type, [](char c) {
+                            return c >= 'a' && c <= 'z';
+                          });
+  if (plain && !class_name) {
+    if (std::ranges::find(kAnnotationTypes, text::ascii_lowercase(type)) == std::end(kAnnotationTypes)) {
+      return std::string_view::npos;
+    }
+  }
+  const std::size_t equals = run_end(text, end, is_blank);
+  if (equals >= text.size() || text[equals] != '=' || (equals + 1 < text.size() && is_one_of(text[equals + 1], "=>"))) {
+    return std::string_view::npos;
+  }
+  return equals;
+}
+
+std::optional<Span> annotated_name(std::string_view text, std::size_t equals) {
+  const auto in_annotation = [](char c) { return is_word_character(c) || is_one_of(c, ".|?[]<>, \t"); };
+  std::size_t colon = equals;
+  while (colon > 0 && equals - colon < kLongestName && in_annotation(text[colon - 1])) --colon;
+  if (colon < 2 || text[colon - 1] != ':' || text[colon - 2] == ':') return std::nullopt;
+  --colon;
+  if (annotated_default(text, run_end(text, colon + 1, is_blank)) != equals) return std::nullopt;
+  std::size_t end = colon;
+  while (end > 0 && is_blank(text[end - 1])) --end;
+  std::size_t begin = end;
+  while (begin > 0 && end - begin < kLongestName && is_word_character(text[begin - 1])) --begin;
+  if (begin == end || is_digit(text[begin])) return std::nullopt;
+  return Span{begin, end};
 }
 
 bool hidden_under(std::string_view parent, std::string_view name) {

@@ -106,8 +106,21 @@ bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end);
 // the literals given in its place (its name stays), the expression passed
 // over to its end (a ",", ";" or closing bracket outside the brackets it
 // opens, or its line's end, within kLongestExpression characters), and the
-// answer is true.
+// answer is true. A literal that is a format's placeholders or the template
+// of a connection whose passwords are placeholders (`is_reference`:
+// fmt.Sprintf("%s:%s@tcp(%s)/%s", ...)) holds no secret and stays.
 bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered);
+// Where the "=" of a default stands after the type annotation that begins at
+// `from` (`kAnnotationTypes`: str, Optional[str], str | None, string,
+// String?, dict[str, str]), past blanks; npos when no annotation and "=" stand
+// there ("==" compares).
+std::size_t annotated_default(std::string_view text, std::size_t from);
+// The name a type annotation gives the default whose "=" is at `equals`
+// (NAME: TYPE = VALUE: def f(password: str = "S")), as [begin, end), read
+// back at most kLongestName characters; nothing when no annotation stands
+// before the "=".
+std::optional<Span> annotated_name(std::string_view text, std::size_t equals);
+
 // Whether the value of `name` is hidden for the mapping it stands in, named
 // `parent`: an encryption's key material under a mapping named for
 // encryption, and what a reference named like a credential holds beside
@@ -139,6 +152,7 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans);
 void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans);
 void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans);
 void add_flow_parent_spans(std::string_view text, std::vector<Span>& spans);
+void add_labelled_block_spans(std::string_view text, std::vector<Span>& spans);
 
 // URLs and connection strings (secret_connections.cpp).
 

@@ -162,13 +162,15 @@ bool is_reference_member(const json::Member& member) {
 }
 
 // Whether a credential's member holds no secret: a string that is a
-// reference to where it lives or a word that says whether one is asked for
-// ({"POSTGRES_PASSWORD": "${POSTGRES_PASSWORD}"}, {"Authorization":
-// "required"}), or an empty list ({"API_KEYS": []}).
-bool holds_no_secret(const json::Value& value) {
-  if (const json::Array* items = value.if_array()) return items->empty();
-  const json::String* text = value.if_string();
-  return text != nullptr && (is_reference(*text) || is_requirement_word(*text));
+// reference to where it lives, a word that says whether one is asked for or
+// an access level a permission scope is granted ({"POSTGRES_PASSWORD":
+// "${POSTGRES_PASSWORD}"}, {"Authorization": "required"}, {"id-token":
+// "write"}), or an empty list ({"API_KEYS": []}).
+bool holds_no_secret(const json::Member& member) {
+  if (const json::Array* items = member.value.if_array()) return items->empty();
+  const json::String* text = member.value.if_string();
+  return text != nullptr &&
+         (is_reference(*text) || is_requirement_word(*text) || grants_permission(member.key, *text));
 }
 
 // Whether `items` is a [name, value] pair whose name looks like a credential:
@@ -384,7 +386,7 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
     member.value = redact(walk, std::move(member.value), reference);
   } else if ((names_judged &&
               (looks_like_credential(member.key) || (inside.encryption_members && names_key_material(member.key))) &&
-              !is_security_scheme(member.value) && !holds_no_secret(member.value) &&
+              !is_security_scheme(member.value) && !holds_no_secret(member) &&
               !(inside.package_names && is_package_specifier(member.value))) ||
              (inside.hidden && is_value_member(member.key)) ||
              (inside.registry_logins && is_named(member.key, kRegistryLogin))) {

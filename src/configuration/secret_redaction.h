@@ -15,8 +15,10 @@ namespace quorlin::configuration {
 // - an object member whose name looks like a credential
 //   (`looks_like_credential`), or a member "auth" under an "auths" object (a
 //   docker config), when not null, unless its value holds no secret: a
-//   string that is a reference (`is_reference`) or says whether a
-//   credential is asked for (`is_requirement_word`), an empty list, an OpenAPI security
+//   string that is a reference (`is_reference`: a placeholder or a template
+//   of a connection too), says whether a credential is asked for
+//   (`is_requirement_word`) or grants a permission scope an access level
+//   (`grants_permission`: "id-token": "write"), an empty list, an OpenAPI security
 //   scheme (which declares how a credential is sent, its names and records
 //   read as no credentials), or, in a package manifest's dependencies, a
 //   version range or a package's source;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "configuration/credentials.h"
 #include "configuration/secret_formats.h"
 #include "text/case_mapping.h"
 
@@ -69,9 +70,13 @@ bool reads_environment(const ReferenceForm& form) {
 // reads nest.
 constexpr std::size_t kLongestRead = 1024;
 constexpr std::size_t kDeepestRead = 8;
-// The letters a string literal may be prefixed with (r"", b'', f"", rb"").
-constexpr std::string_view kLiteralPrefixes = "rRbBuUfF";
+// The letters a string literal may be prefixed with (r"", b'', f"", rb""),
+// and C#'s marks of an interpolated or a verbatim string ($"", @"").
+constexpr std::string_view kLiteralPrefixes = "rRbBuUfF$@";
 constexpr std::size_t kLongestLiteralPrefix = 2;
+// The longest keyword name a connection template is read with, so that each
+// "=" costs a bounded time.
+constexpr std::size_t kLongestLiteralName = 256;
 
 // Version ranges as package manifests write them.
 constexpr std::string_view kVersionRangeStarts = "0123456789^~<>=*";
@@ -86,6 +91,48 @@ constexpr std::string_view kArgumentEnds = ",;)";
 constexpr std::string_view kSqlAssignmentLeads[] = {",", "set", "where", "and", "or"};
 // Words that say whether a credential is asked for, in ASCII lower case.
 constexpr std::string_view kRequirementWords[] = {"required", "optional"};
+// Words for no value, as code and YAML write them, compared as written.
+constexpr std::string_view kNoValues[] = {"None", "null", "nil", "undefined", "~"};
+
+// What stands between a format placeholder's opening and its closing.
+enum class Placeholder {
+  Verb,        // printf's: [1] or (name), flags, a verb: %s, %[1]v, %(password)s
+  Field,       // a format field: nothing, a number or a name, !r, :spec: {}, {0}, {password!r}, {0:>8}
+  DottedName,  // names joined by ".": #{user.password}, ${password}
+};
+
+struct PlaceholderForm {
+  std::string_view open;
+  Placeholder inside;
+  std::string_view close;  // empty where what is inside ends the placeholder
+};
+
+// The placeholders a program fills in as it formats a text: printf's (Go's
+// fmt.Sprintf, C, PHP, Ruby, Python's %), the format fields of Python's
+// str.format and f-strings, Rust's format!, C#'s String.Format and
+// interpolated strings, PHP's {$name}, and Ruby's and JavaScript's
+// interpolations.
+constexpr PlaceholderForm kFormatPlaceholders[] = {
+    {"%", Placeholder::Verb, ""},
+    {"#{", Placeholder::DottedName, "}"},
+    {"${", Placeholder::DottedName, "}"},
+    {"{", Placeholder::Field, "}"},
+};
+// What may follow placeholders within the value they are: the closers of
+// what the value stands in, and the quote of the text that holds it
+// ("host=%s password=%s" read as words).
+constexpr std::string_view kPlaceholderClosers = ",;)]}\"'`";
+// printf's verbs that format a text or a number as it stands, and the flags
+// and argument marks written before them.
+constexpr std::string_view kPrintfVerbs = "svqd";
+constexpr std::string_view kPrintfFlags = "+#";
+// What a format field's spec, after its ":", is written in.
+constexpr std::string_view kFieldSpecCharacters = "<>=^+- #0123456789.,_abcdeEfFgGnosxX%";
+
+// GitHub Actions' permission scopes whose names read like a credential's,
+// and the access levels a workflow grants a scope, in ASCII lower case.
+constexpr std::string_view kPermissionScopes[] = {"id-token"};
+constexpr std::string_view kPermissionLevels[] = {"read", "write", "none"};
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -407,6 +454,9 @@ std::size_t reference_end(std::string_view text, std::size_t at) {
 }
 
 bool is_reference(std::string_view text, std::size_t begin, std::size_t end) {
+  if (end > begin && (is_format_placeholder(text.substr(begin, end - begin)) || is_connection_template(text, begin, end))) {
+    return true;
+  }
   const std::size_t reference = reference_end(text, begin);
   if (reference == begin) return false;
   for (std::size_t at = reference; at < end; ++at) {
@@ -446,6 +496,124 @@ bool names_own_variable(std::string_view name, std::string_view value, bool bare
   return !own.empty() && plain_name(variable.substr(variable.rfind('.') + 1)) == own;
 }
 
+namespace {
+
+// The end of the placeholder inside a form, from `at` to its close, or `at`.
+std::size_t placeholder_inside_end(std::string_view text, std::size_t at, Placeholder inside) {
+  switch (inside) {
+    case Placeholder::Verb: {
+      std::size_t end = at;
+      if (end < text.size() && (text[end] == '[' || text[end] == '(')) {
+        const char close = text[end] == '[' ? ']' : ')';
+        const std::size_t mark = text[end] == '[' ? run_end(text, end + 1, is_digit) : name_end(text, end + 1);
+        if (mark == end + 1 || mark >= text.size() || text[mark] != close) return at;
+        end = mark + 1;
+      }
+      end = run_end(text, end, [](char c) { return kPrintfFlags.find(c) != std::string_view::npos; });
+      return end < text.size() && kPrintfVerbs.find(text[end]) != std::string_view::npos ? end + 1 : at;
+    }
+    case Placeholder::Field: {
+      std::size_t end = at;
+      if (end < text.size() && text[end] == '$') ++end;
+      end = end < text.size() && is_digit(text[end]) ? run_end(text, end, is_digit) : dotted_name_end(text, end);
+      if (end + 1 < text.size() && text[end] == '!' && is_letter(text[end + 1])) end += 2;
+      if (end < text.size() && text[end] == ':') {
+        end = run_end(text, end + 1, [](char c) { return kFieldSpecCharacters.find(c) != std::string_view::npos; });
+      }
+      return end;
+    }
+    case Placeholder::DottedName:
+      return dotted_name_end(text, at);
+  }
+  return at;
+}
+
+// The end of the format placeholder that begins at `at`, or `at`.
+std::size_t placeholder_end(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  for (const PlaceholderForm& form : kFormatPlaceholders) {
+    if (!rest.starts_with(form.open)) continue;
+    const std::size_t inside = at + form.open.size();
+    const std::size_t end = placeholder_inside_end(text, inside, form.inside);
+    if (form.close.empty()) {
+      if (end > inside) return end;
+    } else if (text.substr(end).starts_with(form.close) && (end > inside || form.inside == Placeholder::Field)) {
+      return end + form.close.size();
+    }
+  }
+  return at;
+}
+
+// The characters a keyword's value in a connection string runs over.
+bool ends_keyword_value(char c) { return is_space(c) || is_quote(c) || c == ';' || c == '&' || c == ','; }
+
+}  // namespace
+
+bool is_format_placeholder(std::string_view value) {
+  std::size_t at = 0;
+  for (std::size_t end = placeholder_end(value, at); end > at; end = placeholder_end(value, at)) at = end;
+  return at > 0 && without_trailing(value.substr(at), kPlaceholderClosers).empty();
+}
+
+// One pass over the template: a word restarts at whitespace, a quote, "="
+// or "(", its user information after "://"; at an "@" the stretch from the
+// user's ":" is a password's place, and so is the value of a keyword that
+// looks like a credential, unless that value is itself an address whose
+// own places the pass reads on.
+bool is_connection_template(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::string_view kSchemeEnd = "://";
+  bool any = false;
+  std::size_t user = begin;           // where the word's user information begins
+  std::size_t colon = std::string_view::npos;  // the user's ":" in it
+  bool user_read = false;             // whether the word's "@" was read
+  const auto holds_placeholders = [&](std::size_t from, std::size_t to) {
+    return to > from && is_format_placeholder(text.substr(from, to - from));
+  };
+  for (std::size_t at = begin; at < end; ++at) {
+    const char c = text[at];
+    if (text.substr(at, end - at).starts_with(kSchemeEnd)) {
+      user = at + kSchemeEnd.size();
+      colon = std::string_view::npos;
+      user_read = false;
+      at += kSchemeEnd.size() - 1;
+    } else if (c == ':' && colon == std::string_view::npos && at >= user) {
+      colon = at;
+    } else if (c == '@' && !user_read && colon != std::string_view::npos) {
+      if (!holds_placeholders(colon + 1, at)) return false;
+      any = user_read = true;
+    } else if (is_space(c) || is_quote(c) || c == '=' || c == '(') {
+      user = at + 1;
+      colon = std::string_view::npos;
+      user_read = false;
+      const bool assigns = c == '=' && at > begin && at + 1 < end && text[at + 1] != '=' && text[at + 1] != '>' &&
+                           std::string_view("=!<>").find(text[at - 1]) == std::string_view::npos;
+      if (!assigns) continue;
+      std::size_t name = at;
+      while (name > begin && at - name < kLongestLiteralName &&
+             (is_variable_character(text[name - 1]) || text[name - 1] == ':')) {
+        --name;
+      }
+      if (name == at || !looks_like_credential(text.substr(name, at - name))) continue;
+      std::size_t value_end = at + 1;
+      while (value_end < end && !ends_keyword_value(text[value_end])) ++value_end;
+      const std::string_view value = text.substr(at + 1, value_end - at - 1);
+      if (holds_placeholders(at + 1, value_end)) {
+        any = true;
+      } else if (value.find('@') == std::string_view::npos) {
+        return false;
+      }
+    }
+  }
+  return any;
+}
+
+bool grants_permission(std::string_view name, std::string_view value) {
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  if (value.size() >= 2 && is_quote(value.front()) && value.back() == value.front()) value = value.substr(1, value.size() - 2);
+  return is_lowercase_one_of(name, kPermissionScopes) && is_lowercase_one_of(value, kPermissionLevels);
+}
+
 bool is_shell_variable(std::string_view value) {
   return value.size() > 1 && value.front() == '$' && !is_digit(value[1]) &&
          std::ranges::all_of(value.substr(1), is_capital_name_character);
@@ -472,6 +640,10 @@ bool is_bind_parameter(std::string_view value) {
 }
 
 bool leads_sql_assignment(std::string_view word) { return is_lowercase_one_of(word, kSqlAssignmentLeads); }
+
+bool is_no_value(std::string_view value) {
+  return std::ranges::find(kNoValues, without_trailing(value, kClosers)) != std::end(kNoValues);
+}
 
 bool is_requirement_word(std::string_view value) {
   const std::size_t begin = run_end(value, 0, is_blank);

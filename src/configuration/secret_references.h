@@ -34,7 +34,10 @@ std::size_t reference_end(std::string_view text, std::size_t at);
 // Whether the value [begin, end) of `text` is a reference whole: one begins
 // at `begin` and reaches `end`, or ends before it where only the brackets,
 // "," or ";" that close what the value stands in follow
-// (OpenAI(api_key=os.environ.get("KEY")), {"key": os.environ["KEY"]}).
+// (OpenAI(api_key=os.environ.get("KEY")), {"key": os.environ["KEY"]}); or
+// it is a format's placeholders alone (`is_format_placeholder`: %s), or a
+// template of a connection whose passwords are placeholders
+// (`is_connection_template`).
 bool is_reference(std::string_view text, std::size_t begin, std::size_t end);
 bool is_reference(std::string_view value);
 
@@ -71,7 +74,8 @@ std::optional<EnvironmentRead> environment_read(std::string_view text, std::size
 std::size_t argument_value_start(std::string_view text, std::size_t at);
 
 // The string literal that opens at `at` of `text`: a quoted string (", ' or
-// `), maybe after a prefix of one or two of r, b, u and f (b"", rb''), read
+// `), maybe after a prefix of one or two of r, b, u, f, $ and @ (b"", rb'',
+// C#'s $"" and @""), read
 // to its closing quote past backslash escapes. Its contents, as [begin, end),
 // with `after` set past the closing quote; nothing when none opens there or
 // it does not close.
@@ -90,6 +94,37 @@ bool is_version_range(std::string_view value);
 // name alone or a member of that name (api_key=api_key, args.api_key).
 bool names_own_variable(std::string_view name, std::string_view value, bool bare);
 
+// Whether `value`, but the brackets, "," or ";" that close what it stands in
+// and the quote of the text that holds it, is nothing but placeholders that a program fills in with a value as it
+// formats a text (`kFormatPlaceholders`), one at least: printf's verbs %s,
+// %v, %q and %d, with an argument's index or name (%[1]s, %(password)s) and
+// the flags "+" and "#"; a format field in braces, empty, numbered or named,
+// with a conversion and a format spec ({}, {0}, {password}, {pw!r},
+// {0:>8}); Ruby's #{password} and ${password}. So
+// the passwords of Go's fmt.Sprintf("%s:%s@tcp(%s)/%s", ...) and of Python's
+// f"postgresql://{user}:{password}@{host}/db" hold none.
+bool is_format_placeholder(std::string_view value);
+
+// Whether the text [begin, end) of `text` is a template of a connection
+// (a URL, a data source name, a keyword connection string) in which every
+// place that holds a password holds placeholders alone
+// (`is_format_placeholder`), one place at least: the password of user
+// information, from the user's ":" to the "@" (the user after "://" when a
+// scheme is written: postgres://%s:%s@%s/%s, %s:%s@tcp(%s:%d)/%s), and the
+// value of a keyword that looks like a credential (host=%s password=%s
+// dbname=%s, Server={0};Password={1}). Such a template, given to a format
+// call or written as an interpolated string, holds no secret; one with a
+// password written out, or with no password's place, is no template of this
+// kind.
+bool is_connection_template(std::string_view text, std::size_t begin, std::size_t end);
+
+// Whether `value` is an access level granted to the permission scope `name`
+// (`kPermissionScopes`, in ASCII lower case: GitHub Actions' id-token, whose
+// name reads like an identity token's) rather than a credential: read, write
+// or none, in ASCII lower case, quoted or not (permissions: / id-token:
+// write).
+bool grants_permission(std::string_view name, std::string_view value);
+
 // Whether `value` is an environment variable a shell expands: "$" and a name
 // of capitals, digits and "_" ($OPENAI_API_KEY), as a command's argument is.
 bool is_shell_variable(std::string_view value);
@@ -102,6 +137,11 @@ bool is_bind_parameter(std::string_view value);
 // statement, where "=" sets or compares a column: SET, WHERE, AND, OR (any
 // letter case), or the "," between a SET's columns.
 bool leads_sql_assignment(std::string_view word);
+
+// Whether `value`, written unquoted, is a word for no value (`kNoValues`:
+// Python's None, null, nil, undefined, YAML's ~), which a parameter, a field
+// or a setting is given where no secret is set: def f(password: str = None).
+bool is_no_value(std::string_view value);
 
 // Whether a header's or a member's value says whether a credential is asked
 // for rather than giving one: "required" or "optional", in any letter case

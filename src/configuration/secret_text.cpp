@@ -64,6 +64,7 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_pool_environment_spans(text, spans);
   add_yaml_parent_spans(text, spans);
   add_flow_parent_spans(text, spans);
+  add_labelled_block_spans(text, spans);
   add_fallback_spans(text, spans);
   add_operand_fallback_spans(text, spans);
   add_arrow_pair_spans(text, spans);

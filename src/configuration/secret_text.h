@@ -59,15 +59,24 @@ namespace quorlin::configuration {
 //   value (os.environ.setdefault("HF_TOKEN", "S"), define('DB_PASSWORD',
 //   'S'), [Environment]::SetEnvironmentVariable("API_TOKEN", "S", "User"));
 // - the value of a header line "NAME: VALUE" whose NAME (letters, digits, "-",
-//   "_" and "." after the start, whitespace or a quote) looks like a
-//   credential, to the end of the line or the quote that opened the header,
-//   and in a YAML flow mapping ({ DEPLOY_TOKEN: S, REGION: x }) to "," or
-//   "}"; an nsswitch line "passwd: files systemd" is no secret;
+//   "_" and "." after the start, whitespace or a quote, maybe after a
+//   namespace and its ":": acme:apiToken: S) looks like a credential, to the
+//   end of the line or the quote that opened the header, and in a YAML flow
+//   mapping ({ DEPLOY_TOKEN: S, REGION: x }) to "," or "}"; an nsswitch line
+//   "passwd: files systemd" is no secret, nor an access level granted a
+//   permission scope (`grants_permission`: id-token: write);
+// - a typed parameter's or field's default, NAME: TYPE = VALUE
+//   (`annotated_name`: def f(password: str = "S")), read as an assignment's;
+// - HCL blocks that declare a value under a label (`kLabelledBlocks`:
+//   variable "db_password" { default = "S" }), the value hidden when the label
+//   looks like a credential or the block is marked sensitive;
 // - in YAML name/value lists (Kubernetes and ECS env blocks), the "value:"
 //   at the column of a "- name: NAME" whose NAME looks like a credential;
 //   and the values of a mapping that is an item of a list given to a
-//   credential's name (api_keys: / - name: prod / key: S), but its names
-//   and where a secret is kept;
+//   credential's name (api_keys: / - name: prod / key: S), and of a mapping
+//   given one (api_keys: / openai: S), but its names and where a secret is
+//   kept; deeper, a key, a salt and a value member; and a block scalar given
+//   such a key, on its more indented lines;
 // - the value of a member "NAME": VALUE or 'NAME': VALUE whose NAME looks
 //   like a credential (near-JSON logs, Python dicts);
 // - XML: the text of an element named by a credential, and the "value"
@@ -79,7 +88,9 @@ namespace quorlin::configuration {
 //   word after "password" or "passwd";
 // - what a directive of `kSecretDirectives` announces: Dockerfile ENV NAME
 //   VALUE (to the end of the line), setx NAME VALUE, aws configure set NAME
-//   VALUE and npm config set NAME VALUE when NAME looks like a credential;
+//   VALUE, npm and pulumi config set NAME VALUE and dotnet user-secrets set
+//   NAME VALUE when NAME looks like a credential, the command's flags passed
+//   over before NAME (pulumi config set --secret NAME S);
 //   redis's requirepass and masterauth, gh secret set's --body or -b
 //   value, and the password of the login sqlplus and its kin, and wandb
 //   login's key, are given after their flags (sqlplus -s app/PASSWORD@ORCL);
@@ -93,8 +104,10 @@ namespace quorlin::configuration {
 //   proxy_auth (`kAuthPairNames`) whose password is a literal
 //   (requests.get(url, auth=("jane", "S"))), and every literal given to a
 //   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"),
-//   reqwest's .basic_auth("u", Some("S"))), and to a call's keyword
-//   argument that is a secret (`kSecretCallArguments`: wandb.login(key="S"));
+//   reqwest's .basic_auth("u", Some("S")), a cloud's static credentials:
+//   new BasicAWSCredentials("AKIA...", "S"), Aws::Credentials.new(...)), and
+//   to a call's keyword argument that is a secret (`kSecretCallArguments`:
+//   wandb.login(key="S"));
 // - php-fpm pool lines env[NAME] = VALUE, read as NAME=VALUE;
 // - under a YAML mapping named for encryption, its primary key and salt
 //   (active_record_encryption: / primary_key: S, and in a flow mapping,
@@ -114,13 +127,19 @@ namespace quorlin::configuration {
 //   BY 'S'), and the like, but no bound parameter;
 // - the well-known secret formats as whole words: a PEM private key block to
 //   its END line, JWTs (three base64url parts, the first two opening "eyJ"),
-//   and the tokens of `kTokenFormats` by their prefixes (AKIA, ghp_, sk-,
-//   whsec_, SG., dapi and the others).
+//   the tokens of `kTokenFormats` by their prefixes (AKIA, ghp_, sk-,
+//   whsec_, SG., dapi and the others), and the credential after an
+//   authorization scheme (`kAuthorizationSchemes`: Bearer S, Basic and the
+//   base64 of user:password) under any name.
 // A value under a credential's name that holds no secret is shown: a
 // reference to where the secret lives (`is_reference`: ${DB_PASSWORD},
-// os.environ.get("HF_TOKEN")), a word that says whether one is asked for
-// (`is_requirement_word`: Authorization: required), and written unquoted,
-// a keyword argument passing the variable of its own name
+// os.environ.get("HF_TOKEN")), a format's placeholders or a template of a
+// connection whose passwords are placeholders (`is_format_placeholder`,
+// `is_connection_template`: %s, fmt.Sprintf("%s:%s@tcp(%s)/%s", ...)), as
+// such a URL's or data source name's password is; a word that says whether
+// one is asked for (`is_requirement_word`: Authorization: required), and
+// written unquoted, a word for no value (`is_no_value`: None), a keyword
+// argument passing the variable of its own name
 // (`names_own_variable`: OpenAI(api_key=api_key, ...)), a bind parameter of
 // an SQL statement (`is_bind_parameter`: SET password = :new_hash), and
 // after a credential flag a variable the shell expands ($OPENAI_API_KEY);

@@ -1,10 +1,15 @@
 // The reader of the well-known secret formats as whole words: PEM private key
-// blocks, JWTs, and the tokens of `kTokenFormats` by their prefixes.
+// blocks, JWTs, the tokens of `kTokenFormats` by their prefixes, and the
+// credentials written after an authorization scheme.
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "configuration/secret_formats.h"
 #include "configuration/secret_reading.h"
+#include "text/case_mapping.h"
 
 namespace quorlin::configuration::secret_reading {
 
@@ -98,16 +103,63 @@ std::size_t format_end(std::string_view text, std::size_t at) {
   return at;
 }
 
+// The characters of a credential as token68 writes it (RFC 9110), "="
+// padding aside.
+bool is_token68_character(char c) { return is_alphanumeric(c) || is_one_of(c, "-._~+/"); }
+
+// Whether `credential`, in token68's characters, is the base64 of a user and
+// a password parted by ":".
+bool encodes_user_and_password(std::string_view credential) {
+  if (credential.size() % 4 != 0 || credential.find_first_of("-_.~") != std::string_view::npos) return false;
+  std::string decoded(credential.size() / 4 * 3, '\0');
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                     reinterpret_cast<const unsigned char*>(credential.data()),
+                                     static_cast<int>(credential.size()));
+  if (length < 0) return false;
+  decoded.resize(static_cast<std::size_t>(length));
+  const std::size_t colon = decoded.find(':');
+  return colon != std::string::npos && colon > 0 && colon + 1 < decoded.find_last_not_of('\0') + 1;
+}
+
+// Where the credential after an authorization scheme that begins at `at`
+// (`kAuthorizationSchemes`) ends, or `at`; `begin` is set where it begins.
+std::size_t scheme_credential_end(std::string_view text, std::size_t at, std::size_t& begin) {
+  for (const AuthorizationScheme& row : kAuthorizationSchemes) {
+    const std::size_t blank = at + row.scheme.size();
+    if (blank >= text.size() || !is_blank(text[blank]) ||
+        !text::equal_ignoring_ascii_case(text.substr(at, row.scheme.size()), row.scheme)) {
+      continue;
+    }
+    begin = run_end(text, blank, is_blank);
+    const std::size_t body = run_end(text, begin, is_token68_character);
+    const std::size_t end = run_end(text, body, [](char c) { return c == '='; });
+    if (end < text.size() && (is_token_character(text[end]) || is_one_of(text[end], "$%{<"))) return at;
+    const std::string_view credential = text.substr(begin, body - begin);
+    const bool holds = row.credential == SchemeCredential::Token
+                           ? credential.size() >= kShortestBearerToken && std::ranges::any_of(credential, is_letter) &&
+                                 std::ranges::any_of(credential, is_digit)
+                           : encodes_user_and_password(text.substr(begin, end - begin));
+    return holds ? end : at;
+  }
+  return at;
+}
+
 }  // namespace
 
 // The well-known formats as whole words: one begins only where no token
 // character stands before it, so each run of token characters is read from
-// its start alone.
+// its start alone; and the credential after an authorization scheme.
 void add_format_spans(std::string_view text, std::vector<Span>& spans) {
   for (std::size_t at = 0; at < text.size();) {
     if (at == 0 || !is_token_character(text[at - 1])) {
       if (const std::size_t end = format_end(text, at); end > at) {
         spans.push_back({at, end});
+        at = end;
+        continue;
+      }
+      std::size_t begin = at;
+      if (const std::size_t end = scheme_credential_end(text, at, begin); end > at) {
+        spans.push_back({begin, end});
         at = end;
         continue;
       }

@@ -15,7 +15,7 @@ import dataclasses
 from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
 
 from .ir import _Inliner, _inlined_size, _node
-from .records import IR, MAX_NODES, Decision, _Array, _Refusal, _Scalar, _Value
+from .records import IR, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
 from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
@@ -54,12 +54,31 @@ class ReaderBase:
         # only to name a callee.
         self.foreign: Dict[str, str] = {}
         self.module_constants: Dict[str, ast.AST] = {}
+        #: Every name the top of the text binds, with the nodes that bind it
+        #: (a function's global statement among them).
+        self.top_bindings: Dict[str, List[ast.AST]] = {}
+        #: The names each function read binds, by the function's id.
+        self.scopes: Dict[int, Dict[str, List[ast.AST]]] = {}
+        #: The parameters each helper reads as arrays, by the helper's name.
+        self.helper_arrays: Dict[str, Set[str]] = {}
+        #: The functions the top of the text defines, by id.
+        self.top_definitions: Set[int] = {id(s) for s in tree.body if isinstance(s, ast.FunctionDef)}
         self.names = _Names()
         self.top_level(tree)
         self.function = self.entry_function(tree, entry)
         self.helpers: Dict[str, ast.FunctionDef] = {
             s.name: s for s in tree.body if isinstance(s, ast.FunctionDef)}
-        self.inlining: List[str] = [self.function.name]
+        #: The functions being read, the entry first and each helper read in
+        #: place after the one that calls it.
+        self.inlining: List[ast.FunctionDef] = [self.function]
+        #: The steps the reading has taken.
+        self.steps = 0
+        #: The syntax nodes reading each helper reads, by its name, the
+        #: syntax nodes and calls of helpers of each function, by its id, and
+        #: the syntax nodes of the helpers measured.
+        self.expansions: Dict[str, int] = {}
+        self.walked = 0
+        self.calls_of: Dict[int, Tuple[int, List[Tuple[ast.Call, ast.FunctionDef]]]] = {}
 
     # -- places and decisions ------------------------------------------------
 
@@ -104,13 +123,23 @@ class ReaderBase:
         is built (a chain of temporaries each using the last twice doubles
         at each)."""
         sizes: Dict[str, int] = {}
+        known: Dict[int, Tuple[Any, int]] = {}
         for temporary in self.temporaries:
-            sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes)
+            sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes, known, MAX_NODES)
             if sizes[temporary["name"]] > MAX_NODES:
                 raise _Refusal("TOO_LARGE", temporary["node"], f"the formula would hold more than {MAX_NODES:,} "
                                f"nodes once {temporary['name']} is inlined")
-        if _inlined_size(result, sizes) > MAX_NODES:
+        if _inlined_size(result, sizes, known, MAX_NODES) > MAX_NODES:
             raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes")
+        # The request states each temporary as written, the temporaries it
+        # uses as names: those the formula never uses count too.
+        written: Dict[int, Tuple[Any, int]] = {}
+        stated = 0
+        for temporary in self.temporaries:
+            stated += _inlined_size(temporary["expression"], {}, written, MAX_NODES)
+        if stated > MAX_NODES:
+            raise _Refusal("TOO_LARGE", self.function, f"the temporaries would state more than {MAX_NODES:,} "
+                           "nodes")
 
     # -- expressions ---------------------------------------------------------
 
@@ -151,7 +180,17 @@ class ReaderBase:
             return _node("LogicalNot", self.condition(node.operand, env))
         return self.scalar(node, env).ir
 
+    def step(self, node: ast.AST) -> None:
+        """Counts one step of the reading, refusing the step past the
+        reading's bound."""
+        self.steps += 1
+        if self.steps > MAX_STEPS:
+            raise _Refusal("TOO_LARGE", node, f"reading {self.function.name} takes more than {MAX_STEPS:,} steps "
+                           "(the rest of a function is read again after each early return, an array temporary's "
+                           "expression at each use)", "verify it in parts, each a function of its own")
+
     def expression(self, node: ast.AST, env: Dict[str, _Value]) -> _Value:
+        self.step(node)
         reader = getattr(self, f"read_{type(node).__name__}", None)
         if reader is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} ({_construct(node)})")
@@ -204,6 +243,7 @@ class ReaderBase:
             bases += tuple(b for b in array.bases if b not in bases)
 
         def element(index: IR) -> _Scalar:
+            self.step(node)
             values = [a.element(index) if isinstance(a, _Array) else a for a in arguments]
             result = function(*values)
             if not isinstance(result, _Scalar):

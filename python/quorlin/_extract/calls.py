@@ -2,28 +2,34 @@
 the builtins read by name (MATH_FUNCTION, BINOMIAL, LOG_BASE, CONVERSION,
 LENGTH, SUM_CALL, NUMPY_REDUCTION), functions the text defines
 (HELPER_FUNCTION), functions the caller names, by their names or by dotted
-names however the text spells them (OPAQUE_FUNCTION), and any other call
-(UNKNOWN_CALL, SIDE_EFFECT).
+names however the text spells them (OPAQUE_FUNCTION), names the text binds
+that no call reads as a builtin or a function of math or numpy
+(MODULE_REBOUND, REBOUND_GLOBAL), and any other call (UNKNOWN_CALL,
+SIDE_EFFECT).
 
 :data:`CALLS` is the one table of callees read by name: each row names the
 rule it fires and how the call is read. A call is looked up by its callee,
 never tried against a chain of branches, so that no row hides another; a
 callee may stand in one row only (the table refuses a second as it is
-built). A callee no row names is a function the text defines, one the
-caller names, or refused."""
+built). A call of a name the text binds is read as the text binds it, before
+any row: a function the text defines is read in place, and a name it
+assigns, imports from elsewhere or takes as a parameter is never the builtin
+or the function of math or numpy of that name. A callee no row names is a
+function the text defines, one the caller names, or refused."""
 
 from __future__ import annotations
 
 import ast
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
 
 from .base import ReaderBase
 from .ir import _call, _constant, _node
-from .names import _paper_name
-from .records import MAX_DEPTH, _Array, _Refusal, _Scalar, _Value
+from .loops import ITERABLES
+from .names import _Binding, _imported_as, _paper_name
+from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
-from .refusals import EFFECT_MODULES, EFFECTS
+from .refusals import EFFECTS, _has_effect
 
 #: How a row reads a call: (reader, the call, the names bound, the callee,
 #: the row's rule) to the value.
@@ -212,6 +218,16 @@ CALLS: Dict[str, CallRow] = _table([
     *((callee, CallRow(row.rule, _reduction)) for callee, row in REDUCTIONS.items()),
 ])
 
+#: The builtins read by name: the callees of :data:`CALLS` without a module,
+#: the iterables of a loop and the builtins refused for their effect. A call
+#: of one of these names that the text binds itself reads the text's own.
+BUILTINS: FrozenSet[str] = frozenset({callee for callee in CALLS if "." not in callee} | set(ITERABLES) | EFFECTS)
+
+#: The names a FunctionCall of the library's IR is evaluated as its own
+#: function by: an opaque function of one of these names would be that
+#: function.
+LIBRARY_FUNCTIONS: FrozenSet[str] = frozenset(_ELEMENTARY + ("abs", "erf", "erfc", "gamma", "lgamma"))
+
 
 #: What to write instead of callees scientific code calls that no row reads,
 #: where naming them in functions= would not read them (they take arrays).
@@ -249,29 +265,74 @@ def _unknown_call_hint(callee: str) -> str:
 
 
 class Calls(ReaderBase):
-    """A call: an array's reduction method, a callee of :data:`CALLS`, a
-    function the text defines or the caller names, or a refusal."""
+    """A call: an array's reduction method, a name the text binds itself, a
+    callee of :data:`CALLS`, a function the caller names, or a refusal."""
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
             assert isinstance(node.func, ast.Attribute)
             return self.placed(self.array_method(node, env), node, f"numpy.{node.func.attr}")
-        callee = self.qualified(node.func)
-        text = self.code(node)
         if isinstance(node.func, ast.Lambda):
             raise _Refusal("CLOSURE", node.func, f"the lambda {self.code(node.func)}", "write its body in place")
+        if isinstance(node.func, ast.Name):
+            own = self.own_call(node, env)
+            if own is not None:
+                return own
+        callee = self.qualified(node.func)
+        text = self.code(node)
         if callee is None:
             raise _Refusal("UNKNOWN_CALL", node, f"{text} calls what no name says", "call a function by its name")
-        if callee in EFFECTS or callee.startswith(EFFECT_MODULES):
+        if _has_effect(callee):
             raise _Refusal("SIDE_EFFECT", node, f"{text} has an effect a formula cannot hold")
-        if isinstance(node.func, ast.Name) and node.func.id in env and node.func.id not in self.functions:
-            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls the parameter {node.func.id}",
-                           f"name it in functions=[{node.func.id!r}] to read it as an opaque function")
         callee = self.stated(node, callee, env)
         row = CALLS.get(callee)
         if row is not None:
             return self.placed(row.read(self, node, env, callee, row.rule), node, callee)
         return self.named_call(node, env, callee)
+
+    def own_call(self, node: ast.Call, env: Dict[str, _Value]) -> Optional[_Value]:
+        """A call of a name the text binds itself, read as the text binds
+        it: a function its top defines is read in place (unless
+        ``functions=`` names it), a name the caller names is an opaque
+        function, and a name the text binds otherwise is refused where it
+        would be read as a builtin or a function the text imports. None for
+        a name the text leaves to Python or imports (read through the
+        import), and for one its top binds once otherwise (refused as an
+        unknown call)."""
+        assert isinstance(node.func, ast.Name)
+        name, text = node.func.id, self.code(node)
+        binding = self.binding(name)
+        if name in env and binding.kind != "local":
+            # A loop's or a generator's name, bound around the call.
+            binding = _Binding("local")
+        kind = binding.kind
+        imported = kind == "other" and _imported_as(binding.nodes, name) is not None and name not in BUILTINS
+        if kind in ("", "imported") or imported:
+            stars = self.top_bindings.get("*", ())
+            if kind == "" and name in BUILTINS and stars:
+                raise _Refusal("MODULE_REBOUND", node, f"{text} calls {name}, which {self.code(stars[0])} at line "
+                               f"{self.source.place(stars[0])[0]} may bind", "import by name what the code calls")
+            return None
+        if kind == "rebound":
+            raise _Refusal("REBOUND_GLOBAL", node, f"{text} calls {name}: the text {self.how_bound(binding.nodes)}, "
+                           "so its value when the function runs is not known",
+                           "bind it one way only, giving each other binding a name of its own")
+        if kind == "helper" and name not in self.functions:
+            return self.inline_helper(self.helpers[name], node, self.positional(node, env))
+        if name in self.functions:
+            return self.opaque_call(node, env, _paper_name(name), f"{name} read as an opaque function")
+        read_as = self.imported.get(name) or self.foreign.get(name)
+        meaning = read_as if read_as in CALLS else f"Python's {name}" if name in BUILTINS else None
+        if meaning is not None:
+            raise _Refusal("MODULE_REBOUND", node, f"{text} calls the text's own {name} (the text "
+                           f"{self.how_bound(binding.nodes)}), not {meaning}", "give it another name")
+        if name in env:
+            raise _Refusal("UNKNOWN_CALL", node, f"{text} calls the parameter {name}",
+                           f"name it in functions=[{name!r}] to read it as an opaque function")
+        if kind == "local":
+            raise _Refusal("UNBOUND_NAME", node, f"{text} calls {name} before {self.inlining[-1].name} assigns it "
+                           f"(the text {self.how_bound(binding.nodes)})")
+        return None
 
     def stated(self, node: ast.Call, callee: str, env: Dict[str, _Value]) -> str:
         """The dotted name ``functions=`` gives a callee: the callee itself, or
@@ -297,23 +358,29 @@ class Calls(ReaderBase):
         return callee
 
     def named_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Value:
-        """A callee no row of CALLS names: a function the text defines, one
+        """A callee no row of CALLS names and the text does not define: one
         ``functions=`` names, or refused."""
-        arguments = self.positional(node, env)
-        if isinstance(node.func, ast.Name) and node.func.id in self.helpers and node.func.id not in self.functions:
-            return self.inline_helper(self.helpers[node.func.id], node, arguments)
+        self.positional(node, env)
         if isinstance(node.func, ast.Name) and node.func.id in self.functions:
-            name = _paper_name(node.func.id)
-            self.decide("OPAQUE_FUNCTION", node, f"{node.func.id} read as an opaque function")
-            scalars = [self.scalar(argument, env) for argument in node.args]
-            return _Scalar(_call(name, *[s.ir for s in scalars]))
+            return self.opaque_call(node, env, _paper_name(node.func.id), f"{node.func.id} read as an opaque function")
         last = callee.rsplit(".", 1)[-1]
         if callee in self.dotted:
-            self.decide("OPAQUE_FUNCTION", node, f"{callee} read as the opaque function {last}")
-            scalars = [self.scalar(argument, env) for argument in node.args]
-            return _Scalar(_call(last, *[s.ir for s in scalars]))
+            return self.opaque_call(node, env, last, f"{callee} read as the opaque function {last}")
         raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} calls {callee}, which is not known",
                        _unknown_call_hint(callee))
+
+    def opaque_call(self, node: ast.Call, env: Dict[str, _Value], name: str, decision: str) -> _Scalar:
+        """A call of a function ``functions=`` names: the FunctionCall of
+        ``name``, unless the library reads a FunctionCall of that name as
+        its own function."""
+        if name in LIBRARY_FUNCTIONS:
+            raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} calls {self.code(node.func)}, which "
+                           f"functions= names: an opaque function named {name} would be read as the library's "
+                           f"{name}", "bind it to another name, and name that in functions=")
+        self.positional(node, env)
+        self.decide("OPAQUE_FUNCTION", node, decision)
+        scalars = [self.scalar(argument, env) for argument in node.args]
+        return _Scalar(_call(name, *[s.ir for s in scalars]))
 
     def no_unpacking(self, node: ast.Call) -> None:
         if any(isinstance(a, ast.Starred) for a in node.args) or any(k.arg is None for k in node.keywords):
@@ -330,7 +397,7 @@ class Calls(ReaderBase):
     def inline_helper(self, helper: ast.FunctionDef, node: ast.Call, arguments: Sequence[_Value]) -> _Scalar:
         """A call of a function the text defines, read as that function's
         body with its parameters bound to the arguments."""
-        if helper.name in self.inlining or len(self.inlining) >= MAX_DEPTH:
+        if any(function.name == helper.name for function in self.inlining) or len(self.inlining) >= MAX_DEPTH:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} calls {helper.name} again while reading it",
                            "nothing can be written: a recursion has no formula of its own; verify its closed form, "
                            "or one step as a function of its own")
@@ -349,8 +416,69 @@ class Calls(ReaderBase):
         if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
                 isinstance(body[0].value.value, str):
             body = body[1:]
-        self.inlining.append(helper.name)
+        self.inlining.append(helper)
         try:
             return _Scalar(self.block(body, env, helper))  # type: ignore[arg-type]
         finally:
             self.inlining.pop()
+
+    def check_expansion(self, function: ast.FunctionDef) -> None:
+        """Refuses, before any of it is read, a function that would read
+        more than MAX_EXPANSION syntax nodes with the helpers it calls read
+        in place, at the call that takes it past them."""
+        total, calls = self.helper_calls(function)
+        for call, helper in calls:
+            total += self.expansion(helper)
+            if total > MAX_EXPANSION:
+                raise _Refusal("TOO_LARGE", call, f"{self.code(call)} reads {helper.name} in place: with the "
+                               f"helpers it calls read in place too, {function.name} would hold more than "
+                               f"{MAX_EXPANSION:,} syntax nodes", "verify it in parts, each a function of its own")
+
+    def expansion(self, helper: ast.FunctionDef) -> int:
+        """How many syntax nodes reading ``helper`` reads: its own, and for
+        each call in it of a helper, that helper's expansion. Each helper is
+        measured once, whatever calls it, so the count takes time linear in
+        the text however large the expansion; a count past MAX_EXPANSION
+        stops there (MAX_EXPANSION + 1), as does the measure once the
+        helpers measured hold more syntax nodes than that between them (each
+        is read at least once). A helper calling one being measured (a
+        recursion, refused where it is read) adds nothing."""
+        pending: List[ast.FunctionDef] = [helper]
+        measuring: Set[str] = set()
+        while pending:
+            function = pending[-1]
+            if function.name in self.expansions:
+                pending.pop()
+                continue
+            if function.name not in measuring:
+                self.walked += self.helper_calls(function)[0]
+                if self.walked > MAX_EXPANSION:
+                    return MAX_EXPANSION + 1
+            measuring.add(function.name)
+            own, calls = self.helper_calls(function)
+            missing = [callee for _, callee in calls if callee.name not in self.expansions and
+                       callee.name not in measuring]
+            if missing:
+                pending.extend(dict.fromkeys(missing))
+                continue
+            total = own + sum(self.expansions.get(callee.name, 0) for _, callee in calls)
+            self.expansions[function.name] = min(total, MAX_EXPANSION + 1)
+            measuring.discard(function.name)
+            pending.pop()
+        return self.expansions[helper.name]
+
+    def helper_calls(self, function: ast.FunctionDef) -> Tuple[int, List[Tuple[ast.Call, ast.FunctionDef]]]:
+        """The syntax nodes ``function`` holds, and each of its calls of a
+        helper with the helper, in the order ``ast.walk`` meets them."""
+        known = self.calls_of.get(id(function))
+        if known is not None:
+            return known
+        own = 0
+        calls: List[Tuple[ast.Call, ast.FunctionDef]] = []
+        for node in ast.walk(function):
+            own += 1
+            if isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and \
+                    node.func.id not in self.functions and self.binding(node.func.id, function).kind == "helper":
+                calls.append((node, self.helpers[node.func.id]))
+        self.calls_of[id(function)] = (own, calls)
+        return own, calls

@@ -13,6 +13,7 @@ from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
+from .syntax import _bindings
 
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
@@ -60,7 +61,6 @@ class TopOfText(ReaderBase):
         return False
 
     def top_level(self, tree: ast.Module) -> None:
-        assigned: Dict[str, int] = {}
         for statement in tree.body:
             if self.imports(statement):
                 continue
@@ -80,23 +80,30 @@ class TopOfText(ReaderBase):
                                                      statement.value is not None):
                     self.module_constants[target.id] = statement
         # A name is a constant only when the text binds it once: every
-        # binding outside the functions counts (in an if or a loop at the
+        # assignment outside the functions counts (in an if or a loop at the
         # top too), and a function's global statement rebinds it.
-        for statement in tree.body:
-            if isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
-                for node in ast.walk(statement):
-                    if isinstance(node, ast.Global):
-                        for name in node.names:
-                            assigned[name] = assigned.get(name, 0) + 2
-                continue
-            if isinstance(statement, (ast.Import, ast.ImportFrom)):
-                continue
-            for node in ast.walk(statement):
-                if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
-                    if node.id in _MODULES:
-                        raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {node.id}: "
-                                       f"{node.id} is read as the module {_MODULES[node.id]}")
-                    assigned[node.id] = assigned.get(node.id, 0) + 1
+        self.top_bindings, _ = _bindings(tree.body)
+        assigned: Dict[str, int] = {}
+        for name, nodes in self.top_bindings.items():
+            stores = [node for node in nodes if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store)]
+            if stores and name in _MODULES:
+                statement = next(s for s in tree.body if s.lineno <= stores[0].lineno <= (s.end_lineno or s.lineno))
+                raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name}: {name} is read as "
+                               f"the module {_MODULES[name]}")
+            if stores:
+                assigned[name] = len(stores)
+        # No function declares a name global without the word.
+        if "global" in self.source.dedented:
+            for statement in tree.body:
+                if isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                    for node in ast.walk(statement):
+                        if isinstance(node, ast.Global):
+                            for name in node.names:
+                                if name in _MODULES:
+                                    raise _Refusal("MODULE_REBOUND", node, f"global {name} lets {statement.name} "
+                                                   f"bind {name}: {name} is read as the module {_MODULES[name]}")
+                                assigned[name] = assigned.get(name, 0) + 2
+                                self.top_bindings.setdefault(name, []).append(node)
         self.rebound = {name for name, count in assigned.items() if count > 1}
 
     def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:
@@ -135,6 +142,7 @@ class TopOfText(ReaderBase):
         if count > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
                            "nodes", "verify it in parts, each a function of its own")
+        self.check_expansion(function)
         for decorator in function.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
@@ -211,11 +219,16 @@ class TopOfText(ReaderBase):
                 mark(node.left)
                 mark(node.right)
             elif isinstance(node, ast.Call):
-                callee = self.qualified(node.func)
-                if isinstance(node.func, ast.Name) and node.func.id in self.helpers and \
-                        node.func.id not in self.functions and node.func.id not in seen:
+                callee = self.qualified(node.func, function)
+                if isinstance(node.func, ast.Name) and node.func.id not in self.functions and \
+                        node.func.id not in seen and self.binding(node.func.id, function).kind == "helper":
                     helper = self.helpers[node.func.id]
-                    inner = self.array_parameters(helper, helper.args.args, seen | {node.func.id})
+                    # Each helper's arrays are found once, however many
+                    # calls read it.
+                    inner = self.helper_arrays.get(helper.name)
+                    if inner is None:
+                        inner = self.array_parameters(helper, helper.args.args, seen | {node.func.id})
+                        self.helper_arrays[helper.name] = inner
                     for parameter, argument in zip(helper.args.args, node.args):
                         if parameter.arg in inner:
                             mark(argument)

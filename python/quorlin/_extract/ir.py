@@ -5,7 +5,7 @@ IR with."""
 from __future__ import annotations
 
 import json
-from typing import Any, Dict, List, Optional, Sequence, Tuple
+from typing import Any, Dict, List, Optional, Sequence, Set, Tuple
 
 from .records import IR
 
@@ -36,6 +36,12 @@ def _is_int_constant(ir: IR) -> Optional[int]:
     return None
 
 
+# The most terms an index expression is read as a sum of: past them it is
+# kept as written (an index built by doubling a name in a loop would
+# otherwise be read as a sum of one term for each of its leaves).
+_MAX_TERMS = 1024
+
+
 def _linear(ir: IR) -> Optional[Tuple[List[Tuple[str, int, IR]], int]]:
     """An index expression as a sum of integer multiples of leaves and an
     integer, or None when it is not one."""
@@ -46,8 +52,9 @@ def _linear(ir: IR) -> Optional[Tuple[List[Tuple[str, int, IR]], int]]:
     if op in ("BoundVariable", "FreeVariable", "Temporary"):
         return [(json.dumps(ir, sort_keys=True), 1, ir)], 0
     if op in ("Add", "Subtract") and len(ir.get("args", ())) == 2:
-        left, right = _linear(ir["args"][0]), _linear(ir["args"][1])
-        if left is None or right is None:
+        left = _linear(ir["args"][0])
+        right = None if left is None else _linear(ir["args"][1])
+        if left is None or right is None or len(left[0]) + len(right[0]) > _MAX_TERMS:
             return None
         sign = 1 if op == "Add" else -1
         terms = list(left[0])
@@ -96,23 +103,34 @@ class _Inliner:
     """Replaces each Temporary by its expression, itself inlined, as
     RECONSTRUCT substitutes them; each temporary is inlined once, when first
     used, and its value shared by every use (the result is written as JSON,
-    which copies it)."""
+    which copies it). A part the reading shares between several places (a
+    helper's argument at each use of its parameter) is inlined once too, so
+    the work is that of the parts, however often each stands."""
 
     def __init__(self, temporaries: Sequence[Dict[str, Any]]) -> None:
         self.expressions = {t["name"]: t["expression"] for t in temporaries}
         self.values: Dict[str, Any] = {}
+        self.done: Dict[int, Tuple[Any, Any]] = {}
 
     def __call__(self, value: Any) -> Any:
+        if not isinstance(value, (dict, list)):
+            return value
+        known = self.done.get(id(value))
+        if known is not None:
+            return known[1]
         if isinstance(value, dict):
             if value.get("op") == "Temporary" and value.get("name") in self.expressions:
                 name = value["name"]
                 if name not in self.values:
                     self.values[name] = self(self.expressions[name])
-                return self.values[name]
-            return {key: self(member) for key, member in value.items()}
-        if isinstance(value, list):
-            return [self(element) for element in value]
-        return value
+                inlined: Any = self.values[name]
+            else:
+                inlined = {key: self(member) for key, member in value.items()}
+        else:
+            inlined = [self(element) for element in value]
+        # The part is kept with its value, so that no other takes its id.
+        self.done[id(value)] = (value, inlined)
+        return inlined
 
 
 def _copied(value: Any) -> Any:
@@ -120,25 +138,48 @@ def _copied(value: Any) -> Any:
     return json.loads(json.dumps(value, ensure_ascii=False))
 
 
-def _count(value: Any, name: str) -> int:
-    if isinstance(value, dict):
-        own = 1 if value.get("op") == "Temporary" and value.get("name") == name else 0
-        return own + sum(_count(member, name) for member in value.values())
-    if isinstance(value, list):
-        return sum(_count(element, name) for element in value)
-    return 0
+def _parts(value: Any) -> List[Any]:
+    """Every dict and list of a JSON value, each once however many places
+    share it."""
+    seen: Set[int] = set()
+    found: List[Any] = []
+    pending = [value]
+    while pending:
+        part = pending.pop()
+        if not isinstance(part, (dict, list)) or id(part) in seen:
+            continue
+        seen.add(id(part))
+        found.append(part)
+        pending.extend(part.values() if isinstance(part, dict) else part)
+    return found
 
 
-def _inlined_size(value: Any, sizes: Dict[str, int]) -> int:
+def _mentions(value: Any, name: str) -> bool:
+    """Whether the temporary ``name`` stands in ``value``."""
+    return any(isinstance(part, dict) and part.get("op") == "Temporary" and part.get("name") == name
+               for part in _parts(value))
+
+
+def _inlined_size(value: Any, sizes: Dict[str, int], known: Dict[int, Tuple[Any, int]], bound: int) -> int:
     """How many JSON values ``value`` holds once the temporaries of
-    ``sizes`` (their inlined sizes) are inlined."""
-    if isinstance(value, dict):
-        if value.get("op") == "Temporary" and value.get("name") in sizes:
-            return sizes[value["name"]]
-        return 1 + sum(_inlined_size(member, sizes) for member in value.values())
-    if isinstance(value, list):
-        return 1 + sum(_inlined_size(element, sizes) for element in value)
-    return 1
+    ``sizes`` (their inlined sizes) are inlined, each place a part stands
+    counted (a part shared by several places is measured once: ``known``
+    keeps each part measured, with its size). The count stops once past
+    ``bound``: it is then some number past ``bound``."""
+    if not isinstance(value, (dict, list)):
+        return 1
+    measured = known.get(id(value))
+    if measured is not None:
+        return measured[1]
+    if isinstance(value, dict) and value.get("op") == "Temporary" and value.get("name") in sizes:
+        return sizes[value["name"]]
+    size = 1
+    for member in (value.values() if isinstance(value, dict) else value):
+        size += _inlined_size(member, sizes, known, bound)
+        if size > bound:
+            return size
+    known[id(value)] = (value, size)
+    return size
 
 
 def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
@@ -153,15 +194,20 @@ def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
 
 
 def _holds_bound(ir: Any) -> bool:
-    if isinstance(ir, dict):
-        return ir.get("op") == "BoundVariable" or any(_holds_bound(v) for v in ir.values())
-    if isinstance(ir, list):
-        return any(_holds_bound(v) for v in ir)
-    return False
+    return any(isinstance(part, dict) and part.get("op") == "BoundVariable" for part in _parts(ir))
 
 
-def _show(ir: Any) -> str:
+# The most nodes a decision's text shows of an expression; past them it
+# shows "…".
+_SHOWN = 2000
+
+
+def _show(ir: Any, room: Optional[List[int]] = None) -> str:
     """A short plain rendering of index IR for decision texts."""
+    room = [_SHOWN] if room is None else room
+    room[0] -= 1
+    if room[0] < 0:
+        return "…"
     op = ir.get("op") if isinstance(ir, dict) else None
     if op == "Constant":
         value = ir.get("value")
@@ -169,21 +215,21 @@ def _show(ir: Any) -> str:
     if op in ("FreeVariable", "BoundVariable", "Temporary"):
         return str(ir.get("name"))
     if op == "IndexedValue":
-        return f"{ir.get('name')}_{{{', '.join(_show(i) for i in ir.get('indices', []))}}}"
+        return f"{ir.get('name')}_{{{', '.join(_show(i, room) for i in ir.get('indices', []))}}}"
     symbols = {"Add": " + ", "Subtract": " - ", "Multiply": "·", "Divide": "/", "Power": "^"}
     if op in symbols and len(ir.get("args", [])) == 2:
-        return _show(ir["args"][0]) + symbols[op] + _wrapped(ir["args"][1])
+        return _show(ir["args"][0], room) + symbols[op] + _wrapped(ir["args"][1], room)
     if op == "Negate":
-        return "-" + _wrapped(ir["args"][0])
+        return "-" + _wrapped(ir["args"][0], room)
     if op == "FunctionCall":
-        return f"{ir.get('name')}({', '.join(_show(a) for a in ir.get('args', []))})"
+        return f"{ir.get('name')}({', '.join(_show(a, room) for a in ir.get('args', []))})"
     if op in ("FiniteSum", "FiniteProduct"):
         return ("Σ" if op == "FiniteSum" else "Π") + "(...)"
     return op or "?"
 
 
-def _wrapped(ir: Any) -> str:
-    text = _show(ir)
+def _wrapped(ir: Any, room: List[int]) -> str:
+    text = _show(ir, room)
     return f"({text})" if isinstance(ir, dict) and ir.get("op") in ("Add", "Subtract", "Negate") else text
 
 

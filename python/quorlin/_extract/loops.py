@@ -10,10 +10,13 @@ import copy
 from typing import Dict, List, Optional, Sequence, Set, Tuple
 
 from .base import ReaderBase
-from .ir import _binder_text, _bound, _constant, _count, _is_int_constant, _node, _plus, _show
+from .ir import _binder_text, _bound, _constant, _is_int_constant, _mentions, _node, _plus, _show
 from .names import _paper_name
 from .records import IR, MAX_DEPTH, _Array, _Refusal, _Scalar, _Unbound, _Value
 from .syntax import _accumulation
+
+#: The builtins a for loop or a generator iterates, read by name.
+ITERABLES = ("range", "zip", "enumerate")
 
 
 class Loops(ReaderBase):
@@ -158,6 +161,7 @@ class Loops(ReaderBase):
             parts[name] = (op, contribution, exact, node)
 
         for statement in statements:
+            self.step(statement)
             update = _accumulation(statement, accumulators)
             if update is not None:
                 name, op, operand, negate = update
@@ -283,7 +287,7 @@ class Loops(ReaderBase):
                 return None, None
             others = [t["expression"] for t in self.temporaries] + \
                 [v.ir for key, v in env.items() if key != name and isinstance(v, _Scalar)]
-            if any(_count(other, holder["name"]) for other in others):
+            if any(_mentions(other, holder["name"]) for other in others):
                 return None, None
             ir = holder["expression"]
         value = ir.get("value")

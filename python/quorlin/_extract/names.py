@@ -1,18 +1,22 @@
 """Names: parameters and temporaries as a paper names them (GREEK_NAME,
 ACCENT_NAME, OTHER_NAME), names the text binds at its top
-(MODULE_CONSTANT, CONSTANT_INLINED, CLOSURE), the constants of ``math`` and
-``numpy`` (MATH_CONSTANT), indexing (INDEX_CONVENTION, SLICE) and lengths
-(LENGTH)."""
+(MODULE_CONSTANT, CONSTANT_INLINED, CLOSURE), how the text binds a name
+where a function reads it (a name it binds is never Python's builtin or a
+function of math or numpy: REBOUND_GLOBAL, UNBOUND_NAME), the constants of
+``math`` and ``numpy`` (MATH_CONSTANT), indexing (INDEX_CONVENTION, SLICE)
+and lengths (LENGTH)."""
 
 from __future__ import annotations
 
 import ast
-from typing import Dict, List, Optional
+from dataclasses import dataclass
+from typing import Dict, List, Optional, Sequence
 
 from .._paper_tex import GREEK
 from .base import ReaderBase
 from .ir import _call, _constant, _free, _holds_bound, _is_int_constant, _node, _plus, _show
 from .records import IR, _Array, _Module, _Refusal, _Scalar, _Unbound, _Value
+from .syntax import _bindings
 
 _GREEK_SPELLINGS: Dict[str, str] = {**GREEK, "eps": GREEK["epsilon"], "lam": GREEK["lambda"],
                                     "lmbda": GREEK["lambda"]}
@@ -32,8 +36,126 @@ def _paper_name(name: str) -> str:
 _CONSTANTS = {"math.pi", "numpy.pi", "math.e", "numpy.e", "math.tau"}
 
 
+def _import_meaning(statement: ast.AST, name: str) -> Optional[str]:
+    """The dotted name an import binds ``name`` to (``numpy``, ``math.exp``,
+    ``os.system``); None for any other statement, a relative import and a
+    star import."""
+    if not isinstance(statement, (ast.Import, ast.ImportFrom)):
+        return None
+    for alias in statement.names:
+        if (alias.asname or alias.name.split(".")[0]) != name:
+            continue
+        if isinstance(statement, ast.Import):
+            return alias.name if alias.asname else alias.name.split(".")[0]
+        if alias.name != "*" and not statement.level and statement.module:
+            return f"{statement.module}.{alias.name}"
+    return None
+
+
+def _imported_as(nodes: Sequence[ast.AST], name: str) -> Optional[str]:
+    """The dotted name the nodes binding ``name`` all import it as; None
+    where one is no import or two import it as different names."""
+    meanings = {_import_meaning(node, name) for node in nodes}
+    return meanings.pop() if len(meanings) == 1 else None
+
+
+def _math_import(nodes: Sequence[ast.AST], name: str) -> bool:
+    """Whether the nodes binding ``name`` all import it as one name of math
+    or numpy."""
+    meaning = _imported_as(nodes, name)
+    return meaning is not None and meaning.split(".")[0] in ("math", "numpy")
+
+
+@dataclass(frozen=True)
+class _Binding:
+    """How the text binds a name where a function reads it: ``kind`` is
+    "local" (the function binds it, otherwise than by an import), "imported"
+    (the text binds it only by importing math or numpy, each import to the
+    same), "helper" (a function the top of the text defines and binds no
+    other way), "rebound" (the top binds it more than one way, or a function
+    declares it global), "other" (the top binds it once some other way, or
+    the text imports it, each import alike, from another module) or "" (the
+    text never binds it: Python's builtin of that name, or math, np and
+    numpy); ``nodes`` the nodes that bind it."""
+
+    kind: str
+    nodes: Sequence[ast.AST] = ()
+
+
 class Names(ReaderBase):
     """Names, attributes, subscripts and lengths."""
+
+    def local_bindings(self, function: ast.AST) -> Dict[str, List[ast.AST]]:
+        """The names ``function`` binds (its parameters first), each with
+        the nodes that bind it; the names it declares global are the top's."""
+        known = self.scopes.get(id(function))
+        if known is None:
+            assert isinstance(function, (ast.FunctionDef, ast.AsyncFunctionDef))
+            arguments = function.args
+            known = {}
+            for parameter in [*arguments.posonlyargs, *arguments.args, arguments.vararg, *arguments.kwonlyargs,
+                              arguments.kwarg]:
+                if parameter is not None:
+                    known.setdefault(parameter.arg, []).append(parameter)
+            bound, declared = _bindings(function.body)
+            for name, nodes in bound.items():
+                known.setdefault(name, []).extend(nodes)
+            for name in declared:
+                known.pop(name, None)
+            self.scopes[id(function)] = known
+        return known
+
+    def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:
+        """How the text binds ``name`` where ``function`` (the one being
+        read, by default) reads it."""
+        local = self.local_bindings(function or self.inlining[-1]).get(name)
+        if local:
+            return _Binding("imported" if _math_import(local, name) else
+                            "other" if _imported_as(local, name) else "local", local)
+        top = self.top_bindings.get(name)
+        if not top:
+            return _Binding("")
+        if any(isinstance(node, ast.Global) for node in top):
+            return _Binding("rebound", top)
+        if _math_import(top, name):
+            return _Binding("imported", top)
+        if all(id(node) in self.top_definitions for node in top):
+            return _Binding("helper", top)
+        if _imported_as(top, name) is not None:
+            return _Binding("other", top)
+        return _Binding("rebound" if len(top) > 1 else "other", top)
+
+    def how_bound(self, nodes: Sequence[ast.AST]) -> str:
+        """How and where the text binds a name, for a refusal's text:
+        "assigns it at line 3", "binds it 2 times, at lines 1 and 4"."""
+        if not nodes:
+            return "binds it in a loop or a generator around it"
+        if any(isinstance(node, ast.Global) for node in nodes):
+            node = next(node for node in nodes if isinstance(node, ast.Global))
+            return f"declares it global at line {self.source.place(node)[0]}"
+        lines = sorted({self.source.place(node)[0] for node in nodes})
+        if len(nodes) > 1:
+            shown = ", ".join(map(str, lines[:-1])) + f" and {lines[-1]}" if len(lines) > 1 else str(lines[0])
+            return f"binds it {len(nodes)} times, at line{'s' if len(lines) > 1 else ''} {shown}"
+        node = nodes[0]
+        verb = "takes it as a parameter" if isinstance(node, ast.arg) else \
+            "imports it" if isinstance(node, (ast.Import, ast.ImportFrom)) else \
+            "defines it" if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)) else "assigns it"
+        return f"{verb} at line {lines[0]}"
+
+    def unshadowed(self, node: ast.Name) -> None:
+        """Refuses a name read outside the names bound so far where the
+        text's own binding of it is not what the reading would take: a name
+        the function binds only later (Python reads the function's own, not
+        yet assigned), or one the top binds several ways."""
+        binding = self.binding(node.id)
+        if binding.kind == "local":
+            raise _Refusal("UNBOUND_NAME", node, f"{node.id} is read before {self.inlining[-1].name} assigns it "
+                           f"(the text {self.how_bound(binding.nodes)})", "assign it before reading it")
+        if binding.kind == "rebound" and node.id not in self.rebound:
+            raise _Refusal("REBOUND_GLOBAL", node, f"{node.id}: the text {self.how_bound(binding.nodes)}, so its "
+                           "value when the function runs is not known",
+                           "bind it one way only, giving each other binding a name of its own")
 
     def paper_name(self, python_name: str, node: ast.AST) -> str:
         name = _paper_name(python_name)
@@ -79,6 +201,8 @@ class Names(ReaderBase):
         return _Scalar(_free(paper))
 
     def read_Name(self, node: ast.Name, env: Dict[str, _Value]) -> _Value:
+        if node.id not in env:
+            self.unshadowed(node)
         if node.id not in env and node.id in self.imported:
             qualified = self.imported[node.id]
             if qualified in _CONSTANTS:
@@ -159,9 +283,12 @@ class Names(ReaderBase):
         self.decide("LENGTH", node, f"`{self.code(node)}` read as the free name {_show(array.length)}")
         return _Scalar(array.length, True)
 
-    def qualified(self, node: ast.AST) -> Optional[str]:
+    def qualified(self, node: ast.AST, function: Optional[ast.AST] = None) -> Optional[str]:
         """The dotted name a callee or attribute spells, its first part read
-        through the text's imports (``np.sum`` is numpy.sum)."""
+        through the text's imports (``np.sum`` is numpy.sum); a first part
+        the text binds otherwise (in ``function``, the one being read by
+        default, or at its top) is the text's own and read through nothing,
+        and a bare name of the text's own is None: it names no builtin."""
         parts: List[str] = []
         while isinstance(node, ast.Attribute):
             parts.append(node.attr)
@@ -169,6 +296,12 @@ class Names(ReaderBase):
         if not isinstance(node, ast.Name):
             return None
         head = node.id
+        binding = self.binding(head, function)
+        meaning = _imported_as(binding.nodes, head)
+        if binding.kind == "other" and meaning is not None:
+            return ".".join([meaning, *reversed(parts)])
+        if binding.kind not in ("", "imported"):
+            return ".".join([head, *reversed(parts)]) if parts else None
         if head in self.imported and not parts:
             return self.imported[head]
         if head in self.imported:

@@ -5,14 +5,33 @@
 from __future__ import annotations
 
 import ast
+import math
+import re
 from decimal import Decimal
 from fractions import Fraction
 from typing import Dict
 
 from .base import ReaderBase
 from .ir import _call, _constant, _is_int_constant, _node
-from .records import _Array, _Refusal, _Scalar, _Value
+from .records import MAX_LITERAL_DIGITS, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
+
+# A decimal literal as Python writes one, its underscores removed: the
+# digits before and after the point, the exponent's sign and digits.
+_DECIMAL = re.compile(r"([0-9]*)(?:\.([0-9]*))?(?:[eE]([+-]?)([0-9]+))?")
+# The least integer past the digits a literal is read with.
+_PAST_DIGITS = 10 ** MAX_LITERAL_DIGITS
+
+
+def _literal_shown(text: str) -> str:
+    """A literal as a refusal shows it: whole when short, else its start
+    and its length."""
+    return text if len(text) <= 40 else f"{text[:24]}… ({len(text):,} characters)"
+
+
+# The arithmetic operators and the IR nodes they write.
+_OPERATORS = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div: "Divide", ast.Pow: "Power",
+              ast.Mod: "Modulo"}
 
 
 class Operators(ReaderBase):
@@ -24,9 +43,15 @@ class Operators(ReaderBase):
             raise _Refusal("UNSUPPORTED", node, f"the literal {self.code(node)}: a formula holds numbers",
                            "write a number")
         if isinstance(value, int):
+            if abs(value) >= _PAST_DIGITS:
+                raise _Refusal("TOO_LARGE", node, f"the integer literal {_literal_shown(self.code(node))} has more "
+                               f"than {MAX_LITERAL_DIGITS:,} decimal digits, the most a literal is read with",
+                               "name the number, a parameter or a constant of the text")
             return _Scalar(_constant(value), True)
         constant = _constant(value)
         written = self.code(node).replace("_", "")
+        if not self.literal_in_range(written, value, node):
+            return _Scalar(constant)
         try:
             exact = Fraction(Decimal(written))
         except Exception:
@@ -35,6 +60,38 @@ class Operators(ReaderBase):
             constant["literal_text"] = format(Decimal(written), "f")
         return _Scalar(constant)
 
+    def literal_in_range(self, written: str, value: float, node: ast.Constant) -> bool:
+        """Refuses a decimal literal whose double is not the number written
+        (past the largest double, or 0 for a number that is not), and one
+        whose exact value's numerator or denominator would hold more than
+        MAX_LITERAL_DIGITS digits, before any of it is computed; False for a
+        literal that is 0 (or that no decimal pattern reads), whose double
+        needs no text beside it."""
+        shown = _literal_shown(written)
+        if math.isinf(value):
+            raise _Refusal("NUMBER_RANGE", node, f"the literal {shown} is past the largest double: Python reads it "
+                           "as inf, not the number written")
+        match = _DECIMAL.fullmatch(written)
+        if match is None:
+            return False
+        whole, fraction, sign, exponent = match.groups()
+        digits = (whole + (fraction or "")).lstrip("0")
+        if not digits:
+            return False
+        if value == 0.0:
+            raise _Refusal("NUMBER_RANGE", node, f"the literal {shown} rounds to 0, though it is not 0: Python reads "
+                           "it as 0.0, not the number written")
+        exponent = (exponent or "").lstrip("0")
+        places = int(exponent or "0") if len(exponent) <= len(str(MAX_LITERAL_DIGITS)) else _PAST_DIGITS
+        places = (-places if sign == "-" else places) - len(fraction or "")
+        # The exact value is digits · 10^places: its numerator and
+        # denominator each hold at most MAX_LITERAL_DIGITS digits.
+        if (len(digits) + places if places >= 0 else max(len(digits), -places)) > MAX_LITERAL_DIGITS:
+            raise _Refusal("TOO_LARGE", node, f"the literal {shown} would take more than {MAX_LITERAL_DIGITS:,} "
+                           "digits to read exactly, the most a literal is read with",
+                           "name the number, a parameter or a constant of the text")
+        return True
+
     def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:
         if isinstance(op, ast.MatMult):
             return self.reduction(REDUCTIONS["numpy.dot"], [left, right], node)
@@ -42,12 +99,10 @@ class Operators(ReaderBase):
             return self.elementwise(lambda a, b: self.binary(op, a, b, node), [left, right], node)
         if not isinstance(left, _Scalar) or not isinstance(right, _Scalar):
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module", "use a number")
-        names = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div: "Divide", ast.Pow: "Power",
-                 ast.Mod: "Modulo"}
         if isinstance(op, ast.FloorDiv):
             self.decide("FLOOR_DIVISION", node, f"`{self.code(node)}` read as floor(a / b)")
             return _Scalar(_call("floor", _node("Divide", left.ir, right.ir)), left.exact and right.exact)
-        kind = names.get(type(op))
+        kind = _OPERATORS.get(type(op))
         if kind is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: the operator "
                            f"{type(op).__name__} is no arithmetic a formula holds",

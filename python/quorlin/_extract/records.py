@@ -158,3 +158,20 @@ MAX_DEPTH = 100
 #: the function: reading stays well under a second.
 MAX_TEXT = 1 << 20
 MAX_SYNTAX_NODES = 20_000
+#: The most syntax nodes the function holds with the helpers it calls read
+#: in place, each call of a helper counting its body (and the helpers that
+#: body calls) again: measured before a helper's body is read, so helpers
+#: that each call the one before twice are refused before they are read.
+MAX_EXPANSION = 50_000
+#: The most steps a reading takes, a step being an expression or statement
+#: read or an array temporary's element written: the rest of a function after
+#: an early return is read once on each side of the if, and an array
+#: temporary's expression at each use, so a reading may take more steps than
+#: the text holds nodes, never more than this.
+MAX_STEPS = 50_000
+#: The most decimal digits a number literal is read with exactly (an
+#: integer's digits, or a decimal's digits and the places its exponent moves
+#: the point): Python's own bound on an integer written in decimal
+#: (``sys.int_info.default_max_str_digits``), so no literal costs more to
+#: read than an integer its parser accepts.
+MAX_LITERAL_DIGITS = 4300

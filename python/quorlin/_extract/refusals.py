@@ -21,6 +21,13 @@ EFFECT_MODULES = ("random", "numpy.random", "os", "sys", "time", "subprocess", "
                   "io", "builtins")
 
 
+def _has_effect(callee: str) -> bool:
+    """Whether a dotted callee is a builtin with an effect or a function of
+    a module all of whose functions have one (``os.remove``, never
+    ``osc``)."""
+    return callee in EFFECTS or any(callee == module or callee.startswith(f"{module}.") for module in EFFECT_MODULES)
+
+
 class Refusals(ReaderBase):
     """The statements refused, each by its node type."""
 

@@ -119,8 +119,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("ACCENT_NAME", "`m_hat`, `x_bar`, `y_tilde`", "the names the paper reading ACCENT_NAME "
                    "makes of `\\hat{m}`, `\\bar{x}`, `\\tilde{y}`", "—"),
     ExtractionRule("OTHER_NAME", "any other name", "the name as written", "—"),
-    ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level and "
-                   "`functions=` does not name g", "g's body with its parameters bound to the arguments",
+    ExtractionRule("HELPER_FUNCTION", "`g(x)` where the text defines `def g(...)` at its top level, binds g no "
+                   "other way, and `functions=` does not name g; a builtin's or a math function's name so defined "
+                   "(`def abs(v)`, `def exp(v)`) too", "g's body with its parameters bound to the arguments",
                    "`g(x)` read as the body of g, defined at line 1"),
     ExtractionRule("OPAQUE_FUNCTION", "`f(x)` where `functions=` names f; a call of what `functions=` names "
                    "by a dotted name (`scipy.special.erf`, `math.factorial`), spelled as the text imports it or "
@@ -168,11 +169,18 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("CLOSURE", "a nested `def`, `lambda`, a name the function reads that neither it nor the "
                    "top of the text binds", "—", "refused: its value is not in the text", refusal=True,
                    instead="pass it as a parameter"),
-    ExtractionRule("REBOUND_GLOBAL", "`global`, `nonlocal`, a top-level name assigned more than once", "—",
+    ExtractionRule("REBOUND_GLOBAL", "`global`, `nonlocal`, a top-level name assigned more than once; a name the "
+                   "top of the text binds more than one way (`from math import exp` and `def exp`, or `exp = 2`) "
+                   "or a function declares global, where it is read or called", "—",
                    "refused: its value when the function runs is not known", refusal=True,
                    instead="pass it as a parameter"),
-    ExtractionRule("MODULE_REBOUND", "`np = ...`, `import torch as np`, `def math(...)`", "—",
-                   "refused: math, np and numpy are read as the modules of those names", refusal=True,
+    ExtractionRule("MODULE_REBOUND", "`np = ...`, `import torch as np`, `def math(...)`; a call of a builtin read "
+                   "by name or a function the text imports that a row reads, whose name the text binds otherwise "
+                   "than by a `def` at its top (`abs = ...`, a parameter `sum`, `for len in ...`, `from torch "
+                   "import abs`), or that `from numpy import *` may bind; an opaque function named as a function "
+                   "the library reads (`functions=[\"exp\"]`)", "—",
+                   "refused: math, np and numpy are read as the modules of those names, and a name the text binds "
+                   "is not the builtin or function of that name", refusal=True,
                    instead="give the other value a name of its own"),
     ExtractionRule("SLICE", "`x[1:]`, `x[::2]`", "—", "refused: a slice's shape is not known", refusal=True,
                    instead="index the elements or sum over a range"),
@@ -182,16 +190,20 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("ARRAY_RESULT", "a function returning an array, a tuple or a list", "—",
                    "refused: a formula's value is one number", refusal=True,
                    instead="verify one element or a reduction, as a function of its own"),
-    ExtractionRule("UNBOUND_NAME", "a name read where some path has not assigned it", "—",
-                   "refused: its value there is not known", refusal=True,
+    ExtractionRule("UNBOUND_NAME", "a name read where some path has not assigned it, or before the function "
+                   "assigns it", "—", "refused: its value there is not known", refusal=True,
                    instead="assign it on every path before reading it"),
     ExtractionRule("NO_RETURN", "a path that ends without `return`", "—", "refused: a formula has a value on "
                    "every path", refusal=True, instead="return a value on every path"),
     ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
                    "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True,
                    instead="write the formula with numbers, arithmetic, comparisons and the calls of this table"),
-    ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes, a formula over 100,000 "
-                   "nodes, code nested past what Python parses", "—",
+    ExtractionRule("NUMBER_RANGE", "`1e309`, `-1e309`, `1e-400`: a literal past the largest double, or one not 0 "
+                   "that rounds to 0", "—", "refused: Python reads it as inf or 0, not the number written",
+                   refusal=True, instead="write a number a double holds, or name the number: a parameter"),
+    ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes or over 50,000 with the "
+                   "helpers it calls read in place, a reading over 50,000 steps, a formula over 100,000 nodes, a "
+                   "literal over 4,300 digits, code nested past what Python parses", "—",
                    "refused: the formula is too large", refusal=True,
                    instead="verify the function in parts, each a function of its own"),
 )

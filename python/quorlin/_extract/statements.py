@@ -12,7 +12,7 @@ from typing import Dict, Optional, Sequence, Tuple
 from .base import _MODULES, ReaderBase
 from .names import _paper_name
 from .records import IR, _Array, _Refusal, _Scalar, _Unbound, _Value
-from .refusals import EFFECT_MODULES, EFFECTS
+from .refusals import _has_effect
 from .syntax import _name_of, _returns
 
 
@@ -29,6 +29,7 @@ class Statements(ReaderBase):
         each early return reads the rest of the function once more."""
         for at in range(start, len(statements)):
             statement = statements[at]
+            self.step(statement)
             if isinstance(statement, ast.Return):
                 if not needs_return:
                     raise _Refusal("UNSUPPORTED", statement, "a return inside a loop: the loop's count would not "
@@ -125,7 +126,7 @@ class Statements(ReaderBase):
         value = statement.value
         if isinstance(value, ast.Call):
             callee = self.qualified(value.func)
-            if callee is not None and (callee in EFFECTS or callee.startswith(EFFECT_MODULES)):
+            if callee is not None and _has_effect(callee):
                 raise _Refusal("SIDE_EFFECT", statement, f"{self.code(value)} has an effect a formula "
                                "cannot hold")
             if isinstance(value.func, ast.Attribute) and isinstance(value.func.value, ast.Name) and \

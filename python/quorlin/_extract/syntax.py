@@ -5,7 +5,92 @@ whether a statement is an accumulator's update."""
 from __future__ import annotations
 
 import ast
-from typing import Dict, FrozenSet, Optional, Sequence, Set, Tuple
+from typing import Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
+
+
+# The nodes whose names a scope binds beside its assignments' targets.
+_NAMED_BINDERS = frozenset(getattr(ast, name) for name in ("ExceptHandler", "MatchAs", "MatchStar", "MatchMapping")
+                           if hasattr(ast, name))
+_SCOPES = frozenset((ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef))
+_COMPREHENSIONS = frozenset((ast.ListComp, ast.SetComp, ast.GeneratorExp, ast.DictComp))
+_IMPORTS = frozenset((ast.Import, ast.ImportFrom))
+_DECLARATIONS = frozenset((ast.Global, ast.Nonlocal))
+# The fields of each kind of node that may hold a node a binding can stand
+# in (never a context, an operator or a bare value), found once a kind.
+_FIELDS: Dict[type, Tuple[str, ...]] = {}
+
+
+def _children(node: ast.AST) -> List[ast.AST]:
+    kind = type(node)
+    fields = _FIELDS.get(kind)
+    if fields is None:
+        fields = _FIELDS[kind] = tuple(f for f in kind._fields if f not in ("ctx", "op"))
+    children: List[ast.AST] = []
+    for field in fields:
+        value = getattr(node, field, None)
+        if isinstance(value, list):
+            children.extend(child for child in value if isinstance(child, ast.AST))
+        elif isinstance(value, ast.AST):
+            children.append(value)
+    return children
+
+
+def _bindings(statements: Sequence[ast.AST]) -> Tuple[Dict[str, List[ast.AST]], FrozenSet[str]]:
+    """The names one scope's statements bind, as Python binds them, each
+    with the nodes that bind it in the order written (the target of an
+    assignment, a for loop, a with or an assignment expression, an import, a
+    def or class, an except's or a match's name; a star import binds the
+    name "*"), and the names the scope declares global or nonlocal. A nested
+    def, lambda, class or comprehension binds its own names in a scope of
+    its own: only its name, and what its defaults, decorators, bases and
+    first iterable evaluate, belong to this one. Each node is met once, its
+    kind looked up rather than tried in turn: the walk is the reading's
+    first over the whole text."""
+    bound: Dict[str, List[ast.AST]] = {}
+    declared: Set[str] = set()
+    pending: List[ast.AST] = list(reversed(statements))
+    while pending:
+        node = pending.pop()
+        kind = type(node)
+        if kind is ast.Name:
+            if type(node.ctx) is not ast.Load:  # type: ignore[attr-defined]
+                bound.setdefault(node.id, []).append(node)  # type: ignore[attr-defined]
+            continue
+        if kind is ast.Constant:
+            continue
+        children: List[ast.AST]
+        if kind in _SCOPES:
+            bound.setdefault(node.name, []).append(node)  # type: ignore[attr-defined]
+            children = list(node.decorator_list)  # type: ignore[attr-defined]
+            if kind is ast.ClassDef:
+                children += list(node.bases) + [keyword.value for keyword in node.keywords]  # type: ignore
+            else:
+                arguments = node.args  # type: ignore[attr-defined]
+                children += list(arguments.defaults) + [d for d in arguments.kw_defaults if d is not None]
+        elif kind is ast.Lambda:
+            arguments = node.args  # type: ignore[attr-defined]
+            children = list(arguments.defaults) + [d for d in arguments.kw_defaults if d is not None]
+        elif kind in _COMPREHENSIONS:
+            # Its targets are its own; an assignment expression inside binds
+            # in the scope around it.
+            generators = node.generators  # type: ignore[attr-defined]
+            children = [part for generator in generators for part in [generator.iter, *generator.ifs]]
+            children += [node.key, node.value] if kind is ast.DictComp else [node.elt]  # type: ignore[attr-defined]
+        elif kind in _IMPORTS:
+            for alias in node.names:  # type: ignore[attr-defined]
+                bound.setdefault(alias.asname or alias.name.split(".")[0], []).append(node)
+            continue
+        elif kind in _DECLARATIONS:
+            declared.update(node.names)  # type: ignore[attr-defined]
+            continue
+        else:
+            if kind in _NAMED_BINDERS:
+                name = getattr(node, "rest" if kind.__name__ == "MatchMapping" else "name", None)
+                if name:
+                    bound.setdefault(name, []).append(node)
+            children = _children(node)
+        pending.extend(reversed(children))
+    return bound, frozenset(declared)
 
 
 def _returns(statements: Sequence[ast.stmt]) -> bool:
