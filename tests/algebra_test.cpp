@@ -2,16 +2,24 @@
 // pairs proven with nothing listed, proven under listed conditions, told
 // apart by a witness, or left unresolved; sums; the budget; the verdict as
 // the certificate and the kernel's AUDIT_BUNDLE carry it; and, for every
-// pair proven, values that agree at random points where both sides have one.
+// pair proven, values that agree at random points where both sides have one;
+// the identity table, its kinds and its page.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <optional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "algebra/identities.h"
+#include "function/enclosure.h"
 #include "harness.h"
 #include "json/text.h"
 #include "kernel_harness.h"
@@ -186,10 +194,21 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       // A JSON double is the binary number it holds, not the decimal 1/10.
       {R"({"op":"Multiply","args":[{"op":"Constant","value":0.1},{"op":"FreeVariable","name":"x"}]})",
        R"(tex:\frac{x}{10})", QZ_STATUS_DIVERGED},
+      // The near-identities beside the table's rows.
+      {R"(tex:\log(a+b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_DIVERGED},
+      {R"(tex:\sqrt{a+b})", R"(tex:\sqrt{a}+\sqrt{b})", QZ_STATUS_DIVERGED},
+      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:2", QZ_STATUS_DIVERGED},
+      {R"(tex:\abs{x})", "tex:x", QZ_STATUS_DIVERGED},
+      {R"({"op":"Power","args":[{"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Constant","value":2}]},)"
+       R"({"op":"Constant","value":0.5}]})",
+       R"({"op":"FreeVariable","name":"x"})", QZ_STATUS_DIVERGED},
+      {R"(tex:\log(a^2))", R"(tex:2·\log(a)+1)", QZ_STATUS_DIVERGED},
+      {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n-1)}{2})", QZ_STATUS_DIVERGED},
+      {R"(tex:\tan(x))", R"(tex:\frac{\cos(x)}{\sin(x)})", QZ_STATUS_DIVERGED},
+      {R"(tex:\cosh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{2})", QZ_STATUS_DIVERGED},
       // Beyond the table: not proven, and no witness.
-      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", QZ_STATUS_UNRESOLVED},
-      {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", QZ_STATUS_UNRESOLVED},
-      {R"(tex:\sqrt{x}·\sqrt{y})", R"(tex:\sqrt{x·y})", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\sin(2·x))", R"(tex:2·\sin(x)·\cos(x))", QZ_STATUS_UNRESOLVED},
+      {R"(tex:\operatorname{erf}(x))", R"(tex:1-\operatorname{erfc}(x))", QZ_STATUS_UNRESOLVED},
       // An exponent that is a quotient is no integer, however its numerator reads.
       {R"({"op":"Power","args":[{"op":"FreeVariable","name":"x"},{"op":"Divide","args":[{"op":"Constant","value":2},)"
        R"({"op":"FreeVariable","name":"y"}]}]})",
@@ -266,6 +285,9 @@ TEST(AlgebraTest, LargePowersStopAtTheBudget) {
     QZ_Status status;
   } cases[] = {
       {"tex:(x+y+z+w)^{40}", "tex:(w+z+y+x)^{39}·(x+y+z+w)", QZ_STATUS_ALGEBRAIC_EQUALITY},
+      // 560 terms times 560: the product holds at most the 3,654 monomials of
+      // degree 26 in four names.
+      {"tex:(x+y+z+w)^{13}·(x+y+z+w)^{13}", "tex:(x+y+z+w)^{26}", QZ_STATUS_ALGEBRAIC_EQUALITY},
       // 455 terms, some 6,000 nodes.
       {"tex:(x+y+z+w)^{12}", four_term_expansion(12), QZ_STATUS_ALGEBRAIC_EQUALITY},
       {"tex:(x+1)^{3000}", "tex:(x+1)^{2999}·(1+x)", QZ_STATUS_ALGEBRAIC_EQUALITY},
@@ -281,6 +303,102 @@ TEST(AlgebraTest, LargePowersStopAtTheBudget) {
       ASSERT_FALSE(diagnostics.empty());
       EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
     }
+  }
+}
+
+// A sum of terms in balanced parentheses, so that its IR nests within the
+// reader's limit however many terms it has.
+std::string balanced_sum(const std::vector<std::string>& terms, std::size_t first, std::size_t count) {
+  if (count == 1) return terms[first];
+  const std::size_t half = count / 2;
+  return "(" + balanced_sum(terms, first, half) + "+" + balanced_sum(terms, first + half, count - half) + ")";
+}
+
+// Square roots squared over hundreds of distinct names are reduced in one
+// pass: the pair is proven, with one condition for each name.
+TEST(AlgebraTest, SquareRootsOverManyNamesAreReduced) {
+  std::vector<std::string> squares;
+  std::vector<std::string> names;
+  for (int k = 0; k < 400; ++k) {
+    const std::string name = "\\mathrm{x\\_" + std::to_string(k) + "}";
+    squares.push_back("\\sqrt{" + name + "}^{2}");
+    names.push_back(name);
+  }
+  const Verdict verdict =
+      verify("tex:" + balanced_sum(squares, 0, squares.size()), "tex:" + balanced_sum(names, 0, names.size()));
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+  EXPECT_EQ(verdict.result.get("assumptions")->as_array().size(), 400u);
+  EXPECT_EQ(identities(verdict), R"(["SQRT_SQUARED","INTEGER_POWERS"])");
+}
+
+// t_0 = x, t_k = exp(t_(k-1) + log(t_(k-1) + 1)) for k up to 10, against
+// itself plus 0: each condition t_(k-1) + 1 > 0 is written over the normal
+// form's atoms while that is short, else as the TeX of the logarithm's
+// operand, so no condition outgrows the sides.
+TEST(AlgebraTest, ConditionsOfANestedChainGrowLinearly) {
+  std::string t = "x";
+  for (int k = 1; k <= 10; ++k) t = "\\exp(" + t + " + \\log(" + t + " + 1))";
+  const Verdict verdict = verify("tex:" + t, "tex:" + t + " + 0");
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+  EXPECT_EQ(identities(verdict), R"(["EXP_OF_SUM","EXP_OF_LOG"])");
+  const json::Array& conditions = verdict.result.get("assumptions")->as_array();
+  ASSERT_EQ(conditions.size(), 10u);
+  EXPECT_EQ(conditions[0].as_string(), "CONDITION: x + 1 > 0");
+  std::size_t nodes = 0;
+  const std::string op = "\"op\"";
+  for (std::size_t at = verdict.text.find(op); at != std::string::npos; at = verdict.text.find(op, at + 1)) ++nodes;
+  for (const json::Value& condition : conditions) {
+    EXPECT_LE(condition.as_string().size(), 4096 + 16 * nodes);
+  }
+}
+
+// Conditions stay small and true: one for each factor of a divisor, none
+// that another listed one implies, none on a sum's index that its range
+// makes true, and one on indexed values stated over the range.
+TEST(AlgebraTest, ConditionsAreWrittenOverFactorsAndLeaveOutWhatTheyImply) {
+  const struct {
+    std::string theory;
+    std::string implementation;
+    std::string assumptions;
+  } cases[] = {
+      {R"(tex:\frac{x}{x^2·y})", R"(tex:\frac{1}{x·y})", R"(["CONDITION: x ≠ 0","CONDITION: y ≠ 0"])"},
+      {R"(tex:\frac{\exp(\log(x))}{x})", "tex:1", R"(["CONDITION: x > 0"])"},
+      {R"(tex:\frac{x}{x}·\exp(\log(x)))", "tex:x", R"(["CONDITION: x > 0"])"},
+      {R"(tex:\frac{\log(x·y)}{x})", R"(tex:\frac{\log(x)+\log(y)}{x})",
+       R"(["CONDITION: x > 0","CONDITION: y > 0"])"},
+      {R"(tex:\frac{\sqrt{x^3}}{\sqrt{x}})", "tex:x", R"(["CONDITION: \\sqrt{x} ≠ 0"])"},
+      {R"(tex:\frac{\abs{x}}{\abs{x}·x})", R"(tex:\frac{1}{x})", R"(["CONDITION: x ≠ 0"])"},
+      // The harmonic sum against its shifted form: i ≠ 0 holds for every i
+      // from 1 to n.
+      {R"(tex:\sum_{i=1}^{n} \frac{1}{i})", R"(tex:\sum_{j=0}^{n-1} \frac{1}{j+1})", "[]"},
+      {R"(tex:\sum_{i=1}^{n} \exp(\log(x_{i})))", R"(tex:\sum_{i=1}^{n} x_{i})",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n"])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+    EXPECT_EQ(member(verdict, "assumptions"), c.assumptions);
+  }
+}
+
+// Sides with no real value at any point are never proven equal.
+TEST(AlgebraTest, SidesWithoutARealValueAreNotProven) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"op":"Power","args":[{"op":"Constant","value":-0.5},{"op":"Constant","value":0.5}]})",
+       R"({"op":"Add","args":[{"op":"Power","args":[{"op":"Constant","value":-0.5},{"op":"Constant","value":0.5}]},)"
+       R"({"op":"Constant","value":0}]})"},
+      {R"(tex:\sqrt{-x^2-1})", R"(tex:\sqrt{-x^2-1}+0)"},
+      {R"(tex:\log(-\exp(x)))", R"(tex:\log(-\exp(x))+0)"},
+      {R"(tex:\log(0)·x)", R"(tex:\log(0)·x+0)"},
+  };
+  for (const auto& [theory, implementation] : cases) {
+    SCOPED_TRACE(theory + " | " + implementation);
+    const Verdict verdict = verify(theory, implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED);
+    EXPECT_EQ(identities(verdict), "-");
+    EXPECT_EQ(member(verdict, "diagnostics"), R"(["canonical forms differ and no point could be evaluated: )"
+                                              R"(a side has no real value at any point tried"])");
   }
 }
 
@@ -348,6 +466,342 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
     }
     EXPECT_GE(agreed, 8);
   }
+}
+
+// ---- The rows that split logarithms, powers, roots and absolute values ----
+
+// The values one random point gives the names a side reads: dyadic numbers
+// in [-4, 4], drawn on first reading and kept for the point; n, a sum's
+// bound, an integer from -3 to 12, empty and reversed ranges among them; an
+// indexed name a number at each index.
+class RandomPoint final : public quorlin::function::PointValues {
+ public:
+  explicit RandomPoint(std::mt19937& random) : random_(random) {}
+  std::optional<json::Number> variable(std::string_view name) override {
+    return json::Number::from_double((*this)[name]);
+  }
+  std::optional<json::Number> element(std::string_view name, std::int64_t index) override {
+    return json::Number::from_double((*this)[std::string(name) + "_" + std::to_string(index)]);
+  }
+  double operator[](std::string_view name) {
+    auto found = values_.find(name);
+    if (found == values_.end()) {
+      std::uniform_int_distribution<int> sixteenths(-64, 64);
+      std::uniform_int_distribution<int> bound(-3, 12);
+      found = values_.emplace(std::string(name), name == "n" ? bound(random_) : sixteenths(random_) / 16.0).first;
+    }
+    return found->second;
+  }
+  // Whether every x_i from `first` to n is positive.
+  bool all_positive(const char* name, int first) {
+    for (int i = first; i <= (*this)["n"]; ++i) {
+      if ((*this)[std::string(name) + "_" + std::to_string(i)] <= 0) return false;
+    }
+    return true;
+  }
+  std::string text() const {
+    std::string written;
+    for (const auto& [name, value] : values_) written += name + "=" + std::to_string(value) + " ";
+    return written;
+  }
+
+ private:
+  std::mt19937& random_;
+  std::map<std::string, double, std::less<>> values_;
+};
+
+// A pair the extended rows prove, with what the proof lists, and where its
+// conditions hold, as a test of the point's values.
+struct IdentityPair {
+  std::string theory;
+  std::string implementation;
+  std::string relation;
+  std::string assumptions;
+  std::string identities;
+  std::function<bool(RandomPoint&)> conditions;
+};
+
+const auto everywhere = [](RandomPoint&) { return true; };
+
+// JSON IR for the powers TeX does not write.
+std::string name_ir(const char* name) { return std::string(R"({"op":"FreeVariable","name":")") + name + "\"}"; }
+std::string constant_ir(const char* value) { return std::string(R"({"op":"Constant","value":)") + value + "}"; }
+std::string binary_ir(const char* op, const std::string& left, const std::string& right) {
+  return std::string(R"({"op":")") + op + R"(","args":[)" + left + "," + right + "]}";
+}
+std::string call_ir(const char* name, const std::string& operand) {
+  return std::string(R"({"op":"FunctionCall","name":")") + name + R"(","args":[)" + operand + "]}";
+}
+// Σ over lower ≤ i < upper_exclusive of x_index.
+std::string sum_ir(const char* lower, const std::string& upper_exclusive, const std::string& index) {
+  return std::string(R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":)") +
+         lower + R"(},"upper_exclusive":)" + upper_exclusive +
+         R"(},"body":{"op":"IndexedValue","name":"x","indices":[)" + index + "]}}";
+}
+
+const std::vector<IdentityPair>& identity_pairs() {
+  const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b"), n = name_ir("n"),
+                    r = name_ir("r"), u = name_ir("u"), v = name_ir("v");
+  static const std::vector<IdentityPair> pairs = {
+      // Logarithms, each base positive.
+      {R"(tex:\log(a·b))", R"(tex:\log(a)+\log(b))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["LOG_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\log(\frac{a}{b}))", R"(tex:\log(a)-\log(b))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["LOG_OF_QUOTIENT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\log(a^3))", R"(tex:3·\log(a))", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: a > 0"])",
+       R"(["INTEGER_POWERS","LOG_OF_POWER"])", [](RandomPoint& p) { return p["a"] > 0; }},
+      {R"(tex:\log(2·\pi·s^2))", R"(tex:\log(2)+\log(\pi)+2·\log(s))", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: s > 0"])", R"(["INTEGER_POWERS","LOG_OF_PRODUCT","LOG_OF_POWER"])",
+       [](RandomPoint& p) { return p["s"] > 0; }},
+      {R"(tex:\log(\frac{1}{8}))", R"(tex:-3·\log(2))", "EXACT_EQUALITY", "[]", R"(["LOG_OF_QUOTIENT"])", everywhere},
+      // The Kullback-Leibler divergence of two normal distributions.
+      {R"(tex:\log(\frac{s}{t}) + \frac{t^2 + (m-w)^2}{2·s^2} - \frac{1}{2})",
+       R"(tex:\log(s) - \log(t) + \frac{t^2 + (m-w)^2}{2·s^2} - \frac{1}{2})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: s > 0","CONDITION: t > 0"])", R"(["INTEGER_POWERS","LOG_OF_QUOTIENT"])",
+       [](RandomPoint& p) { return p["s"] > 0 && p["t"] > 0; }},
+      // Powers with symbolic or negative exponents, through logarithms.
+      {binary_ir("Power", binary_ir("Add", constant_ir("1"), r), R"({"op":"Negate","args":[)" + n + "]}"),
+       binary_ir("Divide", constant_ir("1"), binary_ir("Power", binary_ir("Add", constant_ir("1"), r), n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r + 1 > 0"])", R"(["EXP_OF_MULTIPLE","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["r"] + 1 > 0; }},
+      {binary_ir("Multiply", binary_ir("Power", x, y), binary_ir("Power", x, constant_ir("2"))),
+       binary_ir("Power", x, binary_ir("Add", y, constant_ir("2"))), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x > 0"])", R"(["EXP_OF_SUM","EXP_OF_LOG","INTEGER_POWERS","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["x"] > 0; }},
+      {binary_ir("Power", binary_ir("Power", x, a), b), binary_ir("Power", x, binary_ir("Multiply", a, b)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x > 0"])", R"(["LOG_OF_EXP","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["x"] > 0; }},
+      {binary_ir("Power", binary_ir("Multiply", u, v), a),
+       binary_ir("Multiply", binary_ir("Power", u, a), binary_ir("Power", v, a)), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: u > 0","CONDITION: v > 0"])", R"(["EXP_OF_SUM","LOG_OF_PRODUCT","POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["u"] > 0 && p["v"] > 0; }},
+      {call_ir("exp", binary_ir("Multiply", a, call_ir("log", u))), binary_ir("Power", u, a),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: u > 0"])", R"(["POWER_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p["u"] > 0; }},
+      // Rational exponents and roots.
+      {binary_ir("Power", binary_ir("Power", x, binary_ir("Divide", constant_ir("1"), constant_ir("3"))),
+                 constant_ir("3")),
+       x, "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x ≥ 0"])", R"(["INTEGER_POWERS","ROOT_POWERS"])",
+       [](RandomPoint& p) { return p["x"] >= 0; }},
+      {binary_ir("Power", x, binary_ir("Divide", constant_ir("1"), constant_ir("3"))),
+       call_ir("exp", binary_ir("Divide", call_ir("log", x), constant_ir("3"))), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x > 0"])", R"(["EXP_OF_LOG","ROOT_POWERS"])", [](RandomPoint& p) { return p["x"] > 0; }},
+      {R"(tex:\exp(\frac{\log(x)}{2}))", R"(tex:\sqrt{x})", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x > 0"])",
+       R"(["EXP_OF_LOG"])", [](RandomPoint& p) { return p["x"] > 0; }},
+      {R"(tex:\sqrt{a}·\sqrt{b})", R"(tex:\sqrt{a·b})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a ≥ 0","CONDITION: b ≥ 0"])", R"(["ROOT_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] >= 0 && p["b"] >= 0; }},
+      // Pearson's r: u ≥ 0 and sqrt(u) ≠ 0 are listed as u > 0.
+      {R"(tex:\frac{c}{\sqrt{a}·\sqrt{b}})", R"(tex:\frac{c}{\sqrt{a·b}})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["ROOT_OF_PRODUCT"])",
+       [](RandomPoint& p) { return p["a"] > 0 && p["b"] > 0; }},
+      {R"(tex:\sqrt{8})", R"(tex:2·\sqrt{2})", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])", everywhere},
+      {R"(tex:\sqrt{4})", "tex:2", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])", everywhere},
+      {R"(tex:\sqrt{\frac{1}{2}})", R"(tex:\frac{\sqrt{2}}{2})", "EXACT_EQUALITY", "[]", R"(["ROOT_OF_CONSTANT"])",
+       everywhere},
+      {R"(tex:\sqrt{12}·\sqrt{3})", "tex:6", "EXACT_EQUALITY", "[]", R"(["SQRT_SQUARED","ROOT_OF_CONSTANT"])",
+       everywhere},
+      {R"(tex:\sqrt{x^3})", R"(tex:x·\sqrt{x})", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])",
+       everywhere},
+      // Absolute values.
+      {R"(tex:\sqrt{x^2})", R"(tex:\abs{x})", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])",
+       everywhere},
+      {binary_ir("Power", binary_ir("Power", x, constant_ir("2")), constant_ir("0.5")), call_ir("abs", x),
+       "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ROOT_OF_SQUARE"])", everywhere},
+      {R"(tex:\abs{x}^2)", "tex:x^2", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","ABS_SQUARED"])", everywhere},
+      {R"(tex:\abs{x·y})", R"(tex:\abs{x}·\abs{y})", "EXACT_EQUALITY", "[]", R"(["ABS_OF_PRODUCT"])", everywhere},
+      {R"(tex:\abs{\frac{-2·x}{y}})", R"(tex:\frac{2·\abs{x}}{\abs{y}})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: y ≠ 0"])", R"(["ABS_OF_PRODUCT"])", [](RandomPoint& p) { return p["y"] != 0; }},
+      // Trigonometric and hyperbolic functions.
+      {R"(tex:\sin(x)^2+\cos(x)^2)", "tex:1", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","PYTHAGOREAN"])",
+       everywhere},
+      {R"(tex:\cos(a+b)^2)", R"(tex:1-\sin(b+a)^2)", "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","PYTHAGOREAN"])",
+       everywhere},
+      {R"(tex:\tan(x))", R"(tex:\frac{\sin(x)}{\cos(x)})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: \\cos(x) ≠ 0"])", R"(["TAN_AS_QUOTIENT"])",
+       [](RandomPoint& p) { return std::cos(p["x"]) != 0; }},
+      {R"(tex:\tanh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{\exp(x)+\exp(-x)})", "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","HYPERBOLIC_AS_EXP"])", everywhere},
+      {R"(tex:\cosh(x)^2-\sinh(x)^2)", "tex:1", "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","INTEGER_POWERS","HYPERBOLIC_AS_EXP"])", everywhere},
+      // Finite sums in closed form, for a range that is not reversed.
+      {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n+1)}{2})", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=1}^{n} i^2)", R"(tex:\frac{n·(n+1)·(2·n+1)}{6})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: n ≥ 0"])",
+       R"(["INTEGER_POWERS","SUM_LINEARITY","SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=0}^{n-1} i^3)", R"(tex:\frac{n^2·(n-1)^2}{4})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: n ≥ 0"])", R"(["INTEGER_POWERS","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"(tex:\sum_{i=1}^{n} c)", R"(tex:c·n)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      // A zero term split off; a range and its next term merged.
+      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {binary_ir("Add", sum_ir("1", binary_ir("Add", n, constant_ir("1")), R"({"op":"BoundVariable","name":"i"})"),
+                 R"({"op":"IndexedValue","name":"x","indices":[)" + binary_ir("Add", n, constant_ir("1")) + "]}"),
+       sum_ir("1", binary_ir("Add", n, constant_ir("2")), R"({"op":"BoundVariable","name":"i"})"),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"
+       R"("upper_exclusive":{"op":"FreeVariable","name":"n"}},"body":{"op":"Power","args":[)"
+       R"({"op":"FreeVariable","name":"r"},{"op":"BoundVariable","name":"i"}]}})",
+       binary_ir("Divide", binary_ir("Subtract", binary_ir("Power", r, n), constant_ir("1")),
+                 binary_ir("Subtract", r, constant_ir("1"))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r > 0","CONDITION: r - 1 ≠ 0","CONDITION: n ≥ 0"])",
+       R"(["EXP_OF_LOG","POWER_THROUGH_LOG","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["r"] > 0 && p["r"] != 1 && p["n"] >= 0; }},
+      // A range of a known count, read term by term; an empty one.
+      {R"(tex:\sum_{i=1}^{3} i·x)", R"(tex:6·x)", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
+      {R"(tex:\sum_{i=1}^{0} x)", "tex:0", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
+      // Products through the logarithms of their factors.
+      {call_ir("exp", R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+                      R"("upper_exclusive":{"op":"Add","args":[{"op":"FreeVariable","name":"n"},)"
+                      R"({"op":"Constant","value":1}]}},"body":)" +
+                          call_ir("log", R"({"op":"IndexedValue","name":"x","indices":[)"
+                                         R"({"op":"BoundVariable","name":"i"}]})") +
+                          "}"),
+       R"(tex:\prod_{i=1}^{n} x_{i})", "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n"])", R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG"])",
+       [](RandomPoint& p) { return p.all_positive("x", 1); }},
+  };
+  return pairs;
+}
+
+TEST(AlgebraIdentityPairs, EachRowProvesItsPairWithItsConditionsListed) {
+  for (const IdentityPair& pair : identity_pairs()) {
+    SCOPED_TRACE(pair.theory + " | " + pair.implementation);
+    const Verdict verdict = verify(pair.theory, pair.implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+    EXPECT_EQ(verdict.result.get("relation")->as_string(), pair.relation);
+    EXPECT_EQ(member(verdict, "assumptions"), pair.assumptions);
+    EXPECT_EQ(identities(verdict), pair.identities);
+  }
+}
+
+// The soundness table: at random points where the listed conditions hold,
+// the two sides, evaluated exactly or between proven bounds, have a value at
+// the same points and never provably differ.
+TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
+  std::mt19937 random(20261219);
+  for (const IdentityPair& pair : identity_pairs()) {
+    SCOPED_TRACE(pair.theory + " | " + pair.implementation);
+    const Verdict verdict = verify(pair.theory, pair.implementation);
+    const json::Value& theory = *verdict.result.get("theory")->get("ir");
+    const json::Value& implementation = *verdict.result.get("implementation")->get("ir");
+    int compared = 0;
+    for (int attempt = 0; attempt < 400 && compared < 48; ++attempt) {
+      RandomPoint point(random);
+      quorlin::function::EnclosureAllowance allowance(1 << 20);
+      const auto forward = quorlin::function::compare_at_point(theory, implementation, point, allowance);
+      const auto backward = quorlin::function::compare_at_point(implementation, theory, point, allowance);
+      if (!pair.conditions(point)) continue;
+      EXPECT_FALSE(forward.difference.has_value()) << point.text();
+      const auto undefined = [](const quorlin::function::PointComparison& c) {
+        return c.unevaluated && c.left_unevaluated &&
+               c.unevaluated->reason == quorlin::function::UnevaluatedReason::NoRealValue;
+      };
+      // A side without a value where its partner has one is a point the
+      // proof would be wrong at.
+      EXPECT_EQ(undefined(forward), undefined(backward)) << point.text();
+      if (forward.evaluated && backward.evaluated) ++compared;
+    }
+    EXPECT_GE(compared, 16);
+  }
+}
+
+// ---- The identity table --------------------------------------------------
+
+// IdentityKind's entries as src/algebra/identities.h spells them, in order.
+std::vector<std::string> identity_kind_entries() {
+  const std::string header = quorlin::testing::read_source_file("src/algebra/identities.h");
+  const std::size_t open = header.find("enum class IdentityKind");
+  const std::size_t start = header.find('{', open);
+  const std::size_t end = header.find("};", start);
+  if (open == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
+  std::vector<std::string> entries;
+  static const std::regex entry(R"(^\s*([A-Za-z0-9]+),\s*$)");
+  std::istringstream lines(header.substr(start + 1, end - start - 1));
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, entry)) entries.push_back(match[1].str());
+  }
+  return entries;
+}
+
+// ExpOfSum is EXP_OF_SUM, Log1p is LOG1P.
+std::string upper_snake(const std::string& camel) {
+  std::string name;
+  for (std::size_t n = 0; n < camel.size(); ++n) {
+    const auto c = static_cast<unsigned char>(camel[n]);
+    if (n > 0 && std::isupper(c)) name += '_';
+    name += static_cast<char>(std::toupper(c));
+  }
+  return name;
+}
+
+// Each row names its own kind: the entry of IdentityKind its kind is, as
+// spelled in the header, is the row's name in CamelCase; every entry has
+// one row, and the names a proof lists are those rows' names.
+TEST(AlgebraIdentityTable, EachRowAndItsKindAgreeByName) {
+  const std::vector<std::string> entries = identity_kind_entries();
+  ASSERT_EQ(entries.size(), quorlin::algebra::kIdentityCount);
+  std::vector<bool> seen(entries.size(), false);
+  for (const quorlin::algebra::Identity& row : quorlin::algebra::kIdentities) {
+    const auto kind = static_cast<std::size_t>(row.kind);
+    ASSERT_LT(kind, entries.size()) << row.name;
+    EXPECT_FALSE(seen[kind]) << "two rows of kind " << entries[kind];
+    seen[kind] = true;
+    EXPECT_EQ(upper_snake(entries[kind]), row.name) << "the row of IdentityKind::" << entries[kind];
+    EXPECT_EQ(quorlin::algebra::identity(row.kind).name, row.name);
+    EXPECT_FALSE(row.rewrite.empty());
+    EXPECT_FALSE(row.condition.empty());
+  }
+  // A name that a proof lists is a row's own.
+  EXPECT_EQ(identities(verify(R"(tex:\exp(a+b))", R"(tex:\exp(a)·\exp(b))")),
+            "[\"" + std::string(quorlin::algebra::identity(quorlin::algebra::IdentityKind::ExpOfSum).name) + "\"]");
+}
+
+// A cell of the page's table: a bar is written "\|".
+std::string table_cell(std::string_view text) {
+  std::string cell;
+  for (const char c : text) {
+    if (c == '|') cell += '\\';
+    cell += c;
+  }
+  return cell;
+}
+
+// The identity table as docs/expressions.md shows it: each row its name, its
+// rewrite and its condition, the table's own texts.
+std::string identity_table_markdown() {
+  std::string table = "| Identity | Rewrite | Condition |\n|---|---|---|\n";
+  for (const quorlin::algebra::Identity& row : quorlin::algebra::kIdentities) {
+    const std::string condition = row.condition == "none" ? "none" : "`" + table_cell(row.condition) + "`";
+    table += "| " + std::string(row.name) + " | `" + table_cell(row.rewrite) + "` | " + condition + " |\n";
+  }
+  return table;
+}
+
+// The page holds the table exactly as rendered from src/algebra/identities.h.
+// After a change to the table, this test fails and prints the table the page
+// should hold: paste it over the page's.
+TEST(AlgebraIdentityTable, ThePageListsTheTableOwnRows) {
+  const std::string page = quorlin::testing::read_source_file("docs/expressions.md");
+  const std::string expected = identity_table_markdown();
+  const std::size_t start = page.find("| Identity | Rewrite | Condition |\n");
+  ASSERT_NE(start, std::string::npos) << "docs/expressions.md has no identity table; it should hold:\n" << expected;
+  std::size_t end = start;
+  while (end < page.size() && page[end] == '|') {
+    const std::size_t line_end = page.find('\n', end);
+    end = line_end == std::string::npos ? page.size() : line_end + 1;
+  }
+  EXPECT_EQ(page.substr(start, end - start), expected) << "docs/expressions.md should hold:\n" << expected;
+  EXPECT_EQ(page.find("| Identity | Rewrite | Condition |", end), std::string::npos) << "the table is shown twice";
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(CallerParts, AnUnresolvedReasonOnlyLowersTheVerdict) {
   };
   for (const Case& c : {Case{nullptr, QZ_STATUS_EXACT_EQUALITY}, Case{"b - a", QZ_STATUS_DIVERGED},
                         Case{"a - b + 0", QZ_STATUS_ALGEBRAIC_EQUALITY},
-                        Case{"a - b + \\sin(a)^2 + \\cos(a)^2 - 1", QZ_STATUS_UNRESOLVED}}) {
+                        Case{"a - b + \\sin(2·a) - 2·\\sin(a)·\\cos(a)", QZ_STATUS_UNRESOLVED}}) {
     SCOPED_TRACE(c.implementation ? c.implementation : "paired");
     testing::Result result = verify(c.implementation);
     ASSERT_EQ(qz_result_status(result.get()), c.before);

@@ -153,10 +153,11 @@ TEST(VerifyPair, NotEqualNeedsAPointWhereTheValuesProvablyDiffer) {
       // Enclosures of elementary functions that do not meet.
       {"sin x against x", call("sin", x), x, QZ_STATUS_DIVERGED,
        witness(R"({"x":1.25})", R"({"lower":0.9489846193555862,"upper":0.9489846193555863})", exact("5/4", "1.25"))},
-      {"sqrt(x^2) against |x|", call("sqrt", node("Power", x, constant("2"))), call("abs", x), QZ_STATUS_UNRESOLVED,
+      {"sin(2x) against 2 sin x cos x", call("sin", node("Multiply", constant("2"), x)),
+       node("Multiply", node("Multiply", constant("2"), call("sin", x)), call("cos", x)), QZ_STATUS_UNRESOLVED,
        unresolved_tail},
-      {"log(2 exp x) against x + log 2, whose enclosures meet", call("log", node("Multiply", constant("2"), call("exp", x))),
-       node("Add", x, call("log", constant("2"))), QZ_STATUS_UNRESOLVED, unresolved_tail},
+      {"erf x against 1 - erfc x, whose enclosures meet", call("erf", x),
+       node("Subtract", constant("1"), call("erfc", x)), QZ_STATUS_UNRESOLVED, unresolved_tail},
       {"2 pi against its nearest double", node("Multiply", constant("2"), constant(R"("pi")")),
        constant("6.283185307179586"), QZ_STATUS_UNRESOLVED, unresolved_tail},
       // The doubles 0.1 + 0.2 and 0.3 are different numbers.

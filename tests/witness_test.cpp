@@ -280,14 +280,14 @@ TEST(WitnessSearch, SumPairsDivergeWithAWitnessNamingTheCountAndTheValues) {
 TEST(WitnessSearch, SumPairsThatAgreeAtEveryPointClaimNothing) {
   const std::string kZero = constant("0");
   const std::string pairs[][2] = {
-      // A sum against its closed form, and a range split off its first term:
-      // equal, by identities the algebra does not use.
-      {R"(tex:\sum_{i=1}^{n} 1)", "tex:n"},
+      // A sum against a closed form beyond the algebra's table, and a range
+      // split off its first term: equal, by identities the algebra does not use.
+      {R"(tex:\sum_{i=1}^{n} i^4)", R"(tex:\frac{n·(n+1)·(2·n+1)·(3·n^2+3·n-1)}{30})"},
       {json_sum(kZero, json_node("Add", kN, kOne), kXi),
        json_node("Add", R"({"op":"IndexedValue","name":"x","indices":[)" + kZero + "]}",
                  json_sum(kOne, json_node("Add", kN, kOne), kXi))},
-      {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n+1)}{2})"},
-      {R"(tex:\prod_{i=1}^{n} x_i·x_i)", R"(tex:\prod_{i=1}^{n} x_i^2)"},
+      {R"(tex:\sum_{i=1}^{n} i^5)", R"(tex:\frac{n^2·(n+1)^2·(2·n^2+2·n-1)}{12})"},
+      {R"(tex:\prod_{i=1}^{n} \sin(2·x_i))", R"(tex:\prod_{i=1}^{n} 2·\sin(x_i)·\cos(x_i))"},
   };
   for (const auto& pair : pairs) {
     const Verdict verdict = verify(pair[0], pair[1]);
@@ -319,9 +319,10 @@ TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) 
     EXPECT_GE(b * b - 4 * a * c, 0) << slip;
   }
   // The first four points, where the discriminant is negative, are tried
-  // first; the correct formula against itself plus sin^2 + cos^2 - 1, which
-  // the algebra does not reduce, agrees wherever both have a value.
-  const Verdict same = verify(root, R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a} + \sin(b)^2 + \cos(b)^2 - 1)");
+  // first; the correct formula against itself plus sin(2b) - 2 sin(b) cos(b),
+  // which the algebra does not reduce, agrees wherever both have a value.
+  const Verdict same =
+      verify(root, R"(tex:\frac{-b + \sqrt{b^2 - 4·a·c}}{2·a} + \sin(2·b) - 2·\sin(b)·\cos(b))");
   EXPECT_EQ(same.status, QZ_STATUS_UNRESOLVED) << same.text;
   EXPECT_EQ(diagnostic_of(same), kNoWitness);
 }
@@ -362,7 +363,7 @@ TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
        not_evaluated + R"(the theory holds "DefiniteIntegral", which the evaluator does not compute)"},
       {"a logarithm to a base", R"(tex:\log(x, 2))", "tex:x",
        not_evaluated + R"(the theory holds "log" with more operands than it reads)"},
-      {"a sum of too many terms", R"(tex:\sum_{i=1}^{2000} i)", "tex:2001000",
+      {"a sum of too many terms", R"(tex:\sum_{i=1}^{2000} i^4)", "tex:6408002666666600",
        not_evaluated + "the theory holds a sum or product of more than 1024 terms"},
       {"a constant that is not a number", R"({"op":"Constant","value":"e"})", "tex:x",
        not_evaluated + "the theory holds a constant that is not a number"},

@@ -25,7 +25,10 @@ ROWS = [
     (r"\exp(a+b)", r"\exp(a)+\exp(b)", S.DIVERGED, "NOT_EQUAL", [], None),
     ({"op": "Multiply", "args": [{"op": "Constant", "value": 0.1}, {"op": "FreeVariable", "name": "x"}]},
      r"\frac{x}{10}", S.DIVERGED, "NOT_EQUAL", [], None),
-    (r"\sin(x)^2+\cos(x)^2", "1", S.UNRESOLVED, "UNRESOLVED", [], None),
+    (r"\sin(x)^2+\cos(x)^2", "1", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["INTEGER_POWERS", "PYTHAGOREAN"]),
+    (r"\log(a·b)", r"\log(a)+\log(b)", S.ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS",
+     ["CONDITION: a > 0", "CONDITION: b > 0"], ["LOG_OF_PRODUCT"]),
+    (r"\sin(2·x)", r"2·\sin(x)·\cos(x)", S.UNRESOLVED, "UNRESOLVED", [], None),
     ("x + y", "y + x", S.EXACT_EQUALITY, "EXACT_EQUALITY", [], None),
 ]
 

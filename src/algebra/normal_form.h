@@ -21,58 +21,26 @@
 // (a divisor is not zero; a logarithm's or square root's operand is positive
 // or not negative): the sides are equal wherever both are defined.
 //
-// The work is bounded (kAlgebraWork and the limits below): every product and
-// power is estimated, from its operands' terms, degrees and coefficient
-// sizes, before it is computed, and the comparison stops before the budget
-// rather than after.
+// The work is bounded (kAlgebraWork and the limits of budget.h): every
+// product and power is estimated, from its operands' terms, degrees and
+// coefficient sizes, before it is computed, and the comparison stops before
+// the budget rather than after.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "algebra/identities.h"
 #include "canonical/canonical.h"
 #include "json/value.h"
 
 namespace quorlin::algebra {
 
-// The rows of the identity table: name, rewrite and the condition it needs.
-struct Identity {
-  std::string_view name;
-  std::string_view rewrite;
-  std::string_view condition;
-};
-
-inline constexpr Identity kIdentities[] = {
-    {"EXP_OF_SUM", "exp(u)·exp(v) = exp(u + v)", "none"},
-    {"EXP_OF_MULTIPLE", "exp(c·u) = exp(u/D)^(c·D), c rational, D the common denominator of c over both sides",
-     "none"},
-    {"LOG_OF_EXP", "log(exp(u)) = u", "none"},
-    {"EXP_OF_LOG", "exp(n·log(u)) = u^n, n an integer", "u > 0"},
-    {"SQRT_SQUARED", "sqrt(u)·sqrt(u) = u", "u ≥ 0"},
-    {"INTEGER_POWERS", "x^m·x^n = x^(m+n), m and n integers", "x ≠ 0 when one is negative"},
-    {"LOG1P", "log1p(u) = log(1 + u)", "none"},
-    {"EXPM1", "expm1(u) = exp(u) - 1", "none"},
-    {"SUM_LINEARITY", "Σ (f + g) = Σ f + Σ g", "none"},
-    {"SUM_CONSTANT_FACTOR", "Σ c·f = c·Σ f, c not using the index", "none"},
-    {"SUM_INDEX_SHIFT", "Σ_{i=a}^{b} f(i) = Σ_{j=0}^{b-a} f(j+a)", "none"},
-};
-
 // The kind of the evidence record of a proof, and its members.
 inline constexpr std::string_view kEvidenceKind = "ALGEBRAIC_NORMAL_FORM";
 // The prefix of each condition a proof lists: "CONDITION: x - 1 ≠ 0".
 inline constexpr std::string_view kConditionPrefix = "CONDITION: ";
-
-// The work one comparison may do, in units of about one machine word of
-// polynomial arithmetic: well under a second.
-inline constexpr std::size_t kAlgebraWork = std::size_t{1} << 25;
-// The most terms a polynomial may hold, and the most bytes its terms may
-// take, estimated before it is made.
-inline constexpr std::size_t kMaxTerms = std::size_t{1} << 18;
-inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
-// The highest total degree, and the largest integer exponent read.
-inline constexpr long kMaxDegree = 1L << 16;
 
 enum class AlgebraEnd {
   // The normal forms agree: the sides are equal wherever both are defined.

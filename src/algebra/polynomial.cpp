@@ -1,65 +1,9 @@
 #include "algebra/polynomial.h"
 
-#include <flint/fmpz_mpoly.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
-#include "algebra/normal_form.h"
-
 namespace quorlin::algebra {
-
-namespace {
-
-// A gcd is tried only on operands this small: FLINT's multivariate gcd can
-// cost far more than a product, and without one a quotient is still exact,
-// only not in lowest terms.
-constexpr std::size_t kGcdTerms = 256;
-constexpr long kGcdDegree = 64;
-
-struct Measure {
-  double terms;
-  double coefficient_bits;
-  double degree;
-};
-
-Measure measure(const Polynomial& p) {
-  if (p.is_zero()) return {0, 0, 0};
-  const fmpq* content = fmpq_mpoly_content_ref(const_cast<fmpq_mpoly_struct*>(p.get()), p.ring().context());
-  const double content_bits =
-      static_cast<double>(fmpz_bits(fmpq_numref(content)) + fmpz_bits(fmpq_denref(content)));
-  const double bits = static_cast<double>(std::labs(fmpz_mpoly_max_bits(p.get()->zpoly)));
-  return {static_cast<double>(p.length()), bits + content_bits, static_cast<double>(p.total_degree())};
-}
-
-// The words one term of a result takes: its coefficient and its exponents,
-// packed at least 8 bits to a variable.
-double words_per_term(const Ring& ring, double coefficient_bits, double degree) {
-  const double field = std::max(8.0, std::ceil(std::log2(degree + 2.0)) + 1.0);
-  return std::ceil(coefficient_bits / 64.0) + 2.0 + std::ceil(static_cast<double>(ring.variables()) * field / 64.0);
-}
-
-// The monomials a product can hold: one for each choice of degrees within
-// the sum of the operands' degrees in each variable.
-double monomial_bound(const Polynomial& a, const Polynomial& b, double scale_b) {
-  const long variables = a.ring().variables();
-  std::vector<slong> degrees_a(static_cast<std::size_t>(variables));
-  std::vector<slong> degrees_b(static_cast<std::size_t>(variables));
-  fmpq_mpoly_degrees_si(degrees_a.data(), a.get(), a.ring().context());
-  fmpq_mpoly_degrees_si(degrees_b.data(), b.get(), b.ring().context());
-  double bound = 1;
-  for (std::size_t v = 0; v < degrees_a.size(); ++v) {
-    const double da = static_cast<double>(std::max<slong>(degrees_a[v], 0));
-    const double db = static_cast<double>(std::max<slong>(degrees_b[v], 0)) * scale_b;
-    bound *= da + db + 1;
-    if (bound > 1e30) return 1e30;
-  }
-  return bound;
-}
-
-}  // namespace
 
 std::string Rational::text() const {
   char* written = fmpq_get_str(nullptr, 10, value_);
@@ -158,107 +102,20 @@ std::vector<bool> Polynomial::used_variables() const {
   return flags;
 }
 
-void Budget::charge(double units) {
-  if (!(units <= units_)) {
-    units_ = 0;
-    throw BudgetSpent{};
-  }
-  units_ -= units;
+std::vector<long> Polynomial::degrees() const {
+  std::vector<slong> read(static_cast<std::size_t>(ring_->variables()));
+  fmpq_mpoly_degrees_si(read.data(), value_, ring_->context());
+  return std::vector<long>(read.begin(), read.end());
 }
 
-void Budget::check_result(const Ring& ring, double terms, double coefficient_bits, double degree) {
-  if (!(degree <= static_cast<double>(kMaxDegree)) || !(terms <= static_cast<double>(kMaxTerms))) throw BudgetSpent{};
-  const double bytes = terms * words_per_term(ring, coefficient_bits, degree) * 8.0;
-  if (!(bytes <= static_cast<double>(kMaxBytes))) throw BudgetSpent{};
+void Polynomial::push_term(const Rational& coefficient, const std::vector<std::uint64_t>& exponents) {
+  std::vector<ulong> written(exponents.begin(), exponents.end());
+  fmpq_mpoly_push_term_fmpq_ui(value_, coefficient.get(), written.data(), ring_->context());
 }
 
-Polynomial Budget::add(const Polynomial& a, const Polynomial& b) { return sum(a, b, false); }
-Polynomial Budget::subtract(const Polynomial& a, const Polynomial& b) { return sum(a, b, true); }
-
-Polynomial Budget::sum(const Polynomial& a, const Polynomial& b, bool subtract) {
-  const Measure ma = measure(a);
-  const Measure mb = measure(b);
-  const double terms = ma.terms + mb.terms;
-  const double bits = ma.coefficient_bits + mb.coefficient_bits + 1;
-  const double degree = std::max(ma.degree, mb.degree);
-  check_result(a.ring(), terms, bits, degree);
-  charge(terms * words_per_term(a.ring(), bits, degree));
-  Polynomial result(a.ring());
-  if (subtract) {
-    fmpq_mpoly_sub(result.get(), a.get(), b.get(), a.ring().context());
-  } else {
-    fmpq_mpoly_add(result.get(), a.get(), b.get(), a.ring().context());
-  }
-  return result;
-}
-
-Polynomial Budget::multiply(const Polynomial& a, const Polynomial& b) {
-  if (a.is_zero() || b.is_zero()) return Polynomial(a.ring());
-  const Measure ma = measure(a);
-  const Measure mb = measure(b);
-  const double products = ma.terms * mb.terms;
-  charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
-  const double terms = std::min(products, monomial_bound(a, b, 1.0));
-  const double bits = ma.coefficient_bits + mb.coefficient_bits + std::log2(std::min(ma.terms, mb.terms) + 1.0) + 1;
-  const double degree = ma.degree + mb.degree;
-  check_result(a.ring(), terms, bits, degree);
-  // Each product of two terms also passes through a heap of the operands'
-  // terms.
-  charge(products * (words_per_term(a.ring(), bits, degree) + std::log2(std::min(ma.terms, mb.terms) + 1.0) + 4.0));
-  Polynomial product(a.ring());
-  fmpq_mpoly_mul(product.get(), a.get(), b.get(), a.ring().context());
-  return product;
-}
-
-Polynomial Budget::power(const Polynomial& a, std::uint64_t exponent) {
-  if (exponent == 0) return Polynomial::one(a.ring());
-  if (exponent == 1 || a.is_zero()) return a;
-  const Measure ma = measure(a);
-  const double e = static_cast<double>(exponent);
-  if (!(e <= static_cast<double>(kMaxDegree))) throw BudgetSpent{};
-  // Terms of a^e: at most the multisets of e of a's terms, and at most the
-  // monomials within e times a's degree in each variable.
-  double multisets = 1;
-  for (double i = 1; i < ma.terms && multisets < 1e30; ++i) multisets *= (e + i) / i;
-  charge(static_cast<double>(a.ring().variables()) / 4.0 + 1.0);
-  const double terms = std::min(multisets, monomial_bound(a, a, e - 1.0));
-  const double bits = e * (ma.coefficient_bits + std::log2(ma.terms + 1.0) + 1);
-  const double degree = e * ma.degree;
-  check_result(a.ring(), terms, bits, degree);
-  // Each term of the result is made from a few of the operand's terms.
-  charge(terms * (ma.terms + 1) * words_per_term(a.ring(), bits, degree));
-  Polynomial result(a.ring());
-  if (!fmpq_mpoly_pow_ui(result.get(), a.get(), static_cast<ulong>(exponent), a.ring().context())) throw BudgetSpent{};
-  return result;
-}
-
-Polynomial Budget::scale(const Polynomial& a, const Rational& factor) {
-  const Measure ma = measure(a);
-  charge(ma.terms * words_per_term(a.ring(), ma.coefficient_bits, ma.degree) + 1);
-  Polynomial scaled(a.ring());
-  fmpq_mpoly_scalar_mul_fmpq(scaled.get(), a.get(), factor.get(), a.ring().context());
-  return scaled;
-}
-
-bool Budget::divide_exactly(Polynomial& quotient, const Polynomial& a, const Polynomial& b) {
-  const Measure ma = measure(a);
-  const Measure mb = measure(b);
-  const double bits = ma.coefficient_bits + mb.coefficient_bits;
-  check_result(a.ring(), ma.terms, bits, ma.degree);
-  charge(ma.terms * (mb.terms + 1) * words_per_term(a.ring(), bits, ma.degree));
-  return fmpq_mpoly_divides(quotient.get(), a.get(), b.get(), a.ring().context()) != 0;
-}
-
-bool Budget::gcd(Polynomial& divisor, const Polynomial& a, const Polynomial& b) {
-  const Measure ma = measure(a);
-  const Measure mb = measure(b);
-  if (ma.terms + mb.terms > static_cast<double>(kGcdTerms) || ma.degree > kGcdDegree || mb.degree > kGcdDegree) {
-    return false;
-  }
-  const double bits = ma.coefficient_bits + mb.coefficient_bits;
-  charge((ma.terms + mb.terms) * (ma.terms + mb.terms) * (ma.degree + mb.degree + 1) *
-         words_per_term(a.ring(), bits, std::max(ma.degree, mb.degree)));
-  return fmpq_mpoly_gcd(divisor.get(), a.get(), b.get(), a.ring().context()) != 0;
+void Polynomial::finish_terms() {
+  fmpq_mpoly_sort_terms(value_, ring_->context());
+  fmpq_mpoly_combine_like_terms(value_, ring_->context());
 }
 
 }  // namespace quorlin::algebra

@@ -1,8 +1,6 @@
-// Polynomials with rational coefficients, FLINT's fmpq_mpoly held by value,
-// and the budget every operation on them is estimated against before it is
-// made. FLINT ends the process when an allocation fails or an exponent
-// overflows, and a call cannot be interrupted: nothing here reaches FLINT
-// before the budget has accepted the estimate of what it will make.
+// Polynomials with rational coefficients, FLINT's fmpq_mpoly held by value.
+// Arithmetic that makes a polynomial goes through the Budget (budget.h),
+// which estimates it first.
 #pragma once
 
 #include <flint/fmpq.h>
@@ -15,9 +13,6 @@
 #include <vector>
 
 namespace quorlin::algebra {
-
-// Thrown when an estimate exceeds what is left of the budget.
-struct BudgetSpent {};
 
 // A rational number.
 class Rational {
@@ -85,39 +80,17 @@ class Polynomial {
   long degree_in(long variable) const;
   // Whether the polynomial reads each variable; one flag per variable.
   std::vector<bool> used_variables() const;
+  // The degree in each variable, -1 for every one when the polynomial is 0.
+  std::vector<long> degrees() const;
+
+  // Appends a term in any order; finish_terms sorts the terms and adds the
+  // like ones once all are in.
+  void push_term(const Rational& coefficient, const std::vector<std::uint64_t>& exponents);
+  void finish_terms();
 
  private:
   const Ring* ring_;
   fmpq_mpoly_t value_;
-};
-
-// The work left for one comparison, and the arithmetic estimated against it.
-class Budget {
- public:
-  explicit Budget(std::size_t units) : units_(static_cast<double>(units)) {}
-  // Takes `units` of work; throws BudgetSpent when fewer are left.
-  void charge(double units);
-
-  Polynomial add(const Polynomial& a, const Polynomial& b);
-  Polynomial subtract(const Polynomial& a, const Polynomial& b);
-  Polynomial multiply(const Polynomial& a, const Polynomial& b);
-  Polynomial power(const Polynomial& a, std::uint64_t exponent);
-  Polynomial scale(const Polynomial& a, const Rational& factor);
-  // The exact quotient a / b when b divides a; false (and nothing made)
-  // otherwise.
-  bool divide_exactly(Polynomial& quotient, const Polynomial& a, const Polynomial& b);
-  // The monic greatest common divisor, or none when the operands are beyond
-  // the size a gcd is tried at (kGcdTerms, kGcdDegree).
-  bool gcd(Polynomial& divisor, const Polynomial& a, const Polynomial& b);
-
- private:
-  // Throws BudgetSpent unless a result of `terms` terms, coefficients of
-  // `coefficient_bits` bits and total degree `degree` fits the limits.
-  static void check_result(const Ring& ring, double terms, double coefficient_bits, double degree);
-  // a + b, or a - b.
-  Polynomial sum(const Polynomial& a, const Polynomial& b, bool subtract);
-
-  double units_;
 };
 
 }  // namespace quorlin::algebra

@@ -200,7 +200,9 @@ class Parser {
  private:
   Node prefix() {
     if (at_end()) refuse(kExpressionRequired);
-    const Token& token = tokens_[position_++];
+    // A copy: reading on (an identifier looks for its parenthesis) may cut
+    // the next piece of tokens, which frees the piece this one was in.
+    const Token token = tokens_[position_++];
     switch (token.kind) {
       case TokenKind::Number:
         return literal(token, state_.arena());

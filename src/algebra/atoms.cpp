@@ -1,0 +1,251 @@
+#include "algebra/atoms.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "digest/digest.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
+#include "render/tex.h"
+
+namespace quorlin::algebra {
+
+namespace {
+
+// A key longer than this is named inside other keys by its digest.
+constexpr std::size_t kLongestInlineKey = 64;
+
+bool plain_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// The value with every BoundVariable a FreeVariable of its name: an atom
+// read inside a sum is shown apart from its binder, where its index reads
+// as the name the sum binds.
+json::Value with_indices_free(const json::Value& value) {
+  if (const json::Array* array = value.if_array()) {
+    json::Array copied;
+    for (const json::Value& element : *array) copied.push_back(with_indices_free(element));
+    return json::Value(std::move(copied));
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return value;
+  json::Members members;
+  for (const json::Member& entry : *object) {
+    json::Value copied = with_indices_free(entry.value);
+    if (entry.key == ir::member::op && entry.value.is_string() && entry.value.as_string() == ir::op::BoundVariable) {
+      copied = json::Value(ir::op::FreeVariable);
+    }
+    members.push_back({entry.key, std::move(copied)});
+  }
+  return json::Object::from_unsorted(std::move(members));
+}
+
+bool reads_bound_variable(const json::Value& value) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) {
+      if (reads_bound_variable(element)) return true;
+    }
+    return false;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return false;
+  if (ir::operation_of(*object) == ir::op::BoundVariable) return true;
+  for (const json::Member& entry : *object) {
+    if (reads_bound_variable(entry.value)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string node_tex(const json::Value& node, std::string_view fallback) {
+  try {
+    if (reads_bound_variable(node)) return render::to_tex(with_indices_free(node));
+    return render::to_tex(node);
+  } catch (...) {
+    return std::string(fallback);
+  }
+}
+
+Shown written(std::string text) {
+  Shown shown;
+  shown.text = std::move(text);
+  return shown;
+}
+
+Shown rendered(const json::Value& node, std::string_view fallback) {
+  Shown shown;
+  shown.text = fallback;
+  shown.node = &node;
+  return shown;
+}
+
+Shown around_operand(std::string_view open, std::string_view close) {
+  Shown shown;
+  shown.of_operand = true;
+  shown.open = open;
+  shown.close = close;
+  return shown;
+}
+
+std::string digest_name(std::string_view text) { return "#" + digest::sha256_hex(text); }
+
+std::string key_name(std::string_view name) { return plain_name(name) ? std::string(name) : digest_name(name); }
+
+long Atoms::variable(std::string key, Shown display, VariableKind kind, std::uint64_t levels,
+                     std::optional<Fraction> operand) {
+  const auto found = index_.find(key);
+  if (found != index_.end()) return found->second;
+  if (static_cast<long>(variables_.size()) >= ring_.variables()) throw RingFull{};
+  budget_.charge(static_cast<double>(key.size()) / 8.0 + 1.0);
+  const auto index = static_cast<long>(variables_.size());
+  Variable entry;
+  entry.id = key.size() > kLongestInlineKey ? digest_name(key) : key;
+  entry.key = key;
+  entry.display = std::move(display);
+  entry.kind = kind;
+  entry.levels = levels;
+  entry.operand = std::move(operand);
+  variables_.push_back(std::move(entry));
+  index_.emplace(std::move(key), index);
+  return index;
+}
+
+std::optional<long> Atoms::find(std::string_view key) const {
+  const auto found = index_.find(key);
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+long Atoms::atom(std::string_view head, const std::vector<Fraction>& operands, Shown display, VariableKind kind) {
+  std::string key(head);
+  key += '(';
+  std::uint64_t levels = 0;
+  for (std::size_t n = 0; n < operands.size(); ++n) {
+    if (n > 0) key += ',';
+    key += key_text(operands[n]);
+    levels |= levels_of(operands[n]);
+  }
+  key += ')';
+  std::optional<Fraction> operand;
+  if (operands.size() == 1) operand = operands.front();
+  return variable(std::move(key), std::move(display), kind, levels, std::move(operand));
+}
+
+std::string Atoms::key_text(const Polynomial& p) {
+  std::vector<std::string> terms;
+  terms.reserve(p.length());
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    std::vector<std::pair<std::string_view, std::uint64_t>> factors;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] != 0) factors.emplace_back(variables_[v].id, exponents[v]);
+    }
+    std::sort(factors.begin(), factors.end());
+    std::string text = p.coefficient(term).text();
+    for (const auto& [id, exponent] : factors) {
+      text.append("[").append(id).append("]^").append(std::to_string(exponent));
+    }
+    budget_.charge(static_cast<double>(text.size()) / 8.0);
+    terms.push_back(std::move(text));
+  }
+  std::sort(terms.begin(), terms.end());
+  std::string joined = "{";
+  for (std::size_t n = 0; n < terms.size(); ++n) {
+    if (n > 0) joined += ';';
+    joined += terms[n];
+  }
+  joined += '}';
+  return joined;
+}
+
+std::string Atoms::key_text(const Fraction& f) { return key_text(f.numerator) + "/" + key_text(f.denominator); }
+
+std::string Atoms::display(const Polynomial& p) {
+  if (p.is_zero()) return "0";
+  std::string text;
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
+    Rational coefficient = p.coefficient(term);
+    const bool negative = coefficient.sign() < 0;
+    if (negative) fmpq_neg(coefficient.get(), coefficient.get());
+    text += term == 0 ? (negative ? "-" : "") : (negative ? " - " : " + ");
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    std::string factors;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      if (!factors.empty()) factors += "·";
+      factors += shown(v);
+      if (exponents[v] > 1) factors.append("^").append(std::to_string(exponents[v]));
+      check_length(text.size() + factors.size());
+    }
+    const bool unit = fmpq_is_one(coefficient.get()) != 0;
+    if (!unit || factors.empty()) text += coefficient.text();
+    if (!unit && !factors.empty()) text += "·";
+    text += factors;
+    check_length(text.size());
+  }
+  return text;
+}
+
+std::string Atoms::display(const Fraction& f) {
+  if (f.denominator.is_one()) return display(f.numerator);
+  return "(" + display(f.numerator) + ")/(" + display(f.denominator) + ")";
+}
+
+std::optional<std::string> Atoms::display_within(const Fraction& f, std::size_t limit) {
+  limit_ = limit;
+  std::optional<std::string> text;
+  try {
+    text = display(f);
+    check_length(text->size());
+  } catch (const TooLong&) {
+    text.reset();
+  }
+  limit_ = static_cast<std::size_t>(-1);
+  return text;
+}
+
+const std::string& Atoms::shown(std::size_t v) {
+  if (!variables_[v].shown) {
+    if (variables_[v].longer_than >= limit_) throw TooLong{};
+    const Shown how = variables_[v].display;
+    std::string text(how.open);
+    try {
+      if (how.of_operand) {
+        text += display(*variables_[v].operand);
+      } else if (how.node != nullptr) {
+        text += node_tex(*how.node, how.text);
+      } else {
+        text += how.text;
+      }
+      check_length(text.size());
+    } catch (const TooLong&) {
+      variables_[v].longer_than = std::max(variables_[v].longer_than, limit_);
+      throw;
+    }
+    text += how.close;
+    budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
+    variables_[v].display.text = std::move(text);
+    variables_[v].shown = true;
+  }
+  return variables_[v].display.text;
+}
+
+std::uint64_t Atoms::levels_of(const Polynomial& p) {
+  budget_.charge(static_cast<double>(ring_.variables()) / 8.0 + 1.0);
+  std::uint64_t levels = 0;
+  const std::vector<bool> used = p.used_variables();
+  for (std::size_t v = 0; v < used.size() && v < variables_.size(); ++v) {
+    if (used[v]) levels |= variables_[v].levels;
+  }
+  return levels;
+}
+
+std::uint64_t Atoms::levels_of(const Fraction& f) { return levels_of(f.numerator) | levels_of(f.denominator); }
+
+}  // namespace quorlin::algebra

@@ -1,0 +1,212 @@
+#include "algebra/conditions.h"
+
+#include <utility>
+
+#include "algebra/normal_form.h"
+
+namespace quorlin::algebra {
+
+namespace {
+
+// A condition on the numerator alone speaks for the quotient when its
+// denominator is 1; such conditions are the ones compared for implication.
+bool whole(const Fraction& f) { return f.denominator.is_one(); }
+
+}  // namespace
+
+// Coefficients of one sign over monomials that are never negative (each
+// variable to an even power, or an exponential, a root, an absolute value
+// or a sum's index) keep that sign; with a monomial that is never zero
+// (exponentials and pi alone, or a constant), never zero.
+Conditions::Definiteness Conditions::definiteness(const Polynomial& p) {
+  Definiteness known;
+  if (p.is_zero()) {
+    known.nonnegative = true;
+    known.nonpositive = true;
+    return known;
+  }
+  int sign = 0;
+  bool some_never_zero = false;
+  const double per_term = static_cast<double>(p.ring().variables()) / 8.0 + 1.0;
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    budget_.charge(per_term);
+    const int term_sign = p.coefficient(term).sign();
+    if (sign != 0 && term_sign != sign) return known;
+    sign = term_sign;
+    bool never_zero = true;
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      const VariableKind kind = atoms_[v].kind;
+      if (kind == VariableKind::Exp || kind == VariableKind::Positive) continue;
+      never_zero = false;
+      const bool never_negative = kind == VariableKind::Sqrt || kind == VariableKind::Root ||
+                                  kind == VariableKind::Abs || kind == VariableKind::Index;
+      if (!never_negative && exponents[v] % 2 != 0) return known;
+    }
+    some_never_zero = some_never_zero || never_zero;
+  }
+  known.nonzero = some_never_zero;
+  known.positive = sign > 0 && some_never_zero;
+  known.nonnegative = sign > 0;
+  known.negative = sign < 0 && some_never_zero;
+  known.nonpositive = sign < 0;
+  return known;
+}
+
+Conditions::Definiteness Conditions::definiteness(const Fraction& value) {
+  if (!value.denominator.is_one() && !definiteness(value.denominator).positive) return Definiteness{};
+  return definiteness(value.numerator);
+}
+
+bool Conditions::always_positive(const Fraction& value) { return definiteness(value).positive; }
+bool Conditions::always_nonnegative(const Fraction& value) { return definiteness(value).nonnegative; }
+bool Conditions::never_positive(const Fraction& value) { return definiteness(value).nonpositive; }
+bool Conditions::never_nonnegative(const Fraction& value) { return definiteness(value).negative; }
+
+std::string Conditions::over_ranges(const Polynomial& p) {
+  if (ranges_.empty()) return "";
+  const std::uint64_t levels = atoms_.levels_of(p);
+  std::string text;
+  for (const Range& range : ranges_) {
+    if ((levels & range.level_bit) != 0) text += (text.empty() ? " " : ", ") + range.text;
+  }
+  return text;
+}
+
+std::string Conditions::over_ranges(const Fraction& f) {
+  if (ranges_.empty()) return "";
+  return over_ranges(budget_.add(f.numerator, f.denominator));
+}
+
+void Conditions::list(Relation relation, const Polynomial& p, std::string text, std::string operand_key) {
+  for (const Condition& listed : conditions_) {
+    if (listed.text == text) return;
+  }
+  Condition condition{std::move(text), relation, "", 0, std::move(operand_key)};
+  if (!p.is_zero()) {
+    Rational leading = p.coefficient(0);
+    condition.sign = leading.sign();
+    fmpq_inv(leading.get(), leading.get());
+    condition.key = atoms_.key_text(budget_.scale(p, leading));
+  }
+  // p > 0 implies p ≠ 0 and p ≥ 0, -p > 0 implies p ≠ 0; u > 0 and u ≠ 0
+  // imply root_k(u) ≠ 0 and |u| ≠ 0 (wherever root_k(u) is real).
+  const auto implies = [](const Condition& strong, const Condition& weak) {
+    if (strong.key.empty()) return false;
+    if (weak.relation == Relation::Nonzero && strong.key == weak.operand_key &&
+        (strong.relation == Relation::Nonzero || (strong.relation == Relation::Positive && strong.sign > 0))) {
+      return true;
+    }
+    if (strong.relation != Relation::Positive) return false;
+    if (strong.key != weak.key) return false;
+    return weak.relation == Relation::Nonzero || (weak.relation == Relation::Nonnegative && weak.sign == strong.sign);
+  };
+  for (const Condition& listed : conditions_) {
+    if (listed.shown && implies(listed, condition)) return;
+  }
+  // u ≥ 0 and root_k(u) ≠ 0 together are u > 0.
+  const auto strengthen = [](Condition& nonnegative) {
+    nonnegative.relation = Relation::Positive;
+    const std::size_t at = nonnegative.text.rfind(" ≥ 0");
+    nonnegative.text.replace(at, std::string_view(" ≥ 0").size(), " > 0");
+  };
+  const auto root_of = [](const Condition& nonzero, const Condition& nonnegative) {
+    return nonzero.relation == Relation::Nonzero && !nonzero.operand_key.empty() &&
+           nonnegative.relation == Relation::Nonnegative && nonnegative.sign > 0 &&
+           nonzero.operand_key == nonnegative.key;
+  };
+  for (Condition& listed : conditions_) {
+    if (!listed.shown) continue;
+    if (root_of(condition, listed)) {
+      strengthen(listed);
+      return;
+    }
+    if (root_of(listed, condition)) {
+      listed.shown = false;
+      strengthen(condition);
+    }
+  }
+  for (Condition& listed : conditions_) {
+    if (implies(condition, listed)) listed.shown = false;
+  }
+  conditions_.push_back(std::move(condition));
+}
+
+std::string Conditions::written(const Fraction& value, const json::Value* node) {
+  if (std::optional<std::string> text = atoms_.display_within(value, longest_)) return std::move(*text);
+  if (node == nullptr) throw Unreadable{};
+  std::string text = node_tex(*node, "?");
+  budget_.charge(static_cast<double>(text.size()) / 8.0 + 1.0);
+  return text;
+}
+
+std::string Conditions::operand_key(const Polynomial& monic) {
+  if (monic.length() != 1 || monic.total_degree() != 1) return "";
+  const std::vector<std::uint64_t> exponents = monic.exponents(0);
+  for (std::size_t v = 0; v < exponents.size(); ++v) {
+    const Variable& variable = atoms_[v];
+    const bool of_operand = variable.kind == VariableKind::Sqrt || variable.kind == VariableKind::Root ||
+                            variable.kind == VariableKind::Abs;
+    if (exponents[v] == 0 || !of_operand || !variable.operand->denominator.is_one()) continue;
+    const Polynomial& operand = variable.operand->numerator;
+    if (operand.is_zero()) return "";
+    Rational leading = operand.coefficient(0);
+    if (leading.sign() < 0) return "";
+    fmpq_inv(leading.get(), leading.get());
+    return atoms_.key_text(budget_.scale(operand, leading));
+  }
+  return "";
+}
+
+void Conditions::require_nonzero(const Polynomial& divisor, const json::Value* node) {
+  if (divisor.is_constant() || definiteness(divisor).nonzero) return;
+  std::vector<Polynomial> factors;
+  for (Factor& factor : budget_.factor(divisor).factors) {
+    if (!definiteness(factor.base).nonzero) factors.push_back(std::move(factor.base));
+  }
+  std::vector<std::string> texts;
+  for (const Polynomial& factor : factors) {
+    std::optional<std::string> text = atoms_.display_within(Fraction{factor, Polynomial::one(factor.ring())}, longest_);
+    if (!text) {
+      // Too long over its factors: the divisor as its node writes it.
+      if (node == nullptr) throw Unreadable{};
+      list(Relation::Nonzero, Polynomial(divisor.ring()),
+           std::string(kConditionPrefix) + node_tex(*node, "?") + " ≠ 0" + over_ranges(divisor));
+      return;
+    }
+    texts.push_back(std::move(*text));
+  }
+  for (std::size_t n = 0; n < factors.size(); ++n) {
+    list(Relation::Nonzero, factors[n], std::string(kConditionPrefix) + texts[n] + " ≠ 0" + over_ranges(factors[n]),
+         operand_key(factors[n]));
+  }
+}
+
+bool Conditions::require_positive(const Fraction& value, const json::Value* node) {
+  const Definiteness known = definiteness(value);
+  if (known.positive) return true;
+  if (known.nonpositive) return false;
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0" + over_ranges(value);
+  list(Relation::Positive, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
+  return true;
+}
+
+bool Conditions::require_nonnegative(const Fraction& value, const json::Value* node) {
+  const Definiteness known = definiteness(value);
+  if (known.nonnegative) return true;
+  if (known.negative) return false;
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0" + over_ranges(value);
+  list(Relation::Nonnegative, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
+  return true;
+}
+
+std::vector<std::string> Conditions::listed() const {
+  std::vector<std::string> texts;
+  for (const Condition& condition : conditions_) {
+    if (condition.shown) texts.push_back(condition.text);
+  }
+  return texts;
+}
+
+}  // namespace quorlin::algebra

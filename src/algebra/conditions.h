@@ -1,0 +1,99 @@
+// The conditions a proof rests on: where a divisor is not zero, or an
+// operand positive or not negative. A condition that the signs of a
+// polynomial's terms prove at every real point is not listed, nor one that
+// another listed condition implies (x ≠ 0 and x ≥ 0 beside x > 0); the
+// others are, each once, in the order met.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "algebra/atoms.h"
+#include "algebra/budget.h"
+#include "algebra/fraction.h"
+#include "algebra/polynomial.h"
+
+namespace quorlin::algebra {
+
+// A condition is written over the factors and atoms of the normal form, as
+// long as its text stays within `longest` bytes (a bound the comparison
+// sets from the size of its sides); a longer one is written as the TeX of
+// the node the value was read from, and a condition that has neither is
+// not written: the proof that needs it is not made (Unreadable).
+class Conditions {
+ public:
+  Conditions(Atoms& atoms, Budget& budget, std::size_t longest) : atoms_(atoms), budget_(budget), longest_(longest) {}
+
+  // One condition for each factor that may vanish, written with its leading
+  // coefficient 1: 2·a·b ≠ 0 is a ≠ 0 and b ≠ 0.
+  void require_nonzero(const Polynomial& divisor, const json::Value* node = nullptr);
+  // Each false, listing nothing, when the value is never positive (never
+  // not negative) at any real point: a proof resting on it would be empty.
+  bool require_positive(const Fraction& value, const json::Value* node = nullptr);
+  bool require_nonnegative(const Fraction& value, const json::Value* node = nullptr);
+
+  // What the signs of the value's terms prove of it at every real point,
+  // index variables of sums read as not negative.
+  bool always_positive(const Fraction& value);
+  bool always_nonnegative(const Fraction& value);
+  bool never_positive(const Fraction& value);
+  bool never_nonnegative(const Fraction& value);
+
+  // Each "CONDITION: " and the condition, in the order met.
+  std::vector<std::string> listed() const;
+
+  // While a sum's body is read: a condition that reads its index (one bit
+  // of `levels`) is stated over its range, " for i from a to b".
+  void enter_range(std::uint64_t level_bit, std::string range) { ranges_.push_back({level_bit, std::move(range)}); }
+  void leave_range() { ranges_.pop_back(); }
+
+ private:
+  // What the signs of a polynomial's terms prove of it at every real point.
+  struct Definiteness {
+    bool nonzero = false;
+    bool positive = false;
+    bool nonnegative = false;
+    bool negative = false;
+    bool nonpositive = false;
+  };
+  Definiteness definiteness(const Polynomial& p);
+  // A quotient's: its numerator's, where its denominator is positive at
+  // every point; nothing otherwise.
+  Definiteness definiteness(const Fraction& value);
+
+  enum class Relation { Nonzero, Nonnegative, Positive };
+  struct Condition {
+    std::string text;
+    Relation relation;
+    // The polynomial's key with its leading coefficient 1, and that
+    // coefficient's sign: the conditions on one polynomial, whatever its
+    // scale, imply one another.
+    std::string key;
+    int sign;
+    // For root_k(u) ≠ 0 or |u| ≠ 0: the key of u, which u > 0 implies.
+    std::string operand_key;
+    bool shown = true;
+  };
+  void list(Relation relation, const Polynomial& p, std::string text, std::string operand_key = "");
+  // The value's display within the longest text, else the node's TeX.
+  std::string written(const Fraction& value, const json::Value* node);
+  // The key u > 0 is listed under, for a root_k(u) or |u| alone.
+  std::string operand_key(const Polynomial& monic);
+
+  // The ranges of the conditions that read `p`'s sum indices.
+  std::string over_ranges(const Polynomial& p);
+  std::string over_ranges(const Fraction& f);
+
+  struct Range {
+    std::uint64_t level_bit;
+    std::string text;
+  };
+
+  Atoms& atoms_;
+  Budget& budget_;
+  std::size_t longest_;
+  std::vector<Range> ranges_;
+  std::vector<Condition> conditions_;
+};
+
+}  // namespace quorlin::algebra

@@ -1,0 +1,255 @@
+// The rows of finite sums and products.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "algebra/normalizer.h"
+#include "ir/node.h"
+#include "ir/vocabulary.h"
+
+namespace quorlin::algebra {
+
+namespace {
+
+namespace member = ir::member;
+
+// The deepest nesting of finite sums read.
+constexpr std::size_t kMostSumLevels = 64;
+
+// A sum over a range of a known count up to this is read term by term.
+constexpr long kMostTermsWritten = 32;
+
+}  // namespace
+
+// Σ_{i=a}^{b} f(i), read as Σ_{j=0}^{b-a} f(j+a) with j the index of its
+// nesting level; its body split by linearity into the sums of its terms
+// that read the index, each multiplied by what does not. In the extended
+// stage a range of a known count of at most 32 is read term by term (none
+// when it is empty or reversed), the sums of 1, j, j^2, j^3 and exp(j·w)
+// take their closed forms, and a product is exp of the sum of its body's
+// logarithms, each positive.
+Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& value, bool product) {
+  const json::String* index = node.find_string(member::bound_index);
+  const json::Value* domain = node.find(member::index_domain);
+  const json::Value* body = node.find(member::body);
+  const json::Object* bounds = domain != nullptr ? domain->if_object() : nullptr;
+  if (index == nullptr || body == nullptr || bounds == nullptr || bounds->size() != 2) return opaque(value);
+  const json::Value* lower = bounds->find(member::lower);
+  const json::Value* upper_exclusive = bounds->find(member::upper_exclusive);
+  const json::Value* upper = bounds->find(member::upper);
+  if (lower == nullptr || (upper_exclusive == nullptr) == (upper == nullptr)) return opaque(value);
+  if (product && !extended()) {
+    extendable();
+    return opaque(value);
+  }
+  if (frames_.size() >= kMostSumLevels) throw Unreadable{};
+  const Fraction first = normalize(*lower);
+  Fraction end = upper_exclusive != nullptr ? normalize(*upper_exclusive)
+                                            : fractions_.add(normalize(*upper), one());
+  const Fraction count = fractions_.add(end, fractions_.negate(first));
+  if (!extended()) extendable();
+  return sum_over(*index, *body, value, first, count, product);
+}
+
+// The sum (product) of `body` over `count` values of `index` from `first`.
+Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
+                              const Fraction& first, const Fraction& count, bool product) {
+  if (extended()) {
+    if (std::optional<Fraction> written = term_by_term(index_name, body_node, first, count, product)) {
+      return std::move(*written);
+    }
+    if (std::optional<Fraction> split = split_range(index_name, body_node, value, first, count, product)) {
+      return std::move(*split);
+    }
+  }
+  const json::Value* body = &body_node;
+  const std::string_view* index = &index_name;
+  const Fraction end = fractions_.add(first, count);
+  if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
+
+  const std::size_t level = frames_.size();
+  const std::uint64_t bit = std::uint64_t{1} << level;
+  std::string shown(*index);
+  if (!first.numerator.is_zero()) shown = "(" + shown + " - " + atoms_.display(first) + ")";
+  const long j = atoms_.variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
+  frames_.push_back(IndexFrame{std::string_view(*index), fractions_.add(of_variable(j), first)});
+  conditions_.enter_range(bit, "for " + std::string(*index) + " from " + atoms_.display(first) + " to " +
+                                   atoms_.display(fractions_.add(end, fractions_.negate(one()))));
+  Fraction summand = normalize(*body);
+  std::optional<Fraction> logarithm_of_body;
+  if (product) {
+    use(IdentityKind::ProductThroughLog);
+    logarithm_of_body = logarithm(summand, true);
+  }
+  conditions_.leave_range();
+  frames_.pop_back();
+  if (product) {
+    if (!logarithm_of_body) return opaque(value);
+    summand = std::move(*logarithm_of_body);
+  }
+
+  Shown sum_display = rendered(value, "?");
+  sum_display.open = product ? "\\log(" : "\\sum(";
+  sum_display.close = ")";
+  const auto sum_atom = [&](const Fraction& piece) {
+    const std::string key = "sum(" + atoms_.key_text(count) + "," + atoms_.key_text(piece) + ")";
+    const std::uint64_t levels = (atoms_.levels_of(count) | atoms_.levels_of(piece)) & ~bit;
+    return of_variable(atoms_.variable(key, sum_display, VariableKind::Other, levels));
+  };
+  const auto result = [&](Fraction sum) { return product ? exponential(sum) : sum; };
+  if ((atoms_.levels_of(summand.denominator) & bit) != 0) return result(sum_atom(summand));
+
+  // The terms of the numerator grouped by the part that reads the index.
+  std::map<std::string, std::pair<Polynomial, Polynomial>> groups;
+  std::vector<std::string> order;
+  const Polynomial& terms = summand.numerator;
+  for (std::size_t term = 0; term < terms.length(); ++term) {
+    budget_.charge(static_cast<double>(ring_.variables()) / 2.0 + 1.0);
+    const std::vector<std::uint64_t> exponents = terms.exponents(term);
+    std::vector<std::uint64_t> reading(exponents.size(), 0);
+    std::vector<std::uint64_t> rest(exponents.size(), 0);
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] != 0) ((atoms_[v].levels & bit) != 0 ? reading : rest)[v] = exponents[v];
+    }
+    Polynomial dependent = Polynomial::monomial(ring_, rational(1), reading);
+    Polynomial factor = Polynomial::monomial(ring_, terms.coefficient(term), rest);
+    std::string key = atoms_.key_text(dependent);
+    auto found = groups.find(key);
+    if (found == groups.end()) {
+      order.push_back(key);
+      groups.emplace(std::move(key), std::make_pair(std::move(dependent), std::move(factor)));
+    } else {
+      found->second.second = budget_.add(found->second.second, factor);
+    }
+  }
+  if (groups.size() > 1) use(IdentityKind::SumLinearity);
+  Fraction total = fractions_.constant(Rational());
+  for (const std::string& key : order) {
+    const auto& [dependent, factor] = groups.at(key);
+    if (!factor.is_one()) use(IdentityKind::SumConstantFactor);
+    std::optional<Fraction> sum;
+    if (extended()) sum = closed_form(dependent, count, j);
+    if (!sum) sum = sum_atom(fractions_.of_polynomial(dependent));
+    total = fractions_.add(total, fractions_.multiply(fractions_.of_polynomial(factor), *sum));
+  }
+  if (!summand.denominator.is_one()) {
+    use(IdentityKind::SumConstantFactor);
+    total = divide(total, fractions_.of_polynomial(summand.denominator), false);
+  }
+  return result(total);
+}
+
+// A count P + c, c a constant of at most kMostTermsWritten in size: the sum
+// over P values, and the c terms after it added (for a negative c, the -c
+// terms before its end taken away), where P and P + c are not negative.
+std::optional<Fraction> Normalizer::split_range(std::string_view index, const json::Value& body,
+                                                const json::Value& value, const Fraction& first,
+                                                const Fraction& count, bool product) {
+  if (!count.denominator.is_one() || count.numerator.is_constant()) return std::nullopt;
+  const Polynomial& terms = count.numerator;
+  const std::size_t last = terms.length() - 1;
+  const std::vector<std::uint64_t> exponents = terms.exponents(last);
+  if (std::any_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e != 0; })) return std::nullopt;
+  const Rational c = terms.coefficient(last);
+  if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return std::nullopt;
+  const long shift = fmpz_get_si(fmpq_numref(c.get()));
+  if (std::labs(shift) > kMostTermsWritten) return std::nullopt;
+  const Fraction rest = fractions_.add(count, fractions_.constant(rational(-shift)));
+  // Both ranges run forward: P ≥ 0 and P + c ≥ 0, the larger implying the other.
+  if (!conditions_.require_nonnegative(shift > 0 ? rest : count)) return std::nullopt;
+  use(IdentityKind::SumRangeSplit);
+  Fraction total = sum_over(index, body, value, first, rest, product);
+  const long from = shift > 0 ? 0 : shift;
+  const long to = shift > 0 ? shift : 0;
+  for (long t = from; t < to; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(t)))});
+    const Fraction term = normalize(body);
+    frames_.pop_back();
+    if (product) {
+      total = shift > 0 ? fractions_.multiply(total, term) : divide(total, term);
+    } else {
+      total = fractions_.add(total, shift > 0 ? term : fractions_.negate(term));
+    }
+  }
+  return total;
+}
+
+// A range of a known count c: c ≤ 0 gives no term (a sum of 0, a product of
+// 1); up to kMostTermsWritten terms, the body read at each index.
+std::optional<Fraction> Normalizer::term_by_term(std::string_view index, const json::Value& body,
+                                                 const Fraction& first, const Fraction& count, bool product) {
+  if (!count.denominator.is_one() || !count.numerator.is_constant()) return std::nullopt;
+  const Rational c = count.numerator.constant_value();
+  if (!c.is_integer()) return std::nullopt;
+  if (c.sign() > 0 && fmpz_cmp_si(fmpq_numref(c.get()), kMostTermsWritten) > 0) return std::nullopt;
+  use(IdentityKind::SumTermByTerm);
+  const long terms = c.sign() > 0 ? fmpz_get_si(fmpq_numref(c.get())) : 0;
+  Fraction total = product ? one() : fractions_.constant(Rational());
+  for (long t = 0; t < terms; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(first, fractions_.constant(rational(t)))});
+    const Fraction term = normalize(body);
+    frames_.pop_back();
+    total = product ? fractions_.multiply(total, term) : fractions_.add(total, term);
+  }
+  return total;
+}
+
+// Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and exp(j·w), where N ≥ 0 (a sum over a
+// reversed range is 0, which the closed forms are not): N, N(N-1)/2,
+// N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (exp(N·w) - 1)/(exp(w) - 1) with
+// exp(w) ≠ 1.
+std::optional<Fraction> Normalizer::closed_form(const Polynomial& dependent, const Fraction& count, long index) {
+  const Fraction& n = count;
+  const auto times = [&](long numerator, long denominator, const Fraction& f) {
+    return fractions_.multiply(fractions_.constant(rational(numerator, denominator)), f);
+  };
+  const auto polynomial_in_count = [&](long power) -> std::optional<Fraction> {
+    const Fraction n_less_one = fractions_.add(n, fractions_.negate(one()));
+    const Fraction pairs = times(1, 2, fractions_.multiply(n, n_less_one));
+    switch (power) {
+      case 0: return n;
+      case 1: return pairs;
+      case 2: return times(1, 3, fractions_.multiply(pairs, fractions_.add(times(2, 1, n), fractions_.negate(one()))));
+      case 3: return fractions_.multiply(pairs, pairs);
+      default: return std::nullopt;
+    }
+  };
+  std::optional<Fraction> sum;
+  if (dependent.is_one()) {
+    sum = polynomial_in_count(0);
+  } else if (dependent.length() == 1) {
+    const std::vector<std::uint64_t> exponents = dependent.exponents(0);
+    std::optional<std::size_t> only;
+    bool single = true;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      if (only) single = false;
+      only = v;
+    }
+    if (!single || !only) return std::nullopt;
+    const auto v = *only;
+    if (static_cast<long>(v) == index) {
+      sum = polynomial_in_count(static_cast<long>(exponents[v]));
+    } else if (atoms_[v].kind == VariableKind::Exp && exponents[v] == 1) {
+      // exp(j·w): the exponent's numerator is j times what does not read j.
+      const Fraction& exponent = *atoms_[v].operand;
+      Polynomial w(ring_);
+      if (exponent.numerator.degree_in(index) != 1 ||
+          !budget_.divide_exactly(w, exponent.numerator, Polynomial::variable(ring_, index)) ||
+          w.degree_in(index) != 0 || exponent.denominator.degree_in(index) != 0) {
+        return std::nullopt;
+      }
+      const Fraction step{std::move(w), exponent.denominator};
+      const Fraction ratio = fractions_.add(exponential(step), fractions_.negate(one()));
+      sum = divide(fractions_.add(exponential(fractions_.multiply(n, step)), fractions_.negate(one())), ratio);
+    }
+  }
+  if (!sum) return std::nullopt;
+  use(IdentityKind::SumClosedForm);
+  if (!conditions_.require_nonnegative(count)) return fractions_.constant(Rational());
+  return sum;
+}
+
+}  // namespace quorlin::algebra
