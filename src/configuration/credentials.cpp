@@ -408,7 +408,7 @@ bool names_encryption_words(const std::vector<std::string>& words) {
 // all secrets (`kSecretSettings`).
 bool names_secret_settings(const std::vector<std::string>& words) {
   return std::ranges::any_of(kSecretSettings, [&](std::span<const std::string_view> run) {
-    return std::ranges::search(words, run).begin() != words.end();
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
   });
 }
 
