@@ -144,7 +144,10 @@ std::string Conditions::written(const Fraction& value, const json::Value* node) 
 std::string Conditions::operand_key(const Polynomial& monic) {
   if (monic.length() != 1 || monic.total_degree() != 1) return "";
   const std::vector<std::uint64_t> exponents = monic.exponents(0);
-  for (std::size_t v = 0; v < exponents.size(); ++v) {
+  // The ring may hold more variables than atoms met so far: only a variable
+  // the term raises is read.
+  for (std::size_t v = 0; v < exponents.size() && v < atoms_.size(); ++v) {
+    if (exponents[v] == 0) continue;
     const Variable& variable = atoms_[v];
     const bool of_operand = variable.kind == VariableKind::Sqrt || variable.kind == VariableKind::Root ||
                             variable.kind == VariableKind::Abs;
