@@ -179,9 +179,12 @@ Fraction Normalizer::logarithm_of_base(const Polynomial& base, bool positive) {
     }
     if (variable.kind == VariableKind::Sqrt || variable.kind == VariableKind::Root) {
       use(IdentityKind::LogOfPower);
+      // Copied first: reading the radicand's logarithm may add atoms, which
+      // moves the variable.
       const Fraction radicand = *variable.operand;
+      const auto root_index = variable.root_index;
       const std::optional<Fraction> inner = logarithm(radicand, true);
-      if (inner) return fractions_.multiply(fractions_.constant(rational(1, variable.root_index)), *inner);
+      if (inner) return fractions_.multiply(fractions_.constant(rational(1, root_index)), *inner);
     }
   }
   const Fraction value = fractions_.of_polynomial(base);
