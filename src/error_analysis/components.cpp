@@ -48,8 +48,8 @@ ErrorBound execution_bound(const AnalysisState& state, BoundStatus status, bool 
     zero = constant(0);
     exact = json::Value(0);
   }
-  return bound(status_word(status), state.metric, std::move(zero), std::move(exact), std::nullopt, {}, json::Object(),
-               std::nullopt, json::Object());
+  return ErrorBound::make(status_word(status), state.metric, std::move(zero), std::move(exact), std::nullopt, {},
+                          json::Object(), std::nullopt, json::Object());
 }
 
 // An execution component whose origin and cause are its identifier.
@@ -83,9 +83,10 @@ void add_symbolic_residual(AnalysisState& state) {
 }
 
 void add_exact_residual(AnalysisState& state) {
-  ErrorBound zero_bound = bound(status_word(BoundStatus::ExactZeroBound), state.metric, constant(0), json::Value(0),
-                                std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
-                                json::Object(), std::nullopt, json::Object());
+  ErrorBound zero_bound = ErrorBound::make(status_word(BoundStatus::ExactZeroBound), state.metric, constant(0),
+                                           json::Value(0),
+                                           std::string("Kestrune.Error.exact_equivalence_has_zero_residual"), {},
+                                           json::Object(), std::nullopt, json::Object());
   store_component(state, component("mathematical-residual", source_word(ErrorSource::ModelError), constant(0),
                                    state.metric, std::move(zero_bound), "KERNEL_VERIFIABLE",
                                    json::Object({{"kind", json::Value("SYMBOLIC_COMPARISON")}}), "comparison",
@@ -161,9 +162,9 @@ void add_approximation_proof(AnalysisState& state, const json::Value& proof) {
     }
   }
   ErrorBound proof_bound =
-      bound(std::move(bound_status), state.metric, std::move(bound_value), std::nullopt,
-            std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
-            member_if_present(&proof, "domain"), std::move(evidence));
+      ErrorBound::make(std::move(bound_status), state.metric, std::move(bound_value), std::nullopt,
+                       std::move(theorem), std::move(assumptions), member_or(proof, "parameters", json::Object()),
+                       member_if_present(&proof, "domain"), std::move(evidence));
   // A bound the proof claims, which no reader can size, leaves the known
   // bound's size untold, and says so by an obligation; so does one that
   // states no magnitude, and a kernel-verified proof that states no bound

@@ -105,23 +105,6 @@ ProofObligation obligation(std::string obligation_id, std::string kind, std::str
   return o;
 }
 
-ErrorBound bound(std::string status, std::string metric, std::optional<json::Value> expression,
-                 std::optional<json::Value> exact_value, std::optional<std::string> theorem_reference,
-                 std::vector<std::string> assumptions, json::Value parameters, std::optional<json::Value> domain,
-                 json::Value proof_evidence) {
-  ErrorBound b;
-  b.status = std::move(status);
-  b.metric = std::move(metric);
-  b.expression = std::move(expression);
-  b.exact_value = std::move(exact_value);
-  b.theorem_reference = std::move(theorem_reference);
-  b.assumptions = std::move(assumptions);
-  b.parameters = std::move(parameters);
-  b.domain = std::move(domain);
-  b.proof_evidence = std::move(proof_evidence);
-  return ErrorBound::normalize(std::move(b));
-}
-
 ErrorComponent component(std::string component_id, std::string source, json::Value expression, std::string metric,
                          ErrorBound bound, std::string proof_status, json::Value provenance, std::string origin_id,
                          std::string semantic_cause_id) {

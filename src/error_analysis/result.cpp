@@ -193,8 +193,9 @@ Statuses decide_statuses(const AnalysisState& state, const CompositionResult& co
     bound_status = composition.known_bound.status;
     expression = known_expression;
   }
-  s.output_bound = bound(std::move(bound_status), state.metric, std::move(expression), std::move(exact_value),
-                         std::move(theorem), {}, json::Object(), std::nullopt, json::Object());
+  s.output_bound = ErrorBound::make(std::move(bound_status), state.metric, std::move(expression),
+                                    std::move(exact_value), std::move(theorem), {}, json::Object(), std::nullopt,
+                                    json::Object());
   return s;
 }
 

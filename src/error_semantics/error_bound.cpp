@@ -52,6 +52,23 @@ json::Value negate(json::Value e) {
 
 }  // namespace
 
+ErrorBound ErrorBound::make(std::string status, std::string metric, std::optional<json::Value> expression,
+                            std::optional<json::Value> exact_value, std::optional<std::string> theorem_reference,
+                            std::vector<std::string> assumptions, json::Value parameters,
+                            std::optional<json::Value> domain, json::Value proof_evidence) {
+  ErrorBound b;
+  b.status = std::move(status);
+  b.metric = std::move(metric);
+  b.expression = std::move(expression);
+  b.exact_value = std::move(exact_value);
+  b.theorem_reference = std::move(theorem_reference);
+  b.assumptions = std::move(assumptions);
+  b.parameters = std::move(parameters);
+  b.domain = std::move(domain);
+  b.proof_evidence = std::move(proof_evidence);
+  return normalize(std::move(b));
+}
+
 ErrorBound ErrorBound::normalize(ErrorBound bound) {
   if (bound.bound_id.empty()) bound.bound_id = stable_id_of_text(kBoundIdPrefix, identity_text(bound));
   if (!bound.symbolic_expression) bound.symbolic_expression = bound.expression;

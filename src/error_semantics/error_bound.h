@@ -56,6 +56,13 @@ struct ErrorBound {
   // so normalizing twice changes nothing.
   static ErrorBound normalize(ErrorBound bound);
 
+  // A normalized bound with no ends given: the identifier and the derived
+  // members are filled by normalization.
+  static ErrorBound make(std::string status, std::string metric, std::optional<json::Value> expression,
+                         std::optional<json::Value> exact_value, std::optional<std::string> theorem_reference,
+                         std::vector<std::string> assumptions, json::Value parameters,
+                         std::optional<json::Value> domain, json::Value proof_evidence);
+
   // Whether the bound says how large the error is: the expression it composes
   // with is a number or an IR-shaped node (an object with a string "op") that
   // does not evaluate to a negative number, or it has no expression and its

@@ -1063,26 +1063,14 @@ class Search {
   Evaluation scratch_;
 };
 
-ErrorBound make_bound(std::string status, std::optional<json::Value> expression, std::vector<std::string> assumptions,
-                      json::Value parameters, std::optional<json::Value> domain, json::Value evidence) {
-  ErrorBound bound;
-  bound.status = std::move(status);
-  bound.metric = std::string(kMetricAbsolute);
-  bound.expression = std::move(expression);
-  bound.assumptions = std::move(assumptions);
-  bound.parameters = std::move(parameters);
-  bound.domain = std::move(domain);
-  bound.proof_evidence = std::move(evidence);
-  return ErrorBound::normalize(std::move(bound));
-}
-
 }  // namespace
 
 error_semantics::ErrorBound bound_not_given(std::string reason) {
   json::Object parameters;
   parameters.insert_or_assign("reason", json::Value(std::move(reason)));
-  return make_bound(error_semantics::status_word(error_semantics::BoundStatus::BoundUnresolved), std::nullopt, {}, json::Value(std::move(parameters)),
-                    std::nullopt, json::Value(nullptr));
+  return ErrorBound::make(error_semantics::status_word(error_semantics::BoundStatus::BoundUnresolved),
+                          std::string(kMetricAbsolute), std::nullopt, std::nullopt, std::nullopt, {},
+                          json::Value(std::move(parameters)), std::nullopt, json::Value(nullptr));
 }
 
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
@@ -1222,8 +1210,10 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   json::Object expression;
   expression.insert_or_assign(json::String(member::op), json::Value(ir::op::Constant));
   expression.insert_or_assign(json::String(member::value), json::Value(bound));
-  return make_bound(error_semantics::status_word(error_semantics::BoundStatus::IntervalBound), json::Value(std::move(expression)), std::move(assumptions),
-                    json::Value(std::move(parameters)), ranges, json::Value(std::move(evidence)));
+  return ErrorBound::make(error_semantics::status_word(error_semantics::BoundStatus::IntervalBound),
+                          std::string(kMetricAbsolute), json::Value(std::move(expression)), std::nullopt, std::nullopt,
+                          std::move(assumptions), json::Value(std::move(parameters)), ranges,
+                          json::Value(std::move(evidence)));
 }
 
 }  // namespace quorlin::rounding_error
