@@ -879,7 +879,10 @@ def _arbitrary_names(arbitrary: Union[str, Iterable[str]]) -> List[str]:
     arbitrary."""
     if isinstance(arbitrary, str):
         return [arbitrary]
-    names = None if isinstance(arbitrary, (bytes, bytearray, collections.abc.Mapping)) else list(arbitrary)
+    names = None
+    if isinstance(arbitrary, collections.abc.Iterable) and not isinstance(
+            arbitrary, (bytes, bytearray, collections.abc.Mapping)):
+        names = list(arbitrary)
     if names is None or not all(isinstance(name, str) for name in names):
         raise TypeError("arbitrary must name functions: a str or an iterable of str, such as ('f',)")
     return names
