@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "function/arbitrary.h"
 #include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
@@ -117,14 +118,34 @@ TEST_F(ArbitraryFunctions, TheMidpointRulesWitnessListsExactArguments) {
   testing::Result raised = with_parts(result.get(), R"({"arbitrary_functions":["f"]})");
   ASSERT_TRUE(raised) << testing::last_error(context_.get());
   const json::Value witness = json::parse(take(qz_result_evidence_json(raised.get()))).as_array()[1];
-  const json::Array& values = witness.get("function_values")->as_array();
-  const auto n = witness.get("point")->get("n")->as_number().as_unsigned();
-  // n + 1 distinct arguments: a + (i + 1/2)h for i from 0 to n.
-  EXPECT_EQ(values.size(), n + 1);
-  for (const json::Value& given : values) {
+  // As docs/expressions.md tells it: n + 1 distinct arguments, a + (i + 1/2)h
+  // for i from 0 to n, in the order asked for.
+  EXPECT_EQ(json::to_compact(*witness.get("point")), R"({"a":1.25,"b":1.5625,"n":3})");
+  std::vector<std::string> arguments;
+  for (const json::Value& given : witness.get("function_values")->as_array()) {
     const json::Value& argument = given.get("arguments")->as_array()[0];
-    EXPECT_TRUE(argument.get("exact")) << json::to_compact(argument);
+    ASSERT_TRUE(argument.get("exact")) << json::to_compact(argument);
+    arguments.push_back(std::string(argument.get("exact")->as_string().view()));
   }
+  EXPECT_EQ(arguments, (std::vector<std::string>{"125/96", "45/32", "145/96", "155/96"}));
+}
+
+// The page lists every name of a meaning of its own, in the table's order.
+TEST_F(ArbitraryFunctions, ThePageListsTheFunctionsWithAMeaningOfTheirOwn) {
+  std::string listed;
+  for (std::string_view name : function::kFunctionsWithMeaning) {
+    if (!listed.empty()) listed += ", ";
+    listed += name;
+  }
+  std::string page;
+  bool space = false;
+  for (const char c : testing::read_source_file("docs/expressions.md")) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && space) continue;
+    page += blank ? ' ' : c;
+    space = blank;
+  }
+  EXPECT_NE(page.find("in any case of their ASCII letters: " + listed + ". So"), std::string::npos) << listed;
 }
 
 // A pair equal for every function stays as it was: an equality and a proof

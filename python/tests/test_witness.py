@@ -4,10 +4,14 @@ the diagnostic says why no point told a pair apart, and functions compute
 the special functions."""
 
 import math
+import os
+import subprocess
+import sys
 from fractions import Fraction
 
 import pytest
 import quorlin
+from conftest import SOURCE_DIR, fenced
 
 NOT_EVALUATED = "canonical forms differ and no point could be evaluated: "
 
@@ -194,3 +198,15 @@ def test_names_that_cannot_be_taken_arbitrary_are_refused(ctx, theory, implement
 def test_arbitrary_must_name_functions_as_text(ctx, arbitrary):
     with pytest.raises(TypeError, match="arbitrary must name functions"):
         ctx.verify_pair(SECANT, SECANT_SLIP, arbitrary=arbitrary)
+
+
+def test_the_pages_example_of_a_function_left_arbitrary_prints_what_the_page_shows(tmp_path):
+    page = (SOURCE_DIR / "docs" / "python.md").read_text(encoding="utf-8")
+    section = page[page.index("\n## Functions left arbitrary\n"):]
+    section = section[:section.index("\n## ", 1)]
+    script = tmp_path / "midpoint.py"
+    script.write_text(fenced(section, "python"), encoding="utf-8")
+    environment = dict(os.environ, PYTHONPATH=str(SOURCE_DIR / "python"))
+    printed = subprocess.run([sys.executable, str(script)], capture_output=True, env=environment)
+    assert printed.returncode == 0, printed.stderr.decode()
+    assert printed.stdout.decode() == fenced(section, "text")
