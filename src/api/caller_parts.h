@@ -74,8 +74,8 @@ CallerParts read_caller_parts(std::string_view text);
 // A copy of `result` with the parts added: arbitrary functions first
 // (with_arbitrary_functions, which may raise an UNRESOLVED verdict to
 // DIVERGED; names arbitrary_functions_refusal refuses fail with
-// InvalidSemanticDocument "caller parts: " and its text), assumptions appended, the
-// reconstruction set (InvalidSemanticDocument "caller parts: the result
+// InvalidSemanticDocument "caller parts: " and its text), assumptions
+// appended, the reconstruction set (InvalidSemanticDocument "caller parts: the result
 // already carries a reconstruction" when it has one), and, for an unresolved
 // reason, status and relation "UNRESOLVED" with the reason appended to the
 // diagnostics; for floating-point parts, the error bound as its error

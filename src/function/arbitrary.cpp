@@ -1,8 +1,8 @@
 #include "function/arbitrary.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "function/draw.h"
@@ -22,7 +22,8 @@ struct Fingerprint {
     step(0);
   }
   void add(double number) {
-    const auto bits = std::bit_cast<std::uint64_t>(number);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
     for (int shift = 0; shift < 64; shift += 8) step(static_cast<unsigned char>(bits >> shift));
   }
   void step(unsigned char byte) {
