@@ -188,8 +188,11 @@ QZ_API QZ_Result* qz_result_with_caller_parts(QZ_Context* context, const QZ_Resu
     try {
       api::VerificationResult with_parts =
           api::with_caller_parts(result->result, api::read_caller_parts(*text));
-      // A reason to leave the verdict unresolved lowers the status with it.
-      QZ_Status status = with_parts.status == result->result.status ? result->status : QZ_STATUS_UNRESOLVED;
+      // A reason to leave the verdict unresolved lowers the status with it;
+      // a witness found with arbitrary functions' values raises it.
+      QZ_Status status = with_parts.status == result->result.status ? result->status
+                         : with_parts.status == api::kStatusDiverged ? QZ_STATUS_DIVERGED
+                                                                     : QZ_STATUS_UNRESOLVED;
       return new QZ_Result{.result = std::move(with_parts), .status = status};
     } catch (const QuorlinError& error) {
       // Parts that are no JSON object are reported by the status name alone;

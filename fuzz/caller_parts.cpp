@@ -1,6 +1,7 @@
 // A caller's parts added to a result through the C interface. The input is
 // the parts text, added to a verified pair whose verdict pairs names by
-// order. The call either fails with a clear last-error text, or returns a new
+// order and whose sides call a function f, so that f may be taken arbitrary
+// (an equality, which that leaves as it is). The call either fails with a clear last-error text, or returns a new
 // result that every writer writes so that it reads back (the result's JSON,
 // its bundle and the kernel's bundle of it, under one digest), that keeps the
 // given result's assumptions first and its status unless the parts lower it
@@ -22,9 +23,10 @@ using namespace quorlin;
 namespace {
 
 constexpr const char* kTheory = R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"a"},)"
-                                R"({"op":"FreeVariable","name":"b"}]})";
-constexpr const char* kImplementation = R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"rate_b"},)"
-                                        R"({"op":"FreeVariable","name":"rate_a"}]})";
+                                R"({"op":"FunctionCall","name":"f","args":[{"op":"FreeVariable","name":"b"}]}]})";
+constexpr const char* kImplementation =
+    R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"rate_b"},)"
+    R"({"op":"FunctionCall","name":"f","args":[{"op":"FreeVariable","name":"rate_a"}]}]})";
 
 // The texts a refusal may store.
 constexpr std::string_view kRefusals[] = {"QZ_STATUS_INVALID_ARGUMENT", "QZ_STATUS_INVALID_JSON",
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QZ_Result* result = qz_verify_pair(nullptr, theory, implementation);
   qz_formula_free(implementation);
   qz_formula_free(theory);
-  fuzz::require(result != nullptr, "the pair is verified");
+  fuzz::require(result != nullptr && qz_result_status(result) == QZ_STATUS_EXACT_EQUALITY, "the pair is verified");
   const std::string before = fuzz::take_json(qz_result_to_json(result), "qz_result_to_json");
 
   QZ_Context* context = qz_context_create();

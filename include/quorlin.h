@@ -477,8 +477,30 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  *                        implementation when "implementation" is absent),
  *                        or a record saying why there is none; with
  *                        "refusal" (a string) instead, that record with the
- *                        caller's reason.
- * Nothing the result holds is removed, and its status is only ever lowered;
+ *                        caller's reason;
+ *   "arbitrary_functions" a list of names of functions the formula leaves
+ *                        arbitrary (the f of a quadrature rule), applied
+ *                        before the other parts. Only a result that
+ *                        qz_verify_pair left UNRESOLVED changes (its
+ *                        diagnostics its own, none a caller added): the
+ *                        witness search runs again on its sides, each
+ *                        named function given values of its own choosing,
+ *                        one value for arguments that may be equal, on both
+ *                        sides. A point where the sides differ makes status
+ *                        DIVERGED (qz_result_status 2), relation
+ *                        "NOT_EQUAL", replaces the diagnostics by none and
+ *                        adds the POINT_EVALUATION_WITNESS record with
+ *                        "function_values" [{"arguments", "function",
+ *                        "value"}, ...] and, per function given values, the
+ *                        assumption "ARBITRARY_FUNCTION: f taken arbitrary;
+ *                        the witness holds for any f with the values its
+ *                        function_values lists"; otherwise one diagnostic
+ *                        "f taken arbitrary: " and how that search ended is
+ *                        added. An equality, a proof or a DIVERGED result is
+ *                        unchanged.
+ * Nothing the result holds is removed but the diagnostics of a verdict the
+ * arbitrary functions raise, and its status is only ever lowered except
+ * there, from UNRESOLVED to DIVERGED with a witness;
  * null stands for an absent member. The given result is unchanged. On
  * failure returns NULL and stores "QZ_STATUS_INVALID_ARGUMENT" (result NULL,
  * or parts NULL or not UTF-8), "QZ_STATUS_INVALID_JSON" (parts not one JSON
@@ -490,7 +512,12 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  * deeper than 124 levels; "the result already carries a reconstruction";
  * "the result already carries an error record"; "the floating-point
  * implementation is not the result's implementation"; ranges that are no
- * box, "ranges: " and what was wrong) or "PANIC_CONTAINED". Release with
+ * box, "ranges: " and what was wrong; "an arbitrary function's name is
+ * empty"; "arbitrary function `f` is named twice", "... has a meaning of
+ * its own and is never given values" (a function the evaluator computes or
+ * one docs/expressions.md lists, such as factorial, sinc or digamma, in any
+ * case of its ASCII letters), "... is called by neither side") or
+ * "PANIC_CONTAINED". Release with
  * qz_result_free. */
 QZ_API QZ_Result* qz_result_with_caller_parts(QZ_Context* context, const QZ_Result* result,
                                               const char* parts_json);

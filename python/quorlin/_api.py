@@ -580,14 +580,16 @@ class Context:
             self._end_call(made, used)
         return self._with_assumptions(result, _reading_assumptions(theory))
 
-    def _with_assumptions(self, result: "Result", assumptions: List[str]) -> "Result":
+    def _with_assumptions(self, result: "Result", assumptions: List[str],
+                          arbitrary: Optional[List[str]] = None) -> "Result":
         """``result`` with assumptions a front end adds after its own (the
-        caller's renaming, the paper readings of its sides): a new result,
-        ``result`` closed; ``result`` itself when there are none."""
-        if not assumptions:
+        caller's renaming, the paper readings of its sides) and the
+        functions the caller takes arbitrary: a new result, ``result``
+        closed; ``result`` itself when there are none."""
+        if not assumptions and not arbitrary:
             return result
         try:
-            return self._with_caller_parts(result, assumptions=assumptions)
+            return self._with_caller_parts(result, assumptions=assumptions, arbitrary_functions=arbitrary or ())
         finally:
             result.close()
 
@@ -636,7 +638,8 @@ class Context:
         return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR", "payload": _renamed(ir, rename)}
 
     def verify_pair(self, theory: FormulaInput, implementation: FormulaInput,
-                    rename: Optional[Mapping[str, str]] = None) -> "Result":
+                    rename: Optional[Mapping[str, str]] = None, *,
+                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
         """Compares a theory with an implementation and returns the Result.
 
         Each side is a :class:`Formula`, TeX text or an IR dict. The status is
@@ -660,21 +663,39 @@ class Context:
         pair as the implementation's name and the theory's, in the mapping's
         order (a name mapped to itself renames nothing and is left out).
 
+        ``arbitrary`` names the functions the formula leaves arbitrary (the
+        ``f`` of a quadrature rule): where the pair would stay UNRESOLVED
+        because a side calls them, the witness search gives them values of
+        its own choosing, the same value for the same argument on both
+        sides, and a point where the sides differ is DIVERGED, its witness
+        listing the values given ("function_values") and the assumptions
+        saying the witness holds for any function with them
+        ("ARBITRARY_FUNCTION: f taken arbitrary; ..."). A proof or an
+        UNRESOLVED verdict without such a point stands. A name with a
+        meaning of its own (``factorial``, ``sinc``, ``sqrt``, ...), empty,
+        named twice or called by neither side is refused
+        (InvalidSemanticDocumentError).
+
         >>> with quorlin.Context() as ctx:
         ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
         ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
+        >>> with quorlin.Context() as ctx:
+        ...     ctx.verify_pair("f(x) + f(y)", "2·f(x)", arbitrary="f").status
+        <Status.DIVERGED: 2>
         """
+        names = _arbitrary_names(arbitrary)
         result, assumptions = self._compare(theory, implementation, rename)
         # The verdict rests on the caller's renaming and on the paper
         # readings of its sides: the library adds them to the result's
         # assumptions, so every road it writes the result on (its JSON, the
         # certificate, the function views, the bundle) says so.
-        return self._with_assumptions(result, assumptions)
+        return self._with_assumptions(result, assumptions, names)
 
     def verify_code(self, theory: FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
                     functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                     entry: Optional[str] = None, constants: str = "symbolic",
-                    ranges: Optional[Mapping[str, Any]] = None) -> "Result":
+                    ranges: Optional[Mapping[str, Any]] = None,
+                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
         """Verifies the user's own Python code against a formula.
 
         ``theory`` is TeX, IR, a :class:`Formula` or a
@@ -686,7 +707,11 @@ class Context:
         ``functions`` names the opaque functions of both sides (a dotted
         name, ``scipy.special.erf``, names a function the code calls and the
         formula's ``erf``); ``rename``
-        maps the code's names to the theory's, as in ``verify_pair``. TeX
+        maps the code's names to the theory's, and ``arbitrary`` names the
+        functions the formula leaves arbitrary, as in ``verify_pair`` (a
+        function the code takes as a parameter is named in both
+        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
+        never given values). TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
         it.
@@ -724,7 +749,7 @@ class Context:
             raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
         verify_code = _code_verdict[0]
         return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
-                           constants=constants, ranges=ranges)
+                           constants=constants, ranges=ranges, arbitrary=arbitrary)
 
     def _compare(self, theory: FormulaInput, implementation: FormulaInput,
                  rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:
@@ -755,7 +780,8 @@ class Context:
 
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None,
-                           floating_point: Optional[Mapping[str, Any]] = None) -> "Result":
+                           floating_point: Optional[Mapping[str, Any]] = None,
+                           arbitrary_functions: Iterable[str] = ()) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
         the additions on every road, the certificate and the audit bundle
@@ -765,7 +791,9 @@ class Context:
         reconstruction; ``unresolved_reason`` makes it UNRESOLVED and joins
         its diagnostics; ``floating_point`` ({"ranges", "implementation"} or
         {"ranges", "refusal"}) makes its error the bound of the code's
-        rounding error over the ranges. ``result`` is left open and
+        rounding error over the ranges; ``arbitrary_functions`` names the
+        functions the witness search gives values, which may raise an
+        UNRESOLVED verdict to DIVERGED. ``result`` is left open and
         unchanged; the caller closes it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
@@ -783,6 +811,9 @@ class Context:
             parts["unresolved_reason"] = unresolved_reason
         if floating_point is not None:
             parts["floating_point"] = floating_point
+        arbitrary = _arbitrary_names(arbitrary_functions)
+        if arbitrary:
+            parts["arbitrary_functions"] = arbitrary
         data = _json_argument(parts, "caller parts")
 
         def add(handle: int) -> "Result":
@@ -840,6 +871,21 @@ def _reading_assumptions(*sides: Any) -> List[str]:
     """The assumptions the readings of the sides read with assumptions (a
     PaperFormula's) rest on, the theory's first."""
     return [text for side in sides if isinstance(side, FormulaWithAssumptions) for text in side.assumptions]
+
+
+def _arbitrary_names(arbitrary: Union[str, Iterable[str]]) -> List[str]:
+    """The names ``arbitrary=`` gives, a str standing for one name as in
+    ``functions=``; the library refuses the names it cannot take
+    arbitrary."""
+    if isinstance(arbitrary, str):
+        return [arbitrary]
+    names = None
+    if isinstance(arbitrary, collections.abc.Iterable) and not isinstance(
+            arbitrary, (bytes, bytearray, collections.abc.Mapping)):
+        names = list(arbitrary)
+    if names is None or not all(isinstance(name, str) for name in names):
+        raise TypeError("arbitrary must name functions: a str or an iterable of str, such as ('f',)")
+    return names
 
 
 def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:

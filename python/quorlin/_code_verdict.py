@@ -24,7 +24,7 @@ from __future__ import annotations
 
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _renamed
+from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
 from ._extract import extract
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
@@ -217,9 +217,11 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
 
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None) -> "Result":
+                entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
+                arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
+    taken = _arbitrary_names(arbitrary)
     extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
     floating = None
     if ranges is not None:
@@ -258,6 +260,6 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             if assumption is not None:
                 added.append(assumption)
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
-                                      floating_point=floating)
+                                      floating_point=floating, arbitrary_functions=taken)
     finally:
         compared.close()

@@ -284,6 +284,25 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
 
 
+def test_a_function_taken_arbitrary_is_given_values_and_one_in_functions_alone_never(ctx):
+    theory = r"\sum_{i=0}^{n-1} \frac{b-a}{n}·f(a + (i+\frac{1}{2})·\frac{b-a}{n})"
+    right = code("""
+        def midpoint(f, a, b, n):
+            h = (b - a) / n
+            return h * sum(f(a + (i + 0.5) * h) for i in range(n))
+        """)
+    off_by_one = right.replace("range(n)", "range(1, n + 1)")
+    # Named in functions= alone, f is opaque: the slip is never called equal, and no witness is made up.
+    assert ctx.verify_code(theory, off_by_one, functions=["f"]).status is quorlin.Status.UNRESOLVED
+    slip = ctx.verify_code(theory, off_by_one, functions=["f"], arbitrary=["f"])
+    assert slip.status is quorlin.Status.DIVERGED
+    assert slip.evidence[1]["function_values"] and slip.assumptions[0].startswith("ARBITRARY_FUNCTION: f taken")
+    # The right code's proof stands as it was, whatever is taken arbitrary.
+    proven = ctx.verify_code(theory, right, functions=["f"])
+    assert proven.status is quorlin.Status.ALGEBRAIC_EQUALITY
+    assert ctx.verify_code(theory, right, functions=["f"], arbitrary="f").to_json() == proven.to_json()
+
+
 def test_the_theory_may_be_tex_ir_a_formula_or_a_paper_formula(ctx):
     source = "def f(a, b):\n    return (a + b) / 2\n"
     slip = "def f(a, b):\n    return (a - b) / 2\n"

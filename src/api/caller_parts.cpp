@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "api/arbitrary_functions.h"
 #include "canonical/canonical.h"
 #include "error/error.h"
 #include "json/limits.h"
@@ -20,8 +21,9 @@ constexpr std::string_view kAssumptionsMember = "assumptions";
 constexpr std::string_view kReconstructionMember = "reconstruction";
 constexpr std::string_view kUnresolvedReasonMember = "unresolved_reason";
 constexpr std::string_view kFloatingPointMember = "floating_point";
+constexpr std::string_view kArbitraryFunctionsMember = "arbitrary_functions";
 constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember,
-                                         kFloatingPointMember};
+                                         kFloatingPointMember, kArbitraryFunctionsMember};
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
@@ -117,7 +119,12 @@ CallerParts read_caller_parts(std::string_view text) {
 
 VerificationResult with_caller_parts(const VerificationResult& result, CallerParts parts) {
   if (parts.reconstruction && result.reconstruction) refuse(kReconstructionPresent);
-  VerificationResult out = result;
+  if (const std::optional<std::string> refusal = arbitrary_functions_refusal(result, parts.arbitrary_functions)) {
+    refuse(*refusal);
+  }
+  // The comparison's verdict first, so that a reason given with it lowers
+  // what the values found.
+  VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions);
   out.assumptions.insert(out.assumptions.end(), std::make_move_iterator(parts.assumptions.begin()),
                          std::make_move_iterator(parts.assumptions.end()));
   if (parts.reconstruction) out.reconstruction = std::move(parts.reconstruction);
@@ -153,6 +160,7 @@ RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
       optional_omittable(api::kReconstructionMember, &P::reconstruction),
       optional_omittable(api::kUnresolvedReasonMember, &P::unresolved_reason),
       optional_omittable(api::kFloatingPointMember, &P::floating_point),
+      defaulted(api::kArbitraryFunctionsMember, &P::arbitrary_functions),
   }};
 }
 

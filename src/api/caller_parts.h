@@ -50,6 +50,10 @@ struct CallerParts {
   // (EXACT_EQUALITY or ALGEBRAIC_EQUALITY), and otherwise a record that says
   // why there is none.
   std::optional<FloatingPointParts> floating_point;
+  // The functions the formula leaves arbitrary, given values by a witness
+  // search run again on a result the comparison left UNRESOLVED, applied
+  // before the other parts (with_arbitrary_functions).
+  std::vector<std::string> arbitrary_functions;
 };
 
 // The deepest reconstruction record a result may carry. The record stands
@@ -60,15 +64,18 @@ inline constexpr std::size_t kMaxReconstructionDepth = json::kMaxFormulaDepth + 
 
 // Reads the parts from JSON text. Text that is not one JSON value, or a value
 // that is not an object, fails with InvalidJson (the reader's message). A
-// member of another name than the three, a member of the wrong type or one
+// member of another name than the five, a member of the wrong type or one
 // named twice, and a reconstruction nesting deeper than
 // kMaxReconstructionDepth levels fail with InvalidSemanticDocument
 // "caller parts: " and what was wrong: a member left out or misspelled would
 // otherwise drop what the caller meant the result to say.
 CallerParts read_caller_parts(std::string_view text);
 
-// A copy of `result` with the parts added: assumptions appended, the
-// reconstruction set (InvalidSemanticDocument "caller parts: the result
+// A copy of `result` with the parts added: arbitrary functions first
+// (with_arbitrary_functions, which may raise an UNRESOLVED verdict to
+// DIVERGED; names arbitrary_functions_refusal refuses fail with
+// InvalidSemanticDocument "caller parts: " and its text), assumptions
+// appended, the reconstruction set (InvalidSemanticDocument "caller parts: the result
 // already carries a reconstruction" when it has one), and, for an unresolved
 // reason, status and relation "UNRESOLVED" with the reason appended to the
 // diagnostics; for floating-point parts, the error bound as its error
@@ -76,8 +83,9 @@ CallerParts read_caller_parts(std::string_view text);
 // record" when it has one, and "caller parts: the floating-point
 // implementation is not the result's implementation" when the expression
 // given differs from it beyond the places it records). Nothing the result
-// holds is removed, and a status is only ever lowered: the evidence, a
-// witness included, stays as it was.
+// holds is removed but the comparison's diagnostics of a verdict the
+// arbitrary functions raise, and a status is otherwise only ever lowered:
+// the evidence, a witness included, stays as it was.
 VerificationResult with_caller_parts(const VerificationResult& result, CallerParts parts);
 
 }  // namespace quorlin::api

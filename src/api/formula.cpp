@@ -215,22 +215,6 @@ JointRenaming joint_renaming(const json::Value& theory_payload, const std::vecto
   return joint;
 }
 
-// A name as the pairing assumption writes it: as spelled when it is plain
-// (ASCII letters and digits, "_" and ".", and characters beyond ASCII), else
-// as a JSON string, so that no name reads as a separator or a further pair.
-void append_name(std::string& text, std::string_view name) {
-  const auto plain = [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= 'A' && byte <= 'Z') || c == '_' || c == '.';
-  };
-  if (!name.empty() && std::all_of(name.begin(), name.end(), plain)) {
-    text += name;
-  } else {
-    json::write_string(text, name);
-  }
-}
-
 // The assumption a verdict rests on when names of different spellings were
 // read as one variable: the rule and every pair, the theory's name first.
 std::string pairing_assumption(const std::vector<NamePair>& paired) {
@@ -294,6 +278,21 @@ bool same_as_written(const ComparedSide& theory, const ComparedSide& implementat
 }
 
 }  // namespace
+
+// A name as the assumptions write it (the pairing's, the arbitrary
+// functions'): no name reads as a separator or a further pair.
+void append_name(std::string& text, std::string_view name) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+           (byte >= 'A' && byte <= 'Z') || c == '_' || c == '.';
+  };
+  if (!name.empty() && std::all_of(name.begin(), name.end(), plain)) {
+    text += name;
+  } else {
+    json::write_string(text, name);
+  }
+}
 
 std::string SemanticObject::to_tex() const { return render::to_tex(*ir); }
 
@@ -415,6 +414,18 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   // The TeX shown is always the implementation's.
   result.tex = result.implementation->to_tex();
   return result;
+}
+
+PairWitnessSearch search_pair_witness(const json::Value& theory, const json::Value& implementation,
+                                      const function::ArbitraryFunctions& arbitrary) {
+  const ComparedSide theory_side(theory);
+  const ComparedSide implementation_side(implementation);
+  const JointRenaming renaming = joint_renaming(theory, theory_side.facts.free_names_in_walk_order, implementation,
+                                                implementation_side.facts.free_names_in_walk_order);
+  PairWitnessSearch found;
+  found.search = function::search_witness(theory, implementation, renaming.names, arbitrary);
+  found.no_witness_diagnostic = no_witness_diagnostic(found.search, theory_side.text == implementation_side.text);
+  return found;
 }
 
 VerificationResult unresolved_result(std::string message, std::string tex) {

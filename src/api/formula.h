@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "function/function.h"
+#include "function/witness.h"
 #include "ir/document.h"
 #include "json/record.h"
 #include "json/value.h"
@@ -184,6 +185,22 @@ class Formula {
   // carry its IR share it.
   std::shared_ptr<const SemanticDocument> document_;
 };
+
+// The witness search verify_against runs on two sides, read with the same
+// joint renaming of their free names, the functions `arbitrary` names given
+// values at each point (function/arbitrary.h); and the diagnostic
+// verify_against gives when that search finds no witness.
+struct PairWitnessSearch {
+  function::WitnessSearch search;
+  std::string no_witness_diagnostic;
+};
+PairWitnessSearch search_pair_witness(const json::Value& theory, const json::Value& implementation,
+                                      const function::ArbitraryFunctions& arbitrary);
+
+// Appends a name as the assumptions write it: as spelled when it is plain
+// (ASCII letters and digits, "_" and ".", and characters beyond ASCII), else
+// as a JSON string, so that no name reads as a separator.
+void append_name(std::string& text, std::string_view name);
 
 // The function of one side of a result (its theory or its implementation),
 // carrying copies of the result's assumptions, evidence and provenance.

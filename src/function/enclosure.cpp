@@ -69,6 +69,8 @@ constexpr std::string_view kUnboundIndex = " outside the sum or product that bin
 constexpr std::string_view kNoNumberGiven = " without an index, a name indexed elsewhere";
 constexpr std::string_view kNoElementGiven = " at an index where the point gives it no number";
 constexpr std::string_view kIndexCount = " with other than one index";
+constexpr std::string_view kArgumentsNotToldApart =
+    " at arguments whose bounds do not tell them apart from others given other values";
 
 std::string quoted(std::string_view name) {
   std::string text;
@@ -591,11 +593,32 @@ class Evaluator {
         const json::String* called = node.find_string(member::name);
         if (!called) throw Malformed{};
         const std::optional<Operation> named = evaluation::callable_function(*called);
-        if (!named) throw holding(*called, kNotComputed);
-        return evaluate_node(node, *named, *called);
+        if (named) return evaluate_node(node, *named, *called);
+        if (point_.gives_values(*called)) return arbitrary_call(node, *called);
+        throw holding(*called, kNotComputed);
       }
       default: throw Malformed{};
     }
+  }
+
+  // f(a, b, ...) of a function the point gives values: its value at the
+  // values of the operands, which the point keeps equal for arguments that
+  // may be equal.
+  Number arbitrary_call(const json::Object& node, std::string_view name) {
+    const json::Value* operands = node.find(member::args);
+    const json::Array* list = operands ? operands->if_array() : nullptr;
+    if (!list) throw Malformed{};
+    std::vector<FunctionArgument> arguments;
+    arguments.reserve(list->size());
+    for (const json::Value& operand : *list) {
+      const Number argument = number(operand);
+      arguments.push_back(FunctionArgument{argument.exact() ? std::optional<std::string>(argument.exact()->str())
+                                                            : std::nullopt,
+                                           argument.lower(), argument.upper()});
+    }
+    const std::optional<json::Number> given = point_.function_value(name, arguments);
+    if (!given) throw holding(name, kArgumentsNotToldApart);
+    return from_json_number(*given);
   }
 
   // An operand that must be a number.

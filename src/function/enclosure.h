@@ -17,17 +17,21 @@
 // ("FiniteSum", "FiniteProduct" over an "index_domain" of "lower" and
 // "upper_exclusive", or "upper" inclusive), whose bounds must be integers and
 // which hold at most kMaxTerms terms, the index a "BoundVariable" (or a
-// "FreeVariable" of its name) within the body, and "IndexedValue" nodes of
-// one index, whose values the point gives.
+// "FreeVariable" of its name) within the body, "IndexedValue" nodes of one
+// index, whose values the point gives, and a "FunctionCall" of a function the
+// point gives values (PointValues::gives_values) at the values of its
+// "args".
 //
 // A value is undecided, and the evaluation gives none, wherever the function
 // evaluator would fail (an unsupported or malformed node, a variable without a
 // value, a point outside a function's domain, division by zero), wherever it
 // would combine arrays, at a named function given operands it would not
-// read, and wherever the bounds cannot decide (a divisor,
-// square root or logarithm operand whose bounds reach the edge of its
-// domain, a comparison or condition whose bounds overlap, a bound beyond the
-// doubles). An undecided value says why (Unevaluated).
+// read, at a function the point gives values called where no value keeps
+// equal arguments at equal values (arguments whose bounds meet those of
+// others given other values), and wherever the bounds cannot decide (a divisor, square root or logarithm
+// operand whose bounds reach the edge of its domain, a comparison or
+// condition whose bounds overlap, a bound beyond the doubles). An undecided
+// value says why (Unevaluated).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.h"
 
@@ -73,13 +78,33 @@ inline constexpr std::size_t kGammaFunctionUnits = 512;
 // with.
 inline constexpr std::size_t kMaxTerms = 1024;
 
+// An argument of a function a point gives values: its exact value when
+// known, written "p" or "p/q" in lowest terms so that equal values are equal
+// texts, and two doubles around it (outward-rounded bounds when it is not
+// known exactly).
+struct FunctionArgument {
+  std::optional<std::string> exact;
+  double lower;
+  double upper;
+};
+
 // The numbers one point gives the names an expression reads: a number for a
-// variable, and for an indexed name a number at each index it gives one at.
-// Numbers are read exactly. Not const: a point may note what was read.
+// variable, for an indexed name a number at each index it gives one at, and
+// for a function taken arbitrary a number at each list of arguments. Numbers
+// are read exactly. Not const: a point may note what was read.
 class PointValues {
  public:
   virtual std::optional<json::Number> variable(std::string_view name) = 0;
   virtual std::optional<json::Number> element(std::string_view name, std::int64_t index) = 0;
+  // Whether the point gives the function `name` values (a point gives none
+  // unless it says so).
+  virtual bool gives_values(std::string_view /*name*/) const { return false; }
+  // The value of such a function at the arguments; none where no value
+  // keeps equal arguments at equal values.
+  virtual std::optional<json::Number> function_value(std::string_view /*name*/,
+                                                     const std::vector<FunctionArgument>& /*arguments*/) {
+    return std::nullopt;
+  }
 
  protected:
   ~PointValues() = default;

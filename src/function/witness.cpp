@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "function/draw.h"
 #include "function/enclosure.h"
 #include "function/function.h"
 #include "ir/node.h"
@@ -42,20 +43,6 @@ constexpr std::size_t kFirstPoints = std::size(kPoints);
 constexpr std::int64_t kFirstCounts[] = {3, 4, 2, 5};
 constexpr std::int64_t kLeastLaterCount = 2;
 constexpr std::uint64_t kLaterCounts = 5;
-// A sequence's numbers: an odd multiple of 1/16, below 4 in magnitude.
-constexpr std::uint64_t kSequenceNumerators = 32;
-constexpr double kSequenceUnit = 0.0625;
-
-// A well-mixed 64-bit hash of a seed (SplitMix64's finalizer): the points
-// after the first four are drawn from it, the same at every call.
-std::uint64_t mix(std::uint64_t value) {
-  value += 0x9e3779b97f4a7c15ULL;
-  value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-  return value ^ (value >> 31);
-}
-
-std::uint64_t draw(std::uint64_t a, std::uint64_t b, std::uint64_t c) { return mix(mix(mix(a) ^ b) ^ c); }
 
 // How a point binds a name.
 enum class NameKind { Variable, Count, Sequence };
@@ -110,7 +97,8 @@ void collect_read_names(const json::Value& value, ReadNames& names) {
 class WitnessPoints final : public PointValues {
  public:
   WitnessPoints(const json::Value& theory, const json::Value& implementation,
-                const canonical::FreeNameTable& renaming) {
+                const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary)
+      : arbitrary_(arbitrary) {
     std::set<std::string> variables = free_variables(theory);
     variables.merge(free_variables(implementation));
     ReadNames read;
@@ -156,6 +144,7 @@ class WitnessPoints final : public PointValues {
   // Moves to the n-th point.
   void move_to(std::size_t n) {
     point_ = n;
+    arbitrary_.move_to(n);
     std::fill(extents_.begin(), extents_.end(), 0);
     values_.resize(variables_);
     if (n < kFirstPoints) {
@@ -202,6 +191,16 @@ class WitnessPoints final : public PointValues {
     return sequence_element(ordinal, static_cast<std::size_t>(index));
   }
 
+  bool gives_values(std::string_view name) const override { return arbitrary_.gives_values(name); }
+
+  std::optional<json::Number> function_value(std::string_view name,
+                                             const std::vector<FunctionArgument>& arguments) override {
+    if (!arbitrary_.gives_values(name)) return std::nullopt;
+    return arbitrary_.value(name, arguments);
+  }
+
+  const ArbitraryValues& arbitrary() const { return arbitrary_; }
+
   // The point as the witness names it: every name the pair reads, a
   // sequence up to the highest index read at this point.
   json::Object written() const {
@@ -233,11 +232,10 @@ class WitnessPoints final : public PointValues {
   }
 
   json::Number sequence_element(std::size_t ordinal, std::size_t index) const {
-    const std::uint64_t drawn = draw(point_, ordinal, kSequenceLength + index);
-    const double magnitude = static_cast<double>(2 * (drawn % kSequenceNumerators) + 1) * kSequenceUnit;
-    return json::Number::from_double((drawn & (std::uint64_t{1} << 63)) != 0 ? -magnitude : magnitude);
+    return json::Number::from_double(odd_sixteenth(draw(point_, ordinal, kSequenceLength + index)));
   }
 
+  ArbitraryValues arbitrary_;
   std::map<std::string, NameBinding, std::less<>> bindings_;
   std::size_t variables_ = 0;
   std::size_t point_ = 0;
@@ -247,9 +245,10 @@ class WitnessPoints final : public PointValues {
   std::vector<std::size_t> extents_;
 };
 
-json::Value witness_record(PointDifference difference, json::Object point) {
+json::Value witness_record(PointDifference difference, json::Object point, const ArbitraryValues& arbitrary) {
   json::Members record;
-  record.reserve(4);
+  record.reserve(5);
+  if (arbitrary.any_given()) record.push_back({"function_values", arbitrary.written()});
   record.push_back({"implementation_value", std::move(difference.right)});
   record.push_back({"kind", kWitnessKind});
   record.push_back({"point", std::move(point)});
@@ -260,9 +259,9 @@ json::Value witness_record(PointDifference difference, json::Object point) {
 }  // namespace
 
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming) {
+                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary) {
   WitnessSearch search;
-  WitnessPoints points(theory, implementation, renaming);
+  WitnessPoints points(theory, implementation, renaming, arbitrary);
   EnclosureAllowance allowance(kPointEvaluationAllowance);
   std::size_t evaluated = 0;
   bool spent = false;
@@ -275,7 +274,8 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
     if (comparison.difference) {
       search.end = SearchEnd::Witness;
-      search.witness = witness_record(std::move(*comparison.difference), points.written());
+      search.witness = witness_record(std::move(*comparison.difference), points.written(), points.arbitrary());
+      search.functions_given = points.arbitrary().functions_given();
       return search;
     }
     if (comparison.evaluated) {
@@ -295,9 +295,9 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
       }
       if (spent) break;
     }
-    // Without names every point is the same: the pair has been evaluated
-    // where it can be.
-    if (points.reads_no_name()) break;
+    // Without names, and without values drawn for an arbitrary function,
+    // every point is the same: the pair has been evaluated where it can be.
+    if (points.reads_no_name() && !points.arbitrary().any_given()) break;
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
   return search;

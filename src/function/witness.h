@@ -19,6 +19,9 @@
 //   0 to kSequenceLength - 1, an odd multiple of 1/16 below 4 in magnitude of
 //   either sign, different at each point.
 //
+// - A function the caller takes arbitrary (arbitrary.h) takes a value at each
+//   list of exact arguments either side calls it with.
+//
 // Points are tried in turn until one tells the sides apart, until
 // kPointsToEvaluate points have given both sides a value, after kMostPoints
 // points, or when the allowance of the point evaluations is spent (at one
@@ -28,8 +31,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "canonical/canonical.h"
+#include "function/arbitrary.h"
 #include "json/value.h"
 
 namespace quorlin::function {
@@ -64,8 +69,12 @@ struct WitnessSearch {
   // "POINT_EVALUATION_WITNESS", "point", "theory_value"}: the point binds
   // each name read as a number, a count as an integer, and an indexed name
   // as the array of its numbers from index 0 to the highest index either
-  // side read (empty when neither read one).
+  // side read (empty when neither read one). When functions taken arbitrary
+  // were given values at the point, the record also holds
+  // "function_values", as ArbitraryValues::written lists them.
   std::optional<json::Value> witness;
+  // The functions taken arbitrary that were given values at the witness.
+  std::vector<std::string> functions_given;
   // Why no point was evaluated: what each side holds that the evaluator does
   // not compute (the first phrase met, as Unevaluated::what), and whether a
   // side had no real value, or one not bounded closely enough, at a point.
@@ -77,8 +86,9 @@ struct WitnessSearch {
 
 // Searches for a point where `theory` and `implementation` provably differ.
 // Names that `renaming` maps to one new name take one value; names it does
-// not map take values of their own.
+// not map take values of their own. The functions `arbitrary` names are
+// given values.
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming);
+                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary = {});
 
 }  // namespace quorlin::function
