@@ -1,5 +1,6 @@
 #include "function/operations.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -180,6 +181,31 @@ const json::Value& branch_of(const json::Object& node, bool condition) {
   const json::Value* branch = node.find(condition ? member::then_branch : member::else_branch);
   if (!branch) refuse(kBranchMissing);
   return *branch;
+}
+
+bool holds_branches(const json::Value& expression) {
+  if (const json::Array* array = expression.if_array()) {
+    return std::any_of(array->begin(), array->end(), [](const json::Value& v) { return holds_branches(v); });
+  }
+  const json::Object* node = expression.if_object();
+  if (node == nullptr) return false;
+  const json::String* op = node->find_string(member::op);
+  if (op != nullptr) {
+    const std::optional<Operation> operation = operation_named(*op);
+    const json::String* name = node->find_string(member::name);
+    const std::optional<Operation> called =
+        operation == Operation::FunctionCall && name != nullptr ? callable_function(*name) : std::nullopt;
+    switch (called ? *called : operation.value_or(Operation::Constant)) {
+      case Operation::IfThenElse:
+      case Operation::Select:
+      case Operation::Minimum:
+      case Operation::Maximum:
+      case Operation::Abs: return true;
+      default: break;
+    }
+  }
+  return std::any_of(node->begin(), node->end(),
+                     [](const json::Member& entry) { return holds_branches(entry.value); });
 }
 
 }  // namespace quorlin::function::evaluation

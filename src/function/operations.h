@@ -84,6 +84,11 @@ const json::Value& condition_of(const json::Object& node);
 // "branch missing".
 const json::Value& branch_of(const json::Object& node, bool condition);
 
+// Whether an expression holds a branch: an IfThenElse or Select, whose
+// condition chooses one operand, a Minimum or Maximum, or an absolute value
+// (the operation or the call "abs").
+bool holds_branches(const json::Value& expression);
+
 QuorlinError unsupported_operator();
 QuorlinError unresolved(std::string_view text);
 
