@@ -55,6 +55,14 @@ std::optional<bool> Normalizer::decide_condition(const json::Value& condition) {
   return decide(fractions_.add(left, fractions_.negate(right)), signs_where_holds(*comparison));
 }
 
+bool Normalizer::vanishes_in_cell(const Polynomial& p) {
+  for (const Polynomial& zero : conditions_.zeros()) {
+    Polynomial quotient(ring_);
+    if (budget_.divide_exactly(quotient, p, zero)) return true;
+  }
+  return false;
+}
+
 Fraction Normalizer::conditional(const json::Object& node, const json::Value& value) {
   const json::Value* condition = nullptr;
   const json::Value* then_branch = nullptr;

@@ -1,5 +1,6 @@
 #include "algebra/conditions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "algebra/normal_form.h"
@@ -39,6 +40,11 @@ Conditions::Definiteness Conditions::in_cell(const Fraction& value) {
   Definiteness known;
   const Oriented oriented = orient(atoms_, budget_, value);
   const Signs signs = turned(cell_->signs_of(oriented.key), oriented.sign);
+  if (signs == kZero && !oriented.scaled.numerator.is_constant() &&
+      std::find(zero_keys_.begin(), zero_keys_.end(), oriented.key) == zero_keys_.end()) {
+    zero_keys_.push_back(oriented.key);
+    zeros_.push_back(oriented.scaled.numerator);
+  }
   known.nonzero = (signs & kZero) == 0;
   known.nonnegative = (signs & kNegative) == 0;
   known.nonpositive = (signs & kPositive) == 0;

@@ -45,6 +45,9 @@ class Conditions {
   bool never_nonnegative(const Fraction& value);
   // The signs the value may take, as far as these tell.
   Signs possible_signs(const Fraction& value);
+  // The numerators the cell's signs have made 0 wherever they were read,
+  // each once: a polynomial they divide is 0 at every point of the cell.
+  const std::vector<Polynomial>& zeros() const { return zeros_; }
 
   // Each "CONDITION: " and the condition, in the order met.
   std::vector<std::string> listed() const;
@@ -105,6 +108,8 @@ class Conditions {
   Budget& budget_;
   std::size_t longest_;
   const Cell* cell_;
+  std::vector<Polynomial> zeros_;
+  std::vector<std::string> zero_keys_;
   std::vector<Range> ranges_;
   std::vector<Condition> conditions_;
 };

@@ -73,7 +73,7 @@ AlgebraicComparison compare_once(Reading& reading, const Cell* cell) {
         const Fraction a = normalizer.normalize(reading.theory);
         const Fraction b = normalizer.normalize(reading.implementation);
         const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));
-        if (difference.is_zero()) {
+        if (difference.is_zero() || (cell != nullptr && normalizer.vanishes_in_cell(difference))) {
           comparison.end = AlgebraEnd::Proven;
           comparison.identities = normalizer.identities();
           comparison.conditions = normalizer.conditions();

@@ -90,6 +90,10 @@ class Normalizer {
   // the polynomial is, at every point where the roots are real.
   Polynomial reduce_powers(Polynomial p);
 
+  // Whether, read in a cell, the polynomial is 0 at every point of it: a
+  // multiple of a numerator the cell's signs make 0 (x - y where x = y).
+  bool vanishes_in_cell(const Polynomial& p);
+
   // The names of the rows used, in table order.
   std::vector<std::string> identities() const;
   std::vector<std::string> conditions() const { return conditions_.listed(); }
