@@ -812,6 +812,13 @@ double witness_value(const Verdict& verdict, const char* name) {
 TEST(AlgebraIdentityPairs, ASlipInOneBranchDivergesAtAPointOfThatBranch) {
   const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b");
   const std::string sigmoid = R"(tex:\frac{1}{1+\exp(-x)})";
+  const std::string x_i = R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]})";
+  // Σ over 0 ≤ i < n.
+  const auto sum_of_ir = [](const std::string& body) {
+    return std::string(R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"
+                       R"("upper_exclusive":{"op":"FreeVariable","name":"n"}},"body":)") +
+           body + "}";
+  };
   const auto product = [&] { return binary_ir("Multiply", x, y); };
   const struct {
     std::string theory;
@@ -834,6 +841,11 @@ TEST(AlgebraIdentityPairs, ASlipInOneBranchDivergesAtAPointOfThatBranch) {
        binary_ir("Divide", binary_ir("Subtract", binary_ir("Add", a, b), call_ir("abs", binary_ir("Subtract", a, b))),
                  constant_ir("2")),
        [](const Verdict& v) { return witness_value(v, "a") != witness_value(v, "b"); }},
+      // A branch inside a sum takes each sign at some terms: no cell splits
+      // on it. Σ max(x_i, 0)·Σ min(x_i, 0) is 0 only where the terms share one sign.
+      {binary_ir("Multiply", sum_of_ir(binary_ir("Maximum", x_i, constant_ir("0"))),
+                 sum_of_ir(binary_ir("Minimum", x_i, constant_ir("0")))),
+       constant_ir("0"), [](const Verdict& v) { return v.text.find(R"("x":[)") != std::string::npos; }},
       // |x·y| right where x·y > 0 only: the first points, whose names share
       // one sign, never take the other branch; later ones do.
       {R"(tex:\abs{x}·\abs{y})", if_ir("GreaterThan", product(), constant_ir("0"), product(), product()),

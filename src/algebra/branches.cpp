@@ -34,6 +34,9 @@ bool Normalizer::decide(const Fraction& value, Signs holds, Signs either) {
   const Signs possible = conditions_.possible_signs(value);
   if ((possible & ~holds & ~either) == 0) return true;
   if ((possible & holds & ~either) == 0) return false;
+  // A value that reads a sum's index may take either sign as the index
+  // runs: no cell holds one of its signs for every term.
+  if (atoms_.levels_of(value) != 0) throw Unreadable{};
   const Oriented oriented = orient(atoms_, budget_, value);
   std::optional<std::string> shown = atoms_.display_within(oriented.scaled, longest_condition_);
   // A value too long to write gives a cell no condition to be stated by.
