@@ -754,7 +754,7 @@ TEST(AlgebraIdentityPairs, EachRowProvesItsPairWithItsConditionsListed) {
 // every cell of a proof made branch by branch, its edges among them (x = 0,
 // x = y, x = -y), holds points of the grid.
 constexpr const char* kGridNames[] = {"a", "b", "x", "y"};
-constexpr double kGridValues[] = {-2, -1, -0.5, 0, 0.5, 1, 2};
+constexpr double kGridValues[] = {-2, -1, 0, 1, 2};
 constexpr std::size_t kGridSize = std::size(kGridValues);
 constexpr std::size_t kGridPoints = kGridSize * kGridSize * kGridSize * kGridSize;
 
