@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -553,6 +554,21 @@ std::string if_ir(const char* comparison, const std::string& left, const std::st
   return std::string(R"({"op":"IfThenElse","condition":{"op":"Compare","comparison":")") + comparison +
          R"(","args":[)" + left + "," + right + R"(]},"then":)" + then + R"(,"else":)" + otherwise + "}";
 }
+// The LOGIC operation's Piecewise node: the value of the first case whose
+// `left comparison right` holds, else the otherwise (none when empty).
+std::string piecewise_ir(const std::vector<std::tuple<const char*, std::string, std::string, std::string>>& cases,
+                         const std::string& otherwise) {
+  std::string text = R"({"op":"Piecewise","cases":[)";
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const auto& [comparison, left, right, value] = cases[n];
+    text += (n > 0 ? "," : "") + std::string(R"({"expression":)") + value +
+            R"(,"predicate":{"codomain":"Boolean","expression":{"op":"Compare","comparison":")" + comparison +
+            R"(","args":[)" + left + "," + right + R"(]},"op":"Predicate"}})";
+  }
+  text += "]";
+  if (!otherwise.empty()) text += R"(,"otherwise":)" + otherwise;
+  return text + "}";
+}
 // The stable sigmoid, its branch for x < 0 given.
 std::string stable_sigmoid(const std::string& negative_branch) {
   const std::string x = name_ir("x");
@@ -726,6 +742,10 @@ const std::vector<IdentityPair>& identity_pairs() {
        "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
       {binary_ir("Minimum", a, b), binary_ir("Subtract", binary_ir("Add", a, b), binary_ir("Maximum", b, a)),
        "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
+      {R"(tex:\abs{x})",
+       piecewise_ir({{"GreaterThan", x, constant_ir("0"), x}, {"LessThan", x, constant_ir("0"), unary_ir("Negate", x)}},
+                    constant_ir("0")),
+       "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
       // hypot by scaling divides by max(|x|, |y|): 0 where x = y = 0.
       // Each cell lists what its own proof needs; in the cells where x < 0
       // or y < 0 divides, the divisor's sign is known.
@@ -841,6 +861,11 @@ TEST(AlgebraIdentityPairs, ASlipInOneBranchDivergesAtAPointOfThatBranch) {
        binary_ir("Divide", binary_ir("Subtract", binary_ir("Add", a, b), call_ir("abs", binary_ir("Subtract", a, b))),
                  constant_ir("2")),
        [](const Verdict& v) { return witness_value(v, "a") != witness_value(v, "b"); }},
+      // A Piecewise node's cases are tried in order: the first that holds.
+      {R"(tex:\abs{x})",
+       piecewise_ir({{"GreaterEqual", x, constant_ir("-1"), x}, {"LessThan", x, constant_ir("0"), unary_ir("Negate", x)}},
+                    ""),
+       [](const Verdict& v) { return witness_value(v, "x") >= -1 && witness_value(v, "x") < 0; }},
       // A branch inside a sum takes each sign at some terms: no cell splits
       // on it. Σ max(x_i, 0)·Σ min(x_i, 0) is 0 only where the terms share one sign.
       {binary_ir("Multiply", sum_of_ir(binary_ir("Maximum", x_i, constant_ir("0"))),
@@ -875,6 +900,29 @@ TEST(AlgebraIdentityPairs, AProofByCellsNamesItsCells) {
             R"({"conditions":["x < 0"],"identities":["EXP_OF_MULTIPLE","BRANCH_CELLS"]}],)"
             R"("identities":["EXP_OF_MULTIPLE","BRANCH_CELLS"],"kind":"ALGEBRAIC_NORMAL_FORM"})");
   EXPECT_EQ(member(sigmoid, "relation"), R"("EXACT_EQUALITY")");
+}
+
+// Σ max(v, 0) against Σ (v + |v|)/2 over k names needs 2^k cells: proven
+// with five names in 32 cells, not with six, which would need 64.
+TEST(AlgebraIdentityPairs, AtMostThirtyTwoCellsAreMade) {
+  for (const int names : {5, 6}) {
+    std::string maxima = constant_ir("0"), halves = constant_ir("0");
+    for (int k = 0; k < names; ++k) {
+      const std::string v = name_ir(std::string(1, static_cast<char>('p' + k)).c_str());
+      maxima = binary_ir("Add", maxima, binary_ir("Maximum", v, constant_ir("0")));
+      halves = binary_ir("Add", halves,
+                         binary_ir("Divide", binary_ir("Add", v, call_ir("abs", v)), constant_ir("2")));
+    }
+    SCOPED_TRACE(names);
+    const Verdict verdict = verify(maxima, halves);
+    if (names == 5) {
+      EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+      EXPECT_EQ(verdict_proof(verdict).get("cells")->as_array().size(), 32U);
+    } else {
+      EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
+      EXPECT_EQ(identities(verdict), "-");
+    }
+  }
 }
 
 // ---- The identity table --------------------------------------------------

@@ -1,8 +1,10 @@
 // The rows of branches, read in a cell (cells.h): a conditional is the branch
-// its comparison takes there, |u| is u or -u, max(u, v) and min(u, v) are u
-// or v, each as the cell's signs decide.
+// its comparison takes there (a Piecewise node the first case whose
+// comparison holds), |u| is u or -u, max(u, v) and min(u, v) are u or v,
+// each as the cell's signs decide.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "algebra/normalizer.h"
 #include "error/error.h"
@@ -82,6 +84,25 @@ Fraction Normalizer::conditional(const json::Object& node, const json::Value& va
   // a cell.
   if (!holds) return opaque(value);
   return normalize(*holds ? *then_branch : *else_branch);
+}
+
+Fraction Normalizer::piecewise(const json::Object& node, const json::Value& value) {
+  std::vector<function::evaluation::PiecewiseCase> cases;
+  try {
+    cases = function::evaluation::piecewise_cases(node);
+  } catch (const QuorlinError&) {
+    throw Unreadable{};
+  }
+  for (const function::evaluation::PiecewiseCase& entry : cases) {
+    const std::optional<bool> holds = decide_condition(*entry.condition);
+    if (!holds) return opaque(value);
+    if (*holds) return normalize(*entry.value);
+  }
+  const json::Value* otherwise = function::evaluation::piecewise_otherwise(node);
+  // Where no case holds and there is no otherwise, the side has no value:
+  // the cell is not proven.
+  if (otherwise == nullptr) throw Unreadable{};
+  return normalize(*otherwise);
 }
 
 // max(u, v) is u where u - v ≥ 0, else v; min(u, v) is u where u - v ≤ 0.

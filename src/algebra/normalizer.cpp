@@ -97,6 +97,7 @@ Fraction Normalizer::normalize_node(const json::Object& node, const json::Value&
   if (op == ir::op::FiniteProduct) return finite_sum(node, value, true);
   if (op == ir::op::BoundVariable) return index_named(node, true);
   if (op == ir::op::IndexedValue) return indexed_value(node, value);
+  if (op == ir::op::Piecewise && in_cell()) return piecewise(node, value);
   const std::optional<Operation> operation = function::evaluation::operation_named(op);
   if (!operation) return opaque(value);
   switch (*operation) {

@@ -201,6 +201,9 @@ class Normalizer {
   std::optional<bool> decide_condition(const json::Value& condition);
   // The branch of an IfThenElse or Select the cell chooses.
   Fraction conditional(const json::Object& node, const json::Value& value);
+  // The value of the first case of a Piecewise node whose condition the
+  // cell decides holds, else its otherwise.
+  Fraction piecewise(const json::Object& node, const json::Value& value);
   Fraction extremum(const json::Object& node, bool maximum);
   Fraction absolute_value_in_cell(const Fraction& operand);
 
