@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,16 @@ std::string identities(const Verdict& verdict) {
     if (kind && kind->as_string() == "ALGEBRAIC_NORMAL_FORM") return json::to_compact(*record.get("identities"));
   }
   return "-";
+}
+
+// The proof record; null when there is none.
+const json::Value& verdict_proof(const Verdict& verdict) {
+  static const json::Value none;
+  for (const json::Value& record : verdict.result.get("evidence")->as_array()) {
+    const json::Value* kind = record.get("kind");
+    if (kind && kind->as_string() == "ALGEBRAIC_NORMAL_FORM") return record;
+  }
+  return none;
 }
 
 bool has_witness(const Verdict& verdict) {
@@ -483,6 +494,8 @@ class RandomPoint final : public quorlin::function::PointValues {
   std::optional<json::Number> element(std::string_view name, std::int64_t index) override {
     return json::Number::from_double((*this)[std::string(name) + "_" + std::to_string(index)]);
   }
+  // Gives the name a value of the caller's choosing before it is read.
+  void set(const std::string& name, double value) { values_[name] = value; }
   double operator[](std::string_view name) {
     auto found = values_.find(name);
     if (found == values_.end()) {
@@ -531,6 +544,53 @@ std::string binary_ir(const char* op, const std::string& left, const std::string
 }
 std::string call_ir(const char* name, const std::string& operand) {
   return std::string(R"({"op":"FunctionCall","name":")") + name + R"(","args":[)" + operand + "]}";
+}
+std::string unary_ir(const char* op, const std::string& operand) {
+  return std::string(R"({"op":")") + op + R"(","args":[)" + operand + "]}";
+}
+// The extractor's conditional, `then if left comparison right else otherwise`.
+std::string if_ir(const char* comparison, const std::string& left, const std::string& right, const std::string& then,
+                  const std::string& otherwise) {
+  return std::string(R"({"op":"IfThenElse","condition":{"op":"Compare","comparison":")") + comparison +
+         R"(","args":[)" + left + "," + right + R"(]},"then":)" + then + R"(,"else":)" + otherwise + "}";
+}
+// The LOGIC operation's Piecewise node: the value of the first case whose
+// `left comparison right` holds, else the otherwise (none when empty).
+std::string piecewise_ir(const std::vector<std::tuple<const char*, std::string, std::string, std::string>>& cases,
+                         const std::string& otherwise) {
+  std::string text = R"({"op":"Piecewise","cases":[)";
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const auto& [comparison, left, right, value] = cases[n];
+    text += (n > 0 ? "," : "") + std::string(R"({"expression":)") + value +
+            R"(,"predicate":{"codomain":"Boolean","expression":{"op":"Compare","comparison":")" + comparison +
+            R"(","args":[)" + left + "," + right + R"(]},"op":"Predicate"}})";
+  }
+  text += "]";
+  if (!otherwise.empty()) text += R"(,"otherwise":)" + otherwise;
+  return text + "}";
+}
+// The stable sigmoid, its branch for x < 0 given.
+std::string stable_sigmoid(const std::string& negative_branch) {
+  const std::string x = name_ir("x");
+  return if_ir("GreaterEqual", x, constant_ir("0"),
+               binary_ir("Divide", constant_ir("1"),
+                         binary_ir("Add", constant_ir("1"), call_ir("exp", unary_ir("Negate", x)))),
+               negative_branch);
+}
+// max(x, 0) + log1p(exp(-|x|)), the sign inside exp given.
+std::string stable_softplus(bool negated) {
+  const std::string x = name_ir("x");
+  const std::string magnitude = call_ir("abs", x);
+  return binary_ir("Add", binary_ir("Maximum", x, constant_ir("0")),
+                   call_ir("log1p", call_ir("exp", negated ? unary_ir("Negate", magnitude) : magnitude)));
+}
+// hypot(x, y) by scaling: a·sqrt(1 + (b/a)^2), a = max(|x|, |y|), b = min(|x|, |y|).
+std::string scaled_hypot() {
+  const std::string ax = call_ir("abs", name_ir("x")), ay = call_ir("abs", name_ir("y"));
+  const std::string a = binary_ir("Maximum", ax, ay), b = binary_ir("Minimum", ax, ay);
+  return binary_ir("Multiply", a,
+                   call_ir("sqrt", binary_ir("Add", constant_ir("1"),
+                                             binary_ir("Power", binary_ir("Divide", b, a), constant_ir("2")))));
 }
 // Σ over lower ≤ i < upper_exclusive of x_index.
 std::string sum_ir(const char* lower, const std::string& upper_exclusive, const std::string& index) {
@@ -668,6 +728,32 @@ const std::vector<IdentityPair>& identity_pairs() {
        R"(tex:\prod_{i=1}^{n} x_{i})", "EXACT_UNDER_ASSUMPTIONS",
        R"(["CONDITION: x_{i} > 0 for i from 1 to n"])", R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG"])",
        [](RandomPoint& p) { return p.all_positive("x", 1); }},
+      // Branches, read in each cell of their conditions' signs.
+      {R"(tex:\frac{1}{1+\exp(-x)})",
+       stable_sigmoid(binary_ir("Divide", call_ir("exp", x), binary_ir("Add", constant_ir("1"), call_ir("exp", x)))),
+       "EXACT_EQUALITY", "[]", R"(["EXP_OF_MULTIPLE","BRANCH_CELLS"])", everywhere},
+      {R"(tex:\log(1+\exp(x)))", stable_softplus(true), "EXACT_EQUALITY", "[]",
+       R"(["EXP_OF_MULTIPLE","LOG_OF_EXP","LOG1P","LOG_OF_QUOTIENT","BRANCH_CELLS"])", everywhere},
+      {R"(tex:\abs{x})", if_ir("GreaterEqual", x, constant_ir("0"), x, unary_ir("Negate", x)), "EXACT_EQUALITY", "[]",
+       R"(["BRANCH_CELLS"])", everywhere},
+      {binary_ir("Maximum", a, b),
+       binary_ir("Divide", binary_ir("Add", binary_ir("Add", a, b), call_ir("abs", binary_ir("Subtract", a, b))),
+                 constant_ir("2")),
+       "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
+      {binary_ir("Minimum", a, b), binary_ir("Subtract", binary_ir("Add", a, b), binary_ir("Maximum", b, a)),
+       "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
+      {R"(tex:\abs{x})",
+       piecewise_ir({{"GreaterThan", x, constant_ir("0"), x}, {"LessThan", x, constant_ir("0"), unary_ir("Negate", x)}},
+                    constant_ir("0")),
+       "EXACT_EQUALITY", "[]", R"(["BRANCH_CELLS"])", everywhere},
+      // hypot by scaling divides by max(|x|, |y|): 0 where x = y = 0.
+      // Each cell lists what its own proof needs; in the cells where x < 0
+      // or y < 0 divides, the divisor's sign is known.
+      {R"(tex:\sqrt{x^2+y^2})", scaled_hypot(), "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x ≠ 0 where x ≥ 0, y ≥ 0, x - y ≥ 0","CONDITION: y ≠ 0 where x ≥ 0, y ≥ 0, x - y < 0",)"
+       R"("CONDITION: x ≠ 0 where x ≥ 0, y < 0, x + y ≥ 0","CONDITION: y ≠ 0 where x < 0, y ≥ 0, x + y > 0"])",
+       R"(["INTEGER_POWERS","ROOT_OF_SQUARE","BRANCH_CELLS"])",
+       [](RandomPoint& p) { return p["x"] != 0 || p["y"] != 0; }},
   };
   return pairs;
 }
@@ -683,9 +769,18 @@ TEST(AlgebraIdentityPairs, EachRowProvesItsPairWithItsConditionsListed) {
   }
 }
 
-// The soundness table: at random points where the listed conditions hold,
-// the two sides, evaluated exactly or between proven bounds, have a value at
-// the same points and never provably differ.
+// The names the grid of the soundness table sets, and the values each takes
+// there: every sign of each name and of their sums and differences, so that
+// every cell of a proof made branch by branch, its edges among them (x = 0,
+// x = y, x = -y), holds points of the grid.
+constexpr const char* kGridNames[] = {"a", "b", "x", "y"};
+constexpr double kGridValues[] = {-2, -1, 0, 1, 2};
+constexpr std::size_t kGridSize = std::size(kGridValues);
+constexpr std::size_t kGridPoints = kGridSize * kGridSize * kGridSize * kGridSize;
+
+// The soundness table: at random points, and at every point of a grid, where
+// the listed conditions hold, the two sides, evaluated exactly or between
+// proven bounds, have a value at the same points and never provably differ.
 TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
   std::mt19937 random(20261219);
   for (const IdentityPair& pair : identity_pairs()) {
@@ -694,8 +789,17 @@ TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
     const json::Value& theory = *verdict.result.get("theory")->get("ir");
     const json::Value& implementation = *verdict.result.get("implementation")->get("ir");
     int compared = 0;
-    for (int attempt = 0; attempt < 400 && compared < 48; ++attempt) {
+    for (std::size_t attempt = 0; attempt < 400 + kGridPoints; ++attempt) {
       RandomPoint point(random);
+      if (attempt >= 400) {
+        std::size_t at = attempt - 400;
+        for (const char* name : kGridNames) {
+          point.set(name, kGridValues[at % kGridSize]);
+          at /= kGridSize;
+        }
+      } else if (compared >= 48) {
+        continue;
+      }
       quorlin::function::EnclosureAllowance allowance(1 << 20);
       const auto forward = quorlin::function::compare_at_point(theory, implementation, point, allowance);
       const auto backward = quorlin::function::compare_at_point(implementation, theory, point, allowance);
@@ -711,6 +815,113 @@ TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
       if (forward.evaluated && backward.evaluated) ++compared;
     }
     EXPECT_GE(compared, 16);
+  }
+}
+
+// The witness's point, one number a name.
+double witness_value(const Verdict& verdict, const char* name) {
+  for (const json::Value& record : verdict.result.get("evidence")->as_array()) {
+    const json::Value* kind = record.get("kind");
+    if (kind && kind->as_string() == "POINT_EVALUATION_WITNESS") return record.get("point")->get(name)->as_number().to_double();
+  }
+  return std::nan("");
+}
+
+// A slip in one branch is not proven, and the witness lies in that branch:
+// a point where its condition holds.
+TEST(AlgebraIdentityPairs, ASlipInOneBranchDivergesAtAPointOfThatBranch) {
+  const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b");
+  const std::string sigmoid = R"(tex:\frac{1}{1+\exp(-x)})";
+  const std::string x_i = R"({"op":"IndexedValue","name":"x","indices":[{"op":"BoundVariable","name":"i"}]})";
+  // Σ over 0 ≤ i < n.
+  const auto sum_of_ir = [](const std::string& body) {
+    return std::string(R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":0},)"
+                       R"("upper_exclusive":{"op":"FreeVariable","name":"n"}},"body":)") +
+           body + "}";
+  };
+  const auto product = [&] { return binary_ir("Multiply", x, y); };
+  const struct {
+    std::string theory;
+    std::string implementation;
+    std::function<bool(const Verdict&)> in_branch;
+  } cases[] = {
+      // The branch for x < 0 written with exp(-x).
+      {sigmoid,
+       stable_sigmoid(binary_ir("Divide", call_ir("exp", unary_ir("Negate", x)),
+                                binary_ir("Add", constant_ir("1"), call_ir("exp", unary_ir("Negate", x))))),
+       [](const Verdict& v) { return witness_value(v, "x") < 0; }},
+      // The branch for x ≥ 0 written with exp(x).
+      {sigmoid,
+       if_ir("GreaterEqual", x, constant_ir("0"),
+             binary_ir("Divide", constant_ir("1"), binary_ir("Add", constant_ir("1"), call_ir("exp", x))),
+             binary_ir("Divide", call_ir("exp", x), binary_ir("Add", constant_ir("1"), call_ir("exp", x)))),
+       [](const Verdict& v) { return witness_value(v, "x") >= 0; }},
+      {R"(tex:\log(1+\exp(x)))", stable_softplus(false), [](const Verdict& v) { return witness_value(v, "x") != 0; }},
+      {binary_ir("Maximum", a, b),
+       binary_ir("Divide", binary_ir("Subtract", binary_ir("Add", a, b), call_ir("abs", binary_ir("Subtract", a, b))),
+                 constant_ir("2")),
+       [](const Verdict& v) { return witness_value(v, "a") != witness_value(v, "b"); }},
+      // A Piecewise node's cases are tried in order: the first that holds.
+      {R"(tex:\abs{x})",
+       piecewise_ir({{"GreaterEqual", x, constant_ir("-1"), x}, {"LessThan", x, constant_ir("0"), unary_ir("Negate", x)}},
+                    ""),
+       [](const Verdict& v) { return witness_value(v, "x") >= -1 && witness_value(v, "x") < 0; }},
+      // A branch inside a sum takes each sign at some terms: no cell splits
+      // on it. Σ max(x_i, 0)·Σ min(x_i, 0) is 0 only where the terms share one sign.
+      {binary_ir("Multiply", sum_of_ir(binary_ir("Maximum", x_i, constant_ir("0"))),
+                 sum_of_ir(binary_ir("Minimum", x_i, constant_ir("0")))),
+       constant_ir("0"), [](const Verdict& v) { return v.text.find(R"("x":[)") != std::string::npos; }},
+      // |x·y| right where x·y > 0 only: the first points, whose names share
+      // one sign, never take the other branch; later ones do.
+      {R"(tex:\abs{x}·\abs{y})", if_ir("GreaterThan", product(), constant_ir("0"), product(), product()),
+       [](const Verdict& v) { return witness_value(v, "x") * witness_value(v, "y") < 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_DIVERGED);
+    EXPECT_EQ(identities(verdict), "-");
+    ASSERT_TRUE(has_witness(verdict)) << verdict.text;
+    EXPECT_TRUE(c.in_branch(verdict)) << verdict.text;
+  }
+}
+
+// A proof made branch by branch names its cells, each with its conditions
+// and the rows its proof used; a condition only some cells need is stated
+// with the conditions of each cell that needs it.
+TEST(AlgebraIdentityPairs, AProofByCellsNamesItsCells) {
+  const Verdict sigmoid = verify(R"(tex:\frac{1}{1+\exp(-x)})",
+                                 stable_sigmoid(binary_ir("Divide", call_ir("exp", name_ir("x")),
+                                                          binary_ir("Add", constant_ir("1"),
+                                                                    call_ir("exp", name_ir("x"))))));
+  const json::Value& evidence = verdict_proof(sigmoid);
+  EXPECT_EQ(json::to_compact(evidence),
+            R"({"cells":[{"conditions":["x ≥ 0"],"identities":["EXP_OF_MULTIPLE","BRANCH_CELLS"]},)"
+            R"({"conditions":["x < 0"],"identities":["EXP_OF_MULTIPLE","BRANCH_CELLS"]}],)"
+            R"("identities":["EXP_OF_MULTIPLE","BRANCH_CELLS"],"kind":"ALGEBRAIC_NORMAL_FORM"})");
+  EXPECT_EQ(member(sigmoid, "relation"), R"("EXACT_EQUALITY")");
+}
+
+// Σ max(v, 0) against Σ (v + |v|)/2 over k names needs 2^k cells: proven
+// with five names in 32 cells, not with six, which would need 64.
+TEST(AlgebraIdentityPairs, AtMostThirtyTwoCellsAreMade) {
+  for (const int names : {5, 6}) {
+    std::string maxima = constant_ir("0"), halves = constant_ir("0");
+    for (int k = 0; k < names; ++k) {
+      const std::string v = name_ir(std::string(1, static_cast<char>('p' + k)).c_str());
+      maxima = binary_ir("Add", maxima, binary_ir("Maximum", v, constant_ir("0")));
+      halves = binary_ir("Add", halves,
+                         binary_ir("Divide", binary_ir("Add", v, call_ir("abs", v)), constant_ir("2")));
+    }
+    SCOPED_TRACE(names);
+    const Verdict verdict = verify(maxima, halves);
+    if (names == 5) {
+      EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+      EXPECT_EQ(verdict_proof(verdict).get("cells")->as_array().size(), 32U);
+    } else {
+      EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
+      EXPECT_EQ(identities(verdict), "-");
+    }
   }
 }
 

@@ -207,7 +207,6 @@ TEST(VerifyPair, ElementaryFunctionsNearADoubleAreNotToldApart) {
   const auto function = [](const std::string& op, const std::string& operand) {
     return R"({"op":")" + op + R"(","args":[)" + operand + "]}";
   };
-  const std::string x = R"({"op":"FreeVariable","name":"x"})";
   struct Row {
     const char* why;
     std::string theory;
@@ -219,10 +218,12 @@ TEST(VerifyPair, ElementaryFunctionsNearADoubleAreNotToldApart) {
       {"tanh(c) - y against max(tanh(c) - y, 8.33e-17)",
        node("Subtract", function("Tanh", constant("0.5417709507245351")), constant("0.49432733985915916")),
        "8.326672684688674e-17", "Maximum"},
-      // At the point x = 0.4375 that the witness search tries: tanh(|x|) - y
-      // is about 1.23e-17 there, and far above the constant at the others.
-      {"tanh(|x|) - y against max(tanh(|x|) - y, 6.13e-18)",
-       node("Subtract", function("Tanh", function("Abs", x)), constant("0.41157005567402244")),
+      // At x = 0.4375, a point the witness search tries: tanh(|x|) - y is
+      // about 1.23e-17 there. (With x free the two differ where tanh(|x|) - y
+      // is below the constant, which the search, trying every point of a
+      // pair holding a maximum, finds.)
+      {"tanh(|x|) - y against max(tanh(|x|) - y, 6.13e-18) at x = 0.4375",
+       node("Subtract", function("Tanh", function("Abs", constant("0.4375"))), constant("0.41157005567402244")),
        "6.1291109658341546e-18", "Maximum"},
       // sinh(c) - y is about -1.47e-18, below -7.36e-19.
       {"sinh(c) - y against min(sinh(c) - y, -7.36e-19)",

@@ -8,6 +8,16 @@ import quorlin
 
 S = quorlin.Status
 
+X = {"op": "FreeVariable", "name": "x"}
+
+
+def branches(then, otherwise):
+    """`then if x >= 0 else otherwise`, as the code reader writes it."""
+    return {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "GreaterEqual",
+                                              "args": [X, {"op": "Constant", "value": 0}]},
+            "then": then, "else": otherwise}
+
+
 # Theory, implementation, status, relation, assumptions, identities (None
 # when the result holds no algebraic proof).
 ROWS = [
@@ -30,6 +40,12 @@ ROWS = [
      ["CONDITION: a > 0", "CONDITION: b > 0"], ["LOG_OF_PRODUCT"]),
     (r"\sin(2·x)", r"2·\sin(x)·\cos(x)", S.UNRESOLVED, "UNRESOLVED", [], None),
     ("x + y", "y + x", S.EXACT_EQUALITY, "EXACT_EQUALITY", [], None),
+    # Branch by branch: proven in each cell, or a witness in the branch that slips.
+    (r"\abs{x}", branches(X, {"op": "Negate", "args": [X]}), S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [],
+     ["BRANCH_CELLS"]),
+    (r"\abs{x}", branches(X, X), S.DIVERGED, "NOT_EQUAL", [], None),
+    ({"op": "Maximum", "args": [X, {"op": "FreeVariable", "name": "y"}]},
+     r"\frac{x+y+\abs{x-y}}{2}", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["BRANCH_CELLS"]),
 ]
 
 

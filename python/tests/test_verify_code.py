@@ -115,7 +115,22 @@ FORMULAS = [
      "def square(t):\n    return t * t\n\ndef f(a, b):\n    return square(a) + b\n", {"entry": "f"}, ALGEBRAIC),
     ("absolute value, by an early return", r"\abs{x}",
      "def f(x):\n    if x > 0:\n        return x\n    return -x\n",
-     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, UNRESOLVED),
+     "def f(x):\n    if x > 0:\n        return x\n    return x\n", {}, ALGEBRAIC),
+    # Code compared branch by branch; each slip is in one branch alone.
+    ("stable sigmoid, by branches", r"\frac{1}{1+e^{-x}}",
+     "import math\ndef f(x):\n    if x >= 0:\n        return 1 / (1 + math.exp(-x))\n"
+     "    else:\n        return math.exp(x) / (1 + math.exp(x))\n",
+     "import math\ndef f(x):\n    if x >= 0:\n        return 1 / (1 + math.exp(-x))\n"
+     "    else:\n        return math.exp(-x) / (1 + math.exp(-x))\n", {"readings": ["E_IS_EXP"]}, ALGEBRAIC),
+    ("stable softplus, by max and abs", r"\log(1+e^{x})",
+     "import math\ndef f(x):\n    return max(x, 0) + math.log1p(math.exp(-abs(x)))\n",
+     "import math\ndef f(x):\n    return max(x, 0) + math.log1p(math.exp(abs(x)))\n", {"readings": ["E_IS_EXP"]},
+     ALGEBRAIC),
+    ("hypot, by max and min scaling", r"\sqrt{x^{2}+y^{2}}",
+     "import math\ndef f(x, y):\n    a = max(abs(x), abs(y))\n    b = min(abs(x), abs(y))\n"
+     "    return a * math.sqrt(1 + (b / a) ** 2)\n",
+     "import math\ndef f(x, y):\n    a = max(abs(x), abs(y))\n    b = min(abs(x), abs(y))\n"
+     "    return a * math.sqrt(1 + b / a)\n", {}, ALGEBRAIC),
     ("mean, by an array's methods", r"\sum_{i=1}^{n} \frac{x_{i}}{n}",
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / x.size\n",
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / (x.size + 1)\n",
@@ -139,6 +154,24 @@ def test_right_and_wrong_implementations_get_their_verdicts(ctx, name, theory, r
     slip = ctx.verify_code(theory, wrong, **options)
     assert verdict(slip) == DIVERGED, (slip.diagnostics, slip.evidence)
     assert witness_points(slip), slip.evidence
+
+
+def test_code_with_branches_is_proven_cell_by_cell_and_a_slip_diverges_in_its_branch(ctx):
+    rows = {row[0]: row for row in FORMULAS}
+    _, theory, right, wrong, options, _ = rows["stable sigmoid, by branches"]
+    proof = [item for item in ctx.verify_code(theory, right, **options).evidence
+             if item.get("kind") == "ALGEBRAIC_NORMAL_FORM"][0]
+    assert [cell["conditions"] for cell in proof["cells"]] == [["x ≥ 0"], ["x < 0"]]
+    # The slip is in the branch for x < 0, and so is the witness.
+    assert [point["x"] < 0 for point in witness_points(ctx.verify_code(theory, wrong, **options))] == [True]
+    # hypot by scaling divides by max(|x|, |y|), which is 0 at x = y = 0:
+    # each cell whose divisor may be 0 states it.
+    _, theory, right, wrong, options, _ = rows["hypot, by max and min scaling"]
+    result = ctx.verify_code(theory, right, **options)
+    assert result.json["relation"] == "EXACT_UNDER_ASSUMPTIONS"
+    assert [text for text in result.assumptions if text.startswith("CONDITION")] == [
+        "CONDITION: x ≠ 0 where x ≥ 0, y ≥ 0, x - y ≥ 0", "CONDITION: y ≠ 0 where x ≥ 0, y ≥ 0, x - y < 0",
+        "CONDITION: x ≠ 0 where x ≥ 0, y < 0, x + y ≥ 0", "CONDITION: y ≠ 0 where x < 0, y ≥ 0, x + y > 0"]
 
 
 def test_at_least_twenty_formulas_each_with_a_slip():

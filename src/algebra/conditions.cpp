@@ -1,5 +1,6 @@
 #include "algebra/conditions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "algebra/normal_form.h"
@@ -12,13 +13,64 @@ namespace {
 // denominator is 1; such conditions are the ones compared for implication.
 bool whole(const Fraction& f) { return f.denominator.is_one(); }
 
+// The facts, each with what it implies.
+template <class Known>
+Known completed(Known known) {
+  known.nonzero = known.nonzero || known.positive || known.negative;
+  known.positive = known.positive || (known.nonnegative && known.nonzero);
+  known.negative = known.negative || (known.nonpositive && known.nonzero);
+  known.nonnegative = known.nonnegative || known.positive;
+  known.nonpositive = known.nonpositive || known.negative;
+  return known;
+}
+
+template <class Known>
+Known either(Known a, const Known& b) {
+  a.nonzero = a.nonzero || b.nonzero;
+  a.positive = a.positive || b.positive;
+  a.nonnegative = a.nonnegative || b.nonnegative;
+  a.negative = a.negative || b.negative;
+  a.nonpositive = a.nonpositive || b.nonpositive;
+  return completed(a);
+}
+
 }  // namespace
+
+Conditions::Definiteness Conditions::in_cell(const Fraction& value) {
+  Definiteness known;
+  const Oriented oriented = orient(atoms_, budget_, value);
+  const Signs signs = turned(cell_->signs_of(oriented.key), oriented.sign);
+  if (signs == kZero && !oriented.scaled.numerator.is_constant() &&
+      std::find(zero_keys_.begin(), zero_keys_.end(), oriented.key) == zero_keys_.end()) {
+    zero_keys_.push_back(oriented.key);
+    zeros_.push_back(oriented.scaled.numerator);
+  }
+  known.nonzero = (signs & kZero) == 0;
+  known.nonnegative = (signs & kNegative) == 0;
+  known.nonpositive = (signs & kPositive) == 0;
+  return completed(known);
+}
+
+Signs Conditions::possible_signs(const Fraction& value) {
+  const Definiteness known = definiteness(value);
+  Signs signs = kAnySign;
+  if (known.nonzero) signs &= ~kZero;
+  if (known.nonnegative) signs &= ~kNegative;
+  if (known.nonpositive) signs &= ~kPositive;
+  return signs;
+}
+
+Conditions::Definiteness Conditions::definiteness(const Polynomial& p) {
+  Definiteness known = by_terms(p);
+  if (cell_ == nullptr || cell_->empty() || p.is_constant()) return known;
+  return either(known, in_cell(Fraction{p, Polynomial::one(p.ring())}));
+}
 
 // Coefficients of one sign over monomials that are never negative (each
 // variable to an even power, or an exponential, a root, an absolute value
 // or a sum's index) keep that sign; with a monomial that is never zero
 // (exponentials and pi alone, or a constant), never zero.
-Conditions::Definiteness Conditions::definiteness(const Polynomial& p) {
+Conditions::Definiteness Conditions::by_terms(const Polynomial& p) {
   Definiteness known;
   if (p.is_zero()) {
     known.nonnegative = true;
@@ -55,8 +107,11 @@ Conditions::Definiteness Conditions::definiteness(const Polynomial& p) {
 }
 
 Conditions::Definiteness Conditions::definiteness(const Fraction& value) {
-  if (!value.denominator.is_one() && !definiteness(value.denominator).positive) return Definiteness{};
-  return definiteness(value.numerator);
+  if (value.denominator.is_one()) return definiteness(value.numerator);
+  const Definiteness known =
+      definiteness(value.denominator).positive ? definiteness(value.numerator) : Definiteness{};
+  if (cell_ == nullptr || cell_->empty()) return known;
+  return either(known, in_cell(value));
 }
 
 bool Conditions::always_positive(const Fraction& value) { return definiteness(value).positive; }

@@ -10,6 +10,7 @@
 
 #include "algebra/atoms.h"
 #include "algebra/budget.h"
+#include "algebra/cells.h"
 #include "algebra/fraction.h"
 #include "algebra/polynomial.h"
 
@@ -19,10 +20,13 @@ namespace quorlin::algebra {
 // long as its text stays within `longest` bytes (a bound the comparison
 // sets from the size of its sides); a longer one is written as the TeX of
 // the node the value was read from, and a condition that has neither is
-// not written: the proof that needs it is not made (Unreadable).
+// not written: the proof that needs it is not made (Unreadable). Read in a
+// cell (cells.h), what the cell's signs prove of a value counts as what its
+// terms prove.
 class Conditions {
  public:
-  Conditions(Atoms& atoms, Budget& budget, std::size_t longest) : atoms_(atoms), budget_(budget), longest_(longest) {}
+  Conditions(Atoms& atoms, Budget& budget, std::size_t longest, const Cell* cell = nullptr)
+      : atoms_(atoms), budget_(budget), longest_(longest), cell_(cell) {}
 
   // One condition for each factor that may vanish, written with its leading
   // coefficient 1: 2·a·b ≠ 0 is a ≠ 0 and b ≠ 0.
@@ -33,11 +37,17 @@ class Conditions {
   bool require_nonnegative(const Fraction& value, const json::Value* node = nullptr);
 
   // What the signs of the value's terms prove of it at every real point,
-  // index variables of sums read as not negative.
+  // index variables of sums read as not negative, and in a cell what its
+  // signs prove.
   bool always_positive(const Fraction& value);
   bool always_nonnegative(const Fraction& value);
   bool never_positive(const Fraction& value);
   bool never_nonnegative(const Fraction& value);
+  // The signs the value may take, as far as these tell.
+  Signs possible_signs(const Fraction& value);
+  // The numerators the cell's signs have made 0 wherever they were read,
+  // each once: a polynomial they divide is 0 at every point of the cell.
+  const std::vector<Polynomial>& zeros() const { return zeros_; }
 
   // Each "CONDITION: " and the condition, in the order met.
   std::vector<std::string> listed() const;
@@ -48,7 +58,7 @@ class Conditions {
   void leave_range() { ranges_.pop_back(); }
 
  private:
-  // What the signs of a polynomial's terms prove of it at every real point.
+  // What is known of a value's sign at every real point (of the cell).
   struct Definiteness {
     bool nonzero = false;
     bool positive = false;
@@ -56,10 +66,15 @@ class Conditions {
     bool negative = false;
     bool nonpositive = false;
   };
+  // A polynomial's: what the signs of its terms prove (by_terms), and the
+  // cell's signs.
   Definiteness definiteness(const Polynomial& p);
+  Definiteness by_terms(const Polynomial& p);
   // A quotient's: its numerator's, where its denominator is positive at
-  // every point; nothing otherwise.
+  // every point, and the cell's signs.
   Definiteness definiteness(const Fraction& value);
+  // What the cell's signs prove of a value that is not a constant.
+  Definiteness in_cell(const Fraction& value);
 
   enum class Relation { Nonzero, Nonnegative, Positive };
   struct Condition {
@@ -92,6 +107,9 @@ class Conditions {
   Atoms& atoms_;
   Budget& budget_;
   std::size_t longest_;
+  const Cell* cell_;
+  std::vector<Polynomial> zeros_;
+  std::vector<std::string> zero_keys_;
   std::vector<Range> ranges_;
   std::vector<Condition> conditions_;
 };

@@ -41,6 +41,7 @@ enum class IdentityKind : std::size_t {
   SumClosedForm,
   ProductThroughLog,
   SumRangeSplit,
+  BranchCells,
 };
 
 struct Identity {
@@ -98,6 +99,11 @@ inline constexpr Identity kIdentities[] = {
      "Σ_{i=a}^{b+c} f(i) = Σ_{i=a}^{b} f(i) + f(b+1) + ... + f(b+c) for a constant c of at most 32 (the terms taken "
      "away for a negative c), and likewise for products",
      "b ≥ a - 1 and b + c ≥ a - 1"},
+    {IdentityKind::BranchCells, "BRANCH_CELLS",
+     "a side holding a conditional, |u|, max(u, v) or min(u, v) is read in each cell of the signs their conditions "
+     "take (at most 32 cells, which together cover every point): where u ≥ 0, |u| = u and max(u, 0) = u, and "
+     "(a if c else b) = a where c holds",
+     "none"},
 };
 
 inline constexpr std::size_t kIdentityCount = std::size(kIdentities);

@@ -6,10 +6,12 @@
 
 #include "algebra/atoms.h"
 #include "algebra/budget.h"
+#include "algebra/cells.h"
 #include "algebra/fraction.h"
 #include "algebra/normalizer.h"
 #include "algebra/polynomial.h"
 #include "error/error.h"
+#include "function/operations.h"
 
 namespace quorlin::algebra {
 
@@ -38,31 +40,22 @@ std::size_t count_nodes(const json::Value& value, std::size_t limit) {
   return count;
 }
 
-}  // namespace
+// One reading of a pair: the sides, the ring they are read in (its size
+// kept between readings) and the budget all readings share.
+struct Reading {
+  const json::Value& theory;
+  const json::Value& implementation;
+  const canonical::FreeNameTable& renaming;
+  long variables;
+  long most_variables;
+  std::size_t longest_condition;
+  Budget budget;
+};
 
-AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::Value& implementation,
-                                         const canonical::FreeNameTable& renaming) {
+// Compares the sides, in `cell` when one is given; a cell to be split
+// passes through (CellSplit).
+AlgebraicComparison compare_once(Reading& reading, const Cell* cell) {
   AlgebraicComparison comparison;
-  // Each node costs a unit of work at least: sides of more nodes than the
-  // budget has units are not read.
-  const std::size_t nodes = count_nodes(theory, kAlgebraWork) + count_nodes(implementation, kAlgebraWork);
-  if (nodes > kAlgebraWork) {
-    comparison.end = AlgebraEnd::Spent;
-    return comparison;
-  }
-  // Every atom stands for at least one node, and a sum's pieces for a
-  // handful more. The ring starts small, since each variable widens every
-  // term, and doubles when a reading meets more atoms than it holds; with
-  // many names it starts at twice their count, so that the reading is not
-  // begun anew once for each doubling.
-  const auto most_variables = static_cast<long>(2 * nodes + 16);
-  long variables = kFirstRingVariables;
-  while (variables < 2 * static_cast<long>(renaming.size()) && variables < most_variables) variables *= 2;
-  variables = std::min(variables, most_variables);
-  Budget budget(kAlgebraWork);
-  // A condition written from the normal form may be a few times as long as
-  // the sides; beyond that it is written as its node's TeX.
-  const std::size_t longest_condition = kShortestConditionBound + 16 * nodes;
   bool extensions_met = false;
   for (const Stage stage : {Stage::Plain, Stage::Extended}) {
     // The extended stage reads further only what the plain stage met; the
@@ -72,14 +65,15 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
     ExpScales scales;
     // A second reading only when an exponential's denominators differ
     // between its readings, now known over both sides.
-    for (int reading = 0; reading < 2; ++reading) {
+    for (int pass = 0; pass < 2; ++pass) {
       try {
-        const Ring ring(variables);
-        Normalizer normalizer(ring, budget, renaming, scales, stage, extensions_met, longest_condition);
-        const Fraction a = normalizer.normalize(theory);
-        const Fraction b = normalizer.normalize(implementation);
+        const Ring ring(reading.variables);
+        Normalizer normalizer(ring, reading.budget, reading.renaming, scales, stage, extensions_met,
+                              reading.longest_condition, cell);
+        const Fraction a = normalizer.normalize(reading.theory);
+        const Fraction b = normalizer.normalize(reading.implementation);
         const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));
-        if (difference.is_zero()) {
+        if (difference.is_zero() || (cell != nullptr && normalizer.vanishes_in_cell(difference))) {
           comparison.end = AlgebraEnd::Proven;
           comparison.identities = normalizer.identities();
           comparison.conditions = normalizer.conditions();
@@ -88,12 +82,12 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
         if (!normalizer.rescaling_needed()) break;
         scales = normalizer.scales_needed();
       } catch (const RingFull&) {
-        if (variables >= most_variables) {
+        if (reading.variables >= reading.most_variables) {
           if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
           return comparison;
         }
-        variables = std::min(2 * variables, most_variables);
-        --reading;
+        reading.variables = std::min(2 * reading.variables, reading.most_variables);
+        --pass;
       } catch (const BudgetSpent&) {
         if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
         return comparison;
@@ -108,11 +102,125 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   return comparison;
 }
 
+// The proofs of every cell as one: the rows any cell used, in table order;
+// a condition every cell's proof lists as it is, any other with the
+// conditions of each cell that lists it.
+AlgebraicComparison joined(std::vector<std::pair<CellProof, std::vector<std::string>>> proofs) {
+  AlgebraicComparison comparison;
+  comparison.end = AlgebraEnd::Proven;
+  for (const Identity& row : kIdentities) {
+    const bool used = std::any_of(proofs.begin(), proofs.end(), [&](const auto& proof) {
+      const std::vector<std::string>& names = proof.first.identities;
+      return std::find(names.begin(), names.end(), row.name) != names.end();
+    });
+    if (used) comparison.identities.emplace_back(row.name);
+  }
+  const auto in_every_cell = [&](const std::string& condition) {
+    return std::all_of(proofs.begin(), proofs.end(), [&](const auto& proof) {
+      return std::find(proof.second.begin(), proof.second.end(), condition) != proof.second.end();
+    });
+  };
+  const auto list = [&](std::string condition) {
+    if (std::find(comparison.conditions.begin(), comparison.conditions.end(), condition) ==
+        comparison.conditions.end()) {
+      comparison.conditions.push_back(std::move(condition));
+    }
+  };
+  for (const auto& [proof, conditions] : proofs) {
+    for (const std::string& condition : conditions) {
+      if (in_every_cell(condition) || proof.cell.empty()) {
+        list(condition);
+        continue;
+      }
+      std::string text = condition + " where ";
+      for (std::size_t n = 0; n < proof.cell.size(); ++n) text += (n > 0 ? ", " : "") + proof.cell[n];
+      list(std::move(text));
+    }
+  }
+  for (auto& proof : proofs) comparison.cells.push_back(std::move(proof.first));
+  return comparison;
+}
+
+// Compares the sides branch by branch: a cell is read, and split in two
+// where a branch needs a sign it does not decide, until every cell is
+// proven, one is not, or more than kMostCells cells would be needed.
+AlgebraicComparison compare_in_cells(Reading& reading) {
+  AlgebraicComparison unproven;
+  std::vector<Cell> pending{Cell{}};
+  std::size_t cells = 1;
+  std::vector<std::pair<CellProof, std::vector<std::string>>> proofs;
+  while (!pending.empty()) {
+    const Cell cell = std::move(pending.back());
+    pending.pop_back();
+    try {
+      AlgebraicComparison proof = compare_once(reading, &cell);
+      if (proof.end != AlgebraEnd::Proven) {
+        unproven.end = proof.end;
+        return unproven;
+      }
+      proofs.push_back({CellProof{cell.conditions(), std::move(proof.identities)}, std::move(proof.conditions)});
+    } catch (const CellSplit& split) {
+      if (++cells > kMostCells) return unproven;
+      // The part where the condition holds is read first.
+      pending.push_back(cell.with(split.key, split.shown, split.fails));
+      pending.push_back(cell.with(split.key, split.shown, split.holds));
+    }
+  }
+  return joined(std::move(proofs));
+}
+
+}  // namespace
+
+AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::Value& implementation,
+                                         const canonical::FreeNameTable& renaming) {
+  // Each node costs a unit of work at least: sides of more nodes than the
+  // budget has units are not read.
+  const std::size_t nodes = count_nodes(theory, kAlgebraWork) + count_nodes(implementation, kAlgebraWork);
+  if (nodes > kAlgebraWork) {
+    AlgebraicComparison comparison;
+    comparison.end = AlgebraEnd::Spent;
+    return comparison;
+  }
+  // Every atom stands for at least one node, and a sum's pieces for a
+  // handful more. The ring starts small, since each variable widens every
+  // term, and doubles when a reading meets more atoms than it holds; with
+  // many names it starts at twice their count, so that the reading is not
+  // begun anew once for each doubling.
+  const auto most_variables = static_cast<long>(2 * nodes + 16);
+  long variables = kFirstRingVariables;
+  while (variables < 2 * static_cast<long>(renaming.size()) && variables < most_variables) variables *= 2;
+  variables = std::min(variables, most_variables);
+  // A condition written from the normal form may be a few times as long as
+  // the sides; beyond that it is written as its node's TeX.
+  Reading reading{theory,         implementation, renaming, variables, most_variables,
+                  kShortestConditionBound + 16 * nodes, Budget(kAlgebraWork)};
+  AlgebraicComparison comparison = compare_once(reading, nullptr);
+  if (comparison.end != AlgebraEnd::NotProven || (!function::evaluation::holds_branches(theory) &&
+                                                  !function::evaluation::holds_branches(implementation))) {
+    return comparison;
+  }
+  return compare_in_cells(reading);
+}
+
 json::Value proof_evidence(const AlgebraicComparison& comparison) {
   json::Array names;
   for (const std::string& name : comparison.identities) names.push_back(json::Value(std::string_view(name)));
   json::Members record;
-  record.reserve(2);
+  record.reserve(3);
+  if (!comparison.cells.empty()) {
+    json::Array cells;
+    for (const CellProof& cell : comparison.cells) {
+      json::Array conditions;
+      for (const std::string& condition : cell.cell) conditions.push_back(json::Value(std::string_view(condition)));
+      json::Array used;
+      for (const std::string& name : cell.identities) used.push_back(json::Value(std::string_view(name)));
+      json::Members members;
+      members.push_back({"conditions", json::Value(std::move(conditions))});
+      members.push_back({"identities", json::Value(std::move(used))});
+      cells.push_back(json::Value(json::Object::from_unsorted(std::move(members))));
+    }
+    record.push_back({"cells", json::Value(std::move(cells))});
+  }
   record.push_back({"identities", json::Value(std::move(names))});
   record.push_back({"kind", kEvidenceKind});
   return json::Object::from_unsorted(std::move(record));

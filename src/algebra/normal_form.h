@@ -21,6 +21,11 @@
 // (a divisor is not zero; a logarithm's or square root's operand is positive
 // or not negative): the sides are equal wherever both are defined.
 //
+// A side holding a conditional, an absolute value, a maximum or a minimum
+// that this comparison does not prove is compared again branch by branch, in
+// cells of the signs its conditions take (cells.h): each cell proven gives
+// the proof.
+//
 // The work is bounded (kAlgebraWork and the limits of budget.h): every
 // product and power is estimated, from its operands' terms, degrees and
 // coefficient sizes, before it is computed, and the comparison stops before
@@ -51,12 +56,25 @@ enum class AlgebraEnd {
   Spent,
 };
 
+// The proof of one cell of a comparison read branch by branch (cells.h):
+// the cell's own conditions ("x ≥ 0"), and the rows its proof used.
+struct CellProof {
+  std::vector<std::string> cell;
+  std::vector<std::string> identities;
+};
+
 struct AlgebraicComparison {
   AlgebraEnd end = AlgebraEnd::NotProven;
   // For a proof: the names of the table's rows it used, in table order, and
   // its conditions, each "CONDITION: " and the condition, in the order met.
+  // A proof made cell by cell lists a condition that not every cell's proof
+  // needs with the conditions of the cell that needs it: "CONDITION: x ≠ 0
+  // where x ≥ 0, x - y ≥ 0".
   std::vector<std::string> identities;
   std::vector<std::string> conditions;
+  // For a proof made cell by cell: each cell's, in the order the cells were
+  // made.
+  std::vector<CellProof> cells;
 };
 
 // Compares the two sides; names that `renaming` maps to one new name are one
@@ -65,7 +83,8 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
                                          const canonical::FreeNameTable& renaming);
 
 // The evidence record of a proof: {"identities": [names], "kind":
-// "ALGEBRAIC_NORMAL_FORM"}.
+// "ALGEBRAIC_NORMAL_FORM"}, and for a proof made cell by cell first "cells":
+// [{"conditions": [the cell's], "identities": [names]}, ...].
 json::Value proof_evidence(const AlgebraicComparison& comparison);
 
 }  // namespace quorlin::algebra

@@ -97,6 +97,7 @@ Fraction Normalizer::normalize_node(const json::Object& node, const json::Value&
   if (op == ir::op::FiniteProduct) return finite_sum(node, value, true);
   if (op == ir::op::BoundVariable) return index_named(node, true);
   if (op == ir::op::IndexedValue) return indexed_value(node, value);
+  if (op == ir::op::Piecewise && in_cell()) return piecewise(node, value);
   const std::optional<Operation> operation = function::evaluation::operation_named(op);
   if (!operation) return opaque(value);
   switch (*operation) {
@@ -121,6 +122,14 @@ Fraction Normalizer::normalize_node(const json::Object& node, const json::Value&
     }
     case Operation::Power: return power_node(node, value);
     case Operation::FunctionCall: return function_call(node, value);
+    case Operation::Minimum:
+    case Operation::Maximum:
+      if (in_cell()) return extremum(node, *operation == Operation::Maximum);
+      break;
+    case Operation::Select:
+    case Operation::IfThenElse:
+      if (in_cell()) return conditional(node, value);
+      break;
     default: break;
   }
   if (function::evaluation::is_named_function(*operation)) return named_function(node, value, *operation, op);
@@ -232,6 +241,10 @@ Fraction Normalizer::named_function(const json::Object& node, const json::Value&
   const Fraction operand = normalize(*operand_node);
   switch (operation) {
     case Operation::Exp: return exponential(operand);
+    case Operation::Abs:
+      if (in_cell()) return absolute_value_in_cell(operand);
+      if (extended()) return absolute_value(operand);
+      break;
     case Operation::Expm1: {
       use(IdentityKind::Expm1);
       return fractions_.add(exponential(operand), fractions_.negate(one()));
@@ -242,9 +255,6 @@ Fraction Normalizer::named_function(const json::Object& node, const json::Value&
       return logarithm(fractions_.add(operand, one()));
     }
     case Operation::Sqrt: return square_root(operand, operand_node);
-    case Operation::Abs:
-      if (extended()) return absolute_value(operand);
-      break;
     case Operation::Sin:
       if (extended()) return sine(operand);
       break;

@@ -16,6 +16,10 @@
 // cosine and exponentials. So a pair the plain stage proves keeps its
 // proof, and the extended stage's conditions are listed only where they
 // are needed.
+//
+// Read in a cell (cells.h), a conditional, an absolute value, a maximum or a
+// minimum is the branch the cell's signs choose (branches.cpp); a branch
+// they do not decide splits the cell.
 #pragma once
 
 #include <array>
@@ -30,6 +34,7 @@
 
 #include "algebra/atoms.h"
 #include "algebra/budget.h"
+#include "algebra/cells.h"
 #include "algebra/conditions.h"
 #include "algebra/fraction.h"
 #include "algebra/identities.h"
@@ -58,17 +63,20 @@ class Normalizer {
   // stage reads further.
   // `longest_condition` bounds a condition's text written from the normal
   // form (Conditions).
+  // `cell`, when given, is the cell the sides are read in.
   Normalizer(const Ring& ring, Budget& budget, const canonical::FreeNameTable& renaming, const ExpScales& scales,
-             Stage stage, bool& extensions_met, std::size_t longest_condition)
+             Stage stage, bool& extensions_met, std::size_t longest_condition, const Cell* cell = nullptr)
       : ring_(ring),
         budget_(budget),
         renaming_(renaming),
         scales_(scales),
         stage_(stage),
         extensions_met_(extensions_met),
+        longest_condition_(longest_condition),
+        cell_(cell),
         fractions_(ring, budget),
         atoms_(ring, budget),
-        conditions_(atoms_, budget, longest_condition) {}
+        conditions_(atoms_, budget, longest_condition, cell) {}
 
   Fraction normalize(const json::Value& value);
 
@@ -81,6 +89,10 @@ class Normalizer {
   // denominator is cleared by a power of it. The result is zero exactly when
   // the polynomial is, at every point where the roots are real.
   Polynomial reduce_powers(Polynomial p);
+
+  // Whether, read in a cell, the polynomial is 0 at every point of it: a
+  // multiple of a numerator the cell's signs make 0 (x - y where x = y).
+  bool vanishes_in_cell(const Polynomial& p);
 
   // The names of the rows used, in table order.
   std::vector<std::string> identities() const;
@@ -177,6 +189,24 @@ class Normalizer {
   Fraction cosine(const Fraction& operand);
   Fraction hyperbolic(Operation operation, const Fraction& operand);
 
+  // ---- Branches, read in a cell (branches.cpp)
+  bool in_cell() const { return cell_ != nullptr; }
+  // Whether the value's signs lie in `holds` at every point of the cell
+  // (true) or at none (false), signs in `either` counting as both (where
+  // both branches have one value); a cell where it is not decided is split
+  // (CellSplit).
+  bool decide(const Fraction& value, Signs holds, Signs either = 0);
+  // A condition that is a comparison (or a boolean), decided in the cell;
+  // none for any other condition.
+  std::optional<bool> decide_condition(const json::Value& condition);
+  // The branch of an IfThenElse or Select the cell chooses.
+  Fraction conditional(const json::Object& node, const json::Value& value);
+  // The value of the first case of a Piecewise node whose condition the
+  // cell decides holds, else its otherwise.
+  Fraction piecewise(const json::Object& node, const json::Value& value);
+  Fraction extremum(const json::Object& node, bool maximum);
+  Fraction absolute_value_in_cell(const Fraction& operand);
+
   // ---- Finite sums and products (sums.cpp)
   Fraction finite_sum(const json::Object& node, const json::Value& value, bool product);
   Fraction sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
@@ -195,6 +225,8 @@ class Normalizer {
   const ExpScales& scales_;
   Stage stage_;
   bool& extensions_met_;
+  std::size_t longest_condition_;
+  const Cell* cell_;
   Fractions fractions_;
   Atoms atoms_;
   Conditions conditions_;

@@ -543,7 +543,21 @@ class Evaluator {
       throw holding(*name, kUnboundIndex);
     }
     if (op == ir::op::IndexedValue) return indexed(node);
+    if (op == ir::op::Piecewise) return piecewise(node);
     throw holding(op, kNotComputed);
+  }
+
+  // The value of the first case whose condition holds, else the otherwise;
+  // none where no case holds and there is no otherwise.
+  Value piecewise(const json::Object& node) {
+    for (const evaluation::PiecewiseCase& entry : evaluation::piecewise_cases(node)) {
+      const Value decided = evaluate(*entry.condition);
+      const bool* condition = std::get_if<bool>(&decided);
+      if (!condition) throw Malformed{};
+      if (*condition) return evaluate(*entry.value);
+    }
+    if (const json::Value* otherwise = evaluation::piecewise_otherwise(node)) return evaluate(*otherwise);
+    throw no_real_value();
   }
 
   Value evaluate_node(const json::Object& node, Operation operation, std::string_view name) {

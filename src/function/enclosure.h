@@ -13,7 +13,9 @@
 // constant "pi" (as the TeX parser writes it) as the two doubles around pi.
 // Its values are numbers and booleans.
 //
-// Beyond the function evaluator it reads finite sums and products
+// Beyond the function evaluator it reads Piecewise nodes (the value of the
+// first case whose condition holds, else the "otherwise"; none where neither
+// is), finite sums and products
 // ("FiniteSum", "FiniteProduct" over an "index_domain" of "lower" and
 // "upper_exclusive", or "upper" inclusive), whose bounds must be integers and
 // which hold at most kMaxTerms terms, the index a "BoundVariable" (or a

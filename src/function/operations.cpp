@@ -1,5 +1,6 @@
 #include "function/operations.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -180,6 +181,51 @@ const json::Value& branch_of(const json::Object& node, bool condition) {
   const json::Value* branch = node.find(condition ? member::then_branch : member::else_branch);
   if (!branch) refuse(kBranchMissing);
   return *branch;
+}
+
+std::vector<PiecewiseCase> piecewise_cases(const json::Object& node) {
+  const json::Value* cases = node.find(member::cases);
+  const json::Array* list = cases ? cases->if_array() : nullptr;
+  if (!list) refuse(kBranchMissing);
+  std::vector<PiecewiseCase> read;
+  read.reserve(list->size());
+  for (const json::Value& entry : *list) {
+    const json::Object* fields = entry.if_object();
+    const json::Value* predicate = fields ? fields->find(member::predicate) : nullptr;
+    const json::Value* value = fields ? fields->find(member::expression) : nullptr;
+    if (!predicate || !value) refuse(kBranchMissing);
+    const json::Value* wrapped = predicate->get(member::expression);
+    read.push_back({wrapped ? wrapped : predicate, value});
+  }
+  return read;
+}
+
+const json::Value* piecewise_otherwise(const json::Object& node) { return node.find(member::otherwise); }
+
+bool holds_branches(const json::Value& expression) {
+  if (const json::Array* array = expression.if_array()) {
+    return std::any_of(array->begin(), array->end(), [](const json::Value& v) { return holds_branches(v); });
+  }
+  const json::Object* node = expression.if_object();
+  if (node == nullptr) return false;
+  const json::String* op = node->find_string(member::op);
+  if (op != nullptr && op->view() == ir::op::Piecewise) return true;
+  if (op != nullptr) {
+    const std::optional<Operation> operation = operation_named(*op);
+    const json::String* name = node->find_string(member::name);
+    const std::optional<Operation> called =
+        operation == Operation::FunctionCall && name != nullptr ? callable_function(*name) : std::nullopt;
+    switch (called ? *called : operation.value_or(Operation::Constant)) {
+      case Operation::IfThenElse:
+      case Operation::Select:
+      case Operation::Minimum:
+      case Operation::Maximum:
+      case Operation::Abs: return true;
+      default: break;
+    }
+  }
+  return std::any_of(node->begin(), node->end(),
+                     [](const json::Member& entry) { return holds_branches(entry.value); });
 }
 
 }  // namespace quorlin::function::evaluation

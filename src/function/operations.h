@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "error/error.h"
 #include "json/value.h"
@@ -83,6 +84,24 @@ const json::Value& condition_of(const json::Object& node);
 // The branch a decided condition takes. Throws InvalidSemanticDocument
 // "branch missing".
 const json::Value& branch_of(const json::Object& node, bool condition);
+
+// One case of a Piecewise node: the condition it holds under (the member
+// "expression" of its "predicate", else the predicate itself) and its value.
+struct PiecewiseCase {
+  const json::Value* condition;
+  const json::Value* value;
+};
+// The cases of a Piecewise node in order; the first whose condition holds
+// gives the value, else the node's "otherwise" (none when absent). Throws
+// InvalidSemanticDocument "branch missing" when "cases" is no array or a
+// case is no object with a "predicate" and an "expression".
+std::vector<PiecewiseCase> piecewise_cases(const json::Object& node);
+const json::Value* piecewise_otherwise(const json::Object& node);
+
+// Whether an expression holds a branch: an IfThenElse, Select or Piecewise,
+// whose conditions choose one operand, a Minimum or Maximum, or an absolute
+// value (the operation or the call "abs").
+bool holds_branches(const json::Value& expression);
 
 QuorlinError unsupported_operator();
 QuorlinError unresolved(std::string_view text);

@@ -12,6 +12,7 @@
 #include "function/draw.h"
 #include "function/enclosure.h"
 #include "function/function.h"
+#include "function/operations.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 
@@ -265,6 +266,9 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   EnclosureAllowance allowance(kPointEvaluationAllowance);
   std::size_t evaluated = 0;
   bool spent = false;
+  // A pair holding a branch is tried at every point, whose signs and sizes
+  // vary, so that a slip in one branch is met where that branch is taken.
+  const bool branches = evaluation::holds_branches(theory) || evaluation::holds_branches(implementation);
   for (std::size_t n = 0; n < kMostPoints; ++n) {
     if (allowance.spent()) {
       spent = true;
@@ -279,7 +283,7 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
       return search;
     }
     if (comparison.evaluated) {
-      if (++evaluated == kPointsToEvaluate) break;
+      if (++evaluated == kPointsToEvaluate && !branches) break;
     } else {
       const Unevaluated& why = *comparison.unevaluated;
       switch (why.reason) {

@@ -23,9 +23,11 @@
 //   list of exact arguments either side calls it with.
 //
 // Points are tried in turn until one tells the sides apart, until
-// kPointsToEvaluate points have given both sides a value, after kMostPoints
-// points, or when the allowance of the point evaluations is spent (at one
-// point when neither side reads a name).
+// kPointsToEvaluate points have given both sides a value (for a pair holding
+// a branch, a conditional, absolute value, maximum or minimum, never: each
+// branch is sought at every point), after kMostPoints points, or when the
+// allowance of the point evaluations is spent (at one point when neither
+// side reads a name).
 #pragma once
 
 #include <cstddef>
