@@ -63,19 +63,20 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   // A condition written from the normal form may be a few times as long as
   // the sides; beyond that it is written as its node's TeX.
   const std::size_t longest_condition = kShortestConditionBound + 16 * nodes;
-  bool extensions_met = false;
-  for (const Stage stage : {Stage::Plain, Stage::Extended}) {
-    // The extended stage reads further only what the plain stage met; the
-    // budget it spends, or a side it cannot read, leaves the plain stage's
-    // answer.
-    if (stage == Stage::Extended && !extensions_met) break;
+  StageNotes notes;
+  for (const Stage stage : {Stage::Plain, Stage::SumsKept, Stage::Extended}) {
+    // The extended stages read further only what the plain stage met, the
+    // last one only the sums the one before kept whole; the budget they
+    // spend, or a side they cannot read, leaves the plain stage's answer.
+    if (stage == Stage::SumsKept && !notes.extensions_met) break;
+    if (stage == Stage::Extended && !notes.sums_kept) break;
     ExpScales scales;
     // A second reading only when an exponential's denominators differ
     // between its readings, now known over both sides.
     for (int reading = 0; reading < 2; ++reading) {
       try {
         const Ring ring(variables);
-        Normalizer normalizer(ring, budget, renaming, scales, stage, extensions_met, longest_condition);
+        Normalizer normalizer(ring, budget, renaming, scales, stage, notes, longest_condition);
         const Fraction a = normalizer.normalize(theory);
         const Fraction b = normalizer.normalize(implementation);
         const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));

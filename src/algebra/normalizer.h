@@ -15,7 +15,10 @@
 // logarithms and trigonometric and hyperbolic functions through sine,
 // cosine and exponentials. So a pair the plain stage proves keeps its
 // proof, and the extended stage's conditions are listed only where they
-// are needed.
+// are needed. The extended stage is read first with finite sums kept whole
+// (no closed form, no range split at its end), which needs no condition on
+// a range's length, and only when that proves nothing and it kept a sum
+// whole, again with them.
 #pragma once
 
 #include <array>
@@ -50,22 +53,29 @@ struct IndexFrame {
   Fraction value;
 };
 
-enum class Stage { Plain, Extended };
+enum class Stage { Plain, SumsKept, Extended };
+
+// What a reading met that a later stage reads further: a node the extended
+// stages read further (in the plain stage), a sum kept whole (in the
+// SumsKept stage).
+struct StageNotes {
+  bool extensions_met = false;
+  bool sums_kept = false;
+};
 
 class Normalizer {
  public:
-  // `extensions_met` is set when the plain stage meets a node the extended
-  // stage reads further.
+  // `notes` are set as the reading meets what a later stage reads further.
   // `longest_condition` bounds a condition's text written from the normal
   // form (Conditions).
   Normalizer(const Ring& ring, Budget& budget, const canonical::FreeNameTable& renaming, const ExpScales& scales,
-             Stage stage, bool& extensions_met, std::size_t longest_condition)
+             Stage stage, StageNotes& notes, std::size_t longest_condition)
       : ring_(ring),
         budget_(budget),
         renaming_(renaming),
         scales_(scales),
         stage_(stage),
-        extensions_met_(extensions_met),
+        notes_(notes),
         fractions_(ring, budget),
         atoms_(ring, budget),
         conditions_(atoms_, budget, longest_condition) {}
@@ -92,9 +102,9 @@ class Normalizer {
   using Operation = function::evaluation::Operation;
 
   void use(IdentityKind kind) { used_[static_cast<std::size_t>(kind)] = true; }
-  bool extended() const { return stage_ == Stage::Extended; }
+  bool extended() const { return stage_ != Stage::Plain; }
   // In the plain stage, notes a node the extended stage reads further.
-  void extendable() { extensions_met_ = true; }
+  void extendable() { notes_.extensions_met = true; }
 
   // A quotient as a constant times powers of bases, each base's leading
   // coefficient 1 (but for one made negative to make the constant
@@ -177,12 +187,27 @@ class Normalizer {
   Fraction cosine(const Fraction& operand);
   Fraction hyperbolic(Operation operation, const Fraction& operand);
 
+  // What a reading has listed and used so far, given back when a reading
+  // is given up.
+  struct Mark {
+    std::vector<Conditions::Condition> conditions;
+    std::array<bool, kIdentityCount> used;
+    ExpScales scales_needed;
+    bool rescaling_needed;
+  };
+  Mark mark() const { return Mark{conditions_.saved(), used_, scales_needed_, rescaling_needed_}; }
+  void restore(Mark mark);
+
   // ---- Finite sums and products (sums.cpp)
   Fraction finite_sum(const json::Object& node, const json::Value& value, bool product);
   Fraction sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
                     const Fraction& first, const Fraction& count, bool product);
   std::optional<Fraction> split_range(std::string_view index, const json::Value& body, const json::Value& value,
                                       const Fraction& first, const Fraction& count, bool product);
+  // The sum as the first sum met of its family reads it (sum_family).
+  std::optional<Fraction> from_family(std::string_view index, const json::Value& body, const json::Value& value,
+                                      const Fraction& first, const Fraction& count, bool product,
+                                      const Fraction& summand, long j, const Mark& before);
   std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
                                        const Fraction& count, bool product);
   // The closed form of the sum of `dependent` over `count` values 0, 1, ...
@@ -194,7 +219,7 @@ class Normalizer {
   const canonical::FreeNameTable& renaming_;
   const ExpScales& scales_;
   Stage stage_;
-  bool& extensions_met_;
+  StageNotes& notes_;
   Fractions fractions_;
   Atoms atoms_;
   Conditions conditions_;
@@ -202,6 +227,10 @@ class Normalizer {
   bool rescaling_needed_ = false;
   std::vector<IndexFrame> frames_;
   std::array<bool, kIdentityCount> used_{};
+  // The sums read so far, counted to tell a body that holds one.
+  std::size_t sums_read_ = 0;
+  // Per family of sums, the anchor of its first sum met (from_family).
+  std::map<std::string, long> families_;
 };
 
 }  // namespace quorlin::algebra

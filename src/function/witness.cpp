@@ -1,6 +1,7 @@
 #include "function/witness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <numeric>
@@ -11,6 +12,7 @@
 
 #include "function/enclosure.h"
 #include "function/function.h"
+#include "function/operations.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 
@@ -260,7 +262,7 @@ json::Value witness_record(PointDifference difference, json::Object point) {
 }  // namespace
 
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming) {
+                             const canonical::FreeNameTable& renaming, std::size_t points_to_evaluate) {
   WitnessSearch search;
   WitnessPoints points(theory, implementation, renaming);
   EnclosureAllowance allowance(kPointEvaluationAllowance);
@@ -279,7 +281,7 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
       return search;
     }
     if (comparison.evaluated) {
-      if (++evaluated == kPointsToEvaluate) break;
+      if (++evaluated == points_to_evaluate) break;
     } else {
       const Unevaluated& why = *comparison.unevaluated;
       switch (why.reason) {
@@ -301,6 +303,60 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
   return search;
+}
+
+bool real_at_every_point(const json::Value& value) {
+  using evaluation::Operation;
+  const json::Object* node = value.if_object();
+  if (node == nullptr) return value.is_number();
+  const std::string_view op = ir::operation_of(*node);
+  std::optional<Operation> operation = evaluation::operation_named(op);
+  if (operation == Operation::FunctionCall) {
+    const json::String* name = node->find_string(member::name);
+    operation = name != nullptr ? evaluation::callable_function(*name) : std::nullopt;
+  }
+  if (!operation) return false;
+  const auto operands_real = [&] {
+    const json::Value* args = node->find(member::args);
+    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+    return list != nullptr && std::all_of(list->begin(), list->end(), real_at_every_point);
+  };
+  switch (*operation) {
+    case Operation::Constant:
+    case Operation::FreeVariable: return true;
+    case Operation::Power: {
+      const json::Value* args = node->find(member::args);
+      const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+      if (list == nullptr || list->size() != 2 || !real_at_every_point(list->front())) return false;
+      const json::Object* exponent = list->back().if_object();
+      const json::Value* constant =
+          exponent != nullptr && ir::operation_of(*exponent) == ir::op::Constant ? exponent->find(member::value) : nullptr;
+      if (constant == nullptr) constant = &list->back();
+      const json::Number* number = constant->if_number();
+      if (number == nullptr) return false;
+      const double power = number->to_double();
+      return power >= 0 && std::isfinite(power) && std::trunc(power) == power;
+    }
+    case Operation::Add:
+    case Operation::Subtract:
+    case Operation::Multiply:
+    case Operation::Negate:
+    case Operation::Minimum:
+    case Operation::Maximum:
+    case Operation::Abs:
+    case Operation::Exp:
+    case Operation::Expm1:
+    case Operation::Sin:
+    case Operation::Cos:
+    case Operation::Sinh:
+    case Operation::Cosh:
+    case Operation::Tanh:
+    case Operation::Floor:
+    case Operation::Ceil:
+    case Operation::Erf:
+    case Operation::Erfc: return operands_real();
+    default: return false;
+  }
 }
 
 }  // namespace quorlin::function

@@ -77,8 +77,17 @@ struct WitnessSearch {
 
 // Searches for a point where `theory` and `implementation` provably differ.
 // Names that `renaming` maps to one new name take one value; names it does
-// not map take values of their own.
+// not map take values of their own. The search stops once
+// `points_to_evaluate` points have given both sides a value (one, to learn
+// only whether some point does).
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming);
+                             const canonical::FreeNameTable& renaming,
+                             std::size_t points_to_evaluate = kPointsToEvaluate);
+
+// Whether the value is real at every point where its names are: it reads
+// only names, constants, sums, differences, products, negations, powers to a
+// constant natural exponent and functions real on the whole line (abs, exp,
+// expm1, sin, cos, sinh, cosh, tanh, floor, ceil, erf, erfc, min, max).
+bool real_at_every_point(const json::Value& value);
 
 }  // namespace quorlin::function
