@@ -722,7 +722,7 @@ const std::vector<IdentityPair>& identity_pairs() {
        binary_ir("Multiply", indexed_ir(constant_ir("1")),
                  range_ir("FiniteProduct", constant_ir("2"), n, indexed_ir(kIndex))),
        "EXACT_UNDER_ASSUMPTIONS",
-       R"(["CONDITION: x_{i} > 0 for i from 1 to n","CONDITION: n - 1 ≥ 0","CONDITION: x_{1} ≠ 0"])",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n","CONDITION: x_{1} ≠ 0","CONDITION: n - 1 ≥ 0"])",
        R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG","SUM_RANGE_SPLIT"])",
        [](RandomPoint& p) { return p["n"] >= 1 && p.all_positive("x", 1); }},
       // A range and its next term merged.

@@ -208,6 +208,8 @@ class Normalizer {
   std::optional<Fraction> from_family(std::string_view index, const json::Value& body, const json::Value& value,
                                       const Fraction& first, const Fraction& count, bool product,
                                       const Fraction& summand, long j, const Mark& before);
+  Fraction with_terms(Fraction total, std::string_view index, const json::Value& body, const Fraction& start,
+                      long terms, bool added, bool product, const Fraction& shorter);
   std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
                                        const Fraction& count, bool product);
   // The closed form of the sum of `dependent` over `count` values 0, 1, ...

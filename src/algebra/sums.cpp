@@ -175,7 +175,8 @@ Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& bo
 
 // A count P + c, c a constant of at most kMostTermsWritten in size: the sum
 // over P values, and the c terms after it added (for a negative c, the -c
-// terms before its end taken away), where P and P + c are not negative.
+// terms before its end taken away), where P and P + c are not negative or
+// each term is 0 (with_terms).
 std::optional<Fraction> Normalizer::split_range(std::string_view index, const json::Value& body,
                                                 const json::Value& value, const Fraction& first,
                                                 const Fraction& count, bool product) {
@@ -185,22 +186,12 @@ std::optional<Fraction> Normalizer::split_range(std::string_view index, const js
   const long shift = *constant;
   const Fraction rest = fractions_.add(count, fractions_.constant(rational(-shift)));
   // Both ranges run forward: P ≥ 0 and P + c ≥ 0, the larger implying the other.
-  if (!conditions_.require_nonnegative(shift > 0 ? rest : count)) return std::nullopt;
+  const Fraction& shorter = shift > 0 ? rest : count;
+  if (conditions_.never_nonnegative(shorter)) return std::nullopt;
   use(IdentityKind::SumRangeSplit);
   Fraction total = sum_over(index, body, value, first, rest, product);
-  const long from = shift > 0 ? 0 : shift;
-  const long to = shift > 0 ? shift : 0;
-  for (long t = from; t < to; ++t) {
-    frames_.push_back(IndexFrame{index, fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(t)))});
-    const Fraction term = normalize(body);
-    frames_.pop_back();
-    if (product) {
-      total = shift > 0 ? fractions_.multiply(total, term) : divide(total, term);
-    } else {
-      total = fractions_.add(total, shift > 0 ? term : fractions_.negate(term));
-    }
-  }
-  return total;
+  const Fraction start = fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(std::min(0L, shift))));
+  return with_terms(std::move(total), index, body, start, std::labs(shift), shift > 0, product, shorter);
 }
 
 // Sums of one body shifted: Σ_{j<N} p(j) with p(j) = p0(j + δ), p0 the
@@ -241,29 +232,37 @@ std::optional<Fraction> Normalizer::from_family(std::string_view index, const js
   const long shift = anchor - family->second;
   if (added || shift == 0 || std::labs(shift) > kMostTermsWritten) return std::nullopt;
   const Fraction shifted_count = fractions_.add(count, fractions_.constant(rational(shift)));
-  const Fraction& shorter = shift > 0 ? count : shifted_count;
+  const Fraction shorter = shift > 0 ? count : shifted_count;
   if (conditions_.never_nonnegative(shorter)) return std::nullopt;
   restore(before);
   use(IdentityKind::SumRangeSplit);
   const Fraction base_first = fractions_.add(first, fractions_.constant(rational(-shift)));
-  std::vector<Fraction> terms;
-  bool neutral = true;
-  for (long t = std::min(0L, shift); t < std::max(0L, shift); ++t) {
-    frames_.push_back(IndexFrame{index, fractions_.add(base_first, fractions_.constant(rational(t)))});
-    terms.push_back(normalize(body));
-    frames_.pop_back();
-    const Fraction& term = terms.back();
-    neutral = neutral && (product ? fractions_.difference(term, one()).is_zero() : term.numerator.is_zero());
-  }
-  if (!neutral) conditions_.require_nonnegative(shorter);
   Fraction total = sum_over(index, body, value, base_first, shifted_count, product);
-  for (const Fraction& term : terms) {
+  return with_terms(std::move(total), index, body,
+                    fractions_.add(base_first, fractions_.constant(rational(std::min(0L, shift)))), std::labs(shift),
+                    shift < 0, product, shorter);
+}
+
+// A range split: `total` with the terms of the body from index `start` on,
+// `terms` of them, added (multiplied, for a product) or, with `added`
+// false, taken away (divided). Where one of them is not 0 (1 for a
+// product), the split holds where both ranges run forward: `shorter`, the
+// length of the shorter, is listed as not negative.
+Fraction Normalizer::with_terms(Fraction total, std::string_view index, const json::Value& body, const Fraction& start,
+                                long terms, bool added, bool product, const Fraction& shorter) {
+  bool neutral = true;
+  for (long t = 0; t < terms; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(start, fractions_.constant(rational(t)))});
+    const Fraction term = normalize(body);
+    frames_.pop_back();
+    neutral = neutral && (product ? fractions_.difference(term, one()).is_zero() : term.numerator.is_zero());
     if (product) {
-      total = shift > 0 ? divide(total, term) : fractions_.multiply(total, term);
+      total = added ? fractions_.multiply(total, term) : divide(total, term);
     } else {
-      total = fractions_.add(total, shift > 0 ? fractions_.negate(term) : term);
+      total = fractions_.add(total, added ? term : fractions_.negate(term));
     }
   }
+  if (!neutral) conditions_.require_nonnegative(shorter);
   return total;
 }
 

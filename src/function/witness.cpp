@@ -324,18 +324,20 @@ bool real_at_every_point(const json::Value& value) {
   switch (*operation) {
     case Operation::Constant:
     case Operation::FreeVariable: return true;
-    case Operation::Power: {
+    case Operation::Power:
+    case Operation::Divide: {
+      // x^n for a constant natural n, x/c for a constant c ≠ 0.
       const json::Value* args = node->find(member::args);
       const json::Array* list = args != nullptr ? args->if_array() : nullptr;
       if (list == nullptr || list->size() != 2 || !real_at_every_point(list->front())) return false;
-      const json::Object* exponent = list->back().if_object();
+      const json::Object* right = list->back().if_object();
       const json::Value* constant =
-          exponent != nullptr && ir::operation_of(*exponent) == ir::op::Constant ? exponent->find(member::value) : nullptr;
-      if (constant == nullptr) constant = &list->back();
-      const json::Number* number = constant->if_number();
+          right != nullptr && ir::operation_of(*right) == ir::op::Constant ? right->find(member::value) : &list->back();
+      const json::Number* number = constant != nullptr ? constant->if_number() : nullptr;
       if (number == nullptr) return false;
-      const double power = number->to_double();
-      return power >= 0 && std::isfinite(power) && std::trunc(power) == power;
+      const double c = number->to_double();
+      if (*operation == Operation::Divide) return c != 0;
+      return c >= 0 && std::isfinite(c) && std::trunc(c) == c;
     }
     case Operation::Add:
     case Operation::Subtract:

@@ -85,9 +85,10 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
                              std::size_t points_to_evaluate = kPointsToEvaluate);
 
 // Whether the value is real at every point where its names are: it reads
-// only names, constants, sums, differences, products, negations, powers to a
-// constant natural exponent and functions real on the whole line (abs, exp,
-// expm1, sin, cos, sinh, cosh, tanh, floor, ceil, erf, erfc, min, max).
+// only names, constants, sums, differences, products, negations, quotients
+// by a constant other than 0, powers to a constant natural exponent and
+// functions real on the whole line (abs, exp, expm1, sin, cos, sinh, cosh,
+// tanh, floor, ceil, erf, erfc, min, max).
 bool real_at_every_point(const json::Value& value);
 
 }  // namespace quorlin::function
