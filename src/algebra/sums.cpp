@@ -222,10 +222,17 @@ std::optional<Fraction> Normalizer::from_family(std::string_view index, const js
     frames_.push_back(IndexFrame{index, fractions_.add(of_variable(j), fractions_.add(first, fractions_.constant(
                                                                                               rational(-anchor))))});
     conditions_.enter_range(std::uint64_t{1} << (frames_.size() - 1), "");
-    anchored = normalize(body);
+    // A body read at other indices may meet what it cannot read there; the
+    // body holds no sum, so no deeper index is left bound.
+    try {
+      anchored = normalize(body);
+    } catch (const Unreadable&) {
+      anchored.reset();
+    }
     conditions_.leave_range();
     frames_.pop_back();
     restore(probe);
+    if (!anchored) return std::nullopt;
   }
   const std::string key = (product ? "product:" : "sum:") + atoms_.key_text(*anchored);
   const auto [family, added] = families_.try_emplace(key, anchor);

@@ -381,7 +381,8 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     // where the two provably differ.
     if (!equal) algebra = algebra::compare_normal_forms(theory_payload, implementation_payload, renaming.names);
     if (!equal && algebra.end == algebra::AlgebraEnd::Proven &&
-        !(function::real_at_every_point(theory_payload) && function::real_at_every_point(implementation_payload))) {
+        !(function::real_at_every_point(theory_payload) && function::real_at_every_point(implementation_payload)) &&
+        !function::real_at_first_point(theory_payload, implementation_payload, renaming.names)) {
       // A proof says the sides agree wherever both have a real value: it
       // stands where some point gives both one, the search stopping at the
       // first such point, and not where every point tried gave a side none.

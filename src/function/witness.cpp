@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "error/error.h"
 #include "function/enclosure.h"
+#include "function/evaluate.h"
 #include "function/function.h"
 #include "function/operations.h"
 #include "ir/node.h"
@@ -303,6 +305,23 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
   return search;
+}
+
+bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
+                         const canonical::FreeNameTable& renaming) {
+  WitnessPoints points(theory, implementation, renaming);
+  points.move_to(0);
+  const json::Object environment = points.written();
+  const auto finite = [&](const json::Value& side) {
+    try {
+      const json::Value value = evaluate_value(side, environment);
+      const json::Number* number = value.if_number();
+      return number != nullptr && std::isfinite(number->to_double());
+    } catch (const QuorlinError&) {
+      return false;
+    }
+  };
+  return finite(theory) && finite(implementation);
 }
 
 bool real_at_every_point(const json::Value& value) {

@@ -84,6 +84,15 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
                              const canonical::FreeNameTable& renaming,
                              std::size_t points_to_evaluate = kPointsToEvaluate);
 
+// Whether both sides have a finite value at the search's first point,
+// evaluated in binary64 (evaluate.h): the quick answer, false wherever that
+// evaluator fails or meets what it does not compute (sums, indexed values),
+// for which the exact search is the slow one. Only an operand within
+// rounding of its domain's edge can make it true where the exact values
+// are not real.
+bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
+                         const canonical::FreeNameTable& renaming);
+
 // Whether the value is real at every point where its names are: it reads
 // only names, constants, sums, differences, products, negations, quotients
 // by a constant other than 0, powers to a constant natural exponent and
