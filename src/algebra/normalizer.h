@@ -7,7 +7,7 @@
 // roots and absolute values (roots.cpp), trigonometric and hyperbolic
 // functions (trigonometry.cpp) and finite sums (sums.cpp).
 //
-// A comparison reads in two stages. The plain stage applies the rows that
+// A comparison reads in stages. The plain stage applies the rows that
 // hold everywhere or under the conditions of the sides' own divisions and
 // roots; the extended stage, tried only when the plain one proves nothing
 // and met a node it could take further, also splits logarithms, roots and
