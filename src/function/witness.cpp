@@ -324,11 +324,47 @@ bool real_at_first_point(const json::Value& theory, const json::Value& implement
   return finite(theory) && finite(implementation);
 }
 
+namespace {
+
+// Whether the value is an integer at every point tried: integer constants,
+// counts and indices, and their sums, differences, products and negations.
+bool integer_at_every_point(const json::Value& value) {
+  const auto integral = [](const json::Value* number) {
+    const double n = number != nullptr && number->is_number() ? number->as_number().to_double() : 0.5;
+    return std::isfinite(n) && std::trunc(n) == n;
+  };
+  const json::Object* node = value.if_object();
+  if (node == nullptr) return integral(&value);
+  const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) return true;
+  if (op == ir::op::Constant) return integral(node->find(member::value));
+  if (op != ir::op::Add && op != ir::op::Subtract && op != ir::op::Multiply && op != ir::op::Negate) return false;
+  const json::Value* args = node->find(member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
+}
+
+}  // namespace
+
 bool real_at_every_point(const json::Value& value) {
   using evaluation::Operation;
   const json::Object* node = value.if_object();
   if (node == nullptr) return value.is_number();
   const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::BoundVariable) return true;
+  if (op == ir::op::IndexedValue) {
+    const json::Value* indices = node->find(member::indices);
+    const json::Array* list = indices != nullptr ? indices->if_array() : nullptr;
+    return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
+  }
+  if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) {
+    const json::Value* domain = node->find(member::index_domain);
+    const json::Object* bounds = domain != nullptr ? domain->if_object() : nullptr;
+    const json::Value* body = node->find(member::body);
+    return bounds != nullptr && body != nullptr && real_at_every_point(*body) &&
+           std::all_of(bounds->begin(), bounds->end(),
+                       [](const json::Member& bound) { return integer_at_every_point(bound.value); });
+  }
   std::optional<Operation> operation = evaluation::operation_named(op);
   if (operation == Operation::FunctionCall) {
     const json::String* name = node->find_string(member::name);

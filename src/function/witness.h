@@ -93,11 +93,14 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
 bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
                          const canonical::FreeNameTable& renaming);
 
-// Whether the value is real at every point where its names are: it reads
-// only names, constants, sums, differences, products, negations, quotients
-// by a constant other than 0, powers to a constant natural exponent and
-// functions real on the whole line (abs, exp, expm1, sin, cos, sinh, cosh,
-// tanh, floor, ceil, erf, erfc, min, max).
+// Whether the value is real at every point the search tries: it reads only
+// names, constants, sums, differences, products, negations, quotients by a
+// constant other than 0, powers to a constant natural exponent, functions
+// real on the whole line (abs, exp, expm1, sin, cos, sinh, cosh, tanh,
+// floor, ceil, erf, erfc, min, max), and finite sums and products of such
+// bodies and indexed values whose bounds and indices are integers at every
+// point tried (built from integer constants, counts and indices by +, - and
+// ·).
 bool real_at_every_point(const json::Value& value);
 
 }  // namespace quorlin::function
