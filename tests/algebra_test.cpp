@@ -167,6 +167,18 @@ const std::vector<Case>& proven_cases() {
        R"("body":{"op":"IndexedValue","name":"x","indices":[{"op":"Add","args":[{"op":"BoundVariable","name":"k"},)"
        R"({"op":"Constant","value":1}]}]}}]})",
        QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT"])"},
+      // A first term split off, the rest read shifted: f(1) + Σ_{i=1}^{n-1}
+      // f(i+1), where the shorter range is not reversed.
+      {R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper":{"op":"FreeVariable","name":"n"}},"body":{"op":"FunctionCall","name":"f","args":[)"
+       R"({"op":"BoundVariable","name":"i"}]}})",
+       R"({"op":"Add","args":[{"op":"FunctionCall","name":"f","args":[{"op":"Constant","value":1}]},)"
+       R"({"op":"FiniteSum","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},"upper":)"
+       R"({"op":"Subtract","args":[{"op":"FreeVariable","name":"n"},{"op":"Constant","value":1}]}},)"
+       R"("body":{"op":"FunctionCall","name":"f","args":[{"op":"Add","args":[{"op":"BoundVariable","name":"i"},)"
+       R"({"op":"Constant","value":1}]}]}}]})",
+       QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])",
+       R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])"},
   };
   return cases;
 }
@@ -377,7 +389,21 @@ TEST(AlgebraTest, ConditionsAreWrittenOverFactorsAndLeaveOutWhatTheyImply) {
       {R"(tex:\frac{x}{x}·\exp(\log(x)))", "tex:x", R"(["CONDITION: x > 0"])"},
       {R"(tex:\frac{\log(x·y)}{x})", R"(tex:\frac{\log(x)+\log(y)}{x})",
        R"(["CONDITION: x > 0","CONDITION: y > 0"])"},
-      {R"(tex:\frac{\sqrt{x^3}}{\sqrt{x}})", "tex:x", R"(["CONDITION: \\sqrt{x} ≠ 0"])"},
+      // A root alone as a divisor is not zero where its radicand is
+      // positive, an absolute value where its operand is not zero.
+      {R"(tex:\frac{\sqrt{x^3}}{\sqrt{x}})", "tex:x", R"(["CONDITION: x > 0"])"},
+      {R"(tex:\frac{1}{\sqrt{x}})", R"(tex:\frac{\sqrt{x}}{x})", R"(["CONDITION: x > 0"])"},
+      // x - 1 > 0 implies x + 1 > 0.
+      {R"(tex:\frac{y}{\sqrt{x-1}·\sqrt{x+1}})", R"(tex:\frac{y}{\sqrt{x^2-1}})", R"(["CONDITION: x - 1 > 0"])"},
+      {R"(tex:\frac{y}{\abs{x-1}})", R"(tex:\frac{y}{\abs{x-1}}+0)", R"(["CONDITION: x - 1 ≠ 0"])"},
+      // Real where -x ≥ 0 only: the first point tried gives no value, a
+      // later one does, and the proof stands.
+      {R"(tex:\sqrt{-x}·\sqrt{-x})", "tex:-x", R"(["CONDITION: -x ≥ 0"])"},
+      // x - 1 > 0 implies x ≠ 0, whichever is met first.
+      {R"(tex:\frac{\exp(\log(x-1))}{x})", R"(tex:\frac{x-1}{x})", R"(["CONDITION: x - 1 > 0"])"},
+      {R"(tex:\frac{1}{x}·\exp(\log(x-1)))", R"(tex:\frac{x-1}{x})", R"(["CONDITION: x - 1 > 0"])"},
+      {R"(tex:\frac{1}{x-2}·\exp(\log(x-1)))", R"(tex:\frac{x-1}{x-2})",
+       R"(["CONDITION: x - 2 ≠ 0","CONDITION: x - 1 > 0"])"},
       {R"(tex:\frac{\abs{x}}{\abs{x}·x})", R"(tex:\frac{1}{x})", R"(["CONDITION: x ≠ 0"])"},
       // The harmonic sum against its shifted form: i ≠ 0 holds for every i
       // from 1 to n.
@@ -402,6 +428,10 @@ TEST(AlgebraTest, SidesWithoutARealValueAreNotProven) {
       {R"(tex:\sqrt{-x^2-1})", R"(tex:\sqrt{-x^2-1}+0)"},
       {R"(tex:\log(-\exp(x)))", R"(tex:\log(-\exp(x))+0)"},
       {R"(tex:\log(0)·x)", R"(tex:\log(0)·x+0)"},
+      // Proven by the normal forms, but real at no point the search tries.
+      {R"(tex:\sqrt{2·x-x^2-2})", R"(tex:\sqrt{2·x-x^2-2}+0)"},
+      {R"(tex:\log(2·x-x^2-2)·y)", R"(tex:y·\log(2·x-x^2-2))"},
+      {R"(tex:\sqrt{x-y}·\sqrt{y-x-1})", R"(tex:\sqrt{y-x-1}·\sqrt{x-y}+0)"},
   };
   for (const auto& [theory, implementation] : cases) {
     SCOPED_TRACE(theory + " | " + implementation);
@@ -452,7 +482,8 @@ TEST(AlgebraTest, ProvenPairsAgreeAtRandomPoints) {
   std::uniform_int_distribution<int> numerator(-96, 96);
   const std::vector<std::string> names = {"a", "b", "c", "h", "s", "x", "y"};
   for (const Case& c : proven_cases()) {
-    if (c.theory.find("sum") != std::string::npos) continue;  // the function evaluator computes no sums
+    // The function evaluator computes no sums.
+    if (c.theory.find("sum") != std::string::npos || c.theory.find("Sum") != std::string::npos) continue;
     SCOPED_TRACE(c.theory + " | " + c.implementation);
     Context context(qz_context_create());
     Formula theory(quorlin::testing::read_side(context.get(), c.theory));
@@ -599,6 +630,16 @@ std::string sum_ir(const char* lower, const std::string& upper_exclusive, const 
          R"(},"body":{"op":"IndexedValue","name":"x","indices":[)" + index + "]}}";
 }
 
+// Σ (or Π, `op` "FiniteProduct") over lower ≤ i ≤ upper of the body.
+std::string range_ir(const char* op, const std::string& lower, const std::string& upper, const std::string& body) {
+  return std::string(R"({"op":")") + op + R"(","bound_index":"i","index_domain":{"lower":)" + lower +
+         R"(,"upper":)" + upper + R"(},"body":)" + body + "}";
+}
+const std::string kIndex = R"({"op":"BoundVariable","name":"i"})";
+std::string indexed_ir(const std::string& index) {
+  return R"({"op":"IndexedValue","name":"x","indices":[)" + index + "]}";
+}
+
 const std::vector<IdentityPair>& identity_pairs() {
   const std::string x = name_ir("x"), y = name_ir("y"), a = name_ir("a"), b = name_ir("b"), n = name_ir("n"),
                     r = name_ir("r"), u = name_ir("u"), v = name_ir("v");
@@ -698,10 +739,53 @@ const std::vector<IdentityPair>& identity_pairs() {
        [](RandomPoint& p) { return p["n"] >= 0; }},
       {R"(tex:\sum_{i=1}^{n} c)", R"(tex:c·n)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
        R"(["SUM_CONSTANT_FACTOR","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
-      // A zero term split off; a range and its next term merged.
-      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
-       R"(["SUM_LINEARITY","SUM_INDEX_SHIFT","SUM_CLOSED_FORM","SUM_RANGE_SPLIT"])",
-       [](RandomPoint& p) { return p["n"] >= 0; }},
+      // A zero term split off: equal over every range, the empty and
+      // reversed ones too, so nothing is listed.
+      {R"(tex:\sum_{i=0}^{n} i)", R"(tex:\sum_{i=1}^{n} i)", "EXACT_EQUALITY", "[]", R"(["SUM_RANGE_SPLIT"])",
+       everywhere},
+      {range_ir("FiniteSum", constant_ir("0"), n, binary_ir("Multiply", kIndex, indexed_ir(kIndex))),
+       range_ir("FiniteSum", constant_ir("1"), n, binary_ir("Multiply", kIndex, indexed_ir(kIndex))), "EXACT_EQUALITY",
+       "[]", R"(["SUM_RANGE_SPLIT"])", everywhere},
+      // A first term split off, the rest from the next index or read
+      // shifted; a last term; both: each where the shorter range is not
+      // reversed.
+      {range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(kIndex)),
+       binary_ir("Add", indexed_ir(constant_ir("1")), range_ir("FiniteSum", constant_ir("2"), n, indexed_ir(kIndex))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(kIndex)),
+       binary_ir("Add", indexed_ir(constant_ir("1")),
+                 range_ir("FiniteSum", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")),
+                          indexed_ir(binary_ir("Add", kIndex, constant_ir("1"))))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(kIndex)),
+       binary_ir("Add", range_ir("FiniteSum", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")),
+                                 indexed_ir(kIndex)),
+                 indexed_ir(n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteSum", constant_ir("0"), n, indexed_ir(kIndex)),
+       binary_ir("Add",
+                 binary_ir("Add", indexed_ir(constant_ir("0")),
+                           range_ir("FiniteSum", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")),
+                                    indexed_ir(kIndex))),
+                 indexed_ir(n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])", R"(["SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(kIndex)),
+       binary_ir("Add", binary_ir("Add", indexed_ir(constant_ir("1")), indexed_ir(constant_ir("2"))),
+                 range_ir("FiniteSum", constant_ir("3"), n, indexed_ir(kIndex))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 2 ≥ 0"])", R"(["SUM_INDEX_SHIFT","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 2; }},
+      {range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)),
+       binary_ir("Multiply", indexed_ir(constant_ir("1")),
+                 range_ir("FiniteProduct", constant_ir("2"), n, indexed_ir(kIndex))),
+       "EXACT_UNDER_ASSUMPTIONS",
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n","CONDITION: x_{1} ≠ 0","CONDITION: n - 1 ≥ 0"])",
+       R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1 && p.all_positive("x", 1); }},
+      // A range and its next term merged.
       {binary_ir("Add", sum_ir("1", binary_ir("Add", n, constant_ir("1")), R"({"op":"BoundVariable","name":"i"})"),
                  R"({"op":"IndexedValue","name":"x","indices":[)" + binary_ir("Add", n, constant_ir("1")) + "]}"),
        sum_ir("1", binary_ir("Add", n, constant_ir("2")), R"({"op":"BoundVariable","name":"i"})"),
@@ -922,6 +1006,34 @@ TEST(AlgebraIdentityPairs, AtMostThirtyTwoCellsAreMade) {
       EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
       EXPECT_EQ(identities(verdict), "-");
     }
+  }
+}
+
+// Sums off by one beside the rows that split them: a witness, never a proof.
+TEST(AlgebraIdentityPairs, SumsOffByOneAreNeverProven) {
+  const std::string n = name_ir("n");
+  const std::string from_one = range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(kIndex));
+  const std::pair<std::string, std::string> cases[] = {
+      {from_one,
+       binary_ir("Add", indexed_ir(constant_ir("0")), range_ir("FiniteSum", constant_ir("2"), n, indexed_ir(kIndex)))},
+      {from_one, binary_ir("Add", indexed_ir(constant_ir("1")), from_one)},
+      {from_one,
+       binary_ir("Add", indexed_ir(constant_ir("1")), range_ir("FiniteSum", constant_ir("3"), n, indexed_ir(kIndex)))},
+      {from_one,
+       binary_ir("Add", indexed_ir(constant_ir("1")),
+                 range_ir("FiniteSum", constant_ir("1"), n, indexed_ir(binary_ir("Add", kIndex, constant_ir("1")))))},
+      {from_one, binary_ir("Add",
+                           range_ir("FiniteSum", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")),
+                                    indexed_ir(kIndex)),
+                           indexed_ir(binary_ir("Subtract", n, constant_ir("1"))))},
+      {range_ir("FiniteSum", constant_ir("0"), n, binary_ir("Add", kIndex, constant_ir("1"))),
+       range_ir("FiniteSum", constant_ir("1"), n, binary_ir("Add", kIndex, constant_ir("1")))},
+  };
+  for (const auto& [theory, implementation] : cases) {
+    SCOPED_TRACE(theory + " | " + implementation);
+    const Verdict verdict = verify(theory, implementation);
+    EXPECT_EQ(verdict.status, QZ_STATUS_DIVERGED);
+    EXPECT_TRUE(has_witness(verdict));
   }
 }
 

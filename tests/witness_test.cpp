@@ -278,14 +278,11 @@ TEST(WitnessSearch, SumPairsDivergeWithAWitnessNamingTheCountAndTheValues) {
 }
 
 TEST(WitnessSearch, SumPairsThatAgreeAtEveryPointClaimNothing) {
-  const std::string kZero = constant("0");
   const std::string pairs[][2] = {
-      // A sum against a closed form beyond the algebra's table, and a range
-      // split off its first term: equal, by identities the algebra does not use.
+      // Sums against closed forms beyond the algebra's table, and a product
+      // of a trigonometric identity: equal, by identities the algebra does
+      // not use.
       {R"(tex:\sum_{i=1}^{n} i^4)", R"(tex:\frac{n·(n+1)·(2·n+1)·(3·n^2+3·n-1)}{30})"},
-      {json_sum(kZero, json_node("Add", kN, kOne), kXi),
-       json_node("Add", R"({"op":"IndexedValue","name":"x","indices":[)" + kZero + "]}",
-                 json_sum(kOne, json_node("Add", kN, kOne), kXi))},
       {R"(tex:\sum_{i=1}^{n} i^5)", R"(tex:\frac{n^2·(n+1)^2·(2·n^2+2·n-1)}{12})"},
       {R"(tex:\prod_{i=1}^{n} \sin(2·x_i))", R"(tex:\prod_{i=1}^{n} 2·\sin(x_i)·\cos(x_i))"},
   };

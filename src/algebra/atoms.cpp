@@ -120,6 +120,12 @@ std::optional<long> Atoms::find(std::string_view key) const {
   return found->second;
 }
 
+std::optional<long> Atoms::least_offset(long index) const {
+  const auto found = least_offsets_.find(index);
+  if (found == least_offsets_.end()) return std::nullopt;
+  return found->second;
+}
+
 long Atoms::atom(std::string_view head, const std::vector<Fraction>& operands, Shown display, VariableKind kind) {
   std::string key(head);
   key += '(';
@@ -127,12 +133,43 @@ long Atoms::atom(std::string_view head, const std::vector<Fraction>& operands, S
   for (std::size_t n = 0; n < operands.size(); ++n) {
     if (n > 0) key += ',';
     key += key_text(operands[n]);
-    levels |= levels_of(operands[n]);
+    const std::uint64_t read = levels_of(operands[n]);
+    levels |= read;
+    if (read != 0) note_offset(operands[n]);
   }
   key += ')';
   std::optional<Fraction> operand;
   if (operands.size() == 1) operand = operands.front();
   return variable(std::move(key), std::move(display), kind, levels, std::move(operand));
+}
+
+void Atoms::note_offset(const Fraction& operand) {
+  const Polynomial& p = operand.numerator;
+  if (!operand.denominator.is_one() || p.length() > 2) return;
+  std::optional<long> index;
+  long offset = 0;
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    const Rational c = p.coefficient(term);
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    std::optional<std::size_t> only;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      if (only || exponents[v] != 1) return;
+      only = v;
+    }
+    if (!only) {
+      if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return;
+      offset = fmpz_get_si(fmpq_numref(c.get()));
+    } else if (*only < variables_.size() && variables_[*only].kind == VariableKind::Index &&
+               fmpq_is_one(c.get()) != 0 && !index) {
+      index = static_cast<long>(*only);
+    } else {
+      return;
+    }
+  }
+  if (!index) return;
+  const auto [found, added] = least_offsets_.try_emplace(*index, offset);
+  if (!added) found->second = std::min(found->second, offset);
 }
 
 std::string Atoms::key_text(const Polynomial& p) {

@@ -95,6 +95,12 @@ class Atoms {
 
   // The variable of `key`, when met.
   std::optional<long> find(std::string_view key) const;
+
+  // The least c of the operands j + c, c an integer, of the atoms met since
+  // `forget_offsets(j)`, j a sum's index: where a sum's body reads its index
+  // inside atoms, shifted alike on both sides of an index shift.
+  std::optional<long> least_offset(long index) const;
+  void forget_offsets(long index) { least_offsets_.erase(index); }
   void set_root_index(long v, long k) { variables_[static_cast<std::size_t>(v)].root_index = k; }
 
   const Variable& operator[](std::size_t v) const { return variables_[v]; }
@@ -128,6 +134,9 @@ class Atoms {
   // The text a variable is shown by, made on its first showing.
   const std::string& shown(std::size_t v);
 
+  // Notes an operand j + c, j a sum's index and c an integer.
+  void note_offset(const Fraction& operand);
+
   struct TooLong {};
   void check_length(std::size_t length) const {
     if (length > limit_) throw TooLong{};
@@ -139,6 +148,7 @@ class Atoms {
   std::size_t limit_ = static_cast<std::size_t>(-1);
   std::vector<Variable> variables_;
   std::map<std::string, long, std::less<>> index_;
+  std::map<long, long> least_offsets_;
 };
 
 }  // namespace quorlin::algebra

@@ -1,6 +1,7 @@
 #include "algebra/conditions.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "algebra/normal_form.h"
@@ -134,53 +135,43 @@ std::string Conditions::over_ranges(const Fraction& f) {
   return over_ranges(budget_.add(f.numerator, f.denominator));
 }
 
-void Conditions::list(Relation relation, const Polynomial& p, std::string text, std::string operand_key) {
+bool Conditions::implies(const Condition& strong, const Condition& weak) {
+  if (strong.key.empty() || strong.key != weak.key || strong.ranges != weak.ranges) return false;
+  const int order = fmpq_cmp(strong.offset.get(), weak.offset.get());
+  if (strong.relation == Relation::Nonzero) return weak.relation == Relation::Nonzero && order == 0;
+  // With its leading coefficient positive the strong condition bounds q
+  // from below (q ≥ -c, or q > -c), else from above; `beyond` is positive
+  // where its bound lies strictly inside the weak one's.
+  const bool strict = strong.relation == Relation::Positive;
+  const int beyond = strong.sign > 0 ? -order : order;
+  if (weak.relation == Relation::Nonzero) return beyond > 0 || (beyond == 0 && strict);
+  if (weak.sign != strong.sign) return false;
+  return beyond > 0 || (beyond == 0 && (strict || weak.relation == Relation::Nonnegative));
+}
+
+void Conditions::list(Relation relation, const Polynomial& p, std::string text, std::string ranges) {
   for (const Condition& listed : conditions_) {
     if (listed.text == text) return;
   }
-  Condition condition{std::move(text), relation, "", 0, std::move(operand_key)};
-  if (!p.is_zero()) {
+  Condition condition{std::move(text), relation, "", Rational(), 0, std::move(ranges)};
+  if (!p.is_constant()) {
     Rational leading = p.coefficient(0);
     condition.sign = leading.sign();
     fmpq_inv(leading.get(), leading.get());
-    condition.key = atoms_.key_text(budget_.scale(p, leading));
-  }
-  // p > 0 implies p ≠ 0 and p ≥ 0, -p > 0 implies p ≠ 0; u > 0 and u ≠ 0
-  // imply root_k(u) ≠ 0 and |u| ≠ 0 (wherever root_k(u) is real).
-  const auto implies = [](const Condition& strong, const Condition& weak) {
-    if (strong.key.empty()) return false;
-    if (weak.relation == Relation::Nonzero && strong.key == weak.operand_key &&
-        (strong.relation == Relation::Nonzero || (strong.relation == Relation::Positive && strong.sign > 0))) {
-      return true;
+    Polynomial monic = budget_.scale(p, leading);
+    // The constant, when there is one, is the last term.
+    const std::size_t last = monic.length() - 1;
+    const std::vector<std::uint64_t> exponents = monic.exponents(last);
+    if (std::all_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e == 0; })) {
+      condition.offset = monic.coefficient(last);
+      Rational negated;
+      fmpq_neg(negated.get(), condition.offset.get());
+      monic = budget_.add(monic, Polynomial::constant(monic.ring(), negated));
     }
-    if (strong.relation != Relation::Positive) return false;
-    if (strong.key != weak.key) return false;
-    return weak.relation == Relation::Nonzero || (weak.relation == Relation::Nonnegative && weak.sign == strong.sign);
-  };
+    condition.key = atoms_.key_text(monic);
+  }
   for (const Condition& listed : conditions_) {
     if (listed.shown && implies(listed, condition)) return;
-  }
-  // u ≥ 0 and root_k(u) ≠ 0 together are u > 0.
-  const auto strengthen = [](Condition& nonnegative) {
-    nonnegative.relation = Relation::Positive;
-    const std::size_t at = nonnegative.text.rfind(" ≥ 0");
-    nonnegative.text.replace(at, std::string_view(" ≥ 0").size(), " > 0");
-  };
-  const auto root_of = [](const Condition& nonzero, const Condition& nonnegative) {
-    return nonzero.relation == Relation::Nonzero && !nonzero.operand_key.empty() &&
-           nonnegative.relation == Relation::Nonnegative && nonnegative.sign > 0 &&
-           nonzero.operand_key == nonnegative.key;
-  };
-  for (Condition& listed : conditions_) {
-    if (!listed.shown) continue;
-    if (root_of(condition, listed)) {
-      strengthen(listed);
-      return;
-    }
-    if (root_of(listed, condition)) {
-      listed.shown = false;
-      strengthen(condition);
-    }
   }
   for (Condition& listed : conditions_) {
     if (implies(condition, listed)) listed.shown = false;
@@ -196,9 +187,9 @@ std::string Conditions::written(const Fraction& value, const json::Value* node) 
   return text;
 }
 
-std::string Conditions::operand_key(const Polynomial& monic) {
-  if (monic.length() != 1 || monic.total_degree() != 1) return "";
-  const std::vector<std::uint64_t> exponents = monic.exponents(0);
+const Variable* Conditions::root_alone(const Polynomial& p) const {
+  if (p.length() != 1 || p.total_degree() != 1) return nullptr;
+  const std::vector<std::uint64_t> exponents = p.exponents(0);
   // The ring may hold more variables than atoms met so far: only a variable
   // the term raises is read.
   for (std::size_t v = 0; v < exponents.size() && v < atoms_.size(); ++v) {
@@ -206,15 +197,9 @@ std::string Conditions::operand_key(const Polynomial& monic) {
     const Variable& variable = atoms_[v];
     const bool of_operand = variable.kind == VariableKind::Sqrt || variable.kind == VariableKind::Root ||
                             variable.kind == VariableKind::Abs;
-    if (exponents[v] == 0 || !of_operand || !variable.operand->denominator.is_one()) continue;
-    const Polynomial& operand = variable.operand->numerator;
-    if (operand.is_zero()) return "";
-    Rational leading = operand.coefficient(0);
-    if (leading.sign() < 0) return "";
-    fmpq_inv(leading.get(), leading.get());
-    return atoms_.key_text(budget_.scale(operand, leading));
+    return of_operand && variable.operand ? &variable : nullptr;
   }
-  return "";
+  return nullptr;
 }
 
 void Conditions::require_nonzero(const Polynomial& divisor, const json::Value* node) {
@@ -223,21 +208,40 @@ void Conditions::require_nonzero(const Polynomial& divisor, const json::Value* n
   for (Factor& factor : budget_.factor(divisor).factors) {
     if (!definiteness(factor.base).nonzero) factors.push_back(std::move(factor.base));
   }
-  std::vector<std::string> texts;
+  // The text of each factor but a root alone, which is listed through its
+  // operand.
+  std::vector<std::optional<std::string>> texts;
   for (const Polynomial& factor : factors) {
+    if (root_alone(factor) != nullptr) {
+      texts.emplace_back();
+      continue;
+    }
     std::optional<std::string> text = atoms_.display_within(Fraction{factor, Polynomial::one(factor.ring())}, longest_);
     if (!text) {
       // Too long over its factors: the divisor as its node writes it.
       if (node == nullptr) throw Unreadable{};
+      const std::string ranges = over_ranges(divisor);
       list(Relation::Nonzero, Polynomial(divisor.ring()),
-           std::string(kConditionPrefix) + node_tex(*node, "?") + " ≠ 0" + over_ranges(divisor));
+           std::string(kConditionPrefix) + node_tex(*node, "?") + " ≠ 0" + ranges, ranges);
       return;
     }
-    texts.push_back(std::move(*text));
+    texts.push_back(std::move(text));
   }
   for (std::size_t n = 0; n < factors.size(); ++n) {
-    list(Relation::Nonzero, factors[n], std::string(kConditionPrefix) + texts[n] + " ≠ 0" + over_ranges(factors[n]),
-         operand_key(factors[n]));
+    if (const Variable* root = root_alone(factors[n])) {
+      // Copied: listing may add atoms and move the root's own.
+      const Fraction operand = *root->operand;
+      const json::Value* operand_node = root->operand_node;
+      if (root->kind == VariableKind::Abs || root->root_index % 2 != 0) {
+        require_nonzero(operand.numerator, operand_node);
+      } else if (!require_positive(operand, operand_node)) {
+        // A radicand never positive leaves the root no value but 0.
+        throw Unreadable{};
+      }
+      continue;
+    }
+    const std::string ranges = over_ranges(factors[n]);
+    list(Relation::Nonzero, factors[n], std::string(kConditionPrefix) + *texts[n] + " ≠ 0" + ranges, ranges);
   }
 }
 
@@ -245,8 +249,9 @@ bool Conditions::require_positive(const Fraction& value, const json::Value* node
   const Definiteness known = definiteness(value);
   if (known.positive) return true;
   if (known.nonpositive) return false;
-  const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0" + over_ranges(value);
-  list(Relation::Positive, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
+  const std::string ranges = over_ranges(value);
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " > 0" + ranges;
+  list(Relation::Positive, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text, ranges);
   return true;
 }
 
@@ -254,8 +259,9 @@ bool Conditions::require_nonnegative(const Fraction& value, const json::Value* n
   const Definiteness known = definiteness(value);
   if (known.nonnegative) return true;
   if (known.negative) return false;
-  const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0" + over_ranges(value);
-  list(Relation::Nonnegative, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text);
+  const std::string ranges = over_ranges(value);
+  const std::string text = std::string(kConditionPrefix) + written(value, node) + " ≥ 0" + ranges;
+  list(Relation::Nonnegative, whole(value) ? value.numerator : Polynomial(value.numerator.ring()), text, ranges);
   return true;
 }
 

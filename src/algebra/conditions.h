@@ -1,8 +1,8 @@
 // The conditions a proof rests on: where a divisor is not zero, or an
 // operand positive or not negative. A condition that the signs of a
 // polynomial's terms prove at every real point is not listed, nor one that
-// another listed condition implies (x ≠ 0 and x ≥ 0 beside x > 0); the
-// others are, each once, in the order met.
+// another listed condition implies (x ≠ 0 and x ≥ 0 beside x > 0, n ≥ 0
+// beside n - 1 ≥ 0); the others are, each once, in the order met.
 #pragma once
 
 #include <string>
@@ -29,7 +29,10 @@ class Conditions {
       : atoms_(atoms), budget_(budget), longest_(longest), cell_(cell) {}
 
   // One condition for each factor that may vanish, written with its leading
-  // coefficient 1: 2·a·b ≠ 0 is a ≠ 0 and b ≠ 0.
+  // coefficient 1: 2·a·b ≠ 0 is a ≠ 0 and b ≠ 0. A factor that is an even
+  // root alone is not zero where its radicand is positive (sqrt(u) ≠ 0 is
+  // u > 0, the radicand being read where the root is real), an odd root or
+  // an absolute value alone where its operand is not zero.
   void require_nonzero(const Polynomial& divisor, const json::Value* node = nullptr);
   // Each false, listing nothing, when the value is never positive (never
   // not negative) at any real point: a proof resting on it would be empty.
@@ -51,6 +54,27 @@ class Conditions {
 
   // Each "CONDITION: " and the condition, in the order met.
   std::vector<std::string> listed() const;
+
+  enum class Relation { Nonzero, Nonnegative, Positive };
+  struct Condition {
+    std::string text;
+    Relation relation;
+    // The polynomial with its leading coefficient 1 is q + c, q its terms
+    // that read a variable and c its constant: the key of q, c, and the
+    // leading coefficient's sign. Conditions on one q, whatever its scale
+    // and constant, and over the same ranges, may imply one another.
+    std::string key;
+    Rational offset;
+    int sign;
+    // The ranges the condition is stated over (" for i from a to b").
+    std::string ranges;
+    bool shown = true;
+  };
+
+  // The conditions as they stand, and the same given back, when a reading
+  // that listed more is given up.
+  std::vector<Condition> saved() const { return conditions_; }
+  void restore(std::vector<Condition> conditions) { conditions_ = std::move(conditions); }
 
   // While a sum's body is read: a condition that reads its index (one bit
   // of `levels`) is stated over its range, " for i from a to b".
@@ -76,25 +100,13 @@ class Conditions {
   // What the cell's signs prove of a value that is not a constant.
   Definiteness in_cell(const Fraction& value);
 
-  enum class Relation { Nonzero, Nonnegative, Positive };
-  struct Condition {
-    std::string text;
-    Relation relation;
-    // The polynomial's key with its leading coefficient 1, and that
-    // coefficient's sign: the conditions on one polynomial, whatever its
-    // scale, imply one another.
-    std::string key;
-    int sign;
-    // For root_k(u) ≠ 0 or |u| ≠ 0: the key of u, which u > 0 implies.
-    std::string operand_key;
-    bool shown = true;
-  };
-  void list(Relation relation, const Polynomial& p, std::string text, std::string operand_key = "");
+  // Whether `strong` holding makes `weak` hold.
+  static bool implies(const Condition& strong, const Condition& weak);
+  void list(Relation relation, const Polynomial& p, std::string text, std::string ranges);
+  // The root or absolute value a polynomial is, when it is one alone.
+  const Variable* root_alone(const Polynomial& p) const;
   // The value's display within the longest text, else the node's TeX.
   std::string written(const Fraction& value, const json::Value* node);
-  // The key u > 0 is listed under, for a root_k(u) or |u| alone.
-  std::string operand_key(const Polynomial& monic);
-
   // The ranges of the conditions that read `p`'s sum indices.
   std::string over_ranges(const Polynomial& p);
   std::string over_ranges(const Fraction& f);

@@ -96,9 +96,11 @@ inline constexpr Identity kIdentities[] = {
      "N ≥ 0 (an integer N ≥ a - 1 for Σ_{i=a}^{N}), r ≠ 1"},
     {IdentityKind::ProductThroughLog, "PRODUCT_THROUGH_LOG", "Π f(i) = exp(Σ log(f(i)))", "f(i) > 0 for each i"},
     {IdentityKind::SumRangeSplit, "SUM_RANGE_SPLIT",
-     "Σ_{i=a}^{b+c} f(i) = Σ_{i=a}^{b} f(i) + f(b+1) + ... + f(b+c) for a constant c of at most 32 (the terms taken "
-     "away for a negative c), and likewise for products",
-     "b ≥ a - 1 and b + c ≥ a - 1"},
+     "Σ_{i=a}^{b+c} f(i) = Σ_{i=a}^{b} f(i) + f(b+1) + ... + f(b+c), and Σ_{i=a+c}^{b} f(i) = Σ_{i=a}^{b} f(i) - "
+     "f(a) - ... - f(a+c-1) against a sum of the same body from a met before it (its index read shifted or not), "
+     "for a constant c of at most 32 (the terms the other way for a negative c); likewise for products",
+     "b ≥ a - 1 and b + c ≥ a - 1 (b - a + 1 ≥ 0 for the shorter range), none when each term split off is 0 (1 in a "
+     "product)"},
     {IdentityKind::BranchCells, "BRANCH_CELLS",
      "a side holding a conditional, |u|, max(u, v) or min(u, v) is read in each cell of the signs their conditions "
      "take (at most 32 cells, which together cover every point): where u ≥ 0, |u| = u and max(u, 0) = u, and "

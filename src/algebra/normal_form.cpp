@@ -56,19 +56,20 @@ struct Reading {
 // passes through (CellSplit).
 AlgebraicComparison compare_once(Reading& reading, const Cell* cell) {
   AlgebraicComparison comparison;
-  bool extensions_met = false;
-  for (const Stage stage : {Stage::Plain, Stage::Extended}) {
-    // The extended stage reads further only what the plain stage met; the
-    // budget it spends, or a side it cannot read, leaves the plain stage's
-    // answer.
-    if (stage == Stage::Extended && !extensions_met) break;
+  StageNotes notes;
+  for (const Stage stage : {Stage::Plain, Stage::SumsKept, Stage::Extended}) {
+    // The extended stages read further only what the plain stage met, the
+    // last one only the sums the one before kept whole; the budget they
+    // spend, or a side they cannot read, leaves the plain stage's answer.
+    if (stage == Stage::SumsKept && !notes.extensions_met) break;
+    if (stage == Stage::Extended && !notes.sums_kept) break;
     ExpScales scales;
     // A second reading only when an exponential's denominators differ
     // between its readings, now known over both sides.
     for (int pass = 0; pass < 2; ++pass) {
       try {
         const Ring ring(reading.variables);
-        Normalizer normalizer(ring, reading.budget, reading.renaming, scales, stage, extensions_met,
+        Normalizer normalizer(ring, reading.budget, reading.renaming, scales, stage, notes,
                               reading.longest_condition, cell);
         const Fraction a = normalizer.normalize(reading.theory);
         const Fraction b = normalizer.normalize(reading.implementation);

@@ -56,6 +56,14 @@ std::vector<std::string> Normalizer::identities() const {
   return names;
 }
 
+void Normalizer::restore(Mark mark) {
+  budget_.charge(static_cast<double>(mark.conditions.size()) + 1.0);
+  conditions_.restore(std::move(mark.conditions));
+  used_ = mark.used;
+  scales_needed_ = std::move(mark.scales_needed);
+  rescaling_needed_ = mark.rescaling_needed;
+}
+
 Fraction Normalizer::divide(const Fraction& a, const Fraction& b, bool listed, const json::Value* node) {
   if (b.numerator.is_zero()) throw Unreadable{};
   if (listed) conditions_.require_nonzero(b.numerator, node);

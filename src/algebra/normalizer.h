@@ -7,7 +7,7 @@
 // roots and absolute values (roots.cpp), trigonometric and hyperbolic
 // functions (trigonometry.cpp) and finite sums (sums.cpp).
 //
-// A comparison reads in two stages. The plain stage applies the rows that
+// A comparison reads in stages. The plain stage applies the rows that
 // hold everywhere or under the conditions of the sides' own divisions and
 // roots; the extended stage, tried only when the plain one proves nothing
 // and met a node it could take further, also splits logarithms, roots and
@@ -15,7 +15,10 @@
 // logarithms and trigonometric and hyperbolic functions through sine,
 // cosine and exponentials. So a pair the plain stage proves keeps its
 // proof, and the extended stage's conditions are listed only where they
-// are needed.
+// are needed. The extended stage is read first with finite sums kept whole
+// (no closed form, no range split at its end), which needs no condition on
+// a range's length, and only when that proves nothing and it kept a sum
+// whole, again with them.
 //
 // Read in a cell (cells.h), a conditional, an absolute value, a maximum or a
 // minimum is the branch the cell's signs choose (branches.cpp); a branch
@@ -55,23 +58,30 @@ struct IndexFrame {
   Fraction value;
 };
 
-enum class Stage { Plain, Extended };
+enum class Stage { Plain, SumsKept, Extended };
+
+// What a reading met that a later stage reads further: a node the extended
+// stages read further (in the plain stage), a sum kept whole (in the
+// SumsKept stage).
+struct StageNotes {
+  bool extensions_met = false;
+  bool sums_kept = false;
+};
 
 class Normalizer {
  public:
-  // `extensions_met` is set when the plain stage meets a node the extended
-  // stage reads further.
+  // `notes` are set as the reading meets what a later stage reads further.
   // `longest_condition` bounds a condition's text written from the normal
   // form (Conditions).
   // `cell`, when given, is the cell the sides are read in.
   Normalizer(const Ring& ring, Budget& budget, const canonical::FreeNameTable& renaming, const ExpScales& scales,
-             Stage stage, bool& extensions_met, std::size_t longest_condition, const Cell* cell = nullptr)
+             Stage stage, StageNotes& notes, std::size_t longest_condition, const Cell* cell = nullptr)
       : ring_(ring),
         budget_(budget),
         renaming_(renaming),
         scales_(scales),
         stage_(stage),
-        extensions_met_(extensions_met),
+        notes_(notes),
         longest_condition_(longest_condition),
         cell_(cell),
         fractions_(ring, budget),
@@ -104,9 +114,9 @@ class Normalizer {
   using Operation = function::evaluation::Operation;
 
   void use(IdentityKind kind) { used_[static_cast<std::size_t>(kind)] = true; }
-  bool extended() const { return stage_ == Stage::Extended; }
+  bool extended() const { return stage_ != Stage::Plain; }
   // In the plain stage, notes a node the extended stage reads further.
-  void extendable() { extensions_met_ = true; }
+  void extendable() { notes_.extensions_met = true; }
 
   // A quotient as a constant times powers of bases, each base's leading
   // coefficient 1 (but for one made negative to make the constant
@@ -206,6 +216,16 @@ class Normalizer {
   Fraction piecewise(const json::Object& node, const json::Value& value);
   Fraction extremum(const json::Object& node, bool maximum);
   Fraction absolute_value_in_cell(const Fraction& operand);
+  // What a reading has listed and used so far, given back when a reading
+  // is given up.
+  struct Mark {
+    std::vector<Conditions::Condition> conditions;
+    std::array<bool, kIdentityCount> used;
+    ExpScales scales_needed;
+    bool rescaling_needed;
+  };
+  Mark mark() const { return Mark{conditions_.saved(), used_, scales_needed_, rescaling_needed_}; }
+  void restore(Mark mark);
 
   // ---- Finite sums and products (sums.cpp)
   Fraction finite_sum(const json::Object& node, const json::Value& value, bool product);
@@ -213,6 +233,12 @@ class Normalizer {
                     const Fraction& first, const Fraction& count, bool product);
   std::optional<Fraction> split_range(std::string_view index, const json::Value& body, const json::Value& value,
                                       const Fraction& first, const Fraction& count, bool product);
+  // The sum as the first sum met of its family reads it (sum_family).
+  std::optional<Fraction> from_family(std::string_view index, const json::Value& body, const json::Value& value,
+                                      const Fraction& first, const Fraction& count, bool product,
+                                      const Fraction& summand, long j, const Mark& before);
+  Fraction with_terms(Fraction total, std::string_view index, const json::Value& body, const Fraction& start,
+                      long terms, bool added, bool product, const Fraction& shorter);
   std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
                                        const Fraction& count, bool product);
   // The closed form of the sum of `dependent` over `count` values 0, 1, ...
@@ -224,7 +250,7 @@ class Normalizer {
   const canonical::FreeNameTable& renaming_;
   const ExpScales& scales_;
   Stage stage_;
-  bool& extensions_met_;
+  StageNotes& notes_;
   std::size_t longest_condition_;
   const Cell* cell_;
   Fractions fractions_;
@@ -234,6 +260,10 @@ class Normalizer {
   bool rescaling_needed_ = false;
   std::vector<IndexFrame> frames_;
   std::array<bool, kIdentityCount> used_{};
+  // The sums read so far, counted to tell a body that holds one.
+  std::size_t sums_read_ = 0;
+  // Per family of sums, the anchor of its first sum met (from_family).
+  std::map<std::string, long> families_;
 };
 
 }  // namespace quorlin::algebra

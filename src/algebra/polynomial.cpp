@@ -74,7 +74,13 @@ Rational Polynomial::constant_value() const {
 
 long Polynomial::total_degree() const {
   if (is_zero()) return 0;
-  return fmpq_mpoly_total_degree_si(value_, ring_->context());
+  // The terms are in degree order (ORD_DEGREVLEX), the highest first: one
+  // term's exponents are read, not every term's.
+  std::vector<ulong> first(static_cast<std::size_t>(ring_->variables()));
+  fmpq_mpoly_get_term_exp_ui(first.data(), value_, 0, ring_->context());
+  ulong degree = 0;
+  for (const ulong e : first) degree += e;
+  return static_cast<long>(degree);
 }
 
 Rational Polynomial::coefficient(std::size_t term) const {

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "algebra/normalizer.h"
 #include "ir/node.h"
@@ -20,6 +22,18 @@ constexpr std::size_t kMostSumLevels = 64;
 
 // A sum over a range of a known count up to this is read term by term.
 constexpr long kMostTermsWritten = 32;
+
+// The constant c of a value P + c, when it is an integer.
+std::optional<long> integer_constant(const Fraction& value) {
+  if (!value.denominator.is_one() || value.numerator.is_zero()) return std::nullopt;
+  const Polynomial& terms = value.numerator;
+  const std::size_t last = terms.length() - 1;
+  const std::vector<std::uint64_t> exponents = terms.exponents(last);
+  if (std::any_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e != 0; })) return std::nullopt;
+  const Rational c = terms.coefficient(last);
+  if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return std::nullopt;
+  return fmpz_get_si(fmpq_numref(c.get()));
+}
 
 }  // namespace
 
@@ -56,35 +70,53 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
 // The sum (product) of `body` over `count` values of `index` from `first`.
 Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& body_node, const json::Value& value,
                               const Fraction& first, const Fraction& count, bool product) {
+  ++sums_read_;
   if (extended()) {
     if (std::optional<Fraction> written = term_by_term(index_name, body_node, first, count, product)) {
       return std::move(*written);
     }
-    if (std::optional<Fraction> split = split_range(index_name, body_node, value, first, count, product)) {
+    if (stage_ == Stage::SumsKept) {
+      notes_.sums_kept = true;
+    } else if (std::optional<Fraction> split = split_range(index_name, body_node, value, first, count, product)) {
       return std::move(*split);
     }
   }
   const json::Value* body = &body_node;
   const std::string_view* index = &index_name;
   const Fraction end = fractions_.add(first, count);
-  if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
 
   const std::size_t level = frames_.size();
   const std::uint64_t bit = std::uint64_t{1} << level;
   std::string shown(*index);
   if (!first.numerator.is_zero()) shown = "(" + shown + " - " + atoms_.display(first) + ")";
   const long j = atoms_.variable("index:" + std::to_string(level), written(shown), VariableKind::Index, bit);
+  std::optional<Mark> before;
+  if (extended()) before = mark();
+  const std::size_t sums_before = sums_read_;
+  atoms_.forget_offsets(j);
   frames_.push_back(IndexFrame{std::string_view(*index), fractions_.add(of_variable(j), first)});
-  conditions_.enter_range(bit, "for " + std::string(*index) + " from " + atoms_.display(first) + " to " +
-                                   atoms_.display(fractions_.add(end, fractions_.negate(one()))));
+  const std::string range = "for " + std::string(*index) + " from " + atoms_.display(first) + " to " +
+                            atoms_.display(fractions_.add(end, fractions_.negate(one())));
+  conditions_.enter_range(bit, range);
   Fraction summand = normalize(*body);
+  frames_.pop_back();
+  // A body that holds a sum is not read again: its readings would multiply
+  // with each level.
+  if (before && sums_read_ == sums_before) {
+    conditions_.leave_range();
+    if (std::optional<Fraction> rebased =
+            from_family(*index, *body, value, first, count, product, summand, j, *before)) {
+      return std::move(*rebased);
+    }
+    conditions_.enter_range(bit, range);
+  }
+  if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
   std::optional<Fraction> logarithm_of_body;
   if (product) {
     use(IdentityKind::ProductThroughLog);
     logarithm_of_body = logarithm(summand, true);
   }
   conditions_.leave_range();
-  frames_.pop_back();
   if (product) {
     if (!logarithm_of_body) return opaque(value);
     summand = std::move(*logarithm_of_body);
@@ -130,7 +162,7 @@ Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& bo
     const auto& [dependent, factor] = groups.at(key);
     if (!factor.is_one()) use(IdentityKind::SumConstantFactor);
     std::optional<Fraction> sum;
-    if (extended()) sum = closed_form(dependent, count, j);
+    if (stage_ == Stage::Extended) sum = closed_form(dependent, count, j);
     if (!sum) sum = sum_atom(fractions_.of_polynomial(dependent));
     total = fractions_.add(total, fractions_.multiply(fractions_.of_polynomial(factor), *sum));
   }
@@ -143,36 +175,101 @@ Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& bo
 
 // A count P + c, c a constant of at most kMostTermsWritten in size: the sum
 // over P values, and the c terms after it added (for a negative c, the -c
-// terms before its end taken away), where P and P + c are not negative.
+// terms before its end taken away), where P and P + c are not negative or
+// each term is 0 (with_terms).
 std::optional<Fraction> Normalizer::split_range(std::string_view index, const json::Value& body,
                                                 const json::Value& value, const Fraction& first,
                                                 const Fraction& count, bool product) {
-  if (!count.denominator.is_one() || count.numerator.is_constant()) return std::nullopt;
-  const Polynomial& terms = count.numerator;
-  const std::size_t last = terms.length() - 1;
-  const std::vector<std::uint64_t> exponents = terms.exponents(last);
-  if (std::any_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e != 0; })) return std::nullopt;
-  const Rational c = terms.coefficient(last);
-  if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return std::nullopt;
-  const long shift = fmpz_get_si(fmpq_numref(c.get()));
-  if (std::labs(shift) > kMostTermsWritten) return std::nullopt;
+  if (count.numerator.is_constant()) return std::nullopt;
+  const std::optional<long> constant = integer_constant(count);
+  if (!constant || std::labs(*constant) > kMostTermsWritten) return std::nullopt;
+  const long shift = *constant;
   const Fraction rest = fractions_.add(count, fractions_.constant(rational(-shift)));
   // Both ranges run forward: P ≥ 0 and P + c ≥ 0, the larger implying the other.
-  if (!conditions_.require_nonnegative(shift > 0 ? rest : count)) return std::nullopt;
+  const Fraction& shorter = shift > 0 ? rest : count;
+  if (conditions_.never_nonnegative(shorter)) return std::nullopt;
   use(IdentityKind::SumRangeSplit);
   Fraction total = sum_over(index, body, value, first, rest, product);
-  const long from = shift > 0 ? 0 : shift;
-  const long to = shift > 0 ? shift : 0;
-  for (long t = from; t < to; ++t) {
-    frames_.push_back(IndexFrame{index, fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(t)))});
+  const Fraction start = fractions_.add(fractions_.add(first, rest), fractions_.constant(rational(std::min(0L, shift))));
+  return with_terms(std::move(total), index, body, start, std::labs(shift), shift > 0, product, shorter);
+}
+
+// Sums of one body shifted: Σ_{j<N} p(j) with p(j) = p0(j + δ), p0 the
+// body as the family's first sum read it, is Σ_{j<N+δ} p0(j) with the δ
+// terms p0(0), ..., p0(δ-1) taken away (for a negative δ, p0(δ), ...,
+// p0(-1) added): Σ_{i=2}^{n} x_i is Σ_{i=1}^{n} x_i - x_1. It holds where
+// both ranges run forward (N ≥ 0 and N + δ ≥ 0, the smaller listed), and
+// everywhere when each term split off is 0 (1 for a product), since a range
+// that runs backward then holds only such terms.
+//
+// A family is the body read from its anchor: the least c of the operands
+// j + c that its atoms read the index in (x_{j+1}), or, reading it in none,
+// the constant of the range's first index, so that a shifted body (x_{i+1}
+// from 1) and a shifted range (x_i from 2) have one anchor.
+std::optional<Fraction> Normalizer::from_family(std::string_view index, const json::Value& body,
+                                                const json::Value& value, const Fraction& first,
+                                                const Fraction& count, bool product, const Fraction& summand,
+                                                long j, const Mark& before) {
+  const std::optional<long> least = atoms_.least_offset(j);
+  const long anchor = least ? *least : integer_constant(first).value_or(0);
+  if (std::labs(anchor) > kMostTermsWritten) return std::nullopt;
+  // The body read from its anchor, its listings given up after.
+  std::optional<Fraction> anchored;
+  if (anchor == 0) {
+    anchored = summand;
+  } else {
+    const Mark probe = mark();
+    frames_.push_back(IndexFrame{index, fractions_.add(of_variable(j), fractions_.add(first, fractions_.constant(
+                                                                                              rational(-anchor))))});
+    conditions_.enter_range(std::uint64_t{1} << (frames_.size() - 1), "");
+    // A body read at other indices may meet what it cannot read there; the
+    // body holds no sum, so no deeper index is left bound.
+    try {
+      anchored = normalize(body);
+    } catch (const Unreadable&) {
+      anchored.reset();
+    }
+    conditions_.leave_range();
+    frames_.pop_back();
+    restore(probe);
+    if (!anchored) return std::nullopt;
+  }
+  const std::string key = (product ? "product:" : "sum:") + atoms_.key_text(*anchored);
+  const auto [family, added] = families_.try_emplace(key, anchor);
+  const long shift = anchor - family->second;
+  if (added || shift == 0 || std::labs(shift) > kMostTermsWritten) return std::nullopt;
+  const Fraction shifted_count = fractions_.add(count, fractions_.constant(rational(shift)));
+  const Fraction shorter = shift > 0 ? count : shifted_count;
+  if (conditions_.never_nonnegative(shorter)) return std::nullopt;
+  restore(before);
+  use(IdentityKind::SumRangeSplit);
+  const Fraction base_first = fractions_.add(first, fractions_.constant(rational(-shift)));
+  Fraction total = sum_over(index, body, value, base_first, shifted_count, product);
+  return with_terms(std::move(total), index, body,
+                    fractions_.add(base_first, fractions_.constant(rational(std::min(0L, shift)))), std::labs(shift),
+                    shift < 0, product, shorter);
+}
+
+// A range split: `total` with the terms of the body from index `start` on,
+// `terms` of them, added (multiplied, for a product) or, with `added`
+// false, taken away (divided). Where one of them is not 0 (1 for a
+// product), the split holds where both ranges run forward: `shorter`, the
+// length of the shorter, is listed as not negative.
+Fraction Normalizer::with_terms(Fraction total, std::string_view index, const json::Value& body, const Fraction& start,
+                                long terms, bool added, bool product, const Fraction& shorter) {
+  bool neutral = true;
+  for (long t = 0; t < terms; ++t) {
+    frames_.push_back(IndexFrame{index, fractions_.add(start, fractions_.constant(rational(t)))});
     const Fraction term = normalize(body);
     frames_.pop_back();
+    neutral = neutral && (product ? fractions_.difference(term, one()).is_zero() : term.numerator.is_zero());
     if (product) {
-      total = shift > 0 ? fractions_.multiply(total, term) : divide(total, term);
+      total = added ? fractions_.multiply(total, term) : divide(total, term);
     } else {
-      total = fractions_.add(total, shift > 0 ? term : fractions_.negate(term));
+      total = fractions_.add(total, added ? term : fractions_.negate(term));
     }
   }
+  if (!neutral) conditions_.require_nonnegative(shorter);
   return total;
 }
 

@@ -70,6 +70,14 @@ std::string no_witness_diagnostic(const function::WitnessSearch& search, bool sa
   return std::string(same_form ? kDiagnosticNoWitnessAsWritten : kDiagnosticNoWitness);
 }
 
+// Whether every point the search tried left a side without a real value,
+// none stopped for another reason (a function not computed, a value not
+// bounded closely enough, the allowance spent).
+bool no_real_value_at_any_point(const function::WitnessSearch& search) {
+  return search.end == function::SearchEnd::NotEvaluated && search.no_real_value && !search.unbounded &&
+         !search.theory_holds && !search.implementation_holds;
+}
+
 // ---- One renaming for both sides ---------------------------------------------
 
 // The n-th new name of the joint renaming, spelled as the canonical walk
@@ -371,7 +379,19 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
     // normal forms prove it, and the pair is called unequal only at a point
     // where the two provably differ.
     if (!equal) algebra = algebra::compare_normal_forms(theory_payload, implementation_payload, renaming.names);
-    if (!equal && algebra.end != algebra::AlgebraEnd::Proven) {
+    if (!equal && algebra.end == algebra::AlgebraEnd::Proven &&
+        !(function::real_at_every_point(theory_payload) && function::real_at_every_point(implementation_payload)) &&
+        !function::real_at_first_point(theory_payload, implementation_payload, renaming.names)) {
+      // A proof says the sides agree wherever both have a real value: it
+      // stands where some point gives both one, the search stopping at the
+      // first such point, and not where every point tried gave a side none.
+      search = function::search_witness(theory_payload, implementation_payload, renaming.names, {}, 1);
+      if (no_real_value_at_any_point(search)) {
+        algebra.end = algebra::AlgebraEnd::NotProven;
+      } else {
+        search = function::WitnessSearch{};
+      }
+    } else if (!equal && algebra.end != algebra::AlgebraEnd::Proven) {
       search = function::search_witness(theory_payload, implementation_payload, renaming.names);
     }
     // Whatever the verdict, it read the paired names as one variable.

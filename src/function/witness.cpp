@@ -1,6 +1,7 @@
 #include "function/witness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <numeric>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "function/draw.h"
+#include "error/error.h"
 #include "function/enclosure.h"
+#include "function/evaluate.h"
 #include "function/function.h"
 #include "function/operations.h"
 #include "ir/node.h"
@@ -260,15 +263,19 @@ json::Value witness_record(PointDifference difference, json::Object point, const
 }  // namespace
 
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary) {
+                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary,
+                             std::size_t points_to_evaluate) {
   WitnessSearch search;
   WitnessPoints points(theory, implementation, renaming, arbitrary);
   EnclosureAllowance allowance(kPointEvaluationAllowance);
   std::size_t evaluated = 0;
   bool spent = false;
   // A pair holding a branch is tried at every point, whose signs and sizes
-  // vary, so that a slip in one branch is met where that branch is taken.
-  const bool branches = evaluation::holds_branches(theory) || evaluation::holds_branches(implementation);
+  // vary, so that a slip in one branch is met where that branch is taken;
+  // a search that asks only whether some point gives both sides a value
+  // stops at the first that does.
+  const bool every_point = points_to_evaluate >= kPointsToEvaluate && (evaluation::holds_branches(theory) ||
+                                                                       evaluation::holds_branches(implementation));
   for (std::size_t n = 0; n < kMostPoints; ++n) {
     if (allowance.spent()) {
       spent = true;
@@ -283,7 +290,7 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
       return search;
     }
     if (comparison.evaluated) {
-      if (++evaluated == kPointsToEvaluate && !branches) break;
+      if (++evaluated == points_to_evaluate && !every_point) break;
     } else {
       const Unevaluated& why = *comparison.unevaluated;
       switch (why.reason) {
@@ -305,6 +312,115 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
   return search;
+}
+
+bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
+                         const canonical::FreeNameTable& renaming) {
+  WitnessPoints points(theory, implementation, renaming);
+  points.move_to(0);
+  const json::Object environment = points.written();
+  const auto finite = [&](const json::Value& side) {
+    try {
+      const json::Value value = evaluate_value(side, environment);
+      const json::Number* number = value.if_number();
+      return number != nullptr && std::isfinite(number->to_double());
+    } catch (const QuorlinError&) {
+      return false;
+    }
+  };
+  return finite(theory) && finite(implementation);
+}
+
+namespace {
+
+// Whether the value is an integer at every point tried: integer constants,
+// counts and indices, and their sums, differences, products and negations.
+bool integer_at_every_point(const json::Value& value) {
+  const auto integral = [](const json::Value* number) {
+    const double n = number != nullptr && number->is_number() ? number->as_number().to_double() : 0.5;
+    return std::isfinite(n) && std::trunc(n) == n;
+  };
+  const json::Object* node = value.if_object();
+  if (node == nullptr) return integral(&value);
+  const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) return true;
+  if (op == ir::op::Constant) return integral(node->find(member::value));
+  if (op != ir::op::Add && op != ir::op::Subtract && op != ir::op::Multiply && op != ir::op::Negate) return false;
+  const json::Value* args = node->find(member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
+}
+
+}  // namespace
+
+bool real_at_every_point(const json::Value& value) {
+  using evaluation::Operation;
+  const json::Object* node = value.if_object();
+  if (node == nullptr) return value.is_number();
+  const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::BoundVariable) return true;
+  if (op == ir::op::IndexedValue) {
+    const json::Value* indices = node->find(member::indices);
+    const json::Array* list = indices != nullptr ? indices->if_array() : nullptr;
+    return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
+  }
+  if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) {
+    const json::Value* domain = node->find(member::index_domain);
+    const json::Object* bounds = domain != nullptr ? domain->if_object() : nullptr;
+    const json::Value* body = node->find(member::body);
+    return bounds != nullptr && body != nullptr && real_at_every_point(*body) &&
+           std::all_of(bounds->begin(), bounds->end(),
+                       [](const json::Member& bound) { return integer_at_every_point(bound.value); });
+  }
+  std::optional<Operation> operation = evaluation::operation_named(op);
+  if (operation == Operation::FunctionCall) {
+    const json::String* name = node->find_string(member::name);
+    operation = name != nullptr ? evaluation::callable_function(*name) : std::nullopt;
+  }
+  if (!operation) return false;
+  const auto operands_real = [&] {
+    const json::Value* args = node->find(member::args);
+    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+    return list != nullptr && std::all_of(list->begin(), list->end(), real_at_every_point);
+  };
+  switch (*operation) {
+    case Operation::Constant:
+    case Operation::FreeVariable: return true;
+    case Operation::Power:
+    case Operation::Divide: {
+      // x^n for a constant natural n, x/c for a constant c ≠ 0.
+      const json::Value* args = node->find(member::args);
+      const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+      if (list == nullptr || list->size() != 2 || !real_at_every_point(list->front())) return false;
+      const json::Object* right = list->back().if_object();
+      const json::Value* constant =
+          right != nullptr && ir::operation_of(*right) == ir::op::Constant ? right->find(member::value) : &list->back();
+      const json::Number* number = constant != nullptr ? constant->if_number() : nullptr;
+      if (number == nullptr) return false;
+      const double c = number->to_double();
+      if (*operation == Operation::Divide) return c != 0;
+      return c >= 0 && std::isfinite(c) && std::trunc(c) == c;
+    }
+    case Operation::Add:
+    case Operation::Subtract:
+    case Operation::Multiply:
+    case Operation::Negate:
+    case Operation::Minimum:
+    case Operation::Maximum:
+    case Operation::Abs:
+    case Operation::Exp:
+    case Operation::Expm1:
+    case Operation::Sin:
+    case Operation::Cos:
+    case Operation::Sinh:
+    case Operation::Cosh:
+    case Operation::Tanh:
+    case Operation::Floor:
+    case Operation::Ceil:
+    case Operation::Erf:
+    case Operation::Erfc: return operands_real();
+    default: return false;
+  }
 }
 
 }  // namespace quorlin::function

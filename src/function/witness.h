@@ -89,8 +89,29 @@ struct WitnessSearch {
 // Searches for a point where `theory` and `implementation` provably differ.
 // Names that `renaming` maps to one new name take one value; names it does
 // not map take values of their own. The functions `arbitrary` names are
-// given values.
+// given values. The search stops once `points_to_evaluate` points have given
+// both sides a value (one, to learn only whether some point does).
 WitnessSearch search_witness(const json::Value& theory, const json::Value& implementation,
-                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary = {});
+                             const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary = {},
+                             std::size_t points_to_evaluate = kPointsToEvaluate);
+
+// Whether both sides have a finite value at the search's first point,
+// evaluated in binary64 (evaluate.h): the quick answer, false wherever that
+// evaluator fails or meets what it does not compute (sums, indexed values),
+// for which the exact search is the slow one. Only an operand within
+// rounding of its domain's edge can make it true where the exact values
+// are not real.
+bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
+                         const canonical::FreeNameTable& renaming);
+
+// Whether the value is real at every point the search tries: it reads only
+// names, constants, sums, differences, products, negations, quotients by a
+// constant other than 0, powers to a constant natural exponent, functions
+// real on the whole line (abs, exp, expm1, sin, cos, sinh, cosh, tanh,
+// floor, ceil, erf, erfc, min, max), and finite sums and products of such
+// bodies and indexed values whose bounds and indices are integers at every
+// point tried (built from integer constants, counts and indices by +, - and
+// ·).
+bool real_at_every_point(const json::Value& value);
 
 }  // namespace quorlin::function
