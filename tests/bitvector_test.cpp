@@ -742,7 +742,7 @@ std::string result_decimal(const std::string& result) { return result.substr(10,
 
 TEST(BitvectorProperty, AgreesWithExactArithmetic) {
   std::mt19937_64 random(20240917);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < quorlin::testing::property_rounds(400); ++round) {
     const unsigned width = random() % 8 == 0 ? 0 : 1 + static_cast<unsigned>(random() % 127);
     const ReferenceRepresentation rep{width, random() % 2 == 0, random() % 3 == 0};
     const std::string members = rep.members();

@@ -242,11 +242,6 @@ long growth_over_short_lived_threads(const char* request, int threads) {
   return resident_bytes() - before;
 }
 
-bool under_valgrind() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload && std::strstr(preload, "vgpreload");
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -268,7 +263,7 @@ TEST(CAbi, ElementaryCallsOnShortLivedThreadsKeepResidentMemoryFlat) {
   ASSERT_NE(exp_answer.find(R"("status":"INTERVAL_ARITHMETIC_VERIFIED")"), std::string::npos) << exp_answer;
   ASSERT_NE(add_answer.find(R"("status":"INTERVAL_ARITHMETIC_VERIFIED")"), std::string::npos) << add_answer;
 
-  const bool measured = !kSanitized && !under_valgrind();
+  const bool measured = !kSanitized && !quorlin::testing::under_valgrind();
   const int threads = measured ? 1000 : 40;
   // The first threads take the C library's arenas and cached stacks, which
   // later ones reuse.

@@ -15,6 +15,7 @@
 #include "canonical/compact_order.h"
 #include "digest/digest.h"
 #include "json/text.h"
+#include "harness.h"
 
 namespace quorlin::canonical {
 namespace {
@@ -210,7 +211,7 @@ Value wide_sum(std::mt19937_64& random, int depth) {
 
 TEST(CanonicalText, LongNestedSumsAgreeWithSortingByCompactText) {
   std::mt19937_64 random(404);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < quorlin::testing::property_rounds(30); ++round) {
     const Value value = wide_sum(random, 1 + round % 3);
     const std::string expected = json::to_compact(canonicalize(value));
     EXPECT_EQ(canonical_compact_text(value), expected);

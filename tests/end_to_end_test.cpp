@@ -1593,7 +1593,7 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
   std::size_t not_proven = 0;
   std::size_t inside = 0;
   std::size_t outside = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < quorlin::testing::property_rounds(40); ++round) {
     std::vector<StatedOutput> outputs;
     std::string specifications;
     std::string observations;
@@ -1659,6 +1659,7 @@ TEST(ProjectVerificationProperties, AToleranceWithinBoundsEveryStatedErrorExactl
     }
   }
   // The generator reaches every answer often.
+  if (!quorlin::testing::every_round_runs()) return;
   EXPECT_GT(proven, 20u);
   EXPECT_GT(not_proven, 20u);
   EXPECT_GT(inside, 20u);

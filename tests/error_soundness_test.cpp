@@ -373,6 +373,7 @@ TEST(ErrorSoundness, VerifiedCompositionBoundsHoldExactly) {
     }
   }
   // Every rule claims some bounds, so each was put to the test.
+  if (!testing::every_round_runs()) return;
   for (const auto& [name, make] : rules) EXPECT_GT(verified[name], 0) << name;
 }
 
@@ -1332,11 +1333,12 @@ void check_graph(Draw& draw, bool shared, GraphTally& tally) {
 TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
   Draw draw(31);
   GraphTally tally;
-  for (int round = 0; round < 500 && !HasFatalFailure(); ++round) check_graph(draw, false, tally);
+  for (int round = 0; round < testing::property_rounds(500) && !HasFatalFailure(); ++round) check_graph(draw, false, tally);
   // Enough answers claim a bound above zero, many through functions with a
   // sensitivity, through operands with several errors, through a sum's body
   // and through operations with errors of their own, that the comparison has
   // something to find.
+  if (!testing::every_round_runs()) return;
   EXPECT_GT(tally.nonzero, 50) << tally.verified;
   EXPECT_GT(tally.through_function, 20) << tally.verified;
   EXPECT_GT(tally.several, 8) << tally.nonzero;
@@ -1352,7 +1354,8 @@ TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactly) {
 TEST(ErrorSoundness, VerifiedGraphBoundsHoldExactlyForOneCauseAtManyLeaves) {
   Draw draw(70);
   GraphTally tally;
-  for (int round = 0; round < 500 && !HasFatalFailure(); ++round) check_graph(draw, true, tally);
+  for (int round = 0; round < testing::property_rounds(500) && !HasFatalFailure(); ++round) check_graph(draw, true, tally);
+  if (!testing::every_round_runs()) return;
   EXPECT_GT(tally.nonzero, 50) << tally.verified;
   EXPECT_GT(tally.shared, 30) << tally.nonzero;
   EXPECT_GT(tally.cancelling, 10) << tally.shared;
@@ -1875,7 +1878,7 @@ TEST(ErrorSoundness, EveryRuleReadsEveryFormOfABoundAlike) {
   Draw draw(7600);
   draw.draw_bounds_with([forms](Draw& d) { return (*forms)(d); });
   std::map<std::string, int> verified;
-  for (int round = 0; round < 25 && !HasFailure(); ++round) {
+  for (int round = 0; round < testing::property_rounds(25) && !HasFailure(); ++round) {
     for (const auto& [name, make] : rules) {
       // Every form draws the same case: a copy of the draw at this point.
       // The number form comes first: it says what the value proves.
@@ -2019,7 +2022,7 @@ TEST(ErrorSoundness, AGraphReadsEveryFormOfItsBoundsAlike) {
   Draw draw(7603);
   draw.draw_bounds_with([forms](Draw& d) { return (*forms)(d); });
   GraphTally tally;
-  for (int round = 0; round < 120 && !HasFailure(); ++round) {
+  for (int round = 0; round < testing::property_rounds(120) && !HasFailure(); ++round) {
     const Draw start = draw;
     std::string drawn_words;
     for (int form = 0; form < BoundForms::kBoundForms; ++form) {
@@ -2055,7 +2058,7 @@ TEST(ErrorSoundness, AGraphReadsEveryFormOfItsBoundsAlike) {
       }
     }
   }
-  EXPECT_GT(tally.verified, 50);
+  if (testing::every_round_runs()) EXPECT_GT(tally.verified, 50);
 }
 
 // Error analyses of approximation proofs whose bounds are drawn: each
@@ -2715,7 +2718,7 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
   Draw draw(8500);
   const std::vector<Reader> readers = bound_readers();
   int no_bound = 0, beyond = 0, reaching = 0, verified = 0;
-  for (int round = 0; round < 100 && !HasFailure(); ++round) {
+  for (int round = 0; round < testing::property_rounds(100) && !HasFailure(); ++round) {
     const std::string bound = symbolic_bound(draw, 3);
     // Certain claims are judged with each step rounded outward at least as
     // far as binary64 rounds it; whether e_y may reach d, exactly.
@@ -2757,6 +2760,7 @@ TEST(ErrorSoundness, SymbolicBoundsTheRangeJudgeRefutesAreNeverVerified) {
   }
   // Enough drawn bounds are refuted, too large or reach d that the property
   // has something to find, and enough are verified.
+  if (!testing::every_round_runs()) return;
   EXPECT_GT(no_bound, 5);
   EXPECT_GT(beyond, 1);
   EXPECT_GT(reaching, 10);
@@ -2804,7 +2808,7 @@ TEST(ErrorSoundness, ABoundHeldBelowZeroHasNoValueAtOrAboveZero) {
   };
   Draw draw(1071);
   int held_below = 0, approached = 0, reaching = 0;
-  for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+  for (int round = 0; round < testing::property_rounds(1500) && !HasFailure(); ++round) {
     const std::string bound = approaching_bound(draw, 4);
     if (bound.find("FreeVariable") == std::string::npos) continue;
     const bool negative = error_semantics::is_negative(json::parse(bound));
@@ -2828,6 +2832,7 @@ TEST(ErrorSoundness, ABoundHeldBelowZeroHasNoValueAtOrAboveZero) {
       approached += range && range->upper == 0;
     }
   }
+  if (!testing::every_round_runs()) return;
   EXPECT_GT(held_below, 100);
   EXPECT_GT(approached, 15);
   EXPECT_GT(reaching, 400);

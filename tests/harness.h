@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +17,23 @@
 #include "quorlin.h"
 
 namespace quorlin::testing {
+
+// Whether the program runs under valgrind, whose preload library it then has
+// in LD_PRELOAD.
+inline bool under_valgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload && std::strstr(preload, "vgpreload");
+}
+
+// The rounds a randomized property test runs. Under valgrind, which checks
+// how the library uses memory rather than what it answers, a fifth of them:
+// more rounds make the same calls again with other numbers, and every round
+// runs in the plain and the sanitizers' builds, which judge the answers.
+inline int property_rounds(int rounds) { return under_valgrind() ? std::max(1, rounds / 5) : rounds; }
+
+// Whether every round of a property test ran, so that its tallies of the
+// cases the draws reached (which are the same in every build) are checked.
+inline bool every_round_runs() { return !under_valgrind(); }
 
 // Takes ownership of a returned string: its text, or "<NULL>" when the call
 // returned nothing.

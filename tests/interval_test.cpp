@@ -308,7 +308,7 @@ class DoubleMaker {
 
 TEST(DirectedRounding, EnclosesTheExactResultTightly) {
   DoubleMaker maker(7);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < testing::property_rounds(20000); ++round) {
     double x = maker.make();
     double y = maker.partner(x);
     check_rounding(Operation::Add, x, y);
@@ -590,7 +590,7 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
   for (const ElementaryCase& c : kElementaryCases) {
     FaultCount faults(c.name);
     const int points = c.function > Elementary::Tanh ? kPointsPerSpecialFunction : kPointsPerFunction;
-    for (int round = 0; round < points; ++round) {
+    for (int round = 0; round < testing::property_rounds(points); ++round) {
       double x = 0;
       switch (c.function) {
         case Elementary::Exp:
@@ -636,7 +636,7 @@ TEST(ElementaryFunctions, BoundsEncloseTheValueAtRandomDoubles) {
 TEST(ElementaryFunctions, PowerBoundsEncloseTheValueAtRandomDoubles) {
   std::mt19937_64 random(7109);
   FaultCount faults("pow");
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < testing::property_rounds(2000); ++round) {
     const double base = random_double(random, -12, 12, false);
     const double exponent = round % 4 == 0 ? static_cast<double>(static_cast<int>(random() % 41) - 20)
                                            : random_double(random, -8, 5, true);

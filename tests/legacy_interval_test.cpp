@@ -801,7 +801,7 @@ void expect_contains(const Enclosure& enclosure, const Rational& value, const st
 
 TEST(LegacyIntervalProperty, EveryNumericAnswerContainsEveryExactResult) {
   std::mt19937_64 random(20261215);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < quorlin::testing::property_rounds(400); ++round) {
     const Operand left = random_operand(random);
     const Operand right = random_operand(random);
     const std::string l = operand_text(left), r = operand_text(right);

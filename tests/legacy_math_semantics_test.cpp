@@ -955,7 +955,7 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
     const double formula = std::max(0.0, std::ceil(std::log((1.0 - r) * tolerance) / std::log(r)));
     if (formula < 0x1p62 && !remainder_within(static_cast<std::int64_t>(formula))) ++formula_short;
   };
-  for (int trial = 0; trial < 300; ++trial) {
+  for (int trial = 0; trial < quorlin::testing::property_rounds(300); ++trial) {
     // Ratios exact in few bits (0.5 among them), anywhere in (0, 1), or
     // near 1.
     const double r = trial % 10 == 0   ? 0.5
@@ -984,6 +984,7 @@ TEST(LegacyMathSemanticsProperty, CertifiedTermCountsAreNeitherShortNorBeyondThe
                        : doubles_around(std::pow(r, k) * (1.0 - r), dyadic(1.0), r_to_k * one_minus(exact_r));
     for (double tolerance : {std::nextafter(below, 0.0), below, above, next_up(above)}) check(r, tolerance);
   }
+  if (!quorlin::testing::every_round_runs()) return;
   EXPECT_GT(formula_short, 0);
   RecordProperty("cases", cases);
   RecordProperty("logarithm_counts_one_short", formula_short);

@@ -677,7 +677,7 @@ class RandomRequests {
 // node_id.
 TEST(ProvenanceProperties, LawsOfEveryAnswer) {
   RandomRequests requests(20261215);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < quorlin::testing::property_rounds(300); ++i) {
     const json::Value request = requests.request();
     const std::string members = members_of(requests.shuffled_text(request));
     for (const char* operation : {kAssemble, kLineage}) {

@@ -1372,7 +1372,7 @@ TEST(RenderTex, FormulasThatDifferNeverRenderAlike) {
     return canonical;
   };
   int compared = 0;
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < quorlin::testing::property_rounds(400); ++trial) {
     const IrPair pair = random.next(3);
     const std::string first_tex = rendered_or_error(pair.first);
     const std::string second_tex = rendered_or_error(pair.second);
@@ -1389,6 +1389,7 @@ TEST(RenderTex, FormulasThatDifferNeverRenderAlike) {
     EXPECT_EQ(forward.implementation_line, backward.theory_line) << context_text;
   }
   // Most pairs differ where it counts.
+  if (!quorlin::testing::every_round_runs()) return;
   EXPECT_GT(compared, 250);
 }
 

@@ -530,7 +530,7 @@ class RandomIr {
 TEST(WitnessSearch, EveryWitnessHoldsOverRandomPairs) {
   RandomIr random(20261217);
   int diverged = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < quorlin::testing::property_rounds(400); ++round) {
     const std::string theory = random.formula(3);
     const std::string implementation = random.pick(2) == 0 ? random.formula(3) : theory;
     const std::string tweaked = implementation == theory ? json_node("Add", theory, constant("1e-3")) : implementation;
@@ -540,6 +540,7 @@ TEST(WitnessSearch, EveryWitnessHoldsOverRandomPairs) {
     expect_witness_holds(verdict, theory + " | " + tweaked);
     if (::testing::Test::HasFailure()) break;
   }
+  if (!quorlin::testing::every_round_runs()) return;
   EXPECT_GT(diverged, 150);
 }
 
