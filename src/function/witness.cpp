@@ -316,7 +316,8 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
 
 bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
                          const canonical::FreeNameTable& renaming) {
-  WitnessPoints points(theory, implementation, renaming);
+  const ArbitraryFunctions none;
+  WitnessPoints points(theory, implementation, renaming, none);
   points.move_to(0);
   const json::Object environment = points.written();
   const auto finite = [&](const json::Value& side) {
