@@ -373,12 +373,15 @@ bool real_at_every_point(const json::Value& value) {
            std::all_of(bounds->begin(), bounds->end(),
                        [](const json::Member& bound) { return integer_at_every_point(bound.value); });
   }
+  // Each optional is tested before its operation is read.
   std::optional<Operation> operation = evaluation::operation_named(op);
-  if (operation == Operation::FunctionCall) {
-    const json::String* name = node->find_string(member::name);
-    operation = name != nullptr ? evaluation::callable_function(*name) : std::nullopt;
-  }
   if (!operation) return false;
+  if (*operation == Operation::FunctionCall) {
+    const json::String* name = node->find_string(member::name);
+    if (name == nullptr) return false;
+    operation = evaluation::callable_function(*name);
+    if (!operation) return false;
+  }
   const auto operands_real = [&] {
     const json::Value* args = node->find(member::args);
     const json::Array* list = args != nullptr ? args->if_array() : nullptr;
