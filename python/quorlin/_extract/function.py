@@ -147,8 +147,8 @@ class TopOfText(ReaderBase):
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
         arguments = function.args
-        if arguments.vararg or arguments.kwarg:
-            star = arguments.vararg or arguments.kwarg
+        star = arguments.vararg or arguments.kwarg
+        if star is not None:
             raise _Refusal("UNSUPPORTED", star, f"*{star.arg} takes any number of values", "name each parameter")
         parameters = [*arguments.posonlyargs, *arguments.args, *arguments.kwonlyargs]
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
@@ -171,6 +171,7 @@ class TopOfText(ReaderBase):
                 isinstance(body[0].value.value, str):
             body = body[1:]
         result = self.block(body, env, function)
+        assert result is not None  # a block that needs a return returns a value or is refused
         return result, tuple(p.arg for p in parameters)
 
     def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
@@ -200,7 +201,7 @@ class TopOfText(ReaderBase):
         # A name bound to another (y = x) is an array when either is.
         aliases: List[Tuple[str, str]] = []
         # The arguments of NumPy's reductions that are no bare name.
-        reduced: List[ast.AST] = []
+        reduced: List[ast.expr] = []
 
         def mark(node: ast.AST) -> None:
             if isinstance(node, ast.Name):

@@ -7,7 +7,7 @@ from __future__ import annotations
 
 import ast
 import copy
-from typing import Dict, List, Optional, Sequence, Set, Tuple
+from typing import Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from .base import ReaderBase
 from .ir import _binder_text, _bound, _constant, _is_int_constant, _mentions, _node, _plus, _show
@@ -75,11 +75,13 @@ class Loops(ReaderBase):
                 (callee == "enumerate" and len(iterable.args) != 1):
             raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}",
                            "unpack one name an array")
-        arrays = [self.expression(argument, env) for argument in iterable.args]
-        for argument, array in zip(iterable.args, arrays):
+        values = [self.expression(argument, env) for argument in iterable.args]
+        arrays: List[_Array] = []
+        for argument, array in zip(iterable.args, values):
             if not isinstance(array, _Array):
                 raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array",
                                "zip arrays: parameters indexed, measured or annotated as arrays")
+            arrays.append(array)
         index = self.fresh_index()
         i = _bound(index)
         domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
@@ -218,16 +220,16 @@ class Loops(ReaderBase):
             self.statement(statement, env)
         return parts
 
-    def local(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
+    def local(self, statement: Union[ast.Assign, ast.AnnAssign, ast.AugAssign], env: Dict[str, _Value]) -> None:
         """A name assigned inside a loop: its value, inlined where used."""
         if isinstance(statement, ast.AugAssign):
-            target = statement.target
+            target: ast.expr = statement.target
             if not isinstance(target, ast.Name):
                 self.assign(target, None, env, statement)
                 return
             value: _Value = self.binary(statement.op, self.lookup(target, env),
                                         self.expression(statement.value, env), statement)
-            targets: List[ast.AST] = [target]
+            targets: List[ast.expr] = [target]
         else:
             value_node = statement.value
             if value_node is None:
