@@ -19,7 +19,7 @@ by the caller.
 
 from __future__ import annotations
 
-from typing import Any, Callable, Dict, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Set, Tuple
 
 __all__ = ["shown_tex"]
 
@@ -99,7 +99,7 @@ def _free(value: Any) -> Any:
     return value
 
 
-def _names(value: Any, found: set) -> set:
+def _names(value: Any, found: Set[str]) -> Set[str]:
     """Every text a formula holds, so that no placeholder spells one."""
     if isinstance(value, dict):
         for member in value.values():
@@ -112,7 +112,7 @@ def _names(value: Any, found: set) -> set:
     return found
 
 
-def _marked(value: Any, bounds: List[Any], taken: set) -> Any:
+def _marked(value: Any, bounds: List[Any], taken: Set[str]) -> Any:
     """A copy of the IR in which each finite binder's exclusive upper bound
     that folds is a placeholder name; ``bounds`` receives the inclusive
     bounds, in the placeholders' order."""
