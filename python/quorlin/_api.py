@@ -643,7 +643,9 @@ class Context:
                     arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
         """Compares a theory with an implementation and returns the Result.
 
-        Each side is a :class:`Formula`, TeX text or an IR dict. The status is
+        Each side is a :class:`Formula`, a :class:`~quorlin.PaperFormula`
+        (what :func:`~quorlin.read_paper` returns: its readings are among the
+        result's assumptions, the theory's first), TeX text or an IR dict. The status is
         one of four: EXACT_EQUALITY (the same formula read together),
         ALGEBRAIC_EQUALITY (equal exact algebraic normal forms, under the
         conditions the assumptions list), DIVERGED (a point where the values
