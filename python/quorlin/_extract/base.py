@@ -20,10 +20,6 @@ from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
 
-if TYPE_CHECKING:
-    from .names import _Binding
-    from .reductions import Reduction
-
 # The module names read without an import in the text.
 _MODULES = {"math": "math", "numpy": "numpy", "np": "numpy"}
 
@@ -89,7 +85,9 @@ class ReaderBase:
 
     if TYPE_CHECKING:
         # What one family reads for another: each is defined in its family's
-        # module, and reader.Reader puts the families together.
+        # module, and reader.Reader puts the families together. A method
+        # whose types live in another family's module is declared by the
+        # family that calls it, so that no module imports one importing it.
 
         def top_level(self, tree: ast.Module) -> None:  # function
             ...
@@ -116,9 +114,6 @@ class ReaderBase:
             ...
 
         def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:  # operators
-            ...
-
-        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
             ...
 
         def how_bound(self, nodes: Sequence[ast.AST]) -> str:  # names
@@ -149,10 +144,6 @@ class ReaderBase:
             ...
 
         def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
-            ...
-
-        def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
-                      keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:  # reductions
             ...
 
     # -- places and decisions ------------------------------------------------

@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import ast
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
 
 from .base import ReaderBase
 from .ir import _call, _constant, _node
@@ -267,6 +267,10 @@ def _unknown_call_hint(callee: str) -> str:
 class Calls(ReaderBase):
     """A call: an array's reduction method, a name the text binds itself, a
     callee of :data:`CALLS`, a function the caller names, or a refusal."""
+
+    if TYPE_CHECKING:
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
+            ...
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):

@@ -7,13 +7,16 @@ them are arrays (ARRAY_PARAMETER)."""
 from __future__ import annotations
 
 import ast
-from typing import Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings
+
+if TYPE_CHECKING:
+    from .names import _Binding
 
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
@@ -22,6 +25,10 @@ _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
 
 class TopOfText(ReaderBase):
     """The text's top level and the entry function's signature."""
+
+    if TYPE_CHECKING:
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
+            ...
 
     def bind_module(self, local: str, module: str, node: ast.AST) -> None:
         expected = _MODULES.get(local)
