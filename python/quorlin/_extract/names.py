@@ -215,8 +215,9 @@ class Names(ReaderBase):
         return self.lookup(node, env)
 
     def read_Attribute(self, node: ast.Attribute, env: Dict[str, _Value]) -> _Value:
-        if node.attr == "size" and isinstance(node.value, ast.Name) and isinstance(env.get(node.value.id), _Array):
-            return self.length(env[node.value.id], node)  # type: ignore[arg-type]
+        array = env.get(node.value.id) if isinstance(node.value, ast.Name) else None
+        if node.attr == "size" and isinstance(array, _Array):
+            return self.length(array, node)
         qualified = self.qualified(node)
         if qualified in _CONSTANTS:
             return self.math_constant(qualified, node)
@@ -241,9 +242,9 @@ class Names(ReaderBase):
         indices: List[ast.expr] = []
         base: ast.AST = node
         if isinstance(node.value, ast.Attribute) and node.value.attr == "shape" and \
-                isinstance(node.value.value, ast.Name) and isinstance(env.get(node.value.value.id), _Array) and \
-                isinstance(node.slice, ast.Constant) and node.slice.value == 0:
-            return self.length(env[node.value.value.id], node)  # type: ignore[arg-type]
+                isinstance(node.value.value, ast.Name) and isinstance(shaped := env.get(node.value.value.id), _Array) \
+                and isinstance(node.slice, ast.Constant) and node.slice.value == 0:
+            return self.length(shaped, node)
         while isinstance(base, ast.Subscript):
             index = base.slice
             if type(index).__name__ == "Index":  # Python 3.8's wrapper
