@@ -12,6 +12,14 @@ def source(body: str) -> str:
     return "def f(x, n):\n" + "".join(f"    {line}\n" for line in body.strip().splitlines())
 
 
+def cases_of(name: str) -> dict:
+    """1 where the free name ``name`` is below 0, else 2."""
+    return {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "LessThan",
+                                              "args": [{"op": "FreeVariable", "name": name},
+                                                       {"op": "Constant", "value": 0}]},
+            "then": {"op": "Constant", "value": 1}, "else": {"op": "Constant", "value": 2}}
+
+
 # A formula built by a front end, the library's rendering of it and what the
 # displays show.
 SHOWN = [
@@ -57,6 +65,18 @@ SHOWN = [
                                                     r"\end{cases}", readings=["CASES"]).formula,
      r"\begin{cases} x, & \operatorname{Compare}\left[x, 1.0, \mathrm{comparison}=\text{NotEqual}\right] \\ -x, & "
      r"\text{otherwise} \end{cases}", r"\begin{cases} x, & x \ne 1 \\ -x, & \text{otherwise} \end{cases}"),
+    # A name like the comparison's placeholder is never taken for it; a name
+    # holding a bracket it leaves unpaired leaves the comparison as the
+    # library writes it.
+    ("a name like the comparison's placeholder", lambda: quorlin.Formula.from_ir(cases_of("compare0")),
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{compare0}, 0, \mathrm{comparison}=\text{LessThan}"
+     r"\right] \\ 2, & \text{otherwise} \end{cases}",
+     r"\begin{cases} 1, & \mathrm{compare0} < 0 \\ 2, & \text{otherwise} \end{cases}"),
+    ("a name holding a bracket", lambda: quorlin.Formula.from_ir(cases_of("a(b")),
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{a(b}, 0, \mathrm{comparison}=\text{LessThan}\right] "
+     r"\\ 2, & \text{otherwise} \end{cases}",
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{a(b}, 0, \mathrm{comparison}=\text{LessThan}\right] "
+     r"\\ 2, & \text{otherwise} \end{cases}"),
     ("no integer", lambda: quorlin.Formula.from_tex("x + 0.25"), "x+0.25", "x+0.25"),
     # A double past 2^53 is left to the library, which writes the integer it is.
     ("a double past 2^53", lambda: quorlin.Formula.from_ir(
