@@ -57,6 +57,8 @@
 //   bytes.
 // - Prose: no line outside fenced blocks and tables is longer than 200
 //   characters.
+// - docs/python.md, Tests: it names every test python/CMakeLists.txt
+//   registers for the package, each with an item saying what it does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -892,6 +894,45 @@ TEST(Documentation, LinksLeadToFilesAndHeadingsThatExist) {
   }
   EXPECT_GE(links, 200u);
   EXPECT_GE(anchored, 150u);
+}
+
+// docs/python.md's section "Tests" names every test python/CMakeLists.txt
+// registers (one per pytest file of python/tests/, and those it adds by
+// name), and says of each, in an item of its own, what it does.
+TEST(Documentation, PythonTestsSectionNamesEveryRegisteredTest) {
+  std::set<std::string> registered;
+  const std::filesystem::path tests = std::filesystem::path(QUORLIN_SOURCE_DIR) / "python" / "tests";
+  for (const auto& entry : std::filesystem::directory_iterator(tests)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.is_regular_file() && file.starts_with("test_") && entry.path().extension() == ".py") {
+      registered.insert(file.substr(5, file.size() - 8));
+    }
+  }
+  const std::string cmake = read_source_file("python/CMakeLists.txt");
+  static const std::regex by_name(R"(add_test\(NAME python\.([a-z_]+))");
+  for (std::sregex_iterator it(cmake.begin(), cmake.end(), by_name), end; it != end; ++it) {
+    registered.insert((*it)[1].str());
+  }
+  EXPECT_GE(registered.size(), 22u);
+  const std::string section = readme_section(read_source_file("docs/python.md"), "Tests");
+  ASSERT_NE(section, "");
+  // The names listed before the items, and the items.
+  const std::size_t items_start = section.find("\n- ");
+  ASSERT_NE(items_start, std::string::npos);
+  const std::string listing = section.substr(0, items_start);
+  static const std::regex listed_name(R"(`python\.([a-z_]+)`)");
+  std::set<std::string> listed;
+  for (std::sregex_iterator it(listing.begin(), listing.end(), listed_name), end; it != end; ++it) {
+    listed.insert((*it)[1].str());
+  }
+  EXPECT_EQ(listed, registered);
+  static const std::regex item(R"(- `([a-z_]+)`: .*)");
+  std::set<std::string> described;
+  for (const std::string& line : lines_of(section)) {
+    std::smatch match;
+    if (std::regex_match(line, match, item)) described.insert(match[1].str());
+  }
+  EXPECT_EQ(described, registered);
 }
 
 // A newcomer finds every page from the README, and every page opens with

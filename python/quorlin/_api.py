@@ -23,7 +23,7 @@ import enum
 import json
 import threading
 from contextlib import contextmanager
-from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypeVar, Union
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Set, Tuple, Type, TypeVar, Union
 
 from . import _library
 from ._display import shown_tex
@@ -185,7 +185,7 @@ def _renamed(value: Any, rename: Mapping[str, str]) -> Any:
     return value
 
 
-def _free_names(value: Any, names: set) -> set:
+def _free_names(value: Any, names: Set[str]) -> Set[str]:
     """Adds to ``names`` the free names of the JSON value, those ``_renamed``
     renames (the "name" of each FreeVariable and IndexedValue node)."""
     if isinstance(value, dict):
@@ -634,7 +634,8 @@ class Context:
             raise ValueError(f"rename maps {', '.join(map(repr, unknown))}, which the implementation does not hold "
                              "as a free name (no FreeVariable or IndexedValue of that name)")
         if ir is implementation:
-            return _renamed(implementation, rename)
+            renamed: Dict[str, Any] = _renamed(implementation, rename)
+            return renamed
         return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR", "payload": _renamed(ir, rename)}
 
     def verify_pair(self, theory: FormulaInput, implementation: FormulaInput,
@@ -642,7 +643,9 @@ class Context:
                     arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
         """Compares a theory with an implementation and returns the Result.
 
-        Each side is a :class:`Formula`, TeX text or an IR dict. The status is
+        Each side is a :class:`Formula`, a :class:`~quorlin.PaperFormula`
+        (what :func:`~quorlin.read_paper` returns: its readings are among the
+        result's assumptions, the theory's first), TeX text or an IR dict. The status is
         one of four: EXACT_EQUALITY (the same formula read together),
         ALGEBRAIC_EQUALITY (equal exact algebraic normal forms, under the
         conditions the assumptions list), DIVERGED (a point where the values
@@ -852,15 +855,18 @@ class Context:
 
     def kernel(self, request: JsonInput) -> Dict[str, Any]:
         """Runs one kernel request and returns the response as a dict."""
-        return json.loads(self.kernel_json(request))
+        response: Dict[str, Any] = json.loads(self.kernel_json(request))
+        return response
 
     # -- functions ---------------------------------------------------------
 
-    def _function_call(self, call: Callable[[int], Optional[int]]) -> "Function":
+    # ``call`` runs a function of the library on the context's handle: it
+    # returns a handle or NULL, which ctypes gives no static type.
+    def _function_call(self, call: Callable[[int], Any]) -> "Function":
         with self._use() as handle:
             return Function._own(_check(call(handle), self._lib, handle))
 
-    def _text_call(self, call: Callable[[int], Optional[int]]) -> str:
+    def _text_call(self, call: Callable[[int], Any]) -> str:
         with self._use() as handle:
             text = _take_string(_check(call(handle), self._lib, handle))
         assert text is not None
@@ -888,7 +894,7 @@ def _arbitrary_names(arbitrary: Union[str, Iterable[str]]) -> List[str]:
     return names
 
 
-def _with_context(ctx: Optional[Context], work: Callable[[Context], Any]) -> Any:
+def _with_context(ctx: Optional[Context], work: Callable[[Context], _R]) -> _R:
     """Runs ``work`` on ``ctx``, or on a context of its own for this call."""
     if ctx is not None:
         if not isinstance(ctx, Context):
@@ -926,7 +932,8 @@ class SemanticObject(_Owned):
     @property
     def json(self) -> Dict[str, Any]:
         """to_json() as a dict."""
-        return json.loads(self.to_json())
+        record: Dict[str, Any] = json.loads(self.to_json())
+        return record
 
     @property
     def ir(self) -> Any:
@@ -936,7 +943,8 @@ class SemanticObject(_Owned):
     @property
     def semantic_hash(self) -> str:
         """The SHA-256 of the canonical form, in hexadecimal."""
-        return self.json["semantic_hash"]
+        digest: str = self.json["semantic_hash"]
+        return digest
 
     def _shown_tex(self) -> str:
         """The TeX the displays show: as to_tex(), integers as integers and
@@ -959,13 +967,16 @@ def _shown(ir: Any, library_tex: Callable[[], str]) -> str:
     own text, where the renderer refuses the copy."""
     try:
         with Context() as ctx:
-            return shown_tex(ir, lambda expression: ctx.kernel(
-                {"kernel": "B", "operation": "RENDER_TEX", "expression": expression})["result"]["tex"])
+            def render(expression: Any) -> str:
+                response = ctx.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
+                tex: str = response["result"]["tex"]
+                return tex
+            return shown_tex(ir, render)
     except QuorlinError:
         return library_tex()
 
 
-def _clipped(text: Any, limit: int = 100) -> str:
+def _clipped(text: object, limit: int = 100) -> str:
     text = str(text)
     return text if len(text) <= limit else text[: limit - 3] + "..."
 
@@ -1033,7 +1044,9 @@ class Formula(_Owned):
     @property
     def ir(self) -> Any:
         """The formula's expression IR."""
-        return self._semantic(lambda side: side.ir)
+        def side_ir(side: SemanticObject) -> Any:
+            return side.ir
+        return self._semantic(side_ir)
 
     @property
     def semantic_hash(self) -> str:
@@ -1135,7 +1148,8 @@ class Result(_Owned):
     @property
     def json(self) -> Dict[str, Any]:
         """The whole result as a dict (see to_json)."""
-        return json.loads(self.to_json())
+        record: Dict[str, Any] = json.loads(self.to_json())
+        return record
 
     @property
     def tex(self) -> str:
@@ -1167,27 +1181,32 @@ class Result(_Owned):
     @property
     def assumptions(self) -> List[Any]:
         """The assumptions, as a list."""
-        return self._json_part("qz_result_assumptions_json")
+        part: List[Any] = self._json_part("qz_result_assumptions_json")
+        return part
 
     @property
     def diagnostics(self) -> List[Any]:
         """The diagnostics, as a list of texts."""
-        return self._json_part("qz_result_diagnostics_json")
+        part: List[Any] = self._json_part("qz_result_diagnostics_json")
+        return part
 
     @property
     def evidence(self) -> List[Any]:
         """The evidence records, as a list of dicts."""
-        return self._json_part("qz_result_evidence_json")
+        part: List[Any] = self._json_part("qz_result_evidence_json")
+        return part
 
     @property
     def error(self) -> Optional[Dict[str, Any]]:
         """The error member (an error bound's record); None when absent."""
-        return self._json_part("qz_result_error_json")
+        part: Optional[Dict[str, Any]] = self._json_part("qz_result_error_json")
+        return part
 
     @property
     def range(self) -> Optional[Dict[str, Any]]:
         """The range member; None when absent."""
-        return self._json_part("qz_result_range_json")
+        part: Optional[Dict[str, Any]] = self._json_part("qz_result_range_json")
+        return part
 
     def _side(self, name: str) -> Optional[SemanticObject]:
         handle = self._read(getattr(_library.library(), name))
@@ -1246,7 +1265,8 @@ class Result(_Owned):
     def audit_bundle(self, source_context: Any = None, environment: Any = None,
                      artifact_lineage: Any = None, ctx: Optional[Context] = None) -> Dict[str, Any]:
         """audit_bundle_json() as a dict."""
-        return json.loads(self.audit_bundle_json(source_context, environment, artifact_lineage, ctx))
+        bundle: Dict[str, Any] = json.loads(self.audit_bundle_json(source_context, environment, artifact_lineage, ctx))
+        return bundle
 
     def _repr_latex_(self) -> str:
         """One formula in math mode: both sides and the status, or the
@@ -1431,7 +1451,8 @@ class Function(_Owned):
         """A summary: assumptions, codomain, domain, dtype, evidence,
         numeric_domain, parameters, provenance, semantic_hash, shape, units
         and variables."""
-        return json.loads(self.inspect_json())
+        summary: Dict[str, Any] = json.loads(self.inspect_json())
+        return summary
 
     def to_json(self) -> str:
         """The function's record as compact JSON text."""
@@ -1443,7 +1464,8 @@ class Function(_Owned):
     @property
     def json(self) -> Dict[str, Any]:
         """to_json() as a dict."""
-        return json.loads(self.to_json())
+        record: Dict[str, Any] = json.loads(self.to_json())
+        return record
 
     def to_tex(self) -> str:
         """The TeX rendering of the expression (raw: not safe to typeset

@@ -115,8 +115,8 @@ def qualification(record: Mapping[str, Any], listed: Iterable[str] = ()) -> Tupl
         texts = [text for text in record.get(member) or () if isinstance(text, str) and text not in shown]
         if texts:
             details.append(f"{label}: {'; '.join(texts)}")
-    kinds = sorted({link.get("kind") for link in record.get("relation_chain") or ()
-                    if isinstance(link, Mapping) and isinstance(link.get("kind"), str)})
+    kinds = sorted({kind for link in record.get("relation_chain") or ()
+                    if isinstance(link, Mapping) and isinstance(kind := link.get("kind"), str)})
     if kinds:
         details.append(f"relations: {', '.join(kinds)}")
     reason = record.get("unresolved_reason")
@@ -181,7 +181,7 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
                 raise error from None  # not UTF-8: the library's text says so
             readings_hint = _readings_hint(tex, functions)
             hint = getattr(error, "hint", None)
-            error.hint = f"{hint}\n{readings_hint}" if hint else readings_hint  # type: ignore[attr-defined]
+            error.hint = f"{hint}\n{readings_hint}" if hint else readings_hint
             error.args = (f"{error.text}\n{error.hint}",)
             raise
     if isinstance(theory, (bytes, bytearray, memoryview)):
@@ -246,12 +246,11 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         added.append(extracted_text(extraction, tex))
         added.extend(extraction.assumptions)
         record, reason = None, None
-        if extraction.request is not None:
+        reconstruct = extraction.reconstruct_request(None)
+        if reconstruct is not None:
             # The code's names renamed as the implementation's were; the
             # theory set after, so that no renaming touches it.
-            request = extraction.reconstruct_request(None)
-            if rename:
-                request = _renamed(request, rename)
+            request: Dict[str, Any] = _renamed(reconstruct, rename) if rename else reconstruct
             request["request"]["original_theory"] = theory_ir
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,

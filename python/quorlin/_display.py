@@ -10,8 +10,11 @@ wants the formula as written. So the displays (a repr, the notebook's
 LaTeX, the EXTRACTED assumption, an assertion's message) render through
 :func:`shown_tex`, which hands the library a copy of the IR whose integral
 numbers are integers and renders each such bound as the inclusive bound it
-stands for: ``\\sum_{i=1}^{n}``. Everything else is the library's rendering,
-byte for byte.
+stands for: ``\\sum_{i=1}^{n}``, and each comparison (a condition of the
+code's ``if``, of a paper's cases) as the relation it is, ``x \\ge 0``, where
+the library writes the operation's general form
+``\\operatorname{Compare}\\left[x, 0, \\mathrm{comparison}=\\text{GreaterEqual}\\right]``.
+Everything else is the library's rendering, byte for byte.
 
 Nothing here calls the library: ``render`` is the library's renderer, given
 by the caller.
@@ -19,12 +22,20 @@ by the caller.
 
 from __future__ import annotations
 
-from typing import Any, Callable, Dict, List, Optional, Tuple
+import re
+from typing import Any, Callable, Dict, List, Optional, Set, Tuple
 
 __all__ = ["shown_tex"]
 
 #: The binders whose index domain holds an exclusive upper bound.
 _FINITE_BINDERS = ("FiniteSum", "FiniteProduct")
+
+#: Each comparison of the IR's Compare, as its TeX relation.
+_RELATIONS = {"LessThan": "<", "LessEqual": "\\le", "GreaterThan": ">", "GreaterEqual": "\\ge", "Equal": "=",
+              "NotEqual": "\\ne"}
+# The members a Compare shown as a relation may carry: any other is shown by
+# the library's general form.
+_COMPARE_MEMBERS = frozenset({"op", "comparison", "args", "source_span"})
 
 # Integral doubles at most this large are integers exactly, so writing one as
 # an integer names the same number.
@@ -99,7 +110,7 @@ def _free(value: Any) -> Any:
     return value
 
 
-def _names(value: Any, found: set) -> set:
+def _names(value: Any, found: Set[str]) -> Set[str]:
     """Every text a formula holds, so that no placeholder spells one."""
     if isinstance(value, dict):
         for member in value.values():
@@ -112,23 +123,44 @@ def _names(value: Any, found: set) -> set:
     return found
 
 
-def _marked(value: Any, bounds: List[Any], taken: set) -> Any:
+def _placeholder(base: str, taken: Set[str]) -> str:
+    """A name no text of the formula spells, nor any placeholder before."""
+    placeholder = base
+    while placeholder in taken:
+        placeholder += "'"
+    taken.add(placeholder)
+    return placeholder
+
+
+def _comparison(value: Dict[str, Any]) -> bool:
+    """Whether a node is a comparison of two operands shown as its relation."""
+    args = value.get("args")
+    return value.get("op") == "Compare" and value.get("comparison") in _RELATIONS and isinstance(args, list) and \
+        len(args) == 2 and set(value) <= _COMPARE_MEMBERS
+
+
+def _marked(value: Any, bounds: List[Any], taken: Set[str], comparisons: List[Tuple[str, Dict[str, Any]]]) -> Any:
     """A copy of the IR in which each finite binder's exclusive upper bound
-    that folds is a placeholder name; ``bounds`` receives the inclusive
-    bounds, in the placeholders' order."""
+    that folds is a placeholder name, and so is each comparison; ``bounds``
+    receives the inclusive bounds and ``comparisons`` the comparisons, in the
+    placeholders' order."""
     if isinstance(value, list):
-        return [_marked(element, bounds, taken) for element in value]
+        return [_marked(element, bounds, taken, comparisons) for element in value]
     if not isinstance(value, dict):
         return value
-    copy = {key: _marked(member, bounds, taken) for key, member in value.items()}
+    if _comparison(value):
+        # A call in its place renders the operands where they stand, in the
+        # scope of the binders around.
+        placeholder = _placeholder(f"compare{len(comparisons)}", taken)
+        comparisons.append((placeholder, value))
+        return {"op": "FunctionCall", "name": placeholder,
+                "args": [_marked(operand, bounds, taken, comparisons) for operand in value["args"]]}
+    copy = {key: _marked(member, bounds, taken, comparisons) for key, member in value.items()}
     domain = copy.get("index_domain")
     if value.get("op") in _FINITE_BINDERS and isinstance(domain, dict) and set(domain) == {"lower", "upper_exclusive"}:
         inclusive = _inclusive(domain["upper_exclusive"])
         if inclusive is not None:
-            placeholder = f"upper{len(bounds)}"
-            while placeholder in taken:
-                placeholder += "'"
-            taken.add(placeholder)
+            placeholder = _placeholder(f"upper{len(bounds)}", taken)
             bounds.append((placeholder, inclusive))
             copy["index_domain"] = {**domain, "upper_exclusive": {"op": "FreeVariable", "name": placeholder}}
     return copy
@@ -140,14 +172,18 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     finite sum's or product's bound written inclusive (``\\sum_{i=1}^{n}``,
     not ``\\sum_{i=1.0}^{n+1.0-1}``).
 
-    Each bound is found in the rendering by a placeholder name that the
-    formula does not hold, rendered in its place; where a placeholder is not
-    found exactly once (a name whose rendering happens to spell it), the
-    bound is left as the library writes it."""
+    Each comparison of two operands is shown as its relation between them:
+    ``x \\ge 0``.
+
+    Each bound and comparison is found in the rendering by a placeholder
+    name that the formula does not hold, rendered in its place; where a
+    placeholder is not found exactly once (a name whose rendering happens to
+    spell it), the formula is left as the library writes it."""
     whole = _with_integers(ir)
     bounds: List[Tuple[str, Any]] = []
-    marked = _marked(whole, bounds, _names(whole, set()))
-    if not bounds:
+    comparisons: List[Tuple[str, Dict[str, Any]]] = []
+    marked = _marked(whole, bounds, _names(whole, set()), comparisons)
+    if not bounds and not comparisons:
         return render(whole)
     tex = render(marked)
     for placeholder, inclusive in bounds:
@@ -155,4 +191,49 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
         if tex.count(shown) != 1:
             return render(whole)
         tex = tex.replace(shown, "^{" + render(_free(inclusive)) + "}")
+    for placeholder, comparison in comparisons:
+        call = render({"op": "FunctionCall", "name": placeholder, "args": []})
+        if not call.endswith("()") or tex.count(call[:-1]) != 1:
+            return render(whole)
+        start = tex.index(call[:-1])
+        operands = _two_arguments(tex, start + len(call) - 2)
+        if operands is None:
+            return render(whole)
+        left, right, end = operands
+        relation = f"{left} {_RELATIONS[comparison['comparison']]} {right}"
+        # After a command's name a letter would lengthen the name (\land x).
+        if re.search(r"\\[A-Za-z]+$", tex[:start]):
+            relation = " " + relation
+        tex = tex[:start] + relation + tex[end + 1:]
     return tex
+
+
+_CLOSING = {"(": ")", "[": "]", "{": "}"}
+
+
+def _two_arguments(tex: str, opening: int) -> Optional[Tuple[str, str, int]]:
+    """The two arguments of the call whose "(" stands at ``opening``, and
+    where its ")" stands; None where the text does not part so (a name
+    holding a bracket the rendering leaves unpaired)."""
+    expected: List[str] = []
+    comma = -1
+    at = opening
+    while at < len(tex):
+        char = tex[at]
+        if char == "\\":
+            # A command's name is read as text; an escaped character skipped.
+            at += 1 if at + 1 < len(tex) and tex[at + 1].isalpha() else 2
+            continue
+        if char in _CLOSING:
+            expected.append(_CLOSING[char])
+        elif char in ")]}":
+            if not expected or expected.pop() != char:
+                return None
+            if not expected:
+                return (tex[opening + 1:comma], tex[comma + 1:at], at) if comma >= 0 else None
+        elif char == "," and expected == [")"]:
+            if comma >= 0:
+                return None
+            comma = at
+        at += 1
+    return None

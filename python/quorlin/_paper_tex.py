@@ -17,7 +17,7 @@ import bisect
 import itertools
 import re
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
 
 __all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
 
@@ -61,7 +61,8 @@ _PAIRED_OR_OPAQUE = _OPAQUE | {"left", "right"}
 
 # -- reading the text ---------------------------------------------------------
 
-class _Command(NamedTuple):
+@dataclass(frozen=True)
+class _Command:
     start: int  # the backslash
     end: int  # just after the name
     name: str
@@ -185,10 +186,17 @@ class _Scan:
         return self._right_of.get(left)
 
     def after_space(self, position: int) -> int:
-        return _SPACES.match(self.text, position).end()
+        return _space_end(self.text, position)
 
 
 _SPACES = re.compile(r"\s*")
+
+
+def _space_end(text: str, position: int = 0) -> int:
+    """Where the white space from ``position`` ends (``position`` itself
+    when none stands there)."""
+    match = _SPACES.match(text, position)
+    return position if match is None else match.end()
 
 
 # How far past the first form found the patterns of the other rows still
@@ -286,6 +294,8 @@ _FUNCTION_BEFORE_LEFT = re.compile(_command_pattern(FUNCTIONS) + r"(?=\s*\\left\
 def _function_parentheses(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
     for match in scan.matches(_FUNCTION_BEFORE_LEFT, before):
         command = scan.command_at(match.start())
+        if command is None:
+            continue
         spans = _parenthesized_call(scan, command.index)
         if spans is not None:
             name = "log" if command.name == "ln" else command.name
@@ -357,7 +367,7 @@ def _right_hand_side(scan: _Scan, before: Optional[int] = None) -> Optional[Foun
 
 # A binder anywhere but at the start of the text.
 _binder_not_first = _pattern(_command_pattern(["sum", "prod", "int", "lim"]),
-                             lambda match: None if match.start() > _SPACES.match(match.string).end() else False)
+                             lambda match: None if match.start() > _space_end(match.string) else False)
 
 
 def _whole(scan: _Scan, before: Optional[int] = None) -> Optional[Found]:
@@ -822,7 +832,7 @@ def paper_tex(text: str) -> Tuple[str, List[Tuple[str, str]]]:
             function_end = end if name in FUNCTIONS else -1  # \\ln is one
             rewrites.append((written, replacement))
             return replacement + text[end:lexeme.end()]
-        after_function = function_end >= 0 and _SPACES.match(text, function_end).end() == start
+        after_function = function_end >= 0 and _space_end(text, function_end) == start
         previous_end, previous_letter = end, False
         function_end = end if name in FUNCTIONS else -1
         if name == "left":

@@ -36,8 +36,8 @@ def assert_implements(paper: Any, code: Any, **options: Any) -> Result:
     takes (TeX as the paper writes it, a Formula, a PaperFormula or IR; a
     function or its source text, read and never run), and ``options`` its
     keywords (``readings``, ``functions``, ``rename``, ``entry``,
-    ``constants``), with ``ctx``, the Context to verify on (one of its own
-    otherwise).
+    ``constants``, ``ranges``, ``arbitrary``), with ``ctx``, the Context to
+    verify on (one of its own otherwise).
 
     Passes only when the verdict is proven equality: EXACT_EQUALITY or
     ALGEBRAIC_EQUALITY. On DIVERGED or UNRESOLVED it raises AssertionError

@@ -1,6 +1,7 @@
 """What the package's displays show of a formula: the library's rendering
-with integral numbers as integers and sums' bounds as written, while the
-library's own texts (to_tex, the certificate) stay as it writes them."""
+with integral numbers as integers, sums' bounds as written and comparisons as
+their relations, while the library's own texts (to_tex, the certificate) stay
+as it writes them."""
 
 import pytest
 
@@ -9,6 +10,14 @@ import quorlin
 
 def source(body: str) -> str:
     return "def f(x, n):\n" + "".join(f"    {line}\n" for line in body.strip().splitlines())
+
+
+def cases_of(name: str) -> dict:
+    """1 where the free name ``name`` is below 0, else 2."""
+    return {"op": "IfThenElse", "condition": {"op": "Compare", "comparison": "LessThan",
+                                              "args": [{"op": "FreeVariable", "name": name},
+                                                       {"op": "Constant", "value": 0}]},
+            "then": {"op": "Constant", "value": 1}, "else": {"op": "Constant", "value": 2}}
 
 
 # A formula built by a front end, the library's rendering of it and what the
@@ -35,6 +44,39 @@ SHOWN = [
     # A name the formula holds is never taken for the bound's placeholder.
     ("names like the placeholder", lambda: quorlin.Formula.from_tex(r"\sum_{i=1}^{\mathrm{upper0}} \mathrm{upper0}"),
      r"\sum_{i=1.0}^{\mathrm{upper0}+1.0-1} \mathrm{upper0}", r"\sum_{i=1}^{\mathrm{upper0}} \mathrm{upper0}"),
+    # A comparison is shown as its relation, where the library writes the
+    # operation's general form; its operands as the rest of the formula.
+    ("an if and else of the code", lambda: quorlin.extract(source("if x >= 0:\n    return x\nreturn -x")).formula(),
+     r"\begin{cases} x, & \operatorname{Compare}\left[x, 0, \mathrm{comparison}=\text{GreaterEqual}\right] \\ -x, "
+     r"& \text{otherwise} \end{cases}", r"\begin{cases} x, & x \ge 0 \\ -x, & \text{otherwise} \end{cases}"),
+    ("a chained comparison", lambda: quorlin.extract(source("return x if 0 < x <= n else 0.5")).formula(),
+     r"\begin{cases} x, & {\operatorname{Compare}\left[0, x, \mathrm{comparison}=\text{LessThan}\right]\land"
+     r"\operatorname{Compare}\left[x, n, \mathrm{comparison}=\text{LessEqual}\right]} \\ 0.5, & \text{otherwise} "
+     r"\end{cases}", r"\begin{cases} x, & {0 < x\land x \le n} \\ 0.5, & \text{otherwise} \end{cases}"),
+    ("a comparison of a sum, and one in a sum's body",
+     lambda: quorlin.extract(source("if sum(x[i] for i in range(n)) != 1:\n    return 0.5\n"
+                                    "return sum(1.0 if x[j] < 0 else 0.0 for j in range(n))")).formula(),
+     r"\begin{cases} 0.5, & \operatorname{Compare}\left[\sum_{i=1}^{n+1-1} x_{i}, 1, \mathrm{comparison}=\text{"
+     r"NotEqual}\right] \\ \sum_{j=1}^{n+1-1} \begin{cases} 1.0, & \operatorname{Compare}\left[x_{j}, 0, \mathrm{"
+     r"comparison}=\text{LessThan}\right] \\ 0.0, & \text{otherwise} \end{cases}, & \text{otherwise} \end{cases}",
+     r"\begin{cases} 0.5, & \sum_{i=1}^{n} x_{i} \ne 1 \\ \sum_{j=1}^{n} \begin{cases} 1, & x_{j} < 0 \\ 0, & "
+     r"\text{otherwise} \end{cases}, & \text{otherwise} \end{cases}"),
+    ("cases of a paper", lambda: quorlin.read_paper(r"\begin{cases} x & \text{if } x \ne 1 \\ -x & \text{otherwise} "
+                                                    r"\end{cases}", readings=["CASES"]).formula,
+     r"\begin{cases} x, & \operatorname{Compare}\left[x, 1.0, \mathrm{comparison}=\text{NotEqual}\right] \\ -x, & "
+     r"\text{otherwise} \end{cases}", r"\begin{cases} x, & x \ne 1 \\ -x, & \text{otherwise} \end{cases}"),
+    # A name like the comparison's placeholder is never taken for it; a name
+    # holding a bracket it leaves unpaired leaves the comparison as the
+    # library writes it.
+    ("a name like the comparison's placeholder", lambda: quorlin.Formula.from_ir(cases_of("compare0")),
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{compare0}, 0, \mathrm{comparison}=\text{LessThan}"
+     r"\right] \\ 2, & \text{otherwise} \end{cases}",
+     r"\begin{cases} 1, & \mathrm{compare0} < 0 \\ 2, & \text{otherwise} \end{cases}"),
+    ("a name holding a bracket", lambda: quorlin.Formula.from_ir(cases_of("a(b")),
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{a(b}, 0, \mathrm{comparison}=\text{LessThan}\right] "
+     r"\\ 2, & \text{otherwise} \end{cases}",
+     r"\begin{cases} 1, & \operatorname{Compare}\left[\mathrm{a(b}, 0, \mathrm{comparison}=\text{LessThan}\right] "
+     r"\\ 2, & \text{otherwise} \end{cases}"),
     ("no integer", lambda: quorlin.Formula.from_tex("x + 0.25"), "x+0.25", "x+0.25"),
     # A double past 2^53 is left to the library, which writes the integer it is.
     ("a double past 2^53", lambda: quorlin.Formula.from_ir(

@@ -9,6 +9,7 @@ import decimal
 import json
 import pathlib
 import random
+import re
 
 import pytest
 import quorlin
@@ -51,6 +52,20 @@ def test_the_page_shows_the_readings_table_row_for_row():
     for number, (on_page, in_package) in enumerate(zip(shown, expected)):
         assert on_page == in_package, f"row {number - 1} of the page's table of readings"
     assert len(shown) == len(expected)
+
+
+def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_before_it_needs():
+    row = _paper_readings.BY_NAME["SUPERSCRIPT_LABEL"]
+    # Each example the row shows is one name of those it says it makes.
+    names = {read(example, "SUPERSCRIPT_LABEL", "SUBSCRIPT_NAME").formula.ir.get("name")
+             for example in re.findall(r"`([^`]+)`", row.written)}
+    assert names == {"E0", "G0", "E0_cell"} == set(re.findall(r"`([^`]+)`", row.names))
+    # ΔG° is a product of two names: the page says what it needs and what it reads as.
+    text = " ".join((ROOT / "docs" / "tex.md").read_text(encoding="utf-8").split())
+    claim = re.search(r"`\\Delta G\^\{\\ominus\}` needs `([A-Z_]+)` too and reads as `([^`]+)`", text)
+    assert claim is not None
+    assert refused(r"\Delta G^{\ominus}", "SUPERSCRIPT_LABEL").needs == (claim.group(1),)
+    assert read(r"\Delta G^{\ominus}", "SUPERSCRIPT_LABEL", claim.group(1)).strict_tex == claim.group(2)
 
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():

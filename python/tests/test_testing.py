@@ -3,7 +3,9 @@ implementation passes, a slip fails with the verdict, the witness, what the
 code was read as and every reading and decision; and each status passes or
 fails as proven equality says."""
 
+import inspect
 import os
+import re
 import subprocess
 import sys
 
@@ -99,3 +101,15 @@ def test_code_that_cannot_be_read_raises_its_refusal_not_an_assertion(ctx):
     assert refused.value.rule == "MUTATION"
     with pytest.raises(quorlin.PaperTexRefused):
         assert_implements("p(1-p)", "def f(p):\n    return p\n", readings=["SUBSCRIPT_NAME"], ctx=ctx)
+
+
+def test_the_options_listed_are_every_keyword_of_verify_code():
+    keywords = [name for name, parameter in inspect.signature(quorlin.Context.verify_code).parameters.items()
+                if parameter.kind is inspect.Parameter.KEYWORD_ONLY]
+    docstring = " ".join((assert_implements.__doc__ or "").split())
+    listed = re.search(r"``options`` its keywords \(([^)]*)\)", docstring)
+    assert listed is not None
+    assert re.findall(r"``(\w+)``", listed.group(1)) == keywords
+    on_page = re.search(r"`options` its keywords \(([^)]*)\)", " ".join(page_section().split()))
+    assert on_page is not None
+    assert re.findall(r"`(\w+)`", on_page.group(1)) == keywords

@@ -6,9 +6,11 @@ table the page shows; refusals; code never run."""
 
 import hashlib
 import math
+import re
 import textwrap
 
 import pytest
+import conftest
 import quorlin
 from conftest import table_on_page
 from quorlin import _code_verdict
@@ -172,6 +174,20 @@ def test_code_with_branches_is_proven_cell_by_cell_and_a_slip_diverges_in_its_br
     assert [text for text in result.assumptions if text.startswith("CONDITION")] == [
         "CONDITION: x ≠ 0 where x ≥ 0, y ≥ 0, x - y ≥ 0", "CONDITION: y ≠ 0 where x ≥ 0, y ≥ 0, x - y < 0",
         "CONDITION: x ≠ 0 where x ≥ 0, y < 0, x + y ≥ 0", "CONDITION: y ≠ 0 where x < 0, y ≥ 0, x + y > 0"]
+
+
+def test_the_stable_sigmoid_and_softplus_are_the_relations_docs_expressions_md_names(ctx):
+    # The page names their status after "are", with nothing listed.
+    text = " ".join((conftest.SOURCE_DIR / "docs" / "expressions.md").read_text(encoding="utf-8").split())
+    claim = re.search(r"So the stable sigmoid, and the stable softplus .*?, are \"([A-Z_]+)\" relations with "
+                      r"nothing listed", text)
+    assert claim is not None
+    rows = {row[0]: row for row in FORMULAS}
+    for name in ("stable sigmoid, by branches", "stable softplus, by max and abs"):
+        _, theory, right, _, options, _ = rows[name]
+        result = ctx.verify_code(theory, right, **options)
+        assert verdict(result) == claim.group(1), name
+        assert [text for text in result.assumptions if not text.startswith(("EXTRACTED", "READING"))] == [], name
 
 
 def test_at_least_twenty_formulas_each_with_a_slip():

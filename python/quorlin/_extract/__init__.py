@@ -37,7 +37,7 @@ from __future__ import annotations
 import ast
 import hashlib
 import inspect
-from typing import Any, Callable, Iterable, Optional, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, Optional, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
@@ -78,7 +78,7 @@ def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
 def _check_dotted(names: Iterable[str]) -> None:
     """Refuses a functions= entry that is no name, and two dotted names a
     call by their last name would not tell apart."""
-    last: dict = {}
+    last: Dict[str, str] = {}
     for name in names:
         if not all(part.isidentifier() for part in name.split(".")):
             raise ValueError(f"functions holds {name!r}, which is no name: give a name (f) or a dotted name "
@@ -139,7 +139,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
     if isinstance(functions, (str, bytes)):
-        functions = [functions]  # type: ignore[list-item]
+        functions = [functions]
     names = list(functions)
     if not all(isinstance(name, str) for name in names):
         raise TypeError("functions must name each function as a str")

@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import ast
 import dataclasses
-from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from .ir import _Inliner, _inlined_size, _node
 from .records import IR, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
@@ -27,6 +27,9 @@ _MODULES = {"math": "math", "numpy": "numpy", "np": "numpy"}
 class ReaderBase:
     """Reads one function of a parsed text into IR, recording decisions and
     collecting the RECONSTRUCT request's parts."""
+
+    #: The names the top of the text binds more than once (set by top_level).
+    rebound: Set[str]
 
     def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
                  constants: str, places: bool = False) -> None:
@@ -53,7 +56,7 @@ class ReaderBase:
         # What the text's other imports bind (sp for scipy.special), read
         # only to name a callee.
         self.foreign: Dict[str, str] = {}
-        self.module_constants: Dict[str, ast.AST] = {}
+        self.module_constants: Dict[str, Union[ast.Assign, ast.AnnAssign]] = {}
         #: Every name the top of the text binds, with the nodes that bind it
         #: (a function's global statement among them).
         self.top_bindings: Dict[str, List[ast.AST]] = {}
@@ -79,6 +82,69 @@ class ReaderBase:
         self.expansions: Dict[str, int] = {}
         self.walked = 0
         self.calls_of: Dict[int, Tuple[int, List[Tuple[ast.Call, ast.FunctionDef]]]] = {}
+
+    if TYPE_CHECKING:
+        # What one family reads for another: each is defined in its family's
+        # module, and reader.Reader puts the families together. A method
+        # whose types live in another family's module is declared by the
+        # family that calls it, so that no module imports one importing it.
+
+        def top_level(self, tree: ast.Module) -> None:  # function
+            ...
+
+        def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:  # function
+            ...
+
+        def imports(self, node: ast.AST) -> bool:  # function
+            ...
+
+        def block(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], owner: ast.AST,
+                  needs_return: bool = True, start: int = 0,
+                  after: Tuple[Tuple[Sequence[ast.stmt], int], ...] = ()) -> Optional[IR]:  # statements
+            ...
+
+        def statement(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:  # statements
+            ...
+
+        def assign(self, target: ast.AST, value: Optional[_Value], env: Dict[str, _Value],
+                   statement: ast.stmt) -> None:  # statements
+            ...
+
+        def temporary(self, python_name: str, value: _Scalar, node: ast.AST) -> _Scalar:  # statements
+            ...
+
+        def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:  # operators
+            ...
+
+        def how_bound(self, nodes: Sequence[ast.AST]) -> str:  # names
+            ...
+
+        def paper_name(self, python_name: str, node: ast.AST) -> str:  # names
+            ...
+
+        def lookup(self, node: ast.Name, env: Dict[str, _Value]) -> _Value:  # names
+            ...
+
+        def length(self, array: _Array, node: ast.AST) -> _Scalar:  # names
+            ...
+
+        def qualified(self, node: ast.AST, function: Optional[ast.AST] = None) -> Optional[str]:  # names
+            ...
+
+        def check_expansion(self, function: ast.FunctionDef) -> None:  # calls
+            ...
+
+        def sum_call(self, node: ast.Call, env: Dict[str, _Value], op: str) -> _Scalar:  # loops
+            ...
+
+        def is_array_method(self, node: ast.Call, env: Dict[str, _Value]) -> bool:  # reductions
+            ...
+
+        def array_method(self, node: ast.Call, env: Dict[str, _Value]) -> _Scalar:  # reductions
+            ...
+
+        def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
+            ...
 
     # -- places and decisions ------------------------------------------------
 
@@ -116,7 +182,9 @@ class ReaderBase:
     # -- the formula's size --------------------------------------------------
 
     def inlined(self, ir: IR) -> IR:
-        return _Inliner(self.temporaries)(ir)
+        inlined = _Inliner(self.temporaries)(ir)
+        assert isinstance(inlined, dict)  # a node inlined is a node
+        return inlined
 
     def check_size(self, result: IR) -> None:
         """Refuses a formula that inlining would make too large, before it
@@ -191,7 +259,8 @@ class ReaderBase:
 
     def expression(self, node: ast.AST, env: Dict[str, _Value]) -> _Value:
         self.step(node)
-        reader = getattr(self, f"read_{type(node).__name__}", None)
+        reader: Optional[Callable[[ast.AST, Dict[str, _Value]], _Value]] = getattr(
+            self, f"read_{type(node).__name__}", None)
         if reader is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} ({_construct(node)})")
         return reader(node, env)

@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import ast
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
 
 from .base import ReaderBase
 from .ir import _call, _constant, _node
@@ -33,7 +33,7 @@ from .refusals import EFFECTS, _has_effect
 
 #: How a row reads a call: (reader, the call, the names bound, the callee,
 #: the row's rule) to the value.
-Read = Callable[[Any, ast.Call, Dict[str, _Value], str, str], _Value]
+Read = Callable[["Calls", ast.Call, Dict[str, _Value], str, str], _Value]
 
 
 @dataclass(frozen=True)
@@ -55,14 +55,14 @@ def _elementwise(callee: str) -> bool:
 def _function(name: str) -> Read:
     """The FunctionCall of ``name`` on one argument; elementwise on an array
     for NumPy's and SciPy's."""
-    def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         arguments = reader.positional(node, env)
         reader.arity(node, arguments, 1)
         return reader.apply(lambda a: _Scalar(_call(name, a.ir)), arguments, node, _elementwise(callee))
     return read
 
 
-def _binomial(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _binomial(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     """comb(n, k) as n! / (k!·(n - k)!), factorial the opaque function the
     paper readings write of n!, as BINOMIAL reads \\binom{n}{k}."""
     arguments = reader.positional(node, env)
@@ -85,7 +85,7 @@ def _log_base(base: Optional[int]) -> Read:
     logarithm)."""
     natural = _function("log")
 
-    def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         if base is None and len(node.args) == 1:
             return natural(reader, node, env, callee, rule)
         arguments = reader.positional(node, env)
@@ -104,20 +104,20 @@ def _log_base(base: Optional[int]) -> Read:
     return read
 
 
-def _square(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _square(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     arguments = reader.positional(node, env)
     reader.arity(node, arguments, 1)
     return reader.apply(lambda a: _Scalar(_node("Power", a.ir, _constant(2)), a.exact), arguments, node, True)
 
 
-def _power(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _power(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     arguments = reader.positional(node, env)
     reader.arity(node, arguments, 2)
     return reader.apply(lambda a, b: reader.binary(ast.Pow(), a, b, node), arguments, node,
                         callee.startswith("numpy."))
 
 
-def _hypot(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _hypot(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     arguments = reader.positional(node, env)
     reader.arity(node, arguments, 2)
     return reader.apply(lambda a, b: _Scalar(_call("sqrt", _node("Add", _node("Power", a.ir, _constant(2)),
@@ -127,7 +127,7 @@ def _hypot(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rul
 
 def _extremum(op: str) -> Read:
     """Minimum or Maximum of the numbers given, folded from the left."""
-    def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         arguments = reader.positional(node, env)
         if len(arguments) < 2 or (callee.startswith("numpy.") and len(arguments) != 2):
             raise _Refusal("UNSUPPORTED", node, f"{reader.code(node)}: {callee} of one collection",
@@ -142,7 +142,7 @@ def _extremum(op: str) -> Read:
     return read
 
 
-def _length(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _length(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     reader.no_unpacking(node)
     text = reader.code(node)
     if len(node.args) != 1:
@@ -156,13 +156,13 @@ def _length(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, ru
 
 def _fold(op: str) -> Read:
     """``sum(...)`` or ``math.prod(...)``: a finite sum or product."""
-    def read(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
         reader.no_unpacking(node)
         return reader.sum_call(node, env, op)
     return read
 
 
-def _conversion(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _conversion(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     reader.no_unpacking(node)
     text = reader.code(node)
     reader.decide(rule, node, f"`{text}` read as {reader.code(node.args[0]) if node.args else '0'}")
@@ -171,7 +171,7 @@ def _conversion(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str
     return reader.sub(node.args[0], env)
 
 
-def _reduction(reader: Any, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+def _reduction(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     return reader.reduction_call(node, env, callee)
 
 
@@ -267,6 +267,10 @@ def _unknown_call_hint(callee: str) -> str:
 class Calls(ReaderBase):
     """A call: an array's reduction method, a name the text binds itself, a
     callee of :data:`CALLS`, a function the caller names, or a refusal."""
+
+    if TYPE_CHECKING:
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
+            ...
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
@@ -418,7 +422,9 @@ class Calls(ReaderBase):
             body = body[1:]
         self.inlining.append(helper)
         try:
-            return _Scalar(self.block(body, env, helper))  # type: ignore[arg-type]
+            result = self.block(body, env, helper)
+            assert result is not None  # a block that needs a return returns a value or is refused
+            return _Scalar(result)
         finally:
             self.inlining.pop()
 

@@ -7,13 +7,16 @@ them are arrays (ARRAY_PARAMETER)."""
 from __future__ import annotations
 
 import ast
-from typing import Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings
+
+if TYPE_CHECKING:
+    from .names import _Binding
 
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
@@ -22,6 +25,10 @@ _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
 
 class TopOfText(ReaderBase):
     """The text's top level and the entry function's signature."""
+
+    if TYPE_CHECKING:
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
+            ...
 
     def bind_module(self, local: str, module: str, node: ast.AST) -> None:
         expected = _MODULES.get(local)
@@ -147,8 +154,8 @@ class TopOfText(ReaderBase):
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{function.name} is read as written")
         arguments = function.args
-        if arguments.vararg or arguments.kwarg:
-            star = arguments.vararg or arguments.kwarg
+        star = arguments.vararg or arguments.kwarg
+        if star is not None:
             raise _Refusal("UNSUPPORTED", star, f"*{star.arg} takes any number of values", "name each parameter")
         parameters = [*arguments.posonlyargs, *arguments.args, *arguments.kwonlyargs]
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
@@ -171,6 +178,7 @@ class TopOfText(ReaderBase):
                 isinstance(body[0].value.value, str):
             body = body[1:]
         result = self.block(body, env, function)
+        assert result is not None  # a block that needs a return returns a value or is refused
         return result, tuple(p.arg for p in parameters)
 
     def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
@@ -200,7 +208,7 @@ class TopOfText(ReaderBase):
         # A name bound to another (y = x) is an array when either is.
         aliases: List[Tuple[str, str]] = []
         # The arguments of NumPy's reductions that are no bare name.
-        reduced: List[ast.AST] = []
+        reduced: List[ast.expr] = []
 
         def mark(node: ast.AST) -> None:
             if isinstance(node, ast.Name):

@@ -31,8 +31,9 @@ def _call(name: str, *args: IR) -> IR:
 
 
 def _is_int_constant(ir: IR) -> Optional[int]:
-    if ir.get("op") == "Constant" and isinstance(ir.get("value"), int) and not isinstance(ir.get("value"), bool):
-        return ir["value"]
+    value = ir.get("value")
+    if ir.get("op") == "Constant" and isinstance(value, int) and not isinstance(value, bool):
+        return value
     return None
 
 

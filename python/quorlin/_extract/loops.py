@@ -7,7 +7,7 @@ from __future__ import annotations
 
 import ast
 import copy
-from typing import Dict, List, Optional, Sequence, Set, Tuple
+from typing import Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from .base import ReaderBase
 from .ir import _binder_text, _bound, _constant, _is_int_constant, _mentions, _node, _plus, _show
@@ -69,25 +69,27 @@ class Loops(ReaderBase):
             -> Tuple[str, Dict[str, IR], Dict[str, _Value], str]:
         """``for a, b in zip(x, y)`` and ``for i, v in enumerate(x)``."""
         callee = self.qualified(iterable.func)
-        names = target.elts if isinstance(target, ast.Tuple) else []
-        if iterable.keywords or not all(isinstance(n, ast.Name) for n in names) or \
+        elements = target.elts if isinstance(target, ast.Tuple) else []
+        names = [n for n in elements if isinstance(n, ast.Name)]
+        if iterable.keywords or len(names) != len(elements) or \
                 len(names) != (len(iterable.args) if callee == "zip" else 2) or \
                 (callee == "enumerate" and len(iterable.args) != 1):
             raise _Refusal("UNSUPPORTED", node, f"the loop target {self.code(target)} over {self.code(iterable)}",
                            "unpack one name an array")
-        arrays = [self.expression(argument, env) for argument in iterable.args]
-        for argument, array in zip(iterable.args, arrays):
+        values = [self.expression(argument, env) for argument in iterable.args]
+        arrays: List[_Array] = []
+        for argument, array in zip(iterable.args, values):
             if not isinstance(array, _Array):
                 raise _Refusal("UNSUPPORTED", argument, f"{self.code(argument)} in {self.code(iterable)} is no array",
                                "zip arrays: parameters indexed, measured or annotated as arrays")
+            arrays.append(array)
         index = self.fresh_index()
         i = _bound(index)
         domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
         if callee == "enumerate":
-            own: Dict[str, _Value] = {names[0].id: _Scalar(_plus(i, -1), True),  # type: ignore[attr-defined]
-                                      names[1].id: arrays[0].element(i)}  # type: ignore[attr-defined]
-            return index, domain, own, f"{_binder_text(index, domain)}, {names[0].id} as {index} - 1"  # type: ignore[attr-defined]
-        own = {name.id: array.element(i) for name, array in zip(names, arrays)}  # type: ignore[attr-defined]
+            own: Dict[str, _Value] = {names[0].id: _Scalar(_plus(i, -1), True), names[1].id: arrays[0].element(i)}
+            return index, domain, own, f"{_binder_text(index, domain)}, {names[0].id} as {index} - 1"
+        own = {name.id: array.element(i) for name, array in zip(names, arrays)}
         if len(arrays) > 1:
             bases = ", ".join(a.text for a in arrays)
             self.decide("ZIP_LENGTH", iterable, f"{bases} read as arrays of equal length {_show(arrays[0].length)}")
@@ -196,9 +198,11 @@ class Loops(ReaderBase):
                     op = ops.pop()
                     identity = _constant(0 if op == "ADD" else 1)
                     a, b = then.get(name), otherwise.get(name)
+                    # The name is folded in one branch at least: its node is the first's.
+                    folded_at = a[3] if a is not None else b[3] if b is not None else statement
                     add(name, op, {"op": "IfThenElse", "condition": condition, "then": a[1] if a else identity,
                                    "else": b[1] if b else identity},
-                        (a[2] if a else True) and (b[2] if b else True), (a or b)[3])  # type: ignore[index]
+                        (a[2] if a else True) and (b[2] if b else True), folded_at)
                 for name in self.names.assigned(list(statement.body) + list(statement.orelse)) - accumulators:
                     env[name] = _Unbound(f"{name} is assigned inside an if in the loop at line "
                                          f"{self.source.place(statement)[0]}", "LOOP_SHAPE",
@@ -218,16 +222,16 @@ class Loops(ReaderBase):
             self.statement(statement, env)
         return parts
 
-    def local(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
+    def local(self, statement: Union[ast.Assign, ast.AnnAssign, ast.AugAssign], env: Dict[str, _Value]) -> None:
         """A name assigned inside a loop: its value, inlined where used."""
         if isinstance(statement, ast.AugAssign):
-            target = statement.target
+            target: ast.expr = statement.target
             if not isinstance(target, ast.Name):
                 self.assign(target, None, env, statement)
                 return
             value: _Value = self.binary(statement.op, self.lookup(target, env),
                                         self.expression(statement.value, env), statement)
-            targets: List[ast.AST] = [target]
+            targets: List[ast.expr] = [target]
         else:
             value_node = statement.value
             if value_node is None:
@@ -349,12 +353,12 @@ class Loops(ReaderBase):
         self.folds.append({"temporary": None, "loop": loop, "floating": not exact, "whole": whole, "value": value})
         return _Scalar(result, exact)
 
-    def generator(self, node: ast.AST, generators: Sequence[ast.comprehension], env: Dict[str, _Value],
-                  op: str) -> Tuple[IR, bool]:
+    def generator(self, node: Union[ast.GeneratorExp, ast.ListComp], generators: Sequence[ast.comprehension],
+                  env: Dict[str, _Value], op: str) -> Tuple[IR, bool]:
         first = generators[0]
         if first.is_async:
             raise _Refusal("UNSUPPORTED", first, "async for", "write a for")
-        body_nodes = [node.elt] + list(first.ifs) + [g for g in generators[1:]]  # type: ignore[attr-defined]
+        body_nodes: List[ast.AST] = [node.elt, *first.ifs, *generators[1:]]
         index, domain, own, _ = self.iteration(first.target, first.iter, env, body_nodes, node)
         inner = dict(env)
         inner.update(own)
@@ -363,7 +367,7 @@ class Loops(ReaderBase):
             if len(generators) > 1:
                 body, exact = self.generator(node, generators[1:], inner, op)
             else:
-                element = self.scalar(node.elt, inner)  # type: ignore[attr-defined]
+                element = self.scalar(node.elt, inner)
                 body, exact = element.ir, element.exact
             for condition in reversed(first.ifs):
                 body = {"op": "IfThenElse", "condition": self.condition(condition, inner), "then": body,

@@ -131,8 +131,8 @@ class Names(ReaderBase):
         if not nodes:
             return "binds it in a loop or a generator around it"
         if any(isinstance(node, ast.Global) for node in nodes):
-            node = next(node for node in nodes if isinstance(node, ast.Global))
-            return f"declares it global at line {self.source.place(node)[0]}"
+            declared = next(node for node in nodes if isinstance(node, ast.Global))
+            return f"declares it global at line {self.source.place(declared)[0]}"
         lines = sorted({self.source.place(node)[0] for node in nodes})
         if len(nodes) > 1:
             shown = ", ".join(map(str, lines[:-1])) + f" and {lines[-1]}" if len(lines) > 1 else str(lines[0])
@@ -187,6 +187,7 @@ class Names(ReaderBase):
                            "its value when the function runs is not known")
         definition = self.module_constants[name]
         value_node = definition.value
+        assert value_node is not None  # an annotation without a value binds no constant
         text = self.code(value_node)
         if self.constants == "inline":
             value = self.scalar(value_node, {})
@@ -214,8 +215,9 @@ class Names(ReaderBase):
         return self.lookup(node, env)
 
     def read_Attribute(self, node: ast.Attribute, env: Dict[str, _Value]) -> _Value:
-        if node.attr == "size" and isinstance(node.value, ast.Name) and isinstance(env.get(node.value.id), _Array):
-            return self.length(env[node.value.id], node)  # type: ignore[arg-type]
+        array = env.get(node.value.id) if isinstance(node.value, ast.Name) else None
+        if node.attr == "size" and isinstance(array, _Array):
+            return self.length(array, node)
         qualified = self.qualified(node)
         if qualified in _CONSTANTS:
             return self.math_constant(qualified, node)
@@ -237,12 +239,12 @@ class Names(ReaderBase):
 
     def read_Subscript(self, node: ast.Subscript, env: Dict[str, _Value]) -> _Value:
         # x[i][j] and x[i, j] alike: the indices in order, then the array.
-        indices: List[ast.AST] = []
+        indices: List[ast.expr] = []
         base: ast.AST = node
         if isinstance(node.value, ast.Attribute) and node.value.attr == "shape" and \
-                isinstance(node.value.value, ast.Name) and isinstance(env.get(node.value.value.id), _Array) and \
-                isinstance(node.slice, ast.Constant) and node.slice.value == 0:
-            return self.length(env[node.value.value.id], node)  # type: ignore[arg-type]
+                isinstance(node.value.value, ast.Name) and isinstance(shaped := env.get(node.value.value.id), _Array) \
+                and isinstance(node.slice, ast.Constant) and node.slice.value == 0:
+            return self.length(shaped, node)
         while isinstance(base, ast.Subscript):
             index = base.slice
             if type(index).__name__ == "Index":  # Python 3.8's wrapper
@@ -268,8 +270,9 @@ class Names(ReaderBase):
     def paper_index(self, array: _Array, element: ast.AST, env: Dict[str, _Value], node: ast.AST) -> IR:
         position = self.scalar(element, env)
         literal = _is_int_constant(position.ir)
-        if position.ir.get("op") == "Negate" and _is_int_constant(position.ir["args"][0]) is not None:
-            paper_index = _plus(array.length, 1 - _is_int_constant(position.ir["args"][0]))
+        negated = _is_int_constant(position.ir["args"][0]) if position.ir.get("op") == "Negate" else None
+        if negated is not None:
+            paper_index = _plus(array.length, 1 - negated)
             self.decide("INDEX_CONVENTION", node, f"`{self.code(node)}` read as element {_show(paper_index)}, "
                         "counted from the end")
             return paper_index

@@ -117,8 +117,9 @@ class Reductions(ReaderBase):
         row = REDUCTIONS[callee]
         self.no_keywords(node, allowed=row.keywords)
         arguments = [self.sub(argument, env) for argument in node.args]
-        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords}
-        return self.reduction(row, arguments, node, keywords)  # type: ignore[arg-type]
+        # no_keywords refused a ** argument, the one keyword without a name.
+        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg is not None}
+        return self.reduction(row, arguments, node, keywords)
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:

@@ -8,7 +8,7 @@ an effect are one table each."""
 from __future__ import annotations
 
 import ast
-from typing import Dict
+from typing import Dict, Union
 
 from .base import ReaderBase
 from .records import _Refusal, _Value
@@ -53,14 +53,15 @@ class Refusals(ReaderBase):
 
     statement_AsyncWith = statement_With
 
-    def statement_Global(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
+    def statement_Global(self, statement: Union[ast.Global, ast.Nonlocal], env: Dict[str, _Value]) -> None:
         word = "global" if isinstance(statement, ast.Global) else "nonlocal"
         raise _Refusal("REBOUND_GLOBAL", statement, f"{word} {', '.join(statement.names)}: its value when the "
                        "function runs is not known")
 
     statement_Nonlocal = statement_Global
 
-    def statement_FunctionDef(self, statement: ast.stmt, env: Dict[str, _Value]) -> None:
+    def statement_FunctionDef(self, statement: Union[ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef],
+                              env: Dict[str, _Value]) -> None:
         raise _Refusal("CLOSURE", statement, f"the nested definition {statement.name}",
                        "define it at the top of the text, or name it in functions=")
 

@@ -26,8 +26,8 @@ class _Source:
     def place(self, node: Optional[ast.AST]) -> Tuple[int, int]:
         if node is None or not hasattr(node, "lineno"):
             return 1, 0
-        line = node.lineno  # type: ignore[attr-defined]
-        offset = node.col_offset  # type: ignore[attr-defined]
+        line = node.lineno
+        offset = node.col_offset
         text = self.lines[line - 1] if 0 < line <= len(self.lines) else ""
         col = len(text.encode("utf-8")[:offset].decode("utf-8", "ignore"))
         margin = self.margins[line - 1] if 0 < line <= len(self.margins) else 0
@@ -36,8 +36,8 @@ class _Source:
     def segment(self, node: ast.AST) -> str:
         """The code of a node, its lines joined by spaces."""
         try:
-            first, last = node.lineno, node.end_lineno  # type: ignore[attr-defined]
-            start, end = node.col_offset, node.end_col_offset  # type: ignore[attr-defined]
+            first, last = node.lineno, node.end_lineno
+            start, end = node.col_offset, node.end_col_offset
         except AttributeError:
             return type(node).__name__
         if first is None or last is None or end is None or not 0 < first <= last <= len(self.lines):

@@ -37,6 +37,7 @@ in the text written).
 
 from __future__ import annotations
 
+import functools
 from typing import Iterable, List, Mapping, Optional, Set, Tuple, Union
 
 from .._api import Context, _with_context
@@ -127,7 +128,7 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
             raise PaperTexRefused("PAPER_TEX_REFUSED: " + refused.reason) from None
     read_tex, rewrites = paper_tex(tex)
     spans = _Spans(tex, read_tex, rewrites)
-    return _with_context(ctx, lambda c: _read(tex, read_tex, rewrites, spans, set(named), set(stated), names, c))
+    return _with_context(ctx, functools.partial(_read, tex, read_tex, rewrites, spans, set(named), set(stated), names))
 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
@@ -153,11 +154,11 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
                                     reader.shown(became)))
     text = reader.text
     try:
+        strict: Optional[str] = None
         if not text.holes:
-            strict: Optional[str] = text.tex()
+            strict = text.tex()
             formula = library.formula(strict)
         else:
-            strict = None
             value = library.ir(text)
             try:
                 formula = ctx.formula_from_ir({"schema_version": library.schema_version, "kind": "MATHEMATICAL_IR",

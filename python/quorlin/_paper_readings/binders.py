@@ -4,7 +4,8 @@ first, read as a text of its own (BINDER_BODY)."""
 
 from __future__ import annotations
 
-from typing import Callable, List
+import functools
+from typing import Callable, List, Union
 
 from .syntax import _Binder, _node, _Node
 from .writer import Writer
@@ -40,10 +41,17 @@ class Binders(Writer):
         its body became."""
         symbol = node.symbol
         written: List[str] = []
-        body = lambda: written.append(self.captured(lambda: self.in_region(
-            lambda: self.in_scope(symbol, lambda: self.write(node.body), native=True))))
-        bound = lambda value: self.in_region(lambda: self.write(value)) if not isinstance(value, str) \
-            else self.put("\\infty")
+
+        def body() -> None:
+            written.append(self.captured(lambda: self.in_region(
+                lambda: self.in_scope(symbol, lambda: self.write(node.body), native=True))))
+
+        def bound(value: Union[_Node, str, None]) -> None:
+            if isinstance(value, str):
+                self.put("\\infty")
+                return
+            assert value is not None  # a binder's lower bound, and a sum's upper one with it
+            self.in_region(functools.partial(self.write, value))
         if node.kind in ("sum", "prod"):
             self.put(f"\\{node.kind}_{{{symbol}=")
             if node.lower is None:

@@ -7,6 +7,7 @@ which is a call of a function ``functions=`` states or a \\mathrm name
 
 from __future__ import annotations
 
+import functools
 import re
 from typing import List
 
@@ -98,7 +99,7 @@ class Calls(Writer):
         elif re.fullmatch(r"[A-Za-z][A-Za-z0-9]*", name):
             self.call_with("\\operatorname{" + name + "}", args)
         else:
-            texts = [self.apart(lambda arg=arg: self.write(arg)) for arg in args]
+            texts = [self.apart(functools.partial(self.write, arg)) for arg in args]
             display = f"\\operatorname{{{name}}}(" + ", ".join(t.tex() for t in texts) + ")"
             self.hole(("call", name, texts), display)
 
@@ -106,7 +107,7 @@ class Calls(Writer):
         """\\max(a, b, ...) as the IR's Maximum of the arguments folded from
         the left, as the extractor reads max(a, b, ...); \\min alike."""
         self.decide(node, ("MAX_MIN",), f"`\\{node.kind}` of listed arguments")
-        texts = [self.apart(lambda arg=arg: self.write(arg)) for arg in node.args]
+        texts = [self.apart(functools.partial(self.write, arg)) for arg in node.args]
         self.hole(("extremum", "Maximum" if node.kind == "max" else "Minimum", texts),
                   f"\\{node.kind}(" + ", ".join(text.tex() for text in texts) + ")")
         self.entry("MAX_MIN", node, f"the {'largest' if node.kind == 'max' else 'smallest'} of "

@@ -7,6 +7,7 @@ own, and the IR is composed around them."""
 
 from __future__ import annotations
 
+import functools
 from typing import Any, List, Optional, Tuple
 
 from .syntax import _Cases, _Comparison, _Condition, _Node
@@ -24,7 +25,7 @@ class Cases(Writer):
         self.decide(node, ("CASES",), "cases")
         rows: List[Tuple[_Text, Optional[Any]]] = []
         for value, condition in zip(node.values, node.conditions):
-            text = self.apart(lambda value=value: self.write(value))
+            text = self.apart(functools.partial(self.write, value))
             rows.append((text, None if condition is None else self.condition(condition)))
         shown = [(self.shown(text.tex()), None if condition is None else self.condition_shown(condition))
                  for text, condition in rows]
@@ -49,7 +50,7 @@ class Cases(Writer):
                 return self.condition(node.parts[0])
             return (node.join, [self.condition(part) for part in node.parts])
         assert isinstance(node, _Comparison)
-        operands = [self.apart(lambda operand=operand: self.write(operand)) for operand in node.operands]
+        operands = [self.apart(functools.partial(self.write, operand)) for operand in node.operands]
         return ("compare", operands, list(node.relations))
 
     def condition_shown(self, condition: Tuple[Any, ...]) -> str:

@@ -4,6 +4,8 @@ and the groups whose meaning a reading decides: brackets that group
 
 from __future__ import annotations
 
+import functools
+
 from .syntax import _Abs, _Frac, _Group, _inner, _Neg, _Node, _Num, _Pi, _Root, _Sum
 from .writer import Writer
 
@@ -38,9 +40,12 @@ class Groups(Writer):
         self.macro("\\" + node.command, _inner(node.arg))
 
     def write_group(self, node: _Group) -> None:
+        # Only a call's parentheses hold no one expression, and they are
+        # written as its arguments.
+        assert node.inner is not None
         if node.kind == "bracket":
             self.decide(node, ("BRACKETS_GROUP",), "brackets")
-            became = self.captured(lambda: self.parenthesized(node.inner))
+            became = self.captured(functools.partial(self.parenthesized, node.inner))
             self.entry("BRACKETS_GROUP", node, became)
         elif node.kind == "brace":
             self.put("{")

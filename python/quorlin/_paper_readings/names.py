@@ -5,6 +5,7 @@ makes."""
 
 from __future__ import annotations
 
+import functools
 from typing import Optional
 
 from .syntax import (_Accent, _Chain, _Label, _Let, _Name, _Node, _Postfix, _Script, _base_key, _script_text,
@@ -58,6 +59,7 @@ class Names(Writer):
                 return None
             if head.primes:
                 return base + "prime" * head.primes
+            assert head.sub is not None  # a head's postfix holds primes or a subscript
             return base + "_" + _script_text(head.sub)
         return None
 
@@ -78,6 +80,7 @@ class Names(Writer):
             else:
                 if self.head_name(base) in self.indexed:
                     raise _Refused(head.start, head.end, "a subscripted function whose base a binder indexes")
+                assert head.sub is not None  # a head's postfix holds primes or a subscript
                 self.decide(head, ("SUBSCRIPT_NAME",), "a subscript")
                 self.entry("SUBSCRIPT_NAME", head, f"the name {name}{self.styles(head.sub)}")
 
@@ -141,7 +144,7 @@ class Names(Writer):
     def styles(sub: _Script) -> str:
         """What a subscript's entry says of the styled letters it holds: each
         read as the letter it styles."""
-        styled = [(t.text, _styled(t)) for t in sub.tokens if t.kind == "group" and _styled(t) is not None]
+        styled = [(t.text, letter) for t in sub.tokens if t.kind == "group" and (letter := _styled(t)) is not None]
         return "".join(f", {text} read as the letter{'s' if len(letter) > 1 else ''} {letter}"
                        for text, letter in styled)
 
@@ -156,7 +159,7 @@ class Names(Writer):
                                                      "their product: write the indices apart, as w_{i,j}")
         final = self.names.get(key, key)
         self.produced.add(key)
-        texts = [self.apart(lambda item=item: self.write(item)) for item in sub.exprs]
+        texts = [self.apart(functools.partial(self.write, item)) for item in sub.exprs]
         shown = ",".join(self.shown(t.tex()) for t in texts)
         display = f"{_spelled(final)}_{{{shown}}}"
         self.hole(("indexed", final, texts), display)

@@ -7,6 +7,7 @@ superscripts that are no exponent, refused."""
 
 from __future__ import annotations
 
+import functools
 from typing import Any, Callable, Optional
 
 from .syntax import (_NOT_EXPONENTS, _Accent, _Binom, _Group, _inner, _label_word, _Let, _Name, _Node, _Num,
@@ -23,8 +24,10 @@ class Powers(Writer):
             base = node.base
             inner = base.inner if isinstance(base, _Group) and base.kind != "bracket" and node.sub is None \
                 and not node.primes else None
-            self.factorial(node, (lambda: self.write(inner)) if inner is not None
-                           else (lambda: self.write_subscripted(node)))
+            if inner is not None:
+                self.factorial(node, functools.partial(self.write, inner))
+            else:
+                self.factorial(node, lambda: self.write_subscripted(node))
         elif node.sup is not None:
             plain = node.sub is None and not node.primes
             e_base = plain and ((isinstance(node.base, _Let) and node.base.char == "e" and "e" not in self.scope)
@@ -72,7 +75,11 @@ class Powers(Writer):
         options = ["E_IS_EXP", "SYMBOLIC_POWER"] if e_base and not self.bare_e else ["SYMBOLIC_POWER"]
         choice = self.decide(node, options, "a superscript that is not a non-negative number")
         if choice == "E_IS_EXP":
-            became = self.captured(lambda: (self.put("\\exp("), self.write(exponent), self.put(")")))
+            def exponential() -> None:
+                self.put("\\exp(")
+                self.write(exponent)
+                self.put(")")
+            became = self.captured(exponential)
             self.entry("E_IS_EXP", node, became)
             return
         base_text = self.apart(base)
@@ -107,7 +114,11 @@ class Powers(Writer):
             return False  # noted as a need: read on as the power, to find what else is needed
         if choice == "SYMBOLIC_POWER":
             # The base braced, so that the text read again is the power it is.
-            base_text = self.captured(lambda: (self.put("{"), self.write_subscripted(node), self.put("}")))
+            def braced() -> None:
+                self.put("{")
+                self.write_subscripted(node)
+                self.put("}")
+            base_text = self.captured(braced)
             self.put("^{0}")
             self.entry("SYMBOLIC_POWER", node, f"{self.shown(base_text[1:-1])} to the power 0")
             return True

@@ -6,17 +6,23 @@ the tree the readings share."""
 from __future__ import annotations
 
 import re
-from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterator, List, Optional, Tuple, Type, TypeVar, Union
 
 from .tokens import _Refused, _Tok
+
+if TYPE_CHECKING:
+    from typing import TypeGuard
 
 
 class _Node:
     __slots__ = ("start", "end")
+    start: int
+    end: int
 
 
 class _Num(_Node):
     __slots__ = ("text",)
+    text: str
 
 
 class _Pi(_Node):
@@ -25,33 +31,44 @@ class _Pi(_Node):
 
 class _Let(_Node):
     __slots__ = ("char",)
+    char: str
 
 
 class _Name(_Node):
     """A name in \\mathrm{...}; ``name`` None when it is not one the
     library's reader reads as a name (the reader then refuses it)."""
     __slots__ = ("name", "raw")
+    name: Optional[str]
+    raw: str
 
 
 class _Label(_Node):
     """\\mathcal{L} and its kind: only a definition's label."""
     __slots__ = ("raw",)
+    raw: str
 
 
 class _Group(_Node):
     __slots__ = ("kind", "inner")  # kind: paren, bracket, brace
+    kind: str
+    inner: Optional[_Node]
 
 
 class _Abs(_Node):
     __slots__ = ("inner",)
+    inner: _Node
 
 
 class _Frac(_Node):
     __slots__ = ("num", "den")
+    num: _Node
+    den: _Node
 
 
 class _Root(_Node):
     __slots__ = ("command", "arg")
+    command: str
+    arg: _Node
 
 
 class _Func(_Node):
@@ -59,45 +76,72 @@ class _Func(_Node):
     bracket, run (one letter or digits, which the reader reads unbraced) or
     factor (any other factor, which FUNC_ARG_FACTOR reads)."""
     __slots__ = ("name", "power", "arg", "arg_kind")
+    name: str
+    power: Optional[_Script]
+    arg: _Node
+    arg_kind: str
 
 
 class _Call(_Node):
     """A call the reader reads: \\operatorname{f}(...) or sin(...)."""
     __slots__ = ("name", "args", "spelled")
+    name: str
+    args: List[_Node]
+    spelled: str
 
 
 class _Apply(_Node):
     """A name before a parenthesis: a call or a product. ``post`` holds the
     scripts after the parenthesis."""
     __slots__ = ("head", "args", "group", "sup", "fact")
+    head: _Node
+    args: List[_Node]
+    group: _Group
+    sup: Optional[_Script]
+    fact: bool
 
 
 class _Script(_Node):
     """A subscript or superscript: its tokens, and its parse (None with the
     reason when it does not parse as expressions)."""
     __slots__ = ("tokens", "exprs", "error")
+    tokens: List[_Tok]
+    exprs: Optional[List[_Node]]
+    error: Optional[_Refused]
 
 
 class _Postfix(_Node):
     __slots__ = ("base", "sub", "primes", "sup", "fact")
+    base: _Node
+    sub: Optional[_Script]
+    primes: int
+    sup: Optional[_Script]
+    fact: bool
 
 
 class _Accent(_Node):
     __slots__ = ("command", "letter")
+    command: str
+    letter: str
 
 
 class _Neg(_Node):
     __slots__ = ("operand",)
+    operand: _Node
 
 
 class _Chain(_Node):
     """Factors and what stands between them: "·", "/", "cdot", "times" or
     "juxt" (side by side)."""
     __slots__ = ("factors", "ops")
+    factors: List[_Node]
+    ops: List[Tuple[str, int, int]]
 
 
 class _Sum(_Node):
     __slots__ = ("terms", "ops")
+    terms: List[_Node]
+    ops: List[str]
 
 
 class _Binder(_Node):
@@ -105,10 +149,20 @@ class _Binder(_Node):
     written without bounds; ``upper`` the string "infty" for \\infty. ``head_end``
     ends the part before the body; ``group`` names where the body ends."""
     __slots__ = ("kind", "symbol", "lower", "upper", "body", "head_end", "group")
+    kind: str
+    symbol: str
+    lower: Union[_Node, str, None]
+    upper: Union[_Node, str, None]
+    body: _Node
+    head_end: int
+    group: str
 
 
 class _Relation(_Node):
     __slots__ = ("lhs", "rhs", "op_end")
+    lhs: _Node
+    rhs: _Node
+    op_end: int
 
 
 class _Written(_Node):
@@ -121,12 +175,16 @@ class _Comparison(_Node):
     """A chain of comparisons, ``a < x \\le b``: its operands and the
     relation between each two (LessThan, LessEqual, ...)."""
     __slots__ = ("operands", "relations")
+    operands: List[_Node]
+    relations: List[str]
 
 
 class _Condition(_Node):
     """Comparisons joined by one connective: ``join`` "and" or "or" (None
     for one comparison)."""
     __slots__ = ("join", "parts")
+    join: Optional[str]
+    parts: List[_Node]
 
 
 class _Cases(_Node):
@@ -134,19 +192,31 @@ class _Cases(_Node):
     order; the condition None for the row \\text{otherwise}, which only the
     last row may be."""
     __slots__ = ("values", "conditions")
+    values: List[_Node]
+    conditions: List[Optional[_Node]]
 
 
 class _Extremum(_Node):
     """\\max or \\min of listed arguments: ``kind`` "max" or "min"."""
     __slots__ = ("kind", "args")
+    kind: str
+    args: List[_Node]
 
 
 class _Binom(_Node):
     """\\binom{n}{k}: ``top`` n and ``bottom`` k."""
     __slots__ = ("top", "bottom")
+    top: _Node
+    bottom: _Node
 
 
-def _node(cls: type, start: int, end: int, **members: Any) -> Any:
+_N = TypeVar("_N", bound=_Node)
+_T = TypeVar("_T")
+# A binder's bound as written: the range of its tokens and its span in the text.
+_Bound = Tuple[int, int, int, int]
+
+
+def _node(cls: Type[_N], start: int, end: int, **members: Any) -> _N:
     node = cls.__new__(cls)
     node.start, node.end = start, end
     for key, value in members.items():
@@ -231,7 +301,7 @@ class _Parser:
         return token
 
     @staticmethod
-    def op(token: Optional[_Tok], text: str) -> bool:
+    def op(token: Optional[_Tok], text: str) -> TypeGuard[_Tok]:
         return token is not None and token.kind == "op" and token.text == text
 
     def end_of(self) -> int:
@@ -244,14 +314,15 @@ class _Parser:
             return _Refused(at, at, reason)
         return _Refused(token.start, token.end, reason)
 
-    def within(self, start: int, limit: int, read: Callable[[], Any]) -> Any:
+    def within(self, start: int, limit: int, read: Callable[[], _T]) -> _T:
         """``read()`` over tokens ``start`` to ``limit``, which it must use up."""
         saved = (self.pos, self.limit, self.bars)
         self.pos, self.limit, self.bars = start, limit, 0
         try:
             value = read()
-            if self.pos < self.limit:
-                raise self.fail(self.peek(), f"`{self.peek().text}` where nothing more was expected")
+            extra = self.peek()
+            if extra is not None:
+                raise self.fail(extra, f"`{extra.text}` where nothing more was expected")
             return value
         finally:
             self.pos, self.limit, self.bars = saved
@@ -697,10 +768,11 @@ class _Parser:
                     conditions.append(self.case_condition())
                     if self.op(self.peek(), ",") or self.op(self.peek(), "."):
                         self.pos += 1
-                    if self.op(self.peek(), "\\\\"):
+                    after = self.peek()
+                    if self.op(after, "\\\\"):
                         self.pos += 1
-                    elif not (self.peek() is not None and self.peek().kind == "env"):
-                        raise self.fail(self.peek(), "a row of cases that does not end with `\\\\`")
+                    elif not (after is not None and after.kind == "env"):
+                        raise self.fail(after, "a row of cases that does not end with `\\\\`")
         finally:
             self.in_cases -= 1
             self.where.pop()
@@ -717,7 +789,7 @@ class _Parser:
         condition, after \\text{if} where it is written."""
         token = self.peek()
         if token is not None and token.kind == "group" and token.name in _TEXT_GROUPS:
-            word = token.content.strip()
+            word: Optional[str] = token.content.strip()
             if word in _OTHERWISE_WORDS:
                 self.pos += 1
                 return None
@@ -775,6 +847,7 @@ class _Parser:
         nxt = self.peek()
         if nxt is None:
             raise self.fail(token, f"`\\{token.name}` without its argument")
+        arg: _Node
         if self.op(nxt, "("):
             group, args = self.arguments()
             if len(args) != 1:
@@ -798,8 +871,8 @@ class _Parser:
         if nxt is not None and nxt.kind == "num" and len(nxt.text) == 2 and nxt.text.isdigit():
             # \frac12: TeX takes one digit for each argument.
             self.pos += 1
-            num = _node(_Num, nxt.start, nxt.start + 1, text=nxt.text[0])
-            den = _node(_Num, nxt.start + 1, nxt.end, text=nxt.text[1])
+            num: _Node = _node(_Num, nxt.start, nxt.start + 1, text=nxt.text[0])
+            den: _Node = _node(_Num, nxt.start + 1, nxt.end, text=nxt.text[1])
             return _node(_Frac, token.start, nxt.end, num=num, den=den)
         num = self.braced_or_token("the numerator")
         den = self.braced_or_token("the denominator")
@@ -818,7 +891,7 @@ class _Parser:
         if len(symbol) != 1 or not ("a" <= symbol.lower() <= "z"):
             raise _Refused(start, end, f"a binder over `{symbol}`: a binder's symbol is one ASCII letter")
 
-    def bounds(self) -> Tuple[Optional[_Script], Optional[_Script]]:
+    def bounds(self) -> Tuple[Optional[_Bound], Optional[_Bound]]:
         lower = upper = None
         for _ in range(2):
             token = self.peek()
@@ -830,7 +903,7 @@ class _Parser:
                 upper = self.raw_script()
         return lower, upper
 
-    def raw_script(self) -> Tuple[int, int, int, int]:
+    def raw_script(self) -> _Bound:
         """A binder's bound: the range of its tokens and its span."""
         token = self.peek()
         if self.op(token, "{"):
@@ -843,7 +916,7 @@ class _Parser:
         self.pos += 1
         return self.pos - 1, self.pos, token.start, token.end
 
-    def bound(self, script: Tuple[int, int, int, int], where: str) -> Union[_Node, str]:
+    def bound(self, script: _Bound, where: str) -> Union[_Node, str]:
         start, limit, begin, end = script
         if limit - start == 1 and self.t[start].kind == "cmd" and self.t[start].name == "infty":
             return "infty"
@@ -864,7 +937,7 @@ class _Parser:
         if first is None or first.kind != "let":
             raise _Refused(begin, end, "an index declared otherwise than as i=a")
         self.check_symbol(first.text, begin, end)
-        lower: Optional[_Node] = None
+        lower: Union[_Node, str, None] = None
         if limit - start > 1:
             if not self.op(self.t[start + 1], "="):
                 raise _Refused(begin, end, "an index declared otherwise than as i=a")
@@ -965,7 +1038,7 @@ def _derivative_variable(num: _Node, den: _Node) -> Optional[str]:
     return None
 
 
-def _leading_d(node: _Node) -> bool:
+def _leading_d(node: Optional[_Node]) -> bool:
     while isinstance(node, (_Group, _Chain)):
         node = node.inner if isinstance(node, _Group) else node.factors[0]
     return (isinstance(node, _Let) and node.char == "d") or (isinstance(node, _Name) and node.name == "d")
@@ -1064,8 +1137,8 @@ def _script_text(script: _Script) -> str:
     for token in script.tokens:
         if token.kind == "group" and token.name in ("mathrm", "text"):
             pieces.append(token.content.replace(" ", ""))
-        elif _styled(token) is not None:
-            pieces.append(_styled(token))  # type: ignore[arg-type]
+        elif (letters := _styled(token)) is not None:
+            pieces.append(letters)
         else:
             pieces.append(token.text)
     text = "".join(pieces)

@@ -123,7 +123,7 @@ READINGS: Tuple[Reading, ...] = (
             "above does (the entry names it)", "—",
             r"a condition that is no comparison (`x \in S`), and mixed with or, `\text{if $x>0$}`, one row, other "
             r"environments (`array`, `matrix`)"),
-    Reading("SUPERSCRIPT_LABEL", r"`E^0`, `E^\circ`, `\Delta G^{\ominus}`, `E^\circ_{cell}`",
+    Reading("SUPERSCRIPT_LABEL", r"`E^0`, `E^\circ`, `G^{\ominus}`, `E^\circ_{cell}`",
             r"one name, the base with 0 after it (for `\circ` and `\ominus` alike): `E0`; `E0_cell` with "
             "`SUBSCRIPT_NAME`",
             "the superscript labels a standard state, it is no power (unnamed, `E^0` is refused, not the power 0)",

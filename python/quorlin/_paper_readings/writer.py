@@ -12,9 +12,9 @@ from __future__ import annotations
 
 import itertools
 import re
-from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple
 
-from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _base_key, _fresh_names,
+from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _Script, _base_key, _fresh_names,
                      _script_text, _slots, _spelled, _walk)
 from .tokens import _Refused
 
@@ -115,13 +115,17 @@ class Writer:
                 visit(node.base, exp_base=node.sup is not None and node.sub is None and not node.primes)
             elif isinstance(node, _Apply):
                 primed = node.head.base if isinstance(node.head, _Postfix) and node.head.primes else None
-                if primed is not None and _base_key(primed) is not None:
+                primed_key = _base_key(primed) if primed is not None else None
+                if primed_key is not None:
                     # f'(x) names the function fprime: no use of f as a variable.
-                    self.taken.add(_base_key(primed))  # type: ignore[arg-type]
+                    self.taken.add(primed_key)
                 elif isinstance(node.head, _Postfix):
                     visit(node.head)
-                elif isinstance(node.head, (_Name, _Let)):
-                    self.taken.add(node.head.name if isinstance(node.head, _Name) else node.head.char)
+                elif isinstance(node.head, _Name):
+                    if node.head.name is not None:
+                        self.taken.add(node.head.name)
+                elif isinstance(node.head, _Let):
+                    self.taken.add(node.head.char)
                 visit(node.args)
                 if node.sup is not None and node.sup.exprs is not None:
                     visit(node.sup.exprs)
@@ -229,3 +233,32 @@ class Writer:
 
     def write(self, node: _Node) -> None:
         self.WRITERS[type(node)](self, node)
+
+    if TYPE_CHECKING:
+        # What one family writes for another: each is defined in its family's
+        # module, and reader.Reader puts the families together.
+
+        def free_name(self, name: str) -> None:  # names
+            ...
+
+        def head_name(self, head: _Node) -> Optional[str]:  # names
+            ...
+
+        def record_head(self, head: _Node, name: str) -> None:  # names
+            ...
+
+        def write_subscripted(self, node: _Postfix) -> None:  # names
+            ...
+
+        def label_text(self, sub: _Script) -> str:  # names
+            ...
+
+        @staticmethod
+        def styles(sub: _Script) -> str:  # names
+            ...
+
+        def write_call_value(self, name: str, args: List[_Node]) -> None:  # calls
+            ...
+
+        def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:  # powers
+            ...
