@@ -138,6 +138,10 @@ std::vector<Row> rows() {
       // the error squared alone passes it while their product is tiny.
       {"log(1 + x) near the largest double", call("log", node("Add", constant("1"), kX)),
        {{"x", 1e300, 1e308, "", false}}, 20},
+      // A range over 616 decades, split at geometric means down to ranges
+      // that the relative error can be bounded on.
+      {"log(1 + x) from the smallest normal doubles to the largest", call("log", node("Add", constant("1"), kX)),
+       {{"x", 1e-308, 1e308, "", false}}, 20},
       {"sqrt(1 + x) near the largest double", call("sqrt", node("Add", constant("1"), kX)),
        {{"x", 1e300, 1e308, "", false}}, 20},
   };
@@ -277,14 +281,14 @@ TEST(RoundingErrorTest, SubBoxesNearTheLargestDoubleArePrintedFiniteAndWhatTheyN
     const auto [y_low, y_high] = box.at("y");
     EXPECT_TRUE(x_high / 2 - y_low / 2 > kLargest / 2 || x_low / 2 - y_high / 2 < -kLargest / 2) << reason;
   }
-  // log(1 + x) far from 0 is no domain's edge: a bound near the largest
-  // double, and where a box is refused as leaving the domain, the operand's
-  // enclosure on it reaches 0, as computed: 1 + x less its rounding error,
-  // at most 2^-53 of 1 + x.
-  for (const char* ranges : {R"({"x":[1e-308,1e308]})", R"({"x":[1e200,1e300]})", R"({"x":[-2,1]})"}) {
+  // Where log(1 + x) is refused as leaving its domain (the bounds far from
+  // 0 are rows of the table above), the operand's enclosure on the box named
+  // reaches 0: 1 + x, or, as computed, 1 + x less its rounding error, at
+  // most 2^-53 of 1 + x.
+  for (const char* ranges : {R"({"x":[-1.7e308,1e308]})", R"({"x":[-2,1]})"}) {
     SCOPED_TRACE(ranges);
     const json::Value record = bound_record(log_of_sum, ranges);
-    if (record.get("status")->as_string().view() == "INTERVAL_BOUND") continue;
+    ASSERT_EQ(record.get("status")->as_string().view(), "BOUND_UNRESOLVED");
     const std::string reason(record.get("parameters")->get("reason")->as_string().view());
     ASSERT_NE(reason.find("the log at / may leave its domain on the box"), std::string::npos) << reason;
     const auto box = named_box(reason);

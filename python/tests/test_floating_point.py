@@ -157,15 +157,17 @@ def test_boxes_near_the_largest_double_are_finite_and_a_domain_is_left_only_wher
     box = named_box(reason)
     (x_low, x_high), (y_low, y_high) = box["x"], box["y"]
     assert x_high / 2 - y_low / 2 > sys.float_info.max / 2 or x_low / 2 - y_high / 2 < -sys.float_info.max / 2
-    # log(1 + x) far from 0 never nears the edge of log's domain; where a box
-    # is named as leaving it, 1 + x as computed (within 2^-53 of 1 + x) may
-    # reach 0 on it.
-    for ranges in ({"x": (1e-308, 1e308)}, {"x": (1e300, 1e308)}, {"x": (-2, 1)}):
+    # log(1 + x) far from 0 never nears the edge of log's domain: bounded
+    # over 616 decades and near the largest double, within a few ulps of
+    # log(1e308) = 709.2.
+    for ranges in ({"x": (1e-308, 1e308)}, {"x": (1e300, 1e308)}):
         error = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges).error
-        if ranges["x"][0] == 1e300:
-            assert error["status"] == "INTERVAL_BOUND" and error["parameters"]["absolute_bound"] < 1e-11
-            continue
-        reason = error["parameters"]["reason"]
+        assert error["status"] == "INTERVAL_BOUND", error["parameters"]
+        assert 709.2 * 2.0 ** -53 <= error["parameters"]["absolute_bound"] < 1e-11
+    # Where a box is named as leaving it, 1 + x reaches 0 on it (as computed,
+    # within 2^-53 of 1 + x, where the reason says so).
+    for ranges in ({"x": (-2, 1)}, {"x": (-1.7e308, 1e308)}):
+        reason = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges).error["parameters"]["reason"]
         assert "the log at line 3, column 11 may leave its domain on the box" in reason
         low, high = named_box(reason)["x"]
         slack = 2.0 ** -53 * (1 + abs(high)) if "(its operand as computed)" in reason else 0.0

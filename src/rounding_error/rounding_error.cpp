@@ -900,6 +900,29 @@ double midpoint(const Interval& range) {
   return range.lower / 2 + range.upper / 2;
 }
 
+// Where a range of one sign spans more than this ratio of its ends, it is
+// split at their geometric mean rather than halved: halving [a, b] with b/a
+// near 2^1000 keeps its lower part as wide, relative to where it starts, for
+// hundreds of bisections, while the relative error the bound follows asks
+// for each part to span few binades.
+constexpr double kGeometricSplitRatio = 0x1p80;
+
+// Where a range is split: its midpoint, or the geometric mean of its ends
+// (the product of their square roots, which never overflows) for a range of
+// one sign whose ends lie more than kGeometricSplitRatio apart.
+double split_point(const Interval& range) {
+  const double low = std::fabs(range.lower), high = std::fabs(range.upper);
+  if (range.lower > 0 || range.upper < 0) {
+    const double near = std::min(low, high), far = std::max(low, high);
+    if (far / kGeometricSplitRatio > near) {
+      const double mean = std::sqrt(near) * std::sqrt(far);
+      const double split = range.lower > 0 ? mean : -mean;
+      if (range.lower < split && split < range.upper) return split;
+    }
+  }
+  return midpoint(range);
+}
+
 // How much of the whole range's width a sub-box's range spans (0 where
 // either is a point), taken over half-widths where a width passes the
 // largest double.
@@ -1126,7 +1149,7 @@ class Search {
       low[split] = {range.lower, mid};
       high[split] = {mid + 1, range.upper};
     } else {
-      const double mid = midpoint(range);
+      const double mid = split_point(range);
       low[split] = {range.lower, mid};
       high[split] = {mid, range.upper};
     }
