@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -132,6 +134,16 @@ std::vector<Row> rows() {
                  R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
             node("Add", node("Multiply", kX, kX), constant("1"))),
        {{"x", -2.0, 2.0, "", false}}, 10},
+      // Operands near the largest double, where the second derivative or
+      // the error squared alone passes it while their product is tiny.
+      {"log(1 + x) near the largest double", call("log", node("Add", constant("1"), kX)),
+       {{"x", 1e300, 1e308, "", false}}, 20},
+      // A range over 616 decades, split at geometric means down to ranges
+      // that the relative error can be bounded on.
+      {"log(1 + x) from the smallest normal doubles to the largest", call("log", node("Add", constant("1"), kX)),
+       {{"x", 1e-308, 1e308, "", false}}, 20},
+      {"sqrt(1 + x) near the largest double", call("sqrt", node("Add", constant("1"), kX)),
+       {{"x", 1e300, 1e308, "", false}}, 20},
   };
 }
 
@@ -193,7 +205,7 @@ TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {
       {pole, R"({"x":[0,2]})",
        "no floating-point error bound: the division at / may divide by zero on the box (x in [1.0, 1.0])"},
       {pole, R"({"x":[1.5,2]})", ""},
-      {call("exp", kX), R"({"x":[0,1000]})", "the exp at / may"},
+      {call("exp", kX), R"({"x":[0,1000]})", "the exp at / may overflow on the box"},
       {call("log", kX), R"({"x":[-1,1]})", "the log at / may leave its domain"},
       {call("erf", kX), R"({"x":[0,1]})", "the code holds the function erf at /, which the bound does not read"},
   };
@@ -211,6 +223,82 @@ TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {
   }
 }
 
+// The sub-boxes a reason names, each "name in [lower, upper]", read back.
+std::map<std::string, std::pair<double, double>> named_box(std::string_view reason) {
+  std::map<std::string, std::pair<double, double>> box;
+  std::size_t at = 0;
+  while ((at = reason.find(" in [", at)) != std::string_view::npos) {
+    const std::size_t name_start = reason.find_last_of(" (", at - 1) + 1;
+    const std::string name(reason.substr(name_start, at - name_start));
+    const std::size_t comma = reason.find(", ", at);
+    const std::size_t close = reason.find(']', at);
+    const std::string lower(reason.substr(at + 5, comma - at - 5));
+    const std::string upper(reason.substr(comma + 2, close - comma - 2));
+    char* end = nullptr;
+    const double low = std::strtod(lower.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << "the lower end of " << name << " is " << lower;
+    const double high = std::strtod(upper.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << "the upper end of " << name << " is " << upper;
+    EXPECT_TRUE(std::isfinite(low) && std::isfinite(high) && low <= high) << lower << ", " << upper;
+    box[name] = {low, high};
+    at = close;
+  }
+  return box;
+}
+
+TEST(RoundingErrorTest, SubBoxesNearTheLargestDoubleArePrintedFiniteAndWhatTheyNameHoldsOnThem) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const std::string y = R"({"op":"FreeVariable","name":"y"})";
+  const std::string log_of_sum = call("log", node("Add", constant("1"), kX));
+  // Ends of opposite signs near the largest double: the width of the range
+  // passes it, its midpoint does not. The sum is bounded (it stays below the
+  // largest double); its error at the corners and the middle lies within.
+  {
+    const std::string ir = node("Add", kX, y);
+    const json::Value record = bound_record(ir, R"({"x":[-1.7e308,1.7e308],"y":[1,2]})");
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const json::Value parsed = json::parse(ir);
+    for (double x : {-1.7e308, -1e308, 0.0, 3e307, 1.7e308}) {
+      for (double y_value : {1.0, 1.5, 2.0}) {
+        Point point;
+        point.scalars["x"] = x;
+        point.scalars["y"] = y_value;
+        EXPECT_LE(error_at(parsed, point, Order::LeftFold), bound_of(record)) << x << " + " << y_value;
+      }
+    }
+  }
+  // A difference that truly passes the largest double: the box named is
+  // finite, and on it |x - y| reaches beyond the largest double.
+  {
+    const json::Value record =
+        bound_record(node("Subtract", kX, y), R"({"x":[-1.7e308,1.7e308],"y":[-1.7e308,1.7e308]})");
+    ASSERT_EQ(record.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+    const std::string reason(record.get("parameters")->get("reason")->as_string().view());
+    EXPECT_NE(reason.find("the subtraction at / may overflow on the box"), std::string::npos) << reason;
+    const auto box = named_box(reason);
+    ASSERT_EQ(box.size(), 2u) << reason;
+    const auto [x_low, x_high] = box.at("x");
+    const auto [y_low, y_high] = box.at("y");
+    EXPECT_TRUE(x_high / 2 - y_low / 2 > kLargest / 2 || x_low / 2 - y_high / 2 < -kLargest / 2) << reason;
+  }
+  // Where log(1 + x) is refused as leaving its domain (the bounds far from
+  // 0 are rows of the table above), the operand's enclosure on the box named
+  // reaches 0: 1 + x, or, as computed, 1 + x less its rounding error, at
+  // most 2^-53 of 1 + x.
+  for (const char* ranges : {R"({"x":[-1.7e308,1e308]})", R"({"x":[-2,1]})"}) {
+    SCOPED_TRACE(ranges);
+    const json::Value record = bound_record(log_of_sum, ranges);
+    ASSERT_EQ(record.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+    const std::string reason(record.get("parameters")->get("reason")->as_string().view());
+    ASSERT_NE(reason.find("the log at / may leave its domain on the box"), std::string::npos) << reason;
+    const auto box = named_box(reason);
+    ASSERT_EQ(box.count("x"), 1u) << reason;
+    const auto [low, high] = box.at("x");
+    const bool as_computed = reason.find("(its operand as computed)") != std::string::npos;
+    EXPECT_LE(as_computed ? 1 + low - 0x1p-53 * (1 + std::fabs(high)) : 1 + low, 0.0) << reason;
+  }
+}
+
 TEST(RoundingErrorTest, RangesThatAreNotABoxAreRefusedAndTheAnalysisWithoutThemIsUnchanged) {
   const std::string base = R"("output":"u","theory_ir":)" + kX + R"(,"implementation_ir":)" + kX +
                            R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true})";
@@ -221,6 +309,29 @@ TEST(RoundingErrorTest, RangesThatAreNotABoxAreRefusedAndTheAnalysisWithoutThemI
       {R"({"x":[0,1],"y":[0,1]})", "ranges: `y` names nothing the implementation reads"},
       {R"([0,1])", "ranges: must be an object mapping each name to [lower, upper]"},
   };
+  // A length's range: non-negative integers, and none past 2^53, where a
+  // double no longer holds every integer.
+  const std::string length_base = R"("output":"u","theory_ir":)" + sum(kXi) + R"(,"implementation_ir":)" +
+                                  sum(kXi) + R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true})";
+  const std::vector<std::pair<std::string, std::string>> lengths = {
+      {R"({"x":[0,1],"n":[-3,-1]})", "ranges: the length `n` must range over non-negative integers"},
+      {R"({"x":[0,1],"n":[0.2,0.8]})", "ranges: the length `n` must range over non-negative integers"},
+      {R"({"x":[0,1],"n":[1,9007199254740994]})",
+       "ranges: the length `n` must not pass 2^53: beyond it a double does not hold every integer"},
+      {R"({"x":[0,1],"n":[1,1e300]})",
+       "ranges: the length `n` must not pass 2^53: beyond it a double does not hold every integer"},
+  };
+  for (const auto& [ranges, text] : lengths) {
+    testing::KernelOutcome outcome = run_kernel(
+        testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", length_base + R"(,"ranges":)" + ranges).c_str());
+    EXPECT_EQ(outcome.error, testing::refused(text)) << ranges;
+  }
+  // 2^53 itself is a length a double holds.
+  const std::string at_limit = R"({"x":[0,1],"n":[1,9007199254740992]})";
+  EXPECT_EQ(run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", length_base + R"(,"ranges":)" + at_limit)
+                           .c_str())
+                .error,
+            "");
   for (const auto& [ranges, text] : refused) {
     testing::KernelOutcome outcome =
         run_kernel(testing::kernel_request("C", "BUILD_ERROR_ANALYSIS", base + R"(,"ranges":)" + ranges).c_str());

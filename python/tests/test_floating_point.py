@@ -9,6 +9,7 @@ import json
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import textwrap
@@ -130,6 +131,56 @@ def test_ranges_that_are_no_box_are_refused(ctx):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, math.inf)})
     with pytest.raises(quorlin.QuorlinError, match="caller parts: ranges: `y` names nothing the implementation reads"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, 1), "y": (0, 1)})
+
+
+def named_box(reason):
+    """The sub-box a reason names, each name in [lower, upper], as floats;
+    an end printed null (an overflowed midpoint) fails the float reading."""
+    box = {}
+    for name, lower, upper in re.findall(r"(\w+) in \[([^,\]]+), ([^\]]+)\]", reason):
+        low, high = float(lower), float(upper)
+        assert math.isfinite(low) and math.isfinite(high) and low <= high, reason
+        box[name] = (low, high)
+    return box
+
+
+def test_boxes_near_the_largest_double_are_finite_and_a_domain_is_left_only_where_its_edge_is_reached(ctx):
+    # Ends of opposite signs near the largest double: the range's width
+    # passes it; every midpoint stays finite, and the sum is bounded.
+    wide = ctx.verify_code("x + y", "def f(x, y):\n    return x + y\n", ranges={"x": (-1.7e308, 1.7e308), "y": (1, 2)})
+    assert wide.error["status"] == "INTERVAL_BOUND"
+    assert wide.error["parameters"]["absolute_bound"] >= 1.7e308 * 2.0 ** -53
+    overflow = ctx.verify_code("x - y", "def f(x, y):\n    return x - y\n",
+                               ranges={"x": (-1.7e308, 1.7e308), "y": (-1.7e308, 1.7e308)})
+    reason = overflow.error["parameters"]["reason"]
+    assert "the subtraction at line 2, column 11 may overflow on the box" in reason
+    box = named_box(reason)
+    (x_low, x_high), (y_low, y_high) = box["x"], box["y"]
+    assert x_high / 2 - y_low / 2 > sys.float_info.max / 2 or x_low / 2 - y_high / 2 < -sys.float_info.max / 2
+    # log(1 + x) far from 0 never nears the edge of log's domain: bounded
+    # over 616 decades and near the largest double, within a few ulps of
+    # log(1e308) = 709.2.
+    for ranges in ({"x": (1e-308, 1e308)}, {"x": (1e300, 1e308)}):
+        error = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges).error
+        assert error["status"] == "INTERVAL_BOUND", error["parameters"]
+        assert 709.2 * 2.0 ** -53 <= error["parameters"]["absolute_bound"] < 1e-11
+    # Where a box is named as leaving it, 1 + x reaches 0 on it (as computed,
+    # within 2^-53 of 1 + x, where the reason says so).
+    for ranges in ({"x": (-2, 1)}, {"x": (-1.7e308, 1e308)}):
+        reason = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges).error["parameters"]["reason"]
+        assert "the log at line 3, column 11 may leave its domain on the box" in reason
+        low, high = named_box(reason)["x"]
+        slack = 2.0 ** -53 * (1 + abs(high)) if "(its operand as computed)" in reason else 0.0
+        assert 1 + low - slack <= 0, reason
+
+
+def test_a_length_past_two_to_the_53_is_refused_for_that_reason(ctx):
+    with pytest.raises(quorlin.QuorlinError, match=r"the length `n` must not pass 2\^53"):
+        ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, rename={"n_x": "n"},
+                        ranges={"x": (-1.5, 2.0), "n": (1, 2 ** 60)})
+    with pytest.raises(quorlin.QuorlinError, match="the length `n` must range over non-negative integers"):
+        ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, rename={"n_x": "n"},
+                        ranges={"x": (-1.5, 2.0), "n": (-5, -1)})
 
 
 def test_the_bound_is_shown_in_repr_notebook_certificate_and_audit_bundle(ctx):

@@ -134,7 +134,12 @@ Interval square(const Interval& a) {
 
 Interval integer_power(const Interval& a, long long k) {
   if (!is_valid(a)) return invalid_interval();
-  if (k < 0) return divide(point(1.0), integer_power(a, -k));
+  if (k < 0) {
+    const Interval power = divide(point(1.0), integer_power(a, -k));
+    if (is_valid(power) || contains_zero(a)) return power;
+    // a^-k passes the largest double while its reciprocal does not: (1/a)^-k.
+    return integer_power(divide(point(1.0), a), -k);
+  }
   Interval result = point(1.0);
   Interval base = a;
   // Square and multiply: even powers through `square`, which knows their

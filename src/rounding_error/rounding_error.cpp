@@ -555,11 +555,14 @@ class Evaluator {
   }
 
   // Rounds the value before rounding (v + pre) to the node's result: its
-  // error and higher-order part, and the overflow check.
+  // error and higher-order part, and the overflow check. Rounding to nearest
+  // overflows only from a value at or beyond 2^1024 - 2^970, above the
+  // largest double: an enclosure of v + pre whose ends are doubles, rounded
+  // outward, proves it does not.
   bool round(int k, const Interval& pre, const Interval& propagated, const Interval& second, Evaluation& out) const {
     const Node& node = program_.nodes()[k];
     const Interval before = add(out.value[k], pre);
-    if (!is_valid(before) || magnitude(before) >= kLargestDouble / 2) {
+    if (!is_valid(before)) {
       return fail(out, node, "may overflow on the box");
     }
     if (node.integer) {
@@ -695,23 +698,81 @@ class Evaluator {
     }
   }
 
+  // Whether the operand's enclosure reaches the edge of the domain where the
+  // node's function and its derivatives are finite: 0 for log, sqrt and a
+  // real power, -1 for log1p, 0 inside it for a negative integer power. An
+  // enclosure that fails elsewhere has overflowed, which is no domain's
+  // edge.
+  static bool reaches_edge(const Node& node, const Interval& x) {
+    if (!is_valid(x)) return false;
+    switch (node.kind) {
+      case Kind::RealPower: return x.lower <= 0;
+      case Kind::IntegerPower: return node.exponent < 0 && contains_zero(x);
+      case Kind::Function:
+        switch (node.function) {
+          case Function::Log:
+          case Function::Sqrt: return x.lower <= 0;
+          case Function::Log1p: return x.lower <= -1;
+          default: return false;
+        }
+      default: return false;
+    }
+  }
+
+  // Fails at an enclosure of the node's function over `x` that cannot be
+  // given: the domain's edge where `x` reaches it, else an overflow.
+  bool fail_at(Evaluation& out, const Node& node, const Interval& x, std::string_view which) const {
+    const std::string_view what = reaches_edge(node, x) ? "may leave its domain on the box" : "may overflow on the box";
+    return fail(out, node, std::string(what) + std::string(which));
+  }
+
+  // The second-order term f''(y)·ea²/2 written over ea/y, for an operand y
+  // so large that f''(y) or ea² alone passes the largest double or falls
+  // below the smallest while the term does not (a logarithm, a square root
+  // or a power of a value near the largest double): -(ea/y)²/2 for log,
+  // -(ea/(1 + y))²/2 for log1p, -(ea/y)²·sqrt(y)/8 for sqrt and
+  // k(k - 1)·(ea/y)²·y^k/2 for y^k. Invalid for the other functions.
+  static Interval relative_second_order(const Node& node, const Interval& y, const Interval& ea) {
+    if (contains_zero(y)) return invalid_interval();
+    if (node.kind == Kind::IntegerPower) {
+      const double k = static_cast<double>(node.exponent);
+      return multiply(multiply(point(0.5 * k * (k - 1)), square(divide(ea, y))), integer_power(y, node.exponent));
+    }
+    if (node.kind != Kind::Function) return invalid_interval();
+    switch (node.function) {
+      case Function::Log: return multiply(point(-0.5), square(divide(ea, y)));
+      case Function::Log1p: {
+        const Interval shifted = add(point(1), y);
+        if (contains_zero(shifted)) return invalid_interval();
+        return multiply(point(-0.5), square(divide(ea, shifted)));
+      }
+      case Function::Sqrt:
+        return multiply(multiply(point(-0.125), square(divide(ea, y))), square_root(y));
+      default: return invalid_interval();
+    }
+  }
+
   bool forward_function(int k, const Interval& a, const Interval& ea, const Interval& ra, Evaluation& out) const {
     const Node& node = program_.nodes()[k];
     if (node.kind == Kind::RealPower && a.lower <= 0) return fail(out, node, "may raise a value not above 0 on the box");
     out.value[k] = function_value(node, a, 0);
-    if (!is_valid(out.value[k])) return fail(out, node, "may leave its domain or overflow on the box");
+    if (!is_valid(out.value[k])) return fail_at(out, node, a, "");
     if (zero(ea) && zero(ra)) {
       return round(k, point(0), point(0), point(0), out);
     }
     const Interval computed = add(a, ea);
     if (!is_valid(function_value(node, computed, 0)) || (node.kind == Kind::RealPower && computed.lower <= 0)) {
-      return fail(out, node, "may leave its domain on the box (its operand as computed)");
+      return fail_at(out, node, computed, " (its operand as computed)");
     }
     const Interval derivative = function_value(node, a, 1);
     out.left_derivative[k] = derivative;
-    const Interval curvature = function_value(node, hull(a, computed), 2);
-    if (!is_valid(derivative) || !is_valid(curvature)) return fail(out, node, "may leave its domain on the box");
-    const Interval second = multiply(multiply(point(0.5), curvature), square(ea));
+    if (!is_valid(derivative)) return fail_at(out, node, a, "");
+    const Interval reached = hull(a, computed);
+    Interval second = multiply(multiply(point(0.5), function_value(node, reached, 2)), square(ea));
+    if (!is_valid(second)) second = relative_second_order(node, reached, ea);
+    if (!is_valid(second)) {
+      return fail_at(out, node, reached, reaches_edge(node, reached) ? " (its operand as computed)" : "");
+    }
     const Interval pre = add(multiply(derivative, ea), second);
     return round(k, pre, multiply(derivative, ra), second, out);
   }
@@ -829,6 +890,50 @@ class Evaluator {
   const std::vector<int>& dimension_of_;
 };
 
+// The midpoint of a range, within it: lower + width/2 where the width is a
+// double; where the width passes the largest double (ends of opposite signs
+// near it), the halves of the ends added, each exact there, so that no
+// midpoint overflows and every sub-box keeps finite ends.
+double midpoint(const Interval& range) {
+  const double width = range.upper - range.lower;
+  if (std::isfinite(width)) return range.lower + width / 2;
+  return range.lower / 2 + range.upper / 2;
+}
+
+// Where a range of one sign spans more than this ratio of its ends, it is
+// split at their geometric mean rather than halved: halving [a, b] with b/a
+// near 2^1000 keeps its lower part as wide, relative to where it starts, for
+// hundreds of bisections, while the relative error the bound follows asks
+// for each part to span few binades.
+constexpr double kGeometricSplitRatio = 0x1p80;
+
+// Where a range is split: its midpoint, or the geometric mean of its ends
+// (the product of their square roots, which never overflows) for a range of
+// one sign whose ends lie more than kGeometricSplitRatio apart.
+double split_point(const Interval& range) {
+  const double low = std::fabs(range.lower), high = std::fabs(range.upper);
+  if (range.lower > 0 || range.upper < 0) {
+    const double near = std::min(low, high), far = std::max(low, high);
+    if (far / kGeometricSplitRatio > near) {
+      const double mean = std::sqrt(near) * std::sqrt(far);
+      const double split = range.lower > 0 ? mean : -mean;
+      if (range.lower < split && split < range.upper) return split;
+    }
+  }
+  return midpoint(range);
+}
+
+// How much of the whole range's width a sub-box's range spans (0 where
+// either is a point), taken over half-widths where a width passes the
+// largest double.
+double width_share(const Interval& range, const Interval& whole) {
+  const double width = range.upper - range.lower;
+  const double whole_width = whole.upper - whole.lower;
+  if (!(width > 0) || !(whole_width > 0)) return 0;
+  if (std::isfinite(width) && std::isfinite(whole_width)) return width / whole_width;
+  return (range.upper / 2 - range.lower / 2) / (whole.upper / 2 - whole.lower / 2);
+}
+
 // A sub-box of the search and what its evaluation gave.
 struct SubBox {
   std::vector<Interval> box;
@@ -909,8 +1014,11 @@ void read_ranges(const json::Value& ranges, std::vector<Name>& names) {
       Interval own = range;
       if (entry.length) {
         own = {std::ceil(range.lower), std::floor(range.upper)};
-        if (own.lower < 0 || own.lower > own.upper || own.upper > kExactIntegers) {
+        if (own.lower < 0 || own.lower > own.upper) {
           refuse_ranges("the length `" + name + "` must range over non-negative integers");
+        }
+        if (own.upper > kExactIntegers) {
+          refuse_ranges("the length `" + name + "` must not pass 2^53: beyond it a double does not hold every integer");
         }
       }
       entry.range = own;
@@ -1013,7 +1121,7 @@ class Search {
   std::vector<Interval> center_of(const std::vector<Interval>& box) const {
     std::vector<Interval> center;
     for (std::size_t d = 0; d < box.size(); ++d) {
-      double mid = box[d].lower + (box[d].upper - box[d].lower) / 2;
+      double mid = midpoint(box[d]);
       if (names_[dimensions_[d]].length) mid = std::floor(mid);
       center.push_back(point(mid));
     }
@@ -1024,11 +1132,9 @@ class Search {
     int split = -1;
     double widest = 0;
     for (std::size_t d = 0; d < box.size(); ++d) {
-      const double width = box[d].upper - box[d].lower;
-      const double whole_width = whole[d].upper - whole[d].lower;
-      if (width <= 0 || whole_width <= 0) continue;
-      if (width / whole_width > widest) {
-        widest = width / whole_width;
+      const double share = width_share(box[d], whole[d]);
+      if (share > widest) {
+        widest = share;
         split = static_cast<int>(d);
       }
     }
@@ -1039,11 +1145,11 @@ class Search {
     std::vector<Interval> low = box, high = box;
     const Interval range = box[split];
     if (names_[dimensions_[split]].length) {
-      const double mid = std::floor(range.lower + (range.upper - range.lower) / 2);
+      const double mid = std::floor(midpoint(range));
       low[split] = {range.lower, mid};
       high[split] = {mid + 1, range.upper};
     } else {
-      const double mid = range.lower + (range.upper - range.lower) / 2;
+      const double mid = split_point(range);
       low[split] = {range.lower, mid};
       high[split] = {mid, range.upper};
     }
