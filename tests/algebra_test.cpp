@@ -229,6 +229,17 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n-1)}{2})", QZ_STATUS_DIVERGED},
       {R"(tex:\tan(x))", R"(tex:\frac{\cos(x)}{\sin(x)})", QZ_STATUS_DIVERGED},
       {R"(tex:\cosh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{2})", QZ_STATUS_DIVERGED},
+      // A negative base's names take integers, where the sides differ.
+      {R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"Constant","value":1}]},)"
+       R"({"op":"FreeVariable","name":"n"}]})",
+       "tex:1", QZ_STATUS_DIVERGED},
+      {R"({"op":"FiniteProduct","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper":{"op":"FreeVariable","name":"n"}},"body":{"op":"Negate","args":[{"op":"IndexedValue","name":"x",)"
+       R"("indices":[{"op":"BoundVariable","name":"i"}]}]}})",
+       R"({"op":"FiniteProduct","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper":{"op":"FreeVariable","name":"n"}},"body":{"op":"IndexedValue","name":"x",)"
+       R"("indices":[{"op":"BoundVariable","name":"i"}]}})",
+       QZ_STATUS_DIVERGED},
       // Beyond the table: not proven, and no witness.
       {R"(tex:\sin(2·x))", R"(tex:2·\sin(x)·\cos(x))", QZ_STATUS_UNRESOLVED},
       {R"(tex:\operatorname{erf}(x))", R"(tex:1-\operatorname{erfc}(x))", QZ_STATUS_UNRESOLVED},

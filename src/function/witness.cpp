@@ -97,19 +97,26 @@ bool integer_at_every_point(const json::Value& value) {
   return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
 }
 
-// Whether the value is a constant below zero: a number, or an operation of
-// constants alone, whose value in binary64 is negative.
+// Whether the value is a number below zero as written: a negative constant,
+// or a positive one negated (code's -1).
 bool negative_constant(const json::Value& value) {
-  if (const json::Number* number = value.if_number()) return number->to_double() < 0;
+  const auto number_of = [](const json::Value& v) -> std::optional<double> {
+    if (const json::Number* number = v.if_number()) return number->to_double();
+    const json::Object* node = v.if_object();
+    if (node == nullptr || ir::operation_of(*node) != ir::op::Constant) return std::nullopt;
+    const json::Value* constant = node->find(member::value);
+    const json::Number* number = constant != nullptr ? constant->if_number() : nullptr;
+    if (number == nullptr) return std::nullopt;
+    return number->to_double();
+  };
+  if (const std::optional<double> c = number_of(value)) return *c < 0;
   const json::Object* node = value.if_object();
-  if (node == nullptr || !free_variables(value).empty()) return false;
-  try {
-    const json::Value result = evaluate_value(value, json::Object());
-    const json::Number* number = result.if_number();
-    return number != nullptr && number->to_double() < 0;
-  } catch (const QuorlinError&) {
-    return false;
-  }
+  if (node == nullptr || ir::operation_of(*node) != ir::op::Negate) return false;
+  const json::Value* args = node->find(member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  if (list == nullptr || list->size() != 1) return false;
+  const std::optional<double> c = number_of(list->front());
+  return c && *c > 0;
 }
 
 void collect_read_names(const json::Value& value, ReadNames& names) {
