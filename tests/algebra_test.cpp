@@ -806,9 +806,13 @@ const std::vector<IdentityPair>& identity_pairs() {
       {range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)),
        binary_ir("Multiply", indexed_ir(constant_ir("1")),
                  range_ir("FiniteProduct", constant_ir("2"), n, indexed_ir(kIndex))),
-       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: x_{1} ≠ 0","CONDITION: n - 1 ≥ 0"])",
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])",
+       R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS","SUM_RANGE_SPLIT"])", [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteProduct", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")), indexed_ir(kIndex)),
+       binary_ir("Divide", range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)), indexed_ir(n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0","CONDITION: x_{n} ≠ 0"])",
        R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS","SUM_RANGE_SPLIT"])",
-       [](RandomPoint& p) { return p["n"] >= 1 && p["x_1"] != 0; }},
+       [](RandomPoint& p) { return p["n"] >= 1 && p[std::string("x_") + std::to_string(static_cast<int>(p["n"]))] != 0; }},
       // Products by their factors hold for factors of any sign: a square's
       // product, a last factor split off, an index shifted, a constant
       // factor; only a constant's power needs the range not reversed.
@@ -985,6 +989,8 @@ TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
           point.set(name, kGridValues[at % kGridSize]);
           at /= kGridSize;
         }
+        // A first element of each sign, 0 among them, as y takes.
+        point.set("x_1", point["y"]);
       } else if (compared >= 48) {
         continue;
       }

@@ -276,7 +276,10 @@ Fraction Normalizer::with_terms(Fraction total, std::string_view index, const js
     frames_.pop_back();
     neutral = neutral && (product ? fractions_.difference(term, one()).is_zero() : term.numerator.is_zero());
     if (product) {
-      total = added ? fractions_.multiply(total, term) : divide(total, term);
+      // A factor taken away divides the longer range's product, which is
+      // that factor times the shorter one's: the quotient is the shorter
+      // product wherever the factor is 0 too, so no condition is listed.
+      total = added ? fractions_.multiply(total, term) : divide(total, term, false);
     } else {
       total = fractions_.add(total, added ? term : fractions_.negate(term));
     }
