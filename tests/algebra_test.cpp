@@ -229,6 +229,17 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
       {R"(tex:\sum_{i=1}^{n} i)", R"(tex:\frac{n·(n-1)}{2})", QZ_STATUS_DIVERGED},
       {R"(tex:\tan(x))", R"(tex:\frac{\cos(x)}{\sin(x)})", QZ_STATUS_DIVERGED},
       {R"(tex:\cosh(x))", R"(tex:\frac{\exp(x)-\exp(-x)}{2})", QZ_STATUS_DIVERGED},
+      // A negative base's names take integers, where the sides differ.
+      {R"({"op":"Power","args":[{"op":"Negate","args":[{"op":"Constant","value":1}]},)"
+       R"({"op":"FreeVariable","name":"n"}]})",
+       "tex:1", QZ_STATUS_DIVERGED},
+      {R"({"op":"FiniteProduct","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper":{"op":"FreeVariable","name":"n"}},"body":{"op":"Negate","args":[{"op":"IndexedValue","name":"x",)"
+       R"("indices":[{"op":"BoundVariable","name":"i"}]}]}})",
+       R"({"op":"FiniteProduct","bound_index":"i","index_domain":{"lower":{"op":"Constant","value":1},)"
+       R"("upper":{"op":"FreeVariable","name":"n"}},"body":{"op":"IndexedValue","name":"x",)"
+       R"("indices":[{"op":"BoundVariable","name":"i"}]}})",
+       QZ_STATUS_DIVERGED},
       // Beyond the table: not proven, and no witness.
       {R"(tex:\sin(2·x))", R"(tex:2·\sin(x)·\cos(x))", QZ_STATUS_UNRESOLVED},
       {R"(tex:\operatorname{erf}(x))", R"(tex:1-\operatorname{erfc}(x))", QZ_STATUS_UNRESOLVED},
@@ -432,6 +443,16 @@ TEST(AlgebraTest, SidesWithoutARealValueAreNotProven) {
       {R"(tex:\sqrt{2·x-x^2-2})", R"(tex:\sqrt{2·x-x^2-2}+0)"},
       {R"(tex:\log(2·x-x^2-2)·y)", R"(tex:y·\log(2·x-x^2-2))"},
       {R"(tex:\sqrt{x-y}·\sqrt{y-x-1})", R"(tex:\sqrt{y-x-1}·\sqrt{x-y}+0)"},
+      // A negative base to an integer exponent is real, but not beside a
+      // root of a value negative everywhere.
+      {R"({"op":"Multiply","args":[{"op":"Power","args":[{"op":"Constant","value":-1},)"
+       R"({"op":"FreeVariable","name":"n"}]},{"op":"FunctionCall","name":"sqrt","args":[{"op":"Subtract","args":[)"
+       R"({"op":"Constant","value":-1},{"op":"Power","args":[{"op":"FreeVariable","name":"x"},)"
+       R"({"op":"Constant","value":2}]}]}]}]})",
+       R"({"op":"Multiply","args":[{"op":"FunctionCall","name":"sqrt","args":[{"op":"Subtract","args":[)"
+       R"({"op":"Constant","value":-1},{"op":"Power","args":[{"op":"FreeVariable","name":"x"},)"
+       R"({"op":"Constant","value":2}]}]}]},{"op":"Power","args":[{"op":"Constant","value":-1},)"
+       R"({"op":"FreeVariable","name":"n"}]}]})"},
   };
   for (const auto& [theory, implementation] : cases) {
     SCOPED_TRACE(theory + " | " + implementation);
@@ -694,6 +715,10 @@ const std::vector<IdentityPair>& identity_pairs() {
       {R"(tex:\sqrt{a}·\sqrt{b})", R"(tex:\sqrt{a·b})", "EXACT_UNDER_ASSUMPTIONS",
        R"(["CONDITION: a ≥ 0","CONDITION: b ≥ 0"])", R"(["ROOT_OF_PRODUCT"])",
        [](RandomPoint& p) { return p["a"] >= 0 && p["b"] >= 0; }},
+      // Roots of one radicand of different indices.
+      {binary_ir("Multiply", binary_ir("Power", y, constant_ir("0.25")), binary_ir("Power", y, constant_ir("0.25"))),
+       R"(tex:\sqrt{y})", "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: y ≥ 0"])", R"(["ROOT_POWERS"])",
+       [](RandomPoint& p) { return p["y"] >= 0; }},
       // Pearson's r: u ≥ 0 and sqrt(u) ≠ 0 are listed as u > 0.
       {R"(tex:\frac{c}{\sqrt{a}·\sqrt{b}})", R"(tex:\frac{c}{\sqrt{a·b}})", "EXACT_UNDER_ASSUMPTIONS",
        R"(["CONDITION: a > 0","CONDITION: b > 0"])", R"(["ROOT_OF_PRODUCT"])",
@@ -781,10 +806,44 @@ const std::vector<IdentityPair>& identity_pairs() {
       {range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)),
        binary_ir("Multiply", indexed_ir(constant_ir("1")),
                  range_ir("FiniteProduct", constant_ir("2"), n, indexed_ir(kIndex))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0"])",
+       R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS","SUM_RANGE_SPLIT"])", [](RandomPoint& p) { return p["n"] >= 1; }},
+      {range_ir("FiniteProduct", constant_ir("1"), binary_ir("Subtract", n, constant_ir("1")), indexed_ir(kIndex)),
+       binary_ir("Divide", range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)), indexed_ir(n)),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n - 1 ≥ 0","CONDITION: x_{n} ≠ 0"])",
+       R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS","SUM_RANGE_SPLIT"])",
+       [](RandomPoint& p) { return p["n"] >= 1 && p[std::string("x_") + std::to_string(static_cast<int>(p["n"]))] != 0; }},
+      // Products by their factors hold for factors of any sign: a square's
+      // product, a last factor split off, an index shifted, a constant
+      // factor; only a constant's power needs the range not reversed.
+      {range_ir("FiniteProduct", constant_ir("1"), n, binary_ir("Power", indexed_ir(kIndex), constant_ir("2"))),
+       binary_ir("Power", range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)), constant_ir("2")),
+       "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS","SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS"])", everywhere},
+      {range_ir("FiniteProduct", constant_ir("1"), binary_ir("Add", n, constant_ir("1")), indexed_ir(kIndex)),
+       binary_ir("Multiply", range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)),
+                 indexed_ir(binary_ir("Add", n, constant_ir("1")))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS","SUM_RANGE_SPLIT"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      {range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex)),
+       R"({"op":"FiniteProduct","bound_index":"j","index_domain":{"lower":{"op":"Constant","value":0},"upper":)" +
+           binary_ir("Subtract", n, constant_ir("1")) + R"(},"body":)" +
+           indexed_ir(binary_ir("Add", R"({"op":"BoundVariable","name":"j"})", constant_ir("1"))) + "}",
+       "EXACT_EQUALITY", "[]", R"(["SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS"])", everywhere},
+      {range_ir("FiniteProduct", constant_ir("1"), n, binary_ir("Multiply", constant_ir("-2"), indexed_ir(kIndex))),
+       binary_ir("Multiply", binary_ir("Power", constant_ir("-2"), n),
+                 range_ir("FiniteProduct", constant_ir("1"), n, indexed_ir(kIndex))),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["INTEGER_POWERS","SUM_INDEX_SHIFT","PRODUCT_OF_FACTORS"])", [](RandomPoint& p) { return p["n"] >= 0; }},
+      // A condition over a range names the index that range binds.
+      {range_ir("FiniteSum", constant_ir("1"), n, call_ir("exp", call_ir("log", indexed_ir(kIndex)))),
+       R"({"op":"FiniteSum","bound_index":"j","index_domain":{"lower":{"op":"Constant","value":0},"upper":)" +
+           binary_ir("Subtract", n, constant_ir("1")) + R"(},"body":)" +
+           call_ir("exp", call_ir("log", indexed_ir(binary_ir("Add", R"({"op":"BoundVariable","name":"j"})",
+                                                             constant_ir("1"))))) +
+           "}",
        "EXACT_UNDER_ASSUMPTIONS",
-       R"(["CONDITION: x_{i} > 0 for i from 1 to n","CONDITION: x_{1} ≠ 0","CONDITION: n - 1 ≥ 0"])",
-       R"(["SUM_INDEX_SHIFT","PRODUCT_THROUGH_LOG","SUM_RANGE_SPLIT"])",
-       [](RandomPoint& p) { return p["n"] >= 1 && p.all_positive("x", 1); }},
+       R"(["CONDITION: x_{i} > 0 for i from 1 to n","CONDITION: x_{j+1} > 0 for j from 0 to n - 1"])",
+       R"(["EXP_OF_LOG","SUM_INDEX_SHIFT"])", [](RandomPoint& p) { return p.all_positive("x", 1); }},
       // A range and its next term merged.
       {binary_ir("Add", sum_ir("1", binary_ir("Add", n, constant_ir("1")), R"({"op":"BoundVariable","name":"i"})"),
                  R"({"op":"IndexedValue","name":"x","indices":[)" + binary_ir("Add", n, constant_ir("1")) + "]}"),
@@ -796,9 +855,58 @@ const std::vector<IdentityPair>& identity_pairs() {
        R"({"op":"FreeVariable","name":"r"},{"op":"BoundVariable","name":"i"}]}})",
        binary_ir("Divide", binary_ir("Subtract", binary_ir("Power", r, n), constant_ir("1")),
                  binary_ir("Subtract", r, constant_ir("1"))),
-       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r > 0","CONDITION: r - 1 ≠ 0","CONDITION: n ≥ 0"])",
-       R"(["EXP_OF_LOG","POWER_THROUGH_LOG","SUM_CLOSED_FORM"])",
-       [](RandomPoint& p) { return p["r"] > 0 && p["r"] != 1 && p["n"] >= 0; }},
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: r - 1 ≠ 0","CONDITION: n ≥ 0"])",
+       R"(["INTEGER_POWERS","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["r"] != 1 && p["n"] >= 0; }},
+      // An alternating sign, written outside a sum and inside one: real at
+      // the integers its exponent's names take.
+      {binary_ir("Add", binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), n), a),
+                 binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), n), b)),
+       binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), n), binary_ir("Add", a, b)), "EXACT_EQUALITY", "[]",
+       "[]", everywhere},
+      // pow(-1, n) as the code reader writes it.
+      {binary_ir("Add", binary_ir("Multiply", binary_ir("Power", unary_ir("Negate", constant_ir("1")), n), a),
+                 binary_ir("Multiply", binary_ir("Power", unary_ir("Negate", constant_ir("1")), n), b)),
+       binary_ir("Multiply", binary_ir("Power", unary_ir("Negate", constant_ir("1")), n), binary_ir("Add", a, b)),
+       "EXACT_EQUALITY", "[]", "[]", everywhere},
+      {binary_ir("Add", binary_ir("Multiply", binary_ir("Power", constant_ir("-2"), n), a),
+                 binary_ir("Multiply", binary_ir("Power", constant_ir("-2"), n), b)),
+       binary_ir("Multiply", binary_ir("Power", constant_ir("-2"), n), binary_ir("Add", a, b)), "EXACT_EQUALITY", "[]",
+       "[]", everywhere},
+      {binary_ir("Add",
+                 binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), binary_ir("Add", n, constant_ir("1"))), a),
+                 binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), binary_ir("Add", n, constant_ir("1"))), b)),
+       binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), binary_ir("Add", n, constant_ir("1"))),
+                 binary_ir("Add", a, b)),
+       "EXACT_EQUALITY", "[]", "[]", everywhere},
+      {binary_ir("Add",
+                 range_ir("FiniteSum", constant_ir("0"), n,
+                          binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), kIndex), indexed_ir(kIndex))),
+                 range_ir("FiniteSum", constant_ir("0"), n,
+                          binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), kIndex), a))),
+       range_ir("FiniteSum", constant_ir("0"), n,
+                binary_ir("Multiply", binary_ir("Power", constant_ir("-1"), kIndex),
+                          binary_ir("Add", indexed_ir(kIndex), a))),
+       "EXACT_EQUALITY", "[]", R"(["SUM_LINEARITY","SUM_CONSTANT_FACTOR"])", everywhere},
+      // Powers of a negative base to an integer exponent: alternating signs
+      // summed in closed form.
+      {range_ir("FiniteSum", constant_ir("0"), binary_ir("Subtract", n, constant_ir("1")),
+                binary_ir("Power", constant_ir("-1"), kIndex)),
+       binary_ir("Divide", binary_ir("Subtract", constant_ir("1"), binary_ir("Power", constant_ir("-1"), n)),
+                 constant_ir("2")),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])", R"(["INTEGER_POWERS","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {range_ir("FiniteSum", constant_ir("0"), binary_ir("Subtract", n, constant_ir("1")),
+                binary_ir("Power", unary_ir("Negate", constant_ir("2")), kIndex)),
+       binary_ir("Divide", binary_ir("Subtract", constant_ir("1"), binary_ir("Power", constant_ir("-2"), n)),
+                 constant_ir("3")),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])", R"(["INTEGER_POWERS","SUM_CLOSED_FORM"])",
+       [](RandomPoint& p) { return p["n"] >= 0; }},
+      {range_ir("FiniteSum", constant_ir("1"), n,
+                binary_ir("Power", constant_ir("-1"), binary_ir("Add", kIndex, constant_ir("1")))),
+       binary_ir("Divide", binary_ir("Subtract", constant_ir("1"), binary_ir("Power", constant_ir("-1"), n)),
+                 constant_ir("2")),
+       "EXACT_UNDER_ASSUMPTIONS", R"(["CONDITION: n ≥ 0"])",
+       R"(["INTEGER_POWERS","SUM_INDEX_SHIFT","SUM_CLOSED_FORM"])", [](RandomPoint& p) { return p["n"] >= 0; }},
       // A range of a known count, read term by term; an empty one.
       {R"(tex:\sum_{i=1}^{3} i·x)", R"(tex:6·x)", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
       {R"(tex:\sum_{i=1}^{0} x)", "tex:0", "EXACT_EQUALITY", "[]", R"(["SUM_TERM_BY_TERM"])", everywhere},
@@ -881,6 +989,8 @@ TEST(AlgebraIdentityPairs, ProvenPairsAgreeWhereTheirConditionsHold) {
           point.set(name, kGridValues[at % kGridSize]);
           at /= kGridSize;
         }
+        // A first element of each sign, 0 among them, as y takes.
+        point.set("x_1", point["y"]);
       } else if (compared >= 48) {
         continue;
       }

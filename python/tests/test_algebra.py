@@ -18,6 +18,32 @@ def branches(then, otherwise):
             "then": then, "else": otherwise}
 
 
+def power(base, exponent):
+    return {"op": "Power", "args": [base, exponent]}
+
+
+N = {"op": "FreeVariable", "name": "n"}
+R = {"op": "FreeVariable", "name": "r"}
+I = {"op": "BoundVariable", "name": "i"}
+MINUS_ONE = {"op": "Constant", "value": -1}
+
+
+def sum_below_n(body):
+    """Σ_{i=0}^{n-1} body."""
+    return {"op": "FiniteSum", "bound_index": "i", "body": body,
+            "index_domain": {"lower": {"op": "Constant", "value": 0}, "upper_exclusive": N}}
+
+
+def over(numerator, denominator):
+    return {"op": "Divide", "args": [numerator, denominator]}
+
+
+def minus(left, right):
+    return {"op": "Subtract", "args": [left, right]}
+
+
+ONE = {"op": "Constant", "value": 1}
+
 # Theory, implementation, status, relation, assumptions, identities (None
 # when the result holds no algebraic proof).
 ROWS = [
@@ -46,6 +72,13 @@ ROWS = [
     (r"\abs{x}", branches(X, X), S.DIVERGED, "NOT_EQUAL", [], None),
     ({"op": "Maximum", "args": [X, {"op": "FreeVariable", "name": "y"}]},
      r"\frac{x+y+\abs{x-y}}{2}", S.ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", [], ["BRANCH_CELLS"]),
+    # Geometric sums for a ratio of any sign; a slip in the closed form diverges at an integer n.
+    (sum_below_n(power(R, I)), over(minus(power(R, N), ONE), minus(R, ONE)), S.ALGEBRAIC_EQUALITY,
+     "EXACT_UNDER_ASSUMPTIONS", ["CONDITION: r - 1 ≠ 0", "CONDITION: n ≥ 0"], ["INTEGER_POWERS", "SUM_CLOSED_FORM"]),
+    (sum_below_n(power(MINUS_ONE, I)), over(minus(ONE, power(MINUS_ONE, N)), {"op": "Constant", "value": 2}),
+     S.ALGEBRAIC_EQUALITY, "EXACT_UNDER_ASSUMPTIONS", ["CONDITION: n ≥ 0"], ["INTEGER_POWERS", "SUM_CLOSED_FORM"]),
+    (sum_below_n(power(MINUS_ONE, I)), over(minus(power(MINUS_ONE, N), ONE), {"op": "Constant", "value": 2}),
+     S.DIVERGED, "NOT_EQUAL", [], None),
 ]
 
 
@@ -75,3 +108,15 @@ def test_each_pair_answers_with_its_proof_or_its_witness(ctx, theory, implementa
 def test_the_new_code_is_six_and_formats_as_its_name(ctx):
     status = ctx.verify_pair("a·(b+c)", "a·b+a·c").status
     assert status == 6 and f"{status}" == "ALGEBRAIC_EQUALITY" and f"{status:d}" == "6"
+
+
+def test_an_alternating_sign_written_by_code_keeps_its_proof(ctx):
+    """`pow(-1, n)` and `(-1) ** n` are real at every integer n, which the
+    points give n, so the proof stands."""
+    theory = {"op": "Multiply", "args": [power(MINUS_ONE, N),
+                                         {"op": "Add", "args": [{"op": "FreeVariable", "name": "a"},
+                                                                {"op": "FreeVariable", "name": "b"}]}]}
+    source = "import math\ndef f(a, b, n):\n    return math.pow(-1, n) * a + (-1) ** n * b\n"
+    result = ctx.verify_code(theory, source)
+    assert result.status is S.ALGEBRAIC_EQUALITY
+    assert not [text for text in result.assumptions if text.startswith("CONDITION")]

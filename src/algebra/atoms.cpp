@@ -98,7 +98,18 @@ std::string key_name(std::string_view name) { return plain_name(name) ? std::str
 long Atoms::variable(std::string key, Shown display, VariableKind kind, std::uint64_t levels,
                      std::optional<Fraction> operand) {
   const auto found = index_.find(key);
-  if (found != index_.end()) return found->second;
+  if (found != index_.end()) {
+    // A variable that reads a sum's index is shown as its latest reading
+    // writes it, with the index named as the range it is read over names
+    // it: a condition stated over that range then reads the same index.
+    if (levels != 0) {
+      Variable& met = variables_[static_cast<std::size_t>(found->second)];
+      met.display = std::move(display);
+      met.shown = false;
+      met.longer_than = 0;
+    }
+    return found->second;
+  }
   if (static_cast<long>(variables_.size()) >= ring_.variables()) throw RingFull{};
   budget_.charge(static_cast<double>(key.size()) / 8.0 + 1.0);
   const auto index = static_cast<long>(variables_.size());

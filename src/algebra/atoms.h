@@ -26,9 +26,9 @@ struct RingFull {};
 
 // What a variable stands for, where a row reads it: the exponential, the
 // logarithm, the square root or k-th root, the absolute value, the sine or
-// cosine of its operand; an index of a sum; a free name; a positive
-// constant (pi); any other atom.
-enum class VariableKind { Free, Index, Exp, Log, Sqrt, Root, Abs, Sin, Cos, Positive, Other };
+// cosine of its operand; a power of its operand to an integer exponent; an
+// index of a sum; a free name; a positive constant (pi); any other atom.
+enum class VariableKind { Free, Index, Exp, Log, Sqrt, Root, Abs, Sin, Cos, Power, Positive, Other };
 
 // How a variable is shown in a condition, made only when a condition shows
 // it: `text` as it stands; or open, the TeX of `node` (`text` when it has
@@ -66,6 +66,9 @@ struct Variable {
   std::optional<Fraction> operand;
   // The k of a Root atom, the k-th root of its radicand (2 for a Sqrt).
   long root_index = 0;
+  // The exponent of a Power atom (its operand is the base): one term, with
+  // coefficient 1, an integer wherever the power is real.
+  std::optional<Fraction> exponent;
 };
 
 // The TeX of a node, or `fallback` when it has none.
@@ -102,6 +105,13 @@ class Atoms {
   std::optional<long> least_offset(long index) const;
   void forget_offsets(long index) { least_offsets_.erase(index); }
   void set_root_index(long v, long k) { variables_[static_cast<std::size_t>(v)].root_index = k; }
+  // A Power atom's base, as its operand, and its exponent.
+  void set_power(long v, const Fraction& base, const Fraction& exponent) {
+    Variable& variable = variables_[static_cast<std::size_t>(v)];
+    if (variable.exponent) return;
+    variable.operand = base;
+    variable.exponent = exponent;
+  }
 
   const Variable& operator[](std::size_t v) const { return variables_[v]; }
   std::size_t size() const { return variables_.size(); }

@@ -1,11 +1,24 @@
 // The rows of exponentials, logarithms and powers.
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "algebra/normalizer.h"
 
 namespace quorlin::algebra {
+
+namespace {
+
+// Keys beside an exponential's denominators, known over both sides after a
+// first reading: a name that a range's bound is (plus an integer), and a
+// name met in an exponent before it was known as one.
+constexpr std::string_view kCountKey = "count:";
+constexpr std::string_view kExponentNameKey = "exponent name:";
+
+}  // namespace
 
 // exp(P/Q): a product over P's terms c·m of exp(m/(D·Q))^(c·D), D the
 // common denominator of the coefficients of m over both sides; a term
@@ -233,10 +246,97 @@ Fraction Normalizer::real_power(const Fraction& base, const Fraction& exponent, 
     use(IdentityKind::RootPowers);
     return power(root(base, q), p);
   }
+  if (std::optional<Fraction> whole = integer_power(base, exponent)) return std::move(*whole);
   const std::optional<Fraction> logarithm_of_base = logarithm(base, true);
   if (!logarithm_of_base) return as_atom();
   use(IdentityKind::PowerThroughLog);
   return exponential(fractions_.multiply(exponent, *logarithm_of_base));
+}
+
+// A sum's bounds are integers wherever it has a value, so a name that a
+// bound is, plus an integer, is one too: n in Σ_{i=0}^{n-1}.
+void Normalizer::note_counts(const Fraction& bound) {
+  if (!bound.denominator.is_one()) return;
+  const Polynomial& p = bound.numerator;
+  std::optional<std::size_t> name;
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    const Rational c = p.coefficient(term);
+    if (!c.is_integer()) return;
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    std::optional<std::size_t> only;
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      if (only || exponents[v] != 1) return;
+      only = v;
+    }
+    if (!only) continue;
+    if (name || atoms_[*only].kind != VariableKind::Free || !fmpz_is_pm1(fmpq_numref(c.get()))) return;
+    name = only;
+  }
+  if (!name) return;
+  const std::string& key = atoms_[*name].key;
+  const std::string count = std::string(kCountKey) + key;
+  if (!scales_.contains(count) && scales_needed_.contains(std::string(kExponentNameKey) + key)) {
+    rescaling_needed_ = true;
+  }
+  scales_needed_[count] = "1";
+}
+
+bool Normalizer::integer_valued(const Polynomial& p) {
+  for (std::size_t term = 0; term < p.length(); ++term) {
+    if (!p.coefficient(term).is_integer()) return false;
+    const std::vector<std::uint64_t> exponents = p.exponents(term);
+    for (std::size_t v = 0; v < exponents.size(); ++v) {
+      if (exponents[v] == 0) continue;
+      const Variable& variable = atoms_[v];
+      if (variable.kind == VariableKind::Index) continue;
+      if (variable.kind != VariableKind::Free) return false;
+      const std::string count = std::string(kCountKey) + variable.key;
+      if (scales_.contains(count) || scales_needed_.contains(count)) continue;
+      // A bound read after it may make the name an integer: the pair is then
+      // read again, with the name known as one.
+      scales_needed_[std::string(kExponentNameKey) + variable.key] = "1";
+      return false;
+    }
+  }
+  return true;
+}
+
+// u^e = Π (u^m)^c over e's terms c·m, for an exponent that is an integer
+// at every point, each u^m too: the powers of one base to integer
+// exponents multiply as their exponents add, whatever the base's sign. A
+// negative c divides by u^m, which is 0 only where u is.
+std::optional<Fraction> Normalizer::integer_power(const Fraction& base, const Fraction& exponent) {
+  if (!exponent.denominator.is_one()) return std::nullopt;
+  const Polynomial& terms = exponent.numerator;
+  for (std::size_t term = 0; term < terms.length(); ++term) {
+    if (!terms.coefficient(term).is_integer()) return std::nullopt;
+  }
+  if (!integer_valued(terms)) return std::nullopt;
+  const bool constant_base = base.numerator.is_constant() && base.denominator.is_constant();
+  use(IdentityKind::IntegerPowers);
+  Fraction product = one();
+  for (std::size_t term = 0; term < terms.length(); ++term) {
+    budget_.charge(static_cast<double>(ring_.variables()) / 4.0 + 1.0);
+    const Rational c = terms.coefficient(term);
+    if (!fmpz_fits_si(fmpq_numref(c.get()))) throw BudgetSpent{};
+    const long k = fmpz_get_si(fmpq_numref(c.get()));
+    if (std::labs(k) > kMaxDegree) throw BudgetSpent{};
+    const std::vector<std::uint64_t> exponents = terms.exponents(term);
+    const Polynomial monomial = Polynomial::monomial(ring_, rational(1), exponents);
+    if (monomial.is_one()) {
+      product = fractions_.multiply(product, power(base, k));
+      continue;
+    }
+    const Fraction m = fractions_.of_polynomial(monomial);
+    const long v = atoms_.atom("power", {base, m},
+                               around_operand("\\left(", "\\right)^{" + atoms_.display(monomial) + "}"),
+                               VariableKind::Power);
+    atoms_.set_power(v, base, m);
+    if (k < 0 && !constant_base) conditions_.require_nonzero(base.numerator);
+    product = fractions_.multiply(product, power(of_variable(v), k, false));
+  }
+  return product;
 }
 
 }  // namespace quorlin::algebra

@@ -39,6 +39,7 @@ enum class IdentityKind : std::size_t {
   TanAsQuotient,
   SumTermByTerm,
   SumClosedForm,
+  ProductOfFactors,
   ProductThroughLog,
   SumRangeSplit,
   BranchCells,
@@ -94,6 +95,9 @@ inline constexpr Identity kIdentities[] = {
     {IdentityKind::SumClosedForm, "SUM_CLOSED_FORM",
      "Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and r^j: N, N(N-1)/2, N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (r^N - 1)/(r - 1)",
      "N ≥ 0 (an integer N ≥ a - 1 for Σ_{i=a}^{N}), r ≠ 1"},
+    {IdentityKind::ProductOfFactors, "PRODUCT_OF_FACTORS",
+     "Π_{j=0}^{N-1} c·f(j)^a·u^b = c^N·(Π f(j))^a·u^(N·b), a and b integers, u not using the index",
+     "N ≥ 0 when c ≠ 1 or some u is met"},
     {IdentityKind::ProductThroughLog, "PRODUCT_THROUGH_LOG", "Π f(i) = exp(Σ log(f(i)))", "f(i) > 0 for each i"},
     {IdentityKind::SumRangeSplit, "SUM_RANGE_SPLIT",
      "Σ_{i=a}^{b+c} f(i) = Σ_{i=a}^{b} f(i) + f(b+1) + ... + f(b+c), and Σ_{i=a+c}^{b} f(i) = Σ_{i=a}^{b} f(i) - "

@@ -63,39 +63,47 @@ AlgebraicComparison compare_once(Reading& reading, const Cell* cell) {
     // spend, or a side they cannot read, leaves the plain stage's answer.
     if (stage == Stage::SumsKept && !notes.extensions_met) break;
     if (stage == Stage::Extended && !notes.sums_kept) break;
-    ExpScales scales;
-    // A second reading only when an exponential's denominators differ
-    // between its readings, now known over both sides.
-    for (int pass = 0; pass < 2; ++pass) {
-      try {
-        const Ring ring(reading.variables);
-        Normalizer normalizer(ring, reading.budget, reading.renaming, scales, stage, notes,
-                              reading.longest_condition, cell);
-        const Fraction a = normalizer.normalize(reading.theory);
-        const Fraction b = normalizer.normalize(reading.implementation);
-        const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));
-        if (difference.is_zero() || (cell != nullptr && normalizer.vanishes_in_cell(difference))) {
-          comparison.end = AlgebraEnd::Proven;
-          comparison.identities = normalizer.identities();
-          comparison.conditions = normalizer.conditions();
-          return comparison;
-        }
-        if (!normalizer.rescaling_needed()) break;
-        scales = normalizer.scales_needed();
-      } catch (const RingFull&) {
-        if (reading.variables >= reading.most_variables) {
+    // Products are read by their factors, and where that proves nothing,
+    // through the logarithms of their factors.
+    for (int through_log = 0; through_log < 2; ++through_log) {
+      if (through_log == 1 && !notes.products_by_factors) break;
+      notes.products_by_factors = false;
+      ExpScales scales;
+      // A second reading only when an exponential's denominators (a root's
+      // indices, the names known as integers) differ between its readings,
+      // now known over both sides.
+      for (int pass = 0; pass < 2; ++pass) {
+        try {
+          const Ring ring(reading.variables);
+          Normalizer normalizer(ring, reading.budget, reading.renaming, scales, stage, notes,
+                                reading.longest_condition, cell);
+          if (through_log == 1) normalizer.read_products_through_log();
+          const Fraction a = normalizer.normalize(reading.theory);
+          const Fraction b = normalizer.normalize(reading.implementation);
+          const Polynomial difference = normalizer.reduce_powers(normalizer.difference(a, b));
+          if (difference.is_zero() || (cell != nullptr && normalizer.vanishes_in_cell(difference))) {
+            comparison.end = AlgebraEnd::Proven;
+            comparison.identities = normalizer.identities();
+            comparison.conditions = normalizer.conditions();
+            return comparison;
+          }
+          if (!normalizer.rescaling_needed()) break;
+          scales = normalizer.scales_needed();
+        } catch (const RingFull&) {
+          if (reading.variables >= reading.most_variables) {
+            if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
+            return comparison;
+          }
+          reading.variables = std::min(2 * reading.variables, reading.most_variables);
+          --pass;
+        } catch (const BudgetSpent&) {
           if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
           return comparison;
+        } catch (const Unreadable&) {
+          break;
+        } catch (const QuorlinError&) {
+          break;
         }
-        reading.variables = std::min(2 * reading.variables, reading.most_variables);
-        --pass;
-      } catch (const BudgetSpent&) {
-        if (stage == Stage::Plain) comparison.end = AlgebraEnd::Spent;
-        return comparison;
-      } catch (const Unreadable&) {
-        break;
-      } catch (const QuorlinError&) {
-        break;
       }
     }
   }

@@ -185,6 +185,11 @@ Fraction Normalizer::indexed_value(const json::Object& node, const json::Value& 
   if (renamed == renaming_.end()) throw Unreadable{};
   std::vector<Fraction> at;
   for (const json::Value& index : *list) at.push_back(normalize(index));
+  // A body read at one index of its range (a term split off or written
+  // out) is shown at that index, x_{n} rather than the body's x_{i}.
+  if (at.size() == 1 && !frames_.empty() && atoms_.levels_of(at.front()) == 0 && reads_name(*indices, frames_)) {
+    return atom("at:" + key_name(renamed->second), at, around_operand(std::string(*name) + "_{", "}"));
+  }
   return atom("at:" + key_name(renamed->second), at, rendered(value, *name));
 }
 

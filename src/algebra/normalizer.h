@@ -66,6 +66,9 @@ enum class Stage { Plain, SumsKept, Extended };
 struct StageNotes {
   bool extensions_met = false;
   bool sums_kept = false;
+  // A product read by its factors, which a reading through logarithms may
+  // prove where that does not.
+  bool products_by_factors = false;
 };
 
 class Normalizer {
@@ -89,6 +92,10 @@ class Normalizer {
         conditions_(atoms_, budget, longest_condition, cell) {}
 
   Fraction normalize(const json::Value& value);
+
+  // Reads finite products through the logarithms of their factors, each
+  // positive, rather than by their factors.
+  void read_products_through_log() { products_through_log_ = true; }
 
   // a·d' - b·d: zero exactly when a/d = b/d'.
   Polynomial difference(const Fraction& a, const Fraction& b) { return fractions_.difference(a, b); }
@@ -179,6 +186,16 @@ class Normalizer {
   Fraction logarithm_of_constant(const Rational& c, std::size_t& primes);
   // u^e for an exponent that is not an integer or half an integer.
   Fraction real_power(const Fraction& base, const Fraction& exponent, const json::Value& value);
+  // u^e for an exponent that is an integer at every point (built from
+  // sums' indices and names that are a range's bound, with integer
+  // coefficients): the product over e's terms c·m of (u^m)^c, each u^m an
+  // atom, whatever u's sign; none when e is not such.
+  std::optional<Fraction> integer_power(const Fraction& base, const Fraction& exponent);
+  // Whether the polynomial is an integer at every point: integer
+  // coefficients over sums' indices and names known as a range's end.
+  bool integer_valued(const Polynomial& p);
+  // Notes the names a range's bound is, plus an integer, as integers.
+  void note_counts(const Fraction& bound);
 
   // ---- Roots and absolute values (roots.cpp)
   Fraction square_root(const Fraction& radicand, const json::Value* node = nullptr) {
@@ -241,6 +258,11 @@ class Normalizer {
                       long terms, bool added, bool product, const Fraction& shorter);
   std::optional<Fraction> term_by_term(std::string_view index, const json::Value& body, const Fraction& first,
                                        const Fraction& count, bool product);
+  // The product of the body `summand` over `count` values of the index of
+  // the level `bit`, by its factors: none where a power it needs has no
+  // reading.
+  std::optional<Fraction> product_by_factors(const Fraction& summand, const Fraction& count, std::uint64_t bit,
+                                             const json::Value& value);
   // The closed form of the sum of `dependent` over `count` values 0, 1, ...
   // of the variable `index`, when it has one.
   std::optional<Fraction> closed_form(const Polynomial& dependent, const Fraction& count, long index);
@@ -262,6 +284,7 @@ class Normalizer {
   std::array<bool, kIdentityCount> used_{};
   // The sums read so far, counted to tell a body that holds one.
   std::size_t sums_read_ = 0;
+  bool products_through_log_ = false;
   // Per family of sums, the anchor of its first sum met (from_family).
   std::map<std::string, long> families_;
 };

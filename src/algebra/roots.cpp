@@ -1,6 +1,7 @@
 // The rows of roots and absolute values, and the reduction of the powers of
 // a variable that equal something else (root_k(u)^k, |u|^2, cos(u)^2).
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,9 +86,32 @@ Fraction Normalizer::root_of_base(const Polynomial& base, long k) {
   return root_atom(fractions_.of_polynomial(base), k, nullptr);
 }
 
+// Roots of one radicand of different indices (y^(1/4) and sqrt(y)) are
+// read as powers of its root of their least common index, known over both
+// sides after a first reading: sqrt(y) is root_4(y)^2 where y ≥ 0.
 Fraction Normalizer::root_atom(const Fraction& radicand, long k, const json::Value* node) {
   // A radicand negative at every point: the side has no real value.
   if (conditions_.never_nonnegative(radicand)) throw Unreadable{};
+  const std::string key = "root:" + atoms_.key_text(radicand);
+  long common = k;
+  if (const auto known = scales_.find(key); known != scales_.end()) {
+    common = std::lcm(k, std::stol(known->second));
+    if (common > kMostRootIndex) common = k;
+  }
+  // The least common index over every root of the radicand met so far;
+  // a root read at another index asks for a second reading.
+  std::string& needed = scales_needed_[key];
+  const long before = needed.empty() ? k : std::stol(needed);
+  const long met = std::lcm(k, before);
+  if (met <= kMostRootIndex) {
+    if (met != before || met != common) rescaling_needed_ = true;
+    needed = std::to_string(met);
+  }
+  if (common != k) {
+    use(IdentityKind::RootPowers);
+    if (!conditions_.require_nonnegative(radicand, node)) throw Unreadable{};
+    return power(root_atom(radicand, common, node), common / k, false);
+  }
   const std::string head = k == 2 ? std::string("sqrt") : "root" + std::to_string(k);
   const std::string open = k == 2 ? std::string("\\sqrt{") : "\\sqrt[" + std::to_string(k) + "]{";
   const long v = atoms_.atom(head, {radicand}, around_operand(open, "}"),

@@ -63,6 +63,8 @@ Fraction Normalizer::finite_sum(const json::Object& node, const json::Value& val
   Fraction end = upper_exclusive != nullptr ? normalize(*upper_exclusive)
                                             : fractions_.add(normalize(*upper), one());
   const Fraction count = fractions_.add(end, fractions_.negate(first));
+  note_counts(first);
+  note_counts(end);
   if (!extended()) extendable();
   return sum_over(*index, *body, value, first, count, product);
 }
@@ -111,6 +113,16 @@ Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& bo
     conditions_.enter_range(bit, range);
   }
   if (!first.numerator.is_zero()) use(IdentityKind::SumIndexShift);
+  if (product && !products_through_log_) {
+    notes_.products_by_factors = true;
+    const Mark by_logarithms = mark();
+    std::optional<Fraction> by_factors = product_by_factors(summand, count, bit, value);
+    if (by_factors) {
+      conditions_.leave_range();
+      return std::move(*by_factors);
+    }
+    restore(by_logarithms);
+  }
   std::optional<Fraction> logarithm_of_body;
   if (product) {
     use(IdentityKind::ProductThroughLog);
@@ -264,7 +276,10 @@ Fraction Normalizer::with_terms(Fraction total, std::string_view index, const js
     frames_.pop_back();
     neutral = neutral && (product ? fractions_.difference(term, one()).is_zero() : term.numerator.is_zero());
     if (product) {
-      total = added ? fractions_.multiply(total, term) : divide(total, term);
+      // A factor taken away divides the longer range's product, which is
+      // that factor times the shorter one's: the quotient is the shorter
+      // product wherever the factor is 0 too, so no condition is listed.
+      total = added ? fractions_.multiply(total, term) : divide(total, term, false);
     } else {
       total = fractions_.add(total, added ? term : fractions_.negate(term));
     }
@@ -293,10 +308,10 @@ std::optional<Fraction> Normalizer::term_by_term(std::string_view index, const j
   return total;
 }
 
-// Σ_{j=0}^{N-1} of 1, j, j^2, j^3 and exp(j·w), where N ≥ 0 (a sum over a
-// reversed range is 0, which the closed forms are not): N, N(N-1)/2,
-// N(N-1)(2N-1)/6, (N(N-1)/2)^2 and (exp(N·w) - 1)/(exp(w) - 1) with
-// exp(w) ≠ 1.
+// Σ_{j=0}^{N-1} of 1, j, j^2, j^3, exp(j·w) and u^(j·w), where N ≥ 0 (a sum
+// over a reversed range is 0, which the closed forms are not): N, N(N-1)/2,
+// N(N-1)(2N-1)/6, (N(N-1)/2)^2, (exp(N·w) - 1)/(exp(w) - 1) with
+// exp(w) ≠ 1 and (u^(N·w) - 1)/(u^w - 1) with u^w ≠ 1.
 std::optional<Fraction> Normalizer::closed_form(const Polynomial& dependent, const Fraction& count, long index) {
   const Fraction& n = count;
   const auto times = [&](long numerator, long denominator, const Fraction& f) {
@@ -341,12 +356,70 @@ std::optional<Fraction> Normalizer::closed_form(const Polynomial& dependent, con
       const Fraction step{std::move(w), exponent.denominator};
       const Fraction ratio = fractions_.add(exponential(step), fractions_.negate(one()));
       sum = divide(fractions_.add(exponential(fractions_.multiply(n, step)), fractions_.negate(one())), ratio);
+    } else if (atoms_[v].kind == VariableKind::Power && exponents[v] == 1) {
+      // u^(j·w), w an integer not reading j: (u^(N·w) - 1)/(u^w - 1) with
+      // u^w ≠ 1. Copied first: reading the powers may add atoms.
+      const Fraction base = *atoms_[v].operand;
+      const Fraction exponent = *atoms_[v].exponent;
+      Polynomial w(ring_);
+      if ((atoms_.levels_of(base) & atoms_[static_cast<std::size_t>(index)].levels) != 0 ||
+          exponent.numerator.degree_in(index) != 1 ||
+          !budget_.divide_exactly(w, exponent.numerator, Polynomial::variable(ring_, index)) ||
+          w.degree_in(index) != 0) {
+        return std::nullopt;
+      }
+      const Fraction step_exponent = fractions_.of_polynomial(w);
+      const std::optional<Fraction> step = integer_power(base, step_exponent);
+      const std::optional<Fraction> all = integer_power(base, fractions_.multiply(n, step_exponent));
+      if (!step || !all) return std::nullopt;
+      sum = divide(fractions_.add(*all, fractions_.negate(one())), fractions_.add(*step, fractions_.negate(one())));
     }
   }
   if (!sum) return std::nullopt;
   use(IdentityKind::SumClosedForm);
   if (!conditions_.require_nonnegative(count)) return fractions_.constant(Rational());
   return sum;
+}
+
+// Π_{j<N} c·Π f_k(j)^(a_k)·Π u_l^(b_l), the f_k reading the index and the
+// u_l not: c^N·Π (Π_j f_k(j))^(a_k)·Π u_l^(N·b_l), each Π_j f_k(j) an atom.
+// At every real point where the body has a value this is the same finite
+// product taken in another order, for any sign of the factors; c^N and
+// u_l^(N·b_l) are 1 over an empty range only where N = 0, so with them
+// N ≥ 0 is listed.
+std::optional<Fraction> Normalizer::product_by_factors(const Fraction& summand, const Fraction& count,
+                                                       std::uint64_t bit, const json::Value& value) {
+  if (summand.numerator.is_zero()) return std::nullopt;
+  Factorization factors = factorization(summand);
+  Fraction total = one();
+  bool by_count = false;
+  if (!fmpq_is_one(factors.constant.get())) {
+    const std::optional<Fraction> power = integer_power(fractions_.constant(factors.constant), count);
+    if (!power) return std::nullopt;
+    total = fractions_.multiply(total, *power);
+    by_count = true;
+  }
+  Shown display = rendered(value, "?");
+  for (const Piece& piece : factors.pieces) {
+    if ((atoms_.levels_of(piece.base) & bit) == 0) {
+      const std::optional<Fraction> power = integer_power(
+          fractions_.of_polynomial(piece.base), fractions_.multiply(count, fractions_.constant(rational(piece.exponent))));
+      if (!power) return std::nullopt;
+      total = fractions_.multiply(total, *power);
+      by_count = true;
+      continue;
+    }
+    const std::string key = "product(" + atoms_.key_text(count) + "," + atoms_.key_text(piece.base) + ")";
+    const std::uint64_t levels = (atoms_.levels_of(count) | atoms_.levels_of(piece.base)) & ~bit;
+    const Fraction factor = of_variable(atoms_.variable(key, display, VariableKind::Other, levels));
+    // A factor's product divides where the body did, its factor not 0 at
+    // any index of the range.
+    total = piece.exponent > 0 ? fractions_.multiply(total, power(factor, piece.exponent, false))
+                               : divide(total, power(factor, -piece.exponent, false), false);
+  }
+  use(IdentityKind::ProductOfFactors);
+  if (by_count && !conditions_.require_nonnegative(count)) return std::nullopt;
+  return total;
 }
 
 }  // namespace quorlin::algebra

@@ -79,6 +79,46 @@ void collect_counts(const json::Value& value, std::set<std::string>& counts) {
   for (const json::Member& child : *node) collect_counts(child.value, counts);
 }
 
+// Whether the value is an integer at every point tried: integer constants,
+// counts and indices, and their sums, differences, products and negations.
+bool integer_at_every_point(const json::Value& value) {
+  const auto integral = [](const json::Value* number) {
+    const double n = number != nullptr && number->is_number() ? number->as_number().to_double() : 0.5;
+    return std::isfinite(n) && std::trunc(n) == n;
+  };
+  const json::Object* node = value.if_object();
+  if (node == nullptr) return integral(&value);
+  const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) return true;
+  if (op == ir::op::Constant) return integral(node->find(member::value));
+  if (op != ir::op::Add && op != ir::op::Subtract && op != ir::op::Multiply && op != ir::op::Negate) return false;
+  const json::Value* args = node->find(member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
+}
+
+// Whether the value is a number below zero as written: a negative constant,
+// or a positive one negated (code's -1).
+bool negative_constant(const json::Value& value) {
+  const auto number_of = [](const json::Value& v) -> std::optional<double> {
+    if (const json::Number* number = v.if_number()) return number->to_double();
+    const json::Object* node = v.if_object();
+    if (node == nullptr || ir::operation_of(*node) != ir::op::Constant) return std::nullopt;
+    const json::Value* constant = node->find(member::value);
+    const json::Number* number = constant != nullptr ? constant->if_number() : nullptr;
+    if (number == nullptr) return std::nullopt;
+    return number->to_double();
+  };
+  if (const std::optional<double> c = number_of(value)) return *c < 0;
+  const json::Object* node = value.if_object();
+  if (node == nullptr || ir::operation_of(*node) != ir::op::Negate) return false;
+  const json::Value* args = node->find(member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  if (list == nullptr || list->size() != 1) return false;
+  const std::optional<double> c = number_of(list->front());
+  return c && *c > 0;
+}
+
 void collect_read_names(const json::Value& value, ReadNames& names) {
   if (const json::Array* elements = value.if_array()) {
     for (const json::Value& element : *elements) collect_read_names(element, names);
@@ -92,6 +132,16 @@ void collect_read_names(const json::Value& value, ReadNames& names) {
     if (const json::Value* indices = node->find(member::indices)) collect_counts(*indices, names.counts);
   } else if (operation == ir::op::FiniteSum || operation == ir::op::FiniteProduct) {
     if (const json::Value* domain = node->find(member::index_domain)) collect_counts(*domain, names.counts);
+  } else if (operation == ir::op::Power) {
+    // A negative base is real only at integer exponents ((-1)^n, (-2)^(n+1)):
+    // the names of an exponent that is an integer wherever they are take
+    // integers, as counts do.
+    const json::Value* args = node->find(member::args);
+    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+    if (list != nullptr && list->size() == 2 && negative_constant(list->front()) &&
+        integer_at_every_point(list->back())) {
+      collect_counts(list->back(), names.counts);
+    }
   }
   for (const json::Member& child : *node) collect_read_names(child.value, names);
 }
@@ -332,27 +382,6 @@ bool real_at_first_point(const json::Value& theory, const json::Value& implement
   return finite(theory) && finite(implementation);
 }
 
-namespace {
-
-// Whether the value is an integer at every point tried: integer constants,
-// counts and indices, and their sums, differences, products and negations.
-bool integer_at_every_point(const json::Value& value) {
-  const auto integral = [](const json::Value* number) {
-    const double n = number != nullptr && number->is_number() ? number->as_number().to_double() : 0.5;
-    return std::isfinite(n) && std::trunc(n) == n;
-  };
-  const json::Object* node = value.if_object();
-  if (node == nullptr) return integral(&value);
-  const std::string_view op = ir::operation_of(*node);
-  if (op == ir::op::FreeVariable || op == ir::op::BoundVariable) return true;
-  if (op == ir::op::Constant) return integral(node->find(member::value));
-  if (op != ir::op::Add && op != ir::op::Subtract && op != ir::op::Multiply && op != ir::op::Negate) return false;
-  const json::Value* args = node->find(member::args);
-  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
-  return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
-}
-
-}  // namespace
 
 bool real_at_every_point(const json::Value& value) {
   using evaluation::Operation;
