@@ -365,6 +365,36 @@ TEST(AlgebraTest, SquareRootsOverManyNamesAreReduced) {
   EXPECT_EQ(identities(verdict), R"(["SQRT_SQUARED","INTEGER_POWERS"])");
 }
 
+// Exponentials squared over distinct names: each name is a variable of the
+// ring, so every term is as wide as the names are many, and a sum's reading
+// grows as the square of its names. A thousand are proven; over two
+// thousand the reading's least work passes the budget, and the comparison
+// gives up before it reads anything, with the result no larger than the
+// sides.
+TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
+  for (const int count : {1000, 2000}) {
+    std::vector<std::string> squares;
+    std::vector<std::string> doubled;
+    for (int k = 0; k < count; ++k) {
+      const std::string name = "\\mathrm{x\\_" + std::to_string(k) + "}";
+      squares.push_back("\\exp(" + name + ")^{2}");
+      doubled.push_back("\\exp(2·" + name + ")");
+    }
+    SCOPED_TRACE(count);
+    const Verdict verdict =
+        verify("tex:" + balanced_sum(squares, 0, squares.size()), "tex:" + balanced_sum(doubled, 0, doubled.size()));
+    if (count == 1000) {
+      EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+      continue;
+    }
+    EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED);
+    const json::Array& diagnostics = verdict.result.get("diagnostics")->as_array();
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
+    EXPECT_LT(verdict.text.size(), std::size_t{1} << 20);
+  }
+}
+
 // t_0 = x, t_k = exp(t_(k-1) + log(t_(k-1) + 1)) for k up to 10, against
 // itself plus 0: each condition t_(k-1) + 1 > 0 is written over the normal
 // form's atoms while that is short, else as the TeX of the logarithm's

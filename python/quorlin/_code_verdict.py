@@ -237,7 +237,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         side = compared.implementation
         theory_side = compared.theory
         try:
-            tex = side._shown_tex() if side is not None else ""
+            # Without a renaming the side compared is the extraction's own
+            # formula, whose TeX the extraction holds: not written twice.
+            tex = "" if side is None else side._shown_tex() if rename else extraction.tex
             theory_ir = theory_side.ir if theory_side is not None else None
         finally:
             for opened in (side, theory_side):

@@ -703,7 +703,7 @@ BOMBS = [
      "h40(x) reads h40 in place: with the helpers it calls read in place too, f would hold more than 50,000 syntax "
      "nodes"),
     ("a helper applied to its own value", "def h(a):\n    return a * a\ndef f(x):\n    return " + "h(" * 60 + "x" +
-     ")" * 60 + "\n", "TOO_LARGE", 3, 0, "the formula would hold more than 100,000 nodes"),
+     ")" * 60 + "\n", "TOO_LARGE", 3, 0, "the formula would hold more than 32,768 nodes"),
     ("array temporaries doubling", "def f(x: list):\n    d0 = x * 1\n" +
      "".join(f"    d{k} = d{k - 1} * d{k - 1}\n" for k in range(1, 41)) + "    return np.sum(d40)\n",
      "TOO_LARGE", None, None, "reading f takes more than 50,000 steps"),
@@ -712,7 +712,7 @@ BOMBS = [
      "    return x\n", "TOO_LARGE", None, None, "reading f takes more than 50,000 steps"),
     ("loop locals doubling", "def f(x):\n    s = 0\n    for v in x:\n        t0 = v\n" +
      "".join(f"        t{k} = t{k - 1} * t{k - 1}\n" for k in range(1, 61)) + "        s += t60\n    return s\n",
-     "TOO_LARGE", 3, 4, "the formula would hold more than 100,000 nodes once s is inlined"),
+     "TOO_LARGE", 3, 4, "the formula would hold more than 32,768 nodes once s is inlined"),
     ("a 900 kB literal", "def f(x):\n    return x + 1." + "3" * 900_000 + "\n", "TOO_LARGE", 2, 15,
      "the literal 1.3333333333333333333333… (900,002 characters) would take more than 4,300 digits to read exactly"),
     ("a hexadecimal integer of 5,000 digits", "def f(x):\n    return x + 0x" + "f" * 5000 + "\n", "TOO_LARGE", 2, 15,

@@ -862,6 +862,48 @@ def test_deep_and_long_texts_are_refused_or_read_without_exhausting_the_interpre
     assert read("\\mathrm{" + "a" * 500000 + "}").formula.ir == {"name": "a" * 500000, "op": "FreeVariable"}
 
 
+def _nested(depth, inner, outer):
+    """``inner`` wrapped ``depth`` times in ``outer`` (which holds one {})."""
+    for _ in range(depth):
+        inner = outer.format(inner)
+    return inner
+
+
+# Readings that write what they read twice (BINOMIAL writes n and k twice
+# each) double at every nesting. Each text is sized so that writing it out
+# would not end within the test run's timeout (2^60 copies): the test cannot
+# pass unless the count is made as the text is written.
+DOUBLING = [
+    ("binom 15", _nested(15, "n", "\\binom{{{}}}{{k}}"), ("BINOMIAL",)),
+    ("binom 20", _nested(20, "n", "\\binom{{{}}}{{k}}"), ("BINOMIAL",)),
+    ("binom 60", _nested(60, "n", "\\binom{{{}}}{{k}}"), ("BINOMIAL",)),
+    ("binom below", _nested(60, "n", "\\binom{{m}}{{{}}}"), ("BINOMIAL",)),
+    # Each power is a part read on its own: its name stands twice in the
+    # text around, for all the part holds.
+    ("binom of powers", _nested(30, "x^{a}", "{{\\binom{{{}}}{{k}}}}^{{b}}"), ("BINOMIAL", "SYMBOLIC_POWER")),
+]
+
+
+@pytest.mark.parametrize("tex, readings", [row[1:] for row in DOUBLING], ids=[row[0] for row in DOUBLING])
+def test_a_reading_that_doubles_is_refused_as_it_is_written(tex, readings):
+    error = refused(tex, *readings)
+    limit = _paper_readings.MAX_WRITTEN + 2 * len(tex)
+    assert error.text == (f"PAPER_TEX_REFUSED: too large: the formula read would come to more than {limit:,} "
+                          "characters of strict TeX, a part written in several places counted at each (a \\binom "
+                          "nested in a \\binom writes it twice at every level)") and error.needs == ()
+
+
+def test_a_doubling_reading_within_the_bound_reads_whole():
+    # Ten levels write 2^10 copies of n: within the bound, and read.
+    tex = _nested(10, "n", "\\binom{{{}}}{{k}}")
+    paper = read(tex, "BINOMIAL")
+    assert paper.strict_tex.count("(n") == 2 ** 10 and len(paper.readings) == 10
+    assert len(json.dumps(paper.formula.ir)) < 1 << 20
+    # A text of one long name is long in what it reads, not in what it
+    # repeats: the bound grows with the text read.
+    assert read("\\mathrm{" + "a" * 300000 + "}").formula.ir["name"] == "a" * 300000
+
+
 def test_the_docstring_examples_run():
     import doctest
     assert doctest.testmod(_paper_readings, extraglobs={"quorlin": quorlin}).failed == 0

@@ -551,3 +551,42 @@ def test_each_reconstruction_status_qualifies_the_verdict_as_the_table_says(ctx,
                                         reconstruction=record, unresolved_reason=reason)
         assert result.status is (quorlin.Status.UNRESOLVED if lowered else pair.status)
         assert result.evidence == pair.evidence and result.json["reconstruction"] == record
+
+
+def _shared_chain(levels):
+    """t_k = exp(t_(k-1) + log(t_(k-1) + 1)): each temporary used twice, so
+    the formula read doubles at every level."""
+    body = "".join(f"    t{k} = math.exp(t{k - 1} + math.log(t{k - 1} + 1))\n" for k in range(1, levels + 1))
+    return f"import math\ndef f(x):\n    t0 = x\n{body}    return t{levels}\n"
+
+
+def _shared_chain_tex(levels):
+    """The TeX of the formula _shared_chain(levels) computes, written out."""
+    tex = "x"
+    for _ in range(levels):
+        tex = f"\\exp({tex} + \\log({tex} + 1))"
+    return tex
+
+
+# Ten levels (460 bytes) wrote a result of 1.4 MB, twelve (548 bytes) took
+# seconds; forty would not end. Each is refused where its temporaries, each
+# counted as verifying the code writes it, pass the bound: at t10.
+@pytest.mark.parametrize("levels", [10, 12, 40])
+def test_code_whose_temporaries_double_is_refused_before_it_is_verified(ctx, levels):
+    source = _shared_chain(levels)
+    with pytest.raises(quorlin.ExtractionRefused) as caught:
+        ctx.verify_code("x", source)
+    refused = caught.value
+    assert (refused.rule, refused.line, refused.col) == ("TOO_LARGE", 13, 4)
+    assert "the formula would hold more than 32,768 nodes once t10 is inlined" in str(refused)
+
+
+def test_the_largest_doubling_code_read_is_verified_with_a_result_under_a_megabyte(ctx):
+    # Nine levels come within the bound: the formula, its reconstruction and
+    # every temporary's, with the theory as large, all in one result.
+    result = ctx.verify_code(_shared_chain_tex(9), _shared_chain(9))
+    try:
+        assert result.status.name == EXACT
+        assert len(result.to_json()) < 1 << 20
+    finally:
+        result.close()

@@ -41,11 +41,8 @@ Measure measure(const Polynomial& p) {
   return {static_cast<double>(p.length()), bits + content_bits, static_cast<double>(p.total_degree())};
 }
 
-// The words one term of a result takes: its coefficient and its exponents,
-// packed at least 8 bits to a variable.
 double words_per_term(const Ring& ring, double coefficient_bits, double degree) {
-  const double field = std::max(8.0, std::ceil(std::log2(degree + 2.0)) + 1.0);
-  return std::ceil(coefficient_bits / 64.0) + 2.0 + std::ceil(static_cast<double>(ring.variables()) * field / 64.0);
+  return algebra::words_per_term(ring.variables(), coefficient_bits, degree);
 }
 
 // The least total degree of a nonzero polynomial's terms: its last term's,
@@ -92,6 +89,11 @@ double monomial_bound(const Polynomial& a, const Polynomial& b, double scale_b) 
 }
 
 }  // namespace
+
+double words_per_term(long variables, double coefficient_bits, double degree) {
+  const double field = std::max(8.0, std::ceil(std::log2(degree + 2.0)) + 1.0);
+  return std::ceil(coefficient_bits / 64.0) + 2.0 + std::ceil(static_cast<double>(variables) * field / 64.0);
+}
 
 void Budget::charge(double units) {
   if (!(units <= units_)) {

@@ -24,6 +24,11 @@ inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
 // The highest total degree, and the largest integer exponent read.
 inline constexpr long kMaxDegree = 1L << 16;
 
+// The words one term of a polynomial in `variables` variables takes: its
+// coefficient of `coefficient_bits` bits and its exponents, packed at least 8
+// bits to a variable (more for a total degree past 127).
+double words_per_term(long variables, double coefficient_bits, double degree);
+
 // Thrown when an estimate exceeds what is left of the budget.
 struct BudgetSpent {};
 

@@ -12,6 +12,7 @@
 #include "algebra/polynomial.h"
 #include "error/error.h"
 #include "function/operations.h"
+#include "ir/vocabulary.h"
 
 namespace quorlin::algebra {
 
@@ -38,6 +39,37 @@ std::size_t count_nodes(const json::Value& value, std::size_t limit) {
     }
   }
   return count;
+}
+
+// The least work, in the budget's units, one reading of a side costs in a
+// ring whose terms take `width` words each: every node's normal form holds
+// at least one term, a function call's atom is keyed by its operands' terms
+// (a unit for every eight variables of each), and every sum copies its
+// summands' terms into its own, so a summand is copied once for each sum
+// around it (`sums` of them). A sum of n distinct atoms in balanced
+// parentheses costs n·log2(n) terms; over thousands of names, where each
+// term is thousands of bits wide, that passes the budget before any
+// polynomial is made.
+double least_work(const json::Value& value, double width, double sums) {
+  double work = 0;
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) work += least_work(element, width, sums);
+    return work;
+  }
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return 0;
+  const json::Value* op = object->find(ir::member::op);
+  const bool sum = op != nullptr && op->is_string() &&
+                   (op->as_string() == ir::op::Add || op->as_string() == ir::op::Subtract);
+  work += sum ? 0 : width * (1 + sums);
+  if (op != nullptr && op->is_string() && op->as_string() == ir::op::FunctionCall) work += width;
+  if (sum) {
+    if (const json::Value* args = object->find(ir::member::args)) return work + least_work(*args, width, sums + 1);
+    return work;
+  }
+  // Below a summand, a node's terms are copied into the summand's own.
+  for (const json::Member& entry : *object) work += least_work(entry.value, width, 0);
+  return work;
 }
 
 // One reading of a pair: the sides, the ring they are read in (its size
@@ -199,6 +231,15 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   long variables = kFirstRingVariables;
   while (variables < 2 * static_cast<long>(renaming.size()) && variables < most_variables) variables *= 2;
   variables = std::min(variables, most_variables);
+  // The least any reading costs, estimated before the first: sides whose
+  // reading would pass the budget whatever it meets are not read. The
+  // difference of the sides is one sum more around each.
+  const double width = words_per_term(variables, 1, 1);
+  if (!(least_work(theory, width, 1) + least_work(implementation, width, 1) <= static_cast<double>(kAlgebraWork))) {
+    AlgebraicComparison comparison;
+    comparison.end = AlgebraEnd::Spent;
+    return comparison;
+  }
   // A condition written from the normal form may be a few times as long as
   // the sides; beyond that it is written as its node's TeX.
   Reading reading{theory,         implementation, renaming, variables, most_variables,

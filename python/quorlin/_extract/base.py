@@ -189,25 +189,23 @@ class ReaderBase:
     def check_size(self, result: IR) -> None:
         """Refuses a formula that inlining would make too large, before it
         is built (a chain of temporaries each using the last twice doubles
-        at each)."""
+        at each). What is counted is what a verification of the code writes:
+        the formula with its temporaries inlined, and each temporary inlined
+        once more, as the reconstruction states what it stands for. The
+        request states each temporary as written, which counts no more."""
         sizes: Dict[str, int] = {}
         known: Dict[int, Tuple[Any, int]] = {}
+        total = 0
         for temporary in self.temporaries:
             sizes[temporary["name"]] = _inlined_size(temporary["expression"], sizes, known, MAX_NODES)
-            if sizes[temporary["name"]] > MAX_NODES:
+            total += sizes[temporary["name"]]
+            if total > MAX_NODES:
                 raise _Refusal("TOO_LARGE", temporary["node"], f"the formula would hold more than {MAX_NODES:,} "
-                               f"nodes once {temporary['name']} is inlined")
-        if _inlined_size(result, sizes, known, MAX_NODES) > MAX_NODES:
-            raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes")
-        # The request states each temporary as written, the temporaries it
-        # uses as names: those the formula never uses count too.
-        written: Dict[int, Tuple[Any, int]] = {}
-        stated = 0
-        for temporary in self.temporaries:
-            stated += _inlined_size(temporary["expression"], {}, written, MAX_NODES)
-        if stated > MAX_NODES:
-            raise _Refusal("TOO_LARGE", self.function, f"the temporaries would state more than {MAX_NODES:,} "
-                           "nodes")
+                               f"nodes once {temporary['name']} is inlined (each temporary counted at every use, "
+                               "and once as the reconstruction states it)")
+        if total + _inlined_size(result, sizes, known, MAX_NODES) > MAX_NODES:
+            raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes "
+                           "(each temporary counted at every use, and once as the reconstruction states it)")
 
     # -- expressions ---------------------------------------------------------
 

@@ -150,8 +150,11 @@ class _Refusal(Exception):
 
 # -- the bounds of what is read -----------------------------------------------
 
-#: The largest formula an extraction writes, in JSON values.
-MAX_NODES = 100_000
+#: The most JSON values the formula an extraction writes and its
+#: temporaries, each inlined, come to: what verifying the code writes (the
+#: formula, the reconstruction of it and of each temporary, their texts)
+#: stays within a second and 1 MB of result.
+MAX_NODES = 32_768
 #: The deepest loop nesting read.
 MAX_DEPTH = 100
 #: The longest text read, in characters, and the most syntax nodes read in

@@ -202,7 +202,7 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "that rounds to 0", "—", "refused: Python reads it as inf or 0, not the number written",
                    refusal=True, instead="write a number a double holds, or name the number: a parameter"),
     ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes or over 50,000 with the "
-                   "helpers it calls read in place, a reading over 50,000 steps, a formula over 100,000 nodes, a "
+                   "helpers it calls read in place, a reading over 50,000 steps, a formula over 32,768 nodes with its temporaries inlined, a "
                    "literal over 4,300 digits, code nested past what Python parses", "—",
                    "refused: the formula is too large", refusal=True,
                    instead="verify the function in parts, each a function of its own"),

@@ -50,10 +50,10 @@ from .syntax import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
                     markdown_table)
 from .tokens import MAX_TOKENS, _Refused, _tokens
-from .writer import _marker
+from .writer import MAX_WRITTEN, _marker, _TooLarge
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
-           "markdown_table", "TABLE_HEADER", "ANCHOR", "MAX_TOKENS"]
+           "markdown_table", "TABLE_HEADER", "ANCHOR", "MAX_TOKENS", "MAX_WRITTEN"]
 
 
 def _names_of(value: Union[str, Iterable[str], None], what: str) -> List[str]:
@@ -140,6 +140,10 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
         tree = _Parser(_tokens(read_tex)).formula()
         reader.survey(tree)
         reader.write(tree)
+    except _TooLarge as refused:
+        # Refused as soon as the text written passes the bound, before the
+        # rest is written: nothing of it is read.
+        raise PaperTexRefused("PAPER_TEX_REFUSED: too large: " + refused.reason) from None
     except _Refused as refused:
         raise _refusal(tex, read_tex, spans, reader, library, refused) from None
     if reader.needs:

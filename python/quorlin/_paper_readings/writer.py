@@ -18,6 +18,19 @@ from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _
                      _script_text, _slots, _spelled, _walk)
 from .tokens import _Refused
 
+#: How many characters of strict TeX one text of a reading may come to, beyond
+#: twice the length of the text read, each part read on its own counted at
+#: every place it stands. No reading of a formula within read_paper's tokens
+#: writes near it, but a reading that repeats what it reads (BINOMIAL writes
+#: n and k twice each) doubles at every nesting: counted as it is written, so
+#: it is refused before the doubling runs on.
+MAX_WRITTEN = 1 << 18
+
+
+class _TooLarge(_Refused):
+    """A reading that would write more than :data:`MAX_WRITTEN` characters
+    beyond twice the text read."""
+
 
 class _Need:
     __slots__ = ("start", "end", "options", "what")
@@ -32,11 +45,13 @@ class _Text:
     symbols of the binders around it in this text, which bind the part once
     it stands in)."""
 
-    __slots__ = ("parts", "holes")
+    __slots__ = ("parts", "holes", "size")
 
     def __init__(self) -> None:
         self.parts: List[str] = []
         self.holes: List[Tuple[str, Tuple[Any, ...], Tuple[str, ...]]] = []
+        #: What the text comes to once each part stands in it, in characters.
+        self.size = 0
 
     def tex(self) -> str:
         return "".join(self.parts)
@@ -49,6 +64,15 @@ def _marker(text: str) -> str:
         if candidate not in text:
             return candidate
     raise _Refused(0, len(text), "a text holding every character read_paper could mark its parts with")
+
+
+def _size_of(part: Any) -> int:
+    """What the texts of a part read on its own come to, in characters."""
+    if isinstance(part, _Text):
+        return part.size
+    if isinstance(part, (tuple, list)):
+        return sum(_size_of(member) for member in part)
+    return 0
 
 
 class Writer:
@@ -77,6 +101,8 @@ class Writer:
         self.taken: Set[str] = set()
         self.variables: Set[str] = set()
         self.range_name = "n"
+        self.limit = MAX_WRITTEN + 2 * len(text)
+        self.sizes: Dict[str, int] = {}  # what each part read on its own comes to, by the name standing for it
 
     # -- facts of the whole formula
 
@@ -159,6 +185,17 @@ class Writer:
     # -- writing
 
     def put(self, text: str) -> None:
+        size = len(text)
+        if self.marker and self.marker in text:
+            # The name of a part read on its own stands for all of the part.
+            marker = re.escape(self.marker)
+            for name in re.findall(marker + r"\d+" + marker, text):
+                size += self.sizes.get(name, 0) - len(name)
+        self.text.size += size
+        if self.text.size > self.limit:
+            raise _TooLarge(0, len(self.source), f"the formula read would come to more than {self.limit:,} characters "
+                                                 "of strict TeX, a part written in several places counted at each "
+                                                 "(a \\binom nested in a \\binom writes it twice at every level)")
         self.text.parts.append(text)
         if not self.region_started and text.strip():
             self.region_started = True
@@ -189,6 +226,7 @@ class Writer:
         """A free variable standing for a part read on its own."""
         name = f"{self.marker}{len(self.displays)}{self.marker}"
         self.displays[name] = display
+        self.sizes[name] = _size_of(part)
         self.text.holes.append((name, part, tuple(self.native)))
         self.put(_spelled(name))
 
