@@ -835,6 +835,28 @@ def test_a_chain_too_deep_for_a_formula_is_one_node_of_its_terms_in_order(ctx, s
     formula.close()
 
 
+# A node of many terms is shown as the chain the code wrote, grouped as the
+# library groups a sum or product: the library's own rendering writes it by
+# name.
+CHAINS_SHOWN = [
+    (_sum_of(200, lambda k: "-" if k % 3 == 0 else "+"),
+     "x·1.5" + "".join(f"{'-' if k % 3 == 0 else '+'}x·{k}.5" for k in range(2, 201))),
+    ("def f(x, y):\n    return 2 * (" + _terms(1, 62) + ")\n",
+     r"2·\left(" + "+".join(f"x·{k}.5" for k in range(1, 62)) + r"\right)"),
+    ("def f(x, y):\n    return " + "*".join("xy"[k % 2] for k in range(70)) + "\n",
+     "·".join("xy"[k % 2] for k in range(70))),
+]
+
+
+@pytest.mark.parametrize("source, tex", CHAINS_SHOWN)
+def test_a_node_of_many_terms_is_shown_as_the_chain_the_code_wrote(ctx, source, tex):
+    extraction = quorlin.extract(source, ctx=ctx)
+    assert extraction.tex == tex
+    formula = extraction.formula(ctx)
+    assert r"\operatorname{" in formula.to_tex()
+    formula.close()
+
+
 def test_a_sum_that_reads_as_binary_nodes_keeps_its_tex_and_hash(ctx):
     extraction = quorlin.extract(_sum_of(61), ctx=ctx)
     assert extraction.tex == "+".join(f"x·{k}.5" for k in range(1, 62))
