@@ -170,6 +170,23 @@ def _chains_marked(value: Any, chains: List[Tuple[str, str, Any]], taken: Set[st
     return {key: _chains_marked(member, chains, taken) for key, member in value.items()}
 
 
+def _outer_free(value: Any, bound: Tuple[str, ...] = ()) -> Any:
+    """A copy of a part cut from its formula with each bound variable that no
+    binder inside the part binds written as a free name, which the renderer
+    writes alike (an index of a sum around the part); the names a binder
+    inside it binds stay bound there, its bounds read outside it."""
+    if isinstance(value, list):
+        return [_outer_free(element, bound) for element in value]
+    if not isinstance(value, dict):
+        return value
+    index = value.get("bound_index")
+    inner = bound + (index,) if isinstance(index, str) else bound
+    copy = {key: _outer_free(member, bound if key == "index_domain" else inner) for key, member in value.items()}
+    if value.get("op") == "BoundVariable" and value.get("name") not in bound:
+        copy["op"] = "FreeVariable"
+    return copy
+
+
 def _chain_text(node: Any, render: Callable[[Any], str], taken: Set[str]) -> Optional[str]:
     """A sum or product of many operands as the chain the code wrote,
     ``a+b-c`` for Add(a, b, -c): each operand shown as the library writes it
@@ -182,7 +199,7 @@ def _chain_text(node: Any, render: Callable[[Any], str], taken: Set[str]) -> Opt
         name += "'"
     other = {"op": "FreeVariable", "name": name}
     placeholder = render(other)
-    operands = node["args"]
+    operands = _outer_free(node["args"])
     first = shown_tex({"op": op, "args": [operands[0], other]}, render)
     suffix = sign + placeholder
     if not first.endswith(suffix):

@@ -845,6 +845,9 @@ CHAINS_SHOWN = [
      r"2·\left(" + "+".join(f"x·{k}.5" for k in range(1, 62)) + r"\right)"),
     ("def f(x, y):\n    return " + "*".join("xy"[k % 2] for k in range(70)) + "\n",
      "·".join("xy"[k % 2] for k in range(70))),
+    # In a sum's body the index is shown as the sum binds it.
+    ("def f(x):\n    return sum(" + " + ".join(f"x[i]*{k}.5" for k in range(1, 70)) + " for i in range(len(x)))\n",
+     r"\sum_{i=1}^{\mathrm{n\_x}} " + "+".join(f"x_{{i}}·{k}.5" for k in range(1, 70))),
 ]
 
 
