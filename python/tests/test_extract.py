@@ -732,6 +732,9 @@ BOMBS = [
      "(4,300 characters) is past the largest double"),
     ("the largest double plus one", f"def f(x):\n    return x + {int(sys.float_info.max) + 1}\n", "NUMBER_RANGE",
      2, 15, "is past the largest double"),
+    ("index arithmetic past the largest double", "def f(x):\n    return x[" + str(10 ** 308) + " + " +
+     str(10 ** 308) + "]\n", "NUMBER_RANGE", 2, 11, "an integer the code's index arithmetic computes is past the "
+     "largest double"),
     ("negations nested 70 deep", "def f(x):\n    return " + "-(" * 70 + "x" + ")" * 70 + "\n", "TOO_LARGE", 2, 27,
      "the formula would nest 141 levels deep as JSON, past the 123 a formula holds"),
     ("calls nested 70 deep", "import math\ndef f(x):\n    return " + "math.exp(" * 70 + "x" + ")" * 70 + "\n",

@@ -167,26 +167,33 @@ class ReaderBase:
                                f"deep as JSON, past the {MAX_NESTING} a formula holds (each operation two: its node "
                                "and its operands)", "write the expression less deeply nested, or verify the "
                                "function in parts, each a function of its own")
-        for part in self.nesting_parts(roots):
+        parents: Dict[int, Any] = {}
+        for part in self.nesting_parts(roots, parents):
             value = part.get("value") if part.get("op") == "Constant" else None
             if isinstance(value, int) and not isinstance(value, bool) and abs(value) > sys.float_info.max:
-                raise _Refusal("NUMBER_RANGE", self.origin_of([part]), "an integer the code's index arithmetic "
+                path = [part]
+                while id(path[0]) in parents:
+                    path.insert(0, parents[id(path[0])])
+                raise _Refusal("NUMBER_RANGE", self.origin_of(path), "an integer the code's index arithmetic "
                                "computes is past the largest double, the largest number the library reads")
 
     @staticmethod
-    def nesting_parts(roots: List[Any]) -> List[Dict[str, Any]]:
-        """Every dict of ``roots``, each once."""
+    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> List[Dict[str, Any]]:
+        """Every dict of ``roots``, each once; ``parents`` receives the part
+        each was first found in, by id."""
         seen: Set[int] = set()
         found: List[Dict[str, Any]] = []
-        pending = list(roots)
+        pending: List[Tuple[Any, Any]] = [(root, None) for root in roots]
         while pending:
-            part = pending.pop()
+            part, parent = pending.pop()
             if not isinstance(part, (dict, list)) or id(part) in seen:
                 continue
             seen.add(id(part))
+            if parent is not None:
+                parents[id(part)] = parent
             if isinstance(part, dict):
                 found.append(part)
-            pending.extend(part.values() if isinstance(part, dict) else part)
+            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part))
         return found
 
     def deepest(self, root: IR, nesting: _Nesting) -> ast.AST:
